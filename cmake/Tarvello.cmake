@@ -1,0 +1,95 @@
+# Shared build helpers: every module of the tree is declared through these.
+
+# The interpreter that has Debian's python3-onnx; a pyenv shim on PATH lacks it.
+find_program(TARVELLO_PYTHON NAMES python3 HINTS /usr/bin NO_DEFAULT_PATH)
+if(NOT TARVELLO_PYTHON)
+  find_program(TARVELLO_PYTHON NAMES python3)
+endif()
+
+# Our own code builds with warnings as errors; third-party code never goes through this.
+function(tv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# Adds each listed folder that has a CMakeLists.txt, in the order given.
+function(tv_add_subdirs_in_order)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# Adds every child folder of `parent` (relative to the current folder) that has a
+# CMakeLists.txt, sorted by name. Targets may refer to each other in any order:
+# CMake resolves them at generation.
+function(tv_add_child_dirs_of parent)
+  set(base "${CMAKE_CURRENT_SOURCE_DIR}/${parent}")
+  file(GLOB children LIST_DIRECTORIES true RELATIVE "${base}" "${base}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${base}/${child}" AND EXISTS "${base}/${child}/CMakeLists.txt"
+       AND NOT child STREQUAL "tests" AND NOT child STREQUAL "bench")
+      add_subdirectory("${parent}/${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# tv_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE dir])
+# A static library of our own; its include root defaults to the folder's parent
+# so headers are included as "<module>/<file>.hpp".
+function(tv_library name)
+  cmake_parse_arguments(A "" "INCLUDE" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  if(NOT A_INCLUDE)
+    get_filename_component(A_INCLUDE "${CMAKE_CURRENT_SOURCE_DIR}/.." ABSOLUTE)
+  endif()
+  target_include_directories(${name} PUBLIC "${A_INCLUDE}")
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  tv_warnings(${name})
+endfunction()
+
+# tv_test(name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])
+# One GoogleTest executable per module, registered with CTest under its name.
+function(tv_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  tv_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" ${A_ENV})
+  if(TARVELLO_SANITIZE)
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  if(A_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+  if(A_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
+# tv_benchmark(name SOURCES ... [LIBS ...]): built, never run by CTest.
+function(tv_benchmark name)
+  if(NOT TARVELLO_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  tv_warnings(${name})
+endfunction()
+
+# tv_app_module(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# One area of the App library. Headers are included from the app root
+# ("data/language_registry.hpp", "engine/db/app_database.hpp"); every module is
+# linked whole into the shared library tarvello_app that the host loads.
+function(tv_app_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  tv_library(${name} SOURCES ${A_SOURCES} PUBLIC_LIBS ${A_PUBLIC_LIBS} PRIVATE_LIBS ${A_PRIVATE_LIBS}
+             INCLUDE "${CMAKE_SOURCE_DIR}/app")
+  set_property(GLOBAL APPEND PROPERTY TV_APP_MODULES ${name})
+endfunction()
