@@ -30,10 +30,8 @@ template <>
 struct RecordFields<AccentMarker> {
     using R = AccentMarker;
     static constexpr auto fields = std::tuple{
-        field("word_index", &R::wordIndex),
-        field("word", &R::word),
-        field("actual_ipa", &R::actualIpa),
-        field("expected_ipa", &R::expectedIpa),
+        field("word_index", &R::wordIndex),       field("word", &R::word),
+        field("actual_ipa", &R::actualIpa),       field("expected_ipa", &R::expectedIpa),
         field("edit_distance", &R::editDistance),
     };
 };

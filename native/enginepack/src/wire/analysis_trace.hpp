@@ -35,10 +35,8 @@ template <>
 struct RecordFields<AnalysisTraceViolation> {
     using R = AnalysisTraceViolation;
     static constexpr auto fields = std::tuple{
-        field("stage", &R::stage),
-        field("code", &R::code),
-        field("message", &R::message),
-        field("severity", &R::severity),
+        field("stage", &R::stage),          field("code", &R::code),
+        field("message", &R::message),      field("severity", &R::severity),
         field("word_index", &R::wordIndex),
     };
 };
@@ -145,12 +143,8 @@ template <>
 struct RecordFields<AnalysisTrace> {
     using R = AnalysisTrace;
     static constexpr auto fields = std::tuple{
-        field("passed", &R::passed),
-        field("audio", &R::audio),
-        field("asr", &R::asr),
-        field("phoneme", &R::phoneme),
-        field("timeline", &R::timeline),
-        field("violations", &R::violations),
+        field("passed", &R::passed),   field("audio", &R::audio),       field("asr", &R::asr),
+        field("phoneme", &R::phoneme), field("timeline", &R::timeline), field("violations", &R::violations),
     };
 };
 

@@ -5,7 +5,9 @@
 namespace tarvello::engine {
 namespace {
 
-[[noreturn]] void fail(const std::string& message) { throw LogitsBufferError("logits: " + message); }
+[[noreturn]] void fail(const std::string& message) {
+    throw LogitsBufferError("logits: " + message);
+}
 
 }  // namespace
 
@@ -21,12 +23,14 @@ LogitsBuffer::LogitsBuffer(std::int64_t frameCount, std::int64_t vocabSize, std:
              std::to_string(vocabSize) + " entries");
 }
 
-LogitsBuffer LogitsBuffer::fromReply(std::int64_t frameCount, std::int64_t vocabSize, std::vector<float> values,
-                                     std::int64_t blankId, std::span<const std::int32_t> predictedIds) {
+LogitsBuffer LogitsBuffer::fromReply(std::int64_t frameCount, std::int64_t vocabSize,
+                                     std::vector<float> values, std::int64_t blankId,
+                                     std::span<const std::int32_t> predictedIds) {
     LogitsBuffer buffer(frameCount, vocabSize, std::move(values));
     if (vocabSize < 1) fail("empty vocabulary");
     if (blankId < 0 || blankId >= vocabSize)
-        fail("blank id " + std::to_string(blankId) + " outside the vocabulary of " + std::to_string(vocabSize));
+        fail("blank id " + std::to_string(blankId) + " outside the vocabulary of " +
+             std::to_string(vocabSize));
     for (std::size_t i = 0; i < predictedIds.size(); ++i)
         if (predictedIds[i] < 0 || predictedIds[i] >= vocabSize)
             fail("predicted id " + std::to_string(predictedIds[i]) + " of frame " + std::to_string(i) +

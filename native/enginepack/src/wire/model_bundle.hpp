@@ -16,9 +16,9 @@ struct ModelInfo {
     std::optional<std::string> displayName{};
     std::optional<std::string> source{};
     std::string version{};
-    std::string kind{};     // "asr", "pronun", "coach" or "tts"
+    std::string kind{};  // "asr", "pronun", "coach" or "tts"
     std::string runtime{};
-    std::string status{};   // "active" or "inactive"
+    std::string status{};  // "active" or "inactive"
     std::optional<std::string> artifactId{};
     std::optional<std::string> voiceId{};
     std::optional<std::string> fallbackReason{};

@@ -54,14 +54,14 @@ struct RecordFields<Transcription> {
 
 // A score matrix that breaks its own shape; its data comes from another process.
 class LogitsBufferError : public std::invalid_argument {
-public:
+  public:
     using std::invalid_argument::invalid_argument;
 };
 
 // The phoneme recogniser's raw scores, row-major: entry v of frame t is
 // values()[t * vocabSize() + v]. The shape is checked on construction.
 class LogitsBuffer {
-public:
+  public:
     // Throws LogitsBufferError unless both counts are non-negative and
     // values.size() == frameCount * vocabSize without overflow.
     LogitsBuffer(std::int64_t frameCount, std::int64_t vocabSize, std::vector<float> values);
@@ -81,7 +81,7 @@ public:
     // std::out_of_range unless 0 <= t < frameCount().
     std::span<const float> frame(std::int64_t t) const;
 
-private:
+  private:
     std::int64_t frameCount_{};
     std::int64_t vocabSize_{};
     std::vector<float> values_{};

@@ -13,12 +13,15 @@ namespace {
 // A character (extended grapheme cluster) separates words when its first code
 // point has the White_Space property; a space carrying a combining mark is
 // therefore still one separator.
-bool isSeparator(const icu::UnicodeString& text, int32_t start) { return u_isUWhiteSpace(text.char32At(start)); }
+bool isSeparator(const icu::UnicodeString& text, int32_t start) {
+    return u_isUWhiteSpace(text.char32At(start));
+}
 
 }  // namespace
 
 std::int64_t stableWordCount(std::string_view transcript) {
-    auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(transcript.data(), static_cast<int32_t>(transcript.size())));
+    auto text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(transcript.data(), static_cast<int32_t>(transcript.size())));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> characters(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));

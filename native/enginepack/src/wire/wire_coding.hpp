@@ -53,10 +53,14 @@ constexpr Field<R, M> field(std::string_view key, M R::*member) {
 }
 
 template <class E>
-concept StringEnum = std::is_enum_v<E> && requires { StringEnumCases<E>::cases; };
+concept StringEnum = std::is_enum_v<E> && requires {
+    StringEnumCases<E>::cases;
+};
 
 template <class R>
-concept WireRecord = std::is_class_v<R> && requires { RecordFields<R>::fields; };
+concept WireRecord = std::is_class_v<R> && requires {
+    RecordFields<R>::fields;
+};
 
 // ---- string enumerations ----------------------------------------------------
 
@@ -252,7 +256,7 @@ struct Codec<R> {
         return seed;
     }
 
-private:
+  private:
     template <class M>
     static void encodeMember(Json& out, const R& record, const Field<R, M>& f) {
         const M& value = record.*(f.member);
@@ -292,7 +296,6 @@ private:
         else
             return Codec<M>::hash(value);
     }
-
 };
 
 }  // namespace wire_detail
@@ -316,7 +319,7 @@ T fromJson(const nlohmann::json& json) {
 
 // Records with memberwise equality hash all their members in declaration order.
 template <tarvello::engine::WireRecord R>
-    requires std::equality_comparable<R>
+requires std::equality_comparable<R>
 struct std::hash<R> {
     std::size_t operator()(const R& record) const noexcept {
         return tarvello::engine::wire_detail::Codec<R>::hash(record);

@@ -31,7 +31,9 @@ WireCodingError::WireCodingError(Kind kind, std::string detail, CodingPath path)
       detail_(std::move(detail)),
       path_(std::move(path)) {}
 
-std::string WireCodingError::pathText() const { return render(path_); }
+std::string WireCodingError::pathText() const {
+    return render(path_);
+}
 
 WireCodingError WireCodingError::within(CodingKey key) const {
     CodingPath outer;
@@ -43,11 +45,16 @@ WireCodingError WireCodingError::within(CodingKey key) const {
 
 std::string_view kindName(WireCodingError::Kind kind) {
     switch (kind) {
-        case WireCodingError::Kind::missingKey: return "missingKey";
-        case WireCodingError::Kind::nullValue: return "nullValue";
-        case WireCodingError::Kind::wrongType: return "wrongType";
-        case WireCodingError::Kind::badValue: return "badValue";
-        case WireCodingError::Kind::unencodableNumber: return "unencodableNumber";
+        case WireCodingError::Kind::missingKey:
+            return "missingKey";
+        case WireCodingError::Kind::nullValue:
+            return "nullValue";
+        case WireCodingError::Kind::wrongType:
+            return "wrongType";
+        case WireCodingError::Kind::badValue:
+            return "badValue";
+        case WireCodingError::Kind::unencodableNumber:
+            return "unencodableNumber";
     }
     return "unknown";
 }

@@ -15,7 +15,7 @@ using CodingKey = std::variant<std::string, std::size_t>;  // object key or arra
 using CodingPath = std::vector<CodingKey>;
 
 class WireCodingError : public std::runtime_error {
-public:
+  public:
     enum class Kind { missingKey, nullValue, wrongType, badValue, unencodableNumber };
 
     WireCodingError(Kind kind, std::string detail, CodingPath path = {});
@@ -29,7 +29,7 @@ public:
     // This error one level further out: `key` put in front of the path.
     WireCodingError within(CodingKey key) const;
 
-private:
+  private:
     Kind kind_;
     std::string detail_;
     CodingPath path_;

@@ -74,8 +74,8 @@ TEST(AnalyzeResult, WritesBackWhatItRead) {
 TEST(AnalyzeResult, AllOptionalsAbsentWritesTheSixRequiredKeys) {
     AnalyzeResult result{.transcript = "", .actualIpa = "", .expectedIpa = ""};
     auto json = toJson(result);
-    EXPECT_EQ(keysOf(json), (std::set<std::string>{"transcript", "actual_ipa", "actual_word_ipas", "expected_ipa",
-                                                   "expected_word_ipas", "accent_markers"}));
+    EXPECT_EQ(keysOf(json), (std::set<std::string>{"transcript", "actual_ipa", "actual_word_ipas",
+                                                   "expected_ipa", "expected_word_ipas", "accent_markers"}));
     EXPECT_EQ(json["accent_markers"], nlohmann::json::array());
     EXPECT_EQ(keysOf(toJson(fromJson<AnalyzeResult>(json))), keysOf(json));
 }
@@ -93,8 +93,8 @@ TEST(AnalyzeResult, DebugNaNIsWrittenAsNullWhileOtherNaNsFailTheResult) {
 
 TEST(AnalyzeResult, MissingOrNullRequiredMembersFailTheWholeResult) {
     auto json = nlohmann::json::parse(kHandWrittenResult);
-    for (const char* key : {"transcript", "actual_ipa", "actual_word_ipas", "expected_ipa", "expected_word_ipas",
-                            "accent_markers"}) {
+    for (const char* key : {"transcript", "actual_ipa", "actual_word_ipas", "expected_ipa",
+                            "expected_word_ipas", "accent_markers"}) {
         auto without = json;
         without.erase(key);
         expectDecodeError<AnalyzeResult>(without.dump(), Kind::missingKey, key);

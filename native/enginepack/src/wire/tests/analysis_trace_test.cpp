@@ -59,7 +59,8 @@ TEST(AnalysisTrace, LeavesOutAbsentSummariesAndKeepsItsRequiredKeys) {
 TEST(AnalysisTrace, ViolationsCarryWordIndexOnlyWhenSet) {
     auto trace = sampleTrace();
     EXPECT_EQ(toJson(trace.violations[0])["word_index"], 0);
-    EXPECT_EQ(keysOf(toJson(trace.violations[1])), (std::set<std::string>{"stage", "code", "message", "severity"}));
+    EXPECT_EQ(keysOf(toJson(trace.violations[1])),
+              (std::set<std::string>{"stage", "code", "message", "severity"}));
     testing::expectDecodeError<AnalysisTraceViolation>(
         R"({"stage":"a","code":"b","message":"c","severity":"Warning"})", Kind::badValue, "severity");
     EXPECT_EQ(fromJson<AnalysisTraceViolation>(

@@ -16,7 +16,7 @@ using testing::expectDecodeError;
 using testing::keysOf;
 
 struct DecodeCase {
-    const char* value;        // JSON text of the member's value; nullptr leaves the key out
+    const char* value;         // JSON text of the member's value; nullptr leaves the key out
     std::optional<Kind> kind;  // none: the document reads
 };
 
@@ -28,12 +28,19 @@ std::string withMember(const char* before, const char* key, const char* value) {
 
 TEST(CodingRules, IntMembersTakeWholeNumbersOnly) {
     const DecodeCase cases[] = {
-        {"2", {}},           {"2.0", {}},          {"-2", {}},
-        {"9223372036854775807", {}},               {"-9223372036854775808", {}},
-        {"2.5", Kind::badValue},                   {"1e30", Kind::badValue},
-        {"9223372036854775808", Kind::badValue},   {"\"2\"", Kind::wrongType},
-        {"true", Kind::wrongType},                 {"[2]", Kind::wrongType},
-        {"null", Kind::nullValue},                 {nullptr, Kind::missingKey},
+        {"2", {}},
+        {"2.0", {}},
+        {"-2", {}},
+        {"9223372036854775807", {}},
+        {"-9223372036854775808", {}},
+        {"2.5", Kind::badValue},
+        {"1e30", Kind::badValue},
+        {"9223372036854775808", Kind::badValue},
+        {"\"2\"", Kind::wrongType},
+        {"true", Kind::wrongType},
+        {"[2]", Kind::wrongType},
+        {"null", Kind::nullValue},
+        {nullptr, Kind::missingKey},
     };
     for (const auto& c : cases) {
         auto text = withMember(R"("wav_path":"a.wav","factor":1,"cached":false)", "duration_ms", c.value);
@@ -44,8 +51,8 @@ TEST(CodingRules, IntMembersTakeWholeNumbersOnly) {
             EXPECT_EQ(value.durationMs, nlohmann::json::parse(c.value).get<double>()) << text;
         }
     }
-    EXPECT_EQ(fromJson<StretchWavResponse>(nlohmann::json::parse(
-                  R"({"wav_path":"a","duration_ms":2.0,"factor":1,"cached":true})"))
+    EXPECT_EQ(fromJson<StretchWavResponse>(
+                  nlohmann::json::parse(R"({"wav_path":"a","duration_ms":2.0,"factor":1,"cached":true})"))
                   .durationMs,
               2);
 }
@@ -77,19 +84,18 @@ TEST(CodingRules, FloatingAndBoolAndStringMembersTakeTheirOwnKind) {
             EXPECT_NO_THROW((void)fromJson<SynthesizeRequest>(nlohmann::json::parse(text))) << text;
     }
     expectDecodeError<StretchWavRequest>(R"({"wav_path":"a","factor":"2"})", Kind::wrongType, "factor");
-    EXPECT_EQ(fromJson<StretchWavRequest>(nlohmann::json::parse(R"({"wav_path":"a","factor":2})")).factor, 2.0);
+    EXPECT_EQ(fromJson<StretchWavRequest>(nlohmann::json::parse(R"({"wav_path":"a","factor":2})")).factor,
+              2.0);
 }
 
 TEST(CodingRules, EnumerationsTakeExactRawValues) {
     const DecodeCase cases[] = {
-        {"\"high\"", {}},
-        {"\"medium\"", Kind::badValue},
-        {"\"High\"", Kind::badValue},
-        {"2", Kind::wrongType},
-        {"null", Kind::nullValue},
+        {"\"high\"", {}},       {"\"medium\"", Kind::badValue}, {"\"High\"", Kind::badValue},
+        {"2", Kind::wrongType}, {"null", Kind::nullValue},
     };
     for (const auto& c : cases) {
-        auto text = withMember(R"("span":"a","original":"b","corrected":"c","explanation":"d")", "severity", c.value);
+        auto text =
+            withMember(R"("span":"a","original":"b","corrected":"c","explanation":"d")", "severity", c.value);
         if (c.kind)
             expectDecodeError<GrammarError>(text, *c.kind, "severity");
         else
@@ -105,8 +111,10 @@ TEST(CodingRules, FailuresCarryThePathToTheFailingValue) {
     expectDecodeError<Transcription>("[]", Kind::wrongType, "");
     expectDecodeError<Transcription>(R"({"text":"a","words":[{"word":"a"},{"word":3}]})", Kind::wrongType,
                                      "words[1].word");
-    expectDecodeError<Transcription>(R"({"text":"a","words":[{"word":"a"},null]})", Kind::nullValue, "words[1]");
-    expectDecodeError<Transcription>(R"({"text":"a","words":[{"start_s":1}]})", Kind::missingKey, "words[0].word");
+    expectDecodeError<Transcription>(R"({"text":"a","words":[{"word":"a"},null]})", Kind::nullValue,
+                                     "words[1]");
+    expectDecodeError<Transcription>(R"({"text":"a","words":[{"start_s":1}]})", Kind::missingKey,
+                                     "words[0].word");
     expectDecodeError<AnalyzeResult>(
         R"({"transcript":"","actual_ipa":"","actual_word_ipas":[],"expected_ipa":"","expected_word_ipas":[],
             "accent_markers":[],"gop_scores":[{"word_index":0,"word_ipa":"a","skipped_ipas":[],

@@ -41,7 +41,8 @@ TEST(GopRecords, ReadsAHandWrittenWordGop) {
 
 TEST(GopRecords, AbsentScoringMembersAreLeftOutButFalseIsWritten) {
     PhonemeGop phoneme{"a", 1, 2, 3};
-    EXPECT_EQ(keysOf(toJson(phoneme)), (std::set<std::string>{"ipa", "vocab_id", "frame_start", "frame_end"}));
+    EXPECT_EQ(keysOf(toJson(phoneme)),
+              (std::set<std::string>{"ipa", "vocab_id", "frame_start", "frame_end"}));
     phoneme.scoreable = false;
     EXPECT_EQ(toJson(phoneme)["scoreable"], false);
     auto word = toJson(WordGop{0, "a", {}, {}});
@@ -55,8 +56,8 @@ TEST(GopRecords, AbsentScoringMembersAreLeftOutButFalseIsWritten) {
 TEST(GopRecords, ReadingFailsOnMissingListsAndUnknownEnumerationValues) {
     expectDecodeError<WordGop>(R"({"word_index":0,"word_ipa":"a","skipped_ipas":[]})", Kind::missingKey,
                                "phonemes");
-    expectDecodeError<UtteranceGop>(R"({"word_count":1,"phoneme_count":1,"reason":"fallback"})", Kind::badValue,
-                                    "reason");
+    expectDecodeError<UtteranceGop>(R"({"word_count":1,"phoneme_count":1,"reason":"fallback"})",
+                                    Kind::badValue, "reason");
     expectDecodeError<UtteranceGop>(R"({"word_count":1,"phoneme_count":1,"label":"Target_match"})",
                                     Kind::badValue, "label");
 }

@@ -32,8 +32,10 @@ TEST(ModelBundle, ReadsHandWrittenJson) {
 }
 
 TEST(ModelBundle, WritesOnlyWhatIsPresent) {
-    ModelInfo minimal{.name = "n", .version = "v", .kind = "pronun", .runtime = "onnxruntime", .status = "active"};
-    EXPECT_EQ(keysOf(toJson(minimal)), (std::set<std::string>{"name", "version", "kind", "runtime", "status"}));
+    ModelInfo minimal{
+        .name = "n", .version = "v", .kind = "pronun", .runtime = "onnxruntime", .status = "active"};
+    EXPECT_EQ(keysOf(toJson(minimal)),
+              (std::set<std::string>{"name", "version", "kind", "runtime", "status"}));
     auto withEmpty = minimal;
     withEmpty.languages = std::vector<std::string>{};
     EXPECT_EQ(toJson(withEmpty)["languages"], nlohmann::json::array());

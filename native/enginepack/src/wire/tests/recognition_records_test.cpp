@@ -13,10 +13,10 @@ TEST(Transcription, ReadsHandWrittenJsonWithCamelCaseKeys) {
     auto transcription = fromJson<Transcription>(nlohmann::json::parse(R"({
         "text": "good morning", "detectedLanguage": "en", "detectedLanguageProb": 0.97,
         "words": [{"word": "good", "start_s": 0.12, "end_s": 0.4}, {"word": "morning", "start_s": null}]})"));
-    EXPECT_EQ(transcription, (Transcription{"good morning",
-                                            {{"good", 0.12, 0.4}, {"morning", std::nullopt, std::nullopt}},
-                                            "en",
-                                            0.97}));
+    EXPECT_EQ(
+        transcription,
+        (Transcription{
+            "good morning", {{"good", 0.12, 0.4}, {"morning", std::nullopt, std::nullopt}}, "en", 0.97}));
     EXPECT_EQ(testing::roundTrip(transcription), transcription);
     EXPECT_EQ(keysOf(toJson(transcription)),
               (std::set<std::string>{"text", "words", "detectedLanguage", "detectedLanguageProb"}));
@@ -53,7 +53,7 @@ TEST(StableWordCount, CountsPiecesBetweenUnicodeWhiteSpace) {
         {"narrow\u202Fmath\u205Fideo\u3000end", 4},
         {"\u3000\u3000", 0},
         {"cafe\u0301 au lait", 3},  // a combining mark stays in its word
-        {"a \u0301b", 2},             // a space with a combining mark on it still separates
+        {"a \u0301b", 2},           // a space with a combining mark on it still separates
     };
     for (const auto& c : cases) EXPECT_EQ(stableWordCount(c.text), c.words) << c.text;
 }

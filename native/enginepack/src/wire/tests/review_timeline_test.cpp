@@ -15,7 +15,8 @@ ReviewTimeline sampleTimeline() {
         ReviewTimelineSource::engineForcedAlignment,
         900,
         0,
-        {{0, "hello", 0, 350, "h ə l oʊ", "h e l oʊ", 72, true, std::nullopt, PronunciationLabel::likelyIssue},
+        {{0, "hello", 0, 350, "h ə l oʊ", "h e l oʊ", 72, true, std::nullopt,
+          PronunciationLabel::likelyIssue},
          {1, "you", 400, 600, "j uː"}},
         {{0, "hello", "h", 100, 160, 90, true, std::nullopt, PronunciationLabel::targetMatch},
          {1, "you", "j", 400, 480}},
@@ -32,8 +33,9 @@ TEST(ReviewTimeline, ReadsHandWrittenJson) {
     EXPECT_EQ(timeline.durationMs, 1200);
     EXPECT_EQ(timeline.audioOffsetMs, 300);
     ASSERT_EQ(timeline.words.size(), 1u);
-    EXPECT_EQ(timeline.words[0], (ReviewTimelineWord{0, "hi", 300, 700, "h aɪ", std::nullopt, 55, false,
-                                                     ScoreableReason::noisy, PronunciationLabel::clarityRisk}));
+    EXPECT_EQ(timeline.words[0],
+              (ReviewTimelineWord{0, "hi", 300, 700, "h aɪ", std::nullopt, 55, false, ScoreableReason::noisy,
+                                  PronunciationLabel::clarityRisk}));
     EXPECT_EQ(timeline.phonemes, (std::vector<ReviewTimelinePhoneme>{{0, "hi", "aɪ", 450, 700}}));
 }
 
@@ -41,15 +43,18 @@ TEST(ReviewTimeline, RoundTripsAndAlwaysWritesItsLists) {
     auto timeline = sampleTimeline();
     EXPECT_EQ(roundTrip(timeline), timeline);
     auto empty = toJson(ReviewTimeline{ReviewTimelineSource::ttsEstimate, 0, 0, {}, {}});
-    EXPECT_EQ(empty, nlohmann::json::parse(
-                         R"({"source":"tts_estimate","duration_ms":0,"audio_offset_ms":0,"words":[],"phonemes":[]})"));
+    EXPECT_EQ(
+        empty,
+        nlohmann::json::parse(
+            R"({"source":"tts_estimate","duration_ms":0,"audio_offset_ms":0,"words":[],"phonemes":[]})"));
     EXPECT_EQ(testing::keysOf(toJson(timeline.words[1])),
               (std::set<std::string>{"word_index", "word", "start_ms", "end_ms", "expected_ipa"}));
 }
 
 TEST(ReviewTimeline, ReadingFailsWithoutPhonemesOrWithAnUnknownSource) {
-    expectDecodeError<ReviewTimeline>(R"({"source":"tts_estimate","duration_ms":1,"audio_offset_ms":0,"words":[]})",
-                                      Kind::missingKey, "phonemes");
+    expectDecodeError<ReviewTimeline>(
+        R"({"source":"tts_estimate","duration_ms":1,"audio_offset_ms":0,"words":[]})", Kind::missingKey,
+        "phonemes");
     expectDecodeError<ReviewTimeline>(
         R"({"source":"tts","duration_ms":1,"audio_offset_ms":0,"words":[],"phonemes":[]})", Kind::badValue,
         "source");

@@ -65,7 +65,8 @@ TEST(SynthesisRecords, PronunciationTargetsWithAndWithoutAccentAreDistinctKeys) 
     std::unordered_set<PronunciationTarget> table{plain, accented, plain};
     EXPECT_EQ(table.size(), 2u);
     EXPECT_EQ(testing::roundTrip(accented), accented);
-    testing::expectDecodeError<PronunciationTarget>(R"({"locale":"en-US"})", Kind::missingKey, "g2p_profile_id");
+    testing::expectDecodeError<PronunciationTarget>(R"({"locale":"en-US"})", Kind::missingKey,
+                                                    "g2p_profile_id");
 }
 
 TEST(SynthesisRecords, StretchRecords) {
@@ -77,7 +78,8 @@ TEST(SynthesisRecords, StretchRecords) {
     EXPECT_EQ(response.durationMs, 3000);
     EXPECT_EQ(response.factor, 1.5);
     EXPECT_FALSE(response.cached);
-    EXPECT_EQ(keysOf(toJson(response)), (std::set<std::string>{"wav_path", "duration_ms", "factor", "cached"}));
+    EXPECT_EQ(keysOf(toJson(response)),
+              (std::set<std::string>{"wav_path", "duration_ms", "factor", "cached"}));
     EXPECT_EQ(toJson(response)["cached"], false);
 }
 
