@@ -83,7 +83,7 @@ TEST(CreateRuntime, FailuresAreReportedWithTheirTextsAndVersionsAreSearchedDown)
                             "onnxruntime API table is incomplete"}},
       {"only version 11", {{TV_FAKE_ORT}, {{"FAKE_ORT_API_VERSIONS", "11"}}, nullptr}},
   };
-  static std::vector<TvOrt*> keep;  // runtimes are never released
+  static auto* keep = new std::vector<TvOrt*>;  // runtimes are never released
   for (const auto& [label, c] : cases) {
     SCOPED_TRACE(label);
     FakeEnv env(c.env);
@@ -92,7 +92,7 @@ TEST(CreateRuntime, FailuresAreReportedWithTheirTextsAndVersionsAreSearchedDown)
     if (c.message == nullptr) {
       ASSERT_NE(runtime, nullptr) << message.data();
       EXPECT_STREQ(tv_ort_version(runtime), "fake-0.0");
-      keep.push_back(runtime);
+      keep->push_back(runtime);
     } else {
       EXPECT_EQ(runtime, nullptr);
       EXPECT_STREQ(message.data(), c.message);

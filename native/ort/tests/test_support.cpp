@@ -8,7 +8,8 @@
 namespace tarvello::ort::testing {
 
 const std::string& modelFolder() {
-  static const std::string folder = [] {
+  // Kept alive past static destruction: the exit handler below still needs it.
+  static const std::string& folder = *new std::string([] {
     std::string pattern = (std::filesystem::temp_directory_path() / "tv-ort-models-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     const char* python = std::getenv("TARVELLO_PYTHON");
@@ -17,7 +18,7 @@ const std::string& modelFolder() {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("model generation failed: " + command);
     std::atexit([] { std::filesystem::remove_all(modelFolder()); });
     return pattern;
-  }();
+  }());
   return folder;
 }
 

@@ -11,12 +11,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string& scratchRoot() {
-  static const std::string root = [] {
+  // Kept alive past static destruction: the exit handler below still needs it.
+  static const std::string& root = *new std::string([] {
     std::string pattern = (fs::temp_directory_path() / "tv-phonemed-tests-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     std::atexit([] { fs::remove_all(scratchRoot()); });
     return pattern;
-  }();
+  }());
   return root;
 }
 
