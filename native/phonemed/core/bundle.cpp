@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -83,7 +84,31 @@ json toJson(const VocabFile& v) {
   return j;
 }
 
+static constexpr std::array<const char*, 5> kVocabKeys = {"vocab", "blank_token_id", "pad_token_id", "word_delimiter_token",
+                                                   "sample_rate"};
+
+// The tokenizer file of a wav2vec2 CTC export maps each token to its id; "<pad>" is its CTC blank and "|"
+// its word delimiter.
+static VocabFile vocabFromTokenMap(const json& j) {
+  std::vector<std::optional<std::string>> byId(j.size());
+  for (const auto& [token, id] : j.items()) {
+    const int64_t index = integerOf(id, token.c_str());
+    if (index < 0 || static_cast<std::size_t>(index) >= byId.size() || byId[static_cast<std::size_t>(index)]) {
+      throw std::runtime_error("token ids are not 0 to " + std::to_string(byId.size() - 1) + " each once");
+    }
+    byId[static_cast<std::size_t>(index)] = token;
+  }
+  VocabFile v;
+  for (auto& token : byId) v.vocab.push_back(std::move(*token));
+  if (j.contains("<pad>")) v.blank_token_id = v.pad_token_id = j["<pad>"].get<int64_t>();
+  if (j.contains("|")) v.word_delimiter_token = "|";
+  return v;
+}
+
 VocabFile vocabFromJson(const json& j) {
+  const bool tokenMap = j.is_object() && !j.empty() &&
+                        std::none_of(kVocabKeys.begin(), kVocabKeys.end(), [&](const char* k) { return j.contains(k); });
+  if (tokenMap) return vocabFromTokenMap(j);
   VocabFile v;
   const json& vocab = required(j, "vocab");
   if (!vocab.is_array()) throw std::runtime_error("'vocab' is not an array");

@@ -70,7 +70,7 @@ struct BundleLayout {
   bool operator==(const BundleLayout&) const = default;
 };
 
-// JSON mapping; fromJson fails (nlohmann's exceptions) on a missing required key or a wrong type.
+// JSON mapping; vocabFromJson also reads a tokenizer's {"token": id} map. fromJson fails (nlohmann's exceptions) on a missing required key or a wrong type.
 nlohmann::json toJson(const VocabFile& v);
 VocabFile vocabFromJson(const nlohmann::json& j);
 nlohmann::json toJson(const Manifest& m);

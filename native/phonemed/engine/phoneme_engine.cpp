@@ -138,8 +138,10 @@ LoadedPhonemeWindow LoadedPhonemeModel::load(std::string label, int64_t samples,
   TvOrtSession* session = runtime_.session(path);
   const auto inputs = runtime_.inputInfos(session);
   const OrtRuntime::TensorInfo* input = nullptr;
+  bool attentionMask = false;
   for (const auto& info : inputs) {
     if (info.name == "input_values") input = &info;
+    if (info.name == "attention_mask" && info.isInt64()) attentionMask = true;
   }
   if (input == nullptr && inputs.size() == 1) input = &inputs.front();
   if (input == nullptr) {
@@ -148,7 +150,8 @@ LoadedPhonemeWindow LoadedPhonemeModel::load(std::string label, int64_t samples,
   if (input->type != ort::ElementType::float32 && input->type != ort::ElementType::float16) {
     throw std::runtime_error(path + ": input " + input->name + " is not a float tensor");
   }
-  return {std::move(label), samples, std::move(path), input->name, input->type == ort::ElementType::float16};
+  return {std::move(label), samples, std::move(path), input->name, input->type == ort::ElementType::float16,
+          attentionMask};
 }
 
 const LoadedPhonemeWindow* LoadedPhonemeModel::pickWindow(int64_t count) const {
@@ -177,7 +180,12 @@ PhonemeInferenceOut LoadedPhonemeModel::infer(const std::vector<float>& inputVal
   } else {
     spec = OrtRuntime::InputSpec::float32(window->inputName, {1, padded}, std::move(values));
   }
-  auto outputs = runtime_.run(window->mlmodelcPath, {spec}, OrtRuntime::OutputTypes::allFloats());
+  std::vector<OrtRuntime::InputSpec> inputs = {std::move(spec)};
+  if (window->attentionMask) {
+    inputs.push_back(OrtRuntime::InputSpec::int64("attention_mask", {1, padded},
+                                                  std::vector<int64_t>(static_cast<std::size_t>(padded), 1)));
+  }
+  auto outputs = runtime_.run(window->mlmodelcPath, inputs, OrtRuntime::OutputTypes::allFloats());
   for (auto& o : outputs) {
     if (o.name == "logits") return {{std::move(o.dims), std::move(o.floats)}, window->label, padded};
   }

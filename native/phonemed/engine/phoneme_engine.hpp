@@ -2,7 +2,8 @@
 // The phoneme engine: loads every model of the bundle layout into ONNX Runtime at creation, then turns mono
 // 16 kHz samples into per-frame logits, their argmax ids and a greedy CTC reading. The model takes one float
 // input [1, N] (named "input_values" in the usual wav2vec2 export, otherwise the model's only input) and gives
-// an output named "logits" of shape [1, T, V] or [T, V], in float, half or double precision.
+// an output named "logits" of shape [1, T, V] or [T, V], in float, half or double precision. An export that
+// also takes "attention_mask" gets ones over the whole input, so it sees what a model without one sees.
 
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,7 @@ struct LoadedPhonemeWindow {
   std::string mlmodelcPath;
   std::string inputName;
   bool halfInput = false;
+  bool attentionMask = false;  // the export also takes an int64 "attention_mask" [1, N]
 };
 
 struct PhonemeInferenceOut {

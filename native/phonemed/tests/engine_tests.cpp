@@ -184,6 +184,20 @@ TEST(PhonemeEngine, HalfAndRankTwoLogitsAreAcceptedOtherShapesAndNamesAreNot) {
   }
 }
 
+TEST(PhonemeEngine, Wav2vec2ExportLoadsUnchangedWithItsTokenizerVocabulary) {
+  const std::string dir = flexibleBundle("hf");
+  // The tokenizer's own file: token to id, "<pad>" the blank, "|" the word delimiter.
+  testing::writeVocab(dir, R"({"|":1,"<pad>":0,"a":2,"b":3,"ɪ":4,"ə":5,"t":6,"s":7})");
+  PhonemeCoreMLEngine engine(dir, {}, {});
+  EXPECT_EQ(engine.readyInfo().vocab, testing::kVocab);
+  EXPECT_EQ(engine.vocabFile().blank_token_id, 0);
+  EXPECT_EQ(engine.vocabFile().word_delimiter_token, "|");
+  EXPECT_EQ(engine.recognize(audioFor({6, 1, 7, 0, 7})).ipa, "t s s");  // the mask lets the samples through
+
+  testing::writeVocab(dir, R"({"<pad>":0,"a":2})");
+  EXPECT_THROW(loadVocab(dir), std::runtime_error);  // ids must be 0 to n-1 each once
+}
+
 TEST(PhonemeEngine, CreationFailuresNameTheirCause) {
   const std::string empty = testing::freshFolder("empty");
   try {

@@ -10,7 +10,8 @@ a whole frame, so N samples give ceil(N / 320) frames.
 
 KIND: flex ([1, N] -> logits [1, T, V]), fixed (input fixed to SAMPLES), half (logits in float16),
 rank2 (logits [T, V]), rank4 (logits [1, 1, T, V]), renamed (input "audio", output "scores"),
-half_input (float16 input and output).
+half_input (float16 input and output), hf (the shape of a wav2vec2 export: dynamic batch and an int64
+attention_mask input that multiplies the samples).
 """
 import os
 import sys
@@ -38,6 +39,12 @@ def build(kind, samples):
     if kind == "half_input":
         nodes.append(helper.make_node("Cast", [input_name], ["x32"], to=TensorProto.FLOAT))
         source = "x32"
+    extra_inputs = []
+    if kind == "hf":
+        nodes += [helper.make_node("Cast", ["attention_mask"], ["mask_f"], to=TensorProto.FLOAT),
+                  helper.make_node("Mul", [input_name, "mask_f"], ["masked"])]
+        source = "masked"
+        extra_inputs = [helper.make_tensor_value_info("attention_mask", TensorProto.INT64, ["batch_size", "N"])]
     nodes += [
         helper.make_node("Unsqueeze", [source, "axis1"], ["x3"]),                 # [1, 1, N]
         helper.make_node("Conv", ["x3", "w", "b"], ["conv"], kernel_shape=[STRIDE], strides=[STRIDE],
@@ -61,7 +68,8 @@ def build(kind, samples):
         nodes.append(helper.make_node("Cast", [last], ["h"], to=TensorProto.FLOAT16))
         last, out_type = "h", TensorProto.FLOAT16
     nodes.append(helper.make_node("Identity", [last], [output_name]))
-    graph = helper.make_graph(nodes, kind, [helper.make_tensor_value_info(input_name, in_type, [1, n])],
+    batch = "batch_size" if kind == "hf" else 1
+    graph = helper.make_graph(nodes, kind, [helper.make_tensor_value_info(input_name, in_type, [batch, n])] + extra_inputs,
                               [helper.make_tensor_value_info(output_name, out_type, shape)], inits)
     model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", OPSET)])
     model.ir_version = IR_VERSION
