@@ -153,12 +153,12 @@ std::string handleRequest(PhonemeCoreMLEngine& engine, const std::string& line) 
                                           " does not match decoded length " + std::to_string(n));
   }
   if (byteCount <= 127) return errorLine(id, badRequest, "audio too short (" + std::to_string(n) + " samples)");
-  std::vector<float> samples(static_cast<std::size_t>(n));
-  std::memcpy(samples.data(), bytes->data(), byteCount);
-  bytes.reset();
   try {
+    std::vector<float> samples(static_cast<std::size_t>(n));
+    std::memcpy(samples.data(), bytes->data(), byteCount);
+    bytes.reset();
     return encodeLine(successOf(engine, id, engine.recognize(samples), n));
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // the model's failures, and running out of memory for this request
     return errorLine(id, codeText(PhonemeDaemonErrorCode::inference), e.what());
   }
 }
