@@ -1,0 +1,21 @@
+#pragma once
+// Where the ONNX Runtime library is looked for, in order.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvello::ort {
+
+using EnvLookup = std::function<const char*(const char*)>;
+
+// The explicit path (when not empty); QUINDLE_ONNXRUNTIME_LIBRARY, or only when that is unset or empty
+// ONNXRUNTIME_LIBRARY; then the program's own folder, the installed library folder beside it, and the
+// dynamic loader's search.
+std::vector<std::string> libraryCandidates(const char* explicitPath, const EnvLookup& env,
+                                           const std::string& executableDir);
+
+// The folder of the running executable, or "" when it cannot be read.
+std::string executableDirectory();
+
+}  // namespace tarvello::ort
