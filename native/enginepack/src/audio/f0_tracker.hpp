@@ -5,14 +5,14 @@
 namespace tarvello::engine::F0Tracker {
 
 struct Config {
-  int windowMs = 50;
-  double fMinHz = 50.0;
-  double fMaxHz = 500.0;
-  // A lag is periodic when its cumulative mean normalised difference is below this.
-  double cmndfThreshold = 0.2;
-  // A frame is a pitch candidate only at this fraction of the loudest frame's RMS.
-  double voicedRmsFloorRatio = 0.06;
-  bool operator==(const Config&) const = default;
+    int windowMs = 50;
+    double fMinHz = 50.0;
+    double fMaxHz = 500.0;
+    // A lag is periodic when its cumulative mean normalised difference is below this.
+    double cmndfThreshold = 0.2;
+    // A frame is a pitch candidate only at this fraction of the loudest frame's RMS.
+    double voicedRmsFloorRatio = 0.06;
+    bool operator==(const Config&) const = default;
 };
 
 // Exactly frameCount values (Hz to one decimal, 0 = unvoiced), frame j starting

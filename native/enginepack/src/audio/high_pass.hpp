@@ -12,6 +12,7 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
                                               std::optional<double> cutoffHz);
 
 // As tryHighPass, giving back the input unfiltered when the transform fails.
-std::vector<float> applyHighPass(const std::vector<float>& samples, int sampleRate, std::optional<double> cutoffHz);
+std::vector<float> applyHighPass(const std::vector<float>& samples, int sampleRate,
+                                 std::optional<double> cutoffHz);
 
 }  // namespace tarvello::engine::AudioPrep

@@ -10,16 +10,16 @@ namespace tarvello::engine::testing {
 
 // A fresh folder under the system temp directory, removed with everything in it.
 class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
- private:
-  std::filesystem::path path_;
+  private:
+    std::filesystem::path path_;
 };
 
 // Interleaved frames written with libsndfile; format is an SF_FORMAT_* value
@@ -38,14 +38,14 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value);
-  ~ScopedEnv();
+  public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
 
- private:
-  std::string name_;
-  std::string previous_;
-  bool hadPrevious_;
+  private:
+    std::string name_;
+    std::string previous_;
+    bool hadPrevious_;
 };
 
 }  // namespace tarvello::engine::testing
