@@ -40,6 +40,28 @@ TEST(ReadMonoFloat32, DecodesContainersAndMixesChannels) {
     }
 }
 
+TEST(ReadMonoFloat32, LossyContainersDecodeWithTheirFacts) {
+    TempFolder folder;
+    std::vector<float> stereo;
+    for (float v : testing::sine(440, 1.0, 48000, 0.3f)) {
+        stereo.push_back(v);
+        stereo.push_back(v);
+    }
+    struct Case {
+        std::string name;
+        int format;
+    };
+    for (const Case& c : {Case{"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                          Case{"a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}}) {
+        writeAudioFile(folder / c.name, stereo, 48000, 2, c.format);
+        const auto audio = AudioPrep::readMonoFloat32(folder / c.name);
+        EXPECT_EQ(audio.sampleRate, 48000) << c.name;
+        EXPECT_EQ(audio.channels, 2) << c.name;
+        // Encoders pad the ends; the length stays within a few codec frames.
+        EXPECT_NEAR(static_cast<double>(audio.samples.size()), 48000.0, 4096.0) << c.name;
+    }
+}
+
 TEST(ReadMonoFloat32, SixteenBitValuesScaleBy32768) {
     TempFolder folder;
     // Raw 16-bit WAV with the extreme values, written by hand.

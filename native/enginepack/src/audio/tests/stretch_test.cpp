@@ -88,7 +88,7 @@ TEST_F(StretchTest, SourceErrorsInOrder) {
             if (!message.empty()) {
                 EXPECT_EQ(error.message(), message) << path;
             }
-            if (kind == AudioStretchError::Case::sourceUnreadable) {
+            if (kind == AudioStretchError::Case::sourceUnreadable && message.empty()) {
                 EXPECT_EQ(error.message().rfind(path + ": ", 0), 0u);
             }
         }
@@ -97,6 +97,10 @@ TEST_F(StretchTest, SourceErrorsInOrder) {
                 (folder / "missing.wav").string());
     testing::writeBytes(folder / "junk.wav", "not audio");
     expectError((folder / "junk.wav").string(), AudioStretchError::Case::sourceUnreadable, "");
+    // A folder exists but its bytes cannot be read.
+    fs::create_directory(folder / "folder.wav");
+    expectError((folder / "folder.wav").string(), AudioStretchError::Case::sourceUnreadable,
+                (folder / "folder.wav").string());
     AudioPrep::writePcm16Wav({}, 16000, folder / "empty.wav");
     expectError((folder / "empty.wav").string(), AudioStretchError::Case::emptyAudio, "");
     // 600.1 s and 600.0 s at 10 Hz: small files either side of the limit.
