@@ -1,0 +1,90 @@
+#include "audio/audio_file_reader.hpp"
+
+#include <sndfile.h>
+
+#include <string>
+
+#include "audio/audio_limits.hpp"
+#include "audio/audio_prep_error.hpp"
+
+namespace tarvello::engine::AudioPrep {
+namespace {
+
+constexpr sf_count_t kBlockFrames = 16384;
+
+std::string tooLongMessage(int maxSeconds) {
+    return "audio is longer than the limit of " + std::to_string(maxSeconds) + " s";
+}
+
+}  // namespace
+
+struct AudioFileReader::Handle {
+    SNDFILE* file = nullptr;
+    ~Handle() {
+        if (file != nullptr) sf_close(file);
+    }
+};
+
+AudioFileReader::AudioFileReader(const std::filesystem::path& path) : handle_(std::make_unique<Handle>()) {
+    SF_INFO info{};
+    handle_->file = sf_open(path.c_str(), SFM_READ, &info);
+    if (handle_->file == nullptr) throw AudioPrepError::readFailed(sf_strerror(nullptr));
+    if (info.samplerate < 1) {
+        throw AudioPrepError::readFailed("unsupported sample rate " + std::to_string(info.samplerate) +
+                                         " Hz");
+    }
+    if (info.channels < 1) {
+        throw AudioPrepError::readFailed("unsupported channel count " + std::to_string(info.channels));
+    }
+    sampleRate_ = info.samplerate;
+    channels_ = info.channels;
+    claimedFrames_ = info.frames < 0 ? 0 : static_cast<std::int64_t>(info.frames);
+}
+
+AudioFileReader::~AudioFileReader() = default;
+
+MonoAudio AudioFileReader::readMono(int maxSeconds) {
+    const std::int64_t maxFrames = static_cast<std::int64_t>(maxSeconds) * sampleRate_;
+    const auto channels = static_cast<std::size_t>(channels_);
+    // The header's length is not trusted for allocation: the output grows only
+    // with frames actually decoded.
+    std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * channels);
+    MonoAudio out{{}, sampleRate_, channels_};
+    const float reciprocal = 1.0f / static_cast<float>(channels_);
+    for (;;) {
+        const sf_count_t got = sf_readf_float(handle_->file, block.data(), kBlockFrames);
+        if (got < 0 || (got == 0 && sf_error(handle_->file) != SF_ERR_NO_ERROR)) {
+            throw AudioPrepError::readFailed(sf_strerror(handle_->file));
+        }
+        if (got == 0) break;
+        if (static_cast<std::int64_t>(out.samples.size()) + got > maxFrames) {
+            throw AudioPrepError::readFailed(tooLongMessage(maxSeconds));
+        }
+        for (sf_count_t frame = 0; frame < got; ++frame) {
+            const float* values = block.data() + static_cast<std::size_t>(frame) * channels;
+            if (channels == 1) {
+                out.samples.push_back(values[0]);
+                continue;
+            }
+            float sum = 0;
+            for (std::size_t c = 0; c < channels; ++c) sum += values[c];
+            out.samples.push_back(sum * reciprocal);
+        }
+        if (got < kBlockFrames) {
+            if (sf_error(handle_->file) != SF_ERR_NO_ERROR)
+                throw AudioPrepError::readFailed(sf_strerror(handle_->file));
+            break;
+        }
+    }
+    return out;
+}
+
+MonoAudio readMonoFloat32(const std::filesystem::path& audioPath) {
+    AudioFileReader reader(audioPath);
+    if (reader.claimedSeconds() > kMaxAudioSeconds) {
+        throw AudioPrepError::readFailed(tooLongMessage(kMaxAudioSeconds));
+    }
+    return reader.readMono(kMaxAudioSeconds);
+}
+
+}  // namespace tarvello::engine::AudioPrep

@@ -1,0 +1,107 @@
+#include "audio/audio_prep.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "audio/high_pass.hpp"
+#include "audio/recording_quality.hpp"
+#include "audio/resampling.hpp"
+#include "audio/spectral_subtraction.hpp"
+
+namespace tarvello::engine::AudioPrep {
+namespace {
+
+constexpr int kQualityWindowMs = 40;
+constexpr int kQualityHopMs = 20;
+constexpr int kSpectralDenoiseLevel = 2;
+
+bool positive(std::optional<double> hz) {
+    return hz && *hz > 0;
+}
+
+// The shared steps of prepare and denoisedPreview.
+struct Filtered {
+    MonoAudio source;
+    std::vector<float> raw;
+    RecordingQuality quality;
+    std::vector<float> filtered;
+    bool highPassApplied = false;
+    bool spectralApplied = false;
+};
+
+Filtered readAndFilter(const std::filesystem::path& audioPath, std::optional<double> highPassHz,
+                       int denoiseLevel) {
+    std::error_code error;
+    if (!std::filesystem::exists(audioPath, error)) throw AudioPrepError::fileMissing(audioPath);
+    Filtered out;
+    out.source = readMonoFloat32(audioPath);
+    if (out.source.samples.empty()) throw AudioPrepError::emptyAudio();
+    out.raw = resampleIfNeeded(out.source.samples, out.source.sampleRate, targetSampleRate);
+    out.quality = recordingQualityFromFrames(out.raw, targetSampleRate, kQualityWindowMs, kQualityHopMs);
+    if (auto filtered = tryHighPass(out.raw, targetSampleRate, highPassHz)) {
+        out.filtered = std::move(*filtered);
+        out.highPassApplied = positive(highPassHz);
+    } else {
+        std::fprintf(stderr, "[audio] high-pass skipped: no FFT could be set up\n");
+        out.filtered = out.raw;
+    }
+    if (denoiseLevel == kSpectralDenoiseLevel) {
+        auto denoised = applySpectralSubtractionIfNeeded(out.filtered, targetSampleRate, out.quality);
+        out.filtered = std::move(denoised.samples);
+        out.spectralApplied = denoised.applied;
+    }
+    return out;
+}
+
+}  // namespace
+
+PreparedAudio prepare(const std::filesystem::path& audioPath, std::optional<double> highPassHz,
+                      int denoiseLevel) {
+    Filtered steps = readAndFilter(audioPath, highPassHz, denoiseLevel);
+    Normalized normalized = wav2vec2Normalize(steps.filtered);
+    PreparedAudio out;
+    out.samples = std::move(normalized.normalized);
+    out.sampleRate = targetSampleRate;
+    out.mean = normalized.mean;
+    out.variance = normalized.variance;
+    out.sourceSampleRate = steps.source.sampleRate;
+    out.sourceChannels = steps.source.channels;
+    out.sourceFrames = static_cast<std::int64_t>(steps.source.samples.size());
+    if (positive(highPassHz)) out.highPassHz = highPassHz;
+    // The label names what was applied: a high-pass that could not run is not claimed.
+    out.preprocessingVersion = preprocessingVersion(steps.highPassApplied ? highPassHz : std::nullopt,
+                                                    denoiseLevel, steps.spectralApplied);
+    out.recordingQuality = std::move(steps.quality);
+    out.rawSamples = std::move(steps.raw);
+    return out;
+}
+
+PreviewAudio denoisedPreview(const std::filesystem::path& audioPath, std::optional<double> highPassHz,
+                             int denoiseLevel) {
+    return {readAndFilter(audioPath, highPassHz, denoiseLevel).filtered, targetSampleRate};
+}
+
+Normalized wav2vec2Normalize(const std::vector<float>& samples) {
+    if (samples.empty()) return {};
+    const auto count = static_cast<double>(samples.size());
+    double sum = 0;
+    for (float x : samples) sum += x;
+    const double mean = sum / count;
+    double squares = 0;
+    for (float x : samples) squares += (x - mean) * (x - mean);
+    const double variance = squares / count;
+    const auto deviation = static_cast<float>(std::sqrt(variance + 1e-7));
+    const auto meanF = static_cast<float>(mean);
+    Normalized out{std::vector<float>(samples.size()), meanF, static_cast<float>(variance)};
+    for (std::size_t i = 0; i < samples.size(); ++i) out.normalized[i] = (samples[i] - meanF) / deviation;
+    return out;
+}
+
+std::string preprocessingVersion(std::optional<double> highPassHz, int denoiseLevel, bool spectralApplied) {
+    if (!positive(highPassHz)) return "raw";
+    std::string label = "hp" + std::to_string(std::llround(*highPassHz));
+    if (denoiseLevel >= kSpectralDenoiseLevel && spectralApplied) label += ".spectral";
+    return label;
+}
+
+}  // namespace tarvello::engine::AudioPrep

@@ -1,0 +1,92 @@
+#include "audio/fft_plan.hpp"
+
+#include <fftw3.h>
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+namespace tarvello::engine::fft {
+namespace {
+
+thread_local bool refusePlans = false;
+
+void makePlannerThreadSafe() {
+    static std::once_flag once;
+    std::call_once(once, [] { fftw_make_planner_thread_safe(); });
+}
+
+}  // namespace
+
+std::optional<Buffer> Buffer::create(std::size_t size) {
+    if (size == 0) return Buffer(nullptr, 0);
+    if (size > SIZE_MAX / sizeof(fftw_complex)) return std::nullopt;
+    void* memory = fftw_malloc(size * sizeof(fftw_complex));
+    if (memory == nullptr) return std::nullopt;
+    std::memset(memory, 0, size * sizeof(fftw_complex));
+    // fftw_complex is laid out as std::complex<double> (FFTW documents this).
+    return Buffer(static_cast<std::complex<double>*>(memory), size);
+}
+
+Buffer::Buffer(Buffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept {
+    if (this != &other) {
+        if (data_ != nullptr) fftw_free(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+Buffer::~Buffer() {
+    if (data_ != nullptr) fftw_free(data_);
+}
+
+std::optional<Plan> Plan::create(Buffer& workspace, bool inverse) {
+    const std::size_t size = workspace.size();
+    if (refusePlans || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+    makePlannerThreadSafe();
+    // FFTW_ESTIMATE never overwrites the arrays while planning. Every Buffer comes
+    // from fftw_malloc, so all share the alignment the plan was made for.
+    auto* data = reinterpret_cast<fftw_complex*>(workspace.data());
+    fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(size), data, data,
+                                      inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
+    if (plan == nullptr) return std::nullopt;
+    return Plan(plan, size);
+}
+
+Plan::Plan(Plan&& other) noexcept
+    : plan_(std::exchange(other.plan_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+Plan& Plan::operator=(Plan&& other) noexcept {
+    if (this != &other) {
+        if (plan_ != nullptr) fftw_destroy_plan(plan_);
+        plan_ = std::exchange(other.plan_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+Plan::~Plan() {
+    if (plan_ != nullptr) fftw_destroy_plan(plan_);
+}
+
+void Plan::execute(Buffer& buffer) const {
+    if (buffer.size() != size_)
+        throw std::invalid_argument("fft::Plan::execute: buffer length differs from the plan");
+    auto* data = reinterpret_cast<fftw_complex*>(buffer.data());
+    fftw_execute_dft(plan_, data, data);
+}
+
+ScopedPlanRefusal::ScopedPlanRefusal() : previous_(refusePlans) {
+    refusePlans = true;
+}
+ScopedPlanRefusal::~ScopedPlanRefusal() {
+    refusePlans = previous_;
+}
+
+}  // namespace tarvello::engine::fft

@@ -1,0 +1,72 @@
+#pragma once
+// FFTW plans and buffers for the engine's spectral code. Plans are made with
+// FFTW's thread-safe planner, so analyses may plan concurrently; executing a
+// plan is thread-safe in FFTW anyway.
+#include <complex>
+#include <cstddef>
+#include <optional>
+
+struct fftw_plan_s;
+
+namespace tarvello::engine::fft {
+
+// A zero-initialised, SIMD-aligned array of complex doubles.
+class Buffer {
+  public:
+    // Absent when the memory cannot be had.
+    static std::optional<Buffer> create(std::size_t size);
+    Buffer(Buffer&& other) noexcept;
+    Buffer& operator=(Buffer&& other) noexcept;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer();
+
+    std::complex<double>* data() { return data_; }
+    const std::complex<double>* data() const { return data_; }
+    std::complex<double>& operator[](std::size_t i) { return data_[i]; }
+    const std::complex<double>& operator[](std::size_t i) const { return data_[i]; }
+    std::size_t size() const { return size_; }
+
+  private:
+    Buffer(std::complex<double>* data, std::size_t size) : data_(data), size_(size) {}
+    std::complex<double>* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// An unscaled complex-to-complex transform of one length and direction, run in
+// place on any Buffer of that length. Reuse one plan for many frames.
+class Plan {
+  public:
+    // A plan for buffers of workspace's length, made without touching its
+    // contents. Absent when FFTW cannot set the transform up.
+    static std::optional<Plan> create(Buffer& workspace, bool inverse);
+    Plan(Plan&& other) noexcept;
+    Plan& operator=(Plan&& other) noexcept;
+    Plan(const Plan&) = delete;
+    Plan& operator=(const Plan&) = delete;
+    ~Plan();
+
+    std::size_t size() const { return size_; }
+    // buffer.size() must equal size().
+    void execute(Buffer& buffer) const;
+
+  private:
+    Plan(fftw_plan_s* plan, std::size_t size) : plan_(plan), size_(size) {}
+    fftw_plan_s* plan_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// While one is alive, Plan::create fails on the constructing thread. Lets tests
+// reach the paths taken when FFTW cannot set a transform up.
+class ScopedPlanRefusal {
+  public:
+    ScopedPlanRefusal();
+    ~ScopedPlanRefusal();
+    ScopedPlanRefusal(const ScopedPlanRefusal&) = delete;
+    ScopedPlanRefusal& operator=(const ScopedPlanRefusal&) = delete;
+
+  private:
+    bool previous_;
+};
+
+}  // namespace tarvello::engine::fft

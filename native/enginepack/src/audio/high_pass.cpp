@@ -1,0 +1,64 @@
+#include "audio/high_pass.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "audio/complex_dft.hpp"
+
+namespace tarvello::engine::AudioPrep {
+namespace {
+
+struct Band {
+    double lower;
+    double upper;
+};
+constexpr std::array<Band, 2> kMainsHumBands{{{47.0, 53.0}, {57.0, 63.0}}};
+
+}  // namespace
+
+std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples, int sampleRate,
+                                              std::optional<double> cutoffHz) {
+    if (!cutoffHz || !(*cutoffHz > 0) || sampleRate <= 0 || samples.size() < 2) return samples;
+    const double cutoff = *cutoffHz;
+    const std::size_t n = samples.size();
+    std::vector<double> real(samples.begin(), samples.end());
+    std::vector<double> imaginary(n, 0.0);
+    if (!complexDft(real, imaginary, false)) return std::nullopt;
+
+    const double rate = sampleRate;
+    const double nyquist = rate / 2;
+    const double lower = std::max(cutoff * 0.5, 0.0);
+    const double upper = std::min(nyquist, cutoff);
+    const double width = std::max(upper - lower, 1e-9);
+    for (std::size_t k = 0; k < n; ++k) {
+        double f = rate * static_cast<double>(k) / static_cast<double>(n);
+        if (f > nyquist) f = rate - f;
+        double gain = 1.0;
+        if (f < lower) {
+            gain = 0.0;
+        } else if (f < upper) {
+            gain = 0.5 - 0.5 * std::cos(std::numbers::pi * (f - lower) / width);
+        }
+        for (const Band& band : kMainsHumBands) {
+            if (band.lower < upper && f >= band.lower && f <= band.upper) gain = 0.0;
+        }
+        real[k] *= gain;
+        imaginary[k] *= gain;
+    }
+    if (!complexDft(real, imaginary, true)) return std::nullopt;
+
+    const double scale = 1.0 / static_cast<double>(n);
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(real[i] * scale);
+    return out;
+}
+
+std::vector<float> applyHighPass(const std::vector<float>& samples, int sampleRate,
+                                 std::optional<double> cutoffHz) {
+    auto filtered = tryHighPass(samples, sampleRate, cutoffHz);
+    return filtered ? std::move(*filtered) : samples;
+}
+
+}  // namespace tarvello::engine::AudioPrep

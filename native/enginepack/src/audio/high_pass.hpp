@@ -1,0 +1,18 @@
+#pragma once
+// Zero-phase high-pass with mains-hum notches, applied in the frequency domain.
+#include <optional>
+#include <vector>
+
+namespace tarvello::engine::AudioPrep {
+
+// Raised-cosine rise from cutoff/2 to cutoff, 47-53 Hz and 57-63 Hz removed.
+// No cut-off (or <= 0), no rate, or fewer than 2 samples: the input unchanged.
+// Absent when the transform could not be set up (nothing was filtered).
+std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples, int sampleRate,
+                                              std::optional<double> cutoffHz);
+
+// As tryHighPass, giving back the input unfiltered when the transform fails.
+std::vector<float> applyHighPass(const std::vector<float>& samples, int sampleRate,
+                                 std::optional<double> cutoffHz);
+
+}  // namespace tarvello::engine::AudioPrep
