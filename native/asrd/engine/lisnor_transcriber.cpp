@@ -32,7 +32,9 @@ void quietLibraryLogs() {
 
 int decodingThreads() {
     const unsigned hw = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(hw == 0 ? 1u : hw, 1u, 4u));
+    // Half the cores: whisper.cpp threads spin while they wait, which costs more
+    // than it gains once the machine is busy.
+    return static_cast<int>(std::clamp(hw / 2, 1u, 4u));
 }
 
 // Centiseconds of whisper.cpp to seconds, through the 32-bit float the
