@@ -11,9 +11,9 @@ bool isTrailingNoise(char32_t c) {
     return isWhitespaceOrNewline(c) || c == '.' || c == ',' || c == '!' || c == '?';
 }
 
-// Byte length of the text without its trailing characters that match `drop`.
-// Combining marks ride on the character before them, so a mark that is not
-// itself dropped keeps its base character too.
+// Byte length of the text without its trailing code points that match `drop`.
+// A combining mark is never dropped, so it keeps its base character too: the
+// same result as trimming whole user-perceived characters.
 template <typename Drop>
 size_t rightTrimmedLength(std::string_view text, Drop drop) {
     const auto cps = decodeUtf8(text);

@@ -1,9 +1,7 @@
 #include "core/unicode_text.hpp"
 
-#include <clocale>
 #include <cwctype>
 #include <locale.h>
-#include <mutex>
 
 namespace tarvello::asrd {
 namespace {
@@ -12,10 +10,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // C.UTF-8 classifies every Unicode letter and number; without it, ASCII rules.
 locale_t utf8Locale() {
-    static locale_t loc = [] {
-        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        return l;
-    }();
+    static const locale_t loc = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     return loc;
 }
 

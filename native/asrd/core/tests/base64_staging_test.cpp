@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sys/stat.h>
 
 namespace tarvello::asrd {
 namespace {
 namespace fs = std::filesystem;
+
+// 8-4-4-4-12 upper-case hexadecimal digits, version 4, then ".wav".
+bool isCanonicalUuidWav(const std::string& name) {
+    if (name.size() != 40 || name.substr(36) != ".wav") return false;
+    for (size_t i = 0; i < 36; ++i) {
+        const char c = name[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return name[14] == '4';
+}
 
 TEST(Base64, StrictStandardAlphabetOnly) {
     struct Case {
@@ -45,8 +55,7 @@ TEST(Base64, StagesPrivateUuidNamedFiles) {
 
     const fs::path file = writeAudioB64ToTemp("UklGRg==", env);
     EXPECT_EQ(file.parent_path(), runtime / "tarvello" / "asrd");
-    EXPECT_TRUE(std::regex_match(file.filename().string(),
-                                 std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.wav")));
+    EXPECT_TRUE(isCanonicalUuidWav(file.filename().string())) << file;
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "RIFF");
     struct stat st {};

@@ -19,7 +19,7 @@ GGML_MAGIC = 0x67676D6C
 N_VOCAB = 51865          # multilingual vocabulary: special tokens start at 50257
 N_TEXT_TOKENS = 50257    # ids below this are text; the loader names the rest itself
 N_AUDIO_CTX = 1500       # 30 s windows of 3000 mel frames after the stride-2 convolution
-N_TEXT_CTX = 448
+N_TEXT_CTX = 64          # real models have 448; a short context bounds the decoding of random weights
 N_MELS = 80
 N_FFT_BINS = 201
 
