@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 TEST(AudioInput, SpeechSampleIs16kMono) {
     const auto samples = readAudio16kMono(TV_WHISPER_SAMPLE_WAV);
     EXPECT_EQ(samples.size(), 176000u);  // 11 s at 16 kHz
+    // The same speech as MP3 decodes and is resampled to about the same length.
+    const auto mp3 = readAudio16kMono(TV_WHISPER_SAMPLE_MP3);
+    EXPECT_NEAR(static_cast<double>(mp3.size()), 176000.0, 16000.0);
 }
 
 TEST(AudioInput, StereoAt48kIsMixedAndResampled) {
