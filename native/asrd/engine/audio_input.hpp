@@ -1,0 +1,20 @@
+#pragma once
+// Reads an audio file into the 16 kHz mono float samples whisper.cpp expects.
+
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace tarvello::asrd {
+
+inline constexpr int kRecognitionSampleRate = 16000;
+
+struct AudioReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Any format libsndfile reads; channels are averaged, other rates resampled
+// with libsoxr. Throws AudioReadError.
+std::vector<float> readAudio16kMono(const std::filesystem::path& path);
+
+}  // namespace tarvello::asrd

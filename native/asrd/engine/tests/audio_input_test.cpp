@@ -1,0 +1,56 @@
+#include "engine/audio_input.hpp"
+
+#include "core/base64_staging.hpp"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace tarvello::asrd {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(AudioInput, SpeechSampleIs16kMono) {
+    const auto samples = readAudio16kMono(TV_WHISPER_SAMPLE_WAV);
+    EXPECT_EQ(samples.size(), 176000u);  // 11 s at 16 kHz
+    // The same speech as MP3 decodes and is resampled to about the same length.
+    const auto mp3 = readAudio16kMono(TV_WHISPER_SAMPLE_MP3);
+    EXPECT_NEAR(static_cast<double>(mp3.size()), 176000.0, 16000.0);
+}
+
+TEST(AudioInput, StereoAt48kIsMixedAndResampled) {
+    const fs::path p = fs::temp_directory_path() / ("asrd-48k-" + randomUuidUpper() + ".wav");
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    std::vector<float> frames(48000 * 2);
+    for (size_t i = 0; i < 48000; ++i) {
+        const float s = 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * float(i) / 48000.0f);
+        frames[2 * i] = s;
+        frames[2 * i + 1] = -s * 0.0f;  // silent right channel halves the mix
+    }
+    SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+    sf_writef_float(f, frames.data(), 48000);
+    sf_close(f);
+
+    const auto samples = readAudio16kMono(p);
+    EXPECT_NEAR(static_cast<double>(samples.size()), 16000.0, 2.0);
+    float peak = 0;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
+    EXPECT_NEAR(peak, 0.25f, 0.02f);
+    fs::remove(p);
+}
+
+TEST(AudioInput, UnreadableFileThrows) {
+    const fs::path p = fs::temp_directory_path() / ("asrd-bad-" + randomUuidUpper() + ".wav");
+    std::ofstream(p) << "";
+    EXPECT_THROW(readAudio16kMono(p), AudioReadError);
+    EXPECT_THROW(readAudio16kMono("/nonexistent/x.wav"), AudioReadError);
+    fs::remove(p);
+}
+
+}  // namespace
+}  // namespace tarvello::asrd

@@ -1,0 +1,117 @@
+#include "engine/lisnor_transcriber.hpp"
+
+#include "core/base64_staging.hpp"
+#include "engine/alignment_heads.hpp"
+#include "tiny_model.hpp"
+
+#include <gtest/gtest.h>
+#include <whisper.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace tarvello::asrd {
+namespace {
+namespace fs = std::filesystem;
+
+class Transcriber : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = new fs::path(fs::temp_directory_path() / ("asrd-engine-" + randomUuidUpper()));
+        testing::writeTinyModel(*root / "plain");
+        testing::writeTinyModel(*root / "tiny", "--state 12 --heads 6 --text-layers 4");
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*root);
+        delete root;
+    }
+    static fs::path* root;
+};
+fs::path* Transcriber::root = nullptr;
+
+TEST_F(Transcriber, LoadsWithItsThreeStagesAndTranscribesTheSample) {
+    std::vector<std::string> stages;
+    auto t = LisnorTranscriber::load(*root / "plain", "large-v3-626mb",
+                                     [&](std::string_view s) { stages.emplace_back(s); });
+    EXPECT_EQ(stages, (std::vector<std::string>{"loading", "optimizing", "ready"}));
+    EXPECT_FALSE(t->usesDtwTimestamps());  // dimensions do not fit the variant's heads
+
+    const auto out = t->transcribe(TV_WHISPER_SAMPLE_WAV, "en-US");
+    // Random weights say anything; the words must still be the text's words.
+    std::string rejoined;
+    for (const auto& w : out.words) {
+        rejoined += (rejoined.empty() ? "" : " ") + w.word;
+        EXPECT_EQ(w.start_s.has_value(), w.end_s.has_value());
+        if (w.start_s) {
+            EXPECT_LT(*w.start_s, *w.end_s);
+        }
+    }
+    EXPECT_EQ(rejoined, out.text);
+
+    const auto detected = t->detectLanguage(TV_WHISPER_SAMPLE_WAV);
+    ASSERT_TRUE(detected.has_value());
+    EXPECT_GE(whisper_lang_id(detected->first.c_str()), 0);
+    EXPECT_GE(detected->second, 0.0);
+    EXPECT_LE(detected->second, 1.0);
+}
+
+TEST_F(Transcriber, PresetModelSizeUsesDtwTokenTimes) {
+    auto t = LisnorTranscriber::load(*root / "tiny", "tiny-en", nullptr);
+    EXPECT_TRUE(t->usesDtwTimestamps());
+    const auto out = t->transcribe(TV_WHISPER_SAMPLE_WAV, "en");
+    EXPECT_EQ(out.words.empty(), out.text.empty());
+    // Without a preset for the variant the same model falls back to plain times.
+    EXPECT_FALSE(LisnorTranscriber::load(*root / "tiny", "distil-large-v3", nullptr)->usesDtwTimestamps());
+}
+
+TEST_F(Transcriber, TranscriptionFailures) {
+    auto t = LisnorTranscriber::load(*root / "plain" / "ggml-model.bin", "base", nullptr);
+    EXPECT_THROW(t->transcribe("/nonexistent.wav", "en"), TranscriptionError);
+    EXPECT_THROW(t->transcribe(TV_WHISPER_SAMPLE_WAV, "xx-YY"), TranscriptionError);
+    EXPECT_FALSE(t->detectLanguage("/nonexistent.wav").has_value());
+}
+
+TEST_F(Transcriber, LoadFailuresCarryTheirCodes) {
+    const fs::path corrupt = *root / "corrupt";
+    fs::create_directories(corrupt);
+    std::ofstream(corrupt / "ggml-model.bin") << "definitely not a model";
+    struct Case {
+        fs::path folder;
+        std::vector<std::string> stages;
+    };
+    for (const auto& c : {Case{corrupt, {"loading"}}, Case{*root / "missing", {"loading"}}}) {
+        std::vector<std::string> stages;
+        try {
+            LisnorTranscriber::load(c.folder, "base", [&](std::string_view s) { stages.emplace_back(s); });
+            FAIL() << c.folder;
+        } catch (const TranscriberLoadError& e) {
+            EXPECT_EQ(e.code, 4);
+        }
+        EXPECT_EQ(stages, c.stages);
+    }
+
+    ::setenv("HOME", root->c_str(), 1);
+    ::unsetenv("QUINDLE_LISNOR_MODEL_DIR");
+    std::vector<std::string> stages;
+    try {
+        LisnorTranscriber::load("base", [&](std::string_view s) { stages.emplace_back(s); });
+        FAIL();
+    } catch (const TranscriberLoadError& e) {
+        EXPECT_EQ(e.code, 2);
+        EXPECT_STREQ(e.what(), "Lisnor model not found for variant 'base'. Run: trunnel -taskList EnsureLisnorModel");
+    }
+    EXPECT_TRUE(stages.empty());
+}
+
+TEST(AlignmentHeads, PresetOnlyForMatchingSizes) {
+    GgmlModelHeader turbo;
+    turbo.n_text_layer = 4;
+    turbo.n_text_head = 20;
+    EXPECT_EQ(alignmentHeadsPresetFor("large-v3-626mb", turbo), WHISPER_AHEADS_LARGE_V3_TURBO);
+    EXPECT_EQ(alignmentHeadsPresetFor("large-v3", turbo), WHISPER_AHEADS_NONE);
+    EXPECT_EQ(alignmentHeadsPresetFor("distil-large-v3-turbo", turbo), WHISPER_AHEADS_NONE);
+    EXPECT_EQ(alignmentHeadsPresetFor("openai_whisper-small", turbo), WHISPER_AHEADS_NONE);
+}
+
+}  // namespace
+}  // namespace tarvello::asrd
