@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -63,7 +64,24 @@ int statusOf(int wstatus) {
     return -1;
 }
 
+// Running children by pid. Reaping happens under the same lock, so a pid is never
+// signalled after it was reaped (and possibly reused).
+std::mutex runningMutex;
+std::set<pid_t> running;
+
+pid_t reapIfEnded(pid_t pid, int& wstatus) {
+    std::lock_guard lock(runningMutex);
+    const pid_t w = ::waitpid(pid, &wstatus, WNOHANG);
+    if (w == pid) running.erase(pid);
+    return w;
+}
+
 } // namespace
+
+void signalRunningChildren(int signal) {
+    std::lock_guard lock(runningMutex);
+    for (pid_t pid : running) ::kill(pid, signal);
+}
 
 void ignoreSigpipe() {
     static std::once_flag once;
@@ -114,7 +132,12 @@ ChildOutcome runChild(const ChildSpec& spec) {
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    int rc = 0;
+    {
+        std::lock_guard lock(runningMutex);
+        rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+        if (rc == 0) running.insert(pid);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
@@ -141,8 +164,7 @@ ChildOutcome runChild(const ChildSpec& spec) {
 
     while (true) {
         if (!reaped) {
-            const pid_t w = ::waitpid(pid, &wstatus, WNOHANG);
-            if (w == pid) {
+            if (reapIfEnded(pid, wstatus) == pid) {
                 reaped = true;
                 drainUntil = Clock::now() + std::chrono::seconds(1);
             }
@@ -186,6 +208,8 @@ ChildOutcome runChild(const ChildSpec& spec) {
     if (!reaped) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &wstatus, 0);
+        std::lock_guard lock(runningMutex);
+        running.erase(pid);
     }
     outcome.status = statusOf(wstatus);
     return outcome;

@@ -34,6 +34,10 @@ struct ChildOutcome {
 
 ChildOutcome runChild(const ChildSpec& spec);
 
+// Sends the signal to every child of runChild that still runs, so that a host
+// shutting down does not wait for engine runs it no longer needs.
+void signalRunningChildren(int signal);
+
 // Writing to a pipe whose reader is gone must fail with EPIPE, not end the host.
 void ignoreSigpipe();
 

@@ -2,12 +2,14 @@
 
 #include "channels/event_channel.hpp"
 #include "host/call_arguments.hpp"
+#include "host/child_process.hpp"
 #include "host/coaching_runs.hpp"
 #include "host/engine_environment.hpp"
 #include "host/one_shot_runs.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <csignal>
 
 namespace tarvello::host {
 
@@ -45,8 +47,13 @@ QuindleEnginePlugin::QuindleEnginePlugin(StreamTimings streamTimings)
 }
 
 QuindleEnginePlugin::~QuindleEnginePlugin() {
-    enginePool_.waitForDone(-1);
-    utilityPool_.waitForDone(-1);
+    // Nobody waits for the runs still going when the host ends: stop their children.
+    signalRunningChildren(SIGTERM);
+    if (!enginePool_.waitForDone(3000)) {
+        signalRunningChildren(SIGKILL);
+        enginePool_.waitForDone(5000);
+    }
+    utilityPool_.waitForDone(5000);
 }
 
 void QuindleEnginePlugin::runOnPool(std::function<MethodResponse()> work, const MethodResult& result) {

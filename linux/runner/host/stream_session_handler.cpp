@@ -127,17 +127,17 @@ public:
         if (stopResult_) stopResult_->success();
         stopResult_ = result;
         QPointer<StreamChild> weak(child);
-        QTimer::singleShot(timings_.terminateAfter, this, [weak] {
+        QTimer::singleShot(timings_.terminateAfter, Qt::PreciseTimer, this, [weak] {
             if (weak && weak->process.state() != QProcess::NotRunning) weak->process.terminate();
         });
-        QTimer::singleShot(timings_.abandonAfter, this, [this, weak] {
+        QTimer::singleShot(timings_.abandonAfter, Qt::PreciseTimer, this, [this, weak] {
             if (!weak || child_ != weak.data() || !stopResult_) return;
             const MethodResult kept = *stopResult_;
             stopResult_.reset();
             child_ = nullptr;
             kept.success();
             // The abandoned child is not left running for ever.
-            QTimer::singleShot(timings_.killAbandonedAfter - timings_.abandonAfter, this, [weak] {
+            QTimer::singleShot(timings_.killAbandonedAfter - timings_.abandonAfter, Qt::PreciseTimer, this, [weak] {
                 if (weak && weak->process.state() != QProcess::NotRunning) weak->process.kill();
             });
         });

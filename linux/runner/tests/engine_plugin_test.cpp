@@ -1,6 +1,7 @@
 #include "host/quindle_engine_plugin.hpp"
 #include "channel_fixture.hpp"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace tarvello;
@@ -106,4 +107,23 @@ TEST(QuindleEnginePlugin, RegistersTheStreamChannels) {
     EXPECT_TRUE(f.call("com.orvandel.quindle.stream/control", "deviceInfo").isSuccess());
     expectError(f.call("com.orvandel.quindle.stream/control", "send", "x"), "ENGINE_NOT_STARTED",
                 "stream subprocess is not running");
+}
+
+TEST(QuindleEnginePlugin, ShutdownStopsRunsStillInProgress) {
+    FakeEngined fake("exec sleep 60");
+    AppSide app;
+    std::optional<channels::MethodResponse> got;
+    QElapsedTimer timer;
+    {
+        channels::PluginRegistry registry(app.pair.host());
+        QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
+        channels::MethodChannel(app.pair.app(), kEngine)
+            .invokeMethod("analyze", QVariantMap{{"audio_path", "/a.wav"}},
+                          [&](const channels::MethodResponse& r) { got = r; });
+        spinFor(300); // the run has started its child
+        timer.start();
+    }
+    EXPECT_LT(timer.elapsed(), 3000);
+    ASSERT_TRUE(spinUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(got->error.code, "ENGINE_FAILED");
 }
