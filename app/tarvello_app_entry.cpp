@@ -1,6 +1,10 @@
-// The one symbol the host resolves when it loads the App library. The App's own
-// start-up sequence is installed here once it exists; until then the host's
-// window stays empty.
+// The one symbol the host resolves when it loads the App library.
+//   messenger: a tarvello::channels::BinaryMessenger* (packages/channels), the
+//              App's end of the host's channels; valid for the life of the process
+//              and to be used on the UI thread.
+//   content:   the main window's content area, which the App fills.
+// Returns 0 when the App started. The App's own start-up sequence is installed
+// here once it exists; until then the host's window stays empty.
 #include <QWidget>
 
 extern "C" __attribute__((visibility("default"))) int tarvello_app_main(void* messenger, QWidget* content) {

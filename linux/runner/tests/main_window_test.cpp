@@ -1,0 +1,103 @@
+#include "host/app_library.hpp"
+#include "host/main_window.hpp"
+#include "host/plugin_registrant.hpp"
+#include "channels/local_messenger.hpp"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tarvello;
+using namespace tarvello::host;
+
+namespace {
+
+struct WindowFixture {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("tarvello.ini"), QSettings::IniFormat};
+    channels::LocalMessengerPair pair;
+    channels::PluginRegistry registry{pair.host()};
+};
+
+} // namespace
+
+TEST(MainWindow, DefaultFrameFromTheVisibleArea) {
+    struct Case {
+        QSizeF visible;
+        QSizeF expected;
+    };
+    const Case cases[] = {
+        {{1440, 875}, {1408, 843}},
+        {{1600, 1000}, {1560, 960}},
+        {{2560, 1415}, {2406.4, 1330.1}},
+        {{380, 700}, {390, 720}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visible.width());
+        const QRectF visible(QPointF(10, 20), c.visible);
+        const QRectF frame = MainWindow::defaultInitialFrame(visible, QSizeF(390, 720));
+        EXPECT_NEAR(frame.width(), c.expected.width(), 1e-9);
+        EXPECT_NEAR(frame.height(), c.expected.height(), 1e-9);
+        EXPECT_NEAR(frame.center().x(), visible.center().x(), 1e-9);
+        EXPECT_NEAR(frame.center().y(), visible.center().y(), 1e-9);
+    }
+}
+
+TEST(MainWindow, FirstLaunchUsesTheDefaultFrameOnTheScreen) {
+    WindowFixture f;
+    MainWindow window(f.settings, f.registry);
+    EXPECT_EQ(window.minimumSize(), QSize(390, 720));
+    const QRect expected =
+        MainWindow::defaultInitialFrame(QRectF(QGuiApplication::primaryScreen()->availableGeometry()), QSizeF(390, 720)).toRect();
+    EXPECT_EQ(window.geometry().size(), expected.size());
+}
+
+TEST(MainWindow, SavedFrameIsRestoredAndClosingQuits) {
+    WindowFixture f;
+    QRect closedAt;
+    {
+        MainWindow window(f.settings, f.registry);
+        window.show();
+        window.setGeometry(40, 50, 500, 760);
+        QCoreApplication::processEvents();
+        closedAt = window.geometry();
+        EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+        // Closing the only window must end the event loop by itself.
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        QTimer::singleShot(50, &window, [&window] { window.close(); });
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_EQ(lastClosed.count(), 1);
+    }
+    EXPECT_TRUE(f.settings.contains("TarvelloMainWindowFrame"));
+    channels::LocalMessengerPair pair2;
+    channels::PluginRegistry registry2(pair2.host());
+    MainWindow again(f.settings, registry2);
+    EXPECT_EQ(again.geometry().size(), closedAt.size());
+}
+
+TEST(MainWindow, RegistersTheHostPluginsInOrder) {
+    WindowFixture f;
+    MainWindow window(f.settings, f.registry);
+    QStringList expected;
+    for (const HostPluginRegistration& r : hostPluginRegistrations()) expected.append(r.name);
+    EXPECT_EQ(f.registry.registeredPlugins(), expected);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(expected.first(), "QuindleEnginePlugin");
+}
+
+TEST(MainWindow, LoadsTheAppLibraryOrStaysEmpty) {
+    WindowFixture f;
+    MainWindow window(f.settings, f.registry);
+    EXPECT_FALSE(window.loadApp(f.dir.filePath("libmissing.so"), f.pair.app()));
+#ifdef TARVELLO_DEVELOPER_BUILD
+    HostLayout layout;
+    layout.prefix = f.dir.path();
+    layout.developerBuild = true;
+    layout.buildRoot = TARVELLO_BUILD_ROOT;
+    EXPECT_TRUE(window.loadApp(locateAppLibrary(layout), f.pair.app()));
+#endif
+}

@@ -1,0 +1,12 @@
+// Widget and channel tests need an application object and its event loop.
+#include "host/child_process.hpp"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    tarvello::host::ignoreSigpipe();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

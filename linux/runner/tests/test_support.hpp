@@ -1,0 +1,58 @@
+#pragma once
+// Fake engined programs (shell scripts named through QUINDLE_ENGINED) and
+// helpers that drive channels from a test.
+#include "channels/method_codec.hpp"
+#include "host/host_log.hpp"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <mutex>
+
+#include <ostream>
+
+// Readable gtest output for Qt texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace tarvello::host::testing {
+
+// Writes `#!/bin/sh` + body as an executable script in a private folder and
+// points QUINDLE_ENGINED at it for the fake's lifetime. $DIR in the body is the folder.
+class FakeEngined {
+public:
+    explicit FakeEngined(const QString& body);
+    ~FakeEngined();
+    QString path() const { return path_; }
+    QString dir() const { return dir_.path(); }
+    QByteArray readFile(const QString& name) const;
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+// Points QUINDLE_ENGINED at a path where nothing is.
+class MissingEngined {
+public:
+    MissingEngined();
+    ~MissingEngined();
+    QString path() const { return QStringLiteral("/nonexistent/tarvello-test/engined"); }
+};
+
+// Collects host log lines while alive.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+    int count(const QString& prefix) const;
+
+private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
+};
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+void spinFor(int ms);
+
+} // namespace tarvello::host::testing

@@ -1,0 +1,156 @@
+#include "channels/event_channel.hpp"
+
+#include "channels/method_channel.hpp"
+
+namespace tarvello::channels {
+
+void EventSink::post(const QByteArray& message) const {
+    if (isActive()) messenger_->send(name_, message);
+}
+
+void EventSink::success(const QVariant& event) const {
+    QByteArray bytes;
+    try {
+        bytes = StandardMethodCodec::encodeSuccessEnvelope(event);
+    } catch (const CodecError& e) {
+        bytes = StandardMethodCodec::encodeErrorEnvelope(
+            {QStringLiteral("ENCODING_FAILED"), QString::fromUtf8(e.what()), {}});
+    }
+    post(bytes);
+}
+
+void EventSink::error(const QString& code, const QString& message, const QVariant& details) const {
+    QByteArray bytes;
+    try {
+        bytes = StandardMethodCodec::encodeErrorEnvelope({code, message, details});
+    } catch (const CodecError&) {
+        bytes = StandardMethodCodec::encodeErrorEnvelope({code, message, {}});
+    }
+    post(bytes);
+}
+
+void EventSink::endOfStream() const {
+    if (active_ && active_->exchange(false)) messenger_->send(name_, QByteArray());
+}
+
+void EventChannel::setStreamHandler(StreamHandler* handler) const {
+    if (!handler) {
+        messenger_->setMessageHandler(name_, {});
+        return;
+    }
+    auto current = std::make_shared<std::shared_ptr<std::atomic<bool>>>();
+    BinaryMessenger* messenger = messenger_;
+    const QString name = name_;
+    messenger_->setMessageHandler(name_, [=](const QByteArray& message, BinaryReply reply) {
+        const MethodResult result(std::move(reply));
+        MethodCall call;
+        try {
+            call = StandardMethodCodec::decodeMethodCall(message);
+        } catch (const CodecError& e) {
+            result.error(QStringLiteral("DECODING_FAILED"), QString::fromUtf8(e.what()));
+            return;
+        }
+        if (call.method == QLatin1String("listen")) {
+            if (*current) {
+                // A second listen replaces the first listener, as a cancel would.
+                (*current)->store(false);
+                handler->onCancel({});
+            }
+            *current = std::make_shared<std::atomic<bool>>(true);
+            if (auto err = handler->onListen(call.arguments, EventSink(messenger, name, *current))) {
+                (*current)->store(false);
+                current->reset();
+                result.error(err->code, err->message, err->details);
+            } else {
+                result.success();
+            }
+        } else if (call.method == QLatin1String("cancel")) {
+            if (!*current) {
+                result.error(QStringLiteral("error"), QStringLiteral("No active stream to cancel"));
+                return;
+            }
+            (*current)->store(false);
+            current->reset();
+            if (auto err = handler->onCancel(call.arguments)) {
+                result.error(err->code, err->message, err->details);
+            } else {
+                result.success();
+            }
+        } else {
+            result.notImplemented();
+        }
+    });
+}
+
+struct EventSubscription::State {
+    BinaryMessenger* messenger = nullptr;
+    QString name;
+    bool listening = false;
+};
+
+EventSubscription& EventSubscription::operator=(EventSubscription&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+EventSubscription::~EventSubscription() { cancel(); }
+
+bool EventSubscription::isListening() const { return state_ && state_->listening; }
+
+void EventSubscription::cancel() {
+    if (!state_ || !state_->listening) return;
+    state_->listening = false;
+    state_->messenger->setMessageHandler(state_->name, {});
+    MethodChannel(*state_->messenger, state_->name).invokeMethod(QStringLiteral("cancel"));
+}
+
+EventSubscription EventChannel::listen(EventCallbacks callbacks, const QVariant& arguments) const {
+    EventSubscription subscription;
+    auto state = std::make_shared<EventSubscription::State>();
+    state->messenger = messenger_;
+    state->name = name_;
+    state->listening = true;
+    subscription.state_ = state;
+    std::weak_ptr<EventSubscription::State> weak = state;
+    auto shared = std::make_shared<EventCallbacks>(std::move(callbacks));
+
+    messenger_->setMessageHandler(name_, [weak, shared](const QByteArray& message, BinaryReply reply) {
+        reply.send(QByteArray());
+        auto s = weak.lock();
+        if (!s || !s->listening) return;
+        if (message.isEmpty()) {
+            s->listening = false;
+            s->messenger->setMessageHandler(s->name, {});
+            if (shared->onDone) shared->onDone();
+            return;
+        }
+        MethodResponse envelope;
+        try {
+            envelope = StandardMethodCodec::decodeEnvelope(message);
+        } catch (const CodecError& e) {
+            envelope = MethodResponse::failure(QStringLiteral("DECODING_FAILED"), QString::fromUtf8(e.what()));
+        }
+        if (envelope.isSuccess()) {
+            if (shared->onEvent) shared->onEvent(envelope.value);
+        } else if (shared->onError) {
+            shared->onError(envelope.error);
+        }
+    });
+    MethodChannel(*messenger_, name_).invokeMethod(
+        QStringLiteral("listen"), arguments, [weak, shared](const MethodResponse& response) {
+            auto s = weak.lock();
+            if (!s || !s->listening || response.isSuccess()) return;
+            if (shared->onError) {
+                shared->onError(response.isError()
+                                    ? response.error
+                                    : ChannelError{QStringLiteral("NOT_IMPLEMENTED"),
+                                                   QStringLiteral("no stream handler on ") + s->name, {}});
+            }
+        });
+    return subscription;
+}
+
+} // namespace tarvello::channels

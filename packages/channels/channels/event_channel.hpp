@@ -1,0 +1,84 @@
+#pragma once
+// Event channels: a stream of events from the side that set a stream handler to
+// the side that listens. The listener sends "listen" and "cancel" method calls;
+// the handler side sends success envelopes (events), error envelopes (errors)
+// and an empty message (end of stream).
+#include "channels/binary_messenger.hpp"
+#include "channels/method_codec.hpp"
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace tarvello::channels {
+
+// Sends events to the current listener. Copyable; usable from any thread. A
+// sink goes inert after the listener cancels, after a newer listen, and after
+// end of stream: what it sends then is dropped.
+class EventSink {
+public:
+    EventSink() = default;
+    void success(const QVariant& event) const;
+    void error(const QString& code, const QString& message, const QVariant& details = {}) const;
+    void endOfStream() const;
+    bool isActive() const { return active_ && active_->load(); }
+
+private:
+    friend class EventChannel;
+    EventSink(BinaryMessenger* messenger, QString name, std::shared_ptr<std::atomic<bool>> active)
+        : messenger_(messenger), name_(std::move(name)), active_(std::move(active)) {}
+    void post(const QByteArray& message) const;
+
+    BinaryMessenger* messenger_ = nullptr;
+    QString name_;
+    std::shared_ptr<std::atomic<bool>> active_;
+};
+
+class StreamHandler {
+public:
+    virtual ~StreamHandler() = default;
+    // Both on the messenger's thread; an error refuses the listen or cancel.
+    virtual std::optional<ChannelError> onListen(const QVariant& arguments, const EventSink& sink) = 0;
+    virtual std::optional<ChannelError> onCancel(const QVariant& arguments) = 0;
+};
+
+// The listening side's handle; cancel() (or destruction) ends the delivery.
+class EventSubscription {
+public:
+    EventSubscription() = default;
+    EventSubscription(EventSubscription&&) noexcept = default;
+    EventSubscription& operator=(EventSubscription&& other) noexcept;
+    ~EventSubscription();
+    void cancel();
+    bool isListening() const;
+
+private:
+    friend class EventChannel;
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+struct EventCallbacks {
+    std::function<void(const QVariant& event)> onEvent;
+    std::function<void(const ChannelError& error)> onError;
+    std::function<void()> onDone;
+};
+
+class EventChannel {
+public:
+    EventChannel(BinaryMessenger& messenger, QString name) : messenger_(&messenger), name_(std::move(name)) {}
+    const QString& name() const { return name_; }
+
+    // Handler side. The handler must outlive the messenger's use of the channel.
+    void setStreamHandler(StreamHandler* handler) const;
+
+    // Listening side: sends "listen" with the arguments; events, errors (also a
+    // refused listen) and the end of stream arrive on the messenger's thread.
+    EventSubscription listen(EventCallbacks callbacks, const QVariant& arguments = {}) const;
+
+private:
+    BinaryMessenger* messenger_;
+    QString name_;
+};
+
+} // namespace tarvello::channels
