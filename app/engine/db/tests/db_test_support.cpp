@@ -37,6 +37,7 @@ void writeLegacyFile(const std::string& path, int version, const std::set<std::s
     if (version < 5) missing.insert({"error_entries.target_notation_stamp", "word_occurrences.target_notation_stamp"});
 
     Database db(path);
+    db.execute("BEGIN");
     for (const SchemaEntity& e : allSchemaEntities()) {
         if (e.kind == EntityKind::Table) {
             if (firstVersion(e.name) > version) continue;
@@ -50,6 +51,7 @@ void writeLegacyFile(const std::string& path, int version, const std::set<std::s
         }
     }
     db.setUserVersion(version);
+    db.execute("COMMIT");
 }
 
 }  // namespace tarvello::app::testing
