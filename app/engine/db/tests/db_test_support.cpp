@@ -1,10 +1,19 @@
 #include "db_test_support.hpp"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <map>
 
 #include "engine/db/schema.hpp"
 
 namespace tarvello::app::testing {
+
+QString tempRoot() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? QStringLiteral("/dev/shm/tarvello-db-test-XXXXXX")
+                                           : QDir::tempPath() + QStringLiteral("/tarvello-db-test-XXXXXX");
+}
 
 void drainEvents() {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

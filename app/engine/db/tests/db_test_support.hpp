@@ -26,6 +26,10 @@ T await(QFuture<T> future) {
     else return future.result();
 }
 
+// A private temporary folder, in memory-backed /dev/shm where there is one: every new schema
+// commits 46 statements one by one, which is slow on a disk that syncs.
+QString tempRoot();
+
 // Spins the event loop briefly so queued notifications arrive.
 void drainEvents();
 

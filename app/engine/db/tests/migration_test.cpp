@@ -25,7 +25,7 @@ protected:
         Migrator m(db);
         return m.columnExists(table, column);
     }
-    QTemporaryDir dir;
+    QTemporaryDir dir{tempRoot()};
 };
 
 }  // namespace

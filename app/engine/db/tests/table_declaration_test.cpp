@@ -50,7 +50,7 @@ TEST(TableDeclaration, RequiredOnInsertFollowsConstraints) {
 }
 
 TEST(TableDeclaration, NewFileStoresEveryDeclaration) {
-    QTemporaryDir dir;
+    QTemporaryDir dir{tempRoot()};
     const std::string path = dir.filePath("fresh.sqlite").toStdString();
     {
         Database db(path);
