@@ -105,27 +105,41 @@ Database::Database(const std::string& path, bool readOnly) {
     sqlite3_extended_result_codes(db_, 1);
 }
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() {
+    cache_.clear();  // statements are finalised before their connection closes
+    sqlite3_close_v2(db_);
+}
+
+template <class OnRow>
+void Database::run(const std::string& sql, const std::vector<SqlValue>& args, OnRow&& onRow) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) {
+        if (cache_.size() >= 256) cache_.clear();  // bounded: writers build a few statement shapes
+        it = cache_.emplace(sql, std::make_unique<Statement>(db_, sql)).first;
+    }
+    Statement& st = *it->second;
+    struct ResetOnExit {
+        Statement& st;
+        ~ResetOnExit() { st.reset(); }  // releases locks and bindings whatever happens
+    } guard{st};
+    st.bindAll(args);
+    while (st.step()) onRow(st);
+}
 
 void Database::execute(const std::string& sql, const std::vector<SqlValue>& args) {
-    Statement st(db_, sql);
-    st.bindAll(args);
-    while (st.step()) {
-    }
+    run(sql, args, [](Statement&) {});
 }
 
 std::vector<ResultRow> Database::select(const std::string& sql, const std::vector<SqlValue>& args) {
-    Statement st(db_, sql);
-    st.bindAll(args);
     std::vector<ResultRow> rows;
     std::shared_ptr<const std::vector<std::string>> names;
-    while (st.step()) {
+    run(sql, args, [&](Statement& st) {
         if (!names) names = st.columnNames();
         std::vector<SqlValue> values;
         values.reserve(names->size());
         for (int i = 0; i < st.columnCount(); ++i) values.push_back(st.column(i));
         rows.emplace_back(names, std::move(values));
-    }
+    });
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/db/sql_value.hpp"
@@ -68,7 +69,12 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    // Runs the statement for `sql` from the cache (prepared once per text), reset after use.
+    template <class OnRow>
+    void run(const std::string& sql, const std::vector<SqlValue>& args, OnRow&& onRow);
+
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 
 [[noreturn]] void throwSqliteError(sqlite3* db, int code);
