@@ -53,6 +53,13 @@ DatabaseWorker::~DatabaseWorker() {
     close({});
     QThread* thread = thread_;
     QMetaObject::invokeMethod(receiver_, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    if (QThread::currentThread() == thread_) {
+        // The last holder let go inside a job: the thread cannot wait for itself, so it ends
+        // after the queued jobs and its objects are deleted once it has finished.
+        receiver_->deleteLater();
+        QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+        return;
+    }
     thread_->wait();
     delete receiver_;
     delete thread_;

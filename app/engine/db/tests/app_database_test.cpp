@@ -210,3 +210,16 @@ TEST_F(AppDatabaseTest, OpenForActiveAccountUsesTheAccountFolder) {
     EXPECT_TRUE(QFileInfo::exists(db->path()));
     EXPECT_TRUE(QFileInfo::exists(db->path() + ".layout-v7"));
 }
+
+TEST_F(AppDatabaseTest, LastHolderMayLetGoInsideAJob) {
+    auto db = openDb(":memory:");  // keeps the test's cache empty
+    auto file = std::make_shared<std::shared_ptr<AppDatabase>>(openDb(this->file()));
+    await(AppDatabase::closeAllShared());  // the test now holds the only reference
+    std::weak_ptr<AppDatabase> watch = *file;
+    auto holder = std::move(*file);
+    auto done = holder->run<void>([keep = holder](Connection&) {});  // the job holds it too
+    holder.reset();
+    EXPECT_THROW(await(done), DatabaseClosedError);
+    drainEvents();
+    EXPECT_TRUE(watch.expired());
+}
