@@ -38,7 +38,9 @@ SharedState& shared() {
     return *state;
 }
 
-QObject* uiContext() { return QCoreApplication::instance(); }
+QObject* uiContext() {
+    return QCoreApplication::instance();
+}
 
 template <class T>
 QFuture<T> failedFuture(std::exception_ptr e) {
@@ -104,7 +106,8 @@ QFuture<std::shared_ptr<AppDatabase>> AppDatabase::openAt(const QString& path) {
     return entry->opening;
 }
 
-QFuture<std::shared_ptr<AppDatabase>> AppDatabase::openShared(const QString& path, std::shared_ptr<SharedEntry> entry) {
+QFuture<std::shared_ptr<AppDatabase>> AppDatabase::openShared(const QString& path,
+                                                              std::shared_ptr<SharedEntry> entry) {
     auto promise = std::make_shared<QPromise<std::shared_ptr<AppDatabase>>>();
     QFuture<std::shared_ptr<AppDatabase>> future = promise->future();
     promise->start();
@@ -250,7 +253,8 @@ void AppDatabase::submit(std::function<void(Connection&)> body, std::function<vo
 
 void AppDatabase::publish(const TableUpdates& updates) {
     if (updates.empty()) return;
-    QMetaObject::invokeMethod(this, [this, updates] { emit tablesChanged(updates); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, updates] { emit tablesChanged(updates); }, Qt::QueuedConnection);
 }
 
 }  // namespace tarvello::app

@@ -26,7 +26,7 @@ class DatabaseWorker;
 class AppDatabase : public QObject {
     Q_OBJECT
 
-public:
+  public:
     ~AppDatabase() override;
 
     // ":memory:" and "file::memory:" give a new private in-memory database each time; any other
@@ -53,35 +53,40 @@ public:
 
     // Table objects, bound to this database.
 #define TV_DB_TABLE_ACCESSOR(sql, accessor, TableT, RowT, CompT, ROWID, tcons) \
-    TableT accessor() const { return TableT(this); }
+    TableT accessor() const {                                                  \
+        return TableT(this);                                                   \
+    }
     TV_DB_TABLES(TV_DB_TABLE_ACCESSOR)
 #undef TV_DB_TABLE_ACCESSOR
 
     // Index descriptions: name and CREATE INDEX statement.
 #define TV_DB_INDEX_ACCESSOR(accessor, sql) \
-    const IndexInfo& accessor() const { return indexNamed(#sql); }
+    const IndexInfo& accessor() const {     \
+        return indexNamed(#sql);            \
+    }
     TV_DB_INDEXES(TV_DB_INDEX_ACCESSOR)
 #undef TV_DB_INDEX_ACCESSOR
 
     struct SharedEntry;
 
-signals:
+  signals:
     // The tables a write changed, with the changes its foreign keys cause. Emitted on the UI thread.
     void tablesChanged(const tarvello::app::TableUpdates& updates);
 
-private:
+  private:
     explicit AppDatabase(const QString& path, bool inMemory);
     // Runs `body` on the connection; `fail` gets its error; `done` follows either.
     void submit(std::function<void(Connection&)> body, std::function<void(std::exception_ptr)> fail,
                 std::function<void()> done);
     void publish(const TableUpdates& updates);
-    static QFuture<std::shared_ptr<AppDatabase>> openShared(const QString& path, std::shared_ptr<SharedEntry> entry);
+    static QFuture<std::shared_ptr<AppDatabase>> openShared(const QString& path,
+                                                            std::shared_ptr<SharedEntry> entry);
     static QFuture<void> hardResetIfPreReset(const QString& path);
 
     QString path_;
     std::unique_ptr<DatabaseWorker> worker_;  // file databases
     struct MemoryState;
-    std::unique_ptr<MemoryState> memory_;     // in-memory databases, on the opening thread
+    std::unique_ptr<MemoryState> memory_;  // in-memory databases, on the opening thread
     std::shared_ptr<SharedEntry> sharedEntry_;
 };
 
@@ -92,8 +97,10 @@ QFuture<T> AppDatabase::run(std::function<T(Connection&)> fn) {
     promise->start();
     submit(
         [promise, fn = std::move(fn)](Connection& c) {
-            if constexpr (std::is_void_v<T>) fn(c);
-            else promise->addResult(fn(c));
+            if constexpr (std::is_void_v<T>)
+                fn(c);
+            else
+                promise->addResult(fn(c));
         },
         [promise](std::exception_ptr e) { promise->setException(e); }, [promise] { promise->finish(); });
     return future;

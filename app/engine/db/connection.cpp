@@ -23,9 +23,12 @@ std::string assignments(const Insertable& values, std::vector<SqlValue>& args) {
 
 const char* verb(InsertMode mode) {
     switch (mode) {
-    case InsertMode::InsertOrIgnore: return "INSERT OR IGNORE INTO ";
-    case InsertMode::InsertOrReplace: return "INSERT OR REPLACE INTO ";
-    case InsertMode::Insert: break;
+        case InsertMode::InsertOrIgnore:
+            return "INSERT OR IGNORE INTO ";
+        case InsertMode::InsertOrReplace:
+            return "INSERT OR REPLACE INTO ";
+        case InsertMode::Insert:
+            break;
     }
     return "INSERT INTO ";
 }
@@ -33,7 +36,8 @@ const char* verb(InsertMode mode) {
 }  // namespace
 
 std::string Connection::insertSql(const TableInfo& table, const Insertable& values, InsertMode mode,
-                                  const std::optional<Upsert>& upsert, bool returning, std::vector<SqlValue>& args) {
+                                  const std::optional<Upsert>& upsert, bool returning,
+                                  std::vector<SqlValue>& args) {
     checkIntegrity(table, values, true);
     if (upsert && upsert->update) checkIntegrity(table, *upsert->update, false);
 

@@ -34,7 +34,7 @@ struct Upsert {
 // The statement interface of the worker's connection. Writes through a table object are checked
 // and recorded for change notification; raw SQL (execute, select) publishes nothing.
 class Connection {
-public:
+  public:
     explicit Connection(Database& database) : db_(database) {}
 
     Database& raw() { return db_; }
@@ -44,7 +44,8 @@ public:
     }
 
     // Returns SQLite's last inserted row id.
-    std::int64_t insert(const TableInfo& table, const Insertable& values, InsertMode mode = InsertMode::Insert,
+    std::int64_t insert(const TableInfo& table, const Insertable& values,
+                        InsertMode mode = InsertMode::Insert,
                         const std::optional<Upsert>& upsert = std::nullopt);
     // Returns the written row, or nothing when SQLite ignored the insert.
     std::optional<ResultRow> insertReturning(const TableInfo& table, const Insertable& values,
@@ -62,7 +63,8 @@ public:
         return insert(table.info(), toInsertable(value), mode, upsert);
     }
     template <class R, class C, class X>
-    std::optional<R> insertReturning(const Table<R, C>& table, const X& value, InsertMode mode = InsertMode::Insert,
+    std::optional<R> insertReturning(const Table<R, C>& table, const X& value,
+                                     InsertMode mode = InsertMode::Insert,
                                      const std::optional<Upsert>& upsert = std::nullopt) {
         auto row = insertReturning(table.info(), toInsertable(value), mode, upsert);
         if (!row) return std::nullopt;
@@ -80,8 +82,8 @@ public:
     }
     // Runs `sql` and reads every result row into the table's row record.
     template <class R, class C>
-    std::vector<R> selectRows(const Table<R, C>& table, const std::string& sql, const std::vector<SqlValue>& args = {},
-                              const std::string& prefix = {}) {
+    std::vector<R> selectRows(const Table<R, C>& table, const std::string& sql,
+                              const std::vector<SqlValue>& args = {}, const std::string& prefix = {}) {
         std::vector<R> out;
         for (const ResultRow& r : db_.select(sql, args)) out.push_back(table.readRow(r, prefix));
         return out;
@@ -93,7 +95,7 @@ public:
     // The tables changed since the last call, with the changes the foreign keys cause.
     TableUpdates takeChanges();
 
-private:
+  private:
     std::string insertSql(const TableInfo& table, const Insertable& values, InsertMode mode,
                           const std::optional<Upsert>& upsert, bool returning, std::vector<SqlValue>& args);
     void recordDelete(const std::string& table);

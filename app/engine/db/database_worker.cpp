@@ -52,7 +52,8 @@ DatabaseWorker::DatabaseWorker(std::string path)
 DatabaseWorker::~DatabaseWorker() {
     close({});
     QThread* thread = thread_;
-    QMetaObject::invokeMethod(receiver_, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver_, [thread] { thread->quit(); }, Qt::QueuedConnection);
     if (QThread::currentThread() == thread_) {
         // The last holder let go inside a job: the thread cannot wait for itself, so it ends
         // after the queued jobs and its objects are deleted once it has finished.

@@ -15,7 +15,7 @@ class Connection;
 // The thread that owns the only SQLite connection to one file. The connection opens, and the
 // schema is created or upgraded, before the first job runs; jobs run one at a time in arrival order.
 class DatabaseWorker {
-public:
+  public:
     // A job gets the connection, or the error that keeps the database from being used.
     using Job = std::function<void(Connection*, std::exception_ptr)>;
 
@@ -30,7 +30,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::shared_ptr<State> state_;
     QThread* thread_;
     QObject* receiver_;

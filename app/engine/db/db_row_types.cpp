@@ -23,31 +23,38 @@ std::optional<TimePoint> optionalTime(const std::optional<std::int64_t>& ms) {
 
 const char* storedText(ExerciseSessionStatus status) {
     switch (status) {
-    case ExerciseSessionStatus::completed: return "completed";
-    case ExerciseSessionStatus::abandoned: return "abandoned";
-    case ExerciseSessionStatus::inProgress: break;
+        case ExerciseSessionStatus::completed:
+            return "completed";
+        case ExerciseSessionStatus::abandoned:
+            return "abandoned";
+        case ExerciseSessionStatus::inProgress:
+            break;
     }
     return "in_progress";
 }
 
 ExerciseSessionStatus exerciseSessionStatusFromStored(const std::string& text) {
-    for (auto s : {ExerciseSessionStatus::inProgress, ExerciseSessionStatus::completed, ExerciseSessionStatus::abandoned})
+    for (auto s : {ExerciseSessionStatus::inProgress, ExerciseSessionStatus::completed,
+                   ExerciseSessionStatus::abandoned})
         if (text == storedText(s)) return s;
     return ExerciseSessionStatus::inProgress;
 }
 
 std::vector<std::string> decodeTextList(const std::optional<std::string>& json) {
-    if (!json || std::all_of(json->begin(), json->end(), [](unsigned char c) { return std::isspace(c); })) return {};
+    if (!json || std::all_of(json->begin(), json->end(), [](unsigned char c) { return std::isspace(c); }))
+        return {};
     const nlohmann::json value = nlohmann::json::parse(*json, nullptr, /*allow_exceptions=*/false);
     if (!value.is_array()) return {};
     std::vector<std::string> out;
-    for (const auto& element : value) out.push_back(element.is_string() ? element.get<std::string>() : element.dump());
+    for (const auto& element : value)
+        out.push_back(element.is_string() ? element.get<std::string>() : element.dump());
     return out;
 }
 
 JsonObject decodeObject(const std::string& json) {
     const nlohmann::json value = nlohmann::json::parse(json);
-    if (!value.is_object()) throw nlohmann::json::type_error::create(302, "payload is not a JSON object", &value);
+    if (!value.is_object())
+        throw nlohmann::json::type_error::create(302, "payload is not a JSON object", &value);
     return value.get<JsonObject>();
 }
 
@@ -64,11 +71,16 @@ UsageEventRow toUsageEventRow(const UsageEvent& row) {
 }
 
 ExerciseSessionRow toExerciseSessionRow(const ExerciseSessionData& row) {
-    return {row.id,          exerciseSessionStatusFromStored(row.status),
-            fromEpochMs(row.startedAt), optionalTime(row.endedAt),
-            row.workspaceId, row.l1Code,
-            row.l2Code,      row.plannedCount,
-            row.doneCount,   decodeTextList(row.wordListJson)};
+    return {row.id,
+            exerciseSessionStatusFromStored(row.status),
+            fromEpochMs(row.startedAt),
+            optionalTime(row.endedAt),
+            row.workspaceId,
+            row.l1Code,
+            row.l2Code,
+            row.plannedCount,
+            row.doneCount,
+            decodeTextList(row.wordListJson)};
 }
 
 ExerciseAttemptRow toExerciseAttemptRow(const ExerciseAttemptData& row) {
@@ -78,9 +90,10 @@ ExerciseAttemptRow toExerciseAttemptRow(const ExerciseAttemptData& row) {
 }
 
 SkillEvidenceRow toSkillEvidenceRow(const SkillEvidenceData& row) {
-    return {fromEpochMs(row.at), oneOf(row.confidence, {"unavailable", "low", "usable", "high"}, "unavailable"),
-            row.success != 0,    row.contextKey,
-            row.sessionKey,      row.delayedCheck != 0};
+    return {
+        fromEpochMs(row.at), oneOf(row.confidence, {"unavailable", "low", "usable", "high"}, "unavailable"),
+        row.success != 0,    row.contextKey,
+        row.sessionKey,      row.delayedCheck != 0};
 }
 
 SkillStateRow toSkillStateRow(const SkillState& row) {
@@ -97,17 +110,24 @@ SkillStateRow toSkillStateRow(const SkillState& row) {
 }
 
 RewardTransactionRow toRewardTransactionRow(const RewardTransaction& row) {
-    return {row.workspaceId, row.l2Code, row.assetId, row.amount, row.reason, row.sourceEventId,
+    return {row.workspaceId,           row.l2Code, row.assetId, row.amount, row.reason, row.sourceEventId,
             fromEpochMs(row.createdAt)};
 }
 
 ChallengeRow toChallengeRow(const ChallengeEntry& row) {
-    return {row.id,      row.kind,   row.target, row.stake, row.progress, row.payout, row.state,
-            fromEpochMs(row.startedAt), fromEpochMs(row.endsAt)};
+    return {row.id,
+            row.kind,
+            row.target,
+            row.stake,
+            row.progress,
+            row.payout,
+            row.state,
+            fromEpochMs(row.startedAt),
+            fromEpochMs(row.endsAt)};
 }
 
 EconomyLanguageStateRow toEconomyLanguageStateRow(const EconomyLanguageStateData& row) {
-    return {row.accountId,    row.workspaceId,     row.l2Code,          row.shieldsOwned,
+    return {row.accountId,       row.workspaceId,      row.l2Code,         row.shieldsOwned,
             row.shieldsEquipped, row.equippedSinceDay, row.equippedFrameId};
 }
 

@@ -17,7 +17,9 @@
 namespace tarvello::app {
 
 using TimePoint = std::chrono::sys_time<std::chrono::milliseconds>;
-inline TimePoint fromEpochMs(std::int64_t ms) { return TimePoint(std::chrono::milliseconds(ms)); }
+inline TimePoint fromEpochMs(std::int64_t ms) {
+    return TimePoint(std::chrono::milliseconds(ms));
+}
 
 // The state of a practice session, stored as "in_progress", "completed" or "abandoned".
 enum class ExerciseSessionStatus { inProgress, completed, abandoned };
@@ -137,7 +139,8 @@ RewardTransactionRow toRewardTransactionRow(const RewardTransaction& row);
 ChallengeRow toChallengeRow(const ChallengeEntry& row);
 EconomyLanguageStateRow toEconomyLanguageStateRow(const EconomyLanguageStateData& row);
 
-// A JSON array text as its elements' text forms; anything else (NULL, blank, not JSON, not an array) is empty.
+// A JSON array text as its elements' text forms; anything else (NULL, blank, not JSON, not an array) is
+// empty.
 std::vector<std::string> decodeTextList(const std::optional<std::string>& json);
 // A JSON object text as its members; throws when it is not one.
 JsonObject decodeObject(const std::string& json);

@@ -10,7 +10,8 @@ VerificationResult validateIntegrity(const TableInfo& table, const Insertable& i
             if (name == column.name) value = &v;
         if (value) {
             const auto* plain = std::get_if<SqlValue>(value);
-            if (plain && isNull(*plain) && !column.nullable()) result.emplace_back(column.field, kNotNullableMessage);
+            if (plain && isNull(*plain) && !column.nullable())
+                result.emplace_back(column.field, kNotNullableMessage);
         } else if (inserting && column.requiredOnInsert()) {
             result.emplace_back(column.field, kRequiredMessage);
         }

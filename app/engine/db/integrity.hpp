@@ -18,11 +18,12 @@ inline constexpr const char* kNotNullableMessage =
 inline constexpr const char* kRequiredMessage = "This value was required, but isn't present";
 
 // The check that guards every write through a table object.
-VerificationResult validateIntegrity(const TableInfo& table, const Insertable& insertable, bool inserting = false);
+VerificationResult validateIntegrity(const TableInfo& table, const Insertable& insertable,
+                                     bool inserting = false);
 
 // Raised before any SQL runs when an insertable fails the check.
 class InvalidDataException : public std::runtime_error {
-public:
+  public:
     explicit InvalidDataException(const std::string& message) : std::runtime_error(message) {}
     // The error's text form: its type name in front of the message.
     std::string toString() const { return std::string("InvalidDataException: ") + what(); }

@@ -8,7 +8,8 @@ namespace tarvello::app::rowcodec {
 std::int64_t readInteger(const SqlValue& v, const std::string& column) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
     if (const auto* d = std::get_if<double>(&v)) {
-        if (!std::isfinite(*d)) throw RowReadError("Cannot read a non-finite number as an integer in " + column);
+        if (!std::isfinite(*d))
+            throw RowReadError("Cannot read a non-finite number as an integer in " + column);
         return static_cast<std::int64_t>(std::trunc(*d));
     }
     if (const auto* s = std::get_if<std::string>(&v)) {

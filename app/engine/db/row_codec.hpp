@@ -23,23 +23,32 @@ struct Insertable {
 
 namespace rowcodec {
 
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 // Converts a stored value to a column's field type; throws RowReadError when it cannot.
 std::int64_t readInteger(const SqlValue& v, const std::string& column);
 std::string readText(const SqlValue& v, const std::string& column);
 double readReal(const SqlValue& v, const std::string& column);
 
-template <class T> T readPlain(const SqlValue& v, const std::string& column) {
-    if constexpr (std::is_same_v<T, std::int64_t>) return readInteger(v, column);
-    else if constexpr (std::is_same_v<T, double>) return readReal(v, column);
-    else return readText(v, column);
+template <class T>
+T readPlain(const SqlValue& v, const std::string& column) {
+    if constexpr (std::is_same_v<T, std::int64_t>)
+        return readInteger(v, column);
+    else if constexpr (std::is_same_v<T, double>)
+        return readReal(v, column);
+    else
+        return readText(v, column);
 }
 
-template <class T> SqlValue toSql(const T& v) {
-    if constexpr (IsOptional<T>::value) return v ? SqlValue(*v) : SqlValue(std::monostate{});
-    else return SqlValue(v);
+template <class T>
+SqlValue toSql(const T& v) {
+    if constexpr (IsOptional<T>::value)
+        return v ? SqlValue(*v) : SqlValue(std::monostate{});
+    else
+        return SqlValue(v);
 }
 
 std::string textOf(const SqlValue& v);
@@ -48,7 +57,8 @@ nlohmann::ordered_json jsonOf(const SqlValue& v);
 }  // namespace rowcodec
 
 // Reads a result row into a row record; with a prefix, each column is looked up as prefix.column.
-template <class Row> Row readRow(const ResultRow& result, const std::string& prefix = {}) {
+template <class Row>
+Row readRow(const ResultRow& result, const std::string& prefix = {}) {
     const TableInfo& info = Row::tableInfo();
     Row row;
     Row::visitFields(row, [&](std::size_t i, auto& field) {
@@ -57,8 +67,10 @@ template <class Row> Row readRow(const ResultRow& result, const std::string& pre
         const std::string key = prefix.empty() ? column.name : prefix + "." + column.name;
         const SqlValue& v = result.at(key);
         if constexpr (rowcodec::IsOptional<F>::value) {
-            if (isNull(v)) field.reset();
-            else field = rowcodec::readPlain<typename F::value_type>(v, key);
+            if (isNull(v))
+                field.reset();
+            else
+                field = rowcodec::readPlain<typename F::value_type>(v, key);
         } else {
             if (isNull(v)) throw RowReadError("Null value in the non-nullable column " + key);
             field = rowcodec::readPlain<F>(v, key);
@@ -68,7 +80,8 @@ template <class Row> Row readRow(const ResultRow& result, const std::string& pre
 }
 
 // A row record's column values: every column, leaving out nullable fields that are null.
-template <class Row> ColumnValues rowColumnValues(const Row& row) {
+template <class Row>
+ColumnValues rowColumnValues(const Row& row) {
     const TableInfo& info = Row::tableInfo();
     ColumnValues out;
     Row::visitFields(row, [&](std::size_t i, const auto& field) {
@@ -81,7 +94,8 @@ template <class Row> ColumnValues rowColumnValues(const Row& row) {
 }
 
 // A companion's column values: its present slots, in declaration order, then rowid.
-template <class Comp> ColumnValues companionColumnValues(const Comp& comp) {
+template <class Comp>
+ColumnValues companionColumnValues(const Comp& comp) {
     const TableInfo& info = Comp::tableInfo();
     ColumnValues out;
     Comp::visitFields(comp, [&](std::size_t i, const auto& slot) {
@@ -92,7 +106,8 @@ template <class Comp> ColumnValues companionColumnValues(const Comp& comp) {
     return out;
 }
 
-template <class Row> std::string rowText(const Row& row) {
+template <class Row>
+std::string rowText(const Row& row) {
     const TableInfo& info = Row::tableInfo();
     std::string out = std::string(Row::typeName) + "(";
     Row::visitFields(row, [&](std::size_t i, const auto& field) {
@@ -102,7 +117,8 @@ template <class Row> std::string rowText(const Row& row) {
     return out + ")";
 }
 
-template <class Comp> std::string companionText(const Comp& comp) {
+template <class Comp>
+std::string companionText(const Comp& comp) {
     const TableInfo& info = Comp::tableInfo();
     std::string out = std::string(Comp::typeName) + "(";
     Comp::visitFields(comp, [&](std::size_t i, const auto& slot) {
@@ -115,7 +131,8 @@ template <class Comp> std::string companionText(const Comp& comp) {
 }
 
 // The JSON form: one member per column keyed by SQL name, null included.
-template <class Row> nlohmann::ordered_json rowJson(const Row& row) {
+template <class Row>
+nlohmann::ordered_json rowJson(const Row& row) {
     const TableInfo& info = Row::tableInfo();
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     Row::visitFields(row, [&](std::size_t i, const auto& field) {
@@ -124,7 +141,8 @@ template <class Row> nlohmann::ordered_json rowJson(const Row& row) {
     return out;
 }
 
-template <class Row> std::size_t rowHash(const Row& row) {
+template <class Row>
+std::size_t rowHash(const Row& row) {
     std::size_t h = std::hash<std::string_view>{}(Row::typeName);
     Row::visitFields(row, [&](std::size_t, const auto& field) {
         const SqlValue v = rowcodec::toSql(field);
@@ -134,16 +152,24 @@ template <class Row> std::size_t rowHash(const Row& row) {
     return h;
 }
 
-template <class Row> Insertable insertableOfRow(const Row& row) { return {rowText(row), rowColumnValues(row)}; }
-template <class Comp> Insertable insertableOfCompanion(const Comp& comp) {
+template <class Row>
+Insertable insertableOfRow(const Row& row) {
+    return {rowText(row), rowColumnValues(row)};
+}
+template <class Comp>
+Insertable insertableOfCompanion(const Comp& comp) {
     return {companionText(comp), companionColumnValues(comp)};
 }
 
 // A row record, a companion or a ready insertable as an insertable.
-template <class T> Insertable toInsertable(const T& value) {
-    if constexpr (std::is_same_v<T, Insertable>) return value;
-    else if constexpr (T::isCompanion) return insertableOfCompanion(value);
-    else return insertableOfRow(value);
+template <class T>
+Insertable toInsertable(const T& value) {
+    if constexpr (std::is_same_v<T, Insertable>)
+        return value;
+    else if constexpr (T::isCompanion)
+        return insertableOfCompanion(value);
+    else
+        return insertableOfRow(value);
 }
 
 }  // namespace tarvello::app

@@ -8,17 +8,24 @@ namespace tarvello::app {
 #define TV_DB_HAS_ROWID_ROWID true
 #define TV_DB_HAS_ROWID_NO_ROWID false
 
-#define TV_DB_DEFINE_INFO(sql, accessor, TableT, RowT, CompT, ROWID, tcons)                     \
-    const TableInfo& RowT::tableInfo() {                                                       \
-        static const TableInfo info = [] {                                                     \
-            TableInfo t{#sql, #TableT, #RowT, #CompT, {TV_DB_COLUMNS_##sql(TV_DB_COLUMN_INFO)},  \
-                        {}, TV_DB_HAS_ROWID_##ROWID};                                          \
-            if (std::string_view(tcons).size()) t.tableConstraints.push_back(tcons);           \
-            return t;                                                                          \
-        }();                                                                                   \
-        return info;                                                                           \
-    }                                                                                          \
-    const TableInfo& CompT::tableInfo() { return RowT::tableInfo(); }
+#define TV_DB_DEFINE_INFO(sql, accessor, TableT, RowT, CompT, ROWID, tcons)          \
+    const TableInfo& RowT::tableInfo() {                                             \
+        static const TableInfo info = [] {                                           \
+            TableInfo t{#sql,                                                        \
+                        #TableT,                                                     \
+                        #RowT,                                                       \
+                        #CompT,                                                      \
+                        {TV_DB_COLUMNS_##sql(TV_DB_COLUMN_INFO)},                    \
+                        {},                                                          \
+                        TV_DB_HAS_ROWID_##ROWID};                                    \
+            if (std::string_view(tcons).size()) t.tableConstraints.push_back(tcons); \
+            return t;                                                                \
+        }();                                                                         \
+        return info;                                                                 \
+    }                                                                                \
+    const TableInfo& CompT::tableInfo() {                                            \
+        return RowT::tableInfo();                                                    \
+    }
 
 TV_DB_TABLES(TV_DB_DEFINE_INFO)
 

@@ -20,34 +20,37 @@ namespace tarvello::app {
 #define TV_DB_ROWID_VISIT_ROWID f(i++, self.rowid);
 #define TV_DB_ROWID_VISIT_NO_ROWID
 
-#define TV_DB_DECLARE_RECORDS(sql, accessor, TableT, RowT, CompT, ROWID, tcons)                 \
-    struct RowT {                                                                              \
-        TV_DB_COLUMNS_##sql(TV_DB_ROW_FIELD)                                                   \
-        static const TableInfo& tableInfo();                                                   \
-        static constexpr const char* typeName = #RowT;                                         \
-        static constexpr bool isCompanion = false;                                             \
-        template <class Self, class F>                                                         \
-        static void visitFields(Self& self, F&& f) {                                           \
-            std::size_t i = 0;                                                                 \
-            TV_DB_COLUMNS_##sql(TV_DB_VISIT)                                                   \
-        }                                                                                      \
-        bool operator==(const RowT&) const = default;                                          \
-    };                                                                                         \
-    struct CompT {                                                                             \
-        TV_DB_COLUMNS_##sql(TV_DB_SLOT)                                                        \
-        TV_DB_ROWID_SLOT_##ROWID                                                               \
-        static const TableInfo& tableInfo();                                                   \
-        static constexpr const char* typeName = #CompT;                                        \
-        static constexpr bool isCompanion = true;                                              \
-        /* Visits the declared columns, then `rowid` where the table has that slot. */         \
-        template <class Self, class F>                                                         \
-        static void visitFields(Self& self, F&& f) {                                           \
-            std::size_t i = 0;                                                                 \
-            TV_DB_COLUMNS_##sql(TV_DB_VISIT)                                                   \
-            TV_DB_ROWID_VISIT_##ROWID                                                          \
-        }                                                                                      \
-        bool operator==(const CompT&) const = default;                                         \
+// clang-format off
+#define TV_DB_DECLARE_RECORDS(sql, accessor, TableT, RowT, CompT, ROWID, tcons)                       \
+    struct RowT {                                                                                     \
+        TV_DB_COLUMNS_##sql(TV_DB_ROW_FIELD)                                                          \
+        static const TableInfo& tableInfo();                                                          \
+        static constexpr const char* typeName = #RowT;                                                \
+        static constexpr bool isCompanion = false;                                                    \
+        template <class Self, class F>                                                                \
+        static void visitFields(Self& self, F&& f) {                                                  \
+            std::size_t i = 0;                                                                        \
+            TV_DB_COLUMNS_##sql(TV_DB_VISIT)                                                          \
+        }                                                                                             \
+        bool operator==(const RowT&) const = default;                                                 \
+    };                                                                                                \
+    struct CompT {                                                                                    \
+        TV_DB_COLUMNS_##sql(TV_DB_SLOT)                                                               \
+        TV_DB_ROWID_SLOT_##ROWID                                                                      \
+        static const TableInfo& tableInfo();                                                          \
+        static constexpr const char* typeName = #CompT;                                               \
+        static constexpr bool isCompanion = true;                                                     \
+        /* Visits the declared columns, then `rowid` where the table has that slot. */                \
+        template <class Self, class F>                                                                \
+        static void visitFields(Self& self, F&& f) {                                                  \
+            std::size_t i = 0;                                                                        \
+            TV_DB_COLUMNS_##sql(TV_DB_VISIT)                                                          \
+            TV_DB_ROWID_VISIT_##ROWID                                                                 \
+        }                                                                                             \
+        bool operator==(const CompT&) const = default;                                                \
     };
+
+// clang-format on
 
 TV_DB_TABLES(TV_DB_DECLARE_RECORDS)
 

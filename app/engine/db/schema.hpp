@@ -25,18 +25,19 @@ const IndexInfo& indexNamed(const std::string& name);  // throws std::out_of_ran
 
 // Runs the creation and upgrade statements on a raw connection, each awaited before the next.
 class Migrator {
-public:
+  public:
     explicit Migrator(Database& db) : db_(db) {}
     void createTable(const std::string& table);
     void createIndex(const std::string& index);
     bool columnExists(const std::string& table, const std::string& column);
     // Adds the table's declared column (as CREATE TABLE writes it) when it is missing.
     void addDeclaredColumnIfMissing(const std::string& table, const std::string& column);
-    void addColumnIfMissing(const std::string& table, const std::string& column, const std::string& definition);
+    void addColumnIfMissing(const std::string& table, const std::string& column,
+                            const std::string& definition);
     bool indexExists(const std::string& index);
     Database& database() { return db_; }
 
-private:
+  private:
     Database& db_;
 };
 

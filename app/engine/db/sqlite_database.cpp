@@ -38,7 +38,9 @@ Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
     if (rc != SQLITE_OK) throwSqliteError(db_, rc);
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::bind(int index, const SqlValue& value) {
     int rc = SQLITE_OK;
@@ -69,9 +71,13 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
-std::string Statement::columnName(int i) const { return sqlite3_column_name(stmt_, i); }
+std::string Statement::columnName(int i) const {
+    return sqlite3_column_name(stmt_, i);
+}
 
 std::shared_ptr<const std::vector<std::string>> Statement::columnNames() const {
     auto names = std::make_shared<std::vector<std::string>>();
@@ -81,20 +87,23 @@ std::shared_ptr<const std::vector<std::string>> Statement::columnNames() const {
 
 SqlValue Statement::column(int i) const {
     switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, i);
-    case SQLITE_NULL: return std::monostate{};
-    default: {
-        // TEXT, and BLOB read as its bytes: the schema stores no blobs.
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
-    }
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt_, i);
+        case SQLITE_NULL:
+            return std::monostate{};
+        default: {
+            // TEXT, and BLOB read as its bytes: the schema stores no blobs.
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+            return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+        }
     }
 }
 
 Database::Database(const std::string& path, bool readOnly) {
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -143,9 +152,13 @@ std::vector<ResultRow> Database::select(const std::string& sql, const std::vecto
     return rows;
 }
 
-std::int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Database::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-std::int64_t Database::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Database::changes() const {
+    return sqlite3_changes64(db_);
+}
 
 std::int64_t Database::userVersion() {
     auto rows = select("PRAGMA user_version");

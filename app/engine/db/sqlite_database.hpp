@@ -15,7 +15,7 @@ namespace tarvello::app {
 
 // One row of a query result; columns are found by their result name ("id", or "captures.id" in a join).
 class ResultRow {
-public:
+  public:
     ResultRow(std::shared_ptr<const std::vector<std::string>> names, std::vector<SqlValue> values);
     // The value under `name`, or nothing when the result has no such column.
     const SqlValue* find(const std::string& name) const;
@@ -23,14 +23,14 @@ public:
     const std::vector<std::string>& names() const { return *names_; }
     const std::vector<SqlValue>& values() const { return values_; }
 
-private:
+  private:
     std::shared_ptr<const std::vector<std::string>> names_;
     std::vector<SqlValue> values_;
 };
 
 // A prepared statement of one connection; used only on the thread that owns the connection.
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const std::string& sql);
     ~Statement();
     Statement(const Statement&) = delete;
@@ -46,14 +46,14 @@ public:
     SqlValue column(int i) const;
     std::shared_ptr<const std::vector<std::string>> columnNames() const;
 
-private:
+  private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
 // One SQLite connection through the C API. Not thread-safe: one owner thread uses it.
 class Database {
-public:
+  public:
     // Opens (creating when missing) the file at `path`; ":memory:" gives a private in-memory database.
     explicit Database(const std::string& path, bool readOnly = false);
     ~Database();
@@ -68,7 +68,7 @@ public:
     void setUserVersion(std::int64_t version);
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     // Runs the statement for `sql` from the cache (prepared once per text), reset after use.
     template <class OnRow>
     void run(const std::string& sql, const std::vector<SqlValue>& args, OnRow&& onRow);

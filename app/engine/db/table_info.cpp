@@ -8,9 +8,12 @@ namespace tarvello::app {
 
 const char* sqlTypeWord(SqlType type) {
     switch (type) {
-    case SqlType::Integer: return "INTEGER";
-    case SqlType::Text: return "TEXT";
-    case SqlType::Real: return "REAL";
+        case SqlType::Integer:
+            return "INTEGER";
+        case SqlType::Text:
+            return "TEXT";
+        case SqlType::Real:
+            return "REAL";
     }
     return "";
 }

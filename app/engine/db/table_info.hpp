@@ -16,19 +16,29 @@ constexpr bool nullableFor(std::string_view constraint) {
     return constraint.find("NOT NULL") == std::string_view::npos;
 }
 
-template <SqlType T> struct SqlCppType;
-template <> struct SqlCppType<SqlType::Integer> { using type = std::int64_t; };
-template <> struct SqlCppType<SqlType::Text> { using type = std::string; };
-template <> struct SqlCppType<SqlType::Real> { using type = double; };
+template <SqlType T>
+struct SqlCppType;
+template <>
+struct SqlCppType<SqlType::Integer> {
+    using type = std::int64_t;
+};
+template <>
+struct SqlCppType<SqlType::Text> {
+    using type = std::string;
+};
+template <>
+struct SqlCppType<SqlType::Real> {
+    using type = double;
+};
 
 // The field type of a column in row records and companions: optional for a nullable column.
 template <SqlType T, bool Nullable>
-using FieldType = std::conditional_t<Nullable, std::optional<typename SqlCppType<T>::type>,
-                                     typename SqlCppType<T>::type>;
+using FieldType =
+    std::conditional_t<Nullable, std::optional<typename SqlCppType<T>::type>, typename SqlCppType<T>::type>;
 
 struct ColumnInfo {
-    std::string name;        // SQL name, snake case
-    std::string field;       // field name, lower camel case
+    std::string name;   // SQL name, snake case
+    std::string field;  // field name, lower camel case
     SqlType type;
     std::string constraint;  // written verbatim after the type word
     bool nullable() const { return nullableFor(constraint); }

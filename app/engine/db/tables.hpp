@@ -14,7 +14,7 @@ class AppDatabase;
 
 template <class Row, class Comp>
 class Table {
-public:
+  public:
     using RowType = Row;
     using CompanionType = Comp;
 
@@ -45,7 +45,7 @@ public:
         return SqlExpression{quoteIdentifier(nameInUse()) + "." + quoteIdentifier(column)};
     }
 
-private:
+  private:
     const AppDatabase* database_;
     std::optional<std::string> alias_;
 };

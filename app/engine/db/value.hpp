@@ -10,18 +10,18 @@ namespace tarvello::app {
 // column the value is an optional, and a present empty optional writes SQL NULL.
 template <class T>
 class Value {
-public:
+  public:
     Value() = default;
     template <class U>
-        requires std::constructible_from<T, U&&>
-    Value(U&& v) : value_(std::forward<U>(v)) {}  // NOLINT: implicit, as designated initialisers want
+    requires std::constructible_from<T, U&&> Value(U&& v)
+        : value_(std::forward<U>(v)) {}  // NOLINT: implicit, as designated initialisers want
 
     static Value absent() { return Value(); }
     bool present() const { return value_.has_value(); }
     const T& value() const { return *value_; }
     bool operator==(const Value&) const = default;
 
-private:
+  private:
     std::optional<T> value_;
 };
 

@@ -6,10 +6,14 @@ namespace tarvello::app {
 
 const char* storedText(WorkoutPlanStatus status) {
     switch (status) {
-    case WorkoutPlanStatus::inProgress: return "in_progress";
-    case WorkoutPlanStatus::completed: return "completed";
-    case WorkoutPlanStatus::abandoned: return "abandoned";
-    case WorkoutPlanStatus::ready: break;
+        case WorkoutPlanStatus::inProgress:
+            return "in_progress";
+        case WorkoutPlanStatus::completed:
+            return "completed";
+        case WorkoutPlanStatus::abandoned:
+            return "abandoned";
+        case WorkoutPlanStatus::ready:
+            break;
     }
     return "ready";
 }
@@ -22,9 +26,14 @@ WorkoutPlanStatus workoutPlanStatusFromStored(const std::string& text) {
 }
 
 WorkoutPlanRow toWorkoutPlanRow(const WorkoutPlansRow& row) {
-    return {row.id,      row.day,      row.workspaceId,
-            row.l2Code,  workoutPlanStatusFromStored(row.status), row.planJson,
-            decodeTextList(row.doneBlockIdsJson), row.activeSeconds};
+    return {row.id,
+            row.day,
+            row.workspaceId,
+            row.l2Code,
+            workoutPlanStatusFromStored(row.status),
+            row.planJson,
+            decodeTextList(row.doneBlockIdsJson),
+            row.activeSeconds};
 }
 
 }  // namespace tarvello::app

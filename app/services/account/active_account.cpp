@@ -49,10 +49,12 @@ QString ActiveAccount::resolveDataDir(const QString& key, const std::optional<QS
     QString dir = dataRoot();
     if (key != QLatin1String(kGuest)) dir = QDir(dir).filePath(QStringLiteral("users/") + key);
     if (sub) {
-        if (!isSingleFolderName(*sub)) throw AccountDataDirError("Invalid folder name: " + sub->toStdString());
+        if (!isSingleFolderName(*sub))
+            throw AccountDataDirError("Invalid folder name: " + sub->toStdString());
         dir = QDir(dir).filePath(*sub);
     }
-    if (create && !QDir().mkpath(dir)) throw AccountDataDirError("Cannot create the folder " + dir.toStdString());
+    if (create && !QDir().mkpath(dir))
+        throw AccountDataDirError("Cannot create the folder " + dir.toStdString());
     return dir;
 }
 

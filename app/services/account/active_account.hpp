@@ -10,13 +10,13 @@ namespace tarvello::app {
 
 // The folder lookup or creation of an account's data directory failed.
 class AccountDataDirError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Which account's data is in use; the guest until someone signs in.
 class ActiveAccount {
-public:
+  public:
     static constexpr const char* kGuest = "guest";
 
     QString accountKey() const { return accountKey_; }
@@ -30,7 +30,7 @@ public:
     // The data folder root of this machine's user ($XDG_DATA_HOME/tarvello).
     static QString dataRoot();
 
-private:
+  private:
     static QString resolveDataDir(const QString& key, const std::optional<QString>& sub, bool create);
 
     QString accountKey_ = QString::fromLatin1(kGuest);

@@ -16,13 +16,18 @@ using namespace tarvello::app::testing;
 namespace {
 
 class AppDatabaseTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { await(AppDatabase::closeAllShared()); }
     QString file(const QString& name = QStringLiteral("quindle.sqlite")) const { return dir.filePath(name); }
 
     static CapturesCompanion take(const std::string& syncId) {
-        return CapturesCompanion{.syncId = syncId, .title = "Take", .startedAt = 1, .durationS = 1.0,
-                                 .transcriptJson = "{}", .createdAt = 1, .updatedAt = 1};
+        return CapturesCompanion{.syncId = syncId,
+                                 .title = "Take",
+                                 .startedAt = 1,
+                                 .durationS = 1.0,
+                                 .transcriptJson = "{}",
+                                 .createdAt = 1,
+                                 .updatedAt = 1};
     }
     QTemporaryDir dir{tempRoot()};
 };
@@ -72,11 +77,10 @@ TEST_F(AppDatabaseTest, WaitsForAWriterOfAnotherConnection) {
     await(db->run<void>([](Connection&) {}));
     Database other(file().toStdString());
     other.execute("BEGIN IMMEDIATE");
-    other.execute("INSERT INTO usage_events (sync_id, event_kind, at, app_version, created_at, updated_at) "
-                  "VALUES ('u', 'open', 1, '1', 1, 1)");
-    auto write = db->run<std::int64_t>([](Connection& c) {
-        return c.insert(Captures(), take("waits"));
-    });
+    other.execute(
+        "INSERT INTO usage_events (sync_id, event_kind, at, app_version, created_at, updated_at) "
+        "VALUES ('u', 'open', 1, '1', 1, 1)");
+    auto write = db->run<std::int64_t>([](Connection& c) { return c.insert(Captures(), take("waits")); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(write.isFinished()) << "the write waits for the lock";
     other.execute("COMMIT");
@@ -95,9 +99,8 @@ TEST_F(AppDatabaseTest, StatementsFromSeveralThreadsRunInArrivalOrder) {
             for (int i = 0; i < 250; ++i) {
                 std::lock_guard lock(arrival);
                 const int n = next++;
-                futures[n] = db->run<void>([n](Connection& c) {
-                    c.execute("INSERT INTO seq (n) VALUES (?)", {std::int64_t{n}});
-                });
+                futures[n] = db->run<void>(
+                    [n](Connection& c) { c.execute("INSERT INTO seq (n) VALUES (?)", {std::int64_t{n}}); });
             }
         });
     }
@@ -105,7 +108,8 @@ TEST_F(AppDatabaseTest, StatementsFromSeveralThreadsRunInArrivalOrder) {
     for (auto& f : futures) await(f);
     auto order = await(db->run<std::vector<std::int64_t>>([](Connection& c) {
         std::vector<std::int64_t> out;
-        for (const auto& r : c.select("SELECT n FROM seq ORDER BY rowid")) out.push_back(std::get<std::int64_t>(r.values()[0]));
+        for (const auto& r : c.select("SELECT n FROM seq ORDER BY rowid"))
+            out.push_back(std::get<std::int64_t>(r.values()[0]));
         return out;
     }));
     ASSERT_EQ(order.size(), 1000u);
@@ -115,9 +119,11 @@ TEST_F(AppDatabaseTest, StatementsFromSeveralThreadsRunInArrivalOrder) {
 TEST_F(AppDatabaseTest, WritesPublishTheirTablesAndCascades) {
     auto db = openDb(file());
     std::vector<TableUpdates> seen;
-    QObject::connect(db.get(), &AppDatabase::tablesChanged, [&](const TableUpdates& u) { seen.push_back(u); });
+    QObject::connect(db.get(), &AppDatabase::tablesChanged,
+                     [&](const TableUpdates& u) { seen.push_back(u); });
 
-    const std::int64_t id = await(db->run<std::int64_t>([](Connection& c) { return c.insert(Captures(), take("a")); }));
+    const std::int64_t id =
+        await(db->run<std::int64_t>([](Connection& c) { return c.insert(Captures(), take("a")); }));
     drainEvents();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (TableUpdates{{"captures", UpdateKind::Insert}}));
@@ -139,24 +145,38 @@ TEST_F(AppDatabaseTest, WritesPublishTheirTablesAndCascades) {
     await(db->run<void>([](Connection& c) { c.deleteWhere(ExerciseSession()); }));
     drainEvents();
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[2], (TableUpdates{{"exercise_attempt", UpdateKind::Delete}, {"exercise_session", UpdateKind::Delete}}));
+    EXPECT_EQ(seen[2], (TableUpdates{{"exercise_attempt", UpdateKind::Delete},
+                                     {"exercise_session", UpdateKind::Delete}}));
 }
 
 TEST_F(AppDatabaseTest, CascadesReallyHappen) {
     auto db = openDb(file());
     auto counts = await(db->transaction<std::pair<std::int64_t, std::int64_t>>([](Connection& c) {
         const std::int64_t id = c.insert(Captures(), take("a"));
-        c.insert(WordOccurrences(), WordOccurrencesCompanion{.syncId = "w", .captureId = id, .wordIndex = 0,
-                                                             .l2Code = "fr", .token = "a", .tokenNorm = "a",
-                                                             .expectedIpa = "a", .expectedIpaNorm = "a",
-                                                             .captureStartedAt = 1, .createdAt = 1, .updatedAt = 1});
-        c.insert(DrillAttempts(), DrillAttemptsCompanion{.syncId = "d", .phoneme = "a", .startedAt = 1,
-                                                         .sentenceText = "a", .captureId = std::optional(id),
-                                                         .createdAt = 1, .updatedAt = 1});
+        c.insert(WordOccurrences(), WordOccurrencesCompanion{.syncId = "w",
+                                                             .captureId = id,
+                                                             .wordIndex = 0,
+                                                             .l2Code = "fr",
+                                                             .token = "a",
+                                                             .tokenNorm = "a",
+                                                             .expectedIpa = "a",
+                                                             .expectedIpaNorm = "a",
+                                                             .captureStartedAt = 1,
+                                                             .createdAt = 1,
+                                                             .updatedAt = 1});
+        c.insert(DrillAttempts(), DrillAttemptsCompanion{.syncId = "d",
+                                                         .phoneme = "a",
+                                                         .startedAt = 1,
+                                                         .sentenceText = "a",
+                                                         .captureId = std::optional(id),
+                                                         .createdAt = 1,
+                                                         .updatedAt = 1});
         c.deleteWhere(Captures(), "id = ?", {id});
-        auto left = c.select("SELECT (SELECT COUNT(*) FROM word_occurrences), (SELECT COUNT(*) FROM drill_attempts "
-                             "WHERE capture_id IS NULL)");
-        return std::pair{std::get<std::int64_t>(left[0].values()[0]), std::get<std::int64_t>(left[0].values()[1])};
+        auto left = c.select(
+            "SELECT (SELECT COUNT(*) FROM word_occurrences), (SELECT COUNT(*) FROM drill_attempts "
+            "WHERE capture_id IS NULL)");
+        return std::pair{std::get<std::int64_t>(left[0].values()[0]),
+                         std::get<std::int64_t>(left[0].values()[1])};
     }));
     EXPECT_EQ(counts.first, 0);
     EXPECT_EQ(counts.second, 1);

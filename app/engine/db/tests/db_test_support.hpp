@@ -20,10 +20,13 @@ template <class T>
 T await(QFuture<T> future) {
     QElapsedTimer timer;
     timer.start();
-    while (!future.isFinished() && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!future.isFinished() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (!future.isFinished()) throw std::runtime_error("timed out waiting for a future");
-    if constexpr (std::is_void_v<T>) future.waitForFinished();
-    else return future.result();
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
 }
 
 // A private temporary folder, in memory-backed /dev/shm where there is one: every new schema

@@ -59,11 +59,20 @@ TEST(HardReset, WipesOnlyProvablyOldLayouts) {
         const QString take = dir.filePath("users/u1/captures/take.wav");
         touch(take);
         switch (k.db) {
-        case Db::None: break;
-        case Db::Current: writeCurrentDatabase(db); break;
-        case Db::Unversioned: writeUnversionedDatabase(db); break;
-        case Db::NotSqlite: touch(db, QByteArray(2048, 'z')); break;
-        case Db::EmptyFile: touch(db, ""); break;
+            case Db::None:
+                break;
+            case Db::Current:
+                writeCurrentDatabase(db);
+                break;
+            case Db::Unversioned:
+                writeUnversionedDatabase(db);
+                break;
+            case Db::NotSqlite:
+                touch(db, QByteArray(2048, 'z'));
+                break;
+            case Db::EmptyFile:
+                touch(db, "");
+                break;
         }
         if (k.journals && k.db != Db::None) {
             touch(db + "-wal", "");
@@ -82,7 +91,8 @@ TEST(HardReset, WipesOnlyProvablyOldLayouts) {
         EXPECT_EQ(QFileInfo::exists(take), !k.expectWiped) << k.name;
         EXPECT_EQ(QFileInfo::exists(db), hadDb && !k.expectWiped) << k.name;
         for (const char* ending : {"-wal", "-shm"}) {
-            EXPECT_EQ(QFileInfo::exists(db + ending), k.journals && hadDb && !k.expectWiped) << k.name << ending;
+            EXPECT_EQ(QFileInfo::exists(db + ending), k.journals && hadDb && !k.expectWiped)
+                << k.name << ending;
             EXPECT_EQ(QFileInfo::exists(legacy + ending), k.legacy && !k.expectWiped) << k.name << ending;
         }
         EXPECT_EQ(QFileInfo::exists(legacy), k.legacy && !k.expectWiped) << k.name;
@@ -124,7 +134,8 @@ TEST(HardReset, OpenAfterWipeFindsANewDatabase) {
     auto opened = openDb(db);
     auto tables = await(opened->run<std::int64_t>([](Connection& c) {
         return std::get<std::int64_t>(
-            c.select("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'errors'")[0].values()[0]);
+            c.select("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'errors'")[0]
+                .values()[0]);
     }));
     EXPECT_EQ(tables, 0);
     await(AppDatabase::closeAllShared());

@@ -11,7 +11,7 @@ using namespace tarvello::app::testing;
 namespace {
 
 class Migration : public ::testing::Test {
-protected:
+  protected:
     std::string path() const { return dir.filePath("old.sqlite").toStdString(); }
     // Opens the file as the worker does and returns a fresh connection to inspect it.
     std::unique_ptr<Database> upgrade() {
@@ -51,27 +51,32 @@ TEST_F(Migration, EveryOlderVersionReachesTheCurrentSchema) {
 }
 
 TEST_F(Migration, VersionSixGivesOldRowsTheirSyncIdentity) {
-    writeLegacyFile(path(), 6,
-                    {"reward_transactions.sync_id", "reward_transactions.updated_at", "economy_language_state.sync_id",
-                     "economy_language_state.deleted_at", "economy_language_state.synced_at",
-                     "streak_protected_days.sync_id", "streak_protected_days.updated_at",
-                     "streak_protected_days.deleted_at", "streak_protected_days.synced_at"});
+    writeLegacyFile(
+        path(), 6,
+        {"reward_transactions.sync_id", "reward_transactions.updated_at", "economy_language_state.sync_id",
+         "economy_language_state.deleted_at", "economy_language_state.synced_at",
+         "streak_protected_days.sync_id", "streak_protected_days.updated_at",
+         "streak_protected_days.deleted_at", "streak_protected_days.synced_at"});
     {
         Database db(path());
-        db.execute("INSERT INTO reward_transactions (reward_transaction_id, account_id, l2_code, economy_version, "
-                   "asset_id, amount, reason, source_event_id, source_type, source_id, created_at) VALUES "
-                   "('rt-1', 'guest', 'fr', 1, 'crystal', 5, 'challenge_won', 'ev-1', 'challenge', 'c', 111)");
-        db.execute("INSERT INTO economy_language_state (account_id, workspace_id, l2_code, created_at, updated_at) "
-                   "VALUES ('guest', 'fr-fr', 'fr', 1, 2)");
-        db.execute("INSERT INTO streak_protected_days (account_id, l2_code, local_day, source_event_id, created_at) "
-                   "VALUES ('guest', 'fr', '2026-01-01', 'ev-9', 333)");
+        db.execute(
+            "INSERT INTO reward_transactions (reward_transaction_id, account_id, l2_code, economy_version, "
+            "asset_id, amount, reason, source_event_id, source_type, source_id, created_at) VALUES "
+            "('rt-1', 'guest', 'fr', 1, 'crystal', 5, 'challenge_won', 'ev-1', 'challenge', 'c', 111)");
+        db.execute(
+            "INSERT INTO economy_language_state (account_id, workspace_id, l2_code, created_at, updated_at) "
+            "VALUES ('guest', 'fr-fr', 'fr', 1, 2)");
+        db.execute(
+            "INSERT INTO streak_protected_days (account_id, l2_code, local_day, source_event_id, created_at) "
+            "VALUES ('guest', 'fr', '2026-01-01', 'ev-9', 333)");
     }
     auto db = upgrade();
     auto reward = db->select("SELECT sync_id, updated_at FROM reward_transactions").at(0).values();
     EXPECT_EQ(std::get<std::string>(reward[0]), "rt-1");
     EXPECT_EQ(std::get<std::int64_t>(reward[1]), 111);
-    EXPECT_EQ(std::get<std::string>(db->select("SELECT sync_id FROM economy_language_state").at(0).values()[0]),
-              "economy-guest-fr-fr-fr");
+    EXPECT_EQ(
+        std::get<std::string>(db->select("SELECT sync_id FROM economy_language_state").at(0).values()[0]),
+        "economy-guest-fr-fr-fr");
     auto day = db->select("SELECT sync_id, updated_at, deleted_at FROM streak_protected_days").at(0).values();
     EXPECT_EQ(std::get<std::string>(day[0]), "streak-ev-9");
     EXPECT_EQ(std::get<std::int64_t>(day[1]), 333);
@@ -106,7 +111,8 @@ TEST_F(Migration, FailingStepKeepsTheOldVersion) {
     }
     Database db(path());
     EXPECT_EQ(db.userVersion(), 4);
-    EXPECT_TRUE(hasColumn(db, "error_entries", "target_notation_stamp")) << "statements that ran stay applied";
+    EXPECT_TRUE(hasColumn(db, "error_entries", "target_notation_stamp"))
+        << "statements that ran stay applied";
     EXPECT_EQ(schemaNames(db, "table").count("economy_language_state"), 0u) << "no later step ran";
     EXPECT_EQ(scalar(db, "PRAGMA foreign_keys"), 0);
 }

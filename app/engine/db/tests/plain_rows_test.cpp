@@ -10,8 +10,11 @@ TEST(PlainRows, PreferenceValuesDecodeOrAreAbsent) {
         const char* stored;
         std::optional<nlohmann::json> value;
     };
-    const std::vector<Case> cases{{"not json", std::nullopt}, {"null", std::nullopt}, {"false", nlohmann::json(false)},
-                                  {"0", nlohmann::json(0)},   {R"({"a":[1]})", nlohmann::json::parse(R"({"a":[1]})")}};
+    const std::vector<Case> cases{{"not json", std::nullopt},
+                                  {"null", std::nullopt},
+                                  {"false", nlohmann::json(false)},
+                                  {"0", nlohmann::json(0)},
+                                  {R"({"a":[1]})", nlohmann::json::parse(R"({"a":[1]})")}};
     for (const Case& k : cases) {
         AppPreference row{.key = "k", .syncId = "preference:k", .valueJson = k.stored};
         EXPECT_EQ(toAppPreferenceRow(row).value, k.value) << k.stored;
@@ -37,8 +40,11 @@ TEST(PlainRows, ListsAndEnumerationsFallBack) {
         std::optional<std::string> json;
         std::vector<std::string> words;
     };
-    const std::vector<Case> lists{{std::nullopt, {}},         {"  ", {}},          {"{bad", {}},
-                                  {R"({"a":1})", {}},         {R"(["a", 2, 1.5, null])", {"a", "2", "1.5", "null"}}};
+    const std::vector<Case> lists{{std::nullopt, {}},
+                                  {"  ", {}},
+                                  {"{bad", {}},
+                                  {R"({"a":1})", {}},
+                                  {R"(["a", 2, 1.5, null])", {"a", "2", "1.5", "null"}}};
     for (const Case& k : lists) EXPECT_EQ(decodeTextList(k.json), k.words) << k.json.value_or("NULL");
 
     EXPECT_EQ(exerciseSessionStatusFromStored("completed"), ExerciseSessionStatus::completed);
@@ -53,7 +59,8 @@ TEST(PlainRows, ListsAndEnumerationsFallBack) {
     EXPECT_EQ(toSkillEvidenceRow(evidence).confidence, "unavailable");
     EXPECT_TRUE(toSkillEvidenceRow(evidence).success);
 
-    WorkoutPlansRow plan{.id = 3, .status = "abandoned", .doneBlockIdsJson = R"(["b1","b2"])", .activeSeconds = 60};
+    WorkoutPlansRow plan{
+        .id = 3, .status = "abandoned", .doneBlockIdsJson = R"(["b1","b2"])", .activeSeconds = 60};
     const WorkoutPlanRow row = toWorkoutPlanRow(plan);
     EXPECT_EQ(row.status, WorkoutPlanStatus::abandoned);
     EXPECT_EQ(row.doneBlockIds, (std::vector<std::string>{"b1", "b2"}));

@@ -11,12 +11,17 @@ using namespace tarvello::app;
 namespace {
 
 class RowLayer : public ::testing::Test {
-protected:
+  protected:
     RowLayer() : db(":memory:"), c(db) { runOpenSequence(db); }
 
     CapturesCompanion take(const std::string& syncId) {
-        return CapturesCompanion{.syncId = syncId, .title = "Take", .startedAt = 1000, .durationS = 1.5,
-                                 .transcriptJson = "{}", .createdAt = 1000, .updatedAt = 1000};
+        return CapturesCompanion{.syncId = syncId,
+                                 .title = "Take",
+                                 .startedAt = 1000,
+                                 .durationS = 1.5,
+                                 .transcriptJson = "{}",
+                                 .createdAt = 1000,
+                                 .updatedAt = 1000};
     }
     std::int64_t count(const std::string& table) {
         return std::get<std::int64_t>(db.select("SELECT COUNT(*) FROM " + table).at(0).values()[0]);
@@ -49,11 +54,15 @@ TEST_F(RowLayer, IntegrityFailuresNameFieldsAndWriteNothing) {
         FAIL() << "insert passed the check";
     } catch (const InvalidDataException& e) {
         const std::string message = e.what();
-        EXPECT_EQ(message.rfind("Sorry, CapturesCompanion(id: Value.absent(), syncId: Value(a), title: Value.absent()", 0), 0u)
+        EXPECT_EQ(
+            message.rfind(
+                "Sorry, CapturesCompanion(id: Value.absent(), syncId: Value(a), title: Value.absent()", 0),
+            0u)
             << message;
-        const std::string tail = " cannot be used for that because: \n"
-                                 "\u2022 title: This value was required, but isn't present\n"
-                                 "\u2022 durationS: This value was required, but isn't present\n";
+        const std::string tail =
+            " cannot be used for that because: \n"
+            "\u2022 title: This value was required, but isn't present\n"
+            "\u2022 durationS: This value was required, but isn't present\n";
         EXPECT_EQ(message.substr(message.size() - tail.size()), tail);
         EXPECT_EQ(e.toString().rfind("InvalidDataException: Sorry, ", 0), 0u);
     }
@@ -90,18 +99,22 @@ TEST_F(RowLayer, ReadConversionsFollowColumnTypes) {
         bool fails;
     };
     const std::vector<Case> cases{
-        {"real truncated toward zero", "SELECT 1 AS id, 's' AS sync_id, 't' AS title, -2.9 AS started_at", false},
+        {"real truncated toward zero", "SELECT 1 AS id, 's' AS sync_id, 't' AS title, -2.9 AS started_at",
+         false},
         {"text holding an integer", "SELECT '7' AS id, 's' AS sync_id, 't' AS title, 3 AS started_at", false},
         {"text not an integer", "SELECT 'x7' AS id, 's' AS sync_id, 't' AS title, 3 AS started_at", true},
-        {"null in a required column", "SELECT NULL AS id, 's' AS sync_id, 't' AS title, 3 AS started_at", true},
+        {"null in a required column", "SELECT NULL AS id, 's' AS sync_id, 't' AS title, 3 AS started_at",
+         true},
         {"text in a real column", "SELECT 1 AS id, 's' AS sync_id, 't' AS title, 3 AS started_at", true},
     };
     for (const Case& k : cases) {
         const std::string real = std::string(k.name) == "text in a real column" ? "'abc'" : "2";
-        const std::string sql = k.sql + ", " + real + " AS duration_s, NULL AS score, NULL AS audio_path, "
-                                "'{}' AS transcript_json, NULL AS workspace_id, NULL AS l1_code, NULL AS l2_code, "
-                                "'m' AS capture_mode, 42 AS source_mode, 1 AS created_at, 1 AS updated_at, "
-                                "NULL AS deleted_at, NULL AS synced_at";
+        const std::string sql =
+            k.sql + ", " + real +
+            " AS duration_s, NULL AS score, NULL AS audio_path, "
+            "'{}' AS transcript_json, NULL AS workspace_id, NULL AS l1_code, NULL AS l2_code, "
+            "'m' AS capture_mode, 42 AS source_mode, 1 AS created_at, 1 AS updated_at, "
+            "NULL AS deleted_at, NULL AS synced_at";
         if (k.fails) {
             EXPECT_THROW(c.selectRows(captures, sql), RowReadError) << k.name;
             continue;
@@ -111,22 +124,36 @@ TEST_F(RowLayer, ReadConversionsFollowColumnTypes) {
         EXPECT_EQ(rows[0].sourceMode, std::optional<std::string>("42")) << "integer read as text";
         EXPECT_EQ(rows[0].durationS, 2.0) << "integer read as real";
     }
-    EXPECT_EQ(c.selectRows(captures, cases[0].sql + ", 2 AS duration_s, NULL AS score, NULL AS audio_path, '{}' AS "
-                                     "transcript_json, NULL AS workspace_id, NULL AS l1_code, NULL AS l2_code, 'm' AS "
-                                     "capture_mode, NULL AS source_mode, 1 AS created_at, 1 AS updated_at, NULL AS "
-                                     "deleted_at, NULL AS synced_at")[0].startedAt, -2);
+    EXPECT_EQ(
+        c.selectRows(captures,
+                     cases[0].sql +
+                         ", 2 AS duration_s, NULL AS score, NULL AS audio_path, '{}' AS "
+                         "transcript_json, NULL AS workspace_id, NULL AS l1_code, NULL AS l2_code, 'm' AS "
+                         "capture_mode, NULL AS source_mode, 1 AS created_at, 1 AS updated_at, NULL AS "
+                         "deleted_at, NULL AS synced_at")[0]
+            .startedAt,
+        -2);
 }
 
 TEST_F(RowLayer, PrefixedReadsFindJoinedColumns) {
     const std::int64_t id = c.insert(captures, take("a"));
-    c.insert(WordOccurrences(), WordOccurrencesCompanion{.syncId = "w", .captureId = id, .wordIndex = 0, .l2Code = "fr",
-                                                         .token = "Bon", .tokenNorm = "bon", .expectedIpa = "bɔ̃",
-                                                         .expectedIpaNorm = "bɔ̃", .captureStartedAt = 1000,
-                                                         .createdAt = 1, .updatedAt = 1});
+    c.insert(WordOccurrences(), WordOccurrencesCompanion{.syncId = "w",
+                                                         .captureId = id,
+                                                         .wordIndex = 0,
+                                                         .l2Code = "fr",
+                                                         .token = "Bon",
+                                                         .tokenNorm = "bon",
+                                                         .expectedIpa = "bɔ̃",
+                                                         .expectedIpaNorm = "bɔ̃",
+                                                         .captureStartedAt = 1000,
+                                                         .createdAt = 1,
+                                                         .updatedAt = 1});
     std::string select = "SELECT ";
     for (const auto& col : CapturesRow::tableInfo().columns)
         select += "\"captures\".\"" + col.name + "\" AS \"captures." + col.name + "\", ";
-    select += "\"word_occurrences\".\"token\" AS token FROM captures JOIN word_occurrences ON capture_id = captures.id";
+    select +=
+        "\"word_occurrences\".\"token\" AS token FROM captures JOIN word_occurrences ON capture_id = "
+        "captures.id";
     auto result = db.select(select);
     ASSERT_EQ(result.size(), 1u);
     const CapturesRow row = captures.readRow(result[0], "captures");
@@ -153,7 +180,10 @@ TEST_F(RowLayer, RowFormsEqualityHashAndJson) {
     EXPECT_EQ(json.begin().key(), "id");
     EXPECT_TRUE(json.at("score").is_null());
     EXPECT_EQ(json.at("sync_id"), "a");
-    EXPECT_EQ(rowText(first).rfind("CapturesRow(id: 1, syncId: a, title: Take, startedAt: 1000, durationS: 1.5, score: null", 0), 0u);
+    EXPECT_EQ(
+        rowText(first).rfind(
+            "CapturesRow(id: 1, syncId: a, title: Take, startedAt: 1000, durationS: 1.5, score: null", 0),
+        0u);
 
     CapturesRow nanRow = first;
     nanRow.durationS = std::nan("");
@@ -163,14 +193,21 @@ TEST_F(RowLayer, RowFormsEqualityHashAndJson) {
 TEST_F(RowLayer, UpsertReturningAndIgnore) {
     ErrorEntries errors;
     auto entry = [](const std::string& syncId, std::int64_t createdAt) {
-        return ErrorEntriesCompanion{.syncId = syncId, .kind = "pronunciation", .token = "bon", .severity = "high",
-                                     .summary = "ɔ̃", .details = "{}", .timeBucket = 5, .createdAt = createdAt,
+        return ErrorEntriesCompanion{.syncId = syncId,
+                                     .kind = "pronunciation",
+                                     .token = "bon",
+                                     .severity = "high",
+                                     .summary = "ɔ̃",
+                                     .details = "{}",
+                                     .timeBucket = 5,
+                                     .createdAt = createdAt,
                                      .updatedAt = createdAt};
     };
     const auto excluded = errors.aliased("excluded");
-    const Upsert upsert{{"kind", "token", "summary", "time_bucket"},
-                        errorEntriesCustom(SqlExpression{"\"count\" + 1"}, excluded.ref("created_at"),
-                                           SqlExpression{"NULL"}, SqlExpression{"\"target_notation_stamp\""})};
+    const Upsert upsert{
+        {"kind", "token", "summary", "time_bucket"},
+        errorEntriesCustom(SqlExpression{"\"count\" + 1"}, excluded.ref("created_at"), SqlExpression{"NULL"},
+                           SqlExpression{"\"target_notation_stamp\""})};
     c.insert(errors, entry("e1", 10), InsertMode::Insert, upsert);
     auto row = c.insertReturning(errors, entry("e2", 20), InsertMode::Insert, upsert);
     ASSERT_TRUE(row);
@@ -180,15 +217,21 @@ TEST_F(RowLayer, UpsertReturningAndIgnore) {
     EXPECT_EQ(row->createdAt, 10);
 
     StreakProtectedDays days;
-    auto day = StreakProtectedDaysCompanion{.syncId = "streak-x", .accountId = "guest", .l2Code = "fr",
-                                            .localDay = "2026-01-02", .sourceEventId = "x", .createdAt = 1,
+    auto day = StreakProtectedDaysCompanion{.syncId = "streak-x",
+                                            .accountId = "guest",
+                                            .l2Code = "fr",
+                                            .localDay = "2026-01-02",
+                                            .sourceEventId = "x",
+                                            .createdAt = 1,
                                             .updatedAt = 1};
     EXPECT_TRUE(c.insertReturning(days, day, InsertMode::InsertOrIgnore));
-    EXPECT_FALSE(c.insertReturning(days, day, InsertMode::InsertOrIgnore)) << "an ignored insert returns no row";
+    EXPECT_FALSE(c.insertReturning(days, day, InsertMode::InsertOrIgnore))
+        << "an ignored insert returns no row";
 }
 
 TEST_F(RowLayer, CompanionsCarryRowidOnlyForTextKeys) {
-    AppPreferencesCompanion pref{.key = "k", .syncId = "preference:k", .valueJson = "1", .createdAt = 1, .updatedAt = 1};
+    AppPreferencesCompanion pref{
+        .key = "k", .syncId = "preference:k", .valueJson = "1", .createdAt = 1, .updatedAt = 1};
     pref.rowid = 99;
     c.insert(AppPreferences(), pref);
     EXPECT_EQ(std::get<std::int64_t>(db.select("SELECT rowid FROM app_preferences").at(0).values()[0]), 99);

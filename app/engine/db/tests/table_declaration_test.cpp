@@ -10,10 +10,12 @@ using namespace tarvello::app;
 using namespace tarvello::app::testing;
 
 TEST(TableDeclaration, CreateTextsAreExact) {
-    EXPECT_EQ(CapturesRow::tableInfo().createTableSql(),
-              R"(CREATE TABLE IF NOT EXISTS "captures" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "sync_id" TEXT NOT NULL UNIQUE, "title" TEXT NOT NULL, "started_at" INTEGER NOT NULL, "duration_s" REAL NOT NULL, "score" INTEGER, "audio_path" TEXT, "transcript_json" TEXT NOT NULL, "workspace_id" TEXT, "l1_code" TEXT, "l2_code" TEXT, "capture_mode" TEXT NOT NULL DEFAULT 'free_speech', "source_mode" TEXT, "created_at" INTEGER NOT NULL, "updated_at" INTEGER NOT NULL, "deleted_at" INTEGER, "synced_at" INTEGER);)");
-    EXPECT_EQ(WordOccurrencesRow::tableInfo().createTableSql(),
-              R"(CREATE TABLE IF NOT EXISTS "word_occurrences" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "sync_id" TEXT NOT NULL UNIQUE, "workspace_id" TEXT, "capture_id" INTEGER NOT NULL REFERENCES captures(id)ON DELETE CASCADE, "word_index" INTEGER NOT NULL, "l1_code" TEXT, "l2_code" TEXT NOT NULL, "token" TEXT NOT NULL, "token_norm" TEXT NOT NULL, "expected_ipa" TEXT NOT NULL, "expected_ipa_norm" TEXT NOT NULL, "actual_ipa" TEXT, "score" INTEGER, "start_ms" INTEGER, "end_ms" INTEGER, "has_accent_error" INTEGER NOT NULL DEFAULT 0, "has_stress_error" INTEGER NOT NULL DEFAULT 0, "failed_phonemes_json" TEXT NOT NULL DEFAULT '[]', "capture_started_at" INTEGER NOT NULL, "created_at" INTEGER NOT NULL, "updated_at" INTEGER NOT NULL, "deleted_at" INTEGER, "synced_at" INTEGER, "target_notation_stamp" TEXT, UNIQUE(capture_id, word_index));)");
+    EXPECT_EQ(
+        CapturesRow::tableInfo().createTableSql(),
+        R"(CREATE TABLE IF NOT EXISTS "captures" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "sync_id" TEXT NOT NULL UNIQUE, "title" TEXT NOT NULL, "started_at" INTEGER NOT NULL, "duration_s" REAL NOT NULL, "score" INTEGER, "audio_path" TEXT, "transcript_json" TEXT NOT NULL, "workspace_id" TEXT, "l1_code" TEXT, "l2_code" TEXT, "capture_mode" TEXT NOT NULL DEFAULT 'free_speech', "source_mode" TEXT, "created_at" INTEGER NOT NULL, "updated_at" INTEGER NOT NULL, "deleted_at" INTEGER, "synced_at" INTEGER);)");
+    EXPECT_EQ(
+        WordOccurrencesRow::tableInfo().createTableSql(),
+        R"(CREATE TABLE IF NOT EXISTS "word_occurrences" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "sync_id" TEXT NOT NULL UNIQUE, "workspace_id" TEXT, "capture_id" INTEGER NOT NULL REFERENCES captures(id)ON DELETE CASCADE, "word_index" INTEGER NOT NULL, "l1_code" TEXT, "l2_code" TEXT NOT NULL, "token" TEXT NOT NULL, "token_norm" TEXT NOT NULL, "expected_ipa" TEXT NOT NULL, "expected_ipa_norm" TEXT NOT NULL, "actual_ipa" TEXT, "score" INTEGER, "start_ms" INTEGER, "end_ms" INTEGER, "has_accent_error" INTEGER NOT NULL DEFAULT 0, "has_stress_error" INTEGER NOT NULL DEFAULT 0, "failed_phonemes_json" TEXT NOT NULL DEFAULT '[]', "capture_started_at" INTEGER NOT NULL, "created_at" INTEGER NOT NULL, "updated_at" INTEGER NOT NULL, "deleted_at" INTEGER, "synced_at" INTEGER, "target_notation_stamp" TEXT, UNIQUE(capture_id, word_index));)");
     EXPECT_EQ(WordOccurrencesRow::tableInfo().addColumnSql("target_notation_stamp"),
               R"(ALTER TABLE "word_occurrences" ADD COLUMN "target_notation_stamp" TEXT;)");
 }
@@ -29,8 +31,9 @@ TEST(TableDeclaration, EntitiesCountsAndKeys) {
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(allSchemaEntities().front().name, "captures");
     EXPECT_EQ(allSchemaEntities().back().name, "streak_protected_days_scope_idx");
-    EXPECT_EQ(CoachingCacheData::tableInfo().primaryKey(),
-              (std::vector<std::string>{"l2_code", "token_norm", "expected_ipa_norm", "target_phone", "source"}));
+    EXPECT_EQ(
+        CoachingCacheData::tableInfo().primaryKey(),
+        (std::vector<std::string>{"l2_code", "token_norm", "expected_ipa_norm", "target_phone", "source"}));
     EXPECT_EQ(AppPreference::tableInfo().primaryKey(), std::vector<std::string>{"key"});
     EXPECT_EQ(CapturesRow::tableInfo().columns.size(), 17u);
     EXPECT_EQ(WordRepairAttemptsRow::tableInfo().columns.size(), 26u);
@@ -40,8 +43,8 @@ TEST(TableDeclaration, RequiredOnInsertFollowsConstraints) {
     std::vector<std::string> required, optionalNullable;
     for (const ColumnInfo& c : CapturesRow::tableInfo().columns)
         if (c.requiredOnInsert()) required.push_back(c.field);
-    EXPECT_EQ(required, (std::vector<std::string>{"syncId", "title", "startedAt", "durationS", "transcriptJson",
-                                                  "createdAt", "updatedAt"}));
+    EXPECT_EQ(required, (std::vector<std::string>{"syncId", "title", "startedAt", "durationS",
+                                                  "transcriptJson", "createdAt", "updatedAt"}));
     const ColumnInfo* mode = CapturesRow::tableInfo().column("capture_mode");
     ASSERT_TRUE(mode);
     EXPECT_FALSE(mode->nullable());

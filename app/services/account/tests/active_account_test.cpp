@@ -26,15 +26,18 @@ TEST(ActiveAccount, DataDirFollowsTheAccount) {
     EXPECT_TRUE(QFileInfo(dir.filePath("tarvello")).isDir());
 
     account.setAccountKey("abc");
-    EXPECT_EQ(wait(account.dataDir(QStringLiteral("captures"), false)), dir.filePath("tarvello/users/abc/captures"));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("tarvello/users/abc/captures"))) << "not created without create";
+    EXPECT_EQ(wait(account.dataDir(QStringLiteral("captures"), false)),
+              dir.filePath("tarvello/users/abc/captures"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("tarvello/users/abc/captures")))
+        << "not created without create";
     EXPECT_EQ(wait(account.dataDir(QStringLiteral("captures"))), dir.filePath("tarvello/users/abc/captures"));
     EXPECT_TRUE(QFileInfo(dir.filePath("tarvello/users/abc/captures")).isDir());
 }
 
 TEST(ActiveAccount, NamesThatLeaveTheFolderAreRefused) {
     ActiveAccount account;
-    for (const char* bad : {"", "..", "a/b", "../x"}) EXPECT_THROW(account.setAccountKey(bad), AccountDataDirError) << bad;
+    for (const char* bad : {"", "..", "a/b", "../x"})
+        EXPECT_THROW(account.setAccountKey(bad), AccountDataDirError) << bad;
     EXPECT_EQ(account.accountKey(), "guest");
     EXPECT_THROW(wait(account.dataDir(QStringLiteral("../other"))), AccountDataDirError);
 }
