@@ -1,0 +1,86 @@
+#include "engine/db/database_worker.hpp"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+#include <QThread>
+
+#include "engine/db/connection.hpp"
+#include "engine/db/schema.hpp"
+
+namespace tarvello::app {
+
+// Touched only on the worker thread.
+struct DatabaseWorker::State {
+    std::string path;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<Connection> connection;
+    std::exception_ptr openError;
+    bool opened = false;
+    bool closed = false;
+
+    void open() {
+        opened = true;
+        try {
+            const QFileInfo file(QString::fromStdString(path));
+            if (!QDir().mkpath(file.absolutePath()))
+                throw std::runtime_error("Cannot create the folder " + file.absolutePath().toStdString());
+            db = std::make_unique<Database>(file.absoluteFilePath().toStdString());
+            runOpenSequence(*db);
+            connection = std::make_unique<Connection>(*db);
+        } catch (...) {
+            openError = std::current_exception();
+        }
+    }
+
+    void run(const Job& job) {
+        if (closed) return job(nullptr, std::make_exception_ptr(DatabaseClosedError()));
+        if (!opened) open();
+        if (openError) return job(nullptr, openError);
+        job(connection.get(), nullptr);
+    }
+};
+
+DatabaseWorker::DatabaseWorker(std::string path)
+    : state_(std::make_shared<State>()), thread_(new QThread), receiver_(new QObject) {
+    state_->path = std::move(path);
+    thread_->setObjectName(QStringLiteral("tarvello-db"));
+    receiver_->moveToThread(thread_);
+    thread_->start();
+}
+
+DatabaseWorker::~DatabaseWorker() {
+    close({});
+    QThread* thread = thread_;
+    QMetaObject::invokeMethod(
+        receiver_, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    if (QThread::currentThread() == thread_) {
+        // The last holder let go inside a job: the thread cannot wait for itself, so it ends
+        // after the queued jobs and its objects are deleted once it has finished.
+        receiver_->deleteLater();
+        QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+        return;
+    }
+    thread_->wait();
+    delete receiver_;
+    delete thread_;
+}
+
+void DatabaseWorker::post(Job job) {
+    QMetaObject::invokeMethod(
+        receiver_, [state = state_, job = std::move(job)] { state->run(job); }, Qt::QueuedConnection);
+}
+
+void DatabaseWorker::close(std::function<void()> done) {
+    QMetaObject::invokeMethod(
+        receiver_,
+        [state = state_, done = std::move(done)] {
+            state->connection.reset();
+            state->db.reset();
+            state->closed = true;
+            if (done) done();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace tarvello::app

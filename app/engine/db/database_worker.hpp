@@ -1,0 +1,39 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QThread;
+class QObject;
+
+namespace tarvello::app {
+
+class Connection;
+
+// The thread that owns the only SQLite connection to one file. The connection opens, and the
+// schema is created or upgraded, before the first job runs; jobs run one at a time in arrival order.
+class DatabaseWorker {
+  public:
+    // A job gets the connection, or the error that keeps the database from being used.
+    using Job = std::function<void(Connection*, std::exception_ptr)>;
+
+    explicit DatabaseWorker(std::string path);
+    ~DatabaseWorker();  // runs the jobs already posted, closes the connection and ends the thread
+    DatabaseWorker(const DatabaseWorker&) = delete;
+    DatabaseWorker& operator=(const DatabaseWorker&) = delete;
+
+    void post(Job job);  // from any thread
+    // Closes the connection after the jobs before it; later jobs fail with DatabaseClosedError.
+    void close(std::function<void()> done);
+
+    struct State;
+
+  private:
+    std::shared_ptr<State> state_;
+    QThread* thread_;
+    QObject* receiver_;
+};
+
+}  // namespace tarvello::app

@@ -1,0 +1,55 @@
+#include "engine/db/hard_reset.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+#include "engine/db/sqlite_database.hpp"
+
+namespace tarvello::app {
+namespace {
+
+void removeFileIfPresent(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return;
+    if (!QFile::remove(path)) throw std::runtime_error("Cannot delete " + path.toStdString());
+}
+
+}  // namespace
+
+bool isPreVersionedDatabase(const QString& path) {
+    try {
+        Database db(path.toStdString(), /*readOnly=*/true);
+        if (db.userVersion() != 0) return false;
+        return !db.select("SELECT name FROM sqlite_master WHERE type = 'table' LIMIT 1").empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void hardResetIfPreLayout(const QString& databasePath) {
+    const QString marker = databasePath + QLatin1String(kResetMarkerSuffix);
+    if (QFileInfo::exists(marker)) return;
+
+    const QString folder = QFileInfo(databasePath).absolutePath();
+    if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot create the folder " + folder.toStdString());
+    const QString legacy = QDir(folder).filePath(QStringLiteral("error_library.sqlite"));
+
+    const bool oldLayout = QFileInfo::exists(legacy) ||
+                           (QFileInfo::exists(databasePath) && isPreVersionedDatabase(databasePath));
+    if (oldLayout) {
+        for (const QString& base : {databasePath, legacy})
+            for (const char* ending : {"", "-wal", "-shm"}) removeFileIfPresent(base + QLatin1String(ending));
+        QDir captures(QDir(folder).filePath(QStringLiteral("captures")));
+        if (captures.exists() && !captures.removeRecursively())
+            throw std::runtime_error("Cannot delete " + captures.path().toStdString());
+    }
+
+    QFile file(marker);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw std::runtime_error("Cannot create " + marker.toStdString());
+}
+
+}  // namespace tarvello::app

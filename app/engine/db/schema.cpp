@@ -1,0 +1,244 @@
+#include "engine/db/schema.hpp"
+
+#include <stdexcept>
+
+namespace tarvello::app {
+namespace {
+
+struct EntitySpec {
+    EntityKind kind;
+    const char* name;
+    const char* indexSql;
+};
+
+const EntitySpec kEntities[] = {
+    {EntityKind::Table, "captures", ""},
+    {EntityKind::Table, "error_entries", ""},
+    {EntityKind::Index, "error_entries_kind_token_idx",
+     "CREATE INDEX error_entries_kind_token_idx ON error_entries (kind, token)"},
+    {EntityKind::Index, "error_entries_created_idx",
+     "CREATE INDEX error_entries_created_idx ON error_entries (created_at)"},
+    {EntityKind::Index, "error_entries_kind_created_idx",
+     "CREATE INDEX error_entries_kind_created_idx ON error_entries (kind, created_at DESC)"},
+    {EntityKind::Index, "error_entries_capture_idx",
+     "CREATE INDEX error_entries_capture_idx ON error_entries (capture_id)"},
+    {EntityKind::Index, "error_entries_workspace_created_idx",
+     "CREATE INDEX error_entries_workspace_created_idx ON error_entries (workspace_id, created_at)"},
+    {EntityKind::Index, "captures_started_idx",
+     "CREATE INDEX captures_started_idx ON captures (started_at DESC)"},
+    {EntityKind::Index, "captures_workspace_started_idx",
+     "CREATE INDEX captures_workspace_started_idx ON captures (workspace_id, started_at DESC)"},
+    {EntityKind::Index, "captures_mode_started_idx",
+     "CREATE INDEX captures_mode_started_idx ON captures (capture_mode, started_at DESC)"},
+    {EntityKind::Table, "drill_attempts", ""},
+    {EntityKind::Index, "drill_attempts_phoneme_idx",
+     "CREATE INDEX drill_attempts_phoneme_idx ON drill_attempts (phoneme, started_at DESC)"},
+    {EntityKind::Table, "usage_events", ""},
+    {EntityKind::Index, "usage_events_at_idx", "CREATE INDEX usage_events_at_idx ON usage_events (at DESC)"},
+    {EntityKind::Index, "usage_events_synced_idx",
+     "CREATE INDEX usage_events_synced_idx ON usage_events (synced_at)"},
+    {EntityKind::Table, "app_preferences", ""},
+    {EntityKind::Table, "word_occurrences", ""},
+    {EntityKind::Index, "word_occurrences_lookup_idx",
+     "CREATE INDEX word_occurrences_lookup_idx ON word_occurrences (workspace_id, l2_code, token_norm, "
+     "expected_ipa_norm, capture_started_at DESC)"},
+    {EntityKind::Index, "word_occurrences_capture_idx",
+     "CREATE INDEX word_occurrences_capture_idx ON word_occurrences (capture_id, word_index)"},
+    {EntityKind::Table, "word_repair_attempts", ""},
+    {EntityKind::Index, "word_repair_session_idx",
+     "CREATE INDEX word_repair_session_idx ON word_repair_attempts (session_id, l2_code, token, "
+     "expected_ipa, attempt_number)"},
+    {EntityKind::Index, "word_repair_source_idx",
+     "CREATE INDEX word_repair_source_idx ON word_repair_attempts (source_capture_id, source_word_index, "
+     "status)"},
+    {EntityKind::Index, "word_repair_aggregate_idx",
+     "CREATE INDEX word_repair_aggregate_idx ON word_repair_attempts (workspace_id, l2_code, token, "
+     "expected_ipa, status)"},
+    {EntityKind::Table, "coaching_cache", ""},
+    {EntityKind::Table, "exercise_session", ""},
+    {EntityKind::Index, "exercise_session_started_idx",
+     "CREATE INDEX exercise_session_started_idx ON exercise_session (started_at DESC)"},
+    {EntityKind::Index, "exercise_session_workspace_idx",
+     "CREATE INDEX exercise_session_workspace_idx ON exercise_session (workspace_id, started_at DESC)"},
+    {EntityKind::Index, "exercise_session_status_idx",
+     "CREATE INDEX exercise_session_status_idx ON exercise_session (status)"},
+    {EntityKind::Table, "exercise_attempt", ""},
+    {EntityKind::Index, "exercise_attempt_session_idx",
+     "CREATE UNIQUE INDEX exercise_attempt_session_idx ON exercise_attempt (session_id, seq)"},
+    {EntityKind::Table, "sync_state", ""},
+    {EntityKind::Table, "workout_plans", ""},
+    {EntityKind::Index, "workout_plans_day_idx",
+     "CREATE INDEX workout_plans_day_idx ON workout_plans (day, workspace_id)"},
+    {EntityKind::Table, "skill_evidence", ""},
+    {EntityKind::Index, "skill_evidence_skill_idx",
+     "CREATE INDEX skill_evidence_skill_idx ON skill_evidence (skill_id, workspace_id, at DESC)"},
+    {EntityKind::Table, "skill_states", ""},
+    {EntityKind::Table, "motivation_impressions", ""},
+    {EntityKind::Index, "motivation_impressions_intent_idx",
+     "CREATE INDEX motivation_impressions_intent_idx ON motivation_impressions (intent_id, at DESC)"},
+    {EntityKind::Table, "reward_transactions", ""},
+    {EntityKind::Index, "reward_transactions_scope_idx",
+     "CREATE INDEX reward_transactions_scope_idx ON reward_transactions (workspace_id, l2_code, asset_id, "
+     "created_at DESC)"},
+    {EntityKind::Table, "challenges", ""},
+    {EntityKind::Index, "challenges_scope_idx",
+     "CREATE INDEX challenges_scope_idx ON challenges (workspace_id, l2_code, state, started_at DESC)"},
+    {EntityKind::Table, "economy_language_state", ""},
+    {EntityKind::Index, "economy_language_state_scope_idx",
+     "CREATE INDEX economy_language_state_scope_idx ON economy_language_state (workspace_id, l2_code)"},
+    {EntityKind::Table, "streak_protected_days", ""},
+    {EntityKind::Index, "streak_protected_days_scope_idx",
+     "CREATE INDEX streak_protected_days_scope_idx ON streak_protected_days (workspace_id, l2_code, "
+     "local_day)"},
+};
+
+}  // namespace
+
+const std::vector<SchemaEntity>& allSchemaEntities() {
+    static const std::vector<SchemaEntity> all = [] {
+        std::vector<SchemaEntity> out;
+        for (const EntitySpec& e : kEntities)
+            out.push_back(
+                {e.kind, e.name,
+                 e.kind == EntityKind::Table ? tableInfoNamed(e.name).createTableSql() : e.indexSql});
+        return out;
+    }();
+    return all;
+}
+
+const IndexInfo& indexNamed(const std::string& name) {
+    static const std::vector<IndexInfo> indexes = [] {
+        std::vector<IndexInfo> out;
+        for (const SchemaEntity& e : allSchemaEntities())
+            if (e.kind == EntityKind::Index) out.push_back({e.name, e.createSql});
+        return out;
+    }();
+    for (const IndexInfo& i : indexes)
+        if (i.name == name) return i;
+    throw std::out_of_range("No index " + name);
+}
+
+void Migrator::createTable(const std::string& table) {
+    db_.execute(tableInfoNamed(table).createTableSql());
+}
+
+void Migrator::createIndex(const std::string& index) {
+    db_.execute(indexNamed(index).createSql);
+}
+
+bool Migrator::columnExists(const std::string& table, const std::string& column) {
+    for (const ResultRow& row : db_.select("PRAGMA table_info(" + quoteIdentifier(table) + ")")) {
+        const auto* name = std::get_if<std::string>(&row.at("name"));
+        if (name && *name == column) return true;
+    }
+    return false;
+}
+
+void Migrator::addDeclaredColumnIfMissing(const std::string& table, const std::string& column) {
+    if (!columnExists(table, column)) db_.execute(tableInfoNamed(table).addColumnSql(column));
+}
+
+void Migrator::addColumnIfMissing(const std::string& table, const std::string& column,
+                                  const std::string& definition) {
+    if (columnExists(table, column)) return;
+    db_.execute("ALTER TABLE " + quoteIdentifier(table) + " ADD COLUMN " + quoteIdentifier(column) + " " +
+                definition);
+}
+
+bool Migrator::indexExists(const std::string& index) {
+    return !db_.select("SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?", {index}).empty();
+}
+
+void createSchema(Migrator& m) {
+    for (const SchemaEntity& e : allSchemaEntities()) m.database().execute(e.createSql);
+}
+
+void upgradeSchema(Migrator& m, int from) {
+    if (from < 2) {
+        for (const char* t : {"workout_plans", "skill_evidence", "skill_states", "motivation_impressions"})
+            m.createTable(t);
+        for (const char* i :
+             {"workout_plans_day_idx", "skill_evidence_skill_idx", "motivation_impressions_intent_idx"})
+            m.createIndex(i);
+    }
+    if (from < 3) {
+        m.createTable("reward_transactions");
+        m.createIndex("reward_transactions_scope_idx");
+    }
+    if (from < 4) {
+        m.createTable("challenges");
+        m.createIndex("challenges_scope_idx");
+    }
+    if (from < 5) {
+        m.addDeclaredColumnIfMissing("error_entries", "target_notation_stamp");
+        m.addDeclaredColumnIfMissing("word_occurrences", "target_notation_stamp");
+    }
+    if (from < 6) {
+        m.createTable("economy_language_state");
+        m.createTable("streak_protected_days");
+        for (const char* i : {"economy_language_state_scope_idx", "streak_protected_days_scope_idx"})
+            if (!m.indexExists(i)) m.createIndex(i);
+    }
+    if (from < 7) {
+        Database& db = m.database();
+        for (const char* t :
+             {"reward_transactions", "economy_language_state", "streak_protected_days", "sync_state"})
+            m.createTable(t);
+        m.addColumnIfMissing("reward_transactions", "sync_id", "TEXT NOT NULL DEFAULT ''");
+        m.addColumnIfMissing("reward_transactions", "updated_at", "INTEGER NOT NULL DEFAULT 0");
+        db.execute(
+            "UPDATE reward_transactions SET sync_id = reward_transaction_id, updated_at = created_at "
+            "WHERE sync_id = '' OR updated_at = 0");
+        db.execute(
+            "CREATE UNIQUE INDEX IF NOT EXISTS reward_transactions_sync_id_idx ON "
+            "reward_transactions(sync_id)");
+        m.addColumnIfMissing("economy_language_state", "sync_id", "TEXT NOT NULL DEFAULT ''");
+        m.addColumnIfMissing("economy_language_state", "deleted_at", "INTEGER");
+        m.addColumnIfMissing("economy_language_state", "synced_at", "INTEGER");
+        db.execute(
+            "UPDATE economy_language_state SET sync_id = 'economy-' || account_id || '-' || workspace_id "
+            "|| '-' || l2_code WHERE sync_id = ''");
+        db.execute(
+            "CREATE UNIQUE INDEX IF NOT EXISTS economy_language_state_sync_id_idx "
+            "ON economy_language_state(sync_id)");
+        m.addColumnIfMissing("streak_protected_days", "sync_id", "TEXT NOT NULL DEFAULT ''");
+        m.addColumnIfMissing("streak_protected_days", "updated_at", "INTEGER NOT NULL DEFAULT 0");
+        m.addColumnIfMissing("streak_protected_days", "deleted_at", "INTEGER");
+        m.addColumnIfMissing("streak_protected_days", "synced_at", "INTEGER");
+        db.execute(
+            "UPDATE streak_protected_days SET sync_id = 'streak-' || source_event_id, updated_at = "
+            "created_at "
+            "WHERE sync_id = '' OR updated_at = 0");
+        db.execute(
+            "CREATE UNIQUE INDEX IF NOT EXISTS streak_protected_days_sync_id_idx "
+            "ON streak_protected_days(sync_id)");
+        m.addColumnIfMissing("sync_state", "pull_cursor_at", "INTEGER");
+        m.addColumnIfMissing("sync_state", "pull_cursor_id", "TEXT");
+        m.addColumnIfMissing("sync_state", "pending_parent_json", "TEXT");
+        m.addColumnIfMissing("sync_state", "retry_at", "INTEGER");
+    }
+}
+
+void rawSetup(Database& db) {
+    db.execute("PRAGMA busy_timeout = 5000");
+    db.execute("PRAGMA temp_store = MEMORY");
+}
+
+void openingStep(Database& db) {
+    db.execute("PRAGMA foreign_keys = ON");
+    db.execute("PRAGMA busy_timeout = 5000");
+}
+
+void runOpenSequence(Database& db) {
+    rawSetup(db);
+    const std::int64_t stored = db.userVersion();
+    Migrator m(db);
+    if (stored == 0)
+        createSchema(m);
+    else if (stored != schemaVersion)
+        upgradeSchema(m, static_cast<int>(stored));
+    openingStep(db);
+    if (stored != schemaVersion) db.setUserVersion(schemaVersion);
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/db/sqlite_database.hpp"
+#include "engine/db/tables.hpp"
+
+namespace tarvello::app {
+
+inline constexpr int schemaVersion = 7;
+
+enum class EntityKind { Table, Index };
+
+// One table or index of the schema, in creation order.
+struct SchemaEntity {
+    EntityKind kind;
+    std::string name;       // SQL name
+    std::string createSql;  // the index's statement; for a table its CREATE TABLE text
+};
+
+// The 19 tables and 27 indexes in the order a new database creates them.
+const std::vector<SchemaEntity>& allSchemaEntities();
+const IndexInfo& indexNamed(const std::string& name);  // throws std::out_of_range
+
+// Runs the creation and upgrade statements on a raw connection, each awaited before the next.
+class Migrator {
+  public:
+    explicit Migrator(Database& db) : db_(db) {}
+    void createTable(const std::string& table);
+    void createIndex(const std::string& index);
+    bool columnExists(const std::string& table, const std::string& column);
+    // Adds the table's declared column (as CREATE TABLE writes it) when it is missing.
+    void addDeclaredColumnIfMissing(const std::string& table, const std::string& column);
+    void addColumnIfMissing(const std::string& table, const std::string& column,
+                            const std::string& definition);
+    bool indexExists(const std::string& index);
+    Database& database() { return db_; }
+
+  private:
+    Database& db_;
+};
+
+void createSchema(Migrator& m);
+void upgradeSchema(Migrator& m, int fromVersion);
+// Set-up of every connection: busy timeout and in-memory temporary storage.
+void rawSetup(Database& db);
+// The opening step of every open: foreign keys on, then the busy timeout again.
+void openingStep(Database& db);
+// Set-up, creation or upgrade, opening step and version, as a connection opens.
+void runOpenSequence(Database& db);
+
+}  // namespace tarvello::app

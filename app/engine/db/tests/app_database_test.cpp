@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "db_test_support.hpp"
+#include "services/account/active_account.hpp"
+
+using namespace tarvello::app;
+using namespace tarvello::app::testing;
+
+namespace {
+
+class AppDatabaseTest : public ::testing::Test {
+  protected:
+    void TearDown() override { await(AppDatabase::closeAllShared()); }
+    QString file(const QString& name = QStringLiteral("quindle.sqlite")) const { return dir.filePath(name); }
+
+    static CapturesCompanion take(const std::string& syncId) {
+        return CapturesCompanion{.syncId = syncId,
+                                 .title = "Take",
+                                 .startedAt = 1,
+                                 .durationS = 1.0,
+                                 .transcriptJson = "{}",
+                                 .createdAt = 1,
+                                 .updatedAt = 1};
+    }
+    QTemporaryDir dir{tempRoot()};
+};
+
+std::int64_t pragma(Connection& c, const std::string& name) {
+    return std::get<std::int64_t>(c.select("PRAGMA " + name).at(0).values()[0]);
+}
+
+}  // namespace
+
+TEST_F(AppDatabaseTest, FirstStatementSeesTheConnectionSetUp) {
+    auto db = openDb(file());
+    struct Settings {
+        std::int64_t busy, foreignKeys, tempStore, version;
+    };
+    const Settings s = await(db->run<Settings>([](Connection& c) {
+        return Settings{pragma(c, "busy_timeout"), pragma(c, "foreign_keys"), pragma(c, "temp_store"),
+                        pragma(c, "user_version")};
+    }));
+    EXPECT_EQ(s.busy, 5000);
+    EXPECT_EQ(s.foreignKeys, 1);
+    EXPECT_EQ(s.tempStore, 2);  // MEMORY
+    EXPECT_EQ(s.version, 7);
+}
+
+TEST_F(AppDatabaseTest, OpenersOfOnePathShareOneDatabase) {
+    auto first = AppDatabase::openAt(file());
+    auto second = AppDatabase::openAt(file());  // before the first open has finished
+    auto a = await(first);
+    auto b = await(second);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_TRUE(a->isShared());
+    await(a->close());  // a shared instance stays open for its other users
+    EXPECT_EQ(await(b->run<std::int64_t>([](Connection& c) { return c.insert(Captures(), take("x")); })), 1);
+
+    auto memoryA = openDb(":memory:");
+    auto memoryB = openDb(":memory:");
+    EXPECT_NE(memoryA.get(), memoryB.get());
+    await(memoryA->run<void>([](Connection& c) { c.insert(Captures(), take("m")); }));
+    await(memoryA->close());
+    EXPECT_THROW(await(memoryA->run<void>([](Connection&) {})), DatabaseClosedError);
+    EXPECT_EQ(await(memoryB->run<std::int64_t>([](Connection& c) { return pragma(c, "user_version"); })), 7);
+}
+
+TEST_F(AppDatabaseTest, WaitsForAWriterOfAnotherConnection) {
+    auto db = openDb(file());
+    await(db->run<void>([](Connection&) {}));
+    Database other(file().toStdString());
+    other.execute("BEGIN IMMEDIATE");
+    other.execute(
+        "INSERT INTO usage_events (sync_id, event_kind, at, app_version, created_at, updated_at) "
+        "VALUES ('u', 'open', 1, '1', 1, 1)");
+    auto write = db->run<std::int64_t>([](Connection& c) { return c.insert(Captures(), take("waits")); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(write.isFinished()) << "the write waits for the lock";
+    other.execute("COMMIT");
+    EXPECT_EQ(await(write), 1);
+}
+
+TEST_F(AppDatabaseTest, StatementsFromSeveralThreadsRunInArrivalOrder) {
+    auto db = openDb(file());
+    await(db->run<void>([](Connection& c) { c.execute("CREATE TABLE seq (n INTEGER)"); }));
+    std::mutex arrival;  // makes the arrival order observable: number, then send
+    int next = 0;
+    std::vector<std::thread> senders;
+    std::vector<QFuture<void>> futures(1000);
+    for (int t = 0; t < 4; ++t) {
+        senders.emplace_back([&] {
+            for (int i = 0; i < 250; ++i) {
+                std::lock_guard lock(arrival);
+                const int n = next++;
+                futures[n] = db->run<void>(
+                    [n](Connection& c) { c.execute("INSERT INTO seq (n) VALUES (?)", {std::int64_t{n}}); });
+            }
+        });
+    }
+    for (auto& s : senders) s.join();
+    for (auto& f : futures) await(f);
+    auto order = await(db->run<std::vector<std::int64_t>>([](Connection& c) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : c.select("SELECT n FROM seq ORDER BY rowid"))
+            out.push_back(std::get<std::int64_t>(r.values()[0]));
+        return out;
+    }));
+    ASSERT_EQ(order.size(), 1000u);
+    for (std::int64_t i = 0; i < 1000; ++i) ASSERT_EQ(order[i], i);
+}
+
+TEST_F(AppDatabaseTest, WritesPublishTheirTablesAndCascades) {
+    auto db = openDb(file());
+    std::vector<TableUpdates> seen;
+    QObject::connect(db.get(), &AppDatabase::tablesChanged,
+                     [&](const TableUpdates& u) { seen.push_back(u); });
+
+    const std::int64_t id =
+        await(db->run<std::int64_t>([](Connection& c) { return c.insert(Captures(), take("a")); }));
+    drainEvents();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (TableUpdates{{"captures", UpdateKind::Insert}}));
+
+    await(db->run<void>([](Connection& c) { c.execute("UPDATE captures SET title = 'raw'"); }));
+    drainEvents();
+    EXPECT_EQ(seen.size(), 1u) << "raw SQL publishes nothing";
+
+    await(db->run<void>([id](Connection& c) { c.deleteWhere(Captures(), "id = ?", {id}); }));
+    drainEvents();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], (TableUpdates{{"captures", UpdateKind::Delete},
+                                     {"drill_attempts", UpdateKind::Update},
+                                     {"error_entries", UpdateKind::Update},
+                                     {"exercise_session", UpdateKind::Update},
+                                     {"word_occurrences", UpdateKind::Delete},
+                                     {"word_repair_attempts", UpdateKind::Update}}));
+
+    await(db->run<void>([](Connection& c) { c.deleteWhere(ExerciseSession()); }));
+    drainEvents();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2], (TableUpdates{{"exercise_attempt", UpdateKind::Delete},
+                                     {"exercise_session", UpdateKind::Delete}}));
+}
+
+TEST_F(AppDatabaseTest, CascadesReallyHappen) {
+    auto db = openDb(file());
+    auto counts = await(db->transaction<std::pair<std::int64_t, std::int64_t>>([](Connection& c) {
+        const std::int64_t id = c.insert(Captures(), take("a"));
+        c.insert(WordOccurrences(), WordOccurrencesCompanion{.syncId = "w",
+                                                             .captureId = id,
+                                                             .wordIndex = 0,
+                                                             .l2Code = "fr",
+                                                             .token = "a",
+                                                             .tokenNorm = "a",
+                                                             .expectedIpa = "a",
+                                                             .expectedIpaNorm = "a",
+                                                             .captureStartedAt = 1,
+                                                             .createdAt = 1,
+                                                             .updatedAt = 1});
+        c.insert(DrillAttempts(), DrillAttemptsCompanion{.syncId = "d",
+                                                         .phoneme = "a",
+                                                         .startedAt = 1,
+                                                         .sentenceText = "a",
+                                                         .captureId = std::optional(id),
+                                                         .createdAt = 1,
+                                                         .updatedAt = 1});
+        c.deleteWhere(Captures(), "id = ?", {id});
+        auto left = c.select(
+            "SELECT (SELECT COUNT(*) FROM word_occurrences), (SELECT COUNT(*) FROM drill_attempts "
+            "WHERE capture_id IS NULL)");
+        return std::pair{std::get<std::int64_t>(left[0].values()[0]),
+                         std::get<std::int64_t>(left[0].values()[1])};
+    }));
+    EXPECT_EQ(counts.first, 0);
+    EXPECT_EQ(counts.second, 1);
+}
+
+TEST_F(AppDatabaseTest, FailedTransactionLeavesNothing) {
+    auto db = openDb(file());
+    auto failing = db->transaction<void>([](Connection& c) {
+        c.insert(Captures(), take("a"));
+        c.insert(Captures(), take("a"));  // duplicate sync_id
+    });
+    EXPECT_THROW(await(failing), SqliteError);
+    EXPECT_EQ(await(db->run<std::int64_t>([](Connection& c) {
+                  return std::get<std::int64_t>(c.select("SELECT COUNT(*) FROM captures")[0].values()[0]);
+              })),
+              0);
+}
+
+TEST_F(AppDatabaseTest, AFailedOpenFailsEveryStatement) {
+    QFile bad(file());
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, 'x'));  // not a database
+    bad.close();
+    QFile marker(file() + ".layout-v7");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    auto db = openDb(file());  // opening succeeds; the connection opens on the first statement
+    EXPECT_THROW(await(db->run<void>([](Connection&) {})), SqliteError);
+    EXPECT_THROW(await(db->run<void>([](Connection&) {})), SqliteError);
+    EXPECT_EQ(QFileInfo(file()).size(), 4096) << "the file is left as it was";
+}
+
+TEST_F(AppDatabaseTest, CloseAllSharedClosesAndReopensAfresh) {
+    auto pending = AppDatabase::openAt(file());
+    await(AppDatabase::closeAllShared());  // waits for the pending open
+    auto old = await(pending);
+    EXPECT_FALSE(old->isShared());
+    EXPECT_THROW(await(old->run<void>([](Connection&) {})), DatabaseClosedError);
+    auto fresh = openDb(file());
+    EXPECT_NE(fresh.get(), old.get());
+    EXPECT_NO_THROW(await(fresh->run<void>([](Connection&) {})));
+}
+
+TEST_F(AppDatabaseTest, OpenForActiveAccountUsesTheAccountFolder) {
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+    ActiveAccount account;
+    account.setAccountKey("u42");
+    auto db = await(AppDatabase::openForActiveAccount(account));
+    EXPECT_EQ(db->path(), dir.filePath("data/tarvello/users/u42/quindle.sqlite"));
+    await(db->run<void>([](Connection&) {}));
+    EXPECT_TRUE(QFileInfo::exists(db->path()));
+    EXPECT_TRUE(QFileInfo::exists(db->path() + ".layout-v7"));
+}
+
+TEST_F(AppDatabaseTest, LastHolderMayLetGoInsideAJob) {
+    auto db = openDb(":memory:");  // keeps the test's cache empty
+    auto file = std::make_shared<std::shared_ptr<AppDatabase>>(openDb(this->file()));
+    await(AppDatabase::closeAllShared());  // the test now holds the only reference
+    std::weak_ptr<AppDatabase> watch = *file;
+    auto holder = std::move(*file);
+    auto done = holder->run<void>([keep = holder](Connection&) {});  // the job holds it too
+    holder.reset();
+    EXPECT_THROW(await(done), DatabaseClosedError);
+    drainEvents();
+    EXPECT_TRUE(watch.expired());
+}

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "db_test_support.hpp"
+#include "engine/db/schema.hpp"
+
+using namespace tarvello::app;
+using namespace tarvello::app::testing;
+
+namespace {
+
+class Migration : public ::testing::Test {
+  protected:
+    std::string path() const { return dir.filePath("old.sqlite").toStdString(); }
+    // Opens the file as the worker does and returns a fresh connection to inspect it.
+    std::unique_ptr<Database> upgrade() {
+        {
+            Database db(path());
+            runOpenSequence(db);
+        }
+        return std::make_unique<Database>(path());
+    }
+    bool hasColumn(Database& db, const std::string& table, const std::string& column) {
+        Migrator m(db);
+        return m.columnExists(table, column);
+    }
+    QTemporaryDir dir{tempRoot()};
+};
+
+}  // namespace
+
+TEST_F(Migration, EveryOlderVersionReachesTheCurrentSchema) {
+    for (int version = 1; version <= 6; ++version) {
+        QFile::remove(QString::fromStdString(path()));
+        writeLegacyFile(path(), version);
+        auto db = upgrade();
+        EXPECT_EQ(db->userVersion(), 7) << version;
+        EXPECT_EQ(schemaNames(*db, "table").size(), 19u) << version;
+        const auto indexes = schemaNames(*db, "index");
+        for (const SchemaEntity& e : allSchemaEntities())
+            if (e.kind == EntityKind::Index) {
+                EXPECT_EQ(indexes.count(e.name), 1u) << version << " " << e.name;
+            }
+        for (const char* idx : {"reward_transactions_sync_id_idx", "economy_language_state_sync_id_idx",
+                                "streak_protected_days_sync_id_idx"})
+            EXPECT_EQ(indexes.count(idx), 1u) << version << " " << idx;
+        EXPECT_TRUE(hasColumn(*db, "word_occurrences", "target_notation_stamp")) << version;
+        EXPECT_TRUE(hasColumn(*db, "error_entries", "target_notation_stamp")) << version;
+    }
+}
+
+TEST_F(Migration, VersionSixGivesOldRowsTheirSyncIdentity) {
+    writeLegacyFile(
+        path(), 6,
+        {"reward_transactions.sync_id", "reward_transactions.updated_at", "economy_language_state.sync_id",
+         "economy_language_state.deleted_at", "economy_language_state.synced_at",
+         "streak_protected_days.sync_id", "streak_protected_days.updated_at",
+         "streak_protected_days.deleted_at", "streak_protected_days.synced_at"});
+    {
+        Database db(path());
+        db.execute(
+            "INSERT INTO reward_transactions (reward_transaction_id, account_id, l2_code, economy_version, "
+            "asset_id, amount, reason, source_event_id, source_type, source_id, created_at) VALUES "
+            "('rt-1', 'guest', 'fr', 1, 'crystal', 5, 'challenge_won', 'ev-1', 'challenge', 'c', 111)");
+        db.execute(
+            "INSERT INTO economy_language_state (account_id, workspace_id, l2_code, created_at, updated_at) "
+            "VALUES ('guest', 'fr-fr', 'fr', 1, 2)");
+        db.execute(
+            "INSERT INTO streak_protected_days (account_id, l2_code, local_day, source_event_id, created_at) "
+            "VALUES ('guest', 'fr', '2026-01-01', 'ev-9', 333)");
+    }
+    auto db = upgrade();
+    auto reward = db->select("SELECT sync_id, updated_at FROM reward_transactions").at(0).values();
+    EXPECT_EQ(std::get<std::string>(reward[0]), "rt-1");
+    EXPECT_EQ(std::get<std::int64_t>(reward[1]), 111);
+    EXPECT_EQ(
+        std::get<std::string>(db->select("SELECT sync_id FROM economy_language_state").at(0).values()[0]),
+        "economy-guest-fr-fr-fr");
+    auto day = db->select("SELECT sync_id, updated_at, deleted_at FROM streak_protected_days").at(0).values();
+    EXPECT_EQ(std::get<std::string>(day[0]), "streak-ev-9");
+    EXPECT_EQ(std::get<std::int64_t>(day[1]), 333);
+    EXPECT_TRUE(isNull(day[2]));
+    EXPECT_TRUE(hasColumn(*db, "sync_state", "retry_at"));
+}
+
+TEST_F(Migration, StepsSkipWhatAnInterruptedUpgradeLeft) {
+    writeLegacyFile(path(), 4);
+    {
+        Database db(path());
+        db.execute(R"(ALTER TABLE "error_entries" ADD COLUMN "target_notation_stamp" TEXT;)");
+        db.execute(tableInfoNamed("economy_language_state").createTableSql());
+        db.execute(indexNamed("economy_language_state_scope_idx").createSql);
+    }
+    auto db = upgrade();
+    EXPECT_EQ(db->userVersion(), 7);
+    EXPECT_TRUE(hasColumn(*db, "word_occurrences", "target_notation_stamp"));
+    EXPECT_EQ(schemaNames(*db, "index").count("streak_protected_days_scope_idx"), 1u);
+}
+
+TEST_F(Migration, FailingStepKeepsTheOldVersion) {
+    writeLegacyFile(path(), 4);
+    {
+        // Step 5 adds the column to error_entries, then fails on the missing word_occurrences.
+        Database db(path());
+        db.execute("DROP TABLE word_occurrences");
+    }
+    {
+        Database db(path());
+        EXPECT_THROW(runOpenSequence(db), SqliteError);
+    }
+    Database db(path());
+    EXPECT_EQ(db.userVersion(), 4);
+    EXPECT_TRUE(hasColumn(db, "error_entries", "target_notation_stamp"))
+        << "statements that ran stay applied";
+    EXPECT_EQ(schemaNames(db, "table").count("economy_language_state"), 0u) << "no later step ran";
+    EXPECT_EQ(scalar(db, "PRAGMA foreign_keys"), 0);
+}
+
+TEST_F(Migration, NewerFileRunsNoStepAndIsSetToSeven) {
+    writeLegacyFile(path(), 6);
+    {
+        Database db(path());
+        db.setUserVersion(8);
+    }
+    auto db = upgrade();
+    EXPECT_EQ(db->userVersion(), 7);
+    EXPECT_EQ(schemaNames(*db, "table").count("sync_state"), 0u) << "no step runs for a newer file";
+}
+
+TEST_F(Migration, AddColumnIfMissingUsesTheDefinitionUnchanged) {
+    Database db(path());
+    db.execute("CREATE TABLE t (a)");
+    Migrator m(db);
+    m.addColumnIfMissing("t", "b", "TEXT NOT NULL DEFAULT 'x'");
+    m.addColumnIfMissing("t", "b", "TEXT NOT NULL DEFAULT 'x'");
+    EXPECT_TRUE(m.columnExists("t", "b"));
+    EXPECT_FALSE(m.columnExists("t", "B")) << "the column test compares case-sensitively";
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "db_test_support.hpp"
+#include "engine/db/rows.hpp"
+#include "engine/db/schema.hpp"
+
+using namespace tarvello::app;
+using namespace tarvello::app::testing;
+
+TEST(TableDeclaration, CreateTextsAreExact) {
+    EXPECT_EQ(
+        CapturesRow::tableInfo().createTableSql(),
+        R"(CREATE TABLE IF NOT EXISTS "captures" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "sync_id" TEXT NOT NULL UNIQUE, "title" TEXT NOT NULL, "started_at" INTEGER NOT NULL, "duration_s" REAL NOT NULL, "score" INTEGER, "audio_path" TEXT, "transcript_json" TEXT NOT NULL, "workspace_id" TEXT, "l1_code" TEXT, "l2_code" TEXT, "capture_mode" TEXT NOT NULL DEFAULT 'free_speech', "source_mode" TEXT, "created_at" INTEGER NOT NULL, "updated_at" INTEGER NOT NULL, "deleted_at" INTEGER, "synced_at" INTEGER);)");
+    EXPECT_EQ(
+        WordOccurrencesRow::tableInfo().createTableSql(),
+        R"(CREATE TABLE IF NOT EXISTS "word_occurrences" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "sync_id" TEXT NOT NULL UNIQUE, "workspace_id" TEXT, "capture_id" INTEGER NOT NULL REFERENCES captures(id)ON DELETE CASCADE, "word_index" INTEGER NOT NULL, "l1_code" TEXT, "l2_code" TEXT NOT NULL, "token" TEXT NOT NULL, "token_norm" TEXT NOT NULL, "expected_ipa" TEXT NOT NULL, "expected_ipa_norm" TEXT NOT NULL, "actual_ipa" TEXT, "score" INTEGER, "start_ms" INTEGER, "end_ms" INTEGER, "has_accent_error" INTEGER NOT NULL DEFAULT 0, "has_stress_error" INTEGER NOT NULL DEFAULT 0, "failed_phonemes_json" TEXT NOT NULL DEFAULT '[]', "capture_started_at" INTEGER NOT NULL, "created_at" INTEGER NOT NULL, "updated_at" INTEGER NOT NULL, "deleted_at" INTEGER, "synced_at" INTEGER, "target_notation_stamp" TEXT, UNIQUE(capture_id, word_index));)");
+    EXPECT_EQ(WordOccurrencesRow::tableInfo().addColumnSql("target_notation_stamp"),
+              R"(ALTER TABLE "word_occurrences" ADD COLUMN "target_notation_stamp" TEXT;)");
+}
+
+TEST(TableDeclaration, EntitiesCountsAndKeys) {
+    int tables = 0, indexes = 0, unique = 0;
+    for (const SchemaEntity& e : allSchemaEntities()) {
+        (e.kind == EntityKind::Table ? tables : indexes)++;
+        if (e.createSql.rfind("CREATE UNIQUE INDEX", 0) == 0) ++unique;
+    }
+    EXPECT_EQ(tables, 19);
+    EXPECT_EQ(indexes, 27);
+    EXPECT_EQ(unique, 1);
+    EXPECT_EQ(allSchemaEntities().front().name, "captures");
+    EXPECT_EQ(allSchemaEntities().back().name, "streak_protected_days_scope_idx");
+    EXPECT_EQ(
+        CoachingCacheData::tableInfo().primaryKey(),
+        (std::vector<std::string>{"l2_code", "token_norm", "expected_ipa_norm", "target_phone", "source"}));
+    EXPECT_EQ(AppPreference::tableInfo().primaryKey(), std::vector<std::string>{"key"});
+    EXPECT_EQ(CapturesRow::tableInfo().columns.size(), 17u);
+    EXPECT_EQ(WordRepairAttemptsRow::tableInfo().columns.size(), 26u);
+}
+
+TEST(TableDeclaration, RequiredOnInsertFollowsConstraints) {
+    std::vector<std::string> required, optionalNullable;
+    for (const ColumnInfo& c : CapturesRow::tableInfo().columns)
+        if (c.requiredOnInsert()) required.push_back(c.field);
+    EXPECT_EQ(required, (std::vector<std::string>{"syncId", "title", "startedAt", "durationS",
+                                                  "transcriptJson", "createdAt", "updatedAt"}));
+    const ColumnInfo* mode = CapturesRow::tableInfo().column("capture_mode");
+    ASSERT_TRUE(mode);
+    EXPECT_FALSE(mode->nullable());
+    EXPECT_FALSE(mode->requiredOnInsert());
+    EXPECT_TRUE(CapturesRow::tableInfo().column("score")->nullable());
+}
+
+TEST(TableDeclaration, NewFileStoresEveryDeclaration) {
+    QTemporaryDir dir{tempRoot()};
+    const std::string path = dir.filePath("fresh.sqlite").toStdString();
+    {
+        Database db(path);
+        runOpenSequence(db);
+    }
+    Database db(path);
+    EXPECT_EQ(db.userVersion(), 7);
+    EXPECT_EQ(schemaNames(db, "table").size(), 19u);
+    std::set<std::string> indexNames;
+    for (const auto& r : db.select("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+        indexNames.insert(std::get<std::string>(r.values()[0]));
+    EXPECT_EQ(indexNames.size(), 27u);
+    EXPECT_EQ(indexNames.count("reward_transactions_sync_id_idx"), 0u);
+    for (const SchemaEntity& e : allSchemaEntities()) {
+        auto rows = db.select("SELECT sql FROM sqlite_master WHERE name = ?", {e.name});
+        ASSERT_EQ(rows.size(), 1u) << e.name;
+        std::string expected = e.createSql;
+        if (e.kind == EntityKind::Table) {  // SQLite keeps the text without IF NOT EXISTS and the semicolon
+            expected.replace(0, std::string("CREATE TABLE IF NOT EXISTS ").size(), "CREATE TABLE ");
+            expected.pop_back();
+        }
+        EXPECT_EQ(std::get<std::string>(rows[0].values()[0]), expected) << e.name;
+    }
+}
