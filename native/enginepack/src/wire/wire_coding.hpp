@@ -331,6 +331,16 @@ T fromJsonText(std::string_view text) {
     return fromJson<T>(wire_detail::parseText(text));
 }
 
+// A record's coding is instantiated once, in its own source file, rather than in
+// every file that reads or writes it: the header says TV_WIRE_EXTERN_CODING(T),
+// the source TV_WIRE_INSTANTIATE_CODING(T).
+#define TV_WIRE_EXTERN_CODING(T)                        \
+    extern template nlohmann::json toJson<T>(const T&); \
+    extern template T fromJson<T>(const nlohmann::json&);
+#define TV_WIRE_INSTANTIATE_CODING(T)            \
+    template nlohmann::json toJson<T>(const T&); \
+    template T fromJson<T>(const nlohmann::json&);
+
 }  // namespace tarvello::engine
 
 // Records with memberwise equality hash all their members in declaration order.
