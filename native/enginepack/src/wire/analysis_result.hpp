@@ -167,4 +167,11 @@ struct RecordFields<AnalyzeResult> {
 // The expected word IPAs as one text, joined by " | "; empty for no words.
 std::string joinExpectedIpa(const std::vector<std::string>& expectedWordIpas);
 
+TV_WIRE_EXTERN_CODING(Severity)
+TV_WIRE_EXTERN_CODING(AccentMarker)
+TV_WIRE_EXTERN_CODING(GrammarError)
+TV_WIRE_EXTERN_CODING(RecordingQuality)
+TV_WIRE_EXTERN_CODING(HeardAnalysis)
+TV_WIRE_EXTERN_CODING(AnalyzeResult)
+
 }  // namespace tarvello::engine

@@ -148,4 +148,12 @@ struct RecordFields<AnalysisTrace> {
     };
 };
 
+TV_WIRE_EXTERN_CODING(AnalysisTraceSeverity)
+TV_WIRE_EXTERN_CODING(AnalysisTraceViolation)
+TV_WIRE_EXTERN_CODING(AnalysisTraceAudio)
+TV_WIRE_EXTERN_CODING(AnalysisTraceAsr)
+TV_WIRE_EXTERN_CODING(AnalysisTracePhoneme)
+TV_WIRE_EXTERN_CODING(AnalysisTraceTimeline)
+TV_WIRE_EXTERN_CODING(AnalysisTrace)
+
 }  // namespace tarvello::engine

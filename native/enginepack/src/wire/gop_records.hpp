@@ -171,4 +171,12 @@ struct RecordFields<UtteranceGop> {
     };
 };
 
+TV_WIRE_EXTERN_CODING(ScoreableReason)
+TV_WIRE_EXTERN_CODING(PronunciationLabel)
+TV_WIRE_EXTERN_CODING(PhonemeAlignment)
+TV_WIRE_EXTERN_CODING(WordAlignment)
+TV_WIRE_EXTERN_CODING(PhonemeGop)
+TV_WIRE_EXTERN_CODING(WordGop)
+TV_WIRE_EXTERN_CODING(UtteranceGop)
+
 }  // namespace tarvello::engine

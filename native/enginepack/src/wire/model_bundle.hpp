@@ -66,4 +66,7 @@ struct RecordFields<ModelBundleInfo> {
     };
 };
 
+TV_WIRE_EXTERN_CODING(ModelInfo)
+TV_WIRE_EXTERN_CODING(ModelBundleInfo)
+
 }  // namespace tarvello::engine

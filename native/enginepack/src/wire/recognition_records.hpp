@@ -99,4 +99,7 @@ struct PhonemeRecognition {
 // character whose first code point is Unicode White_Space (empty pieces dropped).
 std::int64_t stableWordCount(std::string_view transcript);
 
+TV_WIRE_EXTERN_CODING(TranscriptWord)
+TV_WIRE_EXTERN_CODING(Transcription)
+
 }  // namespace tarvello::engine

@@ -3,6 +3,11 @@
 #include <limits>
 
 namespace tarvello::engine {
+
+TV_WIRE_INSTANTIATE_CODING(ReviewTimelineSource)
+TV_WIRE_INSTANTIATE_CODING(ReviewTimelinePhoneme)
+TV_WIRE_INSTANTIATE_CODING(ReviewTimelineWord)
+TV_WIRE_INSTANTIATE_CODING(ReviewTimeline)
 namespace {
 
 // Chunk offsets lie far inside the range; saturating keeps a corrupt offset

@@ -108,4 +108,9 @@ struct RecordFields<ReviewTimeline> {
     };
 };
 
+TV_WIRE_EXTERN_CODING(ReviewTimelineSource)
+TV_WIRE_EXTERN_CODING(ReviewTimelinePhoneme)
+TV_WIRE_EXTERN_CODING(ReviewTimelineWord)
+TV_WIRE_EXTERN_CODING(ReviewTimeline)
+
 }  // namespace tarvello::engine

@@ -156,4 +156,10 @@ struct RecordFields<StretchWavResponse> {
     };
 };
 
+TV_WIRE_EXTERN_CODING(PronunciationTarget)
+TV_WIRE_EXTERN_CODING(SynthesizeRequest)
+TV_WIRE_EXTERN_CODING(SynthesizeResponse)
+TV_WIRE_EXTERN_CODING(StretchWavRequest)
+TV_WIRE_EXTERN_CODING(StretchWavResponse)
+
 }  // namespace tarvello::engine

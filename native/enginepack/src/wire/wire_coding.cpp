@@ -102,4 +102,12 @@ AnyCodable readAny(const Json& value) {
     }
 }
 
+Json parseText(std::string_view text) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        throw WireCodingError(Kind::badValue, std::string("not JSON: ") + error.what());
+    }
+}
+
 }  // namespace tarvello::engine::wire_detail

@@ -11,6 +11,7 @@
 // numbers refuse to be written, and every failure is a WireCodingError with its path.
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -94,6 +95,7 @@ float readFloat(const Json& value);
 Json writeDouble(double value);
 Json writeFloat(float value);
 AnyCodable readAny(const Json& value);
+Json parseText(std::string_view text);
 
 inline std::size_t combine(std::size_t seed, std::size_t value) {
     return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
@@ -302,18 +304,42 @@ struct Codec<R> {
 
 // ---- the public coding functions --------------------------------------------
 
-// Writes a record, enumeration or list of them; throws WireCodingError
-// (unencodableNumber) and then nothing of the document exists.
+// Types with a coding: strings, numbers, Bool, AnyCodable, enumerations, records,
+// and lists and String-keyed maps of these.
 template <class T>
+concept WireCodable = requires(const T& value, const nlohmann::json& json) {
+    { wire_detail::Codec<T>::encode(value) } -> std::same_as<nlohmann::json>;
+    { wire_detail::Codec<T>::decode(json) } -> std::same_as<T>;
+};
+
+// Writes a value; throws WireCodingError (unencodableNumber) and then nothing of
+// the document exists.
+template <WireCodable T>
 nlohmann::json toJson(const T& value) {
     return wire_detail::Codec<T>::encode(value);
 }
 
 // Reads a whole document; the first failure throws and no partial value survives.
-template <class T>
+template <WireCodable T>
 T fromJson(const nlohmann::json& json) {
     return wire_detail::decodeValue<T>(json);
 }
+
+// Parses `text` and reads it; text that is not JSON fails as badValue at the root.
+template <WireCodable T>
+T fromJsonText(std::string_view text) {
+    return fromJson<T>(wire_detail::parseText(text));
+}
+
+// A record's coding is instantiated once, in its own source file, rather than in
+// every file that reads or writes it: the header says TV_WIRE_EXTERN_CODING(T),
+// the source TV_WIRE_INSTANTIATE_CODING(T).
+#define TV_WIRE_EXTERN_CODING(T)                        \
+    extern template nlohmann::json toJson<T>(const T&); \
+    extern template T fromJson<T>(const nlohmann::json&);
+#define TV_WIRE_INSTANTIATE_CODING(T)            \
+    template nlohmann::json toJson<T>(const T&); \
+    template T fromJson<T>(const nlohmann::json&);
 
 }  // namespace tarvello::engine
 

@@ -21,6 +21,7 @@ class WireCodingError : public std::runtime_error {
     WireCodingError(Kind kind, std::string detail, CodingPath path = {});
 
     Kind kind() const { return kind_; }
+    // Keys and indices from the root; for missingKey it ends with the missing key.
     const CodingPath& path() const { return path_; }
     const std::string& detail() const { return detail_; }
     // The path as text, e.g. "phonemes[3].frame_end"; empty at the root.

@@ -167,3 +167,22 @@ TEST(CodingRules, EqualRecordsHashAlikeAndFloatingMembersCompareNumerically) {
 
 }  // namespace
 }  // namespace tarvello::engine
+
+namespace tarvello::engine {
+namespace {
+
+TEST(CodingRules, TextThatIsNotJsonFailsAtTheRoot) {
+    testing::expectCodingError([] { (void)fromJsonText<StretchWavRequest>("{\"wav_path\":"); },
+                               WireCodingError::Kind::badValue, "");
+    testing::expectCodingError(
+        [] { (void)fromJsonText<StretchWavRequest>("{\"wav_path\":\"a\xff\",\"factor\":1}"); },
+        WireCodingError::Kind::badValue, "");
+    EXPECT_EQ(fromJsonText<StretchWavRequest>(R"({"wav_path":"a","factor":1.5})").factor, 1.5);
+}
+
+static_assert(WireCodable<std::vector<ReviewTimelineWord>>);
+static_assert(WireCodable<std::map<std::string, AnyCodable>>);
+static_assert(!WireCodable<LogitsBuffer>);
+
+}  // namespace
+}  // namespace tarvello::engine

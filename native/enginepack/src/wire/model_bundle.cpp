@@ -1,0 +1,8 @@
+#include "wire/model_bundle.hpp"
+
+namespace tarvello::engine {
+
+TV_WIRE_INSTANTIATE_CODING(ModelInfo)
+TV_WIRE_INSTANTIATE_CODING(ModelBundleInfo)
+
+}  // namespace tarvello::engine

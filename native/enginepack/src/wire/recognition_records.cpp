@@ -1,0 +1,8 @@
+#include "wire/recognition_records.hpp"
+
+namespace tarvello::engine {
+
+TV_WIRE_INSTANTIATE_CODING(TranscriptWord)
+TV_WIRE_INSTANTIATE_CODING(Transcription)
+
+}  // namespace tarvello::engine
