@@ -1,0 +1,159 @@
+#include "phonetics/espeak_binding.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "phonetics/language_registry.hpp"
+#include "phonetics/unicode_text.hpp"
+
+#ifndef TV_ESPEAK_DEFAULT_LIBRARY
+#define TV_ESPEAK_DEFAULT_LIBRARY "/usr/lib/x86_64-linux-gnu/libespeak-ng.so.1"
+#endif
+#ifndef TV_ESPEAK_DEFAULT_DATA
+#define TV_ESPEAK_DEFAULT_DATA "/usr/lib/x86_64-linux-gnu/espeak-ng-data"
+#endif
+
+namespace tarvello::engine {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int32_t kOutputSynchronous = 2;
+constexpr int32_t kInitializeDontExit = 0x8000;
+constexpr int32_t kTextModeUtf8 = 1;
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+}  // namespace
+
+EspeakBinding& EspeakBinding::shared() {
+    static EspeakBinding binding;
+    return binding;
+}
+
+std::string EspeakBinding::defaultDylibPath() const {
+    if (overrideDylibPath) return *overrideDylibPath;
+    if (auto env = environment("PHONEMIZER_ESPEAK_LIBRARY")) return *env;
+    return TV_ESPEAK_DEFAULT_LIBRARY;
+}
+
+std::optional<std::string> EspeakBinding::defaultDataPath() const {
+    if (overrideDataPath && !overrideDataPath->empty()) return bundleSafeEspeakDataPath(*overrideDataPath);
+    const auto env = environment("PHONEMIZER_ESPEAK_DATA_PATH");
+    if (env && !env->empty()) return bundleSafeEspeakDataPath(*env);
+    if (env) return std::nullopt;
+    std::error_code ec;
+    if (fs::is_directory(TV_ESPEAK_DEFAULT_DATA, ec)) return std::string(TV_ESPEAK_DEFAULT_DATA);
+    return std::nullopt;
+}
+
+std::string EspeakBinding::userTemporaryDirectory() {
+    std::error_code ec;
+    if (auto runtime = environment("XDG_RUNTIME_DIR"); runtime && !runtime->empty() && fs::is_directory(*runtime, ec)) {
+        return *runtime;
+    }
+    fs::path cache;
+    if (auto xdg = environment("XDG_CACHE_HOME"); xdg && !xdg->empty()) {
+        cache = *xdg;
+    } else if (auto home = environment("HOME"); home && !home->empty()) {
+        cache = fs::path(*home) / ".cache";
+    } else {
+        cache = fs::temp_directory_path(ec);
+    }
+    const fs::path folder = cache / "tarvello";
+    fs::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0700);
+    return folder.string();
+}
+
+std::string EspeakBinding::bundleSafeEspeakDataPath(const std::string& path) {
+    if (path.find(".app/Contents/") == std::string::npos) return path;
+    const fs::path folder = fs::path(userTemporaryDirectory()) / "tarvello-espeak";
+    const fs::path link = folder / "espeak-ng-data";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return path;
+    const fs::path destination = fs::read_symlink(link, ec);
+    if (ec || destination.string() != path) {
+        std::error_code ignored;
+        fs::remove_all(link, ignored);
+        fs::create_directory_symlink(path, link, ec);
+        if (ec) return path;
+    }
+    return fs::exists(link / "phontab", ec) ? link.string() : path;
+}
+
+void EspeakBinding::ensureInitialized() {
+    if (initialized_) return;
+    const std::string path = defaultDylibPath();
+    // dlopen of an empty name would hand back the running program itself.
+    if (path.empty()) throw EspeakLoadError::dylibNotFound(path, "empty library path");
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY);
+    if (!handle) {
+        const char* message = ::dlerror();
+        throw EspeakLoadError::dylibNotFound(path, message ? message : "unknown");
+    }
+    libHandle_ = handle;  // kept open for the life of the process, even if a later step fails
+    auto find = [&](const char* name) {
+        void* symbol = ::dlsym(libHandle_, name);
+        if (!symbol) throw EspeakLoadError::symbolMissing(name);
+        return symbol;
+    };
+    auto* initialize = reinterpret_cast<InitializeFn>(find("espeak_Initialize"));
+    auto* setVoice = reinterpret_cast<SetVoiceFn>(find("espeak_SetVoiceByName"));
+    auto* textToPhonemes = reinterpret_cast<TextToPhonemesFn>(find("espeak_TextToPhonemes"));
+    initializeFn_ = initialize;
+    setVoiceFn_ = setVoice;
+    textToPhonemesFn_ = textToPhonemes;
+
+    lastDataPath_ = defaultDataPath();
+    const int32_t result =
+        initializeFn_(kOutputSynchronous, 0, lastDataPath_ ? lastDataPath_->c_str() : nullptr, kInitializeDontExit);
+    if (result < 0) throw EspeakLoadError::initializeFailed(result);
+    this->setVoice(LanguageRegistry::espeakVoice("en-US"));
+    initialized_ = true;
+}
+
+void EspeakBinding::setVoice(const std::string& voice) {
+    if (!setVoiceFn_) return;
+    const int32_t result = setVoiceFn_(voice.c_str());
+    if (result != 0) throw EspeakLoadError::setVoiceFailed(result, voice);
+}
+
+std::optional<std::vector<std::string>> EspeakBinding::rawPhonemeChunks(std::string_view text, int32_t phonemeMode) {
+    if (!textToPhonemesFn_) return std::nullopt;
+    const std::string bytes(text);  // zero-terminated copy the library reads through the cursor
+    const void* cursor = bytes.c_str();
+    std::vector<std::string> chunks;
+    while (cursor) {
+        const char* out = textToPhonemesFn_(&cursor, kTextModeUtf8, phonemeMode);
+        if (!out) break;
+        chunks.emplace_back(out);
+    }
+    return chunks;
+}
+
+std::string EspeakBinding::phonemizeOne(std::string_view text, int32_t phonemeMode) {
+    const auto chunks = rawPhonemeChunks(text, phonemeMode);
+    if (!chunks) return "";
+    std::string joined;
+    for (const auto& chunk : *chunks) {
+        std::string collapsed;
+        for (const auto& piece : unicode::splitWhiteSpace(chunk)) {
+            if (!collapsed.empty()) collapsed += ' ';
+            collapsed += piece;
+        }
+        if (collapsed.empty()) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += collapsed;
+    }
+    return unicode::trimWhiteSpace(joined);
+}
+
+}  // namespace tarvello::engine
