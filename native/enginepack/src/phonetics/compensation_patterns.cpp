@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "phonetics/engine_resources.hpp"
+#include "foundation/resource_bundle.hpp"
 #include "phonetics/ipa_tokens.hpp"
 #include "phonetics/unicode_text.hpp"
 
@@ -98,7 +98,7 @@ CompensationPatternConfig CompensationPatternConfig::decode(std::string_view tex
 
 const CompensationPatternConfig& CompensationPatternConfig::shared() {
     static const CompensationPatternConfig config = [] {
-        const auto text = readEngineResource("calibration_compensation_patterns", "json");
+        const auto text = ResourceBundle::module().readText("calibration_compensation_patterns", "json");
         return text ? decode(*text) : CompensationPatternConfig{};
     }();
     return config;

@@ -37,6 +37,11 @@ EspeakBinding& EspeakBinding::shared() {
     return binding;
 }
 
+SerialQueue& EspeakBinding::queue() {
+    std::call_once(queueOnce_, [this] { queue_ = std::make_unique<SerialQueue>("quindle.espeak.serial"); });
+    return *queue_;
+}
+
 std::string EspeakBinding::defaultDylibPath() const {
     if (overrideDylibPath) return *overrideDylibPath;
     if (auto env = environment("PHONEMIZER_ESPEAK_LIBRARY")) return *env;

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/serial_queue.hpp"
 #include "phonetics/espeak_load_error.hpp"
 
 namespace tarvello::engine {
@@ -44,9 +46,8 @@ public:
     // Runs `job` on the serial queue and waits for it; exceptions reach the caller.
     // A job must never start another job.
     template <typename F>
-    auto sync(F&& job) -> decltype(job()) {
-        std::lock_guard lock(queue_);
-        return job();
+    auto sync(F&& job) {
+        return queue().sync(std::forward<F>(job));
     }
 
     // Inside jobs only.
@@ -71,8 +72,10 @@ private:
     using SetVoiceFn = int32_t (*)(const char*);
     using TextToPhonemesFn = const char* (*)(const void**, int32_t, int32_t);
 
-    // Stands for the engine's serial dispatch queue: one job at a time, in arrival order.
-    std::mutex queue_;
+    SerialQueue& queue();
+
+    std::once_flag queueOnce_;
+    std::unique_ptr<SerialQueue> queue_;
     void* libHandle_ = nullptr;
     InitializeFn initializeFn_ = nullptr;
     SetVoiceFn setVoiceFn_ = nullptr;

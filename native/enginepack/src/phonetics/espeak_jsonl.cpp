@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/json_writers.hpp"
 #include "phonetics/unicode_text.hpp"
 
 namespace tarvello::engine {
@@ -72,8 +73,7 @@ std::string EspeakJsonl::respond(std::string_view input, const EspeakPhonemizer&
         } catch (const EspeakLoadError& error) {
             reply["error"] = error.text();
         }
-        // Invalid UTF-8 from eSpeak NG is replaced rather than aborting the batch.
-        output += reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        output += writeCompactSortedJson(reply);
         output += '\n';
     }
     return output;

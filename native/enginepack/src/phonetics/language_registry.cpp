@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "phonetics/engine_resources.hpp"
+#include "foundation/resource_bundle.hpp"
 #include "phonetics/unicode_text.hpp"
 
 namespace tarvello::engine {
@@ -112,7 +112,7 @@ std::string LanguageTable::asrCode(std::string_view code) const {
 
 const LanguageTable& LanguageRegistry::table() {
     static const LanguageTable table = [] {
-        const auto text = readEngineResource("languages", "json");
+        const auto text = ResourceBundle::module().readText("languages", "json");
         return text ? LanguageTable::decode(*text) : LanguageTable::builtInFallback();
     }();
     return table;

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "phonetics/engine_resources.hpp"
+#include "foundation/resource_bundle.hpp"
 #include "phonetics/unicode_text.hpp"
 
 namespace tarvello::engine {
@@ -18,7 +18,7 @@ bool isLetterOrApostrophe(const std::string& character) {
 
 const PronunciationDictionary& PronunciationDictionary::bundled() {
     static const PronunciationDictionary dictionary = [] {
-        const auto text = readEngineResource("pronunciation_overrides", "json");
+        const auto text = ResourceBundle::module().readText("pronunciation_overrides", "json");
         return text ? decode(*text) : PronunciationDictionary();
     }();
     return dictionary;
