@@ -1,5 +1,7 @@
 #include "phonetics/espeak.hpp"
 
+#include <dlfcn.h>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,38 @@ TEST(Espeak, MissingLibraryEmptyFormsAndAnalysisErrors) {
     // Nothing to phonemise never touches the library.
     EXPECT_TRUE(phonemizer.textToWordIpasOrThrow(" \n\t ", en).empty());
     EXPECT_TRUE(phonemizer.pronunciationsToWordIpasOrThrow({}, en).empty());
+}
+
+// Scripted eSpeak NG output decides between the sentence forms and the citation forms.
+TEST(Espeak, SentenceContextFormsAndTheirFallback) {
+    const std::string stub = testing::stubPath("TV_STUB_RECORDING");
+    void* handle = ::dlopen(stub.c_str(), RTLD_LAZY);
+    ASSERT_NE(handle, nullptr);
+    auto define = reinterpret_cast<void (*)(const char*, const char*)>(::dlsym(handle, "stub_define"));
+    ASSERT_NE(define, nullptr);
+    define("Hello world", " h ə l ˈoʊ  w ˌɜː l d \n");
+    define("hello", "h ˈə l oʊ");
+    define("world", "w ˈɜː l d");
+    define("Far away", "f ˈɑː ɹ ɐ w ˈeɪ");  // one piece for two words
+    define("far", "f ˈɑː ɹ");
+    define("away", "ɐ w ˈeɪ");
+    define("Big cat", "x y z  q ɹ s");  // far from the citations
+    define("big", "b ˈɪ ɡ");
+    define("cat", "k ˈæ t");
+    define("Two  clauses", "t u|k l ɔ z ɪ z");  // two calls
+    define("two", "t u");
+    define("clauses", "k l ɔ z ɪ z ");
+
+    EspeakBinding binding;
+    binding.overrideDylibPath = stub;
+    const EspeakPhonemizer phonemizer(binding);
+    // hello moved its stress: its context form loses the marks; world keeps its form.
+    EXPECT_EQ(phonemizer.textToWordIpasOrThrow("Hello world", "en-US"), (Ipas{"h ə l oʊ", "w ˌɜː l d"}));
+    EXPECT_EQ(phonemizer.textToWordIpasOrThrow("Far away", "en-US"), (Ipas{"f ˈɑː ɹ", "ɐ w ˈeɪ"}));
+    EXPECT_EQ(phonemizer.textToWordIpasOrThrow("Big cat", "en-US"), (Ipas{"b ˈɪ ɡ", "k ˈæ t"}));
+    // Chunks of separate calls are joined at a word boundary.
+    EXPECT_EQ(phonemizer.textToWordIpasOrThrow("Two  clauses", "en-US"), (Ipas{"t u", "k l ɔ z ɪ z"}));
+    ::dlclose(handle);
 }
 
 TEST(Espeak, RejectedVoiceFailsTheJob) {
