@@ -50,7 +50,9 @@ bool hasStressMark(std::string_view token) {
     return token.find("\u02C8") != std::string_view::npos || token.find("\u02CC") != std::string_view::npos;
 }
 
-std::string strippedNfc(std::string_view token) { return unicode::nfc(stripCompareMarks(token)); }
+std::string strippedNfc(std::string_view token) {
+    return unicode::nfc(stripCompareMarks(token));
+}
 
 // On the expected side a token written without stress takes its reduced form.
 std::string reducedForm(const LanguageCompensation& maps, std::string_view token, const std::string& stripped,
@@ -82,11 +84,13 @@ CompensationPatternConfig CompensationPatternConfig::decode(std::string_view tex
                 config.languages.emplace(family, std::move(languageConfig));
             }
         }
-        if (const auto contrasts = doc.find("protected_contrasts"); contrasts != doc.end() && !contrasts->is_null()) {
+        if (const auto contrasts = doc.find("protected_contrasts");
+            contrasts != doc.end() && !contrasts->is_null()) {
             for (const auto& [family, value] : requireObject(*contrasts).items()) {
                 // Anything but a list of groups is a note: accepted and ignored.
                 if (isGroups(value)) {
-                    config.protectedContrasts.emplace(family, value.get<std::vector<std::vector<std::string>>>());
+                    config.protectedContrasts.emplace(family,
+                                                      value.get<std::vector<std::vector<std::string>>>());
                 }
             }
         }
@@ -138,10 +142,12 @@ LanguageCompensation compensationMaps(const CompensationPatternConfig& config, s
         merge(maps.equivalence, pattern.equivalence);
         merge(maps.expectedUnstressedReduction, pattern.expectedUnstressedReduction);
         merge(maps.finalDevoicing, pattern.finalDevoicing);
-        for (const auto& token : pattern.voicelessTriggers) maps.voicelessTriggers.insert(unicode::nfc(token));
+        for (const auto& token : pattern.voicelessTriggers)
+            maps.voicelessTriggers.insert(unicode::nfc(token));
         for (const auto& token : pattern.dropTokens) maps.dropTokens.insert(unicode::nfc(token));
     }
-    if (const auto groups = config.protectedContrasts.find(std::string(family)); groups != config.protectedContrasts.end()) {
+    if (const auto groups = config.protectedContrasts.find(std::string(family));
+        groups != config.protectedContrasts.end()) {
         for (const auto& group : groups->second) {
             for (const auto& token : group) maps.equivalence.erase(unicode::nfc(token));
         }
@@ -150,7 +156,8 @@ LanguageCompensation compensationMaps(const CompensationPatternConfig& config, s
 }
 
 std::vector<std::string> normalizeCompareTokens(const std::vector<std::string>& tokens,
-                                                const std::optional<std::string>& languageCode, bool isExpected) {
+                                                const std::optional<std::string>& languageCode,
+                                                bool isExpected) {
     return normalizeCompareTokens(compensationMaps(compareFamily(languageCode)), tokens, isExpected);
 }
 
@@ -190,7 +197,8 @@ std::vector<std::string> plainCompareTokens(const LanguageCompensation& maps,
     result.reserve(tokens.size());
     for (const auto& token : tokens) {
         std::string t = strippedNfc(token);
-        if (!maps.dropTokens.contains(reducedForm(maps, token, t, isExpected))) result.push_back(std::move(t));
+        if (!maps.dropTokens.contains(reducedForm(maps, token, t, isExpected)))
+            result.push_back(std::move(t));
     }
     return result;
 }

@@ -57,7 +57,8 @@ LanguageCompensation compensationMaps(const CompensationPatternConfig& config, s
 // Marks stripped, unstressed reduction (expected side), drop tokens, equivalence
 // and final devoicing applied. Returned tokens are in NFC.
 std::vector<std::string> normalizeCompareTokens(const std::vector<std::string>& tokens,
-                                                const std::optional<std::string>& languageCode, bool isExpected);
+                                                const std::optional<std::string>& languageCode,
+                                                bool isExpected);
 std::vector<std::string> normalizeCompareTokens(const LanguageCompensation& maps,
                                                 const std::vector<std::string>& tokens, bool isExpected);
 

@@ -21,7 +21,8 @@ std::vector<std::string> splitAtDoubleSpaces(std::string_view text) {
     size_t start = 0;
     while (true) {
         const size_t at = text.find("  ", start);
-        std::string piece = trimSpacesAndTabs(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        std::string piece = trimSpacesAndTabs(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (!piece.empty()) pieces.push_back(std::move(piece));
         if (at == std::string_view::npos) break;
         start = at + 2;
@@ -83,7 +84,8 @@ std::optional<std::vector<std::string>> EspeakPhonemizer::sentenceContextWordIpa
     for (size_t i = 0; i < context.size(); ++i) {
         const int stressed = stressMarkedTokenIndex(context[i]);
         // A context form that moves the stress keeps its sounds but not its stress.
-        if (stressed != -1 && stressed != stressMarkedTokenIndex(citation[i])) context[i] = removeStressMarks(context[i]);
+        if (stressed != -1 && stressed != stressMarkedTokenIndex(citation[i]))
+            context[i] = removeStressMarks(context[i]);
     }
     return context;
 }
@@ -107,11 +109,13 @@ std::vector<std::string> EspeakPhonemizer::textToWordIpasOrThrow(std::string_vie
     return textToWordIpasOrThrow(text, PronunciationTargetResolver::resolve(languageCode));
 }
 
-std::vector<std::string> EspeakPhonemizer::textToWordIpas(std::string_view text, const PronunciationTarget& target) const {
+std::vector<std::string> EspeakPhonemizer::textToWordIpas(std::string_view text,
+                                                          const PronunciationTarget& target) const {
     return emptyOnLoadError([&] { return textToWordIpasOrThrow(text, target); });
 }
 
-std::vector<std::string> EspeakPhonemizer::textToWordIpas(std::string_view text, std::string_view languageCode) const {
+std::vector<std::string> EspeakPhonemizer::textToWordIpas(std::string_view text,
+                                                          std::string_view languageCode) const {
     return emptyOnLoadError([&] { return textToWordIpasOrThrow(text, languageCode); });
 }
 
@@ -129,8 +133,8 @@ std::vector<std::string> EspeakPhonemizer::pronunciationsToWordIpasOrThrow(
     });
 }
 
-std::vector<std::string> EspeakPhonemizer::pronunciationsToWordIpas(const std::vector<std::string>& pronunciations,
-                                                                    const PronunciationTarget& target) const {
+std::vector<std::string> EspeakPhonemizer::pronunciationsToWordIpas(
+    const std::vector<std::string>& pronunciations, const PronunciationTarget& target) const {
     try {
         return pronunciationsToWordIpasOrThrow(pronunciations, target);
     } catch (const EspeakLoadError&) {
@@ -138,7 +142,8 @@ std::vector<std::string> EspeakPhonemizer::pronunciationsToWordIpas(const std::v
     }
 }
 
-std::vector<std::string> EspeakPhonemizer::ipaWordsForTts(std::string_view text, const PronunciationTarget& target) const {
+std::vector<std::string> EspeakPhonemizer::ipaWordsForTts(std::string_view text,
+                                                          const PronunciationTarget& target) const {
     const auto words = wordSplit(text);
     if (words.empty()) return {};
     return emptyOnLoadError([&] {
@@ -155,7 +160,9 @@ std::vector<std::string> EspeakPhonemizer::ipaWordsForTts(std::string_view text,
     });
 }
 
-std::vector<std::string> Espeak::wordSplit(std::string_view text) { return tarvello::engine::wordSplit(text); }
+std::vector<std::string> Espeak::wordSplit(std::string_view text) {
+    return tarvello::engine::wordSplit(text);
+}
 
 std::vector<std::string> Espeak::textToWordIpas(std::string_view text, std::string_view languageCode) {
     return shared().textToWordIpas(text, languageCode);
@@ -166,15 +173,16 @@ std::vector<std::string> Espeak::textToWordIpas(std::string_view text, const Pro
 std::vector<std::string> Espeak::textToWordIpasOrThrow(std::string_view text, std::string_view languageCode) {
     return shared().textToWordIpasOrThrow(text, languageCode);
 }
-std::vector<std::string> Espeak::textToWordIpasOrThrow(std::string_view text, const PronunciationTarget& target) {
+std::vector<std::string> Espeak::textToWordIpasOrThrow(std::string_view text,
+                                                       const PronunciationTarget& target) {
     return shared().textToWordIpasOrThrow(text, target);
 }
 std::vector<std::string> Espeak::pronunciationsToWordIpas(const std::vector<std::string>& pronunciations,
                                                           const PronunciationTarget& target) {
     return shared().pronunciationsToWordIpas(pronunciations, target);
 }
-std::vector<std::string> Espeak::pronunciationsToWordIpasOrThrow(const std::vector<std::string>& pronunciations,
-                                                                 const PronunciationTarget& target) {
+std::vector<std::string> Espeak::pronunciationsToWordIpasOrThrow(
+    const std::vector<std::string>& pronunciations, const PronunciationTarget& target) {
     return shared().pronunciationsToWordIpasOrThrow(pronunciations, target);
 }
 std::vector<std::string> Espeak::ipaWordsForTts(std::string_view text, const PronunciationTarget& target) {

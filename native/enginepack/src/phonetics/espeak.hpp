@@ -22,13 +22,15 @@ namespace tarvello::engine {
 
 // The operations over one binding; Espeak uses the process-wide binding.
 class EspeakPhonemizer {
-public:
+  public:
     explicit EspeakPhonemizer(EspeakBinding& binding) : binding_(binding) {}
 
     std::vector<std::string> textToWordIpas(std::string_view text, std::string_view languageCode) const;
     std::vector<std::string> textToWordIpas(std::string_view text, const PronunciationTarget& target) const;
-    std::vector<std::string> textToWordIpasOrThrow(std::string_view text, std::string_view languageCode) const;
-    std::vector<std::string> textToWordIpasOrThrow(std::string_view text, const PronunciationTarget& target) const;
+    std::vector<std::string> textToWordIpasOrThrow(std::string_view text,
+                                                   std::string_view languageCode) const;
+    std::vector<std::string> textToWordIpasOrThrow(std::string_view text,
+                                                   const PronunciationTarget& target) const;
     std::vector<std::string> pronunciationsToWordIpas(const std::vector<std::string>& pronunciations,
                                                       const PronunciationTarget& target) const;
     std::vector<std::string> pronunciationsToWordIpasOrThrow(const std::vector<std::string>& pronunciations,
@@ -36,7 +38,7 @@ public:
     // Unseparated IPA per word, for speech synthesis.
     std::vector<std::string> ipaWordsForTts(std::string_view text, const PronunciationTarget& target) const;
 
-private:
+  private:
     template <typename F>
     auto runJob(const PronunciationTarget& target, F&& body) const;
     std::string wordIpa(const std::string& word, const std::string& family) const;
@@ -47,10 +49,12 @@ private:
 };
 
 class Espeak {
-public:
+  public:
     using LoadError = EspeakLoadError;
 
-    static std::optional<std::string>& overrideDylibPath() { return EspeakBinding::shared().overrideDylibPath; }
+    static std::optional<std::string>& overrideDylibPath() {
+        return EspeakBinding::shared().overrideDylibPath;
+    }
     static std::optional<std::string>& overrideDataPath() { return EspeakBinding::shared().overrideDataPath; }
     static std::string defaultDylibPath() { return EspeakBinding::shared().defaultDylibPath(); }
     static std::optional<std::string> defaultDataPath() { return EspeakBinding::shared().defaultDataPath(); }
@@ -58,15 +62,17 @@ public:
     static std::vector<std::string> wordSplit(std::string_view text);
     static std::vector<std::string> textToWordIpas(std::string_view text, std::string_view languageCode);
     static std::vector<std::string> textToWordIpas(std::string_view text, const PronunciationTarget& target);
-    static std::vector<std::string> textToWordIpasOrThrow(std::string_view text, std::string_view languageCode);
-    static std::vector<std::string> textToWordIpasOrThrow(std::string_view text, const PronunciationTarget& target);
+    static std::vector<std::string> textToWordIpasOrThrow(std::string_view text,
+                                                          std::string_view languageCode);
+    static std::vector<std::string> textToWordIpasOrThrow(std::string_view text,
+                                                          const PronunciationTarget& target);
     static std::vector<std::string> pronunciationsToWordIpas(const std::vector<std::string>& pronunciations,
                                                              const PronunciationTarget& target);
-    static std::vector<std::string> pronunciationsToWordIpasOrThrow(const std::vector<std::string>& pronunciations,
-                                                                    const PronunciationTarget& target);
+    static std::vector<std::string> pronunciationsToWordIpasOrThrow(
+        const std::vector<std::string>& pronunciations, const PronunciationTarget& target);
     static std::vector<std::string> ipaWordsForTts(std::string_view text, const PronunciationTarget& target);
 
-private:
+  private:
     static EspeakPhonemizer shared() { return EspeakPhonemizer(EspeakBinding::shared()); }
 };
 

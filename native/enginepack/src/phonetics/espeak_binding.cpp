@@ -60,7 +60,8 @@ std::optional<std::string> EspeakBinding::defaultDataPath() const {
 
 std::string EspeakBinding::userTemporaryDirectory() {
     std::error_code ec;
-    if (auto runtime = environment("XDG_RUNTIME_DIR"); runtime && !runtime->empty() && fs::is_directory(*runtime, ec)) {
+    if (auto runtime = environment("XDG_RUNTIME_DIR");
+        runtime && !runtime->empty() && fs::is_directory(*runtime, ec)) {
         return *runtime;
     }
     fs::path cache;
@@ -118,8 +119,8 @@ void EspeakBinding::ensureInitialized() {
     textToPhonemesFn_ = textToPhonemes;
 
     lastDataPath_ = defaultDataPath();
-    const int32_t result =
-        initializeFn_(kOutputSynchronous, 0, lastDataPath_ ? lastDataPath_->c_str() : nullptr, kInitializeDontExit);
+    const int32_t result = initializeFn_(
+        kOutputSynchronous, 0, lastDataPath_ ? lastDataPath_->c_str() : nullptr, kInitializeDontExit);
     if (result < 0) throw EspeakLoadError::initializeFailed(result);
     this->setVoice(LanguageRegistry::espeakVoice("en-US"));
     initialized_ = true;
@@ -131,7 +132,8 @@ void EspeakBinding::setVoice(const std::string& voice) {
     if (result != 0) throw EspeakLoadError::setVoiceFailed(result, voice);
 }
 
-std::optional<std::vector<std::string>> EspeakBinding::rawPhonemeChunks(std::string_view text, int32_t phonemeMode) {
+std::optional<std::vector<std::string>> EspeakBinding::rawPhonemeChunks(std::string_view text,
+                                                                        int32_t phonemeMode) {
     if (!textToPhonemesFn_) return std::nullopt;
     const std::string bytes(text);  // zero-terminated copy the library reads through the cursor
     const void* cursor = bytes.c_str();

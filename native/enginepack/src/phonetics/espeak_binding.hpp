@@ -24,7 +24,7 @@ inline constexpr int32_t kPhonemeModeIpaSpaced = 0x2002;  // IPA, phonemes separ
 inline constexpr int32_t kPhonemeModeIpa = 0x02;          // IPA, no separator
 
 class EspeakBinding {
-public:
+  public:
     EspeakBinding() = default;
     EspeakBinding(const EspeakBinding&) = delete;
     EspeakBinding& operator=(const EspeakBinding&) = delete;
@@ -67,7 +67,7 @@ public:
     // The private temporary folder of this user (0700), under XDG_RUNTIME_DIR or the cache.
     static std::string userTemporaryDirectory();
 
-private:
+  private:
     using InitializeFn = int32_t (*)(int32_t, int32_t, const char*, int32_t);
     using SetVoiceFn = int32_t (*)(const char*);
     using TextToPhonemesFn = const char* (*)(const void**, int32_t, int32_t);

@@ -38,8 +38,8 @@ std::optional<Request> parseRequest(const std::string& line) {
     const auto id = value.find("id");
     const auto text = value.find("text");
     const auto code = value.find("language_code");
-    if (id == value.end() || !id->is_string() || text == value.end() || !text->is_string() || code == value.end() ||
-        !code->is_string() || code->get_ref<const std::string&>().empty()) {
+    if (id == value.end() || !id->is_string() || text == value.end() || !text->is_string() ||
+        code == value.end() || !code->is_string() || code->get_ref<const std::string&>().empty()) {
         return std::nullopt;
     }
     return Request{id->get<std::string>(), text->get<std::string>(), code->get<std::string>()};
@@ -52,7 +52,9 @@ EspeakJsonlProtocolError EspeakJsonlProtocolError::malformed(long line) {
             "line " + std::to_string(line) + " expected {\"id\":...,\"text\":...,\"language_code\":...}"};
 }
 
-EspeakJsonlProtocolError EspeakJsonlProtocolError::nonUtf8() { return {Case::nonUtf8, 0, "stdin must be UTF-8 JSONL"}; }
+EspeakJsonlProtocolError EspeakJsonlProtocolError::nonUtf8() {
+    return {Case::nonUtf8, 0, "stdin must be UTF-8 JSONL"};
+}
 
 std::string EspeakJsonl::respond(std::string_view input) {
     return respond(input, EspeakPhonemizer(EspeakBinding::shared()));

@@ -12,7 +12,7 @@
 namespace tarvello::engine {
 
 class EspeakJsonlProtocolError : public std::exception {
-public:
+  public:
     enum class Case { malformed, nonUtf8 };
     static EspeakJsonlProtocolError malformed(long line);
     static EspeakJsonlProtocolError nonUtf8();
@@ -21,7 +21,7 @@ public:
     long line() const { return line_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
-private:
+  private:
     EspeakJsonlProtocolError(Case kind, long line, std::string description)
         : kind_(kind), line_(line), description_(std::move(description)) {}
     Case kind_;
@@ -30,7 +30,7 @@ private:
 };
 
 class EspeakJsonl {
-public:
+  public:
     using ProtocolError = EspeakJsonlProtocolError;
     // The whole output for the whole input; throws ProtocolError.
     static std::string respond(std::string_view input);

@@ -9,7 +9,7 @@
 namespace tarvello::engine {
 
 class EspeakLoadError : public std::exception {
-public:
+  public:
     enum class Case { dylibNotFound, symbolMissing, initializeFailed, setVoiceFailed };
 
     static EspeakLoadError dylibNotFound(std::string path, std::string message);
@@ -27,7 +27,7 @@ public:
     const std::string& text() const { return text_; }
     const char* what() const noexcept override { return text_.c_str(); }
 
-private:
+  private:
     explicit EspeakLoadError(Case kind) : kind_(kind) {}
     Case kind_;
     std::string path_, message_, name_, voice_;

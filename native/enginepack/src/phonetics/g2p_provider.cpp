@@ -5,11 +5,13 @@
 
 namespace tarvello::engine {
 
-std::vector<std::string> EspeakG2pProvider::ipaWords(std::string_view text, const PronunciationTarget& target) const {
+std::vector<std::string> EspeakG2pProvider::ipaWords(std::string_view text,
+                                                     const PronunciationTarget& target) const {
     return Espeak::ipaWordsForTts(text, target);
 }
 
-std::vector<std::string> OverridingG2pProvider::ipaWords(std::string_view text, const PronunciationTarget& target) const {
+std::vector<std::string> OverridingG2pProvider::ipaWords(std::string_view text,
+                                                         const PronunciationTarget& target) const {
     std::vector<std::string> result = base_->ipaWords(text, target);
     if (result.empty()) return result;
     const std::string family = LanguageRegistry::family(target.locale);
@@ -22,7 +24,8 @@ std::vector<std::string> OverridingG2pProvider::ipaWords(std::string_view text, 
     return result;
 }
 
-std::unique_ptr<G2pProvider> G2p::provider(const PronunciationTarget&, const PronunciationDictionary& dictionary) {
+std::unique_ptr<G2pProvider> G2p::provider(const PronunciationTarget&,
+                                           const PronunciationDictionary& dictionary) {
     return std::make_unique<OverridingG2pProvider>(std::make_shared<EspeakG2pProvider>(), dictionary);
 }
 

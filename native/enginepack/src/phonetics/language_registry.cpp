@@ -19,7 +19,9 @@ std::string requiredString(const nlohmann::json& object, const char* key) {
 
 }  // namespace
 
-LanguageTable LanguageTable::builtInFallback() { return LanguageTable(); }
+LanguageTable LanguageTable::builtInFallback() {
+    return LanguageTable();
+}
 
 LanguageTable LanguageTable::decode(std::string_view json) {
     try {
@@ -118,12 +120,26 @@ const LanguageTable& LanguageRegistry::table() {
     return table;
 }
 
-std::string LanguageRegistry::canonicalLocale(std::string_view code) { return table().canonicalLocale(code); }
-bool LanguageRegistry::isEnglish(std::string_view code) { return LanguageTable::normalize(code, "en").starts_with("en"); }
-std::string LanguageRegistry::family(std::string_view code) { return table().family(code); }
-std::string LanguageRegistry::espeakVoice(std::string_view code) { return table().espeakVoice(code); }
-std::string LanguageRegistry::defaultAccent(std::string_view code) { return table().defaultAccent(code); }
-std::string LanguageRegistry::g2pProfileId(std::string_view code) { return table().g2pProfileId(code); }
-std::string LanguageRegistry::asrCode(std::string_view code) { return table().asrCode(code); }
+std::string LanguageRegistry::canonicalLocale(std::string_view code) {
+    return table().canonicalLocale(code);
+}
+bool LanguageRegistry::isEnglish(std::string_view code) {
+    return LanguageTable::normalize(code, "en").starts_with("en");
+}
+std::string LanguageRegistry::family(std::string_view code) {
+    return table().family(code);
+}
+std::string LanguageRegistry::espeakVoice(std::string_view code) {
+    return table().espeakVoice(code);
+}
+std::string LanguageRegistry::defaultAccent(std::string_view code) {
+    return table().defaultAccent(code);
+}
+std::string LanguageRegistry::g2pProfileId(std::string_view code) {
+    return table().g2pProfileId(code);
+}
+std::string LanguageRegistry::asrCode(std::string_view code) {
+    return table().asrCode(code);
+}
 
 }  // namespace tarvello::engine

@@ -26,7 +26,7 @@ struct LanguageEntry {
 
 // One decoded table; LanguageRegistry serves the process-wide one.
 class LanguageTable {
-public:
+  public:
     // The table of a languages.json text; any decoding failure gives the
     // built-in fallback table (voice "en-us", recogniser "en", no languages).
     static LanguageTable decode(std::string_view json);
@@ -48,14 +48,14 @@ public:
     static std::string firstSegment(std::string_view code);
     const LanguageEntry* lookup(std::string_view normalizedCode) const;
 
-private:
+  private:
     std::string fallbackEspeak_ = "en-us";
     std::string fallbackAsr_ = "en";
     std::vector<LanguageEntry> languages_;
 };
 
 class LanguageRegistry {
-public:
+  public:
     static std::string canonicalLocale(std::string_view code);
     static bool isEnglish(std::string_view code);
     static std::string family(std::string_view code);

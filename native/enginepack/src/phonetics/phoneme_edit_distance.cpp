@@ -11,7 +11,8 @@ namespace {
 constexpr std::string_view kRhoticSchwa = "\u025A";  // ɚ
 
 bool endsWith(const std::string& text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -50,11 +51,13 @@ int phonemeEditDistance(const std::vector<std::string>& actual, const std::vecto
             int best = at(k - 1, l - 1) + (A[k - 1] == E[l - 1] ? 0 : 1);
             best = std::min({best, at(k - 1, l) + 1, at(k, l - 1) + 1});
             // Two heard tokens that together make one expected token.
-            if (k >= 2 && (tokensJoinTo(A[k - 2], A[k - 1], E[l - 1]) || tokensJoinTo(C[k - 2], C[k - 1], P[l - 1]))) {
+            if (k >= 2 &&
+                (tokensJoinTo(A[k - 2], A[k - 1], E[l - 1]) || tokensJoinTo(C[k - 2], C[k - 1], P[l - 1]))) {
                 best = std::min(best, at(k - 2, l - 1));
             }
             // One heard token that makes two expected tokens.
-            if (l >= 2 && (tokensJoinTo(E[l - 2], E[l - 1], A[k - 1]) || tokensJoinTo(P[l - 2], P[l - 1], C[k - 1]))) {
+            if (l >= 2 &&
+                (tokensJoinTo(E[l - 2], E[l - 1], A[k - 1]) || tokensJoinTo(P[l - 2], P[l - 1], C[k - 1]))) {
                 best = std::min(best, at(k - 1, l - 2));
             }
             at(k, l) = best;

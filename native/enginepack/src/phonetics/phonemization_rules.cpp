@@ -53,8 +53,8 @@ std::vector<std::string> wordSplit(std::string_view text) {
                 pending.clear();
                 words.emplace_back();
                 unicode::appendUtf8(words.back(), c);
-            } else if (unicode::isPunctuation(c) && pending.empty() && !words.empty() && !words.back().empty() &&
-                       containsIdeograph(words.back())) {
+            } else if (unicode::isPunctuation(c) && pending.empty() && !words.empty() &&
+                       !words.back().empty() && containsIdeograph(words.back())) {
                 unicode::appendUtf8(words.back(), c);
             } else {
                 unicode::appendUtf8(pending, c);
@@ -80,7 +80,8 @@ std::optional<std::string> singleLetterIpa(std::string_view word, std::string_vi
     return ipa->second;
 }
 
-bool contextBoundariesMatch(const std::vector<std::string>& citationIpas, const std::vector<std::string>& contextIpas,
+bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
+                            const std::vector<std::string>& contextIpas,
                             const std::optional<std::string>& languageCode) {
     if (citationIpas.size() != contextIpas.size()) return false;
     int totalTokens = 0;
@@ -111,7 +112,8 @@ int stressMarkedTokenIndex(std::string_view ipa) {
 std::string removeStressMarks(std::string_view ipa) {
     std::string out(ipa);
     for (auto mark : {kPrimaryStress, kSecondaryStress}) {
-        for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at)) out.erase(at, mark.size());
+        for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at))
+            out.erase(at, mark.size());
     }
     return out;
 }

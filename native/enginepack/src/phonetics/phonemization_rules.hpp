@@ -22,7 +22,8 @@ std::vector<std::string> wordSplit(std::string_view text);
 std::optional<std::string> singleLetterIpa(std::string_view word, std::string_view family);
 
 // Whether the context forms stay close enough to the citation forms, word by word and in total.
-bool contextBoundariesMatch(const std::vector<std::string>& citationIpas, const std::vector<std::string>& contextIpas,
+bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
+                            const std::vector<std::string>& contextIpas,
                             const std::optional<std::string>& languageCode);
 
 // Index of the first token with ˈ, else the first with ˌ, else -1.

@@ -59,7 +59,8 @@ std::string PronunciationDictionary::normalize(std::string_view word) {
     return key;
 }
 
-std::optional<std::string> PronunciationDictionary::override(std::string_view word, const std::string& language) const {
+std::optional<std::string> PronunciationDictionary::override(std::string_view word,
+                                                             const std::string& language) const {
     const auto map = byLanguage.find(language);
     if (map == byLanguage.end() || map->second.empty()) return std::nullopt;
     const auto ipa = map->second.find(normalize(word));

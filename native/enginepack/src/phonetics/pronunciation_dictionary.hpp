@@ -10,10 +10,11 @@
 namespace tarvello::engine {
 
 class PronunciationDictionary {
-public:
+  public:
     using WordMap = std::map<std::string, std::string>;
     PronunciationDictionary() = default;
-    explicit PronunciationDictionary(std::map<std::string, WordMap> byLanguage) : byLanguage(std::move(byLanguage)) {}
+    explicit PronunciationDictionary(std::map<std::string, WordMap> byLanguage)
+        : byLanguage(std::move(byLanguage)) {}
 
     // The built-in dictionary; empty when the resource is missing or does not decode.
     static const PronunciationDictionary& bundled();

@@ -5,7 +5,8 @@
 
 namespace tarvello::engine {
 
-PronunciationTarget PronunciationTargetResolver::resolve(std::string_view locale, const std::optional<std::string>& accent) {
+PronunciationTarget PronunciationTargetResolver::resolve(std::string_view locale,
+                                                         const std::optional<std::string>& accent) {
     std::string canonical = LanguageRegistry::canonicalLocale(locale);
     std::string normalizedAccent = normalizeAccent(accent, canonical);
     std::string profile = LanguageRegistry::g2pProfileId(canonical);
@@ -15,7 +16,8 @@ PronunciationTarget PronunciationTargetResolver::resolve(std::string_view locale
 std::string PronunciationTargetResolver::normalizeAccent(const std::optional<std::string>& accent,
                                                          const std::string& canonicalLocale) {
     const std::optional<std::string> normalized =
-        accent ? std::optional<std::string>(unicode::toLower(unicode::trimWhiteSpace(*accent))) : std::nullopt;
+        accent ? std::optional<std::string>(unicode::toLower(unicode::trimWhiteSpace(*accent)))
+               : std::nullopt;
     if (canonicalLocale == "en-US" && normalized &&
         (*normalized == "business-us" || *normalized == "wall-street" || *normalized == "wallstreet")) {
         return "ga";

@@ -11,10 +11,12 @@
 namespace tarvello::engine {
 
 class PronunciationTargetResolver {
-public:
-    static PronunciationTarget resolve(std::string_view locale, const std::optional<std::string>& accent = std::nullopt);
+  public:
+    static PronunciationTarget resolve(std::string_view locale,
+                                       const std::optional<std::string>& accent = std::nullopt);
     // Trimmed and lower-cased; en-US business accents are General American; none gives the table's default.
-    static std::string normalizeAccent(const std::optional<std::string>& accent, const std::string& canonicalLocale);
+    static std::string normalizeAccent(const std::optional<std::string>& accent,
+                                       const std::string& canonicalLocale);
 };
 
 }  // namespace tarvello::engine

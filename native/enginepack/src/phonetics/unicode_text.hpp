@@ -31,15 +31,13 @@ void appendUtf8(std::string& out, char32_t point);
 // Extended grapheme clusters ("characters"), in order.
 std::vector<std::string> graphemeClusters(std::string_view text);
 
-bool isWhiteSpace(char32_t c);   // White_Space property
-bool isAlphabetic(char32_t c);   // Alphabetic property
-bool isLetter(char32_t c);       // general category L*
-bool isMark(char32_t c);         // general category M*
-bool isDigit(char32_t c);        // general category Nd
-bool isPunctuation(char32_t c);  // general category P*
+bool isWhiteSpace(char32_t c);      // White_Space property
+bool isAlphabetic(char32_t c);      // Alphabetic property
+bool isLetter(char32_t c);          // general category L*
+bool isMark(char32_t c);            // general category M*
+bool isDigit(char32_t c);           // general category Nd
+bool isPunctuation(char32_t c);     // general category P*
 bool isSpaceSeparator(char32_t c);  // general category Zs
-// Grapheme_Cluster_Break Extend, ZWJ or SpacingMark: joins the character before it.
-bool continuesCluster(char32_t c);
 
 // Whether the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);

@@ -72,10 +72,14 @@ TEST(CompensationPatterns, WithoutConfigOnlyMarksGo) {
 
 TEST(CompensationPatterns, InvalidFilesGiveTheEmptyConfiguration) {
     const char* invalid[] = {
-        "", "[]", R"({"languages": {"xx": {}}})", R"({"languages": {"xx": {"patterns": null}}})",
+        "",
+        "[]",
+        R"({"languages": {"xx": {}}})",
+        R"({"languages": {"xx": {"patterns": null}}})",
         R"({"languages": {"xx": {"patterns": {"p": {"equivalence": {"a": 1}}}}}})",
         R"({"languages": {"xx": {"patterns": {"p": {"drop_tokens": "ʔ"}}}}})",
-        R"({"languages": [], "protected_contrasts": {}})", R"({"protected_contrasts": "x"})",
+        R"({"languages": [], "protected_contrasts": {}})",
+        R"({"protected_contrasts": "x"})",
         R"({"languages": {"xx": {"patterns": {"p": null}}}})",
     };
     for (const char* text : invalid) {
@@ -87,10 +91,11 @@ TEST(CompensationPatterns, InvalidFilesGiveTheEmptyConfiguration) {
 
 TEST(CompensationPatterns, CompareFamily) {
     const std::pair<std::optional<std::string>, const char*> cases[] = {
-        {"en-US", "en"}, {" PT-br", "pt"}, {"pt_BR", "pt_br"}, {"-x", "x"}, {"-", ""}, {std::nullopt, ""},
-        {"\tDE\n-at", "de\n"},
+        {"en-US", "en"}, {" PT-br", "pt"},   {"pt_BR", "pt_br"},    {"-x", "x"},
+        {"-", ""},       {std::nullopt, ""}, {"\tDE\n-at", "de\n"},
     };
-    for (const auto& [code, family] : cases) EXPECT_EQ(compareFamily(code), family) << code.value_or("(none)");
+    for (const auto& [code, family] : cases)
+        EXPECT_EQ(compareFamily(code), family) << code.value_or("(none)");
 }
 
 TEST(CompensationPatterns, ShippedFileDecodes) {

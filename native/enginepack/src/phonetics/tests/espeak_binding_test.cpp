@@ -53,10 +53,11 @@ TEST(EspeakBinding, MissingLibraryIsRetriedByTheNextJob) {
         EXPECT_EQ(error.kind(), EspeakLoadError::Case::dylibNotFound);
         EXPECT_EQ(error.path(), testing::kMissingLibrary);
         EXPECT_FALSE(error.message().empty());
-        EXPECT_EQ(std::string(error.what()).rfind(std::string("dylibNotFound(path: \"") + testing::kMissingLibrary +
-                                                      "\", message: \"",
-                                                  0),
-                  0u)
+        EXPECT_EQ(
+            std::string(error.what())
+                .rfind(std::string("dylibNotFound(path: \"") + testing::kMissingLibrary + "\", message: \"",
+                       0),
+            0u)
             << error.what();
     }
     // The failed attempt left nothing behind: the next job opens the library afresh.
@@ -84,7 +85,8 @@ TEST(EspeakBinding, DataPathReachesInitialize) {
     ASSERT_NE(handle, nullptr);
     auto lastPath = reinterpret_cast<const char* (*)()>(::dlsym(handle, "stub_last_data_path"));
     ASSERT_NE(lastPath, nullptr);
-    auto initializeWith = [&](const std::optional<std::string>& env, const std::optional<std::string>& override) {
+    auto initializeWith = [&](const std::optional<std::string>& env,
+                              const std::optional<std::string>& override) {
         ScopedEnv scoped("PHONEMIZER_ESPEAK_DATA_PATH", env);
         EspeakBinding binding;
         binding.overrideDylibPath = stub;
@@ -139,7 +141,8 @@ TEST(EspeakBinding, DataFolderInsideAnApplicationPackageIsLinked) {
     std::filesystem::create_directories(bare);
     EXPECT_EQ(EspeakBinding::bundleSafeEspeakDataPath(bare.string()), bare.string());
     EXPECT_EQ(std::filesystem::read_symlink(link), bare) << "the link now points at the new folder";
-    EXPECT_EQ(EspeakBinding::bundleSafeEspeakDataPath("/usr/share/espeak-ng-data"), "/usr/share/espeak-ng-data");
+    EXPECT_EQ(EspeakBinding::bundleSafeEspeakDataPath("/usr/share/espeak-ng-data"),
+              "/usr/share/espeak-ng-data");
 }
 
 }  // namespace

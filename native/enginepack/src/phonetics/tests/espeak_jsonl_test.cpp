@@ -19,7 +19,7 @@ long malformedLine(std::string_view input, const EspeakPhonemizer& phonemizer) {
 }
 
 class EspeakJsonlTest : public ::testing::Test {
-protected:
+  protected:
     EspeakPhonemizer real{EspeakBinding::shared()};
 };
 
@@ -43,9 +43,12 @@ TEST_F(EspeakJsonlTest, MalformedLinesAreNumberedAmongNonEmptyLines) {
     const std::string good = R"({"id":"a","text":"x","language_code":"en"})";
     EXPECT_EQ(malformedLine(good + "\n\n" + good + "\n\n\n{\"id\":\"c\"}\n", real), 3);
     const char* bad[] = {
-        R"({"id":"a","text":"x","language_code":""})", R"({"id":1,"text":"x","language_code":"en"})",
-        R"({"id":"a","language_code":"en"})",          R"(["id","text","language_code"])",
-        "   ",                                         "{not json",
+        R"({"id":"a","text":"x","language_code":""})",
+        R"({"id":1,"text":"x","language_code":"en"})",
+        R"({"id":"a","language_code":"en"})",
+        R"(["id","text","language_code"])",
+        "   ",
+        "{not json",
         R"({"id":"a","text":null,"language_code":"en"})",
     };
     for (const char* line : bad) EXPECT_EQ(malformedLine(line, real), 1) << line;
@@ -58,7 +61,8 @@ TEST_F(EspeakJsonlTest, MalformedLinesAreNumberedAmongNonEmptyLines) {
 }
 
 TEST_F(EspeakJsonlTest, NonUtf8InputIsRejected) {
-    for (std::string input : {std::string("{\"id\":\"\xff\"}"), std::string("\xed\xa0\x80"), std::string("\xc3")}) {
+    for (std::string input :
+         {std::string("{\"id\":\"\xff\"}"), std::string("\xed\xa0\x80"), std::string("\xc3")}) {
         try {
             EspeakJsonl::respond(input, real);
             FAIL() << "expected nonUtf8";
@@ -74,9 +78,11 @@ TEST_F(EspeakJsonlTest, EspeakFailuresBecomeErrorReplies) {
     binding.overrideDylibPath = testing::kMissingLibrary;
     const EspeakPhonemizer missing(binding);
     const std::string output = EspeakJsonl::respond(
-        "{\"id\":\"a\",\"text\":\"hi\",\"language_code\":\"en\"}\n{\"id\":\"b\",\"text\":\"yo\",\"language_code\":\"de\"}",
+        "{\"id\":\"a\",\"text\":\"hi\",\"language_code\":\"en\"}\n{\"id\":\"b\",\"text\":\"yo\",\"language_"
+        "code\":\"de\"}",
         missing);
-    const std::string prefix = std::string("{\"error\":\"dylibNotFound(path: \\\"") + testing::kMissingLibrary;
+    const std::string prefix =
+        std::string("{\"error\":\"dylibNotFound(path: \\\"") + testing::kMissingLibrary;
     size_t lines = 0;
     for (size_t start = 0; start < output.size(); start = output.find('\n', start) + 1, ++lines) {
         EXPECT_EQ(output.compare(start, prefix.size(), prefix), 0) << output.substr(start);

@@ -15,7 +15,9 @@ namespace {
 
 using Ipas = std::vector<std::string>;
 
-PronunciationTarget target(const char* code) { return PronunciationTargetResolver::resolve(code); }
+PronunciationTarget target(const char* code) {
+    return PronunciationTargetResolver::resolve(code);
+}
 
 // The real eSpeak NG from the system.
 TEST(Espeak, HelloWorldInAmericanEnglish) {
@@ -27,13 +29,15 @@ TEST(Espeak, HelloWorldInAmericanEnglish) {
         EXPECT_EQ(ipa.find("  "), std::string::npos) << "phonemes are single-space separated: " << ipa;
         EXPECT_NE(ipa.find(' '), std::string::npos) << ipa;
     }
-    EXPECT_EQ(Espeak::textToWordIpas("Hello, World", "en_us"), Espeak::textToWordIpas("Hello, World", target("en-US")));
+    EXPECT_EQ(Espeak::textToWordIpas("Hello, World", "en_us"),
+              Espeak::textToWordIpas("Hello, World", target("en-US")));
 }
 
 TEST(Espeak, EveryShippedVoiceIsAccepted) {
     ASSERT_FALSE(LanguageRegistry::table().languages().empty());
     for (const auto& entry : LanguageRegistry::table().languages()) {
-        EXPECT_NO_THROW(Espeak::textToWordIpasOrThrow("a", entry.canonical)) << entry.canonical << " " << entry.espeak;
+        EXPECT_NO_THROW(Espeak::textToWordIpasOrThrow("a", entry.canonical))
+            << entry.canonical << " " << entry.espeak;
     }
 }
 
@@ -69,10 +73,14 @@ TEST(Espeak, PronunciationsAndSpeechForms) {
 
 TEST(Espeak, ConcurrentVoicesMatchSerialRuns) {
     const std::vector<std::pair<std::string, std::string>> jobs = {
-        {"The quick brown fox jumps over the lazy dog", "en-US"}, {"Guten Morgen, wie geht es dir?", "de-DE"},
-        {"Bonjour tout le monde, il y a du soleil", "fr-FR"},     {"Buenos días a todos", "es-ES"},
-        {"Buongiorno a tutti quanti", "it-IT"},                  {"Goedemorgen allemaal", "nl-NL"},
-        {"Доброе утро", "ru-RU"},                                 {"Bom dia para todos", "pt-BR"},
+        {"The quick brown fox jumps over the lazy dog", "en-US"},
+        {"Guten Morgen, wie geht es dir?", "de-DE"},
+        {"Bonjour tout le monde, il y a du soleil", "fr-FR"},
+        {"Buenos días a todos", "es-ES"},
+        {"Buongiorno a tutti quanti", "it-IT"},
+        {"Goedemorgen allemaal", "nl-NL"},
+        {"Доброе утро", "ru-RU"},
+        {"Bom dia para todos", "pt-BR"},
     };
     std::vector<Ipas> serial;
     for (const auto& [text, code] : jobs) serial.push_back(Espeak::textToWordIpasOrThrow(text, code));
@@ -89,7 +97,8 @@ TEST(Espeak, ConcurrentVoicesMatchSerialRuns) {
     for (auto& thread : threads) thread.join();
     for (size_t t = 0; t < jobs.size(); ++t) {
         for (int round = 0; round < 5; ++round) {
-            EXPECT_EQ(concurrent[t][round], serial[(t + round) % jobs.size()]) << jobs[(t + round) % jobs.size()].first;
+            EXPECT_EQ(concurrent[t][round], serial[(t + round) % jobs.size()])
+                << jobs[(t + round) % jobs.size()].first;
         }
     }
 }

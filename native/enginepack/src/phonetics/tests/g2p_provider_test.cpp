@@ -12,17 +12,18 @@ using Ipas = std::vector<std::string>;
 
 // Gives "w0", "w1", ... per word, or a fixed list.
 class FakeProvider : public G2pProvider {
-public:
+  public:
     explicit FakeProvider(std::optional<Ipas> fixed = std::nullopt) : fixed_(std::move(fixed)) {}
     std::string id() const override { return "fake"; }
     Ipas ipaWords(std::string_view text, const PronunciationTarget&) const override {
         if (fixed_) return *fixed_;
         Ipas out;
-        for (size_t i = 0; i < Espeak::wordSplit(text).size(); ++i) out.push_back(std::string(1, 'w').append(std::to_string(i)));
+        for (size_t i = 0; i < Espeak::wordSplit(text).size(); ++i)
+            out.push_back(std::string(1, 'w').append(std::to_string(i)));
         return out;
     }
 
-private:
+  private:
     std::optional<Ipas> fixed_;
 };
 
@@ -31,14 +32,16 @@ const PronunciationDictionary kTomato({{"en", {{"tomato", "təmˈɑːtəʊ"}}}})
 TEST(OverridingG2pProvider, ReplacesListedWordsInAnyDress) {
     const OverridingG2pProvider provider(std::make_shared<FakeProvider>(), kTomato);
     EXPECT_EQ(provider.id(), "fake+dict");
-    const auto ipas = provider.ipaWords("Tomato, tomato \"tomato\" tomato! potato", PronunciationTargetResolver::resolve("en-US"));
+    const auto ipas = provider.ipaWords("Tomato, tomato \"tomato\" tomato! potato",
+                                        PronunciationTargetResolver::resolve("en-US"));
     EXPECT_EQ(ipas, (Ipas{"təmˈɑːtəʊ", "təmˈɑːtəʊ", "təmˈɑːtəʊ", "təmˈɑːtəʊ", "w4"}));
     EXPECT_EQ(provider.ipaWords("tomato", PronunciationTargetResolver::resolve("de-DE")), (Ipas{"w0"}));
 }
 
 TEST(OverridingG2pProvider, MismatchedOrEmptyBaseOutputIsLeftAlone) {
     const OverridingG2pProvider twoForThree(std::make_shared<FakeProvider>(Ipas{"a", "b"}), kTomato);
-    EXPECT_EQ(twoForThree.ipaWords("tomato tomato tomato", PronunciationTargetResolver::resolve("en")), (Ipas{"a", "b"}));
+    EXPECT_EQ(twoForThree.ipaWords("tomato tomato tomato", PronunciationTargetResolver::resolve("en")),
+              (Ipas{"a", "b"}));
     const OverridingG2pProvider empty(std::make_shared<FakeProvider>(Ipas{}), kTomato);
     EXPECT_TRUE(empty.ipaWords("tomato", PronunciationTargetResolver::resolve("en")).empty());
 }
@@ -56,21 +59,24 @@ TEST(G2p, FactoryGivesEspeakWithTheDictionary) {
 
 TEST(PronunciationDictionary, NormalizeKeepsInnerCharacters) {
     const std::pair<const char*, const char*> cases[] = {
-        {"“Don’t!”", "don’t"}, {"...well...", "well"}, {"’tis", "’tis"}, {"students’", "students’"},
-        {"42", "42"},          {" 42 ", "42"},          {"rock-n-roll", "rock-n-roll"}, {"TOMATO,", "tomato"},
+        {"“Don’t!”", "don’t"},          {"...well...", "well"}, {"’tis", "’tis"},
+        {"students’", "students’"},     {"42", "42"},           {" 42 ", "42"},
+        {"rock-n-roll", "rock-n-roll"}, {"TOMATO,", "tomato"},
     };
     for (const auto& [word, key] : cases) EXPECT_EQ(PronunciationDictionary::normalize(word), key) << word;
 }
 
 TEST(PronunciationDictionary, DecodingAndLookups) {
-    const auto dict = PronunciationDictionary::decode(R"({"version": 2, "languages": {"en": {"gif": "ɡɪf"}, "de": {}}})");
+    const auto dict =
+        PronunciationDictionary::decode(R"({"version": 2, "languages": {"en": {"gif": "ɡɪf"}, "de": {}}})");
     EXPECT_EQ(dict.override("GIF?", "en"), std::optional<std::string>("ɡɪf"));
     EXPECT_EQ(dict.override("gif", "de"), std::nullopt);
     EXPECT_TRUE(dict.isEmpty("de"));
     EXPECT_TRUE(dict.isEmpty("fr"));
     EXPECT_FALSE(dict.isEmpty("en"));
-    for (const char* bad : {R"({"version": "1", "languages": {"en": {"a": "b"}}})", R"({"languages": {"en": {"a": 1}}})",
-                            R"({"languages": {"en": ["a"]}})", R"({"languages": [["en", {}]]})", "nope"}) {
+    for (const char* bad :
+         {R"({"version": "1", "languages": {"en": {"a": "b"}}})", R"({"languages": {"en": {"a": 1}}})",
+          R"({"languages": {"en": ["a"]}})", R"({"languages": [["en", {}]]})", "nope"}) {
         EXPECT_EQ(PronunciationDictionary::decode(bad), PronunciationDictionary()) << bad;
     }
     EXPECT_TRUE(PronunciationDictionary::decode(R"({"version": null})").byLanguage.empty());

@@ -12,8 +12,8 @@ TEST(StripCompareMarks, RemovesStressLengthAndHyphenOnly) {
         {"ˈhɛˌloʊː-ˑ", "hɛloʊ"},
         {"ˈ", ""},
         {"", ""},
-        {"t͡ʃ", "t͡ʃ"},       // a tie bar belongs to its letter
-        {"ɛ̃ː", "ɛ̃"},         // a nasal tilde stays, the length mark goes
+        {"t͡ʃ", "t͡ʃ"},              // a tie bar belongs to its letter
+        {"ɛ̃ː", "ɛ̃"},               // a nasal tilde stays, the length mark goes
         {"ˈ\u0303a", "ˈ\u0303a"},  // a stress mark carrying a combining mark is another character
         {"n̩", "n̩"},
     };
@@ -31,9 +31,8 @@ TEST(TokenizeIPA, SplitsAtEveryWhiteSpaceOnly) {
 
 TEST(NormalizeWord, TakesTheFirstRunOfLettersAndApostrophes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"¡Hola!", "hola"}, {"Don’t,", "don’t"}, {"rock-n-roll", "rock"}, {"'tis", "'tis"},
-        {"42", ""},         {"", ""},              {"ÉCOLE", "école"},      {"«Straße»", "straße"},
-        {"...well...", "well"},
+        {"¡Hola!", "hola"}, {"Don’t,", "don’t"}, {"rock-n-roll", "rock"}, {"'tis", "'tis"},       {"42", ""},
+        {"", ""},           {"ÉCOLE", "école"},  {"«Straße»", "straße"},  {"...well...", "well"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(normalizeWord(input), expected) << input;
 }

@@ -102,7 +102,8 @@ TEST(LanguageTable, BrokenFilesFallBackWhole) {
 }
 
 TEST(LanguageRegistry, IsEnglishLooksOnlyAtTheCode) {
-    for (const char* code : {"en", "EN_gb", "eng", "", "  "}) EXPECT_TRUE(LanguageRegistry::isEnglish(code)) << code;
+    for (const char* code : {"en", "EN_gb", "eng", "", "  "})
+        EXPECT_TRUE(LanguageRegistry::isEnglish(code)) << code;
     for (const char* code : {"de-DE", "fr", "-en"}) EXPECT_FALSE(LanguageRegistry::isEnglish(code)) << code;
 }
 

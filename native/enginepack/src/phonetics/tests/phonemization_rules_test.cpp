@@ -34,7 +34,8 @@ TEST(ContextBoundariesMatch, PerWordAndTotalLimits) {
     EXPECT_FALSE(contextBoundariesMatch({"a", "b", "c d e"}, {"x", "y", "c d z"}, std::nullopt));
     EXPECT_TRUE(contextBoundariesMatch({"a", "b", "c d e"}, {"x", "y", "c d e"}, std::nullopt));
     // 9 tokens in three words of 3, each at distance 1: accepted.
-    EXPECT_TRUE(contextBoundariesMatch({"a b c", "d e f", "g h i"}, {"x b c", "d x f", "g h x"}, std::nullopt));
+    EXPECT_TRUE(
+        contextBoundariesMatch({"a b c", "d e f", "g h i"}, {"x b c", "d x f", "g h x"}, std::nullopt));
     // A one-token citation whose context differs by 2 edits rejects the whole pass.
     EXPECT_FALSE(contextBoundariesMatch({"a", "b c d e"}, {"x y", "b c d e"}, std::nullopt));
     EXPECT_TRUE(contextBoundariesMatch({"a", "b c d e"}, {"x", "b c d e"}, std::nullopt));
