@@ -4,8 +4,6 @@
 #include <filesystem>
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "phonetics/language_registry.hpp"
 #include "phonetics/unicode_text.hpp"
@@ -49,50 +47,13 @@ std::string EspeakBinding::defaultDylibPath() const {
 }
 
 std::optional<std::string> EspeakBinding::defaultDataPath() const {
-    if (overrideDataPath && !overrideDataPath->empty()) return bundleSafeEspeakDataPath(*overrideDataPath);
+    if (overrideDataPath && !overrideDataPath->empty()) return *overrideDataPath;
     const auto env = environment("PHONEMIZER_ESPEAK_DATA_PATH");
-    if (env && !env->empty()) return bundleSafeEspeakDataPath(*env);
+    if (env && !env->empty()) return *env;
     if (env) return std::nullopt;
     std::error_code ec;
     if (fs::is_directory(TV_ESPEAK_DEFAULT_DATA, ec)) return std::string(TV_ESPEAK_DEFAULT_DATA);
     return std::nullopt;
-}
-
-std::string EspeakBinding::userTemporaryDirectory() {
-    std::error_code ec;
-    if (auto runtime = environment("XDG_RUNTIME_DIR");
-        runtime && !runtime->empty() && fs::is_directory(*runtime, ec)) {
-        return *runtime;
-    }
-    fs::path cache;
-    if (auto xdg = environment("XDG_CACHE_HOME"); xdg && !xdg->empty()) {
-        cache = *xdg;
-    } else if (auto home = environment("HOME"); home && !home->empty()) {
-        cache = fs::path(*home) / ".cache";
-    } else {
-        cache = fs::temp_directory_path(ec);
-    }
-    const fs::path folder = cache / "tarvello";
-    fs::create_directories(folder, ec);
-    ::chmod(folder.c_str(), 0700);
-    return folder.string();
-}
-
-std::string EspeakBinding::bundleSafeEspeakDataPath(const std::string& path) {
-    if (path.find(".app/Contents/") == std::string::npos) return path;
-    const fs::path folder = fs::path(userTemporaryDirectory()) / "tarvello-espeak";
-    const fs::path link = folder / "espeak-ng-data";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return path;
-    const fs::path destination = fs::read_symlink(link, ec);
-    if (ec || destination.string() != path) {
-        std::error_code ignored;
-        fs::remove_all(link, ignored);
-        fs::create_directory_symlink(path, link, ec);
-        if (ec) return path;
-    }
-    return fs::exists(link / "phontab", ec) ? link.string() : path;
 }
 
 void EspeakBinding::ensureInitialized() {

@@ -38,9 +38,9 @@ class EspeakBinding {
 
     // Override, else PHONEMIZER_ESPEAK_LIBRARY, else Debian's libespeak-ng.so.1.
     std::string defaultDylibPath() const;
-    // Override or PHONEMIZER_ESPEAK_DATA_PATH when not empty (through
-    // bundleSafeEspeakDataPath); none when that variable is set but empty;
-    // else Debian's espeak-ng-data folder when it exists.
+    // Override or PHONEMIZER_ESPEAK_DATA_PATH when not empty; none (eSpeak NG's
+    // own default) when that variable is set but empty; else Debian's
+    // espeak-ng-data folder when it exists.
     std::optional<std::string> defaultDataPath() const;
 
     // Runs `job` on the serial queue and waits for it; exceptions reach the caller.
@@ -61,11 +61,6 @@ class EspeakBinding {
     // The data folder the last initialisation attempt handed to eSpeak NG.
     const std::optional<std::string>& lastDataPathUsed() const { return lastDataPath_; }
 
-    // A data folder inside an application package is reached through a link in
-    // the user's temporary folder; any other folder is returned unchanged.
-    static std::string bundleSafeEspeakDataPath(const std::string& path);
-    // The private temporary folder of this user (0700), under XDG_RUNTIME_DIR or the cache.
-    static std::string userTemporaryDirectory();
 
   private:
     using InitializeFn = int32_t (*)(int32_t, int32_t, const char*, int32_t);

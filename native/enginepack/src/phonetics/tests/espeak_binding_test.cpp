@@ -1,9 +1,6 @@
 #include "phonetics/espeak_binding.hpp"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-
-#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +11,6 @@ namespace {
 
 using testing::ScopedEnv;
 using testing::stubPath;
-using testing::TempFolder;
 
 std::string loadErrorText(EspeakBinding& binding) {
     try {
@@ -118,31 +114,6 @@ TEST(EspeakBinding, PhonemizeOneCollapsesWhiteSpaceAcrossClauses) {
     }
     EspeakBinding unloaded;
     EXPECT_EQ(unloaded.phonemizeOne("hello", kPhonemeModeIpaSpaced), "");
-}
-
-TEST(EspeakBinding, DataFolderInsideAnApplicationPackageIsLinked) {
-    TempFolder temp;
-    ScopedEnv runtime("XDG_RUNTIME_DIR", temp.path().string());
-    const auto data = temp.path() / "Tarvello.app/Contents/Resources/espeak-ng-data";
-    std::filesystem::create_directories(data);
-    std::ofstream(data / "phontab") << "x";
-    const auto link = temp.path() / "tarvello-espeak" / "espeak-ng-data";
-
-    EXPECT_EQ(EspeakBinding::bundleSafeEspeakDataPath(data.string()), link.string());
-    EXPECT_EQ(std::filesystem::read_symlink(link), data);
-    struct stat first {};
-    ASSERT_EQ(::lstat(link.c_str(), &first), 0);
-    EXPECT_EQ(EspeakBinding::bundleSafeEspeakDataPath(data.string()), link.string());
-    struct stat second {};
-    ASSERT_EQ(::lstat(link.c_str(), &second), 0);
-    EXPECT_EQ(first.st_ino, second.st_ino) << "an up-to-date link is reused";
-
-    const auto bare = temp.path() / "Other.app/Contents/espeak-ng-data";
-    std::filesystem::create_directories(bare);
-    EXPECT_EQ(EspeakBinding::bundleSafeEspeakDataPath(bare.string()), bare.string());
-    EXPECT_EQ(std::filesystem::read_symlink(link), bare) << "the link now points at the new folder";
-    EXPECT_EQ(EspeakBinding::bundleSafeEspeakDataPath("/usr/share/espeak-ng-data"),
-              "/usr/share/espeak-ng-data");
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #pragma once
-// Helpers shared by the phonetics tests: scoped environment variables and
-// private temporary folders.
+// Helpers shared by the phonetics tests: scoped environment variables and the
+// look-alike eSpeak NG libraries.
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
-#include <unistd.h>
+#include <stdlib.h>
 
 namespace tarvello::engine::testing {
 
@@ -33,22 +32,6 @@ class ScopedEnv {
   private:
     const char* name_;
     std::optional<std::string> old_;
-};
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tv-phonetics-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
 };
 
 inline std::string stubPath(const char* variable) {
