@@ -12,7 +12,9 @@ using Json = nlohmann::json;
 
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
-bool isIntegerKind(const Json& json) { return json.is_number_integer(); }
+bool isIntegerKind(const Json& json) {
+    return json.is_number_integer();
+}
 
 Json normalised(const Json& json) {
     switch (json.type()) {
@@ -112,18 +114,27 @@ AnyCodable AnyCodable::fromJson(const nlohmann::json& json) {
     return out;
 }
 
-nlohmann::json AnyCodable::toJson() const { return writable(value_); }
+nlohmann::json AnyCodable::toJson() const {
+    return writable(value_);
+}
 
 AnyCodable::Kind AnyCodable::kind() const {
     switch (value_.type()) {
-        case Json::value_t::boolean: return Kind::boolean;
+        case Json::value_t::boolean:
+            return Kind::boolean;
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return Kind::integer;
-        case Json::value_t::number_float: return Kind::number;
-        case Json::value_t::string: return Kind::string;
-        case Json::value_t::array: return Kind::array;
-        case Json::value_t::object: return Kind::object;
-        default: return Kind::null;
+        case Json::value_t::number_unsigned:
+            return Kind::integer;
+        case Json::value_t::number_float:
+            return Kind::number;
+        case Json::value_t::string:
+            return Kind::string;
+        case Json::value_t::array:
+            return Kind::array;
+        case Json::value_t::object:
+            return Kind::object;
+        default:
+            return Kind::null;
     }
 }
 
@@ -174,7 +185,9 @@ std::optional<AnyCodable::Object> AnyCodable::objectValue() const {
     return out;
 }
 
-bool AnyCodable::operator==(const AnyCodable& other) const { return sameValue(value_, other.value_); }
+bool AnyCodable::operator==(const AnyCodable& other) const {
+    return sameValue(value_, other.value_);
+}
 
 }  // namespace tarvello::engine
 
@@ -183,17 +196,20 @@ std::size_t std::hash<tarvello::engine::AnyCodable>::operator()(
     using Kind = tarvello::engine::AnyCodable::Kind;
     const auto& raw = value.raw();
     switch (value.kind()) {
-        case Kind::boolean: return std::hash<bool>{}(raw.get<bool>());
+        case Kind::boolean:
+            return std::hash<bool>{}(raw.get<bool>());
         case Kind::integer:
             // Signed and unsigned forms of one value hash alike, as they compare equal.
-            return raw.is_number_unsigned() ? std::hash<std::uint64_t>{}(raw.get<std::uint64_t>())
-                                            : std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(
-                                                  raw.get<std::int64_t>()));
+            return raw.is_number_unsigned()
+                       ? std::hash<std::uint64_t>{}(raw.get<std::uint64_t>())
+                       : std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(raw.get<std::int64_t>()));
         case Kind::number: {
             double number = raw.get<double>();
             return number == 0.0 ? std::hash<std::uint64_t>{}(0) : std::hash<double>{}(number);
         }
-        case Kind::string: return std::hash<std::string>{}(raw.get_ref<const std::string&>());
-        default: return std::hash<std::int64_t>{}(0);
+        case Kind::string:
+            return std::hash<std::string>{}(raw.get_ref<const std::string&>());
+        default:
+            return std::hash<std::int64_t>{}(0);
     }
 }

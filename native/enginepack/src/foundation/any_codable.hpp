@@ -18,12 +18,12 @@ namespace tarvello::engine {
 
 // Raised when a JSON value has no kind the value type can hold.
 class AnyCodableError : public std::runtime_error {
-public:
+  public:
     AnyCodableError() : std::runtime_error("AnyCodable: unsupported JSON value") {}
 };
 
 class AnyCodable {
-public:
+  public:
     enum class Kind { null, boolean, integer, number, string, array, object };
     using Array = std::vector<AnyCodable>;
     using Object = std::map<std::string, AnyCodable>;
@@ -33,8 +33,7 @@ public:
     AnyCodable(std::nullopt_t) {}
     AnyCodable(bool value) : value_(value) {}
     template <std::integral I>
-        requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-    AnyCodable(I value) {
+    requires(!std::same_as<I, bool> && !std::same_as<I, char>) AnyCodable(I value) {
         if constexpr (std::is_signed_v<I>)
             value_ = static_cast<std::int64_t>(value);
         else
@@ -72,7 +71,7 @@ public:
     // Kinds never compare equal to each other: integer 1 differs from double 1.0.
     bool operator==(const AnyCodable& other) const;
 
-private:
+  private:
     nlohmann::json value_;
 };
 

@@ -12,12 +12,16 @@ std::string dump(const nlohmann::json& value, int indent) {
 
 }  // namespace
 
-std::string writeCompactSortedJson(const nlohmann::json& value) { return dump(value, -1); }
+std::string writeCompactSortedJson(const nlohmann::json& value) {
+    return dump(value, -1);
+}
 std::string writeCompactSortedJson(const nlohmann::ordered_json& value) {
     return dump(nlohmann::json(value), -1);
 }
 
-std::string writePrettySortedJson(const nlohmann::json& value) { return dump(value, 2); }
+std::string writePrettySortedJson(const nlohmann::json& value) {
+    return dump(value, 2);
+}
 std::string writePrettySortedJson(const nlohmann::ordered_json& value) {
     return dump(nlohmann::json(value), 2);
 }

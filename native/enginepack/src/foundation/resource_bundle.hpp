@@ -13,7 +13,7 @@
 namespace tarvello::engine {
 
 class ResourceBundle {
-public:
+  public:
     // The process-wide bundle, opened once on first use (thread-safe). When no
     // candidate folder exists it writes one warning to stderr and holds nothing.
     static const ResourceBundle& module();
@@ -33,7 +33,7 @@ public:
     // That file's bytes, when it exists and can be read.
     std::optional<std::string> readText(std::string_view name, std::string_view extension) const;
 
-private:
+  private:
     explicit ResourceBundle(std::optional<std::filesystem::path> root) : root_(std::move(root)) {}
     std::optional<std::filesystem::path> root_;
 };

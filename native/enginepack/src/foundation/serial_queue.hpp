@@ -15,7 +15,7 @@
 namespace tarvello::engine {
 
 class SerialQueue {
-public:
+  public:
     explicit SerialQueue(std::string label);
     // Runs every job already submitted, then stops the thread.
     ~SerialQueue();
@@ -44,7 +44,7 @@ public:
         return submit(std::forward<F>(work)).get();
     }
 
-private:
+  private:
     void enqueue(std::function<void()> job);
     void run();
 

@@ -18,10 +18,12 @@ TEST(AnyCodable, DecodesEachJsonKind) {
         Kind kind;
     };
     const Case cases[] = {
-        {"null", Kind::null},        {"true", Kind::boolean},   {"3", Kind::integer},
-        {"-7", Kind::integer},       {"3.0", Kind::integer},    {"3.5", Kind::number},
-        {"1e30", Kind::number},      {"18446744073709551615", Kind::number},
-        {"\"3\"", Kind::string},     {"[1,[2]]", Kind::array},  {"{\"a\":{}}", Kind::object},
+        {"null", Kind::null},         {"true", Kind::boolean},
+        {"3", Kind::integer},         {"-7", Kind::integer},
+        {"3.0", Kind::integer},       {"3.5", Kind::number},
+        {"1e30", Kind::number},       {"18446744073709551615", Kind::number},
+        {"\"3\"", Kind::string},      {"[1,[2]]", Kind::array},
+        {"{\"a\":{}}", Kind::object},
     };
     for (const auto& c : cases) EXPECT_EQ(AnyCodable::fromJson(Json::parse(c.text)).kind(), c.kind) << c.text;
     EXPECT_EQ(AnyCodable::fromJson(Json::parse("3.0")).intValue(), 3);

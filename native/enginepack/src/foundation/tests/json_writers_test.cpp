@@ -18,7 +18,8 @@ nlohmann::ordered_json unsortedDocument() {
 
 TEST(JsonWriters, CompactLineSortsKeysAtEveryDepthAndHasNoLineFeed) {
     auto line = writeCompactSortedJson(unsortedDocument());
-    EXPECT_EQ(line, R"({"a":null,"m":{"alpha":"two\nlines","zeta":1},"z":[{"alpha":"two\nlines","zeta":1}]})");
+    EXPECT_EQ(line,
+              R"({"a":null,"m":{"alpha":"two\nlines","zeta":1},"z":[{"alpha":"two\nlines","zeta":1}]})");
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_EQ(line.find('\r'), std::string::npos);
 }
@@ -34,7 +35,8 @@ TEST(JsonWriters, PrettyTextSortsKeysAtEveryDepth) {
 
 TEST(JsonWriters, KeepsUnicodeAndReplacesInvalidUtf8) {
     EXPECT_EQ(writeCompactSortedJson(nlohmann::json{{"w", "ʃøn"}}), "{\"w\":\"ʃøn\"}");
-    EXPECT_EQ(writeCompactSortedJson(nlohmann::json{{"w", std::string("a\xff")}}), "{\"w\":\"a\xEF\xBF\xBD\"}");
+    EXPECT_EQ(writeCompactSortedJson(nlohmann::json{{"w", std::string("a\xff")}}),
+              "{\"w\":\"a\xEF\xBF\xBD\"}");
 }
 
 }  // namespace
