@@ -16,7 +16,7 @@
 
 #include "phonetics/espeak_binding.hpp"
 #include "phonetics/espeak_load_error.hpp"
-#include "phonetics/pending_pronunciation_target.hpp"
+#include "wire/synthesis_records.hpp"
 
 namespace tarvello::engine {
 

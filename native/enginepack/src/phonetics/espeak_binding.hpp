@@ -61,7 +61,6 @@ class EspeakBinding {
     // The data folder the last initialisation attempt handed to eSpeak NG.
     const std::optional<std::string>& lastDataPathUsed() const { return lastDataPath_; }
 
-
   private:
     using InitializeFn = int32_t (*)(int32_t, int32_t, const char*, int32_t);
     using SetVoiceFn = int32_t (*)(const char*);

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "phonetics/pending_pronunciation_target.hpp"
 #include "phonetics/pronunciation_dictionary.hpp"
+#include "wire/synthesis_records.hpp"
 
 namespace tarvello::engine {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "phonetics/pending_pronunciation_target.hpp"
+#include "wire/synthesis_records.hpp"
 
 namespace tarvello::engine {
 
