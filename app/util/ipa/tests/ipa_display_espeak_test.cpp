@@ -1,0 +1,61 @@
+// Learner notation of real eSpeak NG output: the engine's phonemiser is eSpeak NG,
+// so the rules must hold for what it actually writes.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "util/ipa/ipa_display.hpp"
+
+using namespace tarvello::app;
+
+namespace {
+
+QString espeakIpa(const QString& voice, const QString& text)
+{
+    QProcess process;
+    process.start(QStringLiteral("espeak-ng"), {QStringLiteral("--ipa"), QStringLiteral("-q"), QStringLiteral("-v"), voice, text});
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        process.kill();
+        return QStringLiteral("<espeak-ng failed>");
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+struct EspeakCase {
+    const char* voice;
+    const char* word;
+    const char* locale;
+    const char* engine;   // what eSpeak NG writes
+    const char* learner;  // what the learner sees
+};
+
+}  // namespace
+
+TEST(IpaDisplayWithEspeak, RealFormsProjectToTheLearnerNotation)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) << "espeak-ng is a build dependency";
+    const EspeakCase cases[] = {
+        // English: script g, flap, length marks of GA r-coloured vowels
+        {"en-us", "good", "en-US", "ɡˈʊd", "gˈʊd"},
+        {"en-us", "water", "en-US", "wˈɔːɾɚ", "wˈɔːtɚ"},
+        {"en-us", "bird", "en-US", "bˈɜːd", "bˈɝd"},
+        {"en-gb", "father", "en-GB", "fˈɑːðə", "fˈɑːðə"},
+        {"en-gb", "hello", "en-GB", "həlˈəʊ", "həlˈəʊ"},
+        // Mandarin: retroflex forms and tone digits
+        {"cmn", "chi", "zh-CN", "ts.hˈi.5", "ʈʂʰˈɻ̩"},
+        {"cmn", "zhong", "zh-CN", "ts.ˈonɡ5", "ʈʂˈong"},
+        // Danish: the glottal stop before vowels is dropped
+        {"da", "hund", "da-DK", "hˈʔun", "hˈun"},
+        {"da", "ikke", "da-DK", "ˈʔekə", "ˈekə"},
+        // German r, Korean lenis stops
+        {"de", "rot", "de-DE", "rˈoːt", "ʁˈoːt"},
+        {"ko", "가", "ko-KR", "ɡˈɐ", "kˈa"},
+    };
+    for (const auto& c : cases) {
+        const QString engine = espeakIpa(QString::fromUtf8(c.voice), QString::fromUtf8(c.word));
+        EXPECT_EQ(engine, QString::fromUtf8(c.engine)) << c.voice << " " << c.word;
+        EXPECT_EQ(ipaForLearnerDisplay(engine, QString::fromUtf8(c.locale)), QString::fromUtf8(c.learner))
+            << c.voice << " " << c.word;
+    }
+}
