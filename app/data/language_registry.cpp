@@ -44,7 +44,7 @@ QString requiredText(const QJsonObject& object, const char* key, qsizetype index
 
 LanguageRegistryStateError::LanguageRegistryStateError()
     : std::logic_error("LanguageRegistry not loaded. Call LanguageRegistry.ensureLoaded() in main() "
-                       "(tests: load it in the test set-up, as tests/registry_fixture.hpp does) "
+                       "(in tests: load it in the test set-up, as app/data/tests/registry_fixture.hpp does) "
                        "before using any target-language mapping.")
 {
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "data/ipa_transliteration.hpp"
+#include "util/ipa/ipa_display.hpp"
+#include "util/ipa/tests/espeak_runner.hpp"
 
 using namespace tarvello::app;
 
@@ -49,4 +51,28 @@ TEST(Transliteration, TokenizerAndFallback)
     EXPECT_EQ(fallbackTranscriptToken(QStringLiteral("ɡa"), QStringLiteral("ru")), QStringLiteral("?а"));
     EXPECT_EQ(fallbackTranscriptToken(QStringLiteral("ː"), QStringLiteral("ru")), QString());
     EXPECT_EQ(fallbackTranscriptToken(QString(), QStringLiteral("ru")), QString());
+}
+
+// The word coach shows transliterations of learner-notation IPA built from eSpeak NG output.
+TEST(Transliteration, OfRealEspeakForms)
+{
+    struct Case {
+        const char* voice;
+        const char* word;
+        const char* locale;
+        const char* l1;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"en-us", "ship", "en-US", "ru", "ш·и·п"},
+        {"en-us", "car", "en-US", "ru", "к·а-а·р(мяг.)"},
+        {"en-gb", "hello", "en-GB", "fr", "h(expiré)·e·l·ô"},
+        {"en-us", "good", "en-US", "es", "g·u·d"},
+        {"fr", "rouge", "fr-FR", "en", "r(guttural)·oo·zh"},
+    };
+    for (const auto& c : cases) {
+        const QString locale = QString::fromUtf8(c.locale);
+        const QString learner = ipaForLearnerDisplay(testsupport::espeakIpa(QString::fromUtf8(c.voice), QString::fromUtf8(c.word)), locale);
+        EXPECT_EQ(transliterateIpa(learner, QString::fromUtf8(c.l1), locale), QString::fromUtf8(c.out)) << c.word;
+    }
 }

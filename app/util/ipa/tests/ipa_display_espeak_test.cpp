@@ -2,25 +2,16 @@
 // so the rules must hold for what it actually writes.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStandardPaths>
 
 #include "util/ipa/ipa_display.hpp"
+#include "util/ipa/tests/espeak_runner.hpp"
 
 using namespace tarvello::app;
 
 namespace {
 
-QString espeakIpa(const QString& voice, const QString& text)
-{
-    QProcess process;
-    process.start(QStringLiteral("espeak-ng"), {QStringLiteral("--ipa"), QStringLiteral("-q"), QStringLiteral("-v"), voice, text});
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        process.kill();
-        return QStringLiteral("<espeak-ng failed>");
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using testsupport::espeakIpa;
 
 struct EspeakCase {
     const char* voice;
@@ -51,6 +42,22 @@ TEST(IpaDisplayWithEspeak, RealFormsProjectToTheLearnerNotation)
         // German r, Korean lenis stops
         {"de", "rot", "de-DE", "rˈoːt", "ʁˈoːt"},
         {"ko", "가", "ko-KR", "ɡˈɐ", "kˈa"},
+        // Spanish fricative allophones and diphthongs
+        {"es", "dedo", "es-ES", "dˈeðo", "dˈedo"},
+        {"es", "agua", "es-ES", "ˈaɣwa", "ˈagwa"},
+        {"es", "hoy", "es-ES", "ˈoɪ", "ˈoi̯"},
+        // Russian vowel reduction and palatal affricate
+        {"ru", "хорошо", "ru-RU", "xʌrʌʃˈo", "xaraʃˈo"},
+        {"ru", "чай", "ru-RU", "tʃʲˈɑj", "tɕˈaj"},
+        // Polish retroflexes, Swedish length, Dutch h, Italian geminates, Turkish, Japanese, Czech
+        {"pl", "szczyt", "pl-PL", "ʃtʃˈɨt", "ʂʈʂˈɨt"},
+        {"sv", "hus", "sv-SE", "hˈʉs", "hˈʉːs"},
+        {"nl", "huis", "nl-NL", "hˈœys", "ɦˈœys"},
+        {"it", "gatto", "it-IT", "ɡˈatːo", "gˈato"},
+        {"tr", "göz", "tr-TR", "ɟˈœz", "gˈøz"},
+        {"ja", "はい", "ja-JP", "hˈäi", "hˈai"},
+        {"cs", "řeka", "cs-CZ", "r̝ˈeka", "r̝ˈɛka"},
+        {"fr", "pain", "fr-FR", "pˈɛ̃", "pˈɛ̃"},
     };
     for (const auto& c : cases) {
         const QString engine = espeakIpa(QString::fromUtf8(c.voice), QString::fromUtf8(c.word));
