@@ -13,7 +13,11 @@
 // The compiled-in assets must be registered explicitly from a static library.
 static void initDataAssets()
 {
-    Q_INIT_RESOURCE(data_assets);
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(data_assets);
+        return true;
+    }();
+    (void)registered;
 }
 
 namespace tarvello::app {
