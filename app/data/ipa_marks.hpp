@@ -19,7 +19,7 @@ struct IpaMarkRow {
     IpaMarkNote note;
 };
 
-// Generated mark table, in table order.
+// The mark table, in table order (table data file).
 QList<IpaMarkRow> ipaMarkRows();
 
 // The notes of every mark in the symbols, once per shown mark, in the order first met.

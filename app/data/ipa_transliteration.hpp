@@ -25,7 +25,7 @@ QString fallbackTranscriptToken(const QString& phone, const QString& firstLangua
 // "en", "fr", "ru" or "es"; any other code gives "en".
 QString cardFirstLanguage(const QString& code);
 
-// Generated Russian letter fallback.
+// The Russian letter fallback (table data file).
 QList<QPair<QString, QString>> russianLetterFallbackRows();
 
 }  // namespace tarvello::app

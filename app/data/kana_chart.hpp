@@ -38,7 +38,7 @@ std::optional<KanaChartCell> kanaChartCellForUnit(const QString& unit);
 // The cell's bank, else the bank of the cell it sounds like.
 std::optional<QString> kanaAudioBankId(const KanaChartCell& cell);
 
-// Generated chart.
+// The chart rows (table data file).
 QList<KanaChartSection> buildKanaChartSections();
 
 }  // namespace tarvello::app

@@ -7,7 +7,7 @@
 
 namespace tarvello::app {
 
-// An index over generated (key, value) rows; a later row replaces an earlier one.
+// An index over (key, value) table rows; a later row replaces an earlier one.
 template <typename T>
 QHash<QString, T> indexRows(const QList<QPair<QString, T>>& rows)
 {

@@ -1,4 +1,4 @@
-// Generated from the reference tables; edit the tables, not this file by hand.
+// Compiled-in table data, one row per entry, in table order.
 #include "data/language_display_rows.hpp"
 namespace tarvello::app {
 QList<QPair<QString, QString>> russianShortLabelRows()

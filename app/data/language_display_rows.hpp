@@ -6,7 +6,7 @@
 
 namespace tarvello::app {
 
-// Generated display tables, in table order.
+// Display tables, in table order (table data file).
 QList<QPair<QString, QString>> russianShortLabelRows();     // family → Cyrillic label
 QList<QPair<QString, QString>> uiLanguageNativeNameRows();  // code → native name
 QList<QPair<QString, QString>> regionLabelRows();           // tag segment → label

@@ -60,7 +60,7 @@ QStringList phonemeSymbolsForLanguage(const QString& shortCode);
 // The five Mandarin tone rows ("˥", "˧˥", "˨˩˦", "˥˩", "·").
 bool isToneSymbol(const QString& symbol);
 
-// Generated rows.
+// The table rows (table data file).
 QList<PhonemeDef> buildPhonemeDefinitionRows();
 
 }  // namespace tarvello::app

@@ -1,4 +1,4 @@
-// Generated from the reference tables; edit the tables, not this file by hand.
+// Compiled-in table data, one row per entry, in table order.
 #include "data/phoneme_definition.hpp"
 namespace tarvello::app {
 QList<PhonemeDef> buildPhonemeDefinitionRows()

@@ -8,7 +8,7 @@
 
 namespace tarvello::app {
 
-// Generated tables, in table order.
+// The family tables, in table order (table data file).
 QList<QPair<QString, PhonemeFamily>> phonemeFamilyRows();
 QList<QPair<QString, QString>> phonemeHintRows();
 QList<QPair<QString, PhonemeFamilyInfo>> phonemeFamilyInfoRows();

@@ -51,7 +51,7 @@ std::optional<QString> phonemeForPinyinInitial(const QString& initial);
 // Localised title of a kana or pinyin chart section id; other ids come back unchanged.
 QString localizedChartSectionTitle(const InterfaceTexts& texts, const QString& sectionId);
 
-// Generated chart.
+// The chart rows (table data file).
 QList<PinyinChartSection> buildPinyinChartSections();
 
 }  // namespace tarvello::app

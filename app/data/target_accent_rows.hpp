@@ -19,7 +19,7 @@ struct TargetAccentRowSource {
     QStringList aliases;
 };
 
-// Generated rows, in table order.
+// The accent rows, in table order (table data file).
 QList<TargetAccentRowSource> targetAccentRowSources();
 
 }  // namespace tarvello::app

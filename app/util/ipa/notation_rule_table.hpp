@@ -13,7 +13,7 @@ struct NotationRuleSource {
     QList<QPair<QString, QString>> entries;
 };
 
-// The compiled-in rows, in table order (generated).
+// The compiled-in rows, in table order (table data file).
 QList<NotationRuleSource> notationRuleSources();
 
 using NotationRuleMap = QHash<QString, QString>;
