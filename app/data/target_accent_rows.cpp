@@ -1,48 +1,153 @@
 // Compiled-in table data, one row per entry, in table order.
 #include "data/target_accent_rows.hpp"
+
 namespace tarvello::app {
+
+namespace {
+
+struct RowData {
+    const char* id;
+    const char* languageCode;
+    const char* displayName;
+    TargetAccentRowSource::Kind kind;
+    const char* tableLanguage;
+    const char* phonemes;  // blank-separated
+    const char* aliases;   // blank-separated
+};
+
+constexpr RowData kRows[] = {
+    {"ga", "en-US", "General American", TargetAccentRowSource::Kind::explicitSet, "",
+     "p b t d k g tʃ dʒ f v θ ð s z ʃ ʒ x h m n ŋ l ɹ j w ɪ i ʊ u ɛ eɪ ə ɝ ɚ ʌ oʊ æ ɑ ɔ aɪ ɔɪ aʊ",
+     "en-us genam american"},
+    {"business-us", "en-US", "Business American", TargetAccentRowSource::Kind::explicitSet, "",
+     "p b t d k g tʃ dʒ f v θ ð s z ʃ ʒ x h m n ŋ l ɹ j w ɪ i ʊ u ɛ eɪ ə ɝ ɚ ʌ oʊ æ ɑ ɔ aɪ ɔɪ aʊ",
+     "business business-american corporate-american"},
+    {"rp", "en-GB", "Received Pronunciation", TargetAccentRowSource::Kind::explicitSet, "",
+     "p b t d k g tʃ dʒ f v θ ð s z ʃ ʒ x h m n ŋ l ɹ j w ɪ iː ʊ uː ɔː e ɛː ə ɜː ʌ ɒ æ ɑː eɪ aɪ ɔɪ aʊ əʊ ɪə ʊə eɪə aɪə ɔɪə aʊə əʊə",
+     "en-gb british uk"},
+    {"aus", "en-AU", "General Australian", TargetAccentRowSource::Kind::explicitSet, "",
+     "p b t d k g tʃ dʒ f v θ ð s z ʃ ʒ x h m n ŋ l ɹ j w ɪ iː ʉː ʊ oː e eː ə ɜː ɔ æ æː a aː æɪ ɑɪ oɪ æɔ əʉ ɑɪə æɪə oɪə æɔə əʉə ɪə ʊə",
+     "en-au australian"},
+    {"standard", "fr-FR", "Standard French (France)", TargetAccentRowSource::Kind::tableSet, "fr",
+     "",
+     "fr-fr french france"},
+    {"standard", "ru-RU", "Standard Russian", TargetAccentRowSource::Kind::tableSet, "ru",
+     "",
+     "ru-ru russian"},
+    {"standard", "es-ES", "Standard Spanish (Spain)", TargetAccentRowSource::Kind::tableSet, "es",
+     "",
+     "es-es spanish spain"},
+    {"mexican", "es-MX", "Mexican Spanish", TargetAccentRowSource::Kind::mexicanSpanish, "",
+     "",
+     "es-mx mexican-spanish mexico"},
+    {"standard", "lt-LT", "Standard Lithuanian", TargetAccentRowSource::Kind::tableSet, "lt",
+     "",
+     "lt-lt lithuanian lietuviu lietuvių"},
+    {"standard", "nl-NL", "Standard Dutch (Netherlands)", TargetAccentRowSource::Kind::tableSet, "nl",
+     "",
+     "nl-nl dutch netherlands nederlands"},
+    {"standard", "de-DE", "Standard German", TargetAccentRowSource::Kind::explicitSet, "",
+     "p b t d k g pf ts tʃ dʒ f v s z ʃ ʒ ç x h m n ŋ l j ʁ iː ɪ yː ʏ eː ɛ ɛː øː œ uː ʊ oː ɔ aː a ə ɐ aɪ aʊ ɔʏ",
+     "de de-de german standard-german"},
+    {"austrian", "de-AT", "Austrian German", TargetAccentRowSource::Kind::explicitSet, "",
+     "p b t d k g pf ts tʃ dʒ f v s z ʃ ʒ ç x h m n ŋ l j ʁ r iː ɪ yː ʏ eː ɛ ɛː øː œ uː ʊ oː ɔ aː a ə ɐ aɪ aʊ ɔʏ",
+     "de-at austrian austrian-german"},
+    {"standard", "it-IT", "Standard Italian", TargetAccentRowSource::Kind::tableSet, "it",
+     "",
+     "it-it italian"},
+    {"european", "pt-PT", "European Portuguese", TargetAccentRowSource::Kind::explicitSet, "",
+     "p b t d k g f v s z ʃ ʒ m n ɲ l ʎ ɫ ɾ ʁ j w i e ɛ ɐ a ɔ o u ɨ ə ĩ ẽ ɐ̃ õ ũ ɐ̃ʊ̃ ẽĩ õĩ ũĩ eɪ oɪ",
+     "pt pt-pt portuguese portugal european-portuguese"},
+    {"brazilian", "pt-BR", "Brazilian Portuguese", TargetAccentRowSource::Kind::explicitSet, "",
+     "p b t d k g tʃ dʒ f v s z ʃ ʒ x h m n ɲ l ʎ ɾ ʁ j w i e ɛ ɐ a ɔ o u ə ĩ ẽ ɐ̃ õ ũ ɐ̃ʊ̃ ẽĩ õĩ ũĩ eɪ oɪ",
+     "pt-br brazilian brazilian-portuguese brazil"},
+    {"standard", "tr-TR", "Standard Turkish", TargetAccentRowSource::Kind::tableSet, "tr",
+     "",
+     "tr-tr turkish"},
+    {"msa", "ar-SA", "Modern Standard Arabic", TargetAccentRowSource::Kind::explicitSet, "",
+     "b t tˤ d dˤ k q ʔ dʒ f θ ð ðˤ s sˤ z ʃ x χ ɣ ʁ ħ ʕ h m n l ɫ r j w a aː i iː u uː",
+     "ar ar-sa arabic msa modern-standard-arabic"},
+    {"egyptian", "ar-EG", "Egyptian Arabic", TargetAccentRowSource::Kind::explicitSet, "",
+     "b t tˤ d dˤ k g ʔ q dʒ f s sˤ z zˤ ʃ x ɣ ħ ʕ h m n l ɫ r j w a aː i iː u uː e eː o oː",
+     "ar-eg egyptian egyptian-arabic"},
+    {"standard", "ja-JP", "Standard Japanese", TargetAccentRowSource::Kind::tableSet, "ja",
+     "",
+     "ja-jp japanese"},
+    {"standard", "ko-KR", "Standard Korean", TargetAccentRowSource::Kind::tableSet, "ko",
+     "",
+     "ko-kr korean"},
+    {"mandarin", "zh-CN", "Mandarin Chinese (Simplified)", TargetAccentRowSource::Kind::explicitSet, "",
+     "p pʰ t tʰ k kʰ ts tsʰ ʈʂ ʈʂʰ tɕ tɕʰ f s ʂ ɕ x ʐ m n ŋ l j w ɥ i y u ɤ ə a o ɔ ʊ ɛ ɚ ɹ̩ ɻ̩ ai̯ ei̯ au̯ ou̯ ˥ ˧˥ ˨˩˦ ˥˩ ·",
+     "zh zh-cn mandarin cmn chinese zh-hans zh-sg"},
+    {"mandarin", "zh-TW", "Mandarin Chinese (Traditional)", TargetAccentRowSource::Kind::explicitSet, "",
+     "p pʰ t tʰ k kʰ ts tsʰ ʈʂ ʈʂʰ tɕ tɕʰ f s ʂ ɕ x ʐ m n ŋ l j w ɥ i y u ɤ ə a o ɔ ʊ ɛ ɚ ɹ̩ ɻ̩ ai̯ ei̯ au̯ ou̯ ˥ ˧˥ ˨˩˦ ˥˩ ·",
+     "zh-tw zh-hant zh-mo taiwan"},
+    {"cantonese", "zh-HK", "Cantonese", TargetAccentRowSource::Kind::explicitSet, "",
+     "p pʰ t tʰ k kʰ kʷ kʷʰ ts tsʰ f s h m n ŋ l j w i y u e o ɛ œ ɔ ɵ aː ɐ ŋ̩ m̩",
+     "zh-hk cantonese yue"},
+    {"standard", "pl-PL", "Standard Polish", TargetAccentRowSource::Kind::tableSet, "pl",
+     "",
+     "pl polish"},
+    {"standard", "ro-RO", "Standard Romanian", TargetAccentRowSource::Kind::tableSet, "ro",
+     "",
+     "ro romanian"},
+    {"standard", "hu-HU", "Standard Hungarian", TargetAccentRowSource::Kind::tableSet, "hu",
+     "",
+     "hu hungarian"},
+    {"standard", "cs-CZ", "Standard Czech", TargetAccentRowSource::Kind::tableSet, "cs",
+     "",
+     "cs czech"},
+    {"standard", "fi-FI", "Standard Finnish", TargetAccentRowSource::Kind::tableSet, "fi",
+     "",
+     "fi finnish"},
+    {"standard", "hr-HR", "Standard Croatian", TargetAccentRowSource::Kind::tableSet, "hr",
+     "",
+     "hr croatian"},
+    {"standard", "sk-SK", "Standard Slovak", TargetAccentRowSource::Kind::tableSet, "sk",
+     "",
+     "sk slovak"},
+    {"standard", "sl-SI", "Standard Slovene", TargetAccentRowSource::Kind::tableSet, "sl",
+     "",
+     "sl slovene slovenian"},
+    {"standard", "et-EE", "Standard Estonian", TargetAccentRowSource::Kind::tableSet, "et",
+     "",
+     "et estonian"},
+    {"standard", "da-DK", "Standard Danish", TargetAccentRowSource::Kind::tableSet, "da",
+     "",
+     "da danish"},
+    {"standard", "el-GR", "Standard Modern Greek", TargetAccentRowSource::Kind::tableSet, "el",
+     "",
+     "el greek"},
+    {"standard", "lv-LV", "Standard Latvian", TargetAccentRowSource::Kind::tableSet, "lv",
+     "",
+     "lv latvian"},
+    {"standard", "nb-NO", "Urban East Norwegian (Bokmål)", TargetAccentRowSource::Kind::tableSet, "nb",
+     "",
+     "nb no norwegian"},
+    {"standard", "sv-SE", "Central Standard Swedish", TargetAccentRowSource::Kind::tableSet, "sv",
+     "",
+     "sv swedish"},
+    {"standard", "uk-UA", "Standard Ukrainian", TargetAccentRowSource::Kind::tableSet, "uk",
+     "",
+     "uk ukrainian"},
+};
+
+QStringList words(const char* text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
 QList<TargetAccentRowSource> targetAccentRowSources()
 {
-    return {
-        {QStringLiteral("ga"), QStringLiteral("en-US"), QStringLiteral("General American"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("g"), QStringLiteral("tʃ"), QStringLiteral("dʒ"), QStringLiteral("f"), QStringLiteral("v"), QStringLiteral("θ"), QStringLiteral("ð"), QStringLiteral("s"), QStringLiteral("z"), QStringLiteral("ʃ"), QStringLiteral("ʒ"), QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ŋ"), QStringLiteral("l"), QStringLiteral("ɹ"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("ɪ"), QStringLiteral("i"), QStringLiteral("ʊ"), QStringLiteral("u"), QStringLiteral("ɛ"), QStringLiteral("eɪ"), QStringLiteral("ə"), QStringLiteral("ɝ"), QStringLiteral("ɚ"), QStringLiteral("ʌ"), QStringLiteral("oʊ"), QStringLiteral("æ"), QStringLiteral("ɑ"), QStringLiteral("ɔ"), QStringLiteral("aɪ"), QStringLiteral("ɔɪ"), QStringLiteral("aʊ")}, {QStringLiteral("en-us"), QStringLiteral("genam"), QStringLiteral("american")}},
-        {QStringLiteral("business-us"), QStringLiteral("en-US"), QStringLiteral("Business American"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("g"), QStringLiteral("tʃ"), QStringLiteral("dʒ"), QStringLiteral("f"), QStringLiteral("v"), QStringLiteral("θ"), QStringLiteral("ð"), QStringLiteral("s"), QStringLiteral("z"), QStringLiteral("ʃ"), QStringLiteral("ʒ"), QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ŋ"), QStringLiteral("l"), QStringLiteral("ɹ"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("ɪ"), QStringLiteral("i"), QStringLiteral("ʊ"), QStringLiteral("u"), QStringLiteral("ɛ"), QStringLiteral("eɪ"), QStringLiteral("ə"), QStringLiteral("ɝ"), QStringLiteral("ɚ"), QStringLiteral("ʌ"), QStringLiteral("oʊ"), QStringLiteral("æ"), QStringLiteral("ɑ"), QStringLiteral("ɔ"), QStringLiteral("aɪ"), QStringLiteral("ɔɪ"), QStringLiteral("aʊ")}, {QStringLiteral("business"), QStringLiteral("business-american"), QStringLiteral("corporate-american")}},
-        {QStringLiteral("rp"), QStringLiteral("en-GB"), QStringLiteral("Received Pronunciation"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("g"), QStringLiteral("tʃ"), QStringLiteral("dʒ"), QStringLiteral("f"), QStringLiteral("v"), QStringLiteral("θ"), QStringLiteral("ð"), QStringLiteral("s"), QStringLiteral("z"), QStringLiteral("ʃ"), QStringLiteral("ʒ"), QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ŋ"), QStringLiteral("l"), QStringLiteral("ɹ"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("ɪ"), QStringLiteral("iː"), QStringLiteral("ʊ"), QStringLiteral("uː"), QStringLiteral("ɔː"), QStringLiteral("e"), QStringLiteral("ɛː"), QStringLiteral("ə"), QStringLiteral("ɜː"), QStringLiteral("ʌ"), QStringLiteral("ɒ"), QStringLiteral("æ"), QStringLiteral("ɑː"), QStringLiteral("eɪ"), QStringLiteral("aɪ"), QStringLiteral("ɔɪ"), QStringLiteral("aʊ"), QStringLiteral("əʊ"), QStringLiteral("ɪə"), QStringLiteral("ʊə"), QStringLiteral("eɪə"), QStringLiteral("aɪə"), QStringLiteral("ɔɪə"), QStringLiteral("aʊə"), QStringLiteral("əʊə")}, {QStringLiteral("en-gb"), QStringLiteral("british"), QStringLiteral("uk")}},
-        {QStringLiteral("aus"), QStringLiteral("en-AU"), QStringLiteral("General Australian"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("g"), QStringLiteral("tʃ"), QStringLiteral("dʒ"), QStringLiteral("f"), QStringLiteral("v"), QStringLiteral("θ"), QStringLiteral("ð"), QStringLiteral("s"), QStringLiteral("z"), QStringLiteral("ʃ"), QStringLiteral("ʒ"), QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ŋ"), QStringLiteral("l"), QStringLiteral("ɹ"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("ɪ"), QStringLiteral("iː"), QStringLiteral("ʉː"), QStringLiteral("ʊ"), QStringLiteral("oː"), QStringLiteral("e"), QStringLiteral("eː"), QStringLiteral("ə"), QStringLiteral("ɜː"), QStringLiteral("ɔ"), QStringLiteral("æ"), QStringLiteral("æː"), QStringLiteral("a"), QStringLiteral("aː"), QStringLiteral("æɪ"), QStringLiteral("ɑɪ"), QStringLiteral("oɪ"), QStringLiteral("æɔ"), QStringLiteral("əʉ"), QStringLiteral("ɑɪə"), QStringLiteral("æɪə"), QStringLiteral("oɪə"), QStringLiteral("æɔə"), QStringLiteral("əʉə"), QStringLiteral("ɪə"), QStringLiteral("ʊə")}, {QStringLiteral("en-au"), QStringLiteral("australian")}},
-        {QStringLiteral("standard"), QStringLiteral("fr-FR"), QStringLiteral("Standard French (France)"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("fr"), {}, {QStringLiteral("fr-fr"), QStringLiteral("french"), QStringLiteral("france")}},
-        {QStringLiteral("standard"), QStringLiteral("ru-RU"), QStringLiteral("Standard Russian"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("ru"), {}, {QStringLiteral("ru-ru"), QStringLiteral("russian")}},
-        {QStringLiteral("standard"), QStringLiteral("es-ES"), QStringLiteral("Standard Spanish (Spain)"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("es"), {}, {QStringLiteral("es-es"), QStringLiteral("spanish"), QStringLiteral("spain")}},
-        {QStringLiteral("mexican"), QStringLiteral("es-MX"), QStringLiteral("Mexican Spanish"), TargetAccentRowSource::Kind::mexicanSpanish, {}, {}, {QStringLiteral("es-mx"), QStringLiteral("mexican-spanish"), QStringLiteral("mexico")}},
-        {QStringLiteral("standard"), QStringLiteral("lt-LT"), QStringLiteral("Standard Lithuanian"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("lt"), {}, {QStringLiteral("lt-lt"), QStringLiteral("lithuanian"), QStringLiteral("lietuviu"), QStringLiteral("lietuvių")}},
-        {QStringLiteral("standard"), QStringLiteral("nl-NL"), QStringLiteral("Standard Dutch (Netherlands)"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("nl"), {}, {QStringLiteral("nl-nl"), QStringLiteral("dutch"), QStringLiteral("netherlands"), QStringLiteral("nederlands")}},
-        {QStringLiteral("standard"), QStringLiteral("de-DE"), QStringLiteral("Standard German"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("g"), QStringLiteral("pf"), QStringLiteral("ts"), QStringLiteral("tʃ"), QStringLiteral("dʒ"), QStringLiteral("f"), QStringLiteral("v"), QStringLiteral("s"), QStringLiteral("z"), QStringLiteral("ʃ"), QStringLiteral("ʒ"), QStringLiteral("ç"), QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ŋ"), QStringLiteral("l"), QStringLiteral("j"), QStringLiteral("ʁ"), QStringLiteral("iː"), QStringLiteral("ɪ"), QStringLiteral("yː"), QStringLiteral("ʏ"), QStringLiteral("eː"), QStringLiteral("ɛ"), QStringLiteral("ɛː"), QStringLiteral("øː"), QStringLiteral("œ"), QStringLiteral("uː"), QStringLiteral("ʊ"), QStringLiteral("oː"), QStringLiteral("ɔ"), QStringLiteral("aː"), QStringLiteral("a"), QStringLiteral("ə"), QStringLiteral("ɐ"), QStringLiteral("aɪ"), QStringLiteral("aʊ"), QStringLiteral("ɔʏ")}, {QStringLiteral("de"), QStringLiteral("de-de"), QStringLiteral("german"), QStringLiteral("standard-german")}},
-        {QStringLiteral("austrian"), QStringLiteral("de-AT"), QStringLiteral("Austrian German"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("g"), QStringLiteral("pf"), QStringLiteral("ts"), QStringLiteral("tʃ"), QStringLiteral("dʒ"), QStringLiteral("f"), QStringLiteral("v"), QStringLiteral("s"), QStringLiteral("z"), QStringLiteral("ʃ"), QStringLiteral("ʒ"), QStringLiteral("ç"), QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ŋ"), QStringLiteral("l"), QStringLiteral("j"), QStringLiteral("ʁ"), QStringLiteral("r"), QStringLiteral("iː"), QStringLiteral("ɪ"), QStringLiteral("yː"), QStringLiteral("ʏ"), QStringLiteral("eː"), QStringLiteral("ɛ"), QStringLiteral("ɛː"), QStringLiteral("øː"), QStringLiteral("œ"), QStringLiteral("uː"), QStringLiteral("ʊ"), QStringLiteral("oː"), QStringLiteral("ɔ"), QStringLiteral("aː"), QStringLiteral("a"), QStringLiteral("ə"), QStringLiteral("ɐ"), QStringLiteral("aɪ"), QStringLiteral("aʊ"), QStringLiteral("ɔʏ")}, {QStringLiteral("de-at"), QStringLiteral("austrian"), QStringLiteral("austrian-german")}},
-        {QStringLiteral("standard"), QStringLiteral("it-IT"), QStringLiteral("Standard Italian"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("it"), {}, {QStringLiteral("it-it"), QStringLiteral("italian")}},
-        {QStringLiteral("european"), QStringLiteral("pt-PT"), QStringLiteral("European Portuguese"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("g"), QStringLiteral("f"), QStringLiteral("v"), QStringLiteral("s"), QStringLiteral("z"), QStringLiteral("ʃ"), QStringLiteral("ʒ"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ɲ"), QStringLiteral("l"), QStringLiteral("ʎ"), QStringLiteral("ɫ"), QStringLiteral("ɾ"), QStringLiteral("ʁ"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("i"), QStringLiteral("e"), QStringLiteral("ɛ"), QStringLiteral("ɐ"), QStringLiteral("a"), QStringLiteral("ɔ"), QStringLiteral("o"), QStringLiteral("u"), QStringLiteral("ɨ"), QStringLiteral("ə"), QStringLiteral("ĩ"), QStringLiteral("ẽ"), QStringLiteral("ɐ̃"), QStringLiteral("õ"), QStringLiteral("ũ"), QStringLiteral("ɐ̃ʊ̃"), QStringLiteral("ẽĩ"), QStringLiteral("õĩ"), QStringLiteral("ũĩ"), QStringLiteral("eɪ"), QStringLiteral("oɪ")}, {QStringLiteral("pt"), QStringLiteral("pt-pt"), QStringLiteral("portuguese"), QStringLiteral("portugal"), QStringLiteral("european-portuguese")}},
-        {QStringLiteral("brazilian"), QStringLiteral("pt-BR"), QStringLiteral("Brazilian Portuguese"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("g"), QStringLiteral("tʃ"), QStringLiteral("dʒ"), QStringLiteral("f"), QStringLiteral("v"), QStringLiteral("s"), QStringLiteral("z"), QStringLiteral("ʃ"), QStringLiteral("ʒ"), QStringLiteral("x"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ɲ"), QStringLiteral("l"), QStringLiteral("ʎ"), QStringLiteral("ɾ"), QStringLiteral("ʁ"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("i"), QStringLiteral("e"), QStringLiteral("ɛ"), QStringLiteral("ɐ"), QStringLiteral("a"), QStringLiteral("ɔ"), QStringLiteral("o"), QStringLiteral("u"), QStringLiteral("ə"), QStringLiteral("ĩ"), QStringLiteral("ẽ"), QStringLiteral("ɐ̃"), QStringLiteral("õ"), QStringLiteral("ũ"), QStringLiteral("ɐ̃ʊ̃"), QStringLiteral("ẽĩ"), QStringLiteral("õĩ"), QStringLiteral("ũĩ"), QStringLiteral("eɪ"), QStringLiteral("oɪ")}, {QStringLiteral("pt-br"), QStringLiteral("brazilian"), QStringLiteral("brazilian-portuguese"), QStringLiteral("brazil")}},
-        {QStringLiteral("standard"), QStringLiteral("tr-TR"), QStringLiteral("Standard Turkish"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("tr"), {}, {QStringLiteral("tr-tr"), QStringLiteral("turkish")}},
-        {QStringLiteral("msa"), QStringLiteral("ar-SA"), QStringLiteral("Modern Standard Arabic"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("tˤ"), QStringLiteral("d"), QStringLiteral("dˤ"), QStringLiteral("k"), QStringLiteral("q"), QStringLiteral("ʔ"), QStringLiteral("dʒ"), QStringLiteral("f"), QStringLiteral("θ"), QStringLiteral("ð"), QStringLiteral("ðˤ"), QStringLiteral("s"), QStringLiteral("sˤ"), QStringLiteral("z"), QStringLiteral("ʃ"), QStringLiteral("x"), QStringLiteral("χ"), QStringLiteral("ɣ"), QStringLiteral("ʁ"), QStringLiteral("ħ"), QStringLiteral("ʕ"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("l"), QStringLiteral("ɫ"), QStringLiteral("r"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("a"), QStringLiteral("aː"), QStringLiteral("i"), QStringLiteral("iː"), QStringLiteral("u"), QStringLiteral("uː")}, {QStringLiteral("ar"), QStringLiteral("ar-sa"), QStringLiteral("arabic"), QStringLiteral("msa"), QStringLiteral("modern-standard-arabic")}},
-        {QStringLiteral("egyptian"), QStringLiteral("ar-EG"), QStringLiteral("Egyptian Arabic"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("tˤ"), QStringLiteral("d"), QStringLiteral("dˤ"), QStringLiteral("k"), QStringLiteral("g"), QStringLiteral("ʔ"), QStringLiteral("q"), QStringLiteral("dʒ"), QStringLiteral("f"), QStringLiteral("s"), QStringLiteral("sˤ"), QStringLiteral("z"), QStringLiteral("zˤ"), QStringLiteral("ʃ"), QStringLiteral("x"), QStringLiteral("ɣ"), QStringLiteral("ħ"), QStringLiteral("ʕ"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("l"), QStringLiteral("ɫ"), QStringLiteral("r"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("a"), QStringLiteral("aː"), QStringLiteral("i"), QStringLiteral("iː"), QStringLiteral("u"), QStringLiteral("uː"), QStringLiteral("e"), QStringLiteral("eː"), QStringLiteral("o"), QStringLiteral("oː")}, {QStringLiteral("ar-eg"), QStringLiteral("egyptian"), QStringLiteral("egyptian-arabic")}},
-        {QStringLiteral("standard"), QStringLiteral("ja-JP"), QStringLiteral("Standard Japanese"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("ja"), {}, {QStringLiteral("ja-jp"), QStringLiteral("japanese")}},
-        {QStringLiteral("standard"), QStringLiteral("ko-KR"), QStringLiteral("Standard Korean"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("ko"), {}, {QStringLiteral("ko-kr"), QStringLiteral("korean")}},
-        {QStringLiteral("mandarin"), QStringLiteral("zh-CN"), QStringLiteral("Mandarin Chinese (Simplified)"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("pʰ"), QStringLiteral("t"), QStringLiteral("tʰ"), QStringLiteral("k"), QStringLiteral("kʰ"), QStringLiteral("ts"), QStringLiteral("tsʰ"), QStringLiteral("ʈʂ"), QStringLiteral("ʈʂʰ"), QStringLiteral("tɕ"), QStringLiteral("tɕʰ"), QStringLiteral("f"), QStringLiteral("s"), QStringLiteral("ʂ"), QStringLiteral("ɕ"), QStringLiteral("x"), QStringLiteral("ʐ"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ŋ"), QStringLiteral("l"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("ɥ"), QStringLiteral("i"), QStringLiteral("y"), QStringLiteral("u"), QStringLiteral("ɤ"), QStringLiteral("ə"), QStringLiteral("a"), QStringLiteral("o"), QStringLiteral("ɔ"), QStringLiteral("ʊ"), QStringLiteral("ɛ"), QStringLiteral("ɚ"), QStringLiteral("ɹ̩"), QStringLiteral("ɻ̩"), QStringLiteral("ai̯"), QStringLiteral("ei̯"), QStringLiteral("au̯"), QStringLiteral("ou̯"), QStringLiteral("˥"), QStringLiteral("˧˥"), QStringLiteral("˨˩˦"), QStringLiteral("˥˩"), QStringLiteral("·")}, {QStringLiteral("zh"), QStringLiteral("zh-cn"), QStringLiteral("mandarin"), QStringLiteral("cmn"), QStringLiteral("chinese"), QStringLiteral("zh-hans"), QStringLiteral("zh-sg")}},
-        {QStringLiteral("mandarin"), QStringLiteral("zh-TW"), QStringLiteral("Mandarin Chinese (Traditional)"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("pʰ"), QStringLiteral("t"), QStringLiteral("tʰ"), QStringLiteral("k"), QStringLiteral("kʰ"), QStringLiteral("ts"), QStringLiteral("tsʰ"), QStringLiteral("ʈʂ"), QStringLiteral("ʈʂʰ"), QStringLiteral("tɕ"), QStringLiteral("tɕʰ"), QStringLiteral("f"), QStringLiteral("s"), QStringLiteral("ʂ"), QStringLiteral("ɕ"), QStringLiteral("x"), QStringLiteral("ʐ"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ŋ"), QStringLiteral("l"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("ɥ"), QStringLiteral("i"), QStringLiteral("y"), QStringLiteral("u"), QStringLiteral("ɤ"), QStringLiteral("ə"), QStringLiteral("a"), QStringLiteral("o"), QStringLiteral("ɔ"), QStringLiteral("ʊ"), QStringLiteral("ɛ"), QStringLiteral("ɚ"), QStringLiteral("ɹ̩"), QStringLiteral("ɻ̩"), QStringLiteral("ai̯"), QStringLiteral("ei̯"), QStringLiteral("au̯"), QStringLiteral("ou̯"), QStringLiteral("˥"), QStringLiteral("˧˥"), QStringLiteral("˨˩˦"), QStringLiteral("˥˩"), QStringLiteral("·")}, {QStringLiteral("zh-tw"), QStringLiteral("zh-hant"), QStringLiteral("zh-mo"), QStringLiteral("taiwan")}},
-        {QStringLiteral("cantonese"), QStringLiteral("zh-HK"), QStringLiteral("Cantonese"), TargetAccentRowSource::Kind::explicitSet, {}, {QStringLiteral("p"), QStringLiteral("pʰ"), QStringLiteral("t"), QStringLiteral("tʰ"), QStringLiteral("k"), QStringLiteral("kʰ"), QStringLiteral("kʷ"), QStringLiteral("kʷʰ"), QStringLiteral("ts"), QStringLiteral("tsʰ"), QStringLiteral("f"), QStringLiteral("s"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("n"), QStringLiteral("ŋ"), QStringLiteral("l"), QStringLiteral("j"), QStringLiteral("w"), QStringLiteral("i"), QStringLiteral("y"), QStringLiteral("u"), QStringLiteral("e"), QStringLiteral("o"), QStringLiteral("ɛ"), QStringLiteral("œ"), QStringLiteral("ɔ"), QStringLiteral("ɵ"), QStringLiteral("aː"), QStringLiteral("ɐ"), QStringLiteral("ŋ̩"), QStringLiteral("m̩")}, {QStringLiteral("zh-hk"), QStringLiteral("cantonese"), QStringLiteral("yue")}},
-        {QStringLiteral("standard"), QStringLiteral("pl-PL"), QStringLiteral("Standard Polish"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("pl"), {}, {QStringLiteral("pl"), QStringLiteral("polish")}},
-        {QStringLiteral("standard"), QStringLiteral("ro-RO"), QStringLiteral("Standard Romanian"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("ro"), {}, {QStringLiteral("ro"), QStringLiteral("romanian")}},
-        {QStringLiteral("standard"), QStringLiteral("hu-HU"), QStringLiteral("Standard Hungarian"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("hu"), {}, {QStringLiteral("hu"), QStringLiteral("hungarian")}},
-        {QStringLiteral("standard"), QStringLiteral("cs-CZ"), QStringLiteral("Standard Czech"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("cs"), {}, {QStringLiteral("cs"), QStringLiteral("czech")}},
-        {QStringLiteral("standard"), QStringLiteral("fi-FI"), QStringLiteral("Standard Finnish"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("fi"), {}, {QStringLiteral("fi"), QStringLiteral("finnish")}},
-        {QStringLiteral("standard"), QStringLiteral("hr-HR"), QStringLiteral("Standard Croatian"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("hr"), {}, {QStringLiteral("hr"), QStringLiteral("croatian")}},
-        {QStringLiteral("standard"), QStringLiteral("sk-SK"), QStringLiteral("Standard Slovak"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("sk"), {}, {QStringLiteral("sk"), QStringLiteral("slovak")}},
-        {QStringLiteral("standard"), QStringLiteral("sl-SI"), QStringLiteral("Standard Slovene"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("sl"), {}, {QStringLiteral("sl"), QStringLiteral("slovene"), QStringLiteral("slovenian")}},
-        {QStringLiteral("standard"), QStringLiteral("et-EE"), QStringLiteral("Standard Estonian"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("et"), {}, {QStringLiteral("et"), QStringLiteral("estonian")}},
-        {QStringLiteral("standard"), QStringLiteral("da-DK"), QStringLiteral("Standard Danish"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("da"), {}, {QStringLiteral("da"), QStringLiteral("danish")}},
-        {QStringLiteral("standard"), QStringLiteral("el-GR"), QStringLiteral("Standard Modern Greek"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("el"), {}, {QStringLiteral("el"), QStringLiteral("greek")}},
-        {QStringLiteral("standard"), QStringLiteral("lv-LV"), QStringLiteral("Standard Latvian"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("lv"), {}, {QStringLiteral("lv"), QStringLiteral("latvian")}},
-        {QStringLiteral("standard"), QStringLiteral("nb-NO"), QStringLiteral("Urban East Norwegian (Bokmål)"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("nb"), {}, {QStringLiteral("nb"), QStringLiteral("no"), QStringLiteral("norwegian")}},
-        {QStringLiteral("standard"), QStringLiteral("sv-SE"), QStringLiteral("Central Standard Swedish"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("sv"), {}, {QStringLiteral("sv"), QStringLiteral("swedish")}},
-        {QStringLiteral("standard"), QStringLiteral("uk-UA"), QStringLiteral("Standard Ukrainian"), TargetAccentRowSource::Kind::tableSet, QStringLiteral("uk"), {}, {QStringLiteral("uk"), QStringLiteral("ukrainian")}},
-    };
+    QList<TargetAccentRowSource> rows;
+    for (const RowData& data : kRows) {
+        rows.append({QString::fromUtf8(data.id), QString::fromUtf8(data.languageCode),
+                     QString::fromUtf8(data.displayName), data.kind, QString::fromUtf8(data.tableLanguage),
+                     words(data.phonemes), words(data.aliases)});
+    }
+    return rows;
 }
 
 }  // namespace tarvello::app
