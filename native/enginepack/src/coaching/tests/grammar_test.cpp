@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <future>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -145,6 +147,26 @@ TEST(Grammar, ToolFailures) {
     auto exited = failureOf(fakeQuindle(scratch, "exit 3", "quindle-status"));
     EXPECT_EQ(exited.status(), 3);
     EXPECT_STREQ(exited.what(), "nonZeroExit(3, )");
+}
+
+TEST(Grammar, ChecksRunAtOnceEachWithItsOwnTool) {
+    ScratchFolder scratch;
+    // Echoes the transcript back as the corrected text of one finding.
+    auto tool = writeScript(
+        scratch.path(), "quindle",
+        "sleep 0.2\nprintf '{\"errors\":[{\"span\":\"x\",\"original\":\"x\",\"corrected\":\"%s\",'"
+        "'\"severity\":\"low\",\"explanation\":\"\"}]}' \"$3\"");
+    ScopedEnv bin("QUINDLE_BIN", tool.string());
+    std::vector<std::future<std::vector<GrammarError>>> checks;
+    for (int i = 0; i < 4; ++i)
+        checks.push_back(std::async(std::launch::async, [i] {
+            return Grammar::analyze("take " + std::to_string(i), GrammarProvider::pythonFallback);
+        }));
+    for (int i = 0; i < 4; ++i) {
+        auto findings = checks[static_cast<std::size_t>(i)].get();
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].corrected, "take " + std::to_string(i));
+    }
 }
 
 TEST(Grammar, AMissingToolIsBinaryNotFound) {
