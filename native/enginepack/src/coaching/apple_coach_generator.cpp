@@ -2,7 +2,7 @@
 
 #include "coaching/coaching_assembly.hpp"
 #include "coaching/coaching_prompt.hpp"
-#include "coaching/coaching_text.hpp"
+#include "phonetics/unicode_text.hpp"
 
 namespace tarvello::engine::AppleCoachGenerator {
 namespace {
@@ -43,11 +43,11 @@ CoachingContentWire generateWithModel(const CoachingEvidenceWire& evidence,
         return CoachingContentWire::unavailable();
     }
 
-    auto explanation = coaching_text::trimWhiteSpace(draft.explanation);
+    auto explanation = unicode::trimWhiteSpace(draft.explanation);
     if (explanation.empty()) return CoachingContentWire::unavailable();
     std::vector<std::string> sentences;
     for (const auto& sentence : draft.drillSentences) {
-        auto trimmed = coaching_text::trimWhiteSpace(sentence);
+        auto trimmed = unicode::trimWhiteSpace(sentence);
         if (!trimmed.empty()) sentences.push_back(std::move(trimmed));
     }
     return CoachingContentWire{

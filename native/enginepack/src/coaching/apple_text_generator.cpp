@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "coaching/apple_coach_generator.hpp"
-#include "coaching/coaching_text.hpp"
+#include "phonetics/unicode_text.hpp"
 
 namespace tarvello::engine::AppleTextGenerator {
 namespace {
@@ -27,12 +27,12 @@ std::string languageOf(const std::optional<std::string>& label) {
 // failed request or a blank reply.
 std::optional<std::string> reply(std::string_view input, const std::vector<std::string>& instructionSentences,
                                  const std::string& prompt, const SystemLanguageModel& model) {
-    if (coaching_text::trimWhiteSpace(input).empty()) return std::nullopt;
+    if (unicode::trimWhiteSpace(input).empty()) return std::nullopt;
     if (!model.availability().available) return std::nullopt;
     std::string text;
     try {
         auto session = model.makeSession(joinSentences(instructionSentences));
-        text = coaching_text::trimWhiteSpace(session->respond(prompt, GenerationOptions{}));
+        text = unicode::trimWhiteSpace(session->respond(prompt, GenerationOptions{}));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -45,7 +45,7 @@ bool isSpaceOrTab(std::string_view character) {
 }
 
 std::string cleanTitle(const std::string& text, int maxLen) {
-    auto characters = coaching_text::graphemeClusters(text);
+    auto characters = unicode::graphemeClusters(text);
     if (!characters.empty() && characters.front() == "\"" && characters.back() == "\"") {
         characters.erase(characters.begin());
         if (!characters.empty()) characters.pop_back();
@@ -85,7 +85,7 @@ std::optional<std::string> summarise(std::string_view text, int maxLen,
         "If the memo has no clear topic, summarise the FIRST idea concisely.",
     };
     auto title =
-        reply(text, instructions, "Voice memo transcript:\n\n" + coaching_text::trimWhiteSpace(text), model);
+        reply(text, instructions, "Voice memo transcript:\n\n" + unicode::trimWhiteSpace(text), model);
     if (!title) return std::nullopt;
     return cleanTitle(*title, maxLen);
 }
@@ -99,7 +99,7 @@ std::optional<std::string> generatePracticeText(std::string_view prompt,
         "Use natural modern language and the requested CEFR level.",
         "Return only the passage text. No title, markdown, bullet list, or commentary.",
     };
-    return reply(prompt, instructions, coaching_text::trimWhiteSpace(prompt), model);
+    return reply(prompt, instructions, unicode::trimWhiteSpace(prompt), model);
 }
 
 }  // namespace tarvello::engine::AppleTextGenerator

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "coaching/coaching_text.hpp"
+#include "phonetics/unicode_text.hpp"
 
 namespace tarvello::engine::CoachingAssembly {
 namespace {
@@ -13,9 +13,8 @@ bool isCombiningMark(char32_t point) {
 }
 
 bool containsEquivalent(const std::vector<std::string>& texts, std::string_view text) {
-    return std::any_of(texts.begin(), texts.end(), [&](const std::string& entry) {
-        return coaching_text::canonicallyEqual(entry, text);
-    });
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& entry) { return unicode::canonicallyEqual(entry, text); });
 }
 
 }  // namespace
@@ -24,10 +23,9 @@ std::vector<std::string> drillWords(const CoachingEvidenceWire& evidence) {
     std::vector<std::string> words;
     std::set<std::string> seen;  // NFC of the lower-cased word
     auto consider = [&](std::string_view word) {
-        auto trimmed = coaching_text::trimWhiteSpace(word);
+        auto trimmed = unicode::trimWhiteSpace(word);
         if (trimmed.empty()) return;
-        if (seen.insert(coaching_text::nfc(coaching_text::toLower(trimmed))).second)
-            words.push_back(std::move(trimmed));
+        if (seen.insert(unicode::nfc(unicode::toLower(trimmed))).second) words.push_back(std::move(trimmed));
     };
     for (const auto& word : evidence.exampleWords) consider(word);
     for (const auto& pair : evidence.minimalPairs) consider(pair.expectedWord);
@@ -37,9 +35,9 @@ std::vector<std::string> drillWords(const CoachingEvidenceWire& evidence) {
 
 std::vector<std::string> segments(std::string_view ipa) {
     std::vector<std::string> out;
-    for (char32_t point : coaching_text::toCodePoints(ipa)) {
+    for (char32_t point : unicode::toCodePoints(ipa)) {
         if (!isCombiningMark(point) || out.empty()) out.emplace_back();
-        coaching_text::appendUtf8(out.back(), point);
+        unicode::appendUtf8(out.back(), point);
     }
     return out;
 }

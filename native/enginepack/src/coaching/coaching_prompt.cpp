@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "coaching/coaching_text.hpp"
+#include "phonetics/unicode_text.hpp"
 
 namespace tarvello::engine::CoachingPrompt {
 namespace {
@@ -21,7 +21,7 @@ std::string joinLines(const std::vector<std::string>& lines, std::string_view se
 // The field trimmed, when it is present and something is left.
 std::optional<std::string> given(const std::optional<std::string>& field) {
     if (!field) return std::nullopt;
-    auto trimmed = coaching_text::trimWhiteSpace(*field);
+    auto trimmed = unicode::trimWhiteSpace(*field);
     if (trimmed.empty()) return std::nullopt;
     return trimmed;
 }

@@ -3,16 +3,30 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unicode/uchar.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "coaching/child_process.hpp"
-#include "coaching/coaching_text.hpp"
+#include "phonetics/unicode_text.hpp"
 
 namespace tarvello::engine {
 namespace {
 
 using ProviderError = Grammar::GrammarError_Provider;
+
+// A character's class is that of its first code point, as with combining marks
+// after a letter.
+char32_t firstPoint(std::string_view character) {
+    auto points = unicode::toCodePoints(character);
+    return points.empty() ? 0 : points.front();
+}
+
+bool isLetterOrNumber(std::string_view character) {
+    auto point = firstPoint(character);
+    return unicode::isLetter(point) || (U_GET_GC_MASK(static_cast<UChar32>(point)) & U_GC_N_MASK) != 0;
+}
 
 std::string toolName() {
     const char* value = std::getenv("QUINDLE_BIN");
@@ -25,7 +39,7 @@ bool isExecutableFile(const std::string& path) {
 }
 
 std::string utf8OrEmpty(const std::string& bytes) {
-    return coaching_text::isValidUtf8(bytes) ? bytes : std::string();
+    return unicode::isValidUtf8(bytes) ? bytes : std::string();
 }
 
 std::string secondsText(double seconds) {
@@ -128,9 +142,8 @@ std::vector<GrammarError> Grammar::analyzeIfAvailable(std::string_view transcrip
 std::string Grammar::preprocess(std::string_view text) {
     std::string out;
     bool pendingSpace = false;
-    for (const auto& character : coaching_text::graphemeClusters(text)) {
-        bool kept =
-            coaching_text::isLetter(character) || coaching_text::isNumber(character) || character == "'";
+    for (const auto& character : unicode::graphemeClusters(text)) {
+        bool kept = isLetterOrNumber(character) || character == "'";
         if (!kept) {  // white space and everything replaced by a space separate words
             pendingSpace = true;
             continue;
@@ -143,8 +156,8 @@ std::string Grammar::preprocess(std::string_view text) {
 }
 
 bool Grammar::isPunctuationOnlyDiff(std::string_view original, std::string_view corrected) {
-    return coaching_text::canonicallyEqual(coaching_text::toLower(preprocess(original)),
-                                           coaching_text::toLower(preprocess(corrected)));
+    return unicode::canonicallyEqual(unicode::toLower(preprocess(original)),
+                                     unicode::toLower(preprocess(corrected)));
 }
 
 std::optional<std::string> Grammar::resolveTool() {
