@@ -113,6 +113,7 @@ TEST(NeuralTts, FolderAndModelErrors) {
         std::string folder;
         std::string text;
     } cases[] = {
+        {NeuralTtsModel::piper, empty + "/absent", "piper .onnx not in " + empty + "/absent"},
         {NeuralTtsModel::piper, empty, "piper .onnx not in " + empty},
         {NeuralTtsModel::piper, configOnly, "piper .onnx not in " + configOnly},
         {NeuralTtsModel::piper, noConfig, "piper config " + noConfig + "/b.onnx.json"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "synthesis/neural_session.hpp"
 #include "synthesis/neural_tts.hpp"
 #include "toy_models.hpp"
 
@@ -87,6 +90,20 @@ TEST(PiperTts, IdMapParsing) {
     const nlohmann::json list = {1, 2};
     EXPECT_TRUE(NeuralTts::parsePiperIdMap(&list).empty());
     EXPECT_TRUE(NeuralTts::parsePiperIdMap(nullptr).empty());
+}
+
+}  // namespace
+}  // namespace tarvello::engine
+
+namespace tarvello::engine {
+namespace {
+
+// The engine's own phonemiser: eSpeak NG with the bundled overrides, words joined by spaces.
+TEST(PiperTts, DefaultPhonemiserIsEspeak) {
+    const std::string phonemes = NeuralTts::phonemeText({}, "hello world", english);
+    ASSERT_FALSE(phonemes.empty());
+    EXPECT_EQ(std::count(phonemes.begin(), phonemes.end(), ' '), 1) << phonemes;
+    EXPECT_NE(phonemes.find("l"), std::string::npos) << phonemes;
 }
 
 }  // namespace
