@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace tarvello::engine::ModelFolderJson {
@@ -36,6 +37,13 @@ double number(const nlohmann::json& object, const char* first, const char* secon
     const auto inner = outer->find(second);
     if (inner == outer->end() || !inner->is_number()) return fallback;
     return inner->get<double>();
+}
+
+float number32(const nlohmann::json& object, const char* first, const char* second, double fallback) {
+    const double value = number(object, first, second, fallback);
+    if (std::abs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
 }
 
 }  // namespace tarvello::engine::ModelFolderJson

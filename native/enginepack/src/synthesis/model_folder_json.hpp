@@ -17,5 +17,7 @@ std::optional<int64_t> integer(const nlohmann::json& value);
 
 // object[first][second] when it is a number, else the fallback.
 double number(const nlohmann::json& object, const char* first, const char* second, double fallback);
+// The same as a 32-bit float; a value beyond its range becomes an infinity.
+float number32(const nlohmann::json& object, const char* first, const char* second, double fallback);
 
 }  // namespace tarvello::engine::ModelFolderJson

@@ -1,5 +1,6 @@
 #include "synthesis/neural_session.hpp"
 
+#include <cmath>
 #include <mutex>
 
 #include "phonetics/g2p_provider.hpp"
@@ -60,8 +61,14 @@ std::vector<float> NeuralSession::runForSamples(const std::vector<ort::OrtRuntim
     } catch (const ort::OrtError& error) {
         rethrow(error);
     }
-    for (ort::OrtRuntime::Output& output : outputs)
-        if (!output.floats.empty()) return std::move(output.floats);
+    for (ort::OrtRuntime::Output& output : outputs) {
+        if (output.floats.empty()) continue;
+        // A non-finite sample would spread through the fades, the stretch and the
+        // resampler; it gets the value the WAV writer would give it (0, or full scale).
+        for (float& sample : output.floats)
+            if (!std::isfinite(sample)) sample = std::isnan(sample) ? 0.0f : (sample > 0 ? 1.0f : -1.0f);
+        return std::move(output.floats);
+    }
     throw NeuralTtsError::emptyAudio();
 }
 

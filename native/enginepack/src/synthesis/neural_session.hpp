@@ -17,7 +17,8 @@ class NeuralSession {
 
     const std::vector<ort::OrtRuntime::TensorInfo>& inputs() const { return inputs_; }
 
-    // The floats of the first output that has any; emptyAudio when none has.
+    // The floats of the first output that has any (NaN as 0, infinities as full
+    // scale); emptyAudio when none has.
     std::vector<float> runForSamples(const std::vector<ort::OrtRuntime::InputSpec>& inputs);
 
     ort::OrtRuntime& runtime() { return runtime_; }

@@ -33,9 +33,9 @@ PiperConfig readConfig(const std::string& path) {
     config.sampleRate = ModelFolderJson::number(*json, "audio", "sample_rate", 22050);
     // A rate of 0 or below cannot time the audio: the configuration is unusable.
     if (!(config.sampleRate > 0)) throw NeuralTtsError::modelFileMissing("piper config " + path);
-    config.noiseScale = static_cast<float>(ModelFolderJson::number(*json, "inference", "noise_scale", 0.667));
-    config.lengthScale = static_cast<float>(ModelFolderJson::number(*json, "inference", "length_scale", 1.0));
-    config.noiseW = static_cast<float>(ModelFolderJson::number(*json, "inference", "noise_w", 0.8));
+    config.noiseScale = ModelFolderJson::number32(*json, "inference", "noise_scale", 0.667);
+    config.lengthScale = ModelFolderJson::number32(*json, "inference", "length_scale", 1.0);
+    config.noiseW = ModelFolderJson::number32(*json, "inference", "noise_w", 0.8);
     return config;
 }
 

@@ -84,6 +84,15 @@ TEST(PiperTts, RenderErrors) {
     EXPECT_EQ(piperError(piperFolder("piper", bareMap), "A.").kind(), NeuralTtsError::Case::phonemizationEmpty);
 }
 
+TEST(PiperTts, InfiniteModelOutputBecomesFullScale) {
+    nlohmann::json config = piperConfig();
+    config["inference"]["length_scale"] = 1e39;  // infinite as a 32-bit float
+    const NeuralPcm pcm = piper(piperFolder("piper", config), "Ab.");
+    ASSERT_EQ(pcm.samples.size(), 6u * piperBlock);
+    for (float v : pcm.samples) ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << v;
+    EXPECT_EQ(pcm.samples[3 * piperBlock], 1.0f);
+}
+
 TEST(PiperTts, IdMapParsing) {
     const nlohmann::json map = {{"a", {1, "x", 2.0}}, {"b", "not a list"}, {"c", nlohmann::json::array()}};
     EXPECT_EQ(NeuralTts::parsePiperIdMap(&map), (PhonemeCoverage::IdMap{{"a", {1, 2}}, {"c", {}}}));
