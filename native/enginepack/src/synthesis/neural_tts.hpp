@@ -14,7 +14,7 @@
 #include "synthesis/neural_tts_error.hpp"
 #include "synthesis/neural_tts_model.hpp"
 #include "synthesis/tts_input.hpp"
-#include "synthesis/tts_render_segment.hpp"
+#include "scoring/tts_render_segment.hpp"
 #include "wire/synthesis_records.hpp"
 
 namespace tarvello::ort {

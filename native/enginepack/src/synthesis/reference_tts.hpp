@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "synthesis/tts_render_segment.hpp"
+#include "scoring/tts_render_segment.hpp"
 
 namespace tarvello::engine::ReferenceTts {
 
