@@ -7,6 +7,7 @@
 #include "audio/stretch_cache_entry.hpp"
 #include "phonetics/unicode_text.hpp"
 #include "synthesis/model_registry.hpp"
+#include "synthesis_front/neural_render.hpp"
 #include "synthesis_front/reference_cache.hpp"
 
 namespace tarvello::engine {
@@ -17,7 +18,7 @@ using TtsAccentRouteRegistry::Route;
 Synthesizer::Synthesizer(std::optional<fs::path> cacheDirectory, NeuralRenderer neuralRenderer,
                          SystemVoiceSynthesizer systemVoice)
     : cacheDirectory_(cacheDirectory ? *cacheDirectory : ReferenceCache::defaultFolder()),
-      neuralRenderer_(std::move(neuralRenderer)),
+      neuralRenderer_(neuralRenderer ? std::move(neuralRenderer) : NeuralRender::renderer()),
       systemVoice_(systemVoice) {}
 
 std::string Synthesizer::neuralFallbackReason(const std::exception& error) {
@@ -84,7 +85,6 @@ SynthesizedAudio Synthesizer::synthesize(const std::string& rawText, const Pronu
         if (render) {
             if (route && route->backend == "piper") renderPersona = std::nullopt;
             try {
-                if (!neuralRenderer_) throw NeuralTtsError::runtimeUnavailable("no neural renderer in this engine");
                 return neuralRenderer_({model, text, target, modelDir, options.ttsArtifactId, options.rate,
                                         options.paceScale, options.authoredPhonemes, renderPersona, styleId, route,
                                         options.outPath, cacheDirectory_});

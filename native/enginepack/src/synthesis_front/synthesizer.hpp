@@ -74,7 +74,7 @@ using NeuralRenderer = std::function<SynthesizedAudio(const NeuralRenderCall&)>;
 class Synthesizer {
   public:
     // No folder: the per-user cache folder "reference-tts". No neural renderer:
-    // neural voices count as unavailable and fall back as a failed runtime would.
+    // the engine's own (NeuralRender::renderer()).
     explicit Synthesizer(std::optional<std::filesystem::path> cacheDirectory = std::nullopt,
                          NeuralRenderer neuralRenderer = nullptr,
                          SystemVoiceSynthesizer systemVoice = SystemVoiceSynthesizer());

@@ -1,0 +1,97 @@
+#include "synthesis_front/neural_render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace tarvello::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NeuralRenderTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("tv-neural-" + std::to_string(::getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    NeuralRenderCall call(NeuralTtsModel model) const {
+        NeuralRenderCall c{model, "Hello", {"en-US", std::nullopt, "p"}, "/models", std::nullopt, std::nullopt,
+                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                           folder_};
+        return c;
+    }
+    fs::path folder_;
+};
+
+NeuralRender::PcmRenderer fixed(size_t count, double rate, std::optional<float>* seenPace = nullptr) {
+    return [=](const NeuralRenderCall&, std::optional<float> pace) {
+        if (seenPace) *seenPace = pace;
+        return NeuralPcm{std::vector<float>(count, 0.2f), rate, "voice-a", {}};
+    };
+}
+
+TEST_F(NeuralRenderTest, ResamplesKeysAndCaches) {
+    std::optional<float> pace;
+    auto c = call(NeuralTtsModel::kokoro);
+    c.rate = 0.3f;
+    const auto first = NeuralRender::render(c, fixed(24000, 24000, &pace));
+    EXPECT_NEAR(*pace, 0.6f, 1e-6);  // 0.3 / the nominal 0.5
+    EXPECT_EQ(first.durationMs, 1000);  // 24000 samples at 24 kHz: 16000 at 16 kHz
+    EXPECT_EQ(first.ttsModelId, "kokoro");
+    EXPECT_EQ(first.ttsArtifactId, "tts.kokoro.onnx.q8");
+    EXPECT_EQ(first.nativeBackend, TtsBackend::kokoro);
+    EXPECT_EQ(first.voiceId, "voice-a");
+    EXPECT_FALSE(first.fallbackReason.has_value());
+    EXPECT_EQ(first.wavPath, (folder_ / (first.cacheKey + ".wav")).string());
+
+    auto named = c;
+    named.artifactId = "tts.kokoro.onnx.q8";  // the canonical id named explicitly shares the file
+    EXPECT_EQ(NeuralRender::render(named, fixed(24000, 24000)).cacheKey, first.cacheKey);
+    // Cached: the earlier file stays even though the model rendered something else.
+    EXPECT_EQ(NeuralRender::render(c, fixed(10, 24000)).durationMs, 1000);
+}
+
+TEST_F(NeuralRenderTest, EmptyRendersFailAndSupertonicPersonasKeyApart) {
+    EXPECT_THROW(NeuralRender::render(call(NeuralTtsModel::piper), fixed(0, 22050)), NeuralTtsError);
+    EXPECT_FALSE(fs::exists(folder_) && !fs::is_empty(folder_));
+
+    auto a = call(NeuralTtsModel::supertonic);
+    a.personaId = "female-1";
+    auto b = a;
+    b.personaId = "female-2";
+    EXPECT_NE(NeuralRender::render(a, fixed(160, 16000)).cacheKey, NeuralRender::render(b, fixed(160, 16000)).cacheKey);
+    auto k1 = call(NeuralTtsModel::kokoro);
+    k1.personaId = "female-1";
+    auto k2 = k1;
+    k2.personaId = "female-2";
+    EXPECT_EQ(NeuralRender::render(k1, fixed(160, 16000)).cacheKey, NeuralRender::render(k2, fixed(160, 16000)).cacheKey);
+}
+
+TEST_F(NeuralRenderTest, TheFrontDoorReportsAFailedRenderAsItsReason) {
+    const fs::path modelDir = folder_ / "model";
+    fs::create_directories(modelDir);
+    const Synthesizer synth(folder_ / "cache", NeuralRender::renderer(fixed(0, 24000)));
+    const auto audio = synth.synthesize(
+        "Hello", {"en-US", std::nullopt, "p"},
+        {.requestedModelId = "kokoro", .ttsModelDir = modelDir.string(), .ttsAuditStyleId = "af"});
+    EXPECT_EQ(audio.fallbackReason, "model_load_failed");
+    EXPECT_EQ(audio.nativeBackend, TtsBackend::system);
+
+    const Synthesizer working(folder_ / "cache", NeuralRender::renderer(fixed(1600, 16000)));
+    const auto neural = working.synthesize(
+        "Hello", {"en-US", std::nullopt, "p"},
+        {.requestedModelId = "kokoro", .ttsModelDir = modelDir.string(), .ttsAuditStyleId = "af"});
+    EXPECT_EQ(neural.nativeBackend, TtsBackend::kokoro);
+    EXPECT_EQ(neural.resolvedStyleId, "af");
+    EXPECT_EQ(neural.durationMs, 100);
+}
+
+}  // namespace
+}  // namespace tarvello::engine
