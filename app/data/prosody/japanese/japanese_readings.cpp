@@ -94,7 +94,8 @@ std::optional<nlohmann::json> gzipJson(const AssetLoader& loader, const char* pa
             return std::nullopt;
         }
         return json;
-    } catch (const std::exception&) {
+    } catch (...) {
+        // A missing or unreadable asset leaves its map empty; the other one still loads.
         return std::nullopt;
     }
 }
