@@ -183,3 +183,87 @@ TEST(SentenceProsodyJson, KeysInOrderWithMemberNames)
 
 }  // namespace
 }  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+using sentence_prosody::PitchSample;
+using sentence_prosody::SentenceSpan;
+using sentence_prosody::WordEvidence;
+
+// One word whose voiced samples are (time ms, semitones).
+ObservedPitchEvent terminalOf(const QList<QPair<int, double>>& samples,
+                              ExpectedPitchEvent expected = ExpectedPitchEvent::unknown)
+{
+    WordEvidence word;
+    for (const auto& [time, semitones] : samples) {
+        word.samples.append(PitchSample{semitones, time});
+        word.semitoneValues.append(semitones);
+    }
+    return sentence_prosody::terminalEvent({&word}, {}, expected, SentenceSpan{0, 0, QStringLiteral(".")});
+}
+
+// Six samples 10 ms apart: the first two at 0, the last two at `end`.
+QList<QPair<int, double>> sixWith(double end) { return {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, end}, {50, end}}; }
+
+struct RunCase {
+    const char* name;
+    QList<QPair<int, double>> samples;
+    ObservedPitchEvent expected;
+};
+
+TEST(SentenceTerminal, RunLimitsAndDirectionThresholds)
+{
+    const QList<RunCase> cases{
+        {"+1.2 is a rise", sixWith(1.2), ObservedPitchEvent::boundaryRise},
+        {"-1.2 is a fall", sixWith(-1.2), ObservedPitchEvent::boundaryFall},
+        {"between is level", sixWith(1.19), ObservedPitchEvent::boundaryLevel},
+        {"five samples are too few", {{10, 0}, {20, 0}, {30, 0}, {40, 2}, {50, 2}}, ObservedPitchEvent::unavailable},
+        {"a 400 ms gap joins", {{0, 0}, {400, 0}, {410, 0}, {420, 0}, {430, 2}, {440, 2}}, ObservedPitchEvent::boundaryRise},
+        {"a 401 ms gap ends the run", {{0, 0}, {401, 0}, {410, 0}, {420, 0}, {430, 2}, {440, 2}},
+         ObservedPitchEvent::unavailable},
+        {"500 ms before the last joins", {{0, 0}, {100, 0}, {200, 0}, {300, 0}, {400, 2}, {500, 2}},
+         ObservedPitchEvent::boundaryRise},
+        {"501 ms before the last never joins", {{0, 0}, {101, 0}, {201, 0}, {301, 0}, {401, 2}, {501, 2}},
+         ObservedPitchEvent::unavailable},
+        {"a 7 semitone step joins", {{0, 0}, {10, 0}, {20, 0}, {30, 7}, {40, 7}, {50, 7}}, ObservedPitchEvent::boundaryRise},
+        {"a larger jump ends the run", {{0, 0}, {10, 0}, {20, 0}, {30, 7.1}, {40, 7.1}, {50, 7.1}},
+         ObservedPitchEvent::unavailable},
+    };
+    for (const RunCase& c : cases) {
+        EXPECT_EQ(terminalOf(c.samples), c.expected) << c.name;
+    }
+    EXPECT_EQ(terminalOf({}), ObservedPitchEvent::unavailable);
+}
+
+TEST(SentenceTerminal, LevelRunAgainstEarlierSpeech)
+{
+    // A level final run (after a 500 ms pause) sitting 2 semitones below what came before.
+    QList<QPair<int, double>> samples;
+    for (int i = 0; i < 6; ++i) {
+        samples.append({i * 10, 2.0});
+    }
+    for (int i = 0; i < 6; ++i) {
+        samples.append({1000 + i * 10, 0.0});
+    }
+    EXPECT_EQ(terminalOf(samples), ObservedPitchEvent::boundaryFall);
+    // Five earlier samples are not enough to move it.
+    samples.removeFirst();
+    EXPECT_EQ(terminalOf(samples), ObservedPitchEvent::boundaryLevel);
+}
+
+TEST(SentenceTerminal, ContradictionsNeedTheStrictRun)
+{
+    // Rising over 10 ms steps: the strict run holds and confirms it.
+    EXPECT_EQ(terminalOf(sixWith(2.0), ExpectedPitchEvent::boundaryFall), ObservedPitchEvent::boundaryRise);
+    // Samples 150 ms apart: the 400 ms run sees a rise, the 100 ms run does not exist.
+    const QList<QPair<int, double>> sparse{{0, 0}, {100, 0}, {200, 0}, {300, 0}, {450, 2}, {500, 2}};
+    EXPECT_EQ(terminalOf(sparse), ObservedPitchEvent::boundaryRise);
+    EXPECT_EQ(terminalOf(sparse, ExpectedPitchEvent::boundaryFall), ObservedPitchEvent::unavailable);
+    // A fall where a fall is expected needs no confirmation.
+    EXPECT_EQ(terminalOf({{0, 2}, {100, 2}, {200, 2}, {300, 2}, {450, 0}, {500, 0}}, ExpectedPitchEvent::boundaryFall),
+              ObservedPitchEvent::boundaryFall);
+}
+
+}  // namespace
+}  // namespace tarvello::app
