@@ -96,37 +96,23 @@ SentenceProsodyTarget targetFor(const SentenceSpan& span, int sentenceIndex, con
     if (profile) {
         target.profileId = profile->id;
     }
-    const bool compare = [&] {
-        if (span.punctuation == QLatin1String("!")) {
-            target.intent = SentenceIntent::exclamation;
-            target.expectedEvent = ExpectedPitchEvent::salientDelivery;
-            target.confidence = 0.7;
-            return false;
-        }
-        const bool question = span.punctuation == QLatin1String("?");
+    const bool question = span.punctuation == QLatin1String("?");
+    if (span.punctuation == QLatin1String("!")) {
+        // Exclamations are never compared, whatever the profile says of statements.
+        target.intent = SentenceIntent::exclamation;
+        target.expectedEvent = ExpectedPitchEvent::salientDelivery;
+        target.confidence = 0.7;
+    } else if (!profile) {
         target.intent = question ? SentenceIntent::question : SentenceIntent::statement;
         target.questionType = question ? ProsodyQuestionType::unknown : ProsodyQuestionType::none;
-        if (!profile) {
-            target.confidence = 0.55;
-            return false;
-        }
-        if (question) {
-            target.questionType = classifyQuestion(tokens, *profile);
-            target.expectedEvent = profile->questionEventFor(target.questionType);
-            target.verdictMode = profile->questionVerdictFor(target.questionType);
-            target.source = QStringLiteral("punctuation+grammar+") + profile->id;
-        } else {
-            target.expectedEvent = profile->statementEvent;
-            target.verdictMode = profile->statementVerdict;
-            target.source = QStringLiteral("punctuation+") + profile->id;
-        }
-        return target.verdictMode == ProsodyVerdictMode::compare;
-    }();
-    if (target.source == QLatin1String("punctuation")) {
-        return target;
-    }
-    if (target.intent == SentenceIntent::question) {
-        target.confidence = compare ? 0.8 : 0.65;
+        target.confidence = 0.55;
+    } else if (question) {
+        target.intent = SentenceIntent::question;
+        target.questionType = classifyQuestion(tokens, *profile);
+        target.expectedEvent = profile->questionEventFor(target.questionType);
+        target.verdictMode = profile->questionVerdictFor(target.questionType);
+        target.source = QStringLiteral("punctuation+grammar+") + profile->id;
+        target.confidence = target.verdictMode == ProsodyVerdictMode::compare ? 0.8 : 0.65;
         switch (target.expectedEvent) {
         case ExpectedPitchEvent::boundaryFall:
         case ExpectedPitchEvent::boundaryRise: target.anchor = ProsodyEventAnchor::sentenceEnd; break;
@@ -134,8 +120,12 @@ SentenceProsodyTarget targetFor(const SentenceSpan& span, int sentenceIndex, con
         default: target.anchor = ProsodyEventAnchor::unknown; break;
         }
     } else {
-        target.confidence = compare ? 0.82 : 0.68;
+        target.intent = SentenceIntent::statement;
+        target.expectedEvent = profile->statementEvent;
+        target.verdictMode = profile->statementVerdict;
         target.anchor = ProsodyEventAnchor::sentenceEnd;
+        target.source = QStringLiteral("punctuation+") + profile->id;
+        target.confidence = target.verdictMode == ProsodyVerdictMode::compare ? 0.82 : 0.68;
     }
     return target;
 }
