@@ -4,8 +4,7 @@
 #include <stdexcept>
 
 // The compiled-in assets must be registered explicitly from a static library.
-static void initProsodyAssets()
-{
+static void initProsodyAssets() {
     static const bool registered = [] {
         Q_INIT_RESOURCE(prosody_assets);
         return true;
@@ -15,8 +14,7 @@ static void initProsodyAssets()
 
 namespace tarvello::app {
 
-AssetLoader prosodyAssetLoader()
-{
+AssetLoader prosodyAssetLoader() {
     return [](const QString& path) {
         initProsodyAssets();
         QFile file(QStringLiteral(":/") + path);

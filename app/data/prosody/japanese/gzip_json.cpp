@@ -4,8 +4,7 @@
 
 namespace tarvello::app {
 
-std::optional<QByteArray> gunzip(const QByteArray& compressed)
-{
+std::optional<QByteArray> gunzip(const QByteArray& compressed) {
     z_stream stream{};
     // 16 + MAX_WBITS: expect the gzip header and trailer.
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {

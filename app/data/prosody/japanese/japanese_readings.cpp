@@ -21,50 +21,49 @@ struct ReadingsState {
     QHash<QString, ContextRecord> contexts;
 };
 
-ReadingsState& state()
-{
+ReadingsState& state() {
     static ReadingsState instance;
     return instance;
 }
 
-bool isKanji(char32_t c)
-{
+bool isKanji(char32_t c) {
     return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F);
 }
 
-bool isKana(char32_t c) { return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || c == 0xFF70; }
+bool isKana(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || c == 0xFF70;
+}
 
-bool isSmallKana(char32_t c)
-{
+bool isSmallKana(char32_t c) {
     static const std::u32string small = U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ";
     return small.find(c) != std::u32string::npos;
 }
 
-bool isParticle(const QString& word)
-{
-    return word == QString::fromUtf8("は") || word == QString::fromUtf8("へ") || word == QString::fromUtf8("を");
+bool isParticle(const QString& word) {
+    return word == QString::fromUtf8("は") || word == QString::fromUtf8("へ") ||
+           word == QString::fromUtf8("を");
 }
 
-bool isPunctuationOrSymbol(char32_t c)
-{
+bool isPunctuationOrSymbol(char32_t c) {
     switch (QChar::category(c)) {
-    case QChar::Punctuation_Connector:
-    case QChar::Punctuation_Dash:
-    case QChar::Punctuation_Open:
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_InitialQuote:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-    case QChar::Symbol_Math:
-    case QChar::Symbol_Currency:
-    case QChar::Symbol_Modifier:
-    case QChar::Symbol_Other: return true;
-    default: return false;
+        case QChar::Punctuation_Connector:
+        case QChar::Punctuation_Dash:
+        case QChar::Punctuation_Open:
+        case QChar::Punctuation_Close:
+        case QChar::Punctuation_InitialQuote:
+        case QChar::Punctuation_FinalQuote:
+        case QChar::Punctuation_Other:
+        case QChar::Symbol_Math:
+        case QChar::Symbol_Currency:
+        case QChar::Symbol_Modifier:
+        case QChar::Symbol_Other:
+            return true;
+        default:
+            return false;
     }
 }
 
-QList<char32_t> codePointsOf(const QString& text)
-{
+QList<char32_t> codePointsOf(const QString& text) {
     QList<char32_t> codePoints;
     for (uint c : text.toUcs4()) {
         codePoints.append(char32_t(c));
@@ -72,18 +71,15 @@ QList<char32_t> codePointsOf(const QString& text)
     return codePoints;
 }
 
-QString fromCodePoints(const QList<char32_t>& codePoints, qsizetype from, qsizetype count)
-{
+QString fromCodePoints(const QList<char32_t>& codePoints, qsizetype from, qsizetype count) {
     return QString::fromUcs4(codePoints.constData() + from, count);
 }
 
-bool containsKanji(const QList<char32_t>& codePoints, qsizetype from, qsizetype count)
-{
+bool containsKanji(const QList<char32_t>& codePoints, qsizetype from, qsizetype count) {
     return std::any_of(codePoints.begin() + from, codePoints.begin() + from + count, isKanji);
 }
 
-std::optional<nlohmann::json> gzipJson(const AssetLoader& loader, const char* path)
-{
+std::optional<nlohmann::json> gzipJson(const AssetLoader& loader, const char* path) {
     try {
         const auto bytes = gunzip(loader(QString::fromLatin1(path)));
         if (!bytes) {
@@ -100,8 +96,7 @@ std::optional<nlohmann::json> gzipJson(const AssetLoader& loader, const char* pa
     }
 }
 
-JapaneseReadingMap readReadings(const AssetLoader& loader)
-{
+JapaneseReadingMap readReadings(const AssetLoader& loader) {
     JapaneseReadingMap readings;
     const auto json = gzipJson(loader, kJapaneseReadingsAsset);
     const nlohmann::json* members = json ? jsonMember(*json, "readings") : nullptr;
@@ -110,14 +105,14 @@ JapaneseReadingMap readReadings(const AssetLoader& loader)
     }
     for (auto it = members->begin(); it != members->end(); ++it) {
         if (it.value().is_string()) {
-            readings.insert(QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()));
+            readings.insert(QString::fromStdString(it.key()),
+                            QString::fromStdString(it.value().get<std::string>()));
         }
     }
     return readings;
 }
 
-std::optional<QStringList> textArray(const nlohmann::json& object, const char* key)
-{
+std::optional<QStringList> textArray(const nlohmann::json& object, const char* key) {
     const nlohmann::json* array = jsonMember(object, key);
     if (array == nullptr || !array->is_array()) {
         return std::nullopt;
@@ -132,8 +127,7 @@ std::optional<QStringList> textArray(const nlohmann::json& object, const char* k
     return texts;
 }
 
-QHash<QString, ContextRecord> readContexts(const AssetLoader& loader)
-{
+QHash<QString, ContextRecord> readContexts(const AssetLoader& loader) {
     QHash<QString, ContextRecord> contexts;
     const auto json = gzipJson(loader, kJapaneseContextualAsset);
     if (!json) {
@@ -149,13 +143,15 @@ QHash<QString, ContextRecord> readContexts(const AssetLoader& loader)
         const nlohmann::json* sha = jsonMember(it.value(), "body_sha256");
         const auto words = textArray(it.value(), "words");
         const auto pronunciations = textArray(it.value(), "pronunciations");
-        if (sha == nullptr || !sha->is_string() || !words || !pronunciations || words->size() != pronunciations->size()) {
+        if (sha == nullptr || !sha->is_string() || !words || !pronunciations ||
+            words->size() != pronunciations->size()) {
             continue;
         }
-        const bool kanjiInReading = std::any_of(pronunciations->begin(), pronunciations->end(), [](const QString& p) {
-            const QList<char32_t> codePoints = codePointsOf(p);
-            return containsKanji(codePoints, 0, codePoints.size());
-        });
+        const bool kanjiInReading =
+            std::any_of(pronunciations->begin(), pronunciations->end(), [](const QString& p) {
+                const QList<char32_t> codePoints = codePointsOf(p);
+                return containsKanji(codePoints, 0, codePoints.size());
+            });
         if (kanjiInReading) {
             continue;
         }
@@ -166,8 +162,7 @@ QHash<QString, ContextRecord> readContexts(const AssetLoader& loader)
 }
 }  // namespace
 
-bool JapaneseReadings::supportsLanguage(const std::optional<QString>& languageCode)
-{
+bool JapaneseReadings::supportsLanguage(const std::optional<QString>& languageCode) {
     if (!languageCode) {
         return false;
     }
@@ -175,13 +170,11 @@ bool JapaneseReadings::supportsLanguage(const std::optional<QString>& languageCo
     return code == QLatin1String("ja") || code == QLatin1String("ja-jp");
 }
 
-AssetLoader JapaneseReadings::defaultLoader()
-{
+AssetLoader JapaneseReadings::defaultLoader() {
     return prosodyAssetLoader();
 }
 
-QFuture<void> JapaneseReadings::ensureLoadedAsync(const AssetLoader& loader)
-{
+QFuture<void> JapaneseReadings::ensureLoadedAsync(const AssetLoader& loader) {
     // The assets are small: read on the calling thread, like the language registry.
     ensureLoaded(loader);
     QPromise<void> promise;
@@ -190,8 +183,7 @@ QFuture<void> JapaneseReadings::ensureLoadedAsync(const AssetLoader& loader)
     return promise.future();
 }
 
-void JapaneseReadings::ensureLoaded(const AssetLoader& loader)
-{
+void JapaneseReadings::ensureLoaded(const AssetLoader& loader) {
     ReadingsState& current = state();
     if (current.readings) {
         return;
@@ -201,14 +193,12 @@ void JapaneseReadings::ensureLoaded(const AssetLoader& loader)
     current.readings = std::make_shared<const JapaneseReadingMap>(std::move(readings));
 }
 
-std::shared_ptr<const JapaneseReadingMap> JapaneseReadings::value()
-{
+std::shared_ptr<const JapaneseReadingMap> JapaneseReadings::value() {
     return state().readings;
 }
 
-QFuture<std::optional<JapaneseAnalysisText>> JapaneseReadings::prepare(const QString& text, const QString& languageCode,
-                                                                       const std::optional<QString>& scriptId)
-{
+QFuture<std::optional<JapaneseAnalysisText>> JapaneseReadings::prepare(
+    const QString& text, const QString& languageCode, const std::optional<QString>& scriptId) {
     QPromise<std::optional<JapaneseAnalysisText>> promise;
     promise.start();
     if (supportsLanguage(languageCode) && !text.trimmed().isEmpty()) {
@@ -221,8 +211,7 @@ QFuture<std::optional<JapaneseAnalysisText>> JapaneseReadings::prepare(const QSt
     return promise.future();
 }
 
-JapaneseAnalysisText JapaneseReadings::analyze(const QString& text, const std::optional<QString>& scriptId)
-{
+JapaneseAnalysisText JapaneseReadings::analyze(const QString& text, const std::optional<QString>& scriptId) {
     const ReadingsState& current = state();
     if (scriptId) {
         const auto found = current.contexts.constFind(*scriptId);
@@ -234,15 +223,15 @@ JapaneseAnalysisText JapaneseReadings::analyze(const QString& text, const std::o
     return analyzeWithReadings(text, current.readings ? *current.readings : empty);
 }
 
-JapaneseAnalysisText analyzeWithReadings(const QString& text, const JapaneseReadingMap& readings)
-{
+JapaneseAnalysisText analyzeWithReadings(const QString& text, const JapaneseReadingMap& readings) {
     constexpr qsizetype kLongestMatch = 24;
     const QList<char32_t> cps = codePointsOf(text);
     JapaneseAnalysisText result;
     qsizetype i = 0;
     while (i < cps.size()) {
         bool matched = false;
-        for (qsizetype length = std::min(kLongestMatch, cps.size() - i); length >= 1 && !readings.isEmpty(); --length) {
+        for (qsizetype length = std::min(kLongestMatch, cps.size() - i); length >= 1 && !readings.isEmpty();
+             --length) {
             const QString candidate = fromCodePoints(cps, i, length);
             const auto found = readings.constFind(candidate);
             if (found != readings.cend() && *found != candidate && containsKanji(cps, i, length)) {
@@ -269,15 +258,16 @@ JapaneseAnalysisText analyzeWithReadings(const QString& text, const JapaneseRead
             result.pronunciations.append(QString());
             ++i;
         } else if (isKana(c)) {
-            const qsizetype length = !isSmallKana(c) && i + 1 < cps.size() && isSmallKana(cps.at(i + 1)) ? 2 : 1;
+            const qsizetype length =
+                !isSmallKana(c) && i + 1 < cps.size() && isSmallKana(cps.at(i + 1)) ? 2 : 1;
             const QString word = fromCodePoints(cps, i, length);
             result.words.append(word);
             result.pronunciations.append(isParticle(word) ? QString() : word);
             i += length;
         } else {
             qsizetype end = i + 1;
-            while (end < cps.size() && !QChar::isSpace(cps.at(end)) && !isKanji(cps.at(end)) && !isKana(cps.at(end)) &&
-                   !isPunctuationOrSymbol(cps.at(end))) {
+            while (end < cps.size() && !QChar::isSpace(cps.at(end)) && !isKanji(cps.at(end)) &&
+                   !isKana(cps.at(end)) && !isPunctuationOrSymbol(cps.at(end))) {
                 ++end;
             }
             const QString run = fromCodePoints(cps, i, end - i);
@@ -289,8 +279,7 @@ JapaneseAnalysisText analyzeWithReadings(const QString& text, const JapaneseRead
     return result;
 }
 
-QString sha256Hex(const QString& text)
-{
+QString sha256Hex(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 

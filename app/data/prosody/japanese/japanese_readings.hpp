@@ -24,12 +24,13 @@ struct JapaneseAnalysisText {
 using JapaneseReadingMap = QHash<QString, QString>;
 
 inline constexpr const char* kJapaneseReadingsAsset = "assets/reading_aid/readings.ja-JP.json.gz";
-inline constexpr const char* kJapaneseContextualAsset = "assets/reading_aid/readings.ja-JP.contextual.json.gz";
+inline constexpr const char* kJapaneseContextualAsset =
+    "assets/reading_aid/readings.ja-JP.contextual.json.gz";
 
 // Japanese segmentation and readings from the dictionary asset, and the curated words
 // of the built-in scripts. The assets are read once per process.
 class JapaneseReadings {
-public:
+  public:
     // True for "ja" and "ja-jp" after trimming and lower-casing.
     static bool supportsLanguage(const std::optional<QString>& languageCode);
 
@@ -41,12 +42,14 @@ public:
     static std::shared_ptr<const JapaneseReadingMap> value();
 
     // None unless the language is Japanese and the text is not blank.
-    static QFuture<std::optional<JapaneseAnalysisText>> prepare(const QString& text, const QString& languageCode,
-                                                                const std::optional<QString>& scriptId = std::nullopt);
+    static QFuture<std::optional<JapaneseAnalysisText>> prepare(
+        const QString& text, const QString& languageCode,
+        const std::optional<QString>& scriptId = std::nullopt);
 
     // The contextual record of the script when its hash matches the text, else the
     // dictionary analysis (character classes alone while nothing is loaded).
-    static JapaneseAnalysisText analyze(const QString& text, const std::optional<QString>& scriptId = std::nullopt);
+    static JapaneseAnalysisText analyze(const QString& text,
+                                        const std::optional<QString>& scriptId = std::nullopt);
 
     static AssetLoader defaultLoader();
 };

@@ -5,8 +5,7 @@
 
 namespace tarvello::app {
 
-double medianOf(const QList<double>& values)
-{
+double medianOf(const QList<double>& values) {
     if (values.isEmpty()) {
         return 0.0;
     }
@@ -19,8 +18,7 @@ double medianOf(const QList<double>& values)
     return (sorted.at(n / 2 - 1) + sorted.at(n / 2)) / 2.0;
 }
 
-double percentileOf(const QList<double>& ascending, double p)
-{
+double percentileOf(const QList<double>& ascending, double p) {
     if (ascending.isEmpty()) {
         return 0.0;
     }
@@ -36,8 +34,7 @@ double percentileOf(const QList<double>& ascending, double p)
     return ascending.at(lo) + (ascending.at(hi) - ascending.at(lo)) * (x - static_cast<double>(lo));
 }
 
-double robustRangeOf(const QList<double>& values)
-{
+double robustRangeOf(const QList<double>& values) {
     if (values.isEmpty()) {
         return 0.0;
     }
@@ -46,13 +43,11 @@ double robustRangeOf(const QList<double>& values)
     return percentileOf(sorted, 0.9) - percentileOf(sorted, 0.1);
 }
 
-bool isVoicedF0(double hz)
-{
+bool isVoicedF0(double hz) {
     return std::isfinite(hz) && hz > 0.0;
 }
 
-double semitonesFrom(double hz, double reference)
-{
+double semitonesFrom(double hz, double reference) {
     return 12.0 * std::log(hz / reference) / std::log(2.0);
 }
 

@@ -11,8 +11,8 @@ namespace tarvello::app {
 
 namespace {
 template <typename Enum, std::size_t N>
-std::optional<Enum> memberFor(const nlohmann::json* value, const std::array<std::pair<const char*, Enum>, N>& table)
-{
+std::optional<Enum> memberFor(const nlohmann::json* value,
+                              const std::array<std::pair<const char*, Enum>, N>& table) {
     // Enumerated values are compared by their text: a number or boolean never matches.
     if (value == nullptr || !value->is_string()) {
         return std::nullopt;
@@ -46,12 +46,17 @@ constexpr std::array<std::pair<const char*, ProsodyVerdictMode>, 2> kVerdicts{{
     {"compare", ProsodyVerdictMode::compare},
 }};
 
-std::optional<ProsodyQuestionType> questionType(const nlohmann::json* value) { return memberFor(value, kQuestionTypes); }
-std::optional<ExpectedPitchEvent> expectedEvent(const nlohmann::json* value) { return memberFor(value, kEvents); }
-std::optional<ProsodyVerdictMode> verdictMode(const nlohmann::json* value) { return memberFor(value, kVerdicts); }
+std::optional<ProsodyQuestionType> questionType(const nlohmann::json* value) {
+    return memberFor(value, kQuestionTypes);
+}
+std::optional<ExpectedPitchEvent> expectedEvent(const nlohmann::json* value) {
+    return memberFor(value, kEvents);
+}
+std::optional<ProsodyVerdictMode> verdictMode(const nlohmann::json* value) {
+    return memberFor(value, kVerdicts);
+}
 
-QSet<QString> stringSet(const nlohmann::json& object, const char* key)
-{
+QSet<QString> stringSet(const nlohmann::json& object, const char* key) {
     QSet<QString> set;
     const nlohmann::json* array = jsonMember(object, key);
     if (array == nullptr || !array->is_array()) {
@@ -70,8 +75,7 @@ QSet<QString> stringSet(const nlohmann::json& object, const char* key)
 }
 
 template <typename Value, typename Read>
-QMap<ProsodyQuestionType, Value> typeMap(const nlohmann::json& object, const char* key, Read read)
-{
+QMap<ProsodyQuestionType, Value> typeMap(const nlohmann::json& object, const char* key, Read read) {
     QMap<ProsodyQuestionType, Value> map;
     const nlohmann::json* members = jsonMember(object, key);
     if (members == nullptr || !members->is_object()) {
@@ -89,18 +93,15 @@ QMap<ProsodyQuestionType, Value> typeMap(const nlohmann::json& object, const cha
 }
 }  // namespace
 
-ExpectedPitchEvent SentenceProsodyProfile::questionEventFor(ProsodyQuestionType type) const
-{
+ExpectedPitchEvent SentenceProsodyProfile::questionEventFor(ProsodyQuestionType type) const {
     return questionEvents.value(type, ExpectedPitchEvent::unknown);
 }
 
-ProsodyVerdictMode SentenceProsodyProfile::questionVerdictFor(ProsodyQuestionType type) const
-{
+ProsodyVerdictMode SentenceProsodyProfile::questionVerdictFor(ProsodyQuestionType type) const {
     return questionVerdicts.value(type, ProsodyVerdictMode::observe);
 }
 
-std::optional<SentenceProsodyProfile> SentenceProsodyProfile::fromJson(const nlohmann::json& value)
-{
+std::optional<SentenceProsodyProfile> SentenceProsodyProfile::fromJson(const nlohmann::json& value) {
     if (!value.is_object()) {
         return std::nullopt;
     }
@@ -109,7 +110,8 @@ std::optional<SentenceProsodyProfile> SentenceProsodyProfile::fromJson(const nlo
     const auto statementEvent = expectedEvent(jsonMember(value, "statement_event"));
     const auto statementVerdict = verdictMode(jsonMember(value, "statement_verdict"));
     const auto defaultType = questionType(jsonMember(value, "question_default_type"));
-    if (!id || id->isEmpty() || !language || language->isEmpty() || !statementEvent || !statementVerdict || !defaultType) {
+    if (!id || id->isEmpty() || !language || language->isEmpty() || !statementEvent || !statementVerdict ||
+        !defaultType) {
         return std::nullopt;
     }
     SentenceProsodyProfile profile;
@@ -128,8 +130,8 @@ std::optional<SentenceProsodyProfile> SentenceProsodyProfile::fromJson(const nlo
     return profile;
 }
 
-std::optional<SentenceProsodyProfile> SentenceProsodyProfileCatalog::profileFor(const QString& languageCode) const
-{
+std::optional<SentenceProsodyProfile> SentenceProsodyProfileCatalog::profileFor(
+    const QString& languageCode) const {
     const QString base = baseLanguageCode(languageCode, QString());
     for (const SentenceProsodyProfile& profile : profiles) {
         if (profile.language == base) {
@@ -139,8 +141,8 @@ std::optional<SentenceProsodyProfile> SentenceProsodyProfileCatalog::profileFor(
     return std::nullopt;
 }
 
-std::optional<SentenceProsodyProfileCatalog> SentenceProsodyProfileCatalog::fromJson(const nlohmann::json& value)
-{
+std::optional<SentenceProsodyProfileCatalog> SentenceProsodyProfileCatalog::fromJson(
+    const nlohmann::json& value) {
     if (!value.is_object()) {
         return std::nullopt;
     }
@@ -161,8 +163,7 @@ std::optional<SentenceProsodyProfileCatalog> SentenceProsodyProfileCatalog::from
     return catalog;
 }
 
-std::optional<SentenceProsodyProfileCatalog> loadSentenceProsodyProfileCatalog(const AssetLoader& loader)
-{
+std::optional<SentenceProsodyProfileCatalog> loadSentenceProsodyProfileCatalog(const AssetLoader& loader) {
     try {
         return SentenceProsodyProfileCatalog::fromJson(
             parseJsonOrDiscarded(loader(QString::fromLatin1(kProsodyProfilesAsset))));
@@ -175,8 +176,7 @@ std::optional<SentenceProsodyProfileCatalog> loadSentenceProsodyProfileCatalog(c
 
 namespace tarvello::app {
 
-const std::optional<SentenceProsodyProfileCatalog>& bundledSentenceProsodyProfiles()
-{
+const std::optional<SentenceProsodyProfileCatalog>& bundledSentenceProsodyProfiles() {
     static const std::optional<SentenceProsodyProfileCatalog> catalog =
         loadSentenceProsodyProfileCatalog(prosodyAssetLoader());
     return catalog;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -30,7 +30,7 @@ struct SentenceProsodyProfile {
     QSet<QString> polarPhrases;
     QSet<QString> alternativeWords;
 
-    ExpectedPitchEvent questionEventFor(ProsodyQuestionType type) const;  // unknown when missing
+    ExpectedPitchEvent questionEventFor(ProsodyQuestionType type) const;    // unknown when missing
     ProsodyVerdictMode questionVerdictFor(ProsodyQuestionType type) const;  // observe when missing
 
     // None when the value is not an object or a required member is missing or bad;

@@ -6,8 +6,7 @@
 
 namespace tarvello::app {
 
-SemitoneContour semitoneContour(const QList<double>& f0Hz)
-{
+SemitoneContour semitoneContour(const QList<double>& f0Hz) {
     QList<double> voiced;
     for (double hz : f0Hz) {
         if (isVoicedF0(hz)) {
@@ -35,22 +34,19 @@ struct CacheEntry {
     std::shared_ptr<const SemitoneContour> semitones;
 };
 
-std::unordered_map<const QList<double>*, CacheEntry>& semitoneCache()
-{
+std::unordered_map<const QList<double>*, CacheEntry>& semitoneCache() {
     static std::unordered_map<const QList<double>*, CacheEntry> cache;
     return cache;
 }
 
-void dropExpiredEntries(std::unordered_map<const QList<double>*, CacheEntry>& cache)
-{
+void dropExpiredEntries(std::unordered_map<const QList<double>*, CacheEntry>& cache) {
     for (auto it = cache.begin(); it != cache.end();) {
         it = it->second.owner.expired() ? cache.erase(it) : std::next(it);
     }
 }
 }  // namespace
 
-std::shared_ptr<const SemitoneContour> semitoneContour(const std::shared_ptr<const QList<double>>& f0Hz)
-{
+std::shared_ptr<const SemitoneContour> semitoneContour(const std::shared_ptr<const QList<double>>& f0Hz) {
     if (!f0Hz) {
         return std::make_shared<const SemitoneContour>();
     }

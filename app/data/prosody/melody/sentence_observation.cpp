@@ -16,15 +16,15 @@ constexpr int kStrictRunGapMs = 100;
 constexpr double kRunJumpSemitones = 7.0;
 
 // Frames [first, last) that a time span covers, clamped into the contour.
-std::pair<qsizetype, qsizetype> frameRange(int startMs, int endMs, int hopMs, qsizetype n)
-{
-    const auto first = std::clamp<qsizetype>(static_cast<qsizetype>(std::floor(double(startMs) / hopMs)), 0, n);
-    const auto last = std::clamp<qsizetype>(static_cast<qsizetype>(std::ceil(double(endMs) / hopMs)), first, n);
+std::pair<qsizetype, qsizetype> frameRange(int startMs, int endMs, int hopMs, qsizetype n) {
+    const auto first =
+        std::clamp<qsizetype>(static_cast<qsizetype>(std::floor(double(startMs) / hopMs)), 0, n);
+    const auto last =
+        std::clamp<qsizetype>(static_cast<qsizetype>(std::ceil(double(endMs) / hopMs)), first, n);
     return {first, last};
 }
 
-QList<double> valuesOf(const QList<PitchSample>& samples)
-{
+QList<double> valuesOf(const QList<PitchSample>& samples) {
     QList<double> values;
     values.reserve(samples.size());
     for (const PitchSample& sample : samples) {
@@ -34,15 +34,13 @@ QList<double> valuesOf(const QList<PitchSample>& samples)
 }
 
 // Median of the last third minus median of the first third.
-double thirdsDelta(const QList<double>& values)
-{
+double thirdsDelta(const QList<double>& values) {
     const qsizetype k = std::max<qsizetype>(values.size() / 3, 1);
     return medianOf(values.mid(values.size() - k)) - medianOf(values.first(k));
 }
 
 // The final run of samples (ascending time) walking back from the last sample.
-QList<PitchSample> finalRun(const QList<PitchSample>& sorted, int gapMs)
-{
+QList<PitchSample> finalRun(const QList<PitchSample>& sorted, int gapMs) {
     QList<PitchSample> run{sorted.last()};
     const int lastTime = sorted.last().timeMs;
     for (qsizetype i = sorted.size() - 2; i >= 0; --i) {
@@ -57,8 +55,7 @@ QList<PitchSample> finalRun(const QList<PitchSample>& sorted, int gapMs)
     return run;
 }
 
-ObservedPitchEvent directionOf(double delta)
-{
+ObservedPitchEvent directionOf(double delta) {
     if (delta >= kShapeSemitones) {
         return ObservedPitchEvent::boundaryRise;
     }
@@ -71,8 +68,7 @@ ObservedPitchEvent directionOf(double delta)
 // A direction that contradicts the expectation must hold on a tighter run that
 // reaches past the sentence's last stressed phone.
 bool contradictionConfirmed(const QList<PitchSample>& sorted, const QList<PhonemeAlignment>& alignments,
-                            ExpectedPitchEvent expected, const SentenceSpan& span)
-{
+                            ExpectedPitchEvent expected, const SentenceSpan& span) {
     const QList<PitchSample> strict = finalRun(sorted, kStrictRunGapMs);
     if (strict.size() < kMinRunSamples) {
         return false;
@@ -84,13 +80,15 @@ bool contradictionConfirmed(const QList<PitchSample>& sorted, const QList<Phonem
     const PhonemeAlignment* lastStressed = nullptr;
     for (const PhonemeAlignment& alignment : alignments) {
         if (alignment.wordIndex >= span.start && alignment.wordIndex <= span.end &&
-            alignment.ipa.contains(QChar(0x02C8)) && (lastStressed == nullptr || alignment.startMs > lastStressed->startMs)) {
+            alignment.ipa.contains(QChar(0x02C8)) &&
+            (lastStressed == nullptr || alignment.startMs > lastStressed->startMs)) {
             lastStressed = &alignment;
         }
     }
     if (lastStressed != nullptr) {
-        const auto after = std::count_if(strict.begin(), strict.end(),
-                                         [&](const PitchSample& s) { return s.timeMs >= lastStressed->endMs; });
+        const auto after = std::count_if(strict.begin(), strict.end(), [&](const PitchSample& s) {
+            return s.timeMs >= lastStressed->endMs;
+        });
         if (after < 4) {
             return false;
         }
@@ -98,8 +96,7 @@ bool contradictionConfirmed(const QList<PitchSample>& sorted, const QList<Phonem
     return true;
 }
 
-std::optional<int> prominent(const QList<QPair<int, const WordEvidence*>>& candidates)
-{
+std::optional<int> prominent(const QList<QPair<int, const WordEvidence*>>& candidates) {
     if (candidates.isEmpty()) {
         return std::nullopt;
     }
@@ -133,8 +130,7 @@ std::optional<int> prominent(const QList<QPair<int, const WordEvidence*>>& candi
 }
 }  // namespace
 
-double WordEvidence::pitchExcursion() const
-{
+double WordEvidence::pitchExcursion() const {
     if (semitoneValues.isEmpty()) {
         return 0.0;
     }
@@ -142,8 +138,7 @@ double WordEvidence::pitchExcursion() const
     return *high - *low;
 }
 
-bool WordEvidence::hasRiseFall() const
-{
+bool WordEvidence::hasRiseFall() const {
     const qsizetype n = semitoneValues.size();
     if (n < 5) {
         return false;
@@ -155,17 +150,19 @@ bool WordEvidence::hasRiseFall() const
     return peak - head >= kShapeSemitones && peak - tail >= kShapeSemitones;
 }
 
-QHash<int, WordEvidence> buildWordEvidence(const QList<PhonemeAlignment>& alignments, const QList<double>& f0Hz,
-                                           int f0HopMs, const QList<double>& rms, int rmsHopMs, int tokenCount)
-{
+QHash<int, WordEvidence> buildWordEvidence(const QList<PhonemeAlignment>& alignments,
+                                           const QList<double>& f0Hz, int f0HopMs, const QList<double>& rms,
+                                           int rmsHopMs, int tokenCount) {
     QHash<int, WordEvidence> evidence;
     for (const PhonemeAlignment& alignment : alignments) {
-        if (alignment.wordIndex < 0 || alignment.wordIndex >= tokenCount || alignment.endMs - alignment.startMs < 1) {
+        if (alignment.wordIndex < 0 || alignment.wordIndex >= tokenCount ||
+            alignment.endMs - alignment.startMs < 1) {
             continue;
         }
         auto found = evidence.find(alignment.wordIndex);
         if (found == evidence.end()) {
-            evidence.insert(alignment.wordIndex, WordEvidence{alignment.startMs, alignment.endMs, {}, {}, 0, {}});
+            evidence.insert(alignment.wordIndex,
+                            WordEvidence{alignment.startMs, alignment.endMs, {}, {}, 0, {}});
         } else {
             found->startMs = std::min(found->startMs, alignment.startMs);
             found->endMs = std::max(found->endMs, alignment.endMs);
@@ -208,9 +205,9 @@ QHash<int, WordEvidence> buildWordEvidence(const QList<PhonemeAlignment>& alignm
     return evidence;
 }
 
-ObservedPitchEvent terminalEvent(const QList<const WordEvidence*>& entries, const QList<PhonemeAlignment>& alignments,
-                                 ExpectedPitchEvent expected, const SentenceSpan& span)
-{
+ObservedPitchEvent terminalEvent(const QList<const WordEvidence*>& entries,
+                                 const QList<PhonemeAlignment>& alignments, ExpectedPitchEvent expected,
+                                 const SentenceSpan& span) {
     QList<PitchSample> sorted;
     for (const WordEvidence* entry : entries) {
         sorted.append(entry->samples);
@@ -237,8 +234,9 @@ ObservedPitchEvent terminalEvent(const QList<const WordEvidence*>& entries, cons
             result = directionOf(medianOf(runValues) - medianOf(earlier));
         }
     }
-    const bool contradicts = (expected == ExpectedPitchEvent::boundaryFall && result == ObservedPitchEvent::boundaryRise) ||
-                             (expected == ExpectedPitchEvent::boundaryRise && result == ObservedPitchEvent::boundaryFall);
+    const bool contradicts =
+        (expected == ExpectedPitchEvent::boundaryFall && result == ObservedPitchEvent::boundaryRise) ||
+        (expected == ExpectedPitchEvent::boundaryRise && result == ObservedPitchEvent::boundaryFall);
     if (contradicts && !contradictionConfirmed(sorted, alignments, expected, span)) {
         return ObservedPitchEvent::unavailable;
     }
@@ -246,9 +244,8 @@ ObservedPitchEvent terminalEvent(const QList<const WordEvidence*>& entries, cons
 }
 
 SentenceProsodyObservation observeSentence(const SentenceSpan& span, const QHash<int, WordEvidence>& evidence,
-                                           const QList<PhonemeAlignment>& alignments, const QStringList& words,
-                                           ExpectedPitchEvent expected)
-{
+                                           const QList<PhonemeAlignment>& alignments,
+                                           const QStringList& words, ExpectedPitchEvent expected) {
     SentenceProsodyObservation observation;
     QList<QPair<int, const WordEvidence*>> entries;
     for (int i = span.start; i <= span.end; ++i) {
@@ -302,8 +299,9 @@ SentenceProsodyObservation observeSentence(const SentenceSpan& span, const QHash
         return a.wordIndex >= span.start && a.wordIndex <= span.end && a.endMs - a.startMs >= 1;
     });
     observation.alignedPhonesPerSecond = double(phones) * 1000.0 / articulationMs;
-    observation.observedEvent = observation.prominentWordHasRiseFall.value_or(false) ? ObservedPitchEvent::nuclearRiseFall
-                                                                                     : observation.terminalEvent;
+    observation.observedEvent = observation.prominentWordHasRiseFall.value_or(false)
+                                    ? ObservedPitchEvent::nuclearRiseFall
+                                    : observation.terminalEvent;
     return observation;
 }
 

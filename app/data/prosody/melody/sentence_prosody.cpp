@@ -10,8 +10,7 @@ namespace tarvello::app {
 
 namespace sentence_prosody {
 
-std::optional<QString> terminalPunctuation(const QString& token)
-{
+std::optional<QString> terminalPunctuation(const QString& token) {
     static const QRegularExpression pattern(QStringLiteral("([.!?…。！？]+)[\"”’\\)\\]\\}]*$"));
     const QRegularExpressionMatch match = pattern.match(token.trimmed());
     if (!match.hasMatch()) {
@@ -27,8 +26,7 @@ std::optional<QString> terminalPunctuation(const QString& token)
     return QStringLiteral(".");
 }
 
-QList<SentenceSpan> sentenceSpans(const QStringList& words)
-{
+QList<SentenceSpan> sentenceSpans(const QStringList& words) {
     QList<SentenceSpan> spans;
     int start = 0;
     for (int i = 0; i < words.size(); ++i) {
@@ -40,16 +38,14 @@ QList<SentenceSpan> sentenceSpans(const QStringList& words)
     return spans;
 }
 
-QString joinWords(const QStringList& tokens)
-{
+QString joinWords(const QStringList& tokens) {
     static const QRegularExpression spaceBeforeMark(QStringLiteral("\\s+([,.;:!?…。！？])"));
     QString joined = tokens.join(QLatin1Char(' '));
     joined.replace(spaceBeforeMark, QStringLiteral("\\1"));
     return joined.trimmed();
 }
 
-ProsodyQuestionType classifyQuestion(const QStringList& tokens, const SentenceProsodyProfile& profile)
-{
+ProsodyQuestionType classifyQuestion(const QStringList& tokens, const SentenceProsodyProfile& profile) {
     static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}\\p{N}]+"));
     QStringList normalised;
     for (const QString& token : tokens) {
@@ -62,7 +58,8 @@ ProsodyQuestionType classifyQuestion(const QStringList& tokens, const SentencePr
         return ProsodyQuestionType::unknown;
     }
     const auto anyIn = [&normalised](const QSet<QString>& set) {
-        return std::any_of(normalised.begin(), normalised.end(), [&set](const QString& t) { return set.contains(t); });
+        return std::any_of(normalised.begin(), normalised.end(),
+                           [&set](const QString& t) { return set.contains(t); });
     };
     if (anyIn(profile.alternativeWords)) {
         return ProsodyQuestionType::alternative;
@@ -83,8 +80,7 @@ ProsodyQuestionType classifyQuestion(const QStringList& tokens, const SentencePr
 }
 
 SentenceProsodyTarget targetFor(const SentenceSpan& span, int sentenceIndex, const QStringList& words,
-                                const std::optional<SentenceProsodyProfile>& profile)
-{
+                                const std::optional<SentenceProsodyProfile>& profile) {
     const QStringList tokens = words.mid(span.start, span.end - span.start + 1);
     SentenceProsodyTarget target;
     target.sentenceIndex = sentenceIndex;
@@ -114,10 +110,16 @@ SentenceProsodyTarget targetFor(const SentenceSpan& span, int sentenceIndex, con
         target.source = QStringLiteral("punctuation+grammar+") + profile->id;
         target.confidence = target.verdictMode == ProsodyVerdictMode::compare ? 0.8 : 0.65;
         switch (target.expectedEvent) {
-        case ExpectedPitchEvent::boundaryFall:
-        case ExpectedPitchEvent::boundaryRise: target.anchor = ProsodyEventAnchor::sentenceEnd; break;
-        case ExpectedPitchEvent::nuclearRiseFall: target.anchor = ProsodyEventAnchor::focusWord; break;
-        default: target.anchor = ProsodyEventAnchor::unknown; break;
+            case ExpectedPitchEvent::boundaryFall:
+            case ExpectedPitchEvent::boundaryRise:
+                target.anchor = ProsodyEventAnchor::sentenceEnd;
+                break;
+            case ExpectedPitchEvent::nuclearRiseFall:
+                target.anchor = ProsodyEventAnchor::focusWord;
+                break;
+            default:
+                target.anchor = ProsodyEventAnchor::unknown;
+                break;
         }
     } else {
         target.intent = SentenceIntent::statement;
@@ -130,8 +132,7 @@ SentenceProsodyTarget targetFor(const SentenceSpan& span, int sentenceIndex, con
     return target;
 }
 
-Evaluation evaluate(const SentenceProsodyTarget& target, const SentenceProsodyObservation& observation)
-{
+Evaluation evaluate(const SentenceProsodyTarget& target, const SentenceProsodyObservation& observation) {
     const auto because = [](ProsodyResultStatus status, const char* reason) {
         return Evaluation{status, QString::fromLatin1(reason)};
     };
@@ -173,11 +174,11 @@ Evaluation evaluate(const SentenceProsodyTarget& target, const SentenceProsodyOb
 }  // namespace sentence_prosody
 
 SentenceProsodyAnalysis analyzeSentenceProsody(const QList<PhonemeAlignment>& alignments,
-                                               const SentenceProsodyProfileCatalog& catalog, const QList<double>& f0Hz,
-                                               int f0HopMs, const QString& languageCode,
+                                               const SentenceProsodyProfileCatalog& catalog,
+                                               const QList<double>& f0Hz, int f0HopMs,
+                                               const QString& languageCode,
                                                const std::optional<QString>& family, const QList<double>& rms,
-                                               int rmsHopMs, const QStringList& words)
-{
+                                               int rmsHopMs, const QStringList& words) {
     using namespace sentence_prosody;
     SentenceProsodyAnalysis analysis;
     analysis.languageCode = languageCode;
@@ -192,7 +193,8 @@ SentenceProsodyAnalysis analyzeSentenceProsody(const QList<PhonemeAlignment>& al
     for (int i = 0; i < spans.size(); ++i) {
         SentenceProsodyReview review;
         review.target = targetFor(spans.at(i), i, words, profile);
-        review.observation = observeSentence(spans.at(i), evidence, alignments, words, review.target.expectedEvent);
+        review.observation =
+            observeSentence(spans.at(i), evidence, alignments, words, review.target.expectedEvent);
         const Evaluation verdict = evaluate(review.target, review.observation);
         review.status = verdict.status;
         review.unscoredReason = verdict.reason;

@@ -91,8 +91,7 @@ SentenceProsodyAnalysis analyzeSentenceProsody(const QList<PhonemeAlignment>& al
                                                const SentenceProsodyProfileCatalog& catalog,
                                                const QList<double>& f0Hz, int f0HopMs,
                                                const QString& languageCode,
-                                               const std::optional<QString>& family,
-                                               const QList<double>& rms, int rmsHopMs,
-                                               const QStringList& words);
+                                               const std::optional<QString>& family, const QList<double>& rms,
+                                               int rmsHopMs, const QStringList& words);
 
 }  // namespace tarvello::app

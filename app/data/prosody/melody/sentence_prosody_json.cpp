@@ -4,85 +4,106 @@
 namespace tarvello::app {
 
 namespace {
-std::string s(const QString& text) { return text.toStdString(); }
+std::string s(const QString& text) {
+    return text.toStdString();
+}
 }  // namespace
 
-QString toJsonName(SentenceIntent value)
-{
+QString toJsonName(SentenceIntent value) {
     switch (value) {
-    case SentenceIntent::statement: return QStringLiteral("statement");
-    case SentenceIntent::question: return QStringLiteral("question");
-    case SentenceIntent::exclamation: return QStringLiteral("exclamation");
+        case SentenceIntent::statement:
+            return QStringLiteral("statement");
+        case SentenceIntent::question:
+            return QStringLiteral("question");
+        case SentenceIntent::exclamation:
+            return QStringLiteral("exclamation");
     }
     return {};
 }
 
-QString toJsonName(ProsodyEventAnchor value)
-{
+QString toJsonName(ProsodyEventAnchor value) {
     switch (value) {
-    case ProsodyEventAnchor::sentenceEnd: return QStringLiteral("sentenceEnd");
-    case ProsodyEventAnchor::focusWord: return QStringLiteral("focusWord");
-    case ProsodyEventAnchor::unknown: return QStringLiteral("unknown");
+        case ProsodyEventAnchor::sentenceEnd:
+            return QStringLiteral("sentenceEnd");
+        case ProsodyEventAnchor::focusWord:
+            return QStringLiteral("focusWord");
+        case ProsodyEventAnchor::unknown:
+            return QStringLiteral("unknown");
     }
     return {};
 }
 
-QString toJsonName(ObservedPitchEvent value)
-{
+QString toJsonName(ObservedPitchEvent value) {
     switch (value) {
-    case ObservedPitchEvent::boundaryRise: return QStringLiteral("boundaryRise");
-    case ObservedPitchEvent::boundaryFall: return QStringLiteral("boundaryFall");
-    case ObservedPitchEvent::boundaryLevel: return QStringLiteral("boundaryLevel");
-    case ObservedPitchEvent::nuclearRiseFall: return QStringLiteral("nuclearRiseFall");
-    case ObservedPitchEvent::unavailable: return QStringLiteral("unavailable");
+        case ObservedPitchEvent::boundaryRise:
+            return QStringLiteral("boundaryRise");
+        case ObservedPitchEvent::boundaryFall:
+            return QStringLiteral("boundaryFall");
+        case ObservedPitchEvent::boundaryLevel:
+            return QStringLiteral("boundaryLevel");
+        case ObservedPitchEvent::nuclearRiseFall:
+            return QStringLiteral("nuclearRiseFall");
+        case ObservedPitchEvent::unavailable:
+            return QStringLiteral("unavailable");
     }
     return {};
 }
 
-QString toJsonName(ProsodyResultStatus value)
-{
+QString toJsonName(ProsodyResultStatus value) {
     switch (value) {
-    case ProsodyResultStatus::match: return QStringLiteral("match");
-    case ProsodyResultStatus::partialMatch: return QStringLiteral("partialMatch");
-    case ProsodyResultStatus::needsWork: return QStringLiteral("needsWork");
-    case ProsodyResultStatus::observeOnly: return QStringLiteral("observeOnly");
-    case ProsodyResultStatus::unavailable: return QStringLiteral("unavailable");
+        case ProsodyResultStatus::match:
+            return QStringLiteral("match");
+        case ProsodyResultStatus::partialMatch:
+            return QStringLiteral("partialMatch");
+        case ProsodyResultStatus::needsWork:
+            return QStringLiteral("needsWork");
+        case ProsodyResultStatus::observeOnly:
+            return QStringLiteral("observeOnly");
+        case ProsodyResultStatus::unavailable:
+            return QStringLiteral("unavailable");
     }
     return {};
 }
 
-QString toJsonName(ProsodyQuestionType value)
-{
+QString toJsonName(ProsodyQuestionType value) {
     switch (value) {
-    case ProsodyQuestionType::none: return QStringLiteral("none");
-    case ProsodyQuestionType::polar: return QStringLiteral("polar");
-    case ProsodyQuestionType::wh: return QStringLiteral("wh");
-    case ProsodyQuestionType::alternative: return QStringLiteral("alternative");
-    case ProsodyQuestionType::echo: return QStringLiteral("echo");
-    case ProsodyQuestionType::unknown: return QStringLiteral("unknown");
+        case ProsodyQuestionType::none:
+            return QStringLiteral("none");
+        case ProsodyQuestionType::polar:
+            return QStringLiteral("polar");
+        case ProsodyQuestionType::wh:
+            return QStringLiteral("wh");
+        case ProsodyQuestionType::alternative:
+            return QStringLiteral("alternative");
+        case ProsodyQuestionType::echo:
+            return QStringLiteral("echo");
+        case ProsodyQuestionType::unknown:
+            return QStringLiteral("unknown");
     }
     return {};
 }
 
-QString toJsonName(ExpectedPitchEvent value)
-{
+QString toJsonName(ExpectedPitchEvent value) {
     switch (value) {
-    case ExpectedPitchEvent::boundaryFall: return QStringLiteral("boundaryFall");
-    case ExpectedPitchEvent::boundaryRise: return QStringLiteral("boundaryRise");
-    case ExpectedPitchEvent::nuclearRiseFall: return QStringLiteral("nuclearRiseFall");
-    case ExpectedPitchEvent::salientDelivery: return QStringLiteral("salientDelivery");
-    case ExpectedPitchEvent::unknown: return QStringLiteral("unknown");
+        case ExpectedPitchEvent::boundaryFall:
+            return QStringLiteral("boundaryFall");
+        case ExpectedPitchEvent::boundaryRise:
+            return QStringLiteral("boundaryRise");
+        case ExpectedPitchEvent::nuclearRiseFall:
+            return QStringLiteral("nuclearRiseFall");
+        case ExpectedPitchEvent::salientDelivery:
+            return QStringLiteral("salientDelivery");
+        case ExpectedPitchEvent::unknown:
+            return QStringLiteral("unknown");
     }
     return {};
 }
 
-QString toJsonName(ProsodyVerdictMode value)
-{
+QString toJsonName(ProsodyVerdictMode value) {
     return value == ProsodyVerdictMode::compare ? QStringLiteral("compare") : QStringLiteral("observe");
 }
 
-nlohmann::ordered_json SentenceProsodyTarget::toJson() const
-{
+nlohmann::ordered_json SentenceProsodyTarget::toJson() const {
     nlohmann::ordered_json json;
     json["sentence_index"] = sentenceIndex;
     json["word_range"] = {startWordIndex, endWordIndex};
@@ -101,8 +122,7 @@ nlohmann::ordered_json SentenceProsodyTarget::toJson() const
     return json;
 }
 
-nlohmann::ordered_json SentenceProsodyObservation::toJson() const
-{
+nlohmann::ordered_json SentenceProsodyObservation::toJson() const {
     nlohmann::ordered_json json;
     json["observed_event"] = s(toJsonName(observedEvent));
     json["terminal_event"] = s(toJsonName(terminalEvent));
@@ -126,8 +146,7 @@ nlohmann::ordered_json SentenceProsodyObservation::toJson() const
     return json;
 }
 
-nlohmann::ordered_json SentenceProsodyReview::toJson() const
-{
+nlohmann::ordered_json SentenceProsodyReview::toJson() const {
     nlohmann::ordered_json json;
     json["target"] = target.toJson();
     json["observation"] = observation.toJson();
@@ -138,8 +157,7 @@ nlohmann::ordered_json SentenceProsodyReview::toJson() const
     return json;
 }
 
-nlohmann::ordered_json SentenceProsodyAnalysis::toJson() const
-{
+nlohmann::ordered_json SentenceProsodyAnalysis::toJson() const {
     nlohmann::ordered_json json;
     json["version"] = version;
     json["profile_version"] = profileVersion;

@@ -41,18 +41,20 @@ QList<SentenceSpan> sentenceSpans(const QStringList& words);
 QString joinWords(const QStringList& tokens);
 ProsodyQuestionType classifyQuestion(const QStringList& tokens, const SentenceProsodyProfile& profile);
 
-QHash<int, WordEvidence> buildWordEvidence(const QList<PhonemeAlignment>& alignments, const QList<double>& f0Hz,
-                                           int f0HopMs, const QList<double>& rms, int rmsHopMs, int tokenCount);
+QHash<int, WordEvidence> buildWordEvidence(const QList<PhonemeAlignment>& alignments,
+                                           const QList<double>& f0Hz, int f0HopMs, const QList<double>& rms,
+                                           int rmsHopMs, int tokenCount);
 
 SentenceProsodyTarget targetFor(const SentenceSpan& span, int sentenceIndex, const QStringList& words,
                                 const std::optional<SentenceProsodyProfile>& profile);
 
 SentenceProsodyObservation observeSentence(const SentenceSpan& span, const QHash<int, WordEvidence>& evidence,
-                                           const QList<PhonemeAlignment>& alignments, const QStringList& words,
-                                           ExpectedPitchEvent expected);
+                                           const QList<PhonemeAlignment>& alignments,
+                                           const QStringList& words, ExpectedPitchEvent expected);
 
-ObservedPitchEvent terminalEvent(const QList<const WordEvidence*>& entries, const QList<PhonemeAlignment>& alignments,
-                                 ExpectedPitchEvent expected, const SentenceSpan& span);
+ObservedPitchEvent terminalEvent(const QList<const WordEvidence*>& entries,
+                                 const QList<PhonemeAlignment>& alignments, ExpectedPitchEvent expected,
+                                 const SentenceSpan& span);
 
 struct Evaluation {
     ProsodyResultStatus status;

@@ -15,8 +15,7 @@ constexpr int kTerminalWindowMs = 700;
 constexpr int kMinTerminalFrames = 8;
 constexpr double kTerminalSemitones = 1.5;
 
-ProsodyAnalysis unavailable(ProsodyUnavailableReason reason, std::optional<IntonationIntent> intent)
-{
+ProsodyAnalysis unavailable(ProsodyUnavailableReason reason, std::optional<IntonationIntent> intent) {
     ProsodyAnalysis analysis;
     analysis.unavailableReason = reason;
     analysis.declaredIntent = intent;
@@ -24,8 +23,7 @@ ProsodyAnalysis unavailable(ProsodyUnavailableReason reason, std::optional<Inton
 }
 
 TerminalMovement terminalMovement(const QList<int>& voicedIndices, const QList<double>& semitones, int hopMs,
-                                  const std::optional<QString>& family)
-{
+                                  const std::optional<QString>& family) {
     if (family && isLexicalPitchFamily(family->toLower())) {
         return TerminalMovement::unavailable;
     }
@@ -50,42 +48,50 @@ TerminalMovement terminalMovement(const QList<int>& voicedIndices, const QList<d
 }
 }  // namespace
 
-QString toWire(ProsodyUnavailableReason reason)
-{
+QString toWire(ProsodyUnavailableReason reason) {
     switch (reason) {
-    case ProsodyUnavailableReason::noContour: return QStringLiteral("no_contour");
-    case ProsodyUnavailableReason::tooShort: return QStringLiteral("too_short");
-    case ProsodyUnavailableReason::lowVoicedCoverage: return QStringLiteral("low_voiced_coverage");
-    case ProsodyUnavailableReason::poorRecordingQuality: return QStringLiteral("poor_recording_quality");
+        case ProsodyUnavailableReason::noContour:
+            return QStringLiteral("no_contour");
+        case ProsodyUnavailableReason::tooShort:
+            return QStringLiteral("too_short");
+        case ProsodyUnavailableReason::lowVoicedCoverage:
+            return QStringLiteral("low_voiced_coverage");
+        case ProsodyUnavailableReason::poorRecordingQuality:
+            return QStringLiteral("poor_recording_quality");
     }
     return {};
 }
 
-QString toWire(TerminalMovement movement)
-{
+QString toWire(TerminalMovement movement) {
     switch (movement) {
-    case TerminalMovement::rising: return QStringLiteral("rising");
-    case TerminalMovement::falling: return QStringLiteral("falling");
-    case TerminalMovement::level: return QStringLiteral("level");
-    case TerminalMovement::unavailable: return QStringLiteral("unavailable");
+        case TerminalMovement::rising:
+            return QStringLiteral("rising");
+        case TerminalMovement::falling:
+            return QStringLiteral("falling");
+        case TerminalMovement::level:
+            return QStringLiteral("level");
+        case TerminalMovement::unavailable:
+            return QStringLiteral("unavailable");
     }
     return {};
 }
 
-QString toWire(IntonationIntent intent)
-{
+QString toWire(IntonationIntent intent) {
     switch (intent) {
-    case IntonationIntent::statement: return QStringLiteral("statement");
-    case IntonationIntent::question: return QStringLiteral("question");
-    case IntonationIntent::exclamation: return QStringLiteral("exclamation");
+        case IntonationIntent::statement:
+            return QStringLiteral("statement");
+        case IntonationIntent::question:
+            return QStringLiteral("question");
+        case IntonationIntent::exclamation:
+            return QStringLiteral("exclamation");
     }
     return {};
 }
 
-std::optional<ProsodyUnavailableReason> prosodyUnavailableReasonFromWire(const QString& wire)
-{
-    for (auto reason : {ProsodyUnavailableReason::noContour, ProsodyUnavailableReason::tooShort,
-                        ProsodyUnavailableReason::lowVoicedCoverage, ProsodyUnavailableReason::poorRecordingQuality}) {
+std::optional<ProsodyUnavailableReason> prosodyUnavailableReasonFromWire(const QString& wire) {
+    for (auto reason :
+         {ProsodyUnavailableReason::noContour, ProsodyUnavailableReason::tooShort,
+          ProsodyUnavailableReason::lowVoicedCoverage, ProsodyUnavailableReason::poorRecordingQuality}) {
         if (toWire(reason) == wire) {
             return reason;
         }
@@ -93,9 +99,9 @@ std::optional<ProsodyUnavailableReason> prosodyUnavailableReasonFromWire(const Q
     return std::nullopt;
 }
 
-std::optional<IntonationIntent> intonationIntentFromWire(const QString& wire)
-{
-    for (auto intent : {IntonationIntent::statement, IntonationIntent::question, IntonationIntent::exclamation}) {
+std::optional<IntonationIntent> intonationIntentFromWire(const QString& wire) {
+    for (auto intent :
+         {IntonationIntent::statement, IntonationIntent::question, IntonationIntent::exclamation}) {
         if (toWire(intent) == wire) {
             return intent;
         }
@@ -103,8 +109,7 @@ std::optional<IntonationIntent> intonationIntentFromWire(const QString& wire)
     return std::nullopt;
 }
 
-TerminalMovement terminalMovementFromWire(const QString& wire)
-{
+TerminalMovement terminalMovementFromWire(const QString& wire) {
     for (auto movement : {TerminalMovement::rising, TerminalMovement::falling, TerminalMovement::level}) {
         if (toWire(movement) == wire) {
             return movement;
@@ -113,15 +118,14 @@ TerminalMovement terminalMovementFromWire(const QString& wire)
     return TerminalMovement::unavailable;
 }
 
-bool isLexicalPitchFamily(const QString& family)
-{
+bool isLexicalPitchFamily(const QString& family) {
     return family == QLatin1String("zh") || family == QLatin1String("vi") || family == QLatin1String("th");
 }
 
-ProsodyAnalysis analyzeProsody(int durationMs, const QList<double>& f0Hz, int f0HopMs, const std::optional<QString>& family,
+ProsodyAnalysis analyzeProsody(int durationMs, const QList<double>& f0Hz, int f0HopMs,
+                               const std::optional<QString>& family,
                                std::optional<IntonationIntent> declaredIntent,
-                               const std::optional<QString>& recordingQualityLabel)
-{
+                               const std::optional<QString>& recordingQualityLabel) {
     if (f0Hz.isEmpty() || f0HopMs < 1) {
         return unavailable(ProsodyUnavailableReason::noContour, declaredIntent);
     }
@@ -157,8 +161,7 @@ ProsodyAnalysis analyzeProsody(int durationMs, const QList<double>& f0Hz, int f0
     return analysis;
 }
 
-nlohmann::ordered_json ProsodyAnalysis::toJson() const
-{
+nlohmann::ordered_json ProsodyAnalysis::toJson() const {
     nlohmann::ordered_json json;
     json["version"] = version;
     if (unavailableReason) {
@@ -174,8 +177,7 @@ nlohmann::ordered_json ProsodyAnalysis::toJson() const
     return json;
 }
 
-std::optional<ProsodyAnalysis> ProsodyAnalysis::fromJson(const nlohmann::json& value)
-{
+std::optional<ProsodyAnalysis> ProsodyAnalysis::fromJson(const nlohmann::json& value) {
     if (!value.is_object()) {
         return std::nullopt;
     }

@@ -12,8 +12,7 @@ struct TimeSpan {
     int endMs;
 };
 
-QHash<int, TimeSpan> wordTimeSpans(const QList<PhonemeAlignment>& alignments)
-{
+QHash<int, TimeSpan> wordTimeSpans(const QList<PhonemeAlignment>& alignments) {
     QHash<int, TimeSpan> spans;
     for (const PhonemeAlignment& alignment : alignments) {
         if (alignment.wordIndex < 0 || alignment.endMs - alignment.startMs < 1) {
@@ -30,9 +29,8 @@ QHash<int, TimeSpan> wordTimeSpans(const QList<PhonemeAlignment>& alignments)
     return spans;
 }
 
-std::optional<int> projectCueIndex(const TranscriptProsodyCue& cue, const QList<std::optional<int>>& projection,
-                                   int wordIndex)
-{
+std::optional<int> projectCueIndex(const TranscriptProsodyCue& cue,
+                                   const QList<std::optional<int>>& projection, int wordIndex) {
     if (projection.at(wordIndex)) {
         return projection.at(wordIndex);
     }
@@ -49,8 +47,7 @@ std::optional<int> projectCueIndex(const TranscriptProsodyCue& cue, const QList<
 }
 }  // namespace
 
-TranscriptTokenParts splitTranscriptTrailingPunctuation(const QString& token)
-{
+TranscriptTokenParts splitTranscriptTrailingPunctuation(const QString& token) {
     static const QRegularExpression trailing(QStringLiteral("([,.;:!?…。！？；：，]+[\"”’\\)\\]\\}]*)$"));
     const QRegularExpressionMatch match = trailing.match(token);
     if (!match.hasMatch()) {
@@ -59,11 +56,9 @@ TranscriptTokenParts splitTranscriptTrailingPunctuation(const QString& token)
     return {token.left(match.capturedStart(1)), match.captured(1)};
 }
 
-QMap<int, TranscriptProsodyCue> buildTranscriptProsodyCues(const QList<PhonemeAlignment>& alignments,
-                                                           const std::optional<SentenceProsodyAnalysis>& analysis,
-                                                           const QStringList& words,
-                                                           const std::optional<QList<std::optional<int>>>& scriptToRendered)
-{
+QMap<int, TranscriptProsodyCue> buildTranscriptProsodyCues(
+    const QList<PhonemeAlignment>& alignments, const std::optional<SentenceProsodyAnalysis>& analysis,
+    const QStringList& words, const std::optional<QList<std::optional<int>>>& scriptToRendered) {
     const QHash<int, TimeSpan> spans = wordTimeSpans(alignments);
     QMap<int, TranscriptProsodyCue> cues;
     QList<int> entryOrder;  // the order in which indices were first entered
@@ -93,7 +88,8 @@ QMap<int, TranscriptProsodyCue> buildTranscriptProsodyCues(const QList<PhonemeAl
                 const std::optional<TranscriptProsodyCue> existing =
                     cues.contains(j) ? std::optional(cues.value(j)) : std::nullopt;
                 TranscriptProsodyCue cue;
-                cue.punctuation = j == last ? review.target.punctuation : (existing ? existing->punctuation : QString());
+                cue.punctuation =
+                    j == last ? review.target.punctuation : (existing ? existing->punctuation : QString());
                 cue.pauseMs = existing ? existing->pauseMs : std::nullopt;
                 cue.review = review;
                 cue.position = first == last ? ProsodyRibbonPosition::single

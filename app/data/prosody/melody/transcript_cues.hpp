@@ -34,6 +34,7 @@ TranscriptTokenParts splitTranscriptTrailingPunctuation(const QString& token);
 // onto the drawn ones.
 QMap<int, TranscriptProsodyCue> buildTranscriptProsodyCues(
     const QList<PhonemeAlignment>& alignments, const std::optional<SentenceProsodyAnalysis>& analysis,
-    const QStringList& words, const std::optional<QList<std::optional<int>>>& scriptToRendered = std::nullopt);
+    const QStringList& words,
+    const std::optional<QList<std::optional<int>>>& scriptToRendered = std::nullopt);
 
 }  // namespace tarvello::app

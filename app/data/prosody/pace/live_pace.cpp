@@ -10,11 +10,12 @@ constexpr int kMinWords = 8;
 constexpr int kMinSpanMs = 6000;
 constexpr int kFreeWindowMs = 30000;
 
-int perMinute(qsizetype words, int spanMs) { return static_cast<int>(std::lround(words * 60000.0 / spanMs)); }
+int perMinute(qsizetype words, int spanMs) {
+    return static_cast<int>(std::lround(words * 60000.0 / spanMs));
+}
 }  // namespace
 
-std::optional<int> livePaceWpm(const StitchedResult& result, bool scriptMode)
-{
+std::optional<int> livePaceWpm(const StitchedResult& result, bool scriptMode) {
     const int total = result.totalDurationMs;
     if (total <= 0) {
         return std::nullopt;
@@ -31,8 +32,9 @@ std::optional<int> livePaceWpm(const StitchedResult& result, bool scriptMode)
     }
     if (result.reviewTimeline && !result.reviewTimeline->words.isEmpty()) {
         const auto& words = result.reviewTimeline->words;
-        const auto recent = std::count_if(words.begin(), words.end(),
-                                          [windowStart](const ReviewTimelineWord& w) { return w.endMs > windowStart; });
+        const auto recent =
+            std::count_if(words.begin(), words.end(),
+                          [windowStart](const ReviewTimelineWord& w) { return w.endMs > windowStart; });
         if (recent < kMinWords) {
             return std::nullopt;
         }

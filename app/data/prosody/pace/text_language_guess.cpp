@@ -16,22 +16,19 @@ constexpr int kMinTopCount = 3;
 constexpr int kMinLead = 2;
 
 // The token punctuation class of the word filters.
-bool isTokenPunctuation(char32_t c)
-{
+bool isTokenPunctuation(char32_t c) {
     static const QString marks = QString::fromUtf8(".,!?;:\"'’‘“”«»…()[]{}<>/\\|#$%^&*_+=~`@");
     return QChar::isSpace(c) || (c <= 0xFFFF && marks.contains(QChar(static_cast<char16_t>(c))));
 }
 
-QString familyOfOption(const PracticeLanguageOption& option, const LanguageRegistry& registry)
-{
+QString familyOfOption(const PracticeLanguageOption& option, const LanguageRegistry& registry) {
     if (const auto entry = registry.lookup(option.code)) {
         return entry->family;
     }
     return baseLanguageCode(option.code, QString());
 }
 
-QStringList detectableFamilies()
-{
+QStringList detectableFamilies() {
     QStringList families;
     for (const QString& candidate : pitchLanguageCandidateFamilies()) {
         const QString family = candidate.trimmed().toLower();
@@ -42,8 +39,7 @@ QStringList detectableFamilies()
     return families;
 }
 
-std::optional<PracticeLanguageOption> firstOptionOfFamily(const QString& key)
-{
+std::optional<PracticeLanguageOption> firstOptionOfFamily(const QString& key) {
     if (key.isEmpty() || !LanguageRegistry::isLoaded()) {
         return std::nullopt;
     }
@@ -57,8 +53,7 @@ std::optional<PracticeLanguageOption> firstOptionOfFamily(const QString& key)
 }
 }  // namespace
 
-QStringList pitchSignalTokens(const QString& text)
-{
+QStringList pitchSignalTokens(const QString& text) {
     QStringList tokens;
     QString part;
     const auto flush = [&] {
@@ -87,8 +82,7 @@ QStringList pitchSignalTokens(const QString& text)
     return tokens;
 }
 
-QStringList pitchLanguageCandidateFamilies()
-{
+QStringList pitchLanguageCandidateFamilies() {
     QStringList families;
     if (!LanguageRegistry::isLoaded()) {
         for (const auto& row : functionWordTable()) {
@@ -106,8 +100,7 @@ QStringList pitchLanguageCandidateFamilies()
     return families;
 }
 
-std::optional<QString> roughPitchLanguageFamily(const QString& text)
-{
+std::optional<QString> roughPitchLanguageFamily(const QString& text) {
     const QStringList tokens = pitchSignalTokens(text);
     if (tokens.size() < kMinSignalTokens) {
         return std::nullopt;
@@ -116,13 +109,15 @@ std::optional<QString> roughPitchLanguageFamily(const QString& text)
     QList<QPair<int, QString>> counts;
     for (const QString& family : detectableFamilies()) {
         const QSet<QString>& words = *functionWordsFor(family);
-        const auto count = std::count_if(distinct.begin(), distinct.end(), [&](const QString& t) { return words.contains(t); });
+        const auto count = std::count_if(distinct.begin(), distinct.end(),
+                                         [&](const QString& t) { return words.contains(t); });
         counts.append({static_cast<int>(count), family});
     }
     if (counts.isEmpty()) {
         return std::nullopt;
     }
-    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     if (counts.first().first < kMinTopCount) {
         return std::nullopt;
     }
@@ -132,8 +127,7 @@ std::optional<QString> roughPitchLanguageFamily(const QString& text)
     return counts.first().second;
 }
 
-QString pitchLanguageLabelForFamily(const QString& family)
-{
+QString pitchLanguageLabelForFamily(const QString& family) {
     const QString key = family.trimmed().toLower();
     if (key.isEmpty()) {
         return family.toUpper();
@@ -156,8 +150,7 @@ QString pitchLanguageLabelForFamily(const QString& family)
     return key.toUpper();
 }
 
-std::optional<QString> pitchLanguageCodeForFamily(const QString& family)
-{
+std::optional<QString> pitchLanguageCodeForFamily(const QString& family) {
     const auto option = firstOptionOfFamily(family.trimmed().toLower());
     return option ? std::optional(option->code) : std::nullopt;
 }

@@ -8,8 +8,7 @@ namespace tarvello::app {
 
 JsonTypeError::JsonTypeError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-const nlohmann::json* jsonMember(const nlohmann::json& object, const char* key)
-{
+const nlohmann::json* jsonMember(const nlohmann::json& object, const char* key) {
     if (!object.is_object()) {
         return nullptr;
     }
@@ -20,8 +19,7 @@ const nlohmann::json* jsonMember(const nlohmann::json& object, const char* key)
     return &*found;
 }
 
-std::optional<QString> readText(const nlohmann::json& object, const char* key)
-{
+std::optional<QString> readText(const nlohmann::json& object, const char* key) {
     const nlohmann::json* value = jsonMember(object, key);
     if (value == nullptr) {
         return std::nullopt;
@@ -32,8 +30,7 @@ std::optional<QString> readText(const nlohmann::json& object, const char* key)
     return QString::fromStdString(value->get<std::string>());
 }
 
-std::optional<double> readNumber(const nlohmann::json& object, const char* key)
-{
+std::optional<double> readNumber(const nlohmann::json& object, const char* key) {
     const nlohmann::json* value = jsonMember(object, key);
     if (value == nullptr) {
         return std::nullopt;
@@ -44,8 +41,7 @@ std::optional<double> readNumber(const nlohmann::json& object, const char* key)
     return value->get<double>();
 }
 
-int truncateToInt(double value)
-{
+int truncateToInt(double value) {
     if (std::isnan(value)) {
         return 0;
     }
@@ -59,8 +55,7 @@ int truncateToInt(double value)
     return static_cast<int>(truncated);
 }
 
-std::optional<int> readTruncatedInt(const nlohmann::json& object, const char* key)
-{
+std::optional<int> readTruncatedInt(const nlohmann::json& object, const char* key) {
     const std::optional<double> number = readNumber(object, key);
     if (!number) {
         return std::nullopt;
@@ -68,13 +63,11 @@ std::optional<int> readTruncatedInt(const nlohmann::json& object, const char* ke
     return truncateToInt(*number);
 }
 
-double roundedForStorage(double value, int decimals)
-{
+double roundedForStorage(double value, int decimals) {
     return QString::number(value, 'f', decimals).toDouble();
 }
 
-nlohmann::json parseJsonOrDiscarded(const QByteArray& text)
-{
+nlohmann::json parseJsonOrDiscarded(const QByteArray& text) {
     return nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
 }
 

@@ -9,7 +9,7 @@ namespace tarvello::app {
 
 // A stored or shipped JSON value held a member of the wrong JSON type.
 class JsonTypeError : public std::runtime_error {
-public:
+  public:
     explicit JsonTypeError(const QString& message);
 };
 

@@ -5,8 +5,7 @@
 namespace tarvello::app {
 
 namespace {
-QString textForm(const nlohmann::json& object, const char* key)
-{
+QString textForm(const nlohmann::json& object, const char* key) {
     const nlohmann::json* value = jsonMember(object, key);
     if (value == nullptr) {
         return {};
@@ -18,15 +17,13 @@ QString textForm(const nlohmann::json& object, const char* key)
 }
 }  // namespace
 
-StressMarker StressMarker::withWordIndex(int index) const
-{
+StressMarker StressMarker::withWordIndex(int index) const {
     StressMarker copy = *this;
     copy.wordIndex = index;
     return copy;
 }
 
-nlohmann::ordered_json StressMarker::toJson() const
-{
+nlohmann::ordered_json StressMarker::toJson() const {
     nlohmann::ordered_json json;
     json["word_index"] = wordIndex;
     json["word"] = word.toStdString();
@@ -38,8 +35,7 @@ nlohmann::ordered_json StressMarker::toJson() const
     return json;
 }
 
-std::optional<StressMarker> StressMarker::fromJson(const nlohmann::json& value)
-{
+std::optional<StressMarker> StressMarker::fromJson(const nlohmann::json& value) {
     if (!value.is_object()) {
         return std::nullopt;
     }
@@ -51,8 +47,9 @@ std::optional<StressMarker> StressMarker::fromJson(const nlohmann::json& value)
     if (!wordIndex || !expectedPhoneme || !actualPhoneme || !expectedOrtho || !actualOrtho) {
         return std::nullopt;
     }
-    return StressMarker{*wordIndex,      textForm(value, "word"), textForm(value, "expected_ipa"), *expectedPhoneme,
-                        *actualPhoneme, *expectedOrtho,         *actualOrtho};
+    return StressMarker{*wordIndex,       textForm(value, "word"), textForm(value, "expected_ipa"),
+                        *expectedPhoneme, *actualPhoneme,          *expectedOrtho,
+                        *actualOrtho};
 }
 
 }  // namespace tarvello::app

@@ -12,7 +12,8 @@ namespace tarvello::app {
 
 // A shipped practice script with its catalogue metadata.
 struct BundledScript {
-    BundledScript(Script script, QString language) : script(std::move(script)), language(std::move(language)) {}
+    BundledScript(Script script, QString language)
+        : script(std::move(script)), language(std::move(language)) {}
 
     Script script;
     QString language;
@@ -31,7 +32,7 @@ struct BundledScript {
 };
 
 class ScriptRepository {
-public:
+  public:
     // The scripts of one asset text; empty for a blank or malformed file or a missing or
     // non-positive version. A member of the wrong JSON type raises JsonTypeError.
     static QList<BundledScript> parseScripts(const QByteArray& json, const QString& languageCode);

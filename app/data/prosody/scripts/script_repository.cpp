@@ -10,13 +10,11 @@
 namespace tarvello::app {
 
 namespace {
-QString textOr(const nlohmann::json& object, const char* key, const QString& fallback)
-{
+QString textOr(const nlohmann::json& object, const char* key, const QString& fallback) {
     return readText(object, key).value_or(fallback);
 }
 
-std::optional<QString> intonationIntentOf(const nlohmann::json& object)
-{
+std::optional<QString> intonationIntentOf(const nlohmann::json& object) {
     const std::optional<QString> intent = readText(object, "intonation_intent");
     if (intent == QLatin1String("statement") || intent == QLatin1String("question") ||
         intent == QLatin1String("exclamation")) {
@@ -25,8 +23,7 @@ std::optional<QString> intonationIntentOf(const nlohmann::json& object)
     return std::nullopt;
 }
 
-QMap<QString, int> phonemeHitsOf(const nlohmann::json& object)
-{
+QMap<QString, int> phonemeHitsOf(const nlohmann::json& object) {
     QMap<QString, int> hits;
     const nlohmann::json* members = jsonMember(object, "phoneme_hits");
     if (members == nullptr || !members->is_object()) {
@@ -41,8 +38,7 @@ QMap<QString, int> phonemeHitsOf(const nlohmann::json& object)
     return hits;
 }
 
-BundledScript decode(const nlohmann::json& object, const QString& fileLanguage)
-{
+BundledScript decode(const nlohmann::json& object, const QString& fileLanguage) {
     const QString id = textOr(object, "id", QStringLiteral("unknown"));
     const QString title = textOr(object, "title", id);
     const QString body = textOr(object, "body", QString());
@@ -59,7 +55,8 @@ BundledScript decode(const nlohmann::json& object, const QString& fileLanguage)
     bundled.language = textOr(object, "language", fileLanguage);
     bundled.type = textOr(object, "type", bundled.type);
     bundled.summary = textOr(object, "summary", bundled.summary);
-    bundled.durationSecTarget = readTruncatedInt(object, "duration_sec_target").value_or(bundled.durationSecTarget);
+    bundled.durationSecTarget =
+        readTruncatedInt(object, "duration_sec_target").value_or(bundled.durationSecTarget);
     bundled.level = textOr(object, "level", bundled.level);
     bundled.source = textOr(object, "source", bundled.source);
     bundled.license = textOr(object, "license", bundled.license);
@@ -73,15 +70,13 @@ BundledScript decode(const nlohmann::json& object, const QString& fileLanguage)
     return bundled;
 }
 
-QHash<QString, QList<BundledScript>>& scriptCache()
-{
+QHash<QString, QList<BundledScript>>& scriptCache() {
     static QHash<QString, QList<BundledScript>> cache;
     return cache;
 }
 }  // namespace
 
-QList<BundledScript> ScriptRepository::parseScripts(const QByteArray& json, const QString& languageCode)
-{
+QList<BundledScript> ScriptRepository::parseScripts(const QByteArray& json, const QString& languageCode) {
     QList<BundledScript> scripts;
     if (json.trimmed().isEmpty()) {
         return scripts;
@@ -107,8 +102,7 @@ QList<BundledScript> ScriptRepository::parseScripts(const QByteArray& json, cons
     return scripts;
 }
 
-QString ScriptRepository::scriptAssetLanguage(const QString& languageCode)
-{
+QString ScriptRepository::scriptAssetLanguage(const QString& languageCode) {
     const QString canonical = canonicalTargetLanguageCode(languageCode);
     static const QHash<QString, QString> shared{{QStringLiteral("en-GB"), QStringLiteral("en-US")},
                                                 {QStringLiteral("en-AU"), QStringLiteral("en-US")},
@@ -117,13 +111,12 @@ QString ScriptRepository::scriptAssetLanguage(const QString& languageCode)
     return shared.value(canonical, canonical);
 }
 
-AssetLoader ScriptRepository::defaultLoader()
-{
+AssetLoader ScriptRepository::defaultLoader() {
     return prosodyAssetLoader();
 }
 
-QFuture<QList<BundledScript>> ScriptRepository::loadForLanguage(const QString& languageCode, const AssetLoader& loader)
-{
+QFuture<QList<BundledScript>> ScriptRepository::loadForLanguage(const QString& languageCode,
+                                                                const AssetLoader& loader) {
     QPromise<QList<BundledScript>> promise;
     promise.start();
     try {

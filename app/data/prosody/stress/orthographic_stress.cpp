@@ -8,17 +8,20 @@
 namespace tarvello::app {
 
 namespace {
-char16_t foldAscii(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit; }
+char16_t foldAscii(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+}
 
-bool inRange(char16_t unit, char16_t low, char16_t high) { return unit >= low && unit <= high; }
+bool inRange(char16_t unit, char16_t low, char16_t high) {
+    return unit >= low && unit <= high;
+}
 
 struct Nucleus {
     int start;
     int letters;
 };
 
-QList<Nucleus> nuclei(const QString& word)
-{
+QList<Nucleus> nuclei(const QString& word) {
     QList<Nucleus> found;
     bool inRun = false;
     bool previousAcute = false;
@@ -46,31 +49,27 @@ QList<Nucleus> nuclei(const QString& word)
 }
 }  // namespace
 
-bool isLatinVowelLetter(char16_t u)
-{
+bool isLatinVowelLetter(char16_t u) {
     u = foldAscii(u);
-    return u == u'a' || u == u'e' || u == u'i' || u == u'o' || u == u'u' || u == u'y' || inRange(u, 0x00C0, 0x00C6) ||
-           inRange(u, 0x00C8, 0x00CF) || inRange(u, 0x00D2, 0x00D6) || inRange(u, 0x00D8, 0x00DD) ||
-           inRange(u, 0x00E0, 0x00E6) || inRange(u, 0x00E8, 0x00EF) || inRange(u, 0x00F2, 0x00F6) ||
-           inRange(u, 0x00F8, 0x00FD) || u == 0x00FF || inRange(u, 0x0100, 0x0105) || inRange(u, 0x0112, 0x011B) ||
-           inRange(u, 0x0128, 0x0131) || inRange(u, 0x014C, 0x0153) || inRange(u, 0x0168, 0x0173) ||
-           inRange(u, 0x0176, 0x0178);
+    return u == u'a' || u == u'e' || u == u'i' || u == u'o' || u == u'u' || u == u'y' ||
+           inRange(u, 0x00C0, 0x00C6) || inRange(u, 0x00C8, 0x00CF) || inRange(u, 0x00D2, 0x00D6) ||
+           inRange(u, 0x00D8, 0x00DD) || inRange(u, 0x00E0, 0x00E6) || inRange(u, 0x00E8, 0x00EF) ||
+           inRange(u, 0x00F2, 0x00F6) || inRange(u, 0x00F8, 0x00FD) || u == 0x00FF ||
+           inRange(u, 0x0100, 0x0105) || inRange(u, 0x0112, 0x011B) || inRange(u, 0x0128, 0x0131) ||
+           inRange(u, 0x014C, 0x0153) || inRange(u, 0x0168, 0x0173) || inRange(u, 0x0176, 0x0178);
 }
 
-bool isCyrillicVowelLetter(char16_t u)
-{
+bool isCyrillicVowelLetter(char16_t u) {
     static const QString letters = QString::fromUtf8("АаЕеЁёИиІіЇїОоУуЫыЭэЄєЮюЯя");
     return letters.contains(QChar(u));
 }
 
-bool isAcuteVowelLetter(char16_t u)
-{
+bool isAcuteVowelLetter(char16_t u) {
     static const QString letters = QString::fromUtf8("ÁáÉéÍíÓóÚúÝý");
     return letters.contains(QChar(u));
 }
 
-QList<int> vowelNucleusIndexes(const QString& word, std::optional<int> nucleusTarget)
-{
+QList<int> vowelNucleusIndexes(const QString& word, std::optional<int> nucleusTarget) {
     const QList<Nucleus> found = nuclei(word);
     QList<int> starts;
     for (const Nucleus& nucleus : found) {
@@ -81,8 +80,10 @@ QList<int> vowelNucleusIndexes(const QString& word, std::optional<int> nucleusTa
     }
     qsizetype shortfall = *nucleusTarget - starts.size();
     QList<Nucleus> clusters;
-    std::copy_if(found.begin(), found.end(), std::back_inserter(clusters), [](const Nucleus& n) { return n.letters >= 2; });
-    std::stable_sort(clusters.begin(), clusters.end(), [](const Nucleus& a, const Nucleus& b) { return a.letters > b.letters; });
+    std::copy_if(found.begin(), found.end(), std::back_inserter(clusters),
+                 [](const Nucleus& n) { return n.letters >= 2; });
+    std::stable_sort(clusters.begin(), clusters.end(),
+                     [](const Nucleus& a, const Nucleus& b) { return a.letters > b.letters; });
     for (const Nucleus& cluster : clusters) {
         for (int letter = 1; letter < cluster.letters && shortfall > 0; ++letter, --shortfall) {
             starts.append(cluster.start + letter);
@@ -95,8 +96,7 @@ QList<int> vowelNucleusIndexes(const QString& word, std::optional<int> nucleusTa
     return starts;
 }
 
-int orthographicVowelIndexByOrdinal(int ordinal, const QString& word, std::optional<int> nucleusTarget)
-{
+int orthographicVowelIndexByOrdinal(int ordinal, const QString& word, std::optional<int> nucleusTarget) {
     const QList<int> starts = vowelNucleusIndexes(word, nucleusTarget);
     if (ordinal < 1 || ordinal > starts.size()) {
         return -1;
@@ -104,8 +104,7 @@ int orthographicVowelIndexByOrdinal(int ordinal, const QString& word, std::optio
     return starts.at(ordinal - 1);
 }
 
-int orthographicStressIndex(const QString& ipa, const QString& word)
-{
+int orthographicStressIndex(const QString& ipa, const QString& word) {
     if (ipa.isEmpty() || word.isEmpty()) {
         return -1;
     }
@@ -138,8 +137,7 @@ int orthographicStressIndex(const QString& ipa, const QString& word)
     return orthographicVowelIndexByOrdinal(ordinal, word, total);
 }
 
-int orthographicStressIndexForPhoneme(int phonemeIndex, const QStringList& phonemes, const QString& word)
-{
+int orthographicStressIndexForPhoneme(int phonemeIndex, const QStringList& phonemes, const QString& word) {
     if (phonemeIndex < 0 || phonemeIndex >= phonemes.size()) {
         return -1;
     }
@@ -152,8 +150,7 @@ int orthographicStressIndexForPhoneme(int phonemeIndex, const QStringList& phone
     return orthographicVowelIndexByOrdinal(ordinal, word);
 }
 
-int ipaPhonemeIndexForOrthographicStress(const QString& ipa, int orthoIndex, const QString& word)
-{
+int ipaPhonemeIndexForOrthographicStress(const QString& ipa, int orthoIndex, const QString& word) {
     if (ipa.isEmpty() || word.isEmpty() || orthoIndex < 0) {
         return -1;
     }
@@ -171,8 +168,7 @@ int ipaPhonemeIndexForOrthographicStress(const QString& ipa, int orthoIndex, con
     return k >= 0 && k < vowels.size() ? vowels.at(k) : -1;
 }
 
-bool sameOrthographicVowelCluster(int a, int b, const QString& word)
-{
+bool sameOrthographicVowelCluster(int a, int b, const QString& word) {
     if (a < 0 || b < 0 || a >= word.size() || b >= word.size()) {
         return false;
     }

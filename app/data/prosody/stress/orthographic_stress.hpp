@@ -16,7 +16,8 @@ int orthographicStressIndex(const QString& ipa, const QString& word);
 int orthographicStressIndexForPhoneme(int phonemeIndex, const QStringList& phonemes, const QString& word);
 
 // The start of the nucleus with that ordinal (from 1).
-int orthographicVowelIndexByOrdinal(int ordinal, const QString& word, std::optional<int> nucleusTarget = std::nullopt);
+int orthographicVowelIndexByOrdinal(int ordinal, const QString& word,
+                                    std::optional<int> nucleusTarget = std::nullopt);
 
 // The IPA token of the vowel that the nucleus at `orthoIndex` stands for.
 int ipaPhonemeIndexForOrthographicStress(const QString& ipa, int orthoIndex, const QString& word);

@@ -12,19 +12,18 @@ namespace tarvello::app {
 namespace {
 using WordGroups = QMap<int, QList<PhonemeAlignment>>;
 
-WordGroups groupByWord(const QList<PhonemeAlignment>& alignments, bool scoreableOnly)
-{
+WordGroups groupByWord(const QList<PhonemeAlignment>& alignments, bool scoreableOnly) {
     WordGroups groups;
     for (const PhonemeAlignment& alignment : alignments) {
-        if (alignment.wordIndex >= 0 && alignment.startMs < alignment.endMs && (!scoreableOnly || alignment.scoreable)) {
+        if (alignment.wordIndex >= 0 && alignment.startMs < alignment.endMs &&
+            (!scoreableOnly || alignment.scoreable)) {
             groups[alignment.wordIndex].append(alignment);
         }
     }
     return groups;
 }
 
-QStringList ipasOf(const QList<PhonemeAlignment>& group)
-{
+QStringList ipasOf(const QList<PhonemeAlignment>& group) {
     QStringList ipas;
     for (const PhonemeAlignment& alignment : group) {
         ipas.append(alignment.ipa);
@@ -32,8 +31,7 @@ QStringList ipasOf(const QList<PhonemeAlignment>& group)
     return ipas;
 }
 
-double meanRms(const QList<double>& rms, int hopMs, int startMs, int endMs)
-{
+double meanRms(const QList<double>& rms, int hopMs, int startMs, int endMs) {
     if (rms.isEmpty() || hopMs <= 0 || startMs >= endMs) {
         return 0.0;
     }
@@ -48,8 +46,7 @@ double meanRms(const QList<double>& rms, int hopMs, int startMs, int endMs)
     return sum / double(end - first);
 }
 
-QList<double> zScores(const QList<double>& values)
-{
+QList<double> zScores(const QList<double>& values) {
     const qsizetype n = values.size();
     QList<double> scores(n, 0.0);
     if (n < 2) {
@@ -70,8 +67,7 @@ QList<double> zScores(const QList<double>& values)
     return scores;
 }
 
-int stressedPositionInGroup(const QList<PhonemeAlignment>& group, const QList<double>& rms, int hopMs)
-{
+int stressedPositionInGroup(const QList<PhonemeAlignment>& group, const QList<double>& rms, int hopMs) {
     QList<int> candidates;
     for (int i = 0; i < group.size(); ++i) {
         if (isIpaVowel(group.at(i).ipa)) {
@@ -106,8 +102,7 @@ int stressedPositionInGroup(const QList<PhonemeAlignment>& group, const QList<do
 }
 
 // The token of the vowel that the first token carrying `mark` leads to.
-int stressPhonemeIndex(const QStringList& tokens, QChar mark)
-{
+int stressPhonemeIndex(const QStringList& tokens, QChar mark) {
     qsizetype marked = -1;
     for (qsizetype i = 0; i < tokens.size() && marked < 0; ++i) {
         if (tokens.at(i).contains(mark)) {
@@ -126,8 +121,7 @@ int stressPhonemeIndex(const QStringList& tokens, QChar mark)
 }
 }  // namespace
 
-bool languageHasLexicalStress(const std::optional<QString>& languageCode)
-{
+bool languageHasLexicalStress(const std::optional<QString>& languageCode) {
     if (!languageCode || languageCode->trimmed().isEmpty()) {
         return true;
     }
@@ -135,8 +129,8 @@ bool languageHasLexicalStress(const std::optional<QString>& languageCode)
     return base != QLatin1String("fr") && base != QLatin1String("ko");
 }
 
-QMap<int, int> inferUserStressedPhonemes(const QList<PhonemeAlignment>& alignments, const QList<double>& rms, int rmsHopMs)
-{
+QMap<int, int> inferUserStressedPhonemes(const QList<PhonemeAlignment>& alignments, const QList<double>& rms,
+                                         int rmsHopMs) {
     QMap<int, int> stressed;
     if (alignments.isEmpty() || rms.isEmpty() || rmsHopMs <= 0) {
         return stressed;
@@ -152,8 +146,7 @@ QMap<int, int> inferUserStressedPhonemes(const QList<PhonemeAlignment>& alignmen
 
 QList<StressMarker> detectStressMistakes(const QStringList& expectedIpas, const QString& languageCode,
                                          const QList<PhonemeAlignment>& alignments, const QList<double>& rms,
-                                         int rmsHopMs, const QStringList& words)
-{
+                                         int rmsHopMs, const QStringList& words) {
     QList<StressMarker> markers;
     if (words.isEmpty() || expectedIpas.isEmpty() || !languageHasLexicalStress(languageCode)) {
         return markers;
@@ -167,8 +160,9 @@ QList<StressMarker> detectStressMistakes(const QStringList& expectedIpas, const 
     for (int i = 0; i < count; ++i) {
         const QString& ipa = expectedIpas.at(i);
         const QStringList tokens = ipaTokens(ipa);
-        const auto vowelTokens = std::count_if(tokens.begin(), tokens.end(),
-                                               [](const QString& t) { return containsIpaVowel(stripStressAndLength(t)); });
+        const auto vowelTokens = std::count_if(tokens.begin(), tokens.end(), [](const QString& t) {
+            return containsIpaVowel(stripStressAndLength(t));
+        });
         if (vowelTokens <= 1) {
             continue;
         }
@@ -186,7 +180,8 @@ QList<StressMarker> detectStressMistakes(const QStringList& expectedIpas, const 
         }
         const int expectedOrtho = orthographicStressIndex(ipa, words.at(i));
         const int actualOrtho = orthographicStressIndexForPhoneme(actual, ipasOf(group), words.at(i));
-        if (expectedOrtho < 0 || actualOrtho < 0 || sameOrthographicVowelCluster(expectedOrtho, actualOrtho, words.at(i))) {
+        if (expectedOrtho < 0 || actualOrtho < 0 ||
+            sameOrthographicVowelCluster(expectedOrtho, actualOrtho, words.at(i))) {
             continue;
         }
         markers.append({i, words.at(i), ipa, expected, actual, expectedOrtho, actualOrtho});
@@ -194,9 +189,10 @@ QList<StressMarker> detectStressMistakes(const QStringList& expectedIpas, const 
     return markers;
 }
 
-QMap<int, int> inferSpokenStressOrthoIndexes(const QString& languageCode, const QList<PhonemeAlignment>& alignments,
-                                             const QList<double>& rms, int rmsHopMs, const QStringList& words)
-{
+QMap<int, int> inferSpokenStressOrthoIndexes(const QString& languageCode,
+                                             const QList<PhonemeAlignment>& alignments,
+                                             const QList<double>& rms, int rmsHopMs,
+                                             const QStringList& words) {
     QMap<int, int> spoken;
     if (words.isEmpty() || !languageHasLexicalStress(languageCode)) {
         return spoken;
@@ -207,7 +203,8 @@ QMap<int, int> inferSpokenStressOrthoIndexes(const QString& languageCode, const 
     const WordGroups groups = groupByWord(kept, true);
     QList<int> polysyllabic;
     for (auto it = groups.begin(); it != groups.end(); ++it) {
-        const auto vowels = std::count_if(it->begin(), it->end(), [](const PhonemeAlignment& a) { return isIpaVowel(a.ipa); });
+        const auto vowels = std::count_if(it->begin(), it->end(),
+                                          [](const PhonemeAlignment& a) { return isIpaVowel(a.ipa); });
         if (vowels > 1) {
             polysyllabic.append(it.key());
         }

@@ -25,7 +25,9 @@ QList<StressMarker> detectStressMistakes(const QStringList& expectedIpas, const 
                                          int rmsHopMs, const QStringList& words);
 
 // Per word index, the orthographic index of the vowel the learner stressed.
-QMap<int, int> inferSpokenStressOrthoIndexes(const QString& languageCode, const QList<PhonemeAlignment>& alignments,
-                                             const QList<double>& rms, int rmsHopMs, const QStringList& words);
+QMap<int, int> inferSpokenStressOrthoIndexes(const QString& languageCode,
+                                             const QList<PhonemeAlignment>& alignments,
+                                             const QList<double>& rms, int rmsHopMs,
+                                             const QStringList& words);
 
 }  // namespace tarvello::app

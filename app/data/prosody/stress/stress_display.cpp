@@ -8,27 +8,25 @@
 namespace tarvello::app {
 
 namespace {
-std::optional<int> unlessNegative(int index) { return index >= 0 ? std::optional(index) : std::nullopt; }
+std::optional<int> unlessNegative(int index) {
+    return index >= 0 ? std::optional(index) : std::nullopt;
+}
 
-QString withoutStressMarks(QString ipa)
-{
+QString withoutStressMarks(QString ipa) {
     return ipa.remove(QChar(kPrimaryStress)).remove(QChar(kSecondaryStress));
 }
 }  // namespace
 
-bool StressDisplay::stressNotMeasured() const
-{
+bool StressDisplay::stressNotMeasured() const {
     return measurement == StressMeasurement::notMeasured && expectedOrthoIndex.has_value();
 }
 
-StressDisplay StressDisplay::forReferenceAudio() const
-{
-    return {measurement, expectedPhonemeIndex, expectedPhonemeIndex, unmeasuredPhonemeIndex, expectedOrthoIndex,
-            expectedOrthoIndex};
+StressDisplay StressDisplay::forReferenceAudio() const {
+    return {measurement,        expectedPhonemeIndex, expectedPhonemeIndex, unmeasuredPhonemeIndex,
+            expectedOrthoIndex, expectedOrthoIndex};
 }
 
-int ipaNucleusCount(const QString& ipa)
-{
+int ipaNucleusCount(const QString& ipa) {
     int runs = 0;
     bool inRun = false;
     for (char32_t c : ipa.toUcs4()) {
@@ -41,34 +39,42 @@ int ipaNucleusCount(const QString& ipa)
 
 StressDisplay resolveStressDisplay(std::optional<int> spokenOrthoIndex, const QString& expectedIpa,
                                    const QString& languageCode, const std::optional<StressMarker>& marker,
-                                   const QString& word)
-{
+                                   const QString& word) {
     if (!languageHasLexicalStress(languageCode) || ipaNucleusCount(expectedIpa) <= 1) {
         return StressDisplay::suppressed();
     }
-    const int expectedOrtho = marker ? marker->expectedStressOrthoIndex : orthographicStressIndex(expectedIpa, word);
-    const int expectedPhoneme = marker ? marker->expectedPhonemeIndex
-                                       : ipaPhonemeIndexForOrthographicStress(expectedIpa, expectedOrtho, word);
+    const int expectedOrtho =
+        marker ? marker->expectedStressOrthoIndex : orthographicStressIndex(expectedIpa, word);
+    const int expectedPhoneme = marker
+                                    ? marker->expectedPhonemeIndex
+                                    : ipaPhonemeIndexForOrthographicStress(expectedIpa, expectedOrtho, word);
     if (expectedOrtho < 0) {
         return StressDisplay::suppressed();
     }
-    const std::optional<int> spokenOrtho = marker ? std::optional(marker->actualStressOrthoIndex) : spokenOrthoIndex;
+    const std::optional<int> spokenOrtho =
+        marker ? std::optional(marker->actualStressOrthoIndex) : spokenOrthoIndex;
     if (spokenOrtho && *spokenOrtho >= 0) {
-        const int spokenPhoneme = marker ? marker->actualPhonemeIndex
-                                         : ipaPhonemeIndexForOrthographicStress(expectedIpa, *spokenOrtho, word);
-        return {*spokenOrtho == expectedOrtho ? StressMeasurement::measuredMatched : StressMeasurement::measuredMismatch,
+        const int spokenPhoneme = marker
+                                      ? marker->actualPhonemeIndex
+                                      : ipaPhonemeIndexForOrthographicStress(expectedIpa, *spokenOrtho, word);
+        return {*spokenOrtho == expectedOrtho ? StressMeasurement::measuredMatched
+                                              : StressMeasurement::measuredMismatch,
                 unlessNegative(expectedPhoneme),
                 unlessNegative(spokenPhoneme),
                 std::nullopt,
                 expectedOrtho,
                 *spokenOrtho};
     }
-    return {StressMeasurement::notMeasured, unlessNegative(expectedPhoneme), std::nullopt, unlessNegative(expectedPhoneme),
-            expectedOrtho, std::nullopt};
+    return {StressMeasurement::notMeasured,
+            unlessNegative(expectedPhoneme),
+            std::nullopt,
+            unlessNegative(expectedPhoneme),
+            expectedOrtho,
+            std::nullopt};
 }
 
-QString phrasePreviewStressForDisplay(const QString& phraseIpa, const QString& languageCode, const QString& phraseText)
-{
+QString phrasePreviewStressForDisplay(const QString& phraseIpa, const QString& languageCode,
+                                      const QString& phraseText) {
     if (!languageHasLexicalStress(languageCode)) {
         return withoutStressMarks(phraseIpa);
     }
@@ -85,8 +91,7 @@ QString phrasePreviewStressForDisplay(const QString& phraseIpa, const QString& l
     return pieces.join(QLatin1Char(' '));
 }
 
-QString expectedIpaForStressDisplay(const QString& expectedIpa, const StressDisplay& display)
-{
+QString expectedIpaForStressDisplay(const QString& expectedIpa, const StressDisplay& display) {
     QStringList tokens = ipaTokens(expectedIpa);
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         tokens[i] = withoutStressMarks(tokens.at(i));

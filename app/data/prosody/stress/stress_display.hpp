@@ -31,7 +31,8 @@ StressDisplay resolveStressDisplay(std::optional<int> spokenOrthoIndex, const QS
                                    const QString& word);
 
 // The phrase's IPA with stress marks kept only on written words of two or more nuclei.
-QString phrasePreviewStressForDisplay(const QString& phraseIpa, const QString& languageCode, const QString& phraseText);
+QString phrasePreviewStressForDisplay(const QString& phraseIpa, const QString& languageCode,
+                                      const QString& phraseText);
 
 // The word's IPA tokens with one primary mark before the expected stressed token.
 QString expectedIpaForStressDisplay(const QString& expectedIpa, const StressDisplay& display);

@@ -7,10 +7,11 @@
 namespace tarvello::app {
 namespace {
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
 
-QByteArray gzip(const QByteArray& data)
-{
+QByteArray gzip(const QByteArray& data) {
     z_stream stream{};
     deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(static_cast<qsizetype>(deflateBound(&stream, data.size())), '\0');
@@ -26,13 +27,14 @@ QByteArray gzip(const QByteArray& data)
 
 const QString kBody = QString::fromUtf8("今日は晴れです。");
 
-AssetLoader fakeAssets()
-{
-    const std::string contextual = R"({"version":1,"scripts":{)"
-                                   R"("curated":{"body_sha256":")" + sha256Hex(kBody).toStdString() +
-                                   R"(","words":["今日は","晴れです。"],"pronunciations":["きょうは","はれです"]},)"
-                                   R"("kanji_reading":{"body_sha256":")" + sha256Hex(kBody).toStdString() +
-                                   R"(","words":["今日"],"pronunciations":["今日"]}}})";
+AssetLoader fakeAssets() {
+    const std::string contextual =
+        R"({"version":1,"scripts":{)"
+        R"("curated":{"body_sha256":")" +
+        sha256Hex(kBody).toStdString() +
+        R"(","words":["今日は","晴れです。"],"pronunciations":["きょうは","はれです"]},)"
+        R"("kanji_reading":{"body_sha256":")" +
+        sha256Hex(kBody).toStdString() + R"(","words":["今日"],"pronunciations":["今日"]}}})";
     return [contextual](const QString& path) -> QByteArray {
         if (path == QLatin1String(kJapaneseReadingsAsset)) {
             return gzip(R"({"readings":{"私":"わたし","学生":"がくせい","日本":"にほん","東京":"とうきょう",)"
@@ -43,7 +45,7 @@ AssetLoader fakeAssets()
 }
 
 class JapaneseReadingsTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { JapaneseReadings::ensureLoaded(fakeAssets()); }
 };
 
@@ -53,10 +55,11 @@ struct SegmentationCase {
     QStringList pronunciations;
 };
 
-TEST_F(JapaneseReadingsTest, DictionarySegmentation)
-{
+TEST_F(JapaneseReadingsTest, DictionarySegmentation) {
     const QList<SegmentationCase> cases{
-        {"私は学生です", {u("私"), u("は"), u("学生"), u("で"), u("す")}, {u("わたし"), QString(), u("がくせい"), u("で"), u("す")}},
+        {"私は学生です",
+         {u("私"), u("は"), u("学生"), u("で"), u("す")},
+         {u("わたし"), QString(), u("がくせい"), u("で"), u("す")}},
         {"きょう", {u("きょ"), u("う")}, {u("きょ"), u("う")}},
         {"日本、東京。", {u("日本、"), u("東京。")}, {u("にほん"), u("とうきょう")}},
         {"「日本", {u("日本")}, {u("にほん")}},
@@ -72,8 +75,7 @@ TEST_F(JapaneseReadingsTest, DictionarySegmentation)
     EXPECT_EQ(JapaneseReadings::analyze(u("私は")).spacedText(), u("私 は"));
 }
 
-TEST_F(JapaneseReadingsTest, ContextualRecordsNeedTheirHash)
-{
+TEST_F(JapaneseReadingsTest, ContextualRecordsNeedTheirHash) {
     EXPECT_EQ(JapaneseReadings::analyze(kBody, u("curated")),
               (JapaneseAnalysisText{{u("今日は"), u("晴れです。")}, {u("きょうは"), u("はれです")}}));
     const JapaneseAnalysisText edited = JapaneseReadings::analyze(kBody + u("よ"), u("curated"));
@@ -85,8 +87,7 @@ TEST_F(JapaneseReadingsTest, ContextualRecordsNeedTheirHash)
     EXPECT_FALSE(JapaneseReadings::value()->contains(u("bad")));
 }
 
-TEST_F(JapaneseReadingsTest, LanguageAndPrepare)
-{
+TEST_F(JapaneseReadingsTest, LanguageAndPrepare) {
     EXPECT_TRUE(JapaneseReadings::supportsLanguage(u(" JA-JP ")));
     EXPECT_TRUE(JapaneseReadings::supportsLanguage(u("ja")));
     EXPECT_FALSE(JapaneseReadings::supportsLanguage(u("ja_JP")));
@@ -96,8 +97,7 @@ TEST_F(JapaneseReadingsTest, LanguageAndPrepare)
     EXPECT_EQ(JapaneseReadings::prepare(u("私"), u("ja")).result()->pronunciations, QStringList{u("わたし")});
 }
 
-TEST(Gunzip, RejectsWhatIsNotWholeGzip)
-{
+TEST(Gunzip, RejectsWhatIsNotWholeGzip) {
     const QByteArray packed = gzip("hello");
     EXPECT_EQ(gunzip(packed), QByteArray("hello"));
     EXPECT_FALSE(gunzip(packed.left(packed.size() - 3)));

@@ -17,8 +17,7 @@ struct Take {
     SentenceProsodyProfileCatalog catalog;
 };
 
-Take sixtySecondTake()
-{
+Take sixtySecondTake() {
     Take take;
     for (int i = 0; i < 6000; ++i) {
         const bool voiced = (i % 40) < 32;
@@ -30,7 +29,14 @@ Take sixtySecondTake()
                                       : QStringLiteral("word"));
         for (int p = 0; p < 4; ++p) {
             const int start = w * 400 + p * 90;
-            take.alignments.append({w, p == 1 ? QStringLiteral("ˈa") : QStringLiteral("t"), start, start + 90, 80, true, {}, {}});
+            take.alignments.append({w,
+                                    p == 1 ? QStringLiteral("ˈa") : QStringLiteral("t"),
+                                    start,
+                                    start + 90,
+                                    80,
+                                    true,
+                                    {},
+                                    {}});
         }
     }
     SentenceProsodyProfile profile;
@@ -45,18 +51,17 @@ Take sixtySecondTake()
     return take;
 }
 
-void BM_SentenceProsodyReview60s(benchmark::State& state)
-{
+void BM_SentenceProsodyReview60s(benchmark::State& state) {
     const Take take = sixtySecondTake();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(analyzeSentenceProsody(take.alignments, take.catalog, take.f0, 10, QStringLiteral("en-US"),
-                                                        QStringLiteral("en"), take.rms, 10, take.words));
+        benchmark::DoNotOptimize(analyzeSentenceProsody(take.alignments, take.catalog, take.f0, 10,
+                                                        QStringLiteral("en-US"), QStringLiteral("en"),
+                                                        take.rms, 10, take.words));
     }
 }
 BENCHMARK(BM_SentenceProsodyReview60s);
 
-void BM_TakeProsody60s(benchmark::State& state)
-{
+void BM_TakeProsody60s(benchmark::State& state) {
     const Take take = sixtySecondTake();
     for (auto _ : state) {
         benchmark::DoNotOptimize(analyzeProsody(60000, take.f0, 10, QStringLiteral("en")));

@@ -7,8 +7,7 @@
 namespace tarvello::app::testsupport {
 
 // A profile that compares statements (fall) and polar questions (rise).
-inline SentenceProsodyProfileCatalog comparingCatalog()
-{
+inline SentenceProsodyProfileCatalog comparingCatalog() {
     SentenceProsodyProfile profile;
     profile.id = QStringLiteral("en.test");
     profile.language = QStringLiteral("en");
@@ -27,8 +26,7 @@ inline SentenceProsodyProfileCatalog comparingCatalog()
 }
 
 // One phone per word, each `wordMs` long, back to back from 0.
-inline QList<PhonemeAlignment> oneAlignmentPerWord(int words, int wordMs)
-{
+inline QList<PhonemeAlignment> oneAlignmentPerWord(int words, int wordMs) {
     QList<PhonemeAlignment> alignments;
     for (int i = 0; i < words; ++i) {
         alignments.append({i, QStringLiteral("a"), i * wordMs, (i + 1) * wordMs, 80, true, {}, {}});
@@ -38,8 +36,7 @@ inline QList<PhonemeAlignment> oneAlignmentPerWord(int words, int wordMs)
 
 // A 10 ms contour over `totalMs` at 200 Hz whose last `glideMs` glide linearly by
 // `semitones` to the end.
-inline QList<double> glideAtEnd(int totalMs, int glideMs, double semitones)
-{
+inline QList<double> glideAtEnd(int totalMs, int glideMs, double semitones) {
     QList<double> f0;
     const int frames = totalMs / 10;
     const int glide = glideMs / 10;

@@ -12,22 +12,22 @@ namespace tarvello::app {
 namespace {
 
 // `voiced` frames at 200 Hz, then `unvoiced` frames of 0 Hz.
-QList<double> contour(int voiced, int unvoiced)
-{
+QList<double> contour(int voiced, int unvoiced) {
     QList<double> f0(voiced, 200.0);
     f0.append(QList<double>(unvoiced, 0.0));
     return f0;
 }
 
 // A 10 ms contour: `head` frames at `headHz`, then a 700 ms tail at `tailHz`.
-QList<double> headTail(int head, double headHz, double tailHz)
-{
+QList<double> headTail(int head, double headHz, double tailHz) {
     QList<double> f0(head, headHz);
     f0.append(QList<double>(70, tailHz));
     return f0;
 }
 
-double hzAbove(double hz, double semitones) { return hz * std::pow(2.0, semitones / 12.0); }
+double hzAbove(double hz, double semitones) {
+    return hz * std::pow(2.0, semitones / 12.0);
+}
 
 struct GateCase {
     const char* name;
@@ -38,14 +38,19 @@ struct GateCase {
     std::optional<ProsodyUnavailableReason> reason;
 };
 
-TEST(TakeProsody, UnavailableGatesApplyInOrderAtTheirThresholds)
-{
+TEST(TakeProsody, UnavailableGatesApplyInOrderAtTheirThresholds) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const QList<GateCase> cases{
-        {"empty contour beats poor and short", 100, {}, 10, QStringLiteral("poor"), ProsodyUnavailableReason::noContour},
+        {"empty contour beats poor and short",
+         100,
+         {},
+         10,
+         QStringLiteral("poor"),
+         ProsodyUnavailableReason::noContour},
         {"hop 0", 5000, contour(50, 0), 0, std::nullopt, ProsodyUnavailableReason::noContour},
-        {"poor in capitals", 5000, contour(50, 0), 10, QStringLiteral("PoOr"), ProsodyUnavailableReason::poorRecordingQuality},
+        {"poor in capitals", 5000, contour(50, 0), 10, QStringLiteral("PoOr"),
+         ProsodyUnavailableReason::poorRecordingQuality},
         {"fair passes", 5000, contour(50, 0), 10, QStringLiteral("fair"), std::nullopt},
         {"1199 ms", 1199, contour(50, 0), 10, std::nullopt, ProsodyUnavailableReason::tooShort},
         {"1200 ms", 1200, contour(50, 0), 10, std::nullopt, std::nullopt},
@@ -68,8 +73,7 @@ TEST(TakeProsody, UnavailableGatesApplyInOrderAtTheirThresholds)
     }
 }
 
-TEST(TakeProsody, CoverageAndRangeCountOnlyVoicedFrames)
-{
+TEST(TakeProsody, CoverageAndRangeCountOnlyVoicedFrames) {
     QList<double> f0;
     for (int i = 0; i < 40; ++i) {
         f0.append(hzAbove(100.0, i % 10));  // 0..9 semitones
@@ -88,8 +92,7 @@ struct TerminalCase {
     TerminalMovement expected;
 };
 
-TEST(TakeProsody, TerminalMovementAtTheSemitoneLimits)
-{
+TEST(TakeProsody, TerminalMovementAtTheSemitoneLimits) {
     const QList<TerminalCase> cases{
         {"exactly +1.5", 1.5, TerminalMovement::rising},
         {"just below +1.5", 1.49, TerminalMovement::level},
@@ -103,8 +106,7 @@ TEST(TakeProsody, TerminalMovementAtTheSemitoneLimits)
     }
 }
 
-TEST(TakeProsody, TerminalWindowAndLexicalPitchFamilies)
-{
+TEST(TakeProsody, TerminalWindowAndLexicalPitchFamilies) {
     const QList<double> rise = headTail(100, 200.0, 300.0);
     EXPECT_EQ(analyzeProsody(2000, rise, 10, QStringLiteral("en")).terminal, TerminalMovement::rising);
     for (const char* family : {"zh", "VI", "th"}) {
@@ -113,7 +115,8 @@ TEST(TakeProsody, TerminalWindowAndLexicalPitchFamilies)
         EXPECT_EQ(a.terminal, TerminalMovement::unavailable) << family;
     }
     // A hop above 700 ms leaves the window empty.
-    EXPECT_EQ(analyzeProsody(200000, rise, 701, QStringLiteral("en")).terminal, TerminalMovement::unavailable);
+    EXPECT_EQ(analyzeProsody(200000, rise, 701, QStringLiteral("en")).terminal,
+              TerminalMovement::unavailable);
     // The 70-frame window ends at the last voiced frame: seven voiced frames in it are
     // too few, eight suffice.
     const QList<double> seven = QList<double>(100, 200.0) + QList<double>(63, 0.0) + QList<double>(7, 300.0);
@@ -122,8 +125,7 @@ TEST(TakeProsody, TerminalWindowAndLexicalPitchFamilies)
     EXPECT_EQ(analyzeProsody(2000, eight, 10, QStringLiteral("en")).terminal, TerminalMovement::rising);
 }
 
-TEST(TakeProsodyJson, StoredFormWritesOnlyWhatApplies)
-{
+TEST(TakeProsodyJson, StoredFormWritesOnlyWhatApplies) {
     ProsodyAnalysis unavailable;
     unavailable.unavailableReason = ProsodyUnavailableReason::tooShort;
     unavailable.declaredIntent = IntonationIntent::exclamation;
@@ -140,8 +142,7 @@ TEST(TakeProsodyJson, StoredFormWritesOnlyWhatApplies)
               TerminalMovement::falling);
 }
 
-TEST(TakeProsodyJson, ReadingStoredObjects)
-{
+TEST(TakeProsodyJson, ReadingStoredObjects) {
     const auto read = [](const char* text) { return ProsodyAnalysis::fromJson(nlohmann::json::parse(text)); };
     const auto withReason = read(R"({"version":1,"unavailable_reason":"too_short","terminal":"rising"})");
     ASSERT_TRUE(withReason);
@@ -157,15 +158,14 @@ TEST(TakeProsodyJson, ReadingStoredObjects)
     EXPECT_EQ(newer->voicedCoverage, 0.0);
     EXPECT_EQ(newer->terminal, TerminalMovement::unavailable);
     EXPECT_FALSE(newer->declaredIntent);
-    for (const char* wrongType : {R"({"version":"1"})", R"({"version":1,"voiced_coverage":"0.5"})",
-                                  R"({"version":1,"terminal":3})", R"({"version":1,"declared_intent":true})",
-                                  R"({"version":1,"unavailable_reason":4})"}) {
+    for (const char* wrongType :
+         {R"({"version":"1"})", R"({"version":1,"voiced_coverage":"0.5"})", R"({"version":1,"terminal":3})",
+          R"({"version":1,"declared_intent":true})", R"({"version":1,"unavailable_reason":4})"}) {
         EXPECT_THROW(read(wrongType), JsonTypeError) << wrongType;
     }
 }
 
-TEST(TakeProsodyWire, FromWireIsExact)
-{
+TEST(TakeProsodyWire, FromWireIsExact) {
     EXPECT_EQ(prosodyUnavailableReasonFromWire(QStringLiteral("low_voiced_coverage")),
               ProsodyUnavailableReason::lowVoicedCoverage);
     EXPECT_FALSE(prosodyUnavailableReasonFromWire(QStringLiteral("NO_CONTOUR")));
@@ -175,8 +175,7 @@ TEST(TakeProsodyWire, FromWireIsExact)
     EXPECT_EQ(terminalMovementFromWire(QStringLiteral("Level")), TerminalMovement::unavailable);
 }
 
-TEST(PitchStatistics, MedianAndPercentile)
-{
+TEST(PitchStatistics, MedianAndPercentile) {
     EXPECT_EQ(medianOf({1, 3}), 2.0);
     EXPECT_EQ(medianOf({3, 1, 2}), 2.0);
     EXPECT_EQ(percentileOf({}, 0.5), 0.0);
@@ -184,8 +183,7 @@ TEST(PitchStatistics, MedianAndPercentile)
     EXPECT_DOUBLE_EQ(percentileOf({0, 10}, 0.25), 2.5);
 }
 
-TEST(SemitoneContour, AroundTheMedianVoicedPitchAndCachedPerList)
-{
+TEST(SemitoneContour, AroundTheMedianVoicedPitchAndCachedPerList) {
     const SemitoneContour none = semitoneContour(QList<double>{0, -1, 0});
     EXPECT_EQ(none, SemitoneContour(3));
 

@@ -5,12 +5,15 @@
 namespace tarvello::app {
 namespace {
 
-QStringList words(const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' ')); }
+QStringList words(const char* text) {
+    return QString::fromUtf8(text).split(QLatin1Char(' '));
+}
 
-PhonemeAlignment phone(int word, int start, int end) { return {word, QStringLiteral("a"), start, end, {}, true, {}, {}}; }
+PhonemeAlignment phone(int word, int start, int end) {
+    return {word, QStringLiteral("a"), start, end, {}, true, {}, {}};
+}
 
-SentenceProsodyReview reviewOf(int first, int last, const char* mark)
-{
+SentenceProsodyReview reviewOf(int first, int last, const char* mark) {
     SentenceProsodyReview review;
     review.target.startWordIndex = first;
     review.target.endWordIndex = last;
@@ -18,16 +21,16 @@ SentenceProsodyReview reviewOf(int first, int last, const char* mark)
     return review;
 }
 
-TEST(TranscriptCues, SplitTrailingPunctuation)
-{
+TEST(TranscriptCues, SplitTrailingPunctuation) {
     EXPECT_EQ(splitTranscriptTrailingPunctuation(QString::fromUtf8("said.”")),
               (TranscriptTokenParts{QStringLiteral("said"), QString::fromUtf8(".”")}));
-    EXPECT_EQ(splitTranscriptTrailingPunctuation(QStringLiteral("?!")), (TranscriptTokenParts{QString(), QStringLiteral("?!")}));
-    EXPECT_EQ(splitTranscriptTrailingPunctuation(QStringLiteral("word")), (TranscriptTokenParts{QStringLiteral("word"), QString()}));
+    EXPECT_EQ(splitTranscriptTrailingPunctuation(QStringLiteral("?!")),
+              (TranscriptTokenParts{QString(), QStringLiteral("?!")}));
+    EXPECT_EQ(splitTranscriptTrailingPunctuation(QStringLiteral("word")),
+              (TranscriptTokenParts{QStringLiteral("word"), QString()}));
 }
 
-TEST(TranscriptCues, CommaPauses)
-{
+TEST(TranscriptCues, CommaPauses) {
     const QStringList tokens = words("well, then， so、 now,");
     const QList<PhonemeAlignment> alignments{phone(0, 0, 300), phone(1, 550, 700), phone(2, 650, 900)};
     const auto cues = buildTranscriptProsodyCues(alignments, std::nullopt, tokens);
@@ -40,8 +43,7 @@ TEST(TranscriptCues, CommaPauses)
     EXPECT_FALSE(untimed.value(0).pauseMs);
 }
 
-TEST(TranscriptCues, SentenceRibbons)
-{
+TEST(TranscriptCues, SentenceRibbons) {
     const QStringList tokens = words("Yes. Well, I think so");
     SentenceProsodyAnalysis analysis;
     analysis.sentences = {reviewOf(0, 0, "."), reviewOf(1, 5, ".")};
@@ -57,8 +59,7 @@ TEST(TranscriptCues, SentenceRibbons)
     EXPECT_FALSE(cues.contains(5));
 }
 
-TEST(TranscriptCues, ProjectionMovesTheFinalMarkAndDropsUndrawnCommas)
-{
+TEST(TranscriptCues, ProjectionMovesTheFinalMarkAndDropsUndrawnCommas) {
     const QStringList tokens = words("a, b c.");
     SentenceProsodyAnalysis analysis;
     analysis.sentences = {reviewOf(1, 2, ".")};

@@ -5,8 +5,7 @@
 namespace tarvello::app {
 namespace {
 
-StitchedResult withTimeline(int totalMs, const QList<int>& wordEnds)
-{
+StitchedResult withTimeline(int totalMs, const QList<int>& wordEnds) {
     StitchedResult result;
     result.totalDurationMs = totalMs;
     ReviewTimeline timeline;
@@ -17,8 +16,7 @@ StitchedResult withTimeline(int totalMs, const QList<int>& wordEnds)
     return result;
 }
 
-TEST(LivePace, ScriptMode)
-{
+TEST(LivePace, ScriptMode) {
     StitchedResult result;
     result.totalDurationMs = 10000;
     EXPECT_FALSE(livePaceWpm(result, true));
@@ -32,8 +30,7 @@ TEST(LivePace, ScriptMode)
     EXPECT_FALSE(livePaceWpm(result, true));
 }
 
-TEST(LivePace, FreeModeCountsTheLastThirtySeconds)
-{
+TEST(LivePace, FreeModeCountsTheLastThirtySeconds) {
     QList<int> ends;
     for (int i = 1; i <= 25; ++i) {
         ends.append(i * 2000);  // 2 s .. 50 s

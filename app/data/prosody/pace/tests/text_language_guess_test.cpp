@@ -7,14 +7,14 @@ namespace tarvello::app {
 namespace {
 
 class TextLanguageGuess : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { LanguageRegistry::ensureLoaded().waitForFinished(); }
 };
 
-TEST_F(TextLanguageGuess, SignalTokens)
-{
+TEST_F(TextLanguageGuess, SignalTokens) {
     EXPECT_EQ(pitchSignalTokens(QString::fromUtf8("Don’t stop: a b é 42x l'homme")),
-              (QStringList{QStringLiteral("don"), QStringLiteral("stop"), QString::fromUtf8("é"), QStringLiteral("homme")}));
+              (QStringList{QStringLiteral("don"), QStringLiteral("stop"), QString::fromUtf8("é"),
+                           QStringLiteral("homme")}));
 }
 
 struct GuessCase {
@@ -23,8 +23,7 @@ struct GuessCase {
     std::optional<QString> family;
 };
 
-TEST_F(TextLanguageGuess, CountsDistinctFunctionWordsWithALead)
-{
+TEST_F(TextLanguageGuess, CountsDistinctFunctionWordsWithALead) {
     const QList<GuessCase> cases{
         {"seven tokens never", "the cat and the dog with them", std::nullopt},
         {"3 en and 1 fr", "the cat and dog sat with zorb quib le", QStringLiteral("en")},
@@ -38,16 +37,14 @@ TEST_F(TextLanguageGuess, CountsDistinctFunctionWordsWithALead)
     }
 }
 
-TEST_F(TextLanguageGuess, CandidatesFollowThePracticeOptions)
-{
+TEST_F(TextLanguageGuess, CandidatesFollowThePracticeOptions) {
     const QStringList families = pitchLanguageCandidateFamilies();
     EXPECT_EQ(families.first(), QStringLiteral("en"));
     EXPECT_EQ(families.count(QStringLiteral("en")), 1);
     EXPECT_TRUE(families.contains(QStringLiteral("ja")));
 }
 
-TEST_F(TextLanguageGuess, LabelsAndCodes)
-{
+TEST_F(TextLanguageGuess, LabelsAndCodes) {
     EXPECT_EQ(pitchLanguageLabelForFamily(QStringLiteral(" FR ")), QStringLiteral("French (France)"));
     EXPECT_EQ(pitchLanguageLabelForFamily(QStringLiteral("xq")), QStringLiteral("XQ"));
     EXPECT_EQ(pitchLanguageLabelForFamily(QStringLiteral("  ")), QStringLiteral("  "));

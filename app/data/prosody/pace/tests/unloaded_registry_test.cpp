@@ -7,13 +7,13 @@
 namespace tarvello::app {
 namespace {
 
-TEST(TextLanguageGuessUnloaded, UsesTheWholeTableAndNeverMeetsTheStateError)
-{
+TEST(TextLanguageGuessUnloaded, UsesTheWholeTableAndNeverMeetsTheStateError) {
     ASSERT_FALSE(LanguageRegistry::isLoaded());
     EXPECT_EQ(pitchLanguageCandidateFamilies().size(), functionWordTable().size());
     EXPECT_EQ(pitchLanguageLabelForFamily(QStringLiteral("fr")), QStringLiteral("FR"));
     EXPECT_FALSE(pitchLanguageCodeForFamily(QStringLiteral("fr")));
-    EXPECT_EQ(roughPitchLanguageFamily(QStringLiteral("le chat est sur la table avec une souris")), QStringLiteral("fr"));
+    EXPECT_EQ(roughPitchLanguageFamily(QStringLiteral("le chat est sur la table avec une souris")),
+              QStringLiteral("fr"));
 }
 
 }  // namespace

@@ -7,20 +7,20 @@
 namespace tarvello::app {
 namespace {
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 class ScriptRepositoryTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { LanguageRegistry::ensureLoaded().waitForFinished(); }
 };
 
-QList<BundledScript> parse(const char* json, const char* language = "en-US")
-{
+QList<BundledScript> parse(const char* json, const char* language = "en-US") {
     return ScriptRepository::parseScripts(QByteArray(json), QString::fromLatin1(language));
 }
 
-TEST_F(ScriptRepositoryTest, OnlyAnIdGivesTheDefaults)
-{
+TEST_F(ScriptRepositoryTest, OnlyAnIdGivesTheDefaults) {
     const QList<BundledScript> scripts = parse(R"({"version":1,"scripts":[{"id":"s1"},3,"x"]})");
     ASSERT_EQ(scripts.size(), 1);
     const BundledScript& s = scripts.first();
@@ -42,27 +42,28 @@ TEST_F(ScriptRepositoryTest, OnlyAnIdGivesTheDefaults)
     EXPECT_EQ(parse(R"({"version":1,"scripts":[{}]})").first().script.id, u("unknown"));
 }
 
-TEST_F(ScriptRepositoryTest, FileLevelFallbacks)
-{
-    for (const char* text : {"", "   ", "{nope", "[1]", R"({"version":1,"scripts":{}})", R"({"version":0,"scripts":[{"id":"a"}]})",
+TEST_F(ScriptRepositoryTest, FileLevelFallbacks) {
+    for (const char* text : {"", "   ", "{nope", "[1]", R"({"version":1,"scripts":{}})",
+                             R"({"version":0,"scripts":[{"id":"a"}]})",
                              R"({"version":-2,"scripts":[{"id":"a"}]})", R"({"scripts":[{"id":"a"}]})"}) {
         EXPECT_TRUE(parse(text).isEmpty()) << text;
     }
-    EXPECT_EQ(parse(R"({"version":1.5,"language":"fr-FR","scripts":[{"id":"a"},{"id":"b","language":"fr-CA"}]})")
-                  .last()
-                  .language,
-              u("fr-CA"));
+    EXPECT_EQ(
+        parse(R"({"version":1.5,"language":"fr-FR","scripts":[{"id":"a"},{"id":"b","language":"fr-CA"}]})")
+            .last()
+            .language,
+        u("fr-CA"));
     EXPECT_THROW(parse(R"({"version":"1","scripts":[]})"), JsonTypeError);
     EXPECT_THROW(parse(R"({"version":1,"scripts":[{"id":5}]})"), JsonTypeError);
     EXPECT_THROW(parse(R"({"version":1,"scripts":[{"duration_sec_target":"60"}]})"), JsonTypeError);
 }
 
-TEST_F(ScriptRepositoryTest, FieldsHitsIntentAndWords)
-{
-    const BundledScript s = parse(R"({"version":1,"scripts":[{"id":"a","title":"A","body":"Well-known words, here.",)"
-                                  R"("intonation_intent":"command","exercise_safe":"true","duration_sec_target":42.9,)"
-                                  R"("phoneme_hits":{"/ʃ/":2,"ʃ":1.8,"ʃː":4,"ˈʃ":1,"  ":3,"θ":"x"}}]})")
-                                .first();
+TEST_F(ScriptRepositoryTest, FieldsHitsIntentAndWords) {
+    const BundledScript s =
+        parse(R"({"version":1,"scripts":[{"id":"a","title":"A","body":"Well-known words, here.",)"
+              R"("intonation_intent":"command","exercise_safe":"true","duration_sec_target":42.9,)"
+              R"("phoneme_hits":{"/ʃ/":2,"ʃ":1.8,"ʃː":4,"ˈʃ":1,"  ":3,"θ":"x"}}]})")
+            .first();
     EXPECT_FALSE(s.script.intonationIntent);
     EXPECT_FALSE(s.exerciseSafe);
     EXPECT_EQ(s.durationSecTarget, 42);
@@ -72,11 +73,11 @@ TEST_F(ScriptRepositoryTest, FieldsHitsIntentAndWords)
                   .first()
                   .script.intonationIntent,
               u("question"));
-    EXPECT_EQ(scriptWordTokens(u("我爱你。 hello—world")), (QStringList{u("我"), u("爱"), u("你。"), u("hello"), u("world")}));
+    EXPECT_EQ(scriptWordTokens(u("我爱你。 hello—world")),
+              (QStringList{u("我"), u("爱"), u("你。"), u("hello"), u("world")}));
 }
 
-TEST_F(ScriptRepositoryTest, ShippedScriptsAndJapaneseAnalysis)
-{
+TEST_F(ScriptRepositoryTest, ShippedScriptsAndJapaneseAnalysis) {
     const QList<BundledScript> english = ScriptRepository::loadForLanguage(u("en-GB")).result();
     EXPECT_FALSE(english.isEmpty());
     EXPECT_TRUE(ScriptRepository::loadForLanguage(u("lt-LT")).result().isEmpty());

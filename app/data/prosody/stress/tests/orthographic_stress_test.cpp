@@ -6,12 +6,13 @@
 namespace tarvello::app {
 namespace {
 
-QString u(const char* text) { return QString::fromUtf8(text); }
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
 
-TEST(StressMarks, FindStressedVowel)
-{
-    const QList<QPair<const char*, int>> cases{{"ˌaˈbi", 2}, {"abi", -1}, {"", -1}, {"ˌabi", 0},
-                                               {"ˈstɔːɹi", 2}, {"ˈ", -1}, {"h ə ˈl oʊ", 6}};
+TEST(StressMarks, FindStressedVowel) {
+    const QList<QPair<const char*, int>> cases{{"ˌaˈbi", 2},   {"abi", -1}, {"", -1},        {"ˌabi", 0},
+                                               {"ˈstɔːɹi", 2}, {"ˈ", -1},   {"h ə ˈl oʊ", 6}};
     for (const auto& [ipa, index] : cases) {
         EXPECT_EQ(findStressedVowelIndex(u(ipa)).index, index) << ipa;
     }
@@ -20,11 +21,10 @@ TEST(StressMarks, FindStressedVowel)
     EXPECT_FALSE(isIpaVowel(u("ˈl")));
 }
 
-TEST(OrthographicStress, NucleiOfWrittenWords)
-{
+TEST(OrthographicStress, NucleiOfWrittenWords) {
     const QList<QPair<const char*, QList<int>>> cases{
-        {"día", {1, 2}}, {"poeta", {1, 4}}, {"молоко", {1, 3, 5}}, {"BEAT", {1}}, {"rhythm", {2}}, {"", {}},
-        {"idea", {0, 2}},
+        {"día", {1, 2}}, {"poeta", {1, 4}}, {"молоко", {1, 3, 5}}, {"BEAT", {1}},
+        {"rhythm", {2}}, {"", {}},          {"idea", {0, 2}},
     };
     for (const auto& [word, starts] : cases) {
         EXPECT_EQ(vowelNucleusIndexes(u(word)), starts) << word;
@@ -37,8 +37,7 @@ TEST(OrthographicStress, NucleiOfWrittenWords)
     EXPECT_EQ(orthographicVowelIndexByOrdinal(3, u("poeta")), -1);
 }
 
-TEST(OrthographicStress, MappingBetweenIpaAndLetters)
-{
+TEST(OrthographicStress, MappingBetweenIpaAndLetters) {
     EXPECT_EQ(orthographicStressIndex(u("p o ˈe t a"), u("poeta")), 2);
     EXPECT_EQ(orthographicStressIndex(u("h ə ˈl oʊ"), u("hello")), 4);
     EXPECT_EQ(orthographicStressIndex(u("ˈd i a"), u("día")), 1);
@@ -53,8 +52,7 @@ TEST(OrthographicStress, MappingBetweenIpaAndLetters)
     EXPECT_EQ(orthographicStressIndexForPhoneme(4, phones, u("hello")), -1);
 }
 
-TEST(OrthographicStress, SameCluster)
-{
+TEST(OrthographicStress, SameCluster) {
     EXPECT_TRUE(sameOrthographicVowelCluster(1, 2, u("beat")));
     EXPECT_TRUE(sameOrthographicVowelCluster(2, 2, u("beat")));
     EXPECT_FALSE(sameOrthographicVowelCluster(1, 2, u("día")));
