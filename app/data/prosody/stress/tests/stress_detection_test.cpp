@@ -106,3 +106,23 @@ TEST(SpokenStress, PolysyllabicScoreableWordsOnly) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(StressMarkerJson, ReadsOnlyWholeMarkers) {
+    const auto read = [](const char* text) { return StressMarker::fromJson(nlohmann::json::parse(text)); };
+    const auto marker =
+        read(R"({"word_index":2.7,"word":null,"expected_phoneme_index":3,"actual_phoneme_index":1,)"
+             R"("expected_stress_ortho_index":4,"actual_stress_ortho_index":1})");
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->wordIndex, 2);
+    EXPECT_EQ(marker->word, QString());
+    EXPECT_EQ(marker->withWordIndex(5).actualStressOrthoIndex, 1);
+    EXPECT_FALSE(read(R"({"word_index":0,"expected_phoneme_index":3,"actual_phoneme_index":1,)"
+                      R"("expected_stress_ortho_index":4})"));
+    EXPECT_FALSE(read("[]"));
+}
+
+}  // namespace
+}  // namespace tarvello::app
