@@ -243,7 +243,15 @@ TEST(NativeAudioStream, SineSourceArrivesAs16kMonoPcm) {
     EXPECT_FALSE(info.contains("substituted_default_label"));
 
     ASSERT_TRUE(spinUntil([&] { return chunks.pcm.size() >= 16000 * 2; }, 8000)) << chunks.pcm.size();
+    // Cancelling the listener drops the chunks but does not stop the device.
+    chunks.subscription.cancel();
+    spinFor(100);
+    const QByteArray kept = chunks.pcm;
+    Chunks again;
+    again.listen(f.pair.app());
+    EXPECT_TRUE(spinUntil([&] { return again.count > 0; }, 8000)) << "capture stopped with the listener";
     EXPECT_TRUE(f.control("stop").isSuccess());
+    chunks.pcm = kept;
     const auto s = samplesOf(chunks.pcm);
     const std::size_t from = 1600, to = s.size();
     EXPECT_NEAR(rms(s, from, to), 0.5 / std::sqrt(2.0), 0.05);
@@ -251,9 +259,9 @@ TEST(NativeAudioStream, SineSourceArrivesAs16kMonoPcm) {
     EXPECT_NEAR(zeroCrossings(s, from, to) / 2.0 / seconds, 440, 15);
 
     spinFor(200);
-    const int after = chunks.count;
+    const int after = again.count;
     spinFor(300);
-    EXPECT_EQ(chunks.count, after) << "chunks after stop";
+    EXPECT_EQ(again.count, after) << "chunks after stop";
     EXPECT_EQ(f.control("stop").value, QVariant()); // stopping when nothing runs
 }
 
@@ -304,4 +312,22 @@ TEST(NativeAudioStream, TwoChannelSourceFoldsLiveChannelsToMono) {
     const auto s = samplesOf(chunks.pcm);
     EXPECT_NEAR(rms(s, 2000, phaseOne - 1000), 0.354, 0.04);
     EXPECT_NEAR(rms(s, phaseOne + 3000, phaseOne + 13000), 0.177, 0.03);
+}
+
+TEST(InputDevicesOnPulseAudio, ListeningWithoutAServerIsRefused) {
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/tarvello-test/pulse");
+    AppSide app;
+    channels::PluginRegistry registry{app.pair.host()};
+    QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
+    std::optional<channels::ChannelError> refused;
+    channels::EventCallbacks callbacks;
+    callbacks.onError = [&](const channels::ChannelError& e) { refused = e; };
+    channels::EventSubscription sub =
+        channels::EventChannel(app.pair.app(), "com.orvandel.quindle.input_devices/events").listen(callbacks);
+    EXPECT_TRUE(spinUntil([&] { return refused.has_value(); }));
+    qputenv("PULSE_SERVER", saved);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, "INPUT_DEVICE_LISTENER_FAILED");
+    EXPECT_TRUE(refused->message.startsWith("Could not observe audio device changes (OSStatus ")) << refused->message.toStdString();
 }
