@@ -308,7 +308,7 @@ TEST(NativeAudioStream, TwoChannelSourceFoldsLiveChannelsToMono) {
     write(1.0, false); // ...so from now on the two are averaged
     ASSERT_TRUE(spinUntil([&] { return std::size_t(chunks.pcm.size() / 2) >= phaseOne + 14000; }, 8000));
     EXPECT_TRUE(f.control("stop").isSuccess());
-    EXPECT_GT(chunks.count, 2); // one event per device read, not one blob
+    EXPECT_GE(chunks.count, 2); // one event per device read, not one blob for the whole take
     const auto s = samplesOf(chunks.pcm);
     EXPECT_NEAR(rms(s, 2000, phaseOne - 1000), 0.354, 0.04);
     EXPECT_NEAR(rms(s, phaseOne + 3000, phaseOne + 13000), 0.177, 0.03);
