@@ -76,7 +76,9 @@ void UpdaterPlugin::checkForUpdates() {
     QNetworkReply* reply = network_->get(request);
     inFlight_ = reply;
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxFeedBytes) reply->abort();
+        if (received <= kMaxFeedBytes) return;
+        reply->setProperty("tooLarge", true);
+        reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { finish(reply); });
 }
@@ -88,9 +90,8 @@ void UpdaterPlugin::finish(QNetworkReply* reply) {
     outcome.currentVersion = currentVersion_;
     const QByteArray body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
-        outcome.error = body.size() > kMaxFeedBytes || reply->bytesAvailable() > 0
-                            ? QStringLiteral("The update feed is too large.")
-                            : "The update feed could not be read: " + reply->errorString();
+        outcome.error = reply->property("tooLarge").toBool() ? QStringLiteral("The update feed is too large.")
+                                                             : "The update feed could not be read: " + reply->errorString();
     } else {
         try {
             outcome.release = newerRelease(parseAppcast(body), currentVersion_);
