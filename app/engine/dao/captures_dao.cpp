@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
+#include "engine/dao/practice_calendar.hpp"
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/db/capture_files.hpp"
@@ -266,6 +269,18 @@ QFuture<std::vector<WordOccurrenceRow>> CapturesDao::queryWordOccurrencesOfCaptu
             out.push_back(std::move(o));
         }
         return out;
+    });
+}
+
+QFuture<std::int64_t> CapturesDao::queryTodayRecordingSeconds(const QDateTime& now, const QTimeZone& zone) {
+    // From local midnight to the next one: a day with a clock change is 23 or 25 hours long.
+    const std::int64_t start = msOf(addLocalCalendarDays(now, 0, zone));
+    const std::int64_t end = msOf(addLocalCalendarDays(now, 1, zone));
+    return db_.run<std::int64_t>([start, end](Connection& c) {
+        const auto rows = c.select("SELECT TOTAL(duration_s) AS s FROM captures WHERE started_at >= ? AND started_at < ?"
+                                   " AND deleted_at IS NULL",
+                                   {SqlValue(start), SqlValue(end)});
+        return static_cast<std::int64_t>(std::ceil(rowcodec::readReal(rows.at(0).at("s"), "s")));
     });
 }
 

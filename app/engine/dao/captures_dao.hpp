@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QTimeZone>
 
 #include <functional>
 #include <map>
@@ -50,6 +51,8 @@ class CapturesDao {
     QFuture<std::map<std::int64_t, Capture>> capturesByIds(const std::vector<std::int64_t>& ids);
     QFuture<std::vector<Capture>> queryRecentCaptures(int limit, const std::optional<std::string>& workspaceId = {});
     QFuture<std::vector<WordOccurrenceRow>> queryWordOccurrencesOfCapture(std::int64_t captureId);
+    // Seconds recorded in live takes started on the local calendar day of `now`, rounded up.
+    QFuture<std::int64_t> queryTodayRecordingSeconds(const QDateTime& now, const QTimeZone& zone);
 
     static Capture toDomain(const CapturesRow& row);
     static std::vector<std::string> decodeFailed(const std::string& json);
