@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/dao/error_entry_builders.hpp"
 #include "engine/dao/workspace_keys.hpp"
@@ -141,6 +142,47 @@ QFuture<std::vector<ErrorEntry>> ErrorLibrary::addGrammarErrors(const std::vecto
 
 QFuture<std::int64_t> ErrorLibrary::deleteErrorEntriesForCapture(std::int64_t captureId) {
     return db_->errorsDao().deleteErrorEntriesForCapture(captureId);
+}
+
+QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
+    if (library_) return QtFuture::makeReadyFuture(library_);
+    auto promise = std::make_shared<QPromise<std::shared_ptr<ErrorLibrary>>>();
+    promise->start();
+    waiters_.push_back(promise);
+    if (!opening_) {
+        opening_ = true;
+        opener_()
+            .then(&context_,
+                  [this](std::shared_ptr<ErrorLibrary> opened) {
+                      if (disposed_) {
+                          opened->close();
+                          opened.reset();
+                      } else if (!library_) {
+                          library_ = opened;
+                      } else if (library_ != opened) {
+                          opened->close();
+                      }
+                      settle(disposed_ ? nullptr : library_, nullptr);
+                  })
+            .onFailed(&context_, [this](const std::exception_ptr& e) { settle(nullptr, e); });
+    }
+    return promise->future();
+}
+
+void OwnedErrorLibrary::settle(const std::shared_ptr<ErrorLibrary>& result, std::exception_ptr error) {
+    opening_ = false;
+    for (auto& w : std::exchange(waiters_, {})) {
+        if (error)
+            w->setException(error);
+        else
+            w->addResult(result);
+        w->finish();
+    }
+}
+
+void OwnedErrorLibrary::dispose() {
+    disposed_ = true;
+    if (library_) library_->close();
 }
 
 }  // namespace tarvello::app

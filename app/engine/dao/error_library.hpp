@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFuture>
+#include <QObject>
+#include <QPromise>
 
 #include <memory>
 #include <set>
@@ -71,6 +73,29 @@ class ErrorLibrary {
     QFuture<std::vector<ErrorEntry>> addEntries(std::vector<ErrorEntry> entries);
 
     std::shared_ptr<AppDatabase> db_;
+};
+
+// One lazily opened facade for a long-lived view state: overlapping ensure calls share one open,
+// and an open that completes after dispose is closed at once.
+class OwnedErrorLibrary {
+  public:
+    using Opener = std::function<QFuture<std::shared_ptr<ErrorLibrary>>()>;
+    explicit OwnedErrorLibrary(Opener opener) : opener_(std::move(opener)) {}
+
+    // The held facade (opened on first use); nothing once disposed.
+    QFuture<std::shared_ptr<ErrorLibrary>> ensure();
+    void dispose();
+
+  private:
+    void settle(const std::shared_ptr<ErrorLibrary>& result, std::exception_ptr error);
+
+    Opener opener_;
+    QObject context_;  // continuations run on the owner's thread, and not after it is gone
+    std::shared_ptr<ErrorLibrary> library_;
+    // A QFuture takes one continuation, so each waiting caller has a promise of its own.
+    std::vector<std::shared_ptr<QPromise<std::shared_ptr<ErrorLibrary>>>> waiters_;
+    bool opening_ = false;
+    bool disposed_ = false;
 };
 
 }  // namespace tarvello::app

@@ -119,5 +119,32 @@ TEST_F(ErrorLibraryTest, TakesAndTheirErrorsThroughTheFacade) {
     EXPECT_EQ(await(library->deleteErrorEntriesForCapture(*stored.id)), 1);
 }
 
+TEST_F(ErrorLibraryTest, OwnedLibraryOpensOnceAndClosesAnOpenFinishedAfterDispose) {
+    int opens = 0;
+    OwnedErrorLibrary owned([&] {
+        ++opens;
+        return ErrorLibrary::openOn(db_, services());
+    });
+    auto one = owned.ensure();
+    auto two = owned.ensure();
+    const auto held = await(one);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(await(two), held);
+    EXPECT_EQ(await(owned.ensure()), held);
+    EXPECT_EQ(opens, 1);
+
+    OwnedErrorLibrary disposed([&] { return ErrorLibrary::openOn(db_, services()); });
+    auto pending = disposed.ensure();
+    disposed.dispose();
+    EXPECT_EQ(await(pending), nullptr);
+
+    OwnedErrorLibrary failing([] {
+        return QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(
+            std::make_exception_ptr(std::runtime_error("no database")));
+    });
+    EXPECT_THROW(await(failing.ensure()), std::runtime_error);
+    EXPECT_THROW(await(failing.ensure()), std::runtime_error);  // the next call tries again
+}
+
 }  // namespace
 }  // namespace tarvello::app::testing
