@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QLocale>
+#include <QSet>
+#include <QString>
+
+namespace tarvello::app {
+
+// One interface language: its two-letter code and the locale made of that code alone.
+struct UiLanguageOption {
+    QString code;
+    QLocale locale;
+};
+
+// The 13 interface languages, in menu order.
+const QList<UiLanguageOption>& uiLanguageOptions();
+
+QLocale localeForUiLanguage(const QString& code);
+QString uiLanguageCodeForLocale(const QLocale& locale);
+QString uiLanguageNativeName(const QString& code);
+
+// A language the learner can pick as target or native language.
+struct PracticeLanguageOption {
+    QString code;   // the registry's canonical tag, or "other"
+    QString label;  // "French (France) · fr-FR"
+    QString stage;  // as the file spells it
+    bool operator==(const PracticeLanguageOption&) const = default;
+};
+
+// The release stages offered when no app configuration is loaded.
+QSet<QString> defaultLanguageStages();
+
+// `enabledStages` are the configuration's language stages (trimmed, lower-cased);
+// an empty set offers every language. These need the loaded registry.
+QList<PracticeLanguageOption> activePracticeLanguageOptions(const QSet<QString>& enabledStages = defaultLanguageStages());
+QList<PracticeLanguageOption> activeNativeLanguageOptions(const QSet<QString>& enabledStages = defaultLanguageStages());
+QString activeNativeLanguageSelection(const QString& code, const QSet<QString>& enabledStages = defaultLanguageStages());
+QString nativeLanguageForLocale(const QLocale& locale, const QSet<QString>& enabledStages = defaultLanguageStages());
+
+}  // namespace tarvello::app

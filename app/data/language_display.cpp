@@ -1,0 +1,110 @@
+#include "data/language_display.hpp"
+
+#include <QHash>
+
+#include "data/keyed_rows.hpp"
+
+#include "data/language_display_rows.hpp"
+#include "data/language_registry.hpp"
+#include "util/ipa/language_code.hpp"
+
+namespace tarvello::app {
+
+namespace {
+
+std::optional<LanguageEntry> registryEntry(const QString& code)
+{
+    if (!LanguageRegistry::isLoaded()) {
+        return std::nullopt;
+    }
+    return LanguageRegistry::instance().lookup(code);
+}
+
+QString registryCanonicalOr(const QString& code)
+{
+    if (auto entry = registryEntry(code)) {
+        return entry->canonical;
+    }
+    return code;
+}
+
+bool usesRussianLanguageLabels(const InterfaceTexts& texts)
+{
+    return texts.localeName.startsWith(QStringLiteral("ru"));
+}
+
+}  // namespace
+
+QString languageFamilyForDisplay(const QString& code)
+{
+    const QString normalized = LanguageRegistry::normalize(code);
+    if (normalized.isEmpty()) {
+        return {};
+    }
+    if (auto entry = registryEntry(normalized)) {
+        return entry->family;
+    }
+    return baseLanguageCode(normalized, QString());
+}
+
+QString localizedLanguageShortLabel(const InterfaceTexts& texts, const QString& code)
+{
+    static const QHash<QString, QString> russian = indexRows(russianShortLabelRows());
+    const QString family = languageFamilyForDisplay(code);
+    if (usesRussianLanguageLabels(texts) && russian.contains(family)) {
+        return russian.value(family);
+    }
+    return family.toUpper();
+}
+
+std::optional<QString> regionLabel(const QString& code)
+{
+    static const QHash<QString, QString> regions = indexRows(regionLabelRows());
+    const QString normalized = LanguageRegistry::normalize(registryCanonicalOr(code));
+    if (!normalized.contains(QLatin1Char('-'))) {
+        return std::nullopt;
+    }
+    const QString last = normalized.section(QLatin1Char('-'), -1);
+    if (auto it = regions.constFind(last); it != regions.cend()) {
+        return *it;
+    }
+    return std::nullopt;
+}
+
+QString localizedPracticeLanguageDisplayName(const InterfaceTexts& texts, const QString& code)
+{
+    static const QHash<QString, TextKey> localized{
+        {QStringLiteral("en"), TextKey::l1English},           {QStringLiteral("fr"), TextKey::l1French},
+        {QStringLiteral("ru"), TextKey::l1Russian},           {QStringLiteral("es"), TextKey::l1Spanish},
+        {QStringLiteral("de"), TextKey::l1German},            {QStringLiteral("lt"), TextKey::uiLanguageLithuanian},
+        {QStringLiteral("nl"), TextKey::uiLanguageDutch}};
+    const QString family = languageFamilyForDisplay(code);
+    QString name;
+    if (auto key = localized.constFind(family); key != localized.cend()) {
+        name = texts.text(*key);
+    } else if (auto entry = registryEntry(code)) {
+        name = entry->displayName;
+    } else {
+        name = family.toUpper();
+    }
+    const auto region = regionLabel(code);
+    if (region && family != QStringLiteral("ru")) {
+        return name + QStringLiteral(" (") + *region + QLatin1Char(')');
+    }
+    return name;
+}
+
+std::optional<QString> flagRegion(const QString& code)
+{
+    static const QHash<QString, QString> flags = indexRows(flagRegionRows());
+    const QStringList segments = LanguageRegistry::normalize(registryCanonicalOr(code)).split(QLatin1Char('-'));
+    if (segments.size() >= 2 && segments.at(1).size() == 2) {
+        return segments.at(1);
+    }
+    if (auto it = flags.constFind(languageFamilyForDisplay(code)); it != flags.cend()) {
+        return *it;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "data/text_keys.hpp"
+
+namespace tarvello::app {
+
+// These work without a loaded registry: they fall back to the tag's own segments.
+
+// The family of a code for display ("" for a blank code).
+QString languageFamilyForDisplay(const QString& code);
+
+// Two-letter label: Cyrillic under a Russian catalogue, else the family upper-cased.
+QString localizedLanguageShortLabel(const InterfaceTexts& texts, const QString& code);
+
+// "English (UK)", "Español (ES)", "Deutsch"…: localised name plus the region label.
+QString localizedPracticeLanguageDisplayName(const InterfaceTexts& texts, const QString& code);
+
+// The flag country of a code, lower case ("gb", "mx", "us"), or none.
+std::optional<QString> flagRegion(const QString& code);
+
+// The bracketed region of a display name ("UK", "US", ...), or none.
+std::optional<QString> regionLabel(const QString& code);
+
+}  // namespace tarvello::app

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tarvello::app {
+
+// Interface texts that the reference data names; the localisation catalogue supplies them.
+enum class TextKey {
+    l1English,
+    l1French,
+    l1German,
+    l1Russian,
+    l1Spanish,
+    uiLanguageLithuanian,
+    uiLanguageDutch,
+    kanaParticleNote,  // argument: the kana
+    libraryCategoryGojuon,
+    libraryCategoryDakuten,
+    libraryCategoryYoon,
+    libraryCategoryTones,
+    libraryCategoryInitials,
+    libraryCategoryFinals,
+    libraryCategoryPlosives,
+    libraryCategoryAffricates,
+    libraryCategoryFricatives,
+    libraryCategoryNasals,
+    libraryCategoryTrills,
+    libraryCategoryLaterals,
+    libraryCategoryApproximants,
+    libraryCategoryVowels,
+    libraryCategoryRoundedVowels,
+    libraryCategoryNasalVowels,
+    libraryCategoryRhoticVowels,
+    libraryCategoryDiphthongs,
+    libraryCategoryFinalConsonants,
+    phonemeVoicelessTh,
+    phonemeVoicedTh,
+    phonemeSh,
+    phonemeZh,
+    phonemeCh,
+    phonemeRConsonant,
+    phonemeErStressed,
+    phonemeErUnstressed,
+    phonemeLongEe,
+    phonemeShortI,
+    phonemeLongOo,
+    phonemeShortOo,
+    phonemeShortA,
+    phonemeShortE,
+    phonemeFinalT,
+    phonemeFinalD,
+    phonemeFinalK,
+    phonemeFinalG,
+};
+
+// The catalogue's key name of a text ("l1English", ...).
+QString textKeyName(TextKey key);
+
+// What the reference data needs of the interface catalogue: its locale name and a
+// lookup of each text by key (with the text's arguments in order).
+struct InterfaceTexts {
+    QString localeName;
+    std::function<QString(TextKey, const QStringList& arguments)> lookup;
+
+    QString text(TextKey key, const QStringList& arguments = {}) const { return lookup(key, arguments); }
+};
+
+}  // namespace tarvello::app

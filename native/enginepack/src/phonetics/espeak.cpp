@@ -1,0 +1,192 @@
+#include "phonetics/espeak.hpp"
+
+#include "phonetics/language_registry.hpp"
+#include "phonetics/phonemization_rules.hpp"
+#include "phonetics/pronunciation_target_resolver.hpp"
+#include "phonetics/unicode_text.hpp"
+
+namespace tarvello::engine {
+namespace {
+
+std::string trimSpacesAndTabs(std::string_view text) {
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) return "";
+    size_t end = text.find_last_not_of(" \t");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+// The whole-sentence output cut at its word boundaries (two spaces).
+std::vector<std::string> splitAtDoubleSpaces(std::string_view text) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (true) {
+        const size_t at = text.find("  ", start);
+        std::string piece = trimSpacesAndTabs(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+        if (at == std::string_view::npos) break;
+        start = at + 2;
+    }
+    return pieces;
+}
+
+template <typename F>
+std::vector<std::string> emptyOnLoadError(F&& operation) {
+    try {
+        return operation();
+    } catch (const EspeakLoadError&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+template <typename F>
+auto EspeakPhonemizer::runJob(const PronunciationTarget& target, F&& body) const {
+    return binding_.sync([&] {
+        binding_.ensureInitialized();
+        binding_.setVoice(LanguageRegistry::espeakVoice(target.locale));
+        return body();
+    });
+}
+
+std::string EspeakPhonemizer::wordIpa(const std::string& word, const std::string& family) const {
+    if (family == "ja" && containsIdeograph(word)) return "";
+    if (auto letter = singleLetterIpa(word, family)) return *letter;
+    return binding_.phonemizeOne(word, kPhonemeModeIpaSpaced);
+}
+
+std::optional<std::vector<std::string>> EspeakPhonemizer::sentenceContextWordIpas(
+    std::string_view text, const std::vector<std::string>& words, const PronunciationTarget& target) const {
+    if (unicode::splitWhiteSpace(text).size() != words.size()) return std::nullopt;
+    const std::string family = LanguageRegistry::family(target.locale);
+    for (const auto& word : words) {
+        if (containsIdeograph(word) || singleLetterIpa(word, family)) return std::nullopt;
+    }
+    const auto chunks = binding_.rawPhonemeChunks(text, kPhonemeModeIpaSpaced);
+    if (!chunks) return std::nullopt;
+    std::string whole;
+    for (const auto& chunk : *chunks) {
+        const std::string trimmed = unicode::trimWhiteSpace(chunk);
+        if (trimmed.empty()) continue;
+        if (!whole.empty()) whole += "  ";
+        whole += trimmed;
+    }
+    if (whole.empty()) return std::nullopt;
+    std::vector<std::string> context = splitAtDoubleSpaces(whole);
+    if (context.size() != words.size()) return std::nullopt;
+
+    std::vector<std::string> citation;
+    citation.reserve(words.size());
+    for (const auto& word : words) citation.push_back(binding_.phonemizeOne(word, kPhonemeModeIpaSpaced));
+    if (!contextBoundariesMatch(citation, context, target.locale)) return std::nullopt;
+
+    for (size_t i = 0; i < context.size(); ++i) {
+        const int stressed = stressMarkedTokenIndex(context[i]);
+        // A context form that moves the stress keeps its sounds but not its stress.
+        if (stressed != -1 && stressed != stressMarkedTokenIndex(citation[i]))
+            context[i] = removeStressMarks(context[i]);
+    }
+    return context;
+}
+
+std::vector<std::string> EspeakPhonemizer::textToWordIpasOrThrow(std::string_view text,
+                                                                 const PronunciationTarget& target) const {
+    const auto words = wordSplit(text);
+    if (words.empty()) return {};
+    return runJob(target, [&] {
+        if (auto context = sentenceContextWordIpas(text, words, target)) return *context;
+        const std::string family = LanguageRegistry::family(target.locale);
+        std::vector<std::string> ipas;
+        ipas.reserve(words.size());
+        for (const auto& word : words) ipas.push_back(wordIpa(word, family));
+        return ipas;
+    });
+}
+
+std::vector<std::string> EspeakPhonemizer::textToWordIpasOrThrow(std::string_view text,
+                                                                 std::string_view languageCode) const {
+    return textToWordIpasOrThrow(text, PronunciationTargetResolver::resolve(languageCode));
+}
+
+std::vector<std::string> EspeakPhonemizer::textToWordIpas(std::string_view text,
+                                                          const PronunciationTarget& target) const {
+    return emptyOnLoadError([&] { return textToWordIpasOrThrow(text, target); });
+}
+
+std::vector<std::string> EspeakPhonemizer::textToWordIpas(std::string_view text,
+                                                          std::string_view languageCode) const {
+    return emptyOnLoadError([&] { return textToWordIpasOrThrow(text, languageCode); });
+}
+
+std::vector<std::string> EspeakPhonemizer::pronunciationsToWordIpasOrThrow(
+    const std::vector<std::string>& pronunciations, const PronunciationTarget& target) const {
+    if (pronunciations.empty()) return {};
+    return runJob(target, [&] {
+        const std::string family = LanguageRegistry::family(target.locale);
+        std::vector<std::string> ipas;
+        ipas.reserve(pronunciations.size());
+        for (const auto& pronunciation : pronunciations) {
+            ipas.push_back(pronunciation.empty() ? std::string() : wordIpa(pronunciation, family));
+        }
+        return ipas;
+    });
+}
+
+std::vector<std::string> EspeakPhonemizer::pronunciationsToWordIpas(
+    const std::vector<std::string>& pronunciations, const PronunciationTarget& target) const {
+    try {
+        return pronunciationsToWordIpasOrThrow(pronunciations, target);
+    } catch (const EspeakLoadError&) {
+        return std::vector<std::string>(pronunciations.size());
+    }
+}
+
+std::vector<std::string> EspeakPhonemizer::ipaWordsForTts(std::string_view text,
+                                                          const PronunciationTarget& target) const {
+    const auto words = wordSplit(text);
+    if (words.empty()) return {};
+    return emptyOnLoadError([&] {
+        return runJob(target, [&] {
+            const std::string family = LanguageRegistry::family(target.locale);
+            std::vector<std::string> ipas;
+            ipas.reserve(words.size());
+            for (const auto& word : words) {
+                auto letter = singleLetterIpa(word, family);
+                ipas.push_back(letter ? *letter : binding_.phonemizeOne(word, kPhonemeModeIpa));
+            }
+            return ipas;
+        });
+    });
+}
+
+std::vector<std::string> Espeak::wordSplit(std::string_view text) {
+    return tarvello::engine::wordSplit(text);
+}
+
+std::vector<std::string> Espeak::textToWordIpas(std::string_view text, std::string_view languageCode) {
+    return shared().textToWordIpas(text, languageCode);
+}
+std::vector<std::string> Espeak::textToWordIpas(std::string_view text, const PronunciationTarget& target) {
+    return shared().textToWordIpas(text, target);
+}
+std::vector<std::string> Espeak::textToWordIpasOrThrow(std::string_view text, std::string_view languageCode) {
+    return shared().textToWordIpasOrThrow(text, languageCode);
+}
+std::vector<std::string> Espeak::textToWordIpasOrThrow(std::string_view text,
+                                                       const PronunciationTarget& target) {
+    return shared().textToWordIpasOrThrow(text, target);
+}
+std::vector<std::string> Espeak::pronunciationsToWordIpas(const std::vector<std::string>& pronunciations,
+                                                          const PronunciationTarget& target) {
+    return shared().pronunciationsToWordIpas(pronunciations, target);
+}
+std::vector<std::string> Espeak::pronunciationsToWordIpasOrThrow(
+    const std::vector<std::string>& pronunciations, const PronunciationTarget& target) {
+    return shared().pronunciationsToWordIpasOrThrow(pronunciations, target);
+}
+std::vector<std::string> Espeak::ipaWordsForTts(std::string_view text, const PronunciationTarget& target) {
+    return shared().ipaWordsForTts(text, target);
+}
+
+}  // namespace tarvello::engine

@@ -1,0 +1,18 @@
+#pragma once
+// Whole-token edit distance between heard and expected phoneme tokens on their
+// comparison forms, where two tokens that join into one cost nothing.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvello::engine::Scoring {
+
+// Whether `first` followed by `second` spells `target` (an r-coloured ɚ may be
+// heard as a vowel followed by ɹ or r).
+bool tokensJoinTo(const std::string& first, const std::string& second, const std::string& target);
+
+int phonemeEditDistance(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
+                        const std::optional<std::string>& languageCode);
+
+}  // namespace tarvello::engine::Scoring

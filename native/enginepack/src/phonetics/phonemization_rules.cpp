@@ -1,0 +1,121 @@
+#include "phonetics/phonemization_rules.hpp"
+
+#include <map>
+
+#include "phonetics/ipa_tokens.hpp"
+#include "phonetics/phoneme_edit_distance.hpp"
+#include "phonetics/unicode_text.hpp"
+
+namespace tarvello::engine {
+namespace {
+
+constexpr std::string_view kPrimaryStress = "\u02C8";
+constexpr std::string_view kSecondaryStress = "\u02CC";
+
+using LetterTable = std::map<std::string, std::map<std::string, std::string>, std::less<>>;
+
+const LetterTable& singleLetterTable() {
+    static const LetterTable table{{"fr", {{"y", "i"}}}};
+    return table;
+}
+
+bool firstPointIs(const std::string& character, bool (*test)(char32_t)) {
+    const std::u32string points = unicode::toCodePoints(character);
+    return !points.empty() && test(points.front());
+}
+
+bool isAlphanumericOrApostrophe(const std::string& character) {
+    return character == "'" || character == "\u2019" || firstPointIs(character, unicode::isLetter) ||
+           firstPointIs(character, unicode::isMark) || firstPointIs(character, unicode::isDigit);
+}
+
+}  // namespace
+
+bool isCjkIdeograph(char32_t c) {
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x20000 && c <= 0x2EBEF);
+}
+
+bool containsIdeograph(std::string_view text) {
+    for (char32_t c : unicode::toCodePoints(text)) {
+        if (isCjkIdeograph(c)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> wordSplit(std::string_view text) {
+    std::vector<std::string> words;
+    for (const auto& piece : unicode::splitWhiteSpace(unicode::toLower(text))) {
+        std::string pending;
+        for (char32_t c : unicode::toCodePoints(piece)) {
+            if (isCjkIdeograph(c)) {
+                if (!pending.empty()) words.push_back(std::move(pending));
+                pending.clear();
+                words.emplace_back();
+                unicode::appendUtf8(words.back(), c);
+            } else if (unicode::isPunctuation(c) && pending.empty() && !words.empty() &&
+                       !words.back().empty() && containsIdeograph(words.back())) {
+                unicode::appendUtf8(words.back(), c);
+            } else {
+                unicode::appendUtf8(pending, c);
+            }
+        }
+        if (!pending.empty()) words.push_back(std::move(pending));
+    }
+    return words;
+}
+
+std::optional<std::string> singleLetterIpa(std::string_view word, std::string_view family) {
+    auto characters = unicode::graphemeClusters(unicode::toLower(word));
+    size_t begin = 0;
+    size_t end = characters.size();
+    while (begin < end && !isAlphanumericOrApostrophe(characters[begin])) ++begin;
+    while (end > begin && !isAlphanumericOrApostrophe(characters[end - 1])) --end;
+    if (end - begin != 1 || !firstPointIs(characters[begin], unicode::isLetter)) return std::nullopt;
+    const auto& table = singleLetterTable();
+    const auto letters = table.find(family);
+    if (letters == table.end()) return std::nullopt;
+    const auto ipa = letters->second.find(characters[begin]);
+    if (ipa == letters->second.end()) return std::nullopt;
+    return ipa->second;
+}
+
+bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
+                            const std::vector<std::string>& contextIpas,
+                            const std::optional<std::string>& languageCode) {
+    if (citationIpas.size() != contextIpas.size()) return false;
+    int totalTokens = 0;
+    int totalDistance = 0;
+    for (size_t i = 0; i < citationIpas.size(); ++i) {
+        const auto citation = unicode::splitWhiteSpace(citationIpas[i]);
+        const auto context = unicode::splitWhiteSpace(contextIpas[i]);
+        const int n = static_cast<int>(citation.size());
+        const int d = Scoring::phonemeEditDistance(context, citation, languageCode);
+        const int limit = n < 2 ? 1 : n / 2;
+        if (d > limit) return false;
+        totalTokens += n;
+        totalDistance += d;
+    }
+    return totalTokens < 6 ? totalDistance <= 2 : totalDistance <= totalTokens / 3;
+}
+
+int stressMarkedTokenIndex(std::string_view ipa) {
+    const auto tokens = unicode::splitWhiteSpace(ipa);
+    for (auto mark : {kPrimaryStress, kSecondaryStress}) {
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            if (tokens[i].find(mark) != std::string::npos) return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::string removeStressMarks(std::string_view ipa) {
+    std::string out(ipa);
+    for (auto mark : {kPrimaryStress, kSecondaryStress}) {
+        for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at))
+            out.erase(at, mark.size());
+    }
+    return out;
+}
+
+}  // namespace tarvello::engine

@@ -1,0 +1,33 @@
+#pragma once
+// The pure rules of target phonemisation: splitting a target text into words,
+// the fixed readings of single letters, and the checks that decide whether a
+// word's form in sentence context may replace its citation form.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvello::engine {
+
+// U+3400–4DBF, U+4E00–9FFF, U+F900–FAFF, U+20000–2EBEF.
+bool isCjkIdeograph(char32_t c);
+bool containsIdeograph(std::string_view text);
+
+// Lower-cased white-space pieces with punctuation kept; every ideograph is a word
+// of its own, and punctuation after an ideograph joins it.
+std::vector<std::string> wordSplit(std::string_view text);
+
+// The fixed IPA of a word that is a single letter in the language family (French "y" is "i").
+std::optional<std::string> singleLetterIpa(std::string_view word, std::string_view family);
+
+// Whether the context forms stay close enough to the citation forms, word by word and in total.
+bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
+                            const std::vector<std::string>& contextIpas,
+                            const std::optional<std::string>& languageCode);
+
+// Index of the first token with ˈ, else the first with ˌ, else -1.
+int stressMarkedTokenIndex(std::string_view ipa);
+std::string removeStressMarks(std::string_view ipa);
+
+}  // namespace tarvello::engine

@@ -1,0 +1,170 @@
+#include "phonetics/espeak.hpp"
+
+#include <dlfcn.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "phonetics/language_registry.hpp"
+#include "phonetics/pronunciation_target_resolver.hpp"
+#include "test_support.hpp"
+
+namespace tarvello::engine {
+namespace {
+
+using Ipas = std::vector<std::string>;
+
+PronunciationTarget target(const char* code) {
+    return PronunciationTargetResolver::resolve(code);
+}
+
+// The real eSpeak NG from the system.
+TEST(Espeak, HelloWorldInAmericanEnglish) {
+    const auto ipas = Espeak::textToWordIpasOrThrow("Hello, World", "en-US");
+    ASSERT_EQ(ipas.size(), 2u);
+    EXPECT_NE(ipas[0].find("l"), std::string::npos) << ipas[0];
+    EXPECT_NE(ipas[1].find("w"), std::string::npos) << ipas[1];
+    for (const auto& ipa : ipas) {
+        EXPECT_EQ(ipa.find("  "), std::string::npos) << "phonemes are single-space separated: " << ipa;
+        EXPECT_NE(ipa.find(' '), std::string::npos) << ipa;
+    }
+    EXPECT_EQ(Espeak::textToWordIpas("Hello, World", "en_us"),
+              Espeak::textToWordIpas("Hello, World", target("en-US")));
+}
+
+TEST(Espeak, EveryShippedVoiceIsAccepted) {
+    ASSERT_FALSE(LanguageRegistry::table().languages().empty());
+    for (const auto& entry : LanguageRegistry::table().languages()) {
+        EXPECT_NO_THROW(Espeak::textToWordIpasOrThrow("a", entry.canonical))
+            << entry.canonical << " " << entry.espeak;
+    }
+}
+
+TEST(Espeak, FrenchSingleLetterY) {
+    EXPECT_EQ(Espeak::textToWordIpasOrThrow("y", "fr-FR"), (Ipas{"i"}));
+    const auto sentence = Espeak::textToWordIpasOrThrow("Il y a", "fr");
+    ASSERT_EQ(sentence.size(), 3u);
+    EXPECT_EQ(sentence[1], "i");
+    EXPECT_FALSE(sentence[0].empty());
+}
+
+TEST(Espeak, IdeographsAreWordsAndJapaneseOnesGetNoIpa) {
+    EXPECT_EQ(Espeak::wordSplit("日本語。"), (Ipas{"日", "本", "語。"}));
+    EXPECT_EQ(Espeak::textToWordIpasOrThrow("日本語。", "ja"), (Ipas{"", "", ""}));
+    const auto mandarin = Espeak::textToWordIpasOrThrow("你好吗。", "zh");
+    ASSERT_EQ(mandarin.size(), 3u);
+    for (const auto& ipa : mandarin) EXPECT_FALSE(ipa.empty());
+}
+
+TEST(Espeak, PronunciationsAndSpeechForms) {
+    const auto ipas = Espeak::pronunciationsToWordIpas({"tomato", "", "Y"}, target("fr-FR"));
+    ASSERT_EQ(ipas.size(), 3u);
+    EXPECT_FALSE(ipas[0].empty());
+    EXPECT_EQ(ipas[1], "");
+    EXPECT_EQ(ipas[2], "i");
+    const auto tts = Espeak::ipaWordsForTts("Hello there", target("en-US"));
+    ASSERT_EQ(tts.size(), 2u);
+    for (const auto& ipa : tts) {
+        EXPECT_FALSE(ipa.empty());
+        EXPECT_EQ(ipa.find(' '), std::string::npos) << "speech IPA is unseparated: " << ipa;
+    }
+}
+
+TEST(Espeak, ConcurrentVoicesMatchSerialRuns) {
+    const std::vector<std::pair<std::string, std::string>> jobs = {
+        {"The quick brown fox jumps over the lazy dog", "en-US"},
+        {"Guten Morgen, wie geht es dir?", "de-DE"},
+        {"Bonjour tout le monde, il y a du soleil", "fr-FR"},
+        {"Buenos días a todos", "es-ES"},
+        {"Buongiorno a tutti quanti", "it-IT"},
+        {"Goedemorgen allemaal", "nl-NL"},
+        {"Доброе утро", "ru-RU"},
+        {"Bom dia para todos", "pt-BR"},
+    };
+    std::vector<Ipas> serial;
+    for (const auto& [text, code] : jobs) serial.push_back(Espeak::textToWordIpasOrThrow(text, code));
+    std::vector<std::vector<Ipas>> concurrent(jobs.size());
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < jobs.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                const auto& [text, code] = jobs[(t + round) % jobs.size()];
+                concurrent[t].push_back(Espeak::textToWordIpasOrThrow(text, code));
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (size_t t = 0; t < jobs.size(); ++t) {
+        for (int round = 0; round < 5; ++round) {
+            EXPECT_EQ(concurrent[t][round], serial[(t + round) % jobs.size()])
+                << jobs[(t + round) % jobs.size()].first;
+        }
+    }
+}
+
+// The plain forms hide a broken eSpeak NG; the analysis forms report it.
+TEST(Espeak, MissingLibraryEmptyFormsAndAnalysisErrors) {
+    EspeakBinding binding;
+    binding.overrideDylibPath = testing::kMissingLibrary;
+    const EspeakPhonemizer phonemizer(binding);
+    const auto en = target("en-US");
+    EXPECT_TRUE(phonemizer.textToWordIpas("hello world", en).empty());
+    EXPECT_TRUE(phonemizer.ipaWordsForTts("hello world", en).empty());
+    EXPECT_EQ(phonemizer.pronunciationsToWordIpas({"a", "", "b"}, en), (Ipas{"", "", ""}));
+    EXPECT_THROW(phonemizer.textToWordIpasOrThrow("hello world", en), EspeakLoadError);
+    EXPECT_THROW(phonemizer.textToWordIpasOrThrow("hello world", "en-US"), EspeakLoadError);
+    EXPECT_THROW(phonemizer.pronunciationsToWordIpasOrThrow({"a"}, en), EspeakLoadError);
+    // Nothing to phonemise never touches the library.
+    EXPECT_TRUE(phonemizer.textToWordIpasOrThrow(" \n\t ", en).empty());
+    EXPECT_TRUE(phonemizer.pronunciationsToWordIpasOrThrow({}, en).empty());
+}
+
+// Scripted eSpeak NG output decides between the sentence forms and the citation forms.
+TEST(Espeak, SentenceContextFormsAndTheirFallback) {
+    const std::string stub = testing::stubPath("TV_STUB_RECORDING");
+    void* handle = ::dlopen(stub.c_str(), RTLD_LAZY);
+    ASSERT_NE(handle, nullptr);
+    auto define = reinterpret_cast<void (*)(const char*, const char*)>(::dlsym(handle, "stub_define"));
+    ASSERT_NE(define, nullptr);
+    define("Hello world", " h ə l ˈoʊ  w ˌɜː l d \n");
+    define("hello", "h ˈə l oʊ");
+    define("world", "w ˈɜː l d");
+    define("Far away", "f ˈɑː ɹ ɐ w ˈeɪ");  // one piece for two words
+    define("far", "f ˈɑː ɹ");
+    define("away", "ɐ w ˈeɪ");
+    define("Big cat", "x y z  q ɹ s");  // far from the citations
+    define("big", "b ˈɪ ɡ");
+    define("cat", "k ˈæ t");
+    define("Two  clauses", "t u|k l ɔ z ɪ z");  // two calls
+    define("two", "t u");
+    define("clauses", "k l ɔ z ɪ z ");
+
+    EspeakBinding binding;
+    binding.overrideDylibPath = stub;
+    const EspeakPhonemizer phonemizer(binding);
+    // hello moved its stress: its context form loses the marks; world keeps its form.
+    EXPECT_EQ(phonemizer.textToWordIpasOrThrow("Hello world", "en-US"), (Ipas{"h ə l oʊ", "w ˌɜː l d"}));
+    EXPECT_EQ(phonemizer.textToWordIpasOrThrow("Far away", "en-US"), (Ipas{"f ˈɑː ɹ", "ɐ w ˈeɪ"}));
+    EXPECT_EQ(phonemizer.textToWordIpasOrThrow("Big cat", "en-US"), (Ipas{"b ˈɪ ɡ", "k ˈæ t"}));
+    // Chunks of separate calls are joined at a word boundary.
+    EXPECT_EQ(phonemizer.textToWordIpasOrThrow("Two  clauses", "en-US"), (Ipas{"t u", "k l ɔ z ɪ z"}));
+    ::dlclose(handle);
+}
+
+TEST(Espeak, RejectedVoiceFailsTheJob) {
+    EspeakBinding binding;
+    binding.overrideDylibPath = testing::stubPath("TV_STUB_RECORDING");
+    const EspeakPhonemizer phonemizer(binding);
+    // The stub rejects the voice "bad"; a code without a table entry passes its first segment.
+    try {
+        phonemizer.textToWordIpasOrThrow("hello", "bad-XX");
+        FAIL() << "expected setVoiceFailed";
+    } catch (const EspeakLoadError& error) {
+        EXPECT_STREQ(error.what(), R"(setVoiceFailed(code: 7, voice: "bad"))");
+    }
+    EXPECT_TRUE(phonemizer.textToWordIpas("hello", "bad-XX").empty());
+}
+
+}  // namespace
+}  // namespace tarvello::engine

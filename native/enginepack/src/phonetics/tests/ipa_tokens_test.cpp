@@ -1,0 +1,41 @@
+#include "phonetics/ipa_tokens.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvello::engine {
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+TEST(StripCompareMarks, RemovesStressLengthAndHyphenOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ˈhɛˌloʊː-ˑ", "hɛloʊ"},
+        {"ˈ", ""},
+        {"", ""},
+        {"t͡ʃ", "t͡ʃ"},              // a tie bar belongs to its letter
+        {"ɛ̃ː", "ɛ̃"},               // a nasal tilde stays, the length mark goes
+        {"ˈ\u0303a", "ˈ\u0303a"},  // a stress mark carrying a combining mark is another character
+        {"n̩", "n̩"},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(stripCompareMarks(input), expected) << input;
+}
+
+TEST(TokenizeIPA, SplitsAtEveryWhiteSpaceOnly) {
+    EXPECT_EQ(tokenizeIPA(" t  ʃ\ta\n"), (Tokens{"t", "ʃ", "a"}));
+    EXPECT_EQ(tokenizeIPA("tʃaː"), (Tokens{"tʃaː"}));
+    EXPECT_EQ(tokenizeIPA("ˈa\u00A0b\u2003c\u3000d"), (Tokens{"ˈa", "b", "c", "d"}));
+    EXPECT_EQ(tokenizeIPA("t͡ʃ ɹ̩"), (Tokens{"t͡ʃ", "ɹ̩"}));
+    EXPECT_TRUE(tokenizeIPA("").empty());
+    EXPECT_TRUE(tokenizeIPA("   \t\n").empty());
+}
+
+TEST(NormalizeWord, TakesTheFirstRunOfLettersAndApostrophes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"¡Hola!", "hola"}, {"Don’t,", "don’t"}, {"rock-n-roll", "rock"}, {"'tis", "'tis"},       {"42", ""},
+        {"", ""},           {"ÉCOLE", "école"},  {"«Straße»", "straße"},  {"...well...", "well"},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(normalizeWord(input), expected) << input;
+}
+
+}  // namespace
+}  // namespace tarvello::engine

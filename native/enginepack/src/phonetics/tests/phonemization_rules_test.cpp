@@ -1,0 +1,54 @@
+#include "phonetics/phonemization_rules.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvello::engine {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(WordSplit, KeepsPunctuationAndSplitsIdeographs) {
+    EXPECT_EQ(wordSplit("Hello, World"), (Words{"hello,", "world"}));
+    EXPECT_EQ(wordSplit("Hello, world!"), (Words{"hello,", "world!"}));
+    EXPECT_EQ(wordSplit("日本語。"), (Words{"日", "本", "語。"}));
+    EXPECT_EQ(wordSplit("ab日本cd"), (Words{"ab", "日", "本", "cd"}));
+    EXPECT_EQ(wordSplit("日本 。!"), (Words{"日", "本。!"}));  // punctuation joins across pieces
+    EXPECT_EQ(wordSplit("hi 。"), (Words{"hi", "。"}));
+    EXPECT_EQ(wordSplit("𠀋x"), (Words{"𠀋", "x"}));  // a supplementary-plane ideograph
+    EXPECT_TRUE(wordSplit(" \t\n").empty());
+    EXPECT_TRUE(wordSplit("").empty());
+}
+
+TEST(SingleLetterIpa, FrenchYInAnyDress) {
+    for (const char* word : {"Y", "y", "y.", "«y»", "« y »"}) {
+        EXPECT_EQ(singleLetterIpa(word, "fr"), std::optional<std::string>("i")) << word;
+    }
+    EXPECT_EQ(singleLetterIpa("y", "en"), std::nullopt);
+    EXPECT_EQ(singleLetterIpa("ya", "fr"), std::nullopt);
+    EXPECT_EQ(singleLetterIpa("a", "fr"), std::nullopt);
+    EXPECT_EQ(singleLetterIpa("1", "fr"), std::nullopt);
+}
+
+TEST(ContextBoundariesMatch, PerWordAndTotalLimits) {
+    // 5 citation tokens in total, summed distance 3: rejected.
+    EXPECT_FALSE(contextBoundariesMatch({"a", "b", "c d e"}, {"x", "y", "c d z"}, std::nullopt));
+    EXPECT_TRUE(contextBoundariesMatch({"a", "b", "c d e"}, {"x", "y", "c d e"}, std::nullopt));
+    // 9 tokens in three words of 3, each at distance 1: accepted.
+    EXPECT_TRUE(
+        contextBoundariesMatch({"a b c", "d e f", "g h i"}, {"x b c", "d x f", "g h x"}, std::nullopt));
+    // A one-token citation whose context differs by 2 edits rejects the whole pass.
+    EXPECT_FALSE(contextBoundariesMatch({"a", "b c d e"}, {"x y", "b c d e"}, std::nullopt));
+    EXPECT_TRUE(contextBoundariesMatch({"a", "b c d e"}, {"x", "b c d e"}, std::nullopt));
+    EXPECT_FALSE(contextBoundariesMatch({"a"}, {"a", "b"}, std::nullopt));
+}
+
+TEST(StressMarks, FirstPrimaryElseSecondary) {
+    EXPECT_EQ(stressMarkedTokenIndex("h ə l ˈoʊ"), 3);
+    EXPECT_EQ(stressMarkedTokenIndex("ˌa b ˈc"), 2);
+    EXPECT_EQ(stressMarkedTokenIndex("ˌa b c"), 0);
+    EXPECT_EQ(stressMarkedTokenIndex("a b"), -1);
+    EXPECT_EQ(removeStressMarks("ˈa ˌb ː"), "a b ː");
+}
+
+}  // namespace
+}  // namespace tarvello::engine
