@@ -58,6 +58,11 @@ TEST(EnginedProgramTest, VersionUsageAndStdinModes) {
     EXPECT_EQ(jsonl.out, "");
     EXPECT_EQ(jsonl.err, "engined --espeak-jsonl: line 1 expected {\"id\":...,\"text\":...,\"language_code\":...}\n");
 
+    ProgramRun calibration = runEngined("--calibration", "");
+    EXPECT_EQ(calibration.status, 0);
+    EXPECT_NE(calibration.out.find("\"models\""), std::string::npos);
+    EXPECT_EQ(calibration.out.back(), '\n');
+
     ProgramRun stretch = runEngined("--stretch-wav-json", "");
     EXPECT_EQ(stretch.status, 2);
     EXPECT_EQ(stretch.err.rfind("engined --stretch-wav-json bad request: ", 0), 0u);
