@@ -174,6 +174,18 @@ TEST_F(CliModesTest, StreamWithClosedStdinStartsAndStops) {
     EXPECT_NE(r.err.find("[engined] stream.start include_grammar=false asr_variant=large-v3-626mb"), std::string::npos);
     EXPECT_NE(r.err.find("[engined] stream.stop exit_code=0\n"), std::string::npos);
     EXPECT_EQ(fake.shutdowns, 1);
+
+    // stdin ends while the analysis runs: its result still comes before "stopping",
+    // and no staged chunk is left behind.
+    r = run({"--stream"}, R"({"chunk_id":"last","audio_b64":"UklGRg=="})");
+    std::vector<std::string> lines;
+    std::istringstream reader(r.out);
+    for (std::string line; std::getline(reader, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(json::parse(lines[5])["chunk_id"], "last");
+    EXPECT_TRUE(json::parse(lines[5]).contains("result"));
+    EXPECT_EQ(lines[7], "{\"chunk_id\":\"__engine_state__\",\"engine_state\":{\"phase\":\"stopping\"},\"stable_word_count\":0}");
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(CliModesTest, StretchWavJson) {
