@@ -49,6 +49,7 @@ struct Mode {
 bool always(const EngineServices&) { return true; }
 bool withService(const EngineServices& s) { return static_cast<bool>(s.makeAnalysisEngine); }
 bool withCalibration(const EngineServices& s) { return static_cast<bool>(s.calibrationJson); }
+bool withAvailable(const EngineServices& s) { return static_cast<bool>(s.coachingAvailable); }
 bool withAvailability(const EngineServices& s) { return static_cast<bool>(s.coachingAvailability); }
 bool withCoaching(const EngineServices& s) { return static_cast<bool>(s.generateCoachingJson); }
 
@@ -66,7 +67,7 @@ const Mode kModes[] = {
     {"--espeak-jsonl", 2, 0, runEspeakJsonl, always},
     {"--stretch-wav-json", 2, 0, runStretchWavJson, always},
     {"--analyze", 3, 1, runAnalyze, withService},
-    {"--coaching-available", 2, 0, runCoachingAvailable, withAvailability},
+    {"--coaching-available", 2, 0, runCoachingAvailable, withAvailable},
     {"--coaching-availability", 2, 0, runCoachingAvailability, withAvailability},
     {"--generate-coaching-json", 2, 0, runGenerateCoachingJson, withCoaching},
     {"--benchmark", 3, 1, runBenchmark, withService},

@@ -18,20 +18,23 @@ namespace tarvello::engine {
 inline constexpr const char* kEnginedVersionLine = "engined 0.2.0";
 extern const char* const kEnginedUsage;
 
-// What a mode served by another part of the engine hands back.
+// What a mode served by another part of the engine hands back; both texts are
+// written as they stand (each already ends with its line break).
 struct ModeOutcome {
     int status = 0;
-    std::string output;  // written with "\n" to stdout when status is 0
-    std::string error;   // written as it is to stderr when not empty
+    std::string output;  // stdout, only when status is 0
+    std::string error;   // stderr
 };
+using ServedMode = std::function<ModeOutcome(const std::string& stdinText)>;
 
 // The parts of the engine the modes call. A mode whose part is missing is not
 // offered: its name falls through to the usage text.
 struct EngineServices {
     AnalysisEngineFactory makeAnalysisEngine;              // --analyze, --warmup, --stream, --benchmark
     std::function<std::string()> calibrationJson;          // --calibration: the table, pretty-printed
-    std::function<std::string()> coachingAvailability;     // the availability word
-    std::function<ModeOutcome(const std::string& stdinText)> generateCoachingJson;
+    ServedMode coachingAvailable;                          // reads no stdin
+    ServedMode coachingAvailability;                       // reads no stdin
+    ServedMode generateCoachingJson;
     // Settles the sidecars; the process's own environment and folders when absent.
     std::optional<SidecarLocator> locator;
     // Where stream chunks are staged; the private temporary folder when absent.

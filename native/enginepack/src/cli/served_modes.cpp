@@ -9,22 +9,26 @@ int runCalibration(ModeContext& context) {
     return 0;
 }
 
-int runCoachingAvailable(ModeContext& context) {
-    context.io.write(context.services.coachingAvailability() == "available" ? "true\n" : "false\n");
+namespace {
+int runServed(ModeContext& context, const ServedMode& mode, bool readsStdin) {
+    ModeOutcome outcome = mode(readsStdin ? context.io.readAll() : std::string());
+    if (!outcome.error.empty()) context.io.writeError(outcome.error);
+    if (outcome.status != 0) return outcome.status;
+    context.io.write(outcome.output);
     return 0;
+}
+}  // namespace
+
+int runCoachingAvailable(ModeContext& context) {
+    return runServed(context, context.services.coachingAvailable, false);
 }
 
 int runCoachingAvailability(ModeContext& context) {
-    context.io.write(context.services.coachingAvailability() + "\n");
-    return 0;
+    return runServed(context, context.services.coachingAvailability, false);
 }
 
 int runGenerateCoachingJson(ModeContext& context) {
-    ModeOutcome outcome = context.services.generateCoachingJson(context.io.readAll());
-    if (!outcome.error.empty()) context.io.writeError(outcome.error);
-    if (outcome.status != 0) return outcome.status;
-    context.io.write(outcome.output + "\n");
-    return 0;
+    return runServed(context, context.services.generateCoachingJson, true);
 }
 
 }  // namespace tarvello::engine

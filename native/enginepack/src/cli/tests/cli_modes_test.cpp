@@ -255,13 +255,13 @@ TEST_F(CliModesTest, PhonemizerModesRejectBadInput) {
 }
 
 TEST_F(CliModesTest, ServedModesUseTheirParts) {
-    services.coachingAvailability = [] { return std::string("device_not_eligible"); };
+    services.coachingAvailability = [](const std::string&) { return ModeOutcome{0, "device_not_eligible\n", ""}; };
     services.generateCoachingJson = [](const std::string& input) {
-        if (input.empty()) return ModeOutcome{2, "", "engined --generate-coaching-json bad request: empty\n"};
-        return ModeOutcome{0, "{\"available\":false}", ""};
+        if (input.empty()) return ModeOutcome{2, "ignored", "engined --generate-coaching-json bad request: empty\n"};
+        return ModeOutcome{0, "{\"available\":false}\n", ""};
     };
     services.calibrationJson = [] { return std::string("{\n  \"models\": {}\n}"); };
-    EXPECT_EQ(run({"--coaching-available"}).out, "false\n");
+    EXPECT_EQ(run({"--coaching-available"}).err, kEnginedUsage);  // not offered without its part
     EXPECT_EQ(run({"--coaching-availability"}).out, "device_not_eligible\n");
     CliRun r = run({"--generate-coaching-json"}, "{}");
     EXPECT_EQ(r.status, 0);
@@ -269,6 +269,7 @@ TEST_F(CliModesTest, ServedModesUseTheirParts) {
     r = run({"--generate-coaching-json"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "engined --generate-coaching-json bad request: empty\n");
     EXPECT_EQ(run({"--calibration"}).out, "{\n  \"models\": {}\n}\n");
 }
 

@@ -63,6 +63,18 @@ TEST(EnginedProgramTest, VersionUsageAndStdinModes) {
     EXPECT_NE(calibration.out.find("\"models\""), std::string::npos);
     EXPECT_EQ(calibration.out.back(), '\n');
 
+    // No on-device language model on this platform.
+    EXPECT_EQ(runEngined("--coaching-available", "").out, "false\n");
+    EXPECT_EQ(runEngined("--coaching-availability", "").out, "device_not_eligible\n");
+    ProgramRun coaching = runEngined(
+        "--generate-coaching-json",
+        R"({"target_language":"en-US","target_phone":"θ","observed_candidates":["s"],"example_words":["think"],)"
+        R"("confidence":0.8,"recurrence":3,"severity":"high","is_elision":false,"minimal_pairs":[],)"
+        R"("allowed_claims":[],"do_not_claim":[]})");
+    EXPECT_EQ(coaching.status, 0) << coaching.err;
+    EXPECT_NE(coaching.out.find("\"available\":false"), std::string::npos);
+    EXPECT_EQ(runEngined("--generate-coaching-json", "[").status, 2);
+
     ProgramRun stretch = runEngined("--stretch-wav-json", "");
     EXPECT_EQ(stretch.status, 2);
     EXPECT_EQ(stretch.err.rfind("engined --stretch-wav-json bad request: ", 0), 0u);
