@@ -1,0 +1,115 @@
+#pragma once
+// CTC forced alignment: the expected IPA tokens of every word are mapped to the
+// phoneme recogniser's vocabulary ids and placed on its frames by a Viterbi pass
+// under the CTC topology (blanks between tokens). Pure functions.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "wire/gop_records.hpp"
+#include "wire/recognition_records.hpp"
+#include "wire/wire_coding.hpp"
+
+namespace tarvello::engine {
+
+enum class AlignmentStatus { ok, emptyLogits, emptyTarget, tooFewFrames };
+
+template <>
+struct StringEnumCases<AlignmentStatus> {
+    static constexpr std::array<std::pair<AlignmentStatus, std::string_view>, 4> cases{{
+        {AlignmentStatus::ok, "ok"},
+        {AlignmentStatus::emptyLogits, "empty_logits"},
+        {AlignmentStatus::emptyTarget, "empty_target"},
+        {AlignmentStatus::tooFewFrames, "too_few_frames"},
+    }};
+};
+
+// Each row of the frame scores replaced by its log-softmax (T x V, row-major).
+std::vector<float> logSoftmaxRowwise(const LogitsBuffer& logits);
+
+namespace Alignment {
+
+struct TokenSpan {
+    std::int64_t vocabId = 0;
+    std::int64_t frameStart = 0;
+    std::int64_t frameEnd = 0;  // exclusive; equal to frameStart for a token without frames
+    double logScore = 0;
+    bool operator==(const TokenSpan&) const = default;
+};
+
+struct AlignmentResult {
+    std::vector<TokenSpan> perToken;
+    AlignmentStatus status = AlignmentStatus::ok;
+    bool operator==(const AlignmentResult&) const = default;
+};
+
+struct SkippedPhonemes {
+    std::int64_t wordIndex = 0;
+    std::vector<std::string> phonemes;
+    bool operator==(const SkippedPhonemes&) const = default;
+};
+
+struct PerUtteranceResult {
+    std::vector<WordAlignment> perWord;
+    AlignmentStatus status = AlignmentStatus::ok;
+    std::int64_t frameCount = 0;
+    std::int64_t nonBlankFrameCount = 0;
+    std::int64_t targetLength = 0;
+    std::int64_t alignedPhonemeCount = 0;
+    double frameCoverageRatio = 0;
+    double nonBlankCoverageRatio = 0;  // can exceed 1
+    std::int64_t blankId = 0;
+    std::vector<SkippedPhonemes> skippedPhonemes;
+};
+
+using VocabMap = std::unordered_map<std::string, std::int64_t>;
+
+struct ExpectedTokens {
+    std::vector<std::int64_t> targetIds;
+    std::vector<std::string> missing;  // as written
+};
+
+// Every entry under its stripped form and under its own text; the first id wins.
+VocabMap buildVocabMap(const std::vector<std::string>& vocab);
+
+ExpectedTokens tokenizeExpected(const std::string& ipa, const VocabMap& vocabMap);
+
+// Throws ScoringInputError when there are frames and the blank or a target id is
+// not a column of the score rows.
+AlignmentResult ctcForcedAlign(const LogitsBuffer& logits, const std::vector<std::int64_t>& targetIds,
+                               std::int64_t blankId);
+// The same over scores already log-softmaxed (`logProbs` as logSoftmaxRowwise returns).
+AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int64_t frameCount,
+                                       std::int64_t vocabSize, const std::vector<std::int64_t>& targetIds,
+                                       std::int64_t blankId);
+
+std::vector<TokenSpan> fallbackPerToken(const std::vector<std::int64_t>& targetIds, std::int64_t frameCount);
+
+// Writes the fallback line to stderr when QUINDLE_DEBUG_ALIGNMENT is "1".
+void debugLogFallbackPerToken(std::int64_t actualCount, std::int64_t expectedCount, std::int64_t frameCount,
+                              AlignmentStatus status);
+
+// Throws ScoringInputError when the inputs contradict each other (see
+// validateRecognizerInputs).
+PerUtteranceResult alignWordsToLogits(const std::vector<std::string>& vocab, std::int64_t blankId,
+                                      const std::vector<std::string>& expectedWordIpas,
+                                      const LogitsBuffer& logits,
+                                      const std::optional<std::vector<std::int32_t>>& predictedIds);
+// The same with the log-softmax of `logits` already computed by the caller.
+PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, std::int64_t blankId,
+                                        const std::vector<std::string>& expectedWordIpas,
+                                        const LogitsBuffer& logits, std::span<const float> logProbs,
+                                        const std::optional<std::vector<std::int32_t>>& predictedIds);
+
+// With frames present: the vocabulary has exactly one entry per score column,
+// and the blank and every recognised id are columns. Throws ScoringInputError.
+void validateRecognizerInputs(const std::vector<std::string>& vocab, std::int64_t blankId,
+                              const LogitsBuffer& logits,
+                              const std::optional<std::vector<std::int32_t>>& predictedIds);
+
+}  // namespace Alignment
+}  // namespace tarvello::engine

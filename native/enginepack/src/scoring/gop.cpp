@@ -1,0 +1,392 @@
+#include "scoring/gop.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "phonetics/language_registry.hpp"
+#include "wire/wire_coding.hpp"
+
+namespace tarvello::engine::Gop {
+namespace {
+
+constexpr double kNegInf = -std::numeric_limits<double>::infinity();
+
+std::optional<double> finiteOrNone(double value) {
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+PronunciationLabel labelFor(std::int64_t score) {
+    return score < 80 ? PronunciationLabel::likelyIssue : PronunciationLabel::targetMatch;
+}
+
+bool countsAsScoreable(const std::optional<bool>& scoreable) { return scoreable.value_or(true); }
+
+// The recogniser's id of every frame: its own when given, else each frame's top id.
+std::vector<std::int64_t> recognisedIds(const std::optional<std::vector<std::int32_t>>& predictedIds,
+                                        const std::vector<float>& lp, std::int64_t frames, std::int64_t width) {
+    if (predictedIds && !predictedIds->empty()) return {predictedIds->begin(), predictedIds->end()};
+    std::vector<std::int64_t> ids(static_cast<std::size_t>(frames), 0);
+    for (std::int64_t t = 0; t < frames; ++t) {
+        const float* row = lp.data() + t * width;
+        double best = kNegInf;
+        for (std::int64_t v = 0; v < width; ++v)
+            if (row[v] > best) {
+                best = row[v];
+                ids[static_cast<std::size_t>(t)] = v;
+            }
+    }
+    return ids;
+}
+
+struct SpanStats {
+    double targetSum = 0;
+    double competitorSum = 0;
+    std::int64_t blankTop = 0;
+    std::int64_t targetTop = 0;
+};
+
+// One pass over each frame's row: the target's and best competitor's
+// log-probabilities and which id tops the frame.
+SpanStats spanStats(const std::vector<float>& lp, std::int64_t width, std::int64_t s, std::int64_t e,
+                    std::int64_t target, std::int64_t blankId) {
+    SpanStats stats;
+    for (std::int64_t t = s; t < e; ++t) {
+        const float* row = lp.data() + t * width;
+        double competitor = kNegInf;
+        double top = kNegInf;
+        std::int64_t topId = 0;
+        for (std::int64_t u = 0; u < width; ++u) {
+            const double value = row[u];
+            if (value > top) {
+                top = value;
+                topId = u;
+            }
+            if (u != blankId && u != target && value > competitor) competitor = value;
+        }
+        stats.targetSum += row[target];
+        stats.competitorSum += competitor;
+        if (topId == blankId) ++stats.blankTop;
+        if (topId == target) ++stats.targetTop;
+    }
+    return stats;
+}
+
+}  // namespace
+
+Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
+               const std::vector<std::string>& expectedWordIpas, const LogitsBuffer& logits,
+               const std::optional<std::vector<std::int32_t>>& predictedIds, const CalibrationConfig& calibration,
+               const std::string& languageCode, const std::optional<std::string>& modelKey,
+               std::int64_t minScoreablePhoneFrames, double minNonBlankCoverageRatio,
+               double minWordNonblankDensityRatio, std::int64_t edgeFrameStart, std::int64_t edgeFrameEnd) {
+    const std::string family = LanguageRegistry::family(languageCode);
+    const std::string key = CalibrationConfig::normalizeModelKey(modelKey).value_or(calibration.defaultModel);
+    const LanguageCalibration languageCalibration = calibration.forModel(key).forLanguage(family);
+
+    Alignment::validateRecognizerInputs(vocab, blankId, logits, predictedIds);
+    const std::vector<float> lp = logSoftmaxRowwise(logits);
+    const Alignment::PerUtteranceResult alignment =
+        Alignment::alignWordsToLogProbs(vocab, blankId, expectedWordIpas, logits, lp, predictedIds);
+    const std::int64_t T = logits.frameCount();
+    const std::int64_t V = logits.vocabSize();
+
+    const std::vector<std::int64_t> ids = recognisedIds(predictedIds, lp, T, V);
+    const auto nonBlank = std::count_if(ids.begin(), ids.end(), [&](std::int64_t id) { return id != blankId; });
+    const double globalDensity = ids.empty() ? 0.0 : static_cast<double>(nonBlank) / static_cast<double>(ids.size());
+    const auto effective = effectivePhoneFrames(alignment.perWord, T);
+
+    std::map<std::string, std::int64_t> reasonCounts;
+    std::int64_t scoredFrames = 0;
+    std::int64_t blankTopFrames = 0;
+    Result result;
+    for (std::size_t w = 0; w < alignment.perWord.size(); ++w) {
+        const WordAlignment& word = alignment.perWord[w];
+        std::optional<ScoreableReason> base;
+        if (alignment.nonBlankCoverageRatio < minNonBlankCoverageRatio)
+            base = ScoreableReason::unstable;
+        else
+            base = wordScoreableReason(word, ids, blankId, globalDensity, minWordNonblankDensityRatio);
+
+        std::vector<PhonemeGop> phonemes;
+        for (std::size_t p = 0; p < word.phonemes.size(); ++p) {
+            const PhonemeAlignment& aligned = word.phonemes[p];
+            const std::int64_t s = aligned.frameStart;
+            const std::int64_t e = aligned.frameEnd;
+            std::optional<ScoreableReason> reason = base;
+            if (!reason) {
+                if (effective[w][p] < static_cast<double>(minScoreablePhoneFrames))
+                    reason = ScoreableReason::tooShort;
+                else if (edgeFrameStart >= 1 && s < edgeFrameStart)
+                    reason = ScoreableReason::edge;
+                else if (edgeFrameEnd >= 1 && e > std::max<std::int64_t>(T - edgeFrameEnd, 0))
+                    reason = ScoreableReason::edge;
+            }
+            PhonemeGop gop{aligned.ipa, aligned.vocabId, s, e};
+            auto unscoreable = [&](ScoreableReason why) {
+                ++reasonCounts[std::string(rawValue(why))];
+                gop.score0to100.reset();
+                gop.scoreable = false;
+                gop.reason = why;
+                gop.label = PronunciationLabel::needsReview;
+            };
+            if (s >= e) {
+                gop.gopLogMargin = 0.0;
+                unscoreable(reason && *reason != ScoreableReason::absent ? *reason : ScoreableReason::absent);
+                phonemes.push_back(std::move(gop));
+                continue;
+            }
+            const SpanStats stats = spanStats(lp, V, s, e, aligned.vocabId, blankId);
+            scoredFrames += e - s;
+            blankTopFrames += stats.blankTop;
+            const double frames = static_cast<double>(e - s);
+            const double target = stats.targetSum / frames;
+            const double competitor = stats.competitorSum / frames;
+            const double margin = target - competitor;
+            gop.logPTarget = finiteOrNone(target);
+            gop.logPCompetitor = finiteOrNone(competitor);
+            gop.gopLogMargin = finiteOrNone(margin);
+            if (reason) {
+                unscoreable(*reason);
+            } else if (!std::isfinite(margin)) {
+                gop.scoreable = true;
+                gop.label = PronunciationLabel::needsReview;
+            } else {
+                const std::int64_t score = *Calibration::applyPhoneme(margin, aligned.ipa, languageCalibration);
+                if (score >= 51 && stats.targetTop == 0 && (e - s) < 2 * stats.blankTop) {
+                    unscoreable(ScoreableReason::absent);
+                } else {
+                    gop.score0to100 = score;
+                    gop.scoreable = true;
+                    gop.label = labelFor(score);
+                }
+            }
+            phonemes.push_back(std::move(gop));
+        }
+        result.wordGops.push_back(aggregateWord(word, phonemes, languageCalibration));
+    }
+    result.utterance = aggregateUtterance(result.wordGops, languageCalibration);
+
+    DebugMap& debug = result.debug;
+    debug = alignmentDebug(alignment);
+    std::int64_t phonemeCount = 0, scoreableCount = 0, wordsSkipped = 0;
+    for (const WordGop& word : result.wordGops) {
+        if (!word.wordScore0to100) ++wordsSkipped;
+        for (const PhonemeGop& phoneme : word.phonemes) {
+            ++phonemeCount;
+            if (phoneme.scoreable == true) ++scoreableCount;
+        }
+    }
+    AnyCodable::Object counts;
+    for (const auto& [name, count] : reasonCounts) counts[name] = count;
+    debug["gop_word_count"] = static_cast<std::int64_t>(result.wordGops.size());
+    debug["gop_phoneme_count"] = phonemeCount;
+    debug["gop_words_skipped"] = wordsSkipped;
+    debug["gop_competitor_blank_frame_ratio"] =
+        scoredFrames == 0 ? 0.0 : static_cast<double>(blankTopFrames) / static_cast<double>(scoredFrames);
+    debug["gop_phase"] = "phase-3-calibrated";
+    debug["gop_calibration_default"] = AnyCodable::Object{{"x0", languageCalibration.defaultParams.x0},
+                                                          {"k", languageCalibration.defaultParams.k}};
+    debug["gop_calibration_model"] = key;
+    debug["gop_calibration_language"] = family;
+    debug["gop_calibration_source"] = languageCalibration.source;
+    debug["gop_calibration_per_phoneme_count"] = static_cast<std::int64_t>(languageCalibration.perPhoneme.size());
+    debug["gop_scoreable_phone_count"] = scoreableCount;
+    debug["gop_unscoreable_phone_count"] = phonemeCount - scoreableCount;
+    debug["gop_unscoreable_reason_counts"] = counts;
+    debug["gop_min_scoreable_phone_frames"] = minScoreablePhoneFrames;
+    debug["gop_phone_frames_basis"] = "effective-blank-absorbed";
+    debug["gop_min_non_blank_coverage_ratio"] = minNonBlankCoverageRatio;
+    debug["gop_min_word_nonblank_density_ratio"] = minWordNonblankDensityRatio;
+    debug["gop_global_nonblank_density"] = globalDensity;
+    debug["gop_edge_frame_start"] = edgeFrameStart;
+    debug["gop_edge_frame_end"] = edgeFrameEnd;
+    return result;
+}
+
+std::vector<std::vector<double>> effectivePhoneFrames(const std::vector<WordAlignment>& perWord,
+                                                      std::int64_t totalFrames) {
+    std::vector<const PhonemeAlignment*> flat;
+    for (const WordAlignment& word : perWord)
+        for (const PhonemeAlignment& phoneme : word.phonemes) flat.push_back(&phoneme);
+    std::vector<std::vector<double>> out;
+    std::size_t index = 0;
+    for (const WordAlignment& word : perWord) {
+        std::vector<double> frames;
+        for (std::size_t p = 0; p < word.phonemes.size(); ++p, ++index) {
+            const auto s = static_cast<double>(flat[index]->frameStart);
+            const auto e = static_cast<double>(flat[index]->frameEnd);
+            const double left = index == 0 ? 0.0 : (static_cast<double>(flat[index - 1]->frameEnd) + s) / 2;
+            const double right = index + 1 == flat.size()
+                                     ? static_cast<double>(totalFrames)
+                                     : (e + static_cast<double>(flat[index + 1]->frameStart)) / 2;
+            frames.push_back(std::max(right - left, e - s));
+        }
+        out.push_back(std::move(frames));
+    }
+    return out;
+}
+
+std::optional<ScoreableReason> wordScoreableReason(const WordAlignment& word,
+                                                   const std::vector<std::int64_t>& predictedIds,
+                                                   std::int64_t blankId, double globalNonblankDensity,
+                                                   double minWordNonblankDensityRatio) {
+    if (word.phonemes.empty() || predictedIds.empty() || !(globalNonblankDensity > 0)) return std::nullopt;
+    std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+    std::int64_t hi = std::numeric_limits<std::int64_t>::min();
+    for (const PhonemeAlignment& phoneme : word.phonemes) {
+        lo = std::min(lo, phoneme.frameStart);
+        hi = std::max(hi, phoneme.frameEnd);
+    }
+    if (lo >= hi) return std::nullopt;
+    lo = std::max<std::int64_t>(lo, 0);
+    hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(predictedIds.size()));
+    if (lo >= hi) return std::nullopt;
+    const auto nonBlank = std::count_if(predictedIds.begin() + lo, predictedIds.begin() + hi,
+                                        [&](std::int64_t id) { return id != blankId; });
+    const double density = static_cast<double>(nonBlank) / static_cast<double>(hi - lo);
+    if (density < globalNonblankDensity * minWordNonblankDensityRatio) return ScoreableReason::unstable;
+    return std::nullopt;
+}
+
+WordGop aggregateWord(const WordAlignment& alignment, const std::vector<PhonemeGop>& phonemeGops,
+                      const LanguageCalibration& calibration) {
+    std::vector<double> margins;
+    std::int64_t absent = 0;
+    for (const PhonemeGop& phoneme : phonemeGops) {
+        if (countsAsScoreable(phoneme.scoreable) && phoneme.gopLogMargin && std::isfinite(*phoneme.gopLogMargin))
+            margins.push_back(*phoneme.gopLogMargin);
+        if (phoneme.reason == ScoreableReason::absent) ++absent;
+    }
+    WordGop word;
+    word.wordIndex = alignment.wordIndex;
+    word.wordIpa = alignment.wordIpa;
+    word.skippedIpas = alignment.skippedIpas;
+    word.phonemes = phonemeGops;
+    if (!margins.empty()) {
+        double sum = 0;
+        for (double margin : margins) sum += margin;
+        word.wordLogMarginMean = sum / static_cast<double>(margins.size());
+        word.wordLogMarginMin = *std::min_element(margins.begin(), margins.end());
+    }
+    const auto score = blendAbsent(Calibration::applyAggregate(word.wordLogMarginMean, calibration),
+                                   static_cast<std::int64_t>(margins.size()), absent);
+    if (score) {
+        word.wordScore0to100 = score;
+        word.scoreable = true;
+        word.label = labelFor(*score);
+    } else {
+        word.scoreable = false;
+        word.reason = wordReason(phonemeGops);
+        word.label = PronunciationLabel::needsReview;
+    }
+    return word;
+}
+
+std::optional<std::int64_t> blendAbsent(std::optional<std::int64_t> score, std::int64_t nScoreable,
+                                        std::int64_t nAbsent) {
+    if (nAbsent == 0) return score;
+    if (!score) return 50;
+    const double blended = (static_cast<double>(*score) * static_cast<double>(nScoreable) + 50.0 * static_cast<double>(nAbsent)) /
+                           static_cast<double>(nScoreable + nAbsent);
+    return static_cast<std::int64_t>(std::floor(blended + 0.5));
+}
+
+std::optional<ScoreableReason> dominantReason(const std::vector<ScoreableReason>& reasons) {
+    if (reasons.empty()) return std::nullopt;
+    constexpr std::array kCandidates{ScoreableReason::clipped, ScoreableReason::noisy,    ScoreableReason::unstable,
+                                     ScoreableReason::edge,    ScoreableReason::tooShort, ScoreableReason::unclear};
+    auto count = [&](ScoreableReason reason) { return std::count(reasons.begin(), reasons.end(), reason); };
+    ScoreableReason choice = kCandidates[0];
+    auto best = count(choice);
+    for (std::size_t i = 1; i < kCandidates.size(); ++i)
+        if (const auto n = count(kCandidates[i]); n > best) {
+            best = n;
+            choice = kCandidates[i];
+        }
+    // Only absent reasons: none of the candidates applies.
+    if (best == 0) return std::nullopt;
+    return choice;
+}
+
+namespace {
+template <class Unit>
+std::optional<ScoreableReason> commonReason(const std::vector<Unit>& units) {
+    if (units.empty()) return ScoreableReason::unclear;
+    std::vector<ScoreableReason> reasons;
+    for (const Unit& unit : units)
+        if (unit.scoreable == false && unit.reason) reasons.push_back(*unit.reason);
+    if (reasons.size() != units.size()) return std::nullopt;
+    return dominantReason(reasons);
+}
+}  // namespace
+
+std::optional<ScoreableReason> wordReason(const std::vector<PhonemeGop>& phonemes) { return commonReason(phonemes); }
+
+std::optional<ScoreableReason> utteranceReason(const std::vector<WordGop>& words) { return commonReason(words); }
+
+UtteranceGop aggregateUtterance(const std::vector<WordGop>& wordGops, const LanguageCalibration&) {
+    UtteranceGop utterance;
+    utterance.wordCount = static_cast<std::int64_t>(wordGops.size());
+    std::vector<WeightedValue> margins;
+    std::vector<WeightedValue> scores;
+    for (const WordGop& word : wordGops) {
+        utterance.phonemeCount += static_cast<std::int64_t>(word.phonemes.size());
+        std::int64_t scoreable = 0, weighted = 0;
+        for (const PhonemeGop& phoneme : word.phonemes) {
+            if (countsAsScoreable(phoneme.scoreable)) ++scoreable;
+            if (countsAsScoreable(phoneme.scoreable) || phoneme.reason == ScoreableReason::absent) ++weighted;
+        }
+        if (word.wordLogMarginMean && scoreable >= 1) margins.push_back({*word.wordLogMarginMean, scoreable});
+        if (word.wordScore0to100) scores.push_back({static_cast<double>(*word.wordScore0to100), weighted});
+    }
+    if (!margins.empty()) utterance.utteranceLogMarginMedian = weightedMedian(margins);
+    if (!scores.empty()) {
+        const auto score = static_cast<std::int64_t>(std::floor(weightedMedian(scores) + 0.5));
+        utterance.utteranceScore0to100 = score;
+        utterance.scoreable = true;
+        utterance.label = labelFor(score);
+    } else {
+        utterance.scoreable = false;
+        utterance.reason = utteranceReason(wordGops);
+        utterance.label = PronunciationLabel::needsReview;
+    }
+    return utterance;
+}
+
+double weightedMedian(const std::vector<WeightedValue>& items) {
+    std::vector<WeightedValue> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const WeightedValue& a, const WeightedValue& b) { return a.value < b.value; });
+    double total = 0;
+    for (const WeightedValue& item : sorted) total += static_cast<double>(item.weight);
+    const double half = total / 2;
+    double running = 0;
+    for (const WeightedValue& item : sorted) {
+        running += static_cast<double>(item.weight);
+        if (running >= half) return item.value;
+    }
+    return sorted.back().value;
+}
+
+DebugMap alignmentDebug(const Alignment::PerUtteranceResult& alignment) {
+    AnyCodable::Array skipped;
+    for (const auto& entry : alignment.skippedPhonemes) {
+        AnyCodable::Array phonemes(entry.phonemes.begin(), entry.phonemes.end());
+        skipped.push_back(AnyCodable::Object{{"word_index", entry.wordIndex}, {"phonemes", phonemes}});
+    }
+    return {
+        {"status", std::string(rawValue(alignment.status))},
+        {"frame_count", alignment.frameCount},
+        {"non_blank_frame_count", alignment.nonBlankFrameCount},
+        {"target_length", alignment.targetLength},
+        {"aligned_phoneme_count", alignment.alignedPhonemeCount},
+        {"frame_coverage_ratio", alignment.frameCoverageRatio},
+        {"non_blank_coverage_ratio", alignment.nonBlankCoverageRatio},
+        {"blank_id", alignment.blankId},
+        {"skipped_phonemes", skipped},
+    };
+}
+
+}  // namespace tarvello::engine::Gop

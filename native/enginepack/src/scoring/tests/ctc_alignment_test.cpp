@@ -1,0 +1,222 @@
+#include "scoring/ctc_alignment.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+#include "scoring/scoring_input_error.hpp"
+
+namespace tarvello::engine {
+namespace {
+
+using Alignment::AlignmentResult;
+using Alignment::TokenSpan;
+constexpr double kNegInf = -std::numeric_limits<double>::infinity();
+
+// The textbook form: the whole trellis of scores and back-steps kept in memory.
+AlignmentResult fullTrellisAlign(const LogitsBuffer& logits, const std::vector<std::int64_t>& ids, std::int64_t blank) {
+    const std::int64_t T = logits.frameCount(), V = logits.vocabSize(), L = static_cast<std::int64_t>(ids.size());
+    if (T == 0) return {{}, AlignmentStatus::emptyLogits};
+    if (L == 0) return {{}, AlignmentStatus::emptyTarget};
+    if (T < L) return {{}, AlignmentStatus::tooFewFrames};
+    const auto lp = logSoftmaxRowwise(logits);
+    const std::int64_t S = 2 * L + 1;
+    std::vector<std::int64_t> e(S, blank);
+    for (std::int64_t k = 0; k < L; ++k) e[2 * k + 1] = ids[k];
+    std::vector<std::vector<double>> score(T, std::vector<double>(S, kNegInf));
+    std::vector<std::vector<int>> back(T, std::vector<int>(S, 0));
+    score[0][0] = lp[e[0]];
+    score[0][1] = lp[e[1]];
+    for (std::int64_t t = 1; t < T; ++t)
+        for (std::int64_t s = 0; s < S; ++s) {
+            const auto& P = score[t - 1];
+            double best = P[s];
+            int step = 0;
+            if (s >= 1 && P[s - 1] > best) best = P[s - 1], step = 1;
+            if (s >= 2 && e[s] != blank && e[s] != e[s - 2] && P[s - 2] > best) best = P[s - 2], step = 2;
+            score[t][s] = best + lp[t * V + e[s]];
+            back[t][s] = step;
+        }
+    std::vector<std::int64_t> path(T);
+    path[T - 1] = score[T - 1][S - 2] > score[T - 1][S - 1] ? S - 2 : S - 1;
+    for (std::int64_t t = T - 1; t >= 1; --t) path[t - 1] = path[t] - back[t][path[t]];
+    AlignmentResult result{{}, AlignmentStatus::ok};
+    for (std::int64_t k = 0; k < L; ++k) {
+        std::int64_t first = -1, last = -1, lastBefore = -1;
+        double sum = 0;
+        for (std::int64_t t = 0; t < T; ++t) {
+            if (path[t] == 2 * k + 1) {
+                if (first < 0) first = t;
+                last = t;
+                sum += lp[t * V + ids[k]];
+            }
+            if (path[t] <= 2 * k) lastBefore = t;
+        }
+        if (first >= 0)
+            result.perToken.push_back({ids[k], first, last + 1, sum / std::max<std::int64_t>(last + 1 - first, 1)});
+        else
+            result.perToken.push_back({ids[k], std::min(T, lastBefore + 1), std::min(T, lastBefore + 1), kNegInf});
+    }
+    return result;
+}
+
+LogitsBuffer randomLogits(std::mt19937& rng, std::int64_t T, std::int64_t V) {
+    std::normal_distribution<float> normal(0, 2);
+    std::vector<float> values(static_cast<std::size_t>(T * V));
+    for (float& v : values) v = normal(rng);
+    return LogitsBuffer(T, V, std::move(values));
+}
+
+// Frames whose scores favour one id each.
+LogitsBuffer peaked(const std::vector<std::int64_t>& topIds, std::int64_t V) {
+    std::vector<float> values;
+    for (std::int64_t id : topIds)
+        for (std::int64_t v = 0; v < V; ++v) values.push_back(v == id ? 5.0f : 0.0f);
+    return LogitsBuffer(static_cast<std::int64_t>(topIds.size()), V, std::move(values));
+}
+
+TEST(CtcAlignment, TwoRowsAndPackedBackStepsMatchTheFullTrellis) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        const std::int64_t V = 2 + rng() % 6;
+        const std::int64_t L = 1 + rng() % 8;
+        const std::int64_t T = rng() % 3 == 0 ? L : L + rng() % 20;
+        std::vector<std::int64_t> ids;
+        // Small vocabularies give many repeated neighbours, the case that needs the blank.
+        for (std::int64_t k = 0; k < L; ++k) ids.push_back(1 + static_cast<std::int64_t>(rng() % (V - 1)));
+        const LogitsBuffer logits = randomLogits(rng, T, V);
+        const auto actual = Alignment::ctcForcedAlign(logits, ids, 0);
+        const auto expected = fullTrellisAlign(logits, ids, 0);
+        ASSERT_EQ(actual, expected) << "round " << round;
+    }
+}
+
+TEST(CtcAlignment, StatusesOfDegenerateInputs) {
+    struct Case {
+        const char* name;
+        std::int64_t frames;
+        std::vector<std::int64_t> ids;
+        AlignmentStatus status;
+    };
+    const std::vector<Case> cases{
+        {"no frames", 0, {1}, AlignmentStatus::emptyLogits},
+        {"no frames, no target", 0, {}, AlignmentStatus::emptyLogits},
+        {"no target", 4, {}, AlignmentStatus::emptyTarget},
+        {"too few frames", 2, {1, 2, 1}, AlignmentStatus::tooFewFrames},
+    };
+    for (const Case& c : cases) {
+        const auto result = Alignment::ctcForcedAlign(peaked(std::vector<std::int64_t>(c.frames, 0), 3), c.ids, 0);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_TRUE(result.perToken.empty()) << c.name;
+    }
+}
+
+TEST(CtcAlignment, FramesEqualToTokensGiveOneFrameEach) {
+    const auto result = Alignment::ctcForcedAlign(peaked({1, 2, 3}, 4), {1, 2, 3}, 0);
+    ASSERT_EQ(result.status, AlignmentStatus::ok);
+    for (std::int64_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(result.perToken[k].frameStart, k);
+        EXPECT_EQ(result.perToken[k].frameEnd, k + 1);
+    }
+}
+
+TEST(CtcAlignment, RepeatedTokensNeedASeparatingBlank) {
+    const auto squeezed = Alignment::ctcForcedAlign(peaked({1, 1}, 3), {1, 1}, 0);
+    ASSERT_EQ(squeezed.status, AlignmentStatus::ok);
+    for (const TokenSpan& span : squeezed.perToken) {
+        EXPECT_EQ(span.frameStart, 0);
+        EXPECT_EQ(span.frameEnd, 0);
+        EXPECT_EQ(span.logScore, kNegInf);
+    }
+    const auto separated = Alignment::ctcForcedAlign(peaked({1, 0, 1}, 3), {1, 1}, 0);
+    EXPECT_EQ(separated.perToken[0].frameEnd, 1);
+    EXPECT_EQ(separated.perToken[1].frameStart, 2);
+}
+
+TEST(CtcAlignment, EqualScoresStayInTheSameState) {
+    // Every frame uniform: the path ends in the final blank and, walking back,
+    // stays there as long as that state was reachable, so the tokens come first.
+    const auto result = Alignment::ctcForcedAlign(LogitsBuffer(4, 3, std::vector<float>(12, 0.0f)), {1, 2}, 0);
+    EXPECT_EQ(result.perToken[0].frameEnd, 1);
+    EXPECT_NEAR(result.perToken[0].logScore, std::log(1.0 / 3), 1e-6);
+    EXPECT_EQ(result.perToken[1].frameStart, 1);
+    EXPECT_EQ(result.perToken[1].frameEnd, 2);
+}
+
+TEST(CtcAlignment, VocabularyMapsStrippedFormsAndKeepsWrittenIpa) {
+    const std::vector<std::string> vocab{"<pad>", "a", "b", "\xCB\x88"};
+    const auto map = Alignment::buildVocabMap(vocab);
+    const auto tokens = Alignment::tokenizeExpected("\xCB\x88" "a\xCB\x90 \xCB\x88 x b", map);
+    EXPECT_EQ(tokens.targetIds, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(tokens.missing, (std::vector<std::string>{"x"}));
+
+    const auto result = Alignment::alignWordsToLogits(vocab, 0, {"\xCB\x88" "a b", "x"}, peaked({1, 1, 0, 2, 0}, 4),
+                                                      std::nullopt);
+    ASSERT_EQ(result.perWord.size(), 2u);
+    EXPECT_EQ(result.perWord[0].phonemes[0].ipa, "\xCB\x88" "a");
+    EXPECT_EQ(result.perWord[1].skippedIpas, (std::vector<std::string>{"x"}));
+    ASSERT_EQ(result.skippedPhonemes.size(), 1u);
+    EXPECT_EQ(result.skippedPhonemes[0].wordIndex, 1);
+    EXPECT_EQ(result.targetLength, 2);
+    EXPECT_EQ(result.nonBlankFrameCount, 5);
+    EXPECT_DOUBLE_EQ(result.nonBlankCoverageRatio, result.frameCoverageRatio);
+}
+
+TEST(CtcAlignment, WordsOverEmptyOrShortInputs) {
+    const std::vector<std::string> vocab{"_", "a", "b"};
+    const auto none = Alignment::alignWordsToLogits(vocab, 0, {}, LogitsBuffer(0, 3, {}), std::nullopt);
+    EXPECT_EQ(none.status, AlignmentStatus::emptyLogits);
+    EXPECT_TRUE(none.perWord.empty());
+    EXPECT_EQ(none.frameCoverageRatio, 0);
+
+    const auto empty = Alignment::alignWordsToLogits(vocab, 0, {"", "zz"}, peaked({1, 2}, 3), std::nullopt);
+    EXPECT_EQ(empty.status, AlignmentStatus::emptyTarget);
+    EXPECT_EQ(empty.perWord.size(), 2u);
+    EXPECT_TRUE(empty.perWord[0].phonemes.empty());
+
+    setenv("QUINDLE_DEBUG_ALIGNMENT", "1", 1);
+    testing::internal::CaptureStderr();
+    const auto shortTake = Alignment::alignWordsToLogits(vocab, 0, {"a b a"}, peaked({1, 2}, 3), std::vector<std::int32_t>{1, 0});
+    const std::string line = testing::internal::GetCapturedStderr();
+    unsetenv("QUINDLE_DEBUG_ALIGNMENT");
+    EXPECT_EQ(line, "[alignment] fallbackPerToken hit: actual_per_token=0 expected_tokens=3 frames=2 status=too_few_frames\n");
+    EXPECT_EQ(shortTake.status, AlignmentStatus::tooFewFrames);
+    const auto& phonemes = shortTake.perWord[0].phonemes;
+    EXPECT_EQ(phonemes[0].frameStart, 0);
+    EXPECT_EQ(phonemes[1].frameStart, 1);
+    EXPECT_EQ(phonemes[2].frameStart, 2);
+    EXPECT_EQ(phonemes[2].logScore, kNegInf);
+    EXPECT_EQ(shortTake.nonBlankFrameCount, 1);
+
+    testing::internal::CaptureStderr();
+    Alignment::alignWordsToLogits(vocab, 0, {"a b a"}, peaked({1, 2}, 3), std::nullopt);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(CtcAlignment, InconsistentRecognizerInputsAreRejected) {
+    const LogitsBuffer logits = peaked({1, 2, 0}, 3);
+    struct Case {
+        const char* name;
+        std::vector<std::string> vocab;
+        std::int64_t blank;
+        std::optional<std::vector<std::int32_t>> predicted;
+    };
+    const std::vector<Case> cases{
+        {"vocabulary longer than the rows", {"_", "a", "b", "c"}, 0, std::nullopt},
+        {"vocabulary shorter than the rows", {"_", "a"}, 0, std::nullopt},
+        {"blank past the rows", {"_", "a", "b"}, 3, std::nullopt},
+        {"negative blank", {"_", "a", "b"}, -1, std::nullopt},
+        {"recognised id past the rows", {"_", "a", "b"}, 0, std::vector<std::int32_t>{0, 7, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(Alignment::alignWordsToLogits(c.vocab, c.blank, {"a b c"}, logits, c.predicted),
+                     ScoringInputError)
+            << c.name;
+    EXPECT_THROW(Alignment::ctcForcedAlign(logits, {1, 5}, 0), ScoringInputError);
+}
+
+}  // namespace
+}  // namespace tarvello::engine
