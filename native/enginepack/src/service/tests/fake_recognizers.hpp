@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -68,7 +69,15 @@ class FakePhonemes : public PhonemeRecognizing, public WarmupStageReporting {
     }
     PhonemeRecognizeResponse recognize(const std::vector<float>& samples) override {
         ++calls;
-        const auto frames = static_cast<std::int64_t>(samples.size() / 320);
+        std::lock_guard guard(memoLock_);
+        auto known = memo_.find(samples.size());
+        if (known == memo_.end()) known = memo_.emplace(samples.size(), spell(samples.size())).first;
+        return known->second;
+    }
+
+    // Fixed scores for a piece of `sampleCount` samples.
+    PhonemeRecognizeResponse spell(std::size_t sampleCount) const {
+        const auto frames = static_cast<std::int64_t>(sampleCount / 320);
         const auto v = static_cast<std::int64_t>(vocab_.size());
         std::vector<float> values(static_cast<std::size_t>(frames * v), -8.0f);
         std::vector<std::int32_t> ids(static_cast<std::size_t>(frames), 0);
@@ -95,6 +104,8 @@ class FakePhonemes : public PhonemeRecognizing, public WarmupStageReporting {
     WarmupStageHandler handler;
 
   private:
+    std::mutex memoLock_;
+    std::map<std::size_t, PhonemeRecognizeResponse> memo_;
     std::vector<std::string> vocab_;
     std::vector<std::int32_t> spelled_;
     std::string ipa_;
