@@ -1,1 +1,150 @@
+#include "scoring/gop.hpp"
+
+#include "scoring/scoring_input_error.hpp"
+
 #include <gtest/gtest.h>
+
+namespace tarvello::engine {
+namespace {
+
+CalibrationConfig flatCalibration(double x0 = 0, double k = 1) {
+    CalibrationConfig config;
+    config.models[std::string(CalibrationConfig::defaultModelKey)] = {{x0, k}, {}};
+    return config;
+}
+
+// Frames whose scores favour one id each (`strength` over 0 for the others).
+LogitsBuffer peaked(const std::vector<std::int64_t>& topIds, std::int64_t V, float strength = 6) {
+    std::vector<float> values;
+    for (std::int64_t id : topIds)
+        for (std::int64_t v = 0; v < V; ++v) values.push_back(v == id ? strength : 0.0f);
+    return LogitsBuffer(static_cast<std::int64_t>(topIds.size()), V, std::move(values));
+}
+
+const std::vector<std::string> kVocab{"_", "a", "b", "c"};
+
+TEST(Gop, ScoresAWellSpokenTakeAndFillsTheDebugMap) {
+    const auto result = Gop::compute(kVocab, 0, {"a b", "c"}, peaked({1, 1, 1, 2, 2, 2, 3, 3, 3}, 4), std::nullopt,
+                                     flatCalibration(), "en-US", std::nullopt);
+    ASSERT_EQ(result.wordGops.size(), 2u);
+    for (const WordGop& word : result.wordGops) {
+        EXPECT_EQ(word.scoreable, true);
+        EXPECT_EQ(word.label, PronunciationLabel::targetMatch);
+        for (const PhonemeGop& phoneme : word.phonemes) EXPECT_GE(phoneme.score0to100.value_or(0), 80);
+    }
+    EXPECT_EQ(result.utterance.scoreable, true);
+    EXPECT_EQ(result.utterance.wordCount, 2);
+    EXPECT_EQ(result.utterance.phonemeCount, 3);
+
+    const std::vector<std::string> keys{
+        "status", "frame_count", "non_blank_frame_count", "target_length", "aligned_phoneme_count",
+        "frame_coverage_ratio", "non_blank_coverage_ratio", "blank_id", "skipped_phonemes", "gop_word_count",
+        "gop_phoneme_count", "gop_words_skipped", "gop_competitor_blank_frame_ratio", "gop_phase",
+        "gop_calibration_default", "gop_calibration_model", "gop_calibration_language", "gop_calibration_source",
+        "gop_calibration_per_phoneme_count", "gop_scoreable_phone_count", "gop_unscoreable_phone_count",
+        "gop_unscoreable_reason_counts", "gop_min_scoreable_phone_frames", "gop_phone_frames_basis",
+        "gop_min_non_blank_coverage_ratio", "gop_min_word_nonblank_density_ratio", "gop_global_nonblank_density",
+        "gop_edge_frame_start", "gop_edge_frame_end"};
+    EXPECT_EQ(result.debug.size(), keys.size());
+    for (const std::string& key : keys) EXPECT_TRUE(result.debug.contains(key)) << key;
+    EXPECT_EQ(result.debug.at("status"), AnyCodable("ok"));
+    EXPECT_EQ(result.debug.at("gop_calibration_model"), AnyCodable(std::string(CalibrationConfig::defaultModelKey)));
+    EXPECT_EQ(result.debug.at("gop_calibration_language"), AnyCodable("en"));
+    EXPECT_EQ(result.debug.at("gop_calibration_source"), AnyCodable("fallback"));
+    EXPECT_EQ(result.debug.at("gop_scoreable_phone_count"), AnyCodable(3));
+    EXPECT_EQ(result.debug.at("gop_phase"), AnyCodable("phase-3-calibrated"));
+}
+
+TEST(Gop, LowCoverageMakesEverythingUnstable) {
+    // Only 1 of 10 frames is covered by the one aligned token.
+    const auto result = Gop::compute(kVocab, 0, {"a"}, peaked({1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 4),
+                                     std::vector<std::int32_t>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, flatCalibration(), "en",
+                                     std::nullopt);
+    const WordGop& word = result.wordGops.at(0);
+    EXPECT_EQ(word.phonemes.at(0).reason, ScoreableReason::unstable);
+    EXPECT_EQ(word.reason, ScoreableReason::unstable);
+    EXPECT_EQ(result.utterance.reason, ScoreableReason::unstable);
+    EXPECT_FALSE(result.utterance.utteranceScore0to100.has_value());
+    EXPECT_EQ(result.debug.at("gop_unscoreable_reason_counts"), AnyCodable(AnyCodable::Object{{"unstable", 1}}));
+}
+
+TEST(Gop, EmptyAlignmentStillGivesOneResultPerWord) {
+    const auto result = Gop::compute(kVocab, 0, {"a b c"}, peaked({1}, 4), std::nullopt, flatCalibration(), "en",
+                                     std::nullopt);
+    EXPECT_EQ(result.debug.at("status"), AnyCodable("too_few_frames"));
+    ASSERT_EQ(result.wordGops.at(0).phonemes.size(), 3u);
+    for (const PhonemeGop& phoneme : result.wordGops[0].phonemes) {
+        EXPECT_EQ(phoneme.reason, ScoreableReason::unstable);
+        EXPECT_EQ(phoneme.gopLogMargin, 0.0);
+    }
+}
+
+TEST(Gop, EffectiveFramesShareTheGapsAndASinglePhonemeTakesTheWholeTake) {
+    std::vector<WordAlignment> words{{0, "a b", {{"a", 1, 2, 4, 0}, {"b", 2, 10, 12, 0}}, {}}};
+    const auto frames = Gop::effectivePhoneFrames(words, 20);
+    EXPECT_DOUBLE_EQ(frames[0][0], 7.0);   // 0 .. (4 + 10) / 2
+    EXPECT_DOUBLE_EQ(frames[0][1], 13.0);  // 7 .. 20
+    std::vector<WordAlignment> single{{0, "a", {{"a", 1, 5, 6, 0}}, {}}};
+    EXPECT_DOUBLE_EQ(Gop::effectivePhoneFrames(single, 30)[0][0], 30.0);
+}
+
+TEST(Gop, AbsentOverrideAndBlendingIntoTheWord) {
+    // "b" aligned over frames topped by the blank with a weak lead of b: scores high but is absent.
+    std::vector<float> values;
+    auto frame = [&](std::vector<float> row) { values.insert(values.end(), row.begin(), row.end()); };
+    for (int i = 0; i < 4; ++i) frame({0, 8, 0, 0});
+    for (int i = 0; i < 4; ++i) frame({5, 0, 4.9f, -9});
+    for (int i = 0; i < 4; ++i) frame({0, 0, 0, 8});
+    const auto result = Gop::compute(kVocab, 0, {"a b c"}, LogitsBuffer(12, 4, values),
+                                     std::vector<std::int32_t>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3},
+                                     flatCalibration(-20, 0.1), "en", std::nullopt, 1);
+    const WordGop& word = result.wordGops.at(0);
+    ASSERT_EQ(word.phonemes.size(), 3u);
+    EXPECT_EQ(word.phonemes[1].reason, ScoreableReason::absent);
+    const auto s = Calibration::applyAggregate(word.wordLogMarginMean, {{-20, 0.1}, {}, ""});
+    EXPECT_EQ(word.wordScore0to100, static_cast<std::int64_t>(std::floor((2.0 * *s + 50) / 3 + 0.5)));
+    EXPECT_EQ(word.scoreable, true);
+}
+
+TEST(Gop, AggregationRules) {
+    EXPECT_EQ(Gop::blendAbsent(std::nullopt, 0, 2), 50);
+    EXPECT_EQ(Gop::blendAbsent(std::nullopt, 0, 0), std::nullopt);
+    EXPECT_EQ(Gop::blendAbsent(90, 2, 1), 77);
+    EXPECT_DOUBLE_EQ(Gop::weightedMedian({{90, 4}, {40, 1}}), 90);
+    EXPECT_DOUBLE_EQ(Gop::weightedMedian({{70, 1}, {60, 1}}), 60);
+    EXPECT_DOUBLE_EQ(Gop::weightedMedian({{70, 0}, {60, 0}}), 60);
+    using R = ScoreableReason;
+    EXPECT_EQ(Gop::dominantReason({R::tooShort, R::edge, R::tooShort, R::edge}), R::edge);
+    EXPECT_EQ(Gop::dominantReason({R::tooShort, R::tooShort, R::edge}), R::tooShort);
+    EXPECT_EQ(Gop::dominantReason({}), std::nullopt);
+    EXPECT_EQ(Gop::wordReason({}), R::unclear);
+    PhonemeGop unscored{"a", 1, 0, 1};
+    unscored.scoreable = false;
+    unscored.reason = R::edge;
+    PhonemeGop scored{"b", 2, 1, 2};
+    scored.scoreable = true;
+    EXPECT_EQ(Gop::wordReason({unscored, unscored}), R::edge);
+    EXPECT_EQ(Gop::wordReason({unscored, scored}), std::nullopt);
+}
+
+TEST(Gop, EdgeAndTooShortThresholds) {
+    // One frame per phoneme: too short with a minimum of 30 frames (coverage test off,
+    // as 2 covered frames of 5 are below the default ratio).
+    const auto shortOnes = Gop::compute(kVocab, 0, {"a b"}, peaked({0, 1, 0, 2, 0}, 4), std::nullopt,
+                                        flatCalibration(), "en", std::nullopt, 30, 0.0);
+    EXPECT_EQ(shortOnes.wordGops[0].reason, ScoreableReason::tooShort);
+    // An end margin longer than the take puts every phoneme at the edge.
+    const auto edges = Gop::compute(kVocab, 0, {"a b"}, peaked({1, 1, 1, 2, 2, 2}, 4), std::nullopt,
+                                    flatCalibration(), "en", std::nullopt, 3, 0.7, 0.5, 0, 100);
+    for (const PhonemeGop& phoneme : edges.wordGops[0].phonemes) EXPECT_EQ(phoneme.reason, ScoreableReason::edge);
+    EXPECT_EQ(edges.debug.at("gop_edge_frame_end"), AnyCodable(100));
+}
+
+TEST(Gop, InconsistentVocabularyIsAnError) {
+    EXPECT_THROW(Gop::compute({"_", "a"}, 0, {"a"}, peaked({1, 1, 1}, 4), std::nullopt, flatCalibration(), "en",
+                              std::nullopt),
+                 ScoringInputError);
+}
+
+}  // namespace
+}  // namespace tarvello::engine

@@ -1,0 +1,76 @@
+#include "coaching/child_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fake_tool.hpp"
+
+namespace tarvello::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScratchFolder;
+using testing::writeScript;
+
+TEST(ChildProcess, DrainsBothStreamsAndReportsTheExitStatus) {
+    ScratchFolder scratch;
+    // More than a pipe holds on both streams, so one unread stream would stall the child.
+    auto tool = writeScript(scratch.path(), "chatty",
+                            "head -c 200000 /dev/zero | tr '\\0' o\n"
+                            "head -c 200000 /dev/zero | tr '\\0' e >&2\n"
+                            "cat\n"  // stdin is /dev/null: ends at once
+                            "printf '%s|' \"$@\"\nexit 7");
+    auto outcome = runChildToEnd({tool, {"a b", "", "--c"}, 20s});
+    ASSERT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitStatus, 7);
+    EXPECT_EQ(outcome.standardOutput, std::string(200000, 'o') + "a b||--c|");
+    EXPECT_EQ(outcome.standardError, std::string(200000, 'e'));
+}
+
+TEST(ChildProcess, ASignalledChildReports128PlusTheSignal) {
+    ScratchFolder scratch;
+    auto outcome = runChildToEnd({writeScript(scratch.path(), "doomed", "kill -9 $$"), {}, 20s});
+    ASSERT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.exitStatus, 128 + 9);
+}
+
+TEST(ChildProcess, AProgramThatCannotStartIsReported) {
+    ScratchFolder scratch;
+    auto outcome = runChildToEnd({scratch.path() / "missing", {}, 20s});
+    EXPECT_FALSE(outcome.started);
+    EXPECT_FALSE(outcome.startError.empty());
+
+    auto notExecutable = scratch.path() / "plain";
+    testing::writeScript(scratch.path(), "plain", "exit 0");
+    std::filesystem::permissions(notExecutable,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_FALSE(runChildToEnd({notExecutable, {}, 20s}).started);
+}
+
+TEST(ChildProcess, TheDeadlineKillsTheWholeGroupEvenWhenAGrandchildHoldsThePipe) {
+    ScratchFolder scratch;
+    auto pidFile = scratch.path() / "grandchild.pid";
+    // The grandchild ignores SIGTERM and keeps stdout open; the child exits at once.
+    auto tool = writeScript(scratch.path(), "forks",
+                            "(trap '' TERM; sleep 30; echo late) &\n"
+                            "echo $! > '" +
+                                pidFile.string() + "'\necho early\nexit 0");
+    auto started = std::chrono::steady_clock::now();
+    auto outcome = runChildToEnd({tool, {}, 400ms});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // a guard against hanging, not a timing test
+    ASSERT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.timedOut);
+    EXPECT_EQ(outcome.standardOutput, "early\n");
+    EXPECT_TRUE(testing::processEnds(std::stoi(testing::readFile(pidFile))));
+}
+
+TEST(ChildProcess, AChildThatHangsIsKilledAtTheDeadline) {
+    ScratchFolder scratch;
+    auto outcome =
+        runChildToEnd({writeScript(scratch.path(), "hangs", "trap '' TERM\nexec sleep 30"), {}, 300ms});
+    EXPECT_TRUE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitStatus, 128 + 9);
+}
+
+}  // namespace
+}  // namespace tarvello::engine
