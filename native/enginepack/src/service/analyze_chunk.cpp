@@ -200,11 +200,7 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
 
     // 17. Grammar, English only, on what the recogniser heard.
     if (p.includeGrammar && normalizedLanguage(p.languageCode).rfind("en", 0) == 0) {
-        try {
-            e.grammarErrors = Grammar::analyze(front.transcription.text, config_.grammarProvider);
-        } catch (const std::exception&) {
-            e.grammarErrors = std::vector<GrammarError>{};
-        }
+        e.grammarErrors = Grammar::analyzeIfAvailable(front.transcription.text, config_.grammarProvider);
     }
 
     // 18.

@@ -56,7 +56,9 @@ void SidecarService::warmup() const {
 void SidecarService::warmupAsr() const { asr_->ensureReady(); }
 void SidecarService::warmupPhoneme() const { (void)phoneme_->ensureReady(); }
 
-ModelBundleInfo SidecarService::modelInfo() const { return serviceModelBundle(config_.grammarProvider); }
+ModelBundleInfo SidecarService::modelInfo() const {
+    return serviceModelBundle(rawValue(config_.grammarProvider));
+}
 
 std::optional<std::string> SidecarService::calibrationModelKey(const std::string& baseKey,
                                                                const std::string& preprocessingVersion,

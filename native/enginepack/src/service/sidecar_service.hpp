@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "coaching/grammar.hpp"
 #include "scoring/calibration.hpp"
 #include "service/analysis_helpers.hpp"
 #include "service/front_end.hpp"
-#include "service/grammar.hpp"
 #include "service/live_evidence_cache.hpp"
 #include "service/recognizers.hpp"
 #include "service/sidecar_error.hpp"
