@@ -227,6 +227,30 @@ TEST_F(AnalysisTest, ScriptFollowingLiveChunksUseTheCache) {
     EXPECT_FALSE(cache.previous());
 }
 
+TEST_F(AnalysisTest, ALiveChunkReusesTheTailOfThePreviousOne) {
+    auto svc = service();
+    LiveEvidenceCache cache;
+    auto p = params();
+    p.skipAsr = true;
+    p.isOneShot = false;
+    p.liveCache = &cache;
+    p.liveContext = LiveContext{"session-1", 0};
+    const auto first = svc.analyzeChunk(p);
+    const auto cached = first.phonemeDebug->at("live_cached_frames").intValue();
+    ASSERT_TRUE(cached);
+    EXPECT_GT(*cached, 0);  // the last word's frames, kept for the next chunk
+    ASSERT_TRUE(cache.previous());
+    const auto tailStart = cache.previous()->offset;
+
+    p.audioOffsetMs = 1800;  // overlaps the first chunk by 200 ms
+    p.targetScoredStartWord = 1;
+    const auto second = svc.analyzeChunk(p);
+    const auto& d = *second.phonemeDebug;
+    EXPECT_GT(*d.at("live_reused_frames").intValue(), 0);
+    EXPECT_EQ(d.at("live_audio_offset_ms"), AnyCodable(tailStart));
+    EXPECT_GT(*d.at("live_alignment_frames").intValue(), *d.at("live_input_frames").intValue());
+}
+
 TEST_F(AnalysisTest, ASpeechFailureFailsTheTake) {
     asr->failure = "readTimeout(30.0)";
     auto svc = service();
