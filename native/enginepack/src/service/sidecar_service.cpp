@@ -4,8 +4,8 @@
 #include <future>
 
 #include "service/asrd_daemon.hpp"
-#include "service/model_report.hpp"
 #include "service/phonemed_daemon.hpp"
+#include "synthesis/model_registry.hpp"
 
 namespace tarvello::engine {
 
@@ -57,7 +57,10 @@ void SidecarService::warmupAsr() const { asr_->ensureReady(); }
 void SidecarService::warmupPhoneme() const { (void)phoneme_->ensureReady(); }
 
 ModelBundleInfo SidecarService::modelInfo() const {
-    return serviceModelBundle(rawValue(config_.grammarProvider));
+    // Both recognisers report the runtime their calibration names; the speech
+    // synthesis entry is that of the system voices.
+    return ModelRegistry::snapshot(config_.grammarProvider, "ANE", "ANE", TtsModelRegistry::appleModelId, std::nullopt,
+                                   std::nullopt);
 }
 
 std::optional<std::string> SidecarService::calibrationModelKey(const std::string& baseKey,
