@@ -7,8 +7,10 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <type_traits>
+#include <typeindex>
 
 #include "engine/db/connection.hpp"
 #include "engine/db/schema.hpp"
@@ -18,6 +20,10 @@ namespace tarvello::app {
 
 class ActiveAccount;
 class DatabaseWorker;
+class CapturesDao;
+class ErrorsDao;
+class PrefsDao;
+class UsageDao;
 
 // The open learner database of one file. A file path has one shared instance per process, whose
 // only SQLite connection lives on its own worker thread; every operation is asynchronous and its
@@ -67,6 +73,20 @@ class AppDatabase : public QObject {
     TV_DB_INDEXES(TV_DB_INDEX_ACCESSOR)
 #undef TV_DB_INDEX_ACCESSOR
 
+    // Data access objects bound to this database: made on first use, the same object afterwards.
+    // Defined by the data access module; UI thread only.
+    CapturesDao& capturesDao();
+    ErrorsDao& errorsDao();
+    PrefsDao& prefsDao();
+    UsageDao& usageDao();
+
+    template <class Dao>
+    Dao& lazyDao() {
+        std::shared_ptr<void>& slot = daos_[std::type_index(typeid(Dao))];
+        if (!slot) slot = std::make_shared<Dao>(*this);
+        return *static_cast<Dao*>(slot.get());
+    }
+
     struct SharedEntry;
 
   signals:
@@ -88,6 +108,7 @@ class AppDatabase : public QObject {
     struct MemoryState;
     std::unique_ptr<MemoryState> memory_;  // in-memory databases, on the opening thread
     std::shared_ptr<SharedEntry> sharedEntry_;
+    std::map<std::type_index, std::shared_ptr<void>> daos_;
 };
 
 template <class T>

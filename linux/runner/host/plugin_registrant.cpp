@@ -1,6 +1,10 @@
 #include "host/plugin_registrant.hpp"
 
+#include "host/notifications_plugin.hpp"
 #include "host/quindle_engine_plugin.hpp"
+#include "host/system_volume_plugin.hpp"
+#include "host/updater_plugin.hpp"
+#include "host/voice_network_plugin.hpp"
 
 namespace tarvello::host {
 
@@ -8,6 +12,10 @@ const std::vector<HostPluginRegistration>& hostPluginRegistrations() {
     // The order is the order of registration; new plug-ins go in their place here.
     static const std::vector<HostPluginRegistration> table{
         {"QuindleEnginePlugin", &QuindleEnginePlugin::registerWith},
+        {"TarvelloNotificationsPlugin", &TarvelloNotificationsPlugin::registerWith},
+        {"VoiceNetworkPlugin", &VoiceNetworkPlugin::registerWith},
+        {"UpdaterPlugin", &UpdaterPlugin::registerWith},
+        {"SystemVolumePlugin", &SystemVolumePlugin::registerWith},
     };
     return table;
 }

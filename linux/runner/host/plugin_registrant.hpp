@@ -1,7 +1,6 @@
 #pragma once
 // The host's own plug-ins, registered once by the main window in this order:
-// the engine, then notifications, voice network, updater and system volume as
-// their bridges are added to the table.
+// the engine, notifications, voice network, updater and system volume.
 #include "channels/plugin_registrar.hpp"
 
 #include <vector>

@@ -1,6 +1,7 @@
 #include "host/quindle_engine_plugin.hpp"
 
 #include "channels/event_channel.hpp"
+#include "host/audio_bridges.hpp"
 #include "host/call_arguments.hpp"
 #include "host/child_process.hpp"
 #include "host/coaching_runs.hpp"
@@ -35,8 +36,7 @@ void QuindleEnginePlugin::registerWith(channels::PluginRegistrar& registrar) {
     channels::MethodChannel(messenger, kStreamControlChannel)
         .setMethodCallHandler([stream](const MethodCall& call, const MethodResult& result) { stream->handle(call, result); });
     channels::EventChannel(messenger, kStreamEventsChannel).setStreamHandler(stream);
-    // The audio-stream control and events and the input-device events channels
-    // are wired here by the audio bridges.
+    registerAudioBridges(registrar, plugin);
 }
 
 QuindleEnginePlugin::QuindleEnginePlugin(StreamTimings streamTimings)

@@ -183,11 +183,12 @@ bool collect(const Api& api, OrtValue* value, const std::string& name, uint32_t 
   void* data = nullptr;
   if (!succeeded(api, api.getTensorMutableData(value, &data))) data = nullptr;
   if (type == kInt64) {
-    record.intData = static_cast<int64_t*>(std::malloc(count * sizeof(int64_t)));
+    // Zeroed, so a runtime that hands back no data pointer never leaks uninitialised memory.
+    record.intData = static_cast<int64_t*>(std::calloc(count == 0 ? 1 : count, sizeof(int64_t)));
     if (record.intData != nullptr && data != nullptr) std::memcpy(record.intData, data, count * sizeof(int64_t));
     return record.intData != nullptr;
   }
-  record.floatData = static_cast<float*>(std::malloc(count * sizeof(float)));
+  record.floatData = static_cast<float*>(std::calloc(count == 0 ? 1 : count, sizeof(float)));
   if (record.floatData == nullptr) return false;
   if (data == nullptr) return true;
   if (type == kFloat16) {

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "coaching/grammar.hpp"
 #include "wire/model_bundle.hpp"
 #include "wire/synthesis_records.hpp"
 
 namespace tarvello::engine {
-
-// The coach (grammar) model behind the language-model features.
-enum class GrammarProvider { none, foundationModels, anthropic, pythonFallback };
 
 namespace ModelRegistry {
 

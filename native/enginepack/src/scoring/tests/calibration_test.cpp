@@ -36,8 +36,12 @@ TEST(Calibration, CompiledInCurvesByModelAndLanguage) {
 }
 
 TEST(Calibration, ShippedResourceMatchesTheCompiledInTable) {
+#ifndef TARVELLO_SOURCE_ROOT
+    GTEST_SKIP() << "the source tree is known to developer builds only";
+#else
     const CalibrationConfig shipped = Calibration::loadFromJSON(TARVELLO_SOURCE_ROOT "/native/enginepack/resources/calibration.json");
     EXPECT_EQ(shipped.models, CalibrationData::models());
+#endif
 }
 
 TEST(Calibration, CurrentLayoutNormalisesShortKeys) {

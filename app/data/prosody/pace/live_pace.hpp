@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+
+#include "data/prosody/records/live_result.hpp"
+
+namespace tarvello::app {
+
+// Whole words per minute of a take in progress: over the script cursor in script
+// mode, over the last 30 seconds of timeline words in free speech; none while there
+// is too little to judge.
+std::optional<int> livePaceWpm(const StitchedResult& result, bool scriptMode);
+
+}  // namespace tarvello::app

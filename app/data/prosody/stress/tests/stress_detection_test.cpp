@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "data/prosody/stress/stress_detection.hpp"
+
+namespace tarvello::app {
+namespace {
+
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+PhonemeAlignment phone(int word, const char* ipa, int start, int end, bool scoreable = true) {
+    return {word, u(ipa), start, end, 80, scoreable, {}, {}};
+}
+
+// 10 ms frames: loud (1.0) from `loudFrom` to `loudTo` ms, quiet (0.1) elsewhere.
+QList<double> loudness(int totalMs, int loudFrom, int loudTo) {
+    QList<double> rms;
+    for (int t = 0; t < totalMs; t += 10) {
+        rms.append(t >= loudFrom && t < loudTo ? 1.0 : 0.1);
+    }
+    return rms;
+}
+
+// "hello" said with the stress on its first vowel.
+const QList<PhonemeAlignment> kHelloOnFirst{phone(0, "h", 0, 50), phone(0, "ə", 50, 250),
+                                            phone(0, "l", 250, 300), phone(0, "oʊ", 300, 380)};
+
+TEST(StressLanguages, FrenchAndKoreanHaveNone) {
+    for (const char* code : {"fr-CA", "FR", "ko_KR"}) {
+        EXPECT_FALSE(languageHasLexicalStress(u(code))) << code;
+        EXPECT_TRUE(detectStressMistakes({u("h ə ˈl oʊ")}, u(code), kHelloOnFirst, loudness(400, 50, 250), 10,
+                                         {u("hello")})
+                        .isEmpty())
+            << code;
+        EXPECT_TRUE(
+            inferSpokenStressOrthoIndexes(u(code), kHelloOnFirst, loudness(400, 50, 250), 10, {u("hello")})
+                .isEmpty());
+    }
+    EXPECT_TRUE(languageHasLexicalStress(QString()));
+    EXPECT_TRUE(languageHasLexicalStress(std::nullopt));
+    EXPECT_TRUE(languageHasLexicalStress(u("en-US")));
+}
+
+TEST(StressInference, CandidatesAndTies) {
+    const QList<double> flat(100, 0.5);
+    // One vowel: that vowel, however quiet and short.
+    EXPECT_EQ(inferUserStressedPhonemes(
+                  {phone(0, "k", 0, 300), phone(0, "æ", 300, 310), phone(0, "t", 310, 600)}, flat, 10)
+                  .value(0),
+              1);
+    // No vowel: every phone competes.
+    EXPECT_EQ(inferUserStressedPhonemes({phone(0, "p", 0, 50), phone(0, "s", 50, 300)}, flat, 10).value(0),
+              1);
+    // Equal durations and loudness: the first candidate.
+    EXPECT_EQ(inferUserStressedPhonemes(
+                  {phone(0, "t", 0, 100), phone(0, "a", 100, 200), phone(0, "i", 200, 300)}, flat, 10)
+                  .value(0),
+              1);
+    // Single phones and zero-length phones give no entry; no contour gives nothing.
+    EXPECT_FALSE(
+        inferUserStressedPhonemes({phone(0, "a", 0, 100), phone(0, "i", 100, 100)}, flat, 10).contains(0));
+    EXPECT_TRUE(inferUserStressedPhonemes(kHelloOnFirst, {}, 10).isEmpty());
+    EXPECT_TRUE(inferUserStressedPhonemes(kHelloOnFirst, flat, 0).isEmpty());
+    EXPECT_EQ(inferUserStressedPhonemes(kHelloOnFirst, loudness(400, 50, 250), 10).value(0), 1);
+}
+
+TEST(StressMistakes, MarkerForStressOnAnotherVowel) {
+    const QList<StressMarker> markers = detectStressMistakes({u("h ə ˈl oʊ")}, u("en-US"), kHelloOnFirst,
+                                                             loudness(400, 50, 250), 10, {u("hello")});
+    ASSERT_EQ(markers.size(), 1);
+    EXPECT_EQ(markers.first(), (StressMarker{0, u("hello"), u("h ə ˈl oʊ"), 3, 1, 4, 1}));
+    EXPECT_EQ(markers.first().toJson().dump(),
+              R"({"word_index":0,"word":"hello","expected_ipa":"h ə ˈl oʊ","expected_phoneme_index":3,)"
+              R"("actual_phoneme_index":1,"expected_stress_ortho_index":4,"actual_stress_ortho_index":1})");
+
+    // Stressed where expected: no marker.
+    const QList<PhonemeAlignment> onSecond{phone(0, "h", 0, 50), phone(0, "ə", 50, 100),
+                                           phone(0, "l", 100, 150), phone(0, "oʊ", 150, 400)};
+    EXPECT_TRUE(
+        detectStressMistakes({u("h ə ˈl oʊ")}, u("en"), onSecond, loudness(400, 150, 400), 10, {u("hello")})
+            .isEmpty());
+    // A one-vowel word is never judged.
+    EXPECT_TRUE(
+        detectStressMistakes({u("ˈk æ t")}, u("en"), kHelloOnFirst, loudness(400, 50, 250), 10, {u("cat")})
+            .isEmpty());
+}
+
+TEST(StressMistakes, StressOnTheOtherLetterOfOneNucleusIsNoMistake) {
+    // Expected on the e of "poeta", said on the o: both letters of the nucleus "oe".
+    const QList<PhonemeAlignment> onO{phone(0, "p", 0, 50), phone(0, "o", 50, 300), phone(0, "e", 300, 350),
+                                      phone(0, "t", 350, 400), phone(0, "a", 400, 450)};
+    const QList<double> rms = loudness(450, 50, 300);
+    EXPECT_EQ(inferUserStressedPhonemes(onO, rms, 10).value(0), 1);
+    EXPECT_TRUE(detectStressMistakes({u("p o ˈe t a")}, u("it"), onO, rms, 10, {u("poeta")}).isEmpty());
+}
+
+TEST(SpokenStress, PolysyllabicScoreableWordsOnly) {
+    QList<PhonemeAlignment> take = kHelloOnFirst;
+    take.append({phone(1, "k", 400, 450), phone(1, "æ", 450, 600), phone(1, "t", 600, 650)});
+    take.append({phone(2, "a", 700, 800, false), phone(2, "i", 800, 900, false)});
+    const QMap<int, int> spoken = inferSpokenStressOrthoIndexes(u("en"), take, loudness(1000, 50, 250), 10,
+                                                                {u("hello"), u("cat"), u("ai")});
+    EXPECT_EQ(spoken, (QMap<int, int>{{0, 1}}));
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(StressMarkerJson, ReadsOnlyWholeMarkers) {
+    const auto read = [](const char* text) { return StressMarker::fromJson(nlohmann::json::parse(text)); };
+    const auto marker =
+        read(R"({"word_index":2.7,"word":null,"expected_phoneme_index":3,"actual_phoneme_index":1,)"
+             R"("expected_stress_ortho_index":4,"actual_stress_ortho_index":1})");
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->wordIndex, 2);
+    EXPECT_EQ(marker->word, QString());
+    EXPECT_EQ(marker->withWordIndex(5).actualStressOrthoIndex, 1);
+    EXPECT_FALSE(read(R"({"word_index":0,"expected_phoneme_index":3,"actual_phoneme_index":1,)"
+                      R"("expected_stress_ortho_index":4})"));
+    EXPECT_FALSE(read("[]"));
+}
+
+}  // namespace
+}  // namespace tarvello::app

@@ -1,0 +1,188 @@
+#include "engine/dao/error_library.hpp"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/dao/error_entry_builders.hpp"
+#include "engine/dao/workspace_keys.hpp"
+#include "engine/db/app_database.hpp"
+
+namespace tarvello::app {
+namespace {
+
+std::set<std::string> keysOf(const std::optional<AppPreferenceRow>& row) {
+    std::set<std::string> out;
+    if (!row || !row->value || !row->value->is_array()) return out;
+    for (const auto& item : *row->value)
+        if (item.is_string()) out.insert(item.get<std::string>());
+    return out;
+}
+
+}  // namespace
+
+QFuture<std::shared_ptr<ErrorLibrary>> ErrorLibrary::open(const ActiveAccount& account, NotationServices services) {
+    return AppDatabase::openForActiveAccount(account)
+        .then(QCoreApplication::instance(),
+              [services](std::shared_ptr<AppDatabase> db) { return openOn(std::move(db), services); })
+        .unwrap();
+}
+
+QFuture<std::shared_ptr<ErrorLibrary>> ErrorLibrary::openOn(std::shared_ptr<AppDatabase> db,
+                                                            NotationServices services) {
+    auto library = std::make_shared<ErrorLibrary>(db);
+    AppDatabase* raw = db.get();
+    return rekeyStaleTargets(*raw, services, QDateTime::currentMSecsSinceEpoch())
+        .then(raw, [library](const RekeyReport&) { return library; });
+}
+
+QFuture<void> ErrorLibrary::close() {
+    return db_->close();
+}
+
+QFuture<void> ErrorLibrary::setAppPreference(const std::string& key, const nlohmann::ordered_json& value) {
+    return db_->prefsDao().setAppPreference(key, value);
+}
+QFuture<std::optional<AppPreferenceRow>> ErrorLibrary::queryAppPreference(const std::string& key) {
+    return db_->prefsDao().queryAppPreference(key);
+}
+QFuture<std::map<std::string, AppPreferenceRow>> ErrorLibrary::queryAppPreferences() {
+    return db_->prefsDao().queryAppPreferences();
+}
+QFuture<std::map<std::string, AppPreferenceRow>> ErrorLibrary::queryLiveAppPreferences() {
+    return db_->prefsDao().queryLiveAppPreferences();
+}
+QFuture<void> ErrorLibrary::insertUsageEvent(const std::string& kind, const QDateTime& at,
+                                             const std::string& appVersion,
+                                             const std::optional<nlohmann::ordered_json>& payload) {
+    return db_->usageDao().insertUsageEvent(appVersion, at, kind, payload);
+}
+QFuture<std::vector<UsageEventRow>> ErrorLibrary::queryUsageEvents(const QDateTime& reference,
+                                                                   std::chrono::milliseconds window) {
+    return db_->usageDao().queryUsageEvents(reference, window);
+}
+
+QFuture<std::set<std::string>> ErrorLibrary::personalTrainingWordKeys(const std::string& languageCode,
+                                                                      const std::string& workspaceId) {
+    const std::string key = personalTrainingWordsPreferenceKey(workspaceId, languageCode);
+    return db_->run<std::set<std::string>>([key](Connection& c) { return keysOf(PrefsDao::readOn(c, key)); });
+}
+
+QFuture<void> ErrorLibrary::setPersonalTrainingWord(bool enabled, const std::string& expectedIpa,
+                                                    const std::string& languageCode, const std::string& token,
+                                                    const std::string& workspaceId) {
+    const std::string key = personalTrainingWordsPreferenceKey(workspaceId, languageCode);
+    const std::string word = aggregateMarkKey(token, expectedIpa);
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    return db_->transaction<void>([key, word, enabled, now](Connection& c) {
+        std::set<std::string> keys = keysOf(PrefsDao::readOn(c, key));
+        if (enabled)
+            keys.insert(word);
+        else
+            keys.erase(word);
+        // std::set orders by bytes, which for UTF-8 is code-point order.
+        PrefsDao::writeOn(c, key, nlohmann::ordered_json(std::vector<std::string>(keys.begin(), keys.end())), now);
+    });
+}
+
+QFuture<Capture> ErrorLibrary::addCapture(const Capture& capture) {
+    return db_->capturesDao().addCapture(capture);
+}
+QFuture<void> ErrorLibrary::addWordOccurrencesForCapture(const Capture& capture) {
+    return db_->capturesDao().addWordOccurrencesForCapture(capture);
+}
+QFuture<bool> ErrorLibrary::updateCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
+                                                  std::optional<std::string> title, const std::string& transcriptJson) {
+    return db_->capturesDao().updateCaptureAnalysis(captureId, score, std::move(title), transcriptJson);
+}
+QFuture<bool> ErrorLibrary::deleteCapture(const Capture& capture) {
+    return db_->capturesDao().deleteCapture(capture);
+}
+QFuture<int> ErrorLibrary::deleteCaptures(const std::vector<Capture>& captures) {
+    return db_->capturesDao().deleteCaptures(captures);
+}
+QFuture<std::optional<Capture>> ErrorLibrary::captureById(std::int64_t id) {
+    return db_->capturesDao().captureById(id);
+}
+QFuture<std::map<std::int64_t, Capture>> ErrorLibrary::capturesByIds(const std::vector<std::int64_t>& ids) {
+    return db_->capturesDao().capturesByIds(ids);
+}
+QFuture<std::vector<Capture>> ErrorLibrary::queryRecentCaptures(int limit,
+                                                                const std::optional<std::string>& workspaceId) {
+    return db_->capturesDao().queryRecentCaptures(limit, workspaceId);
+}
+
+QFuture<std::vector<ErrorEntry>> ErrorLibrary::addEntries(std::vector<ErrorEntry> entries) {
+    // One statement after another: the first failure ends the call, earlier entries stay written.
+    return db_->run<std::vector<ErrorEntry>>([entries = std::move(entries)](Connection& c) {
+        std::vector<ErrorEntry> out;
+        for (const ErrorEntry& e : entries) out.push_back(ErrorsDao::addEntryOn(c, e));
+        return out;
+    });
+}
+
+QFuture<std::vector<ErrorEntry>> ErrorLibrary::addAccentMarkers(const std::vector<engine::AccentMarker>& markers,
+                                                                const QDateTime& createdAt,
+                                                                std::optional<std::int64_t> captureId,
+                                                                const PersistedCaptureContext& context) {
+    std::vector<ErrorEntry> entries;
+    for (const auto& m : markers) entries.push_back(accentMarkerToEntry(m, createdAt, captureId, context));
+    return addEntries(std::move(entries));
+}
+
+QFuture<std::vector<ErrorEntry>> ErrorLibrary::addGrammarErrors(const std::vector<engine::GrammarError>& errors,
+                                                                const QDateTime& createdAt,
+                                                                std::optional<std::int64_t> captureId,
+                                                                const PersistedCaptureContext& context) {
+    std::vector<ErrorEntry> entries;
+    for (const auto& g : errors) entries.push_back(grammarErrorToEntry(g, createdAt, captureId, context));
+    return addEntries(std::move(entries));
+}
+
+QFuture<std::int64_t> ErrorLibrary::deleteErrorEntriesForCapture(std::int64_t captureId) {
+    return db_->errorsDao().deleteErrorEntriesForCapture(captureId);
+}
+
+QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
+    if (library_) return QtFuture::makeReadyFuture(library_);
+    auto promise = std::make_shared<QPromise<std::shared_ptr<ErrorLibrary>>>();
+    promise->start();
+    waiters_.push_back(promise);
+    if (!opening_) {
+        opening_ = true;
+        opener_()
+            .then(&context_,
+                  [this](std::shared_ptr<ErrorLibrary> opened) {
+                      if (disposed_) {
+                          opened->close();
+                          opened.reset();
+                      } else if (!library_) {
+                          library_ = opened;
+                      } else if (library_ != opened) {
+                          opened->close();
+                      }
+                      settle(disposed_ ? nullptr : library_, nullptr);
+                  })
+            .onFailed(&context_, [this](const std::exception_ptr& e) { settle(nullptr, e); });
+    }
+    return promise->future();
+}
+
+void OwnedErrorLibrary::settle(const std::shared_ptr<ErrorLibrary>& result, std::exception_ptr error) {
+    opening_ = false;
+    for (auto& w : std::exchange(waiters_, {})) {
+        if (error)
+            w->setException(error);
+        else
+            w->addResult(result);
+        w->finish();
+    }
+}
+
+void OwnedErrorLibrary::dispose() {
+    disposed_ = true;
+    if (library_) library_->close();
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+
+#include <memory>
+#include <set>
+
+#include "engine/dao/captures_dao.hpp"
+#include "engine/dao/errors_dao.hpp"
+#include "engine/dao/prefs_dao.hpp"
+#include "engine/dao/target_rekey.hpp"
+#include "engine/dao/usage_dao.hpp"
+#include "wire/analysis_result.hpp"
+
+namespace tarvello::app {
+
+class ActiveAccount;
+class AppDatabase;
+
+// The one way screens and services reach the learner's database: open, query or write, close.
+// It holds nothing but its database; closing it leaves the account's shared database open.
+class ErrorLibrary {
+  public:
+    // Opens the active account's database and re-keys stale accent entries before answering.
+    static QFuture<std::shared_ptr<ErrorLibrary>> open(const ActiveAccount& account, NotationServices services);
+    static QFuture<std::shared_ptr<ErrorLibrary>> openOn(std::shared_ptr<AppDatabase> db, NotationServices services);
+    QFuture<void> close();
+
+    AppDatabase& database() { return *db_; }
+
+    // Preferences and usage events.
+    QFuture<void> setAppPreference(const std::string& key, const nlohmann::ordered_json& value);
+    QFuture<std::optional<AppPreferenceRow>> queryAppPreference(const std::string& key);
+    QFuture<std::map<std::string, AppPreferenceRow>> queryAppPreferences();
+    QFuture<std::map<std::string, AppPreferenceRow>> queryLiveAppPreferences();
+    QFuture<void> insertUsageEvent(const std::string& kind, const QDateTime& at, const std::string& appVersion,
+                                   const std::optional<nlohmann::ordered_json>& payload);
+    QFuture<std::vector<UsageEventRow>> queryUsageEvents(const QDateTime& reference, std::chrono::milliseconds window);
+
+    // The learner's own training words of a workspace and language, as aggregate keys.
+    QFuture<std::set<std::string>> personalTrainingWordKeys(const std::string& languageCode,
+                                                            const std::string& workspaceId);
+    // Adds or removes one word; the read and the write share one transaction, so overlapping
+    // calls never lose each other's change.
+    QFuture<void> setPersonalTrainingWord(bool enabled, const std::string& expectedIpa, const std::string& languageCode,
+                                          const std::string& token, const std::string& workspaceId);
+
+    // Takes.
+    QFuture<Capture> addCapture(const Capture& capture);
+    QFuture<void> addWordOccurrencesForCapture(const Capture& capture);
+    QFuture<bool> updateCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
+                                        std::optional<std::string> title, const std::string& transcriptJson);
+    QFuture<bool> deleteCapture(const Capture& capture);
+    QFuture<int> deleteCaptures(const std::vector<Capture>& captures);
+    QFuture<std::optional<Capture>> captureById(std::int64_t id);
+    QFuture<std::map<std::int64_t, Capture>> capturesByIds(const std::vector<std::int64_t>& ids);
+    QFuture<std::vector<Capture>> queryRecentCaptures(int limit, const std::optional<std::string>& workspaceId = {});
+
+    // Error entries of a take's analysis, stored one after another, in input order.
+    QFuture<std::vector<ErrorEntry>> addAccentMarkers(const std::vector<engine::AccentMarker>& markers,
+                                                      const QDateTime& createdAt, std::optional<std::int64_t> captureId,
+                                                      const PersistedCaptureContext& context);
+    QFuture<std::vector<ErrorEntry>> addGrammarErrors(const std::vector<engine::GrammarError>& errors,
+                                                      const QDateTime& createdAt, std::optional<std::int64_t> captureId,
+                                                      const PersistedCaptureContext& context);
+    QFuture<std::int64_t> deleteErrorEntriesForCapture(std::int64_t captureId);
+
+    explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
+
+  private:
+    QFuture<std::vector<ErrorEntry>> addEntries(std::vector<ErrorEntry> entries);
+
+    std::shared_ptr<AppDatabase> db_;
+};
+
+// One lazily opened facade for a long-lived view state: overlapping ensure calls share one open,
+// and an open that completes after dispose is closed at once.
+class OwnedErrorLibrary {
+  public:
+    using Opener = std::function<QFuture<std::shared_ptr<ErrorLibrary>>()>;
+    explicit OwnedErrorLibrary(Opener opener) : opener_(std::move(opener)) {}
+
+    // The held facade (opened on first use); nothing once disposed.
+    QFuture<std::shared_ptr<ErrorLibrary>> ensure();
+    void dispose();
+
+  private:
+    void settle(const std::shared_ptr<ErrorLibrary>& result, std::exception_ptr error);
+
+    Opener opener_;
+    QObject context_;  // continuations run on the owner's thread, and not after it is gone
+    std::shared_ptr<ErrorLibrary> library_;
+    // A QFuture takes one continuation, so each waiting caller has a promise of its own.
+    std::vector<std::shared_ptr<QPromise<std::shared_ptr<ErrorLibrary>>>> waiters_;
+    bool opening_ = false;
+    bool disposed_ = false;
+};
+
+}  // namespace tarvello::app

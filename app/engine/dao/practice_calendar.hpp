@@ -1,0 +1,28 @@
+#pragma once
+
+// The learner's local calendar: practice days, streaks and protected (shield) days are dated in
+// the learner's time zone, written "YYYY-MM-DD".
+
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <set>
+#include <string>
+
+namespace tarvello::app {
+
+// "YYYY-MM-DD" of a date (year padded to 4 digits).
+std::string isoDay(const QDate& date);
+// The local calendar date of an instant in `zone`.
+QDate localCalendarDate(const QDateTime& instant, const QTimeZone& zone);
+std::string localIsoDay(const QDateTime& instant, const QTimeZone& zone);
+// Local midnight of the local date `days` after the instant's local date, as a UTC time.
+QDateTime addLocalCalendarDays(const QDateTime& instant, int days, const QTimeZone& zone);
+
+// Consecutive practised local days ending today (or yesterday while today is not practised yet);
+// a protected day keeps the streak alive without lengthening it.
+int streakFromPracticeAndProtected(const std::set<std::string>& practised, const QDateTime& reference,
+                                   const std::set<std::string>& protectedDays, const QTimeZone& zone);
+
+}  // namespace tarvello::app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFuture>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/dao/dao_support.hpp"
+
+namespace tarvello::app {
+
+class AppDatabase;
+class Connection;
+
+// One preference as read: its key and its decoded value (nothing when value_json is not JSON).
+struct AppPreferenceRow {
+    std::string key;
+    std::optional<nlohmann::ordered_json> value;
+    bool operator==(const AppPreferenceRow&) const = default;
+};
+
+// The synchronised key-value store of JSON values (app_preferences).
+class PrefsDao {
+  public:
+    explicit PrefsDao(AppDatabase& db) : db_(db) {}
+    void setClock(DaoClock clock) { clock_ = std::move(clock); }
+
+    // Replaces the row whole: fresh created_at, no deleted_at or synced_at.
+    QFuture<void> setAppPreference(const std::string& key, const nlohmann::ordered_json& value,
+                                   std::optional<std::int64_t> atMs = std::nullopt);
+    QFuture<std::optional<AppPreferenceRow>> queryAppPreference(const std::string& key);
+    QFuture<std::map<std::string, AppPreferenceRow>> queryAppPreferences();
+    // The live rows whose key starts with "learner_activity.".
+    QFuture<std::map<std::string, AppPreferenceRow>> queryLiveAppPreferences();
+
+    // The same statements on a connection already held (inside another transaction).
+    static void writeOn(Connection& c, const std::string& key, const nlohmann::ordered_json& value,
+                        std::int64_t atMs);
+    static std::optional<AppPreferenceRow> readOn(Connection& c, const std::string& key);
+
+  private:
+    AppDatabase& db_;
+    DaoClock clock_ = systemDaoClock();
+};
+
+}  // namespace tarvello::app

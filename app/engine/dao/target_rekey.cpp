@@ -1,0 +1,244 @@
+#include "engine/dao/target_rekey.hpp"
+
+#include <QPromise>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/dao/dao_support.hpp"
+#include "engine/dao/errors_dao.hpp"
+#include "engine/dao/prefs_dao.hpp"
+#include "engine/dao/workspace_keys.hpp"
+#include "engine/db/app_database.hpp"
+
+namespace tarvello::app {
+namespace {
+
+constexpr const char* kArrow = " \u2192 ";
+
+struct StaleRow {
+    std::int64_t id;
+    std::string token;
+    std::string l2Code;
+    std::string stamp;  // the current stamp of its language
+};
+
+using Renames = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+
+struct RekeyRun {
+    std::vector<StaleRow> stale;
+    std::map<std::string, std::string> newIpa;  // l2 code, U+0000, token → IPA
+    std::size_t next = 0;
+    RekeyReport report;
+};
+
+std::string phonemizerKey(const std::string& l2Code, const std::string& token) {
+    return l2Code + kAggregateKeySeparator + token;
+}
+
+std::string textOf(const nlohmann::ordered_json& details, const char* key) {
+    auto it = details.find(key);
+    if (it == details.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+// Calls the phonemiser for each stale row whose key has no IPA yet, one call at a time.
+QFuture<void> phonemizeFrom(std::shared_ptr<RekeyRun> run, NotationServices services, QObject* context) {
+    while (run->next < run->stale.size()) {
+        const StaleRow& row = run->stale[run->next++];
+        const std::string key = phonemizerKey(row.l2Code, row.token);
+        if (run->newIpa.count(key)) continue;
+        QFuture<std::vector<std::string>> call;
+        try {
+            call = services.phonemize(row.token, row.l2Code);
+        } catch (const std::exception&) {
+            ++run->report.failedTokens;
+            continue;
+        }
+        return call
+            .then(context,
+                  [run, key](const std::vector<std::string>& texts) {
+                      for (const std::string& t : texts)
+                          if (!trimmed(t).empty()) {
+                              run->newIpa[key] = trimmed(t);
+                              break;
+                          }
+                  })
+            .onFailed(context, [run] { ++run->report.failedTokens; })
+            .then(context, [run, services, context] { return phonemizeFrom(run, services, context); })
+            .unwrap();
+    }
+    return QtFuture::makeReadyFuture();
+}
+
+// Rewrites the stale rows in one transaction; returns the personal-word renames to apply.
+Renames rewriteRows(Connection& c, RekeyRun& run, std::int64_t now) {
+    Renames renames;
+    std::set<std::int64_t> processed;
+    for (const StaleRow& stale : run.stale) {
+        if (!processed.insert(stale.id).second) continue;
+        const auto ipa = run.newIpa.find(phonemizerKey(stale.l2Code, stale.token));
+        if (ipa == run.newIpa.end() || ipa->second.empty()) continue;
+        // Read again inside the transaction: an overlapping run may have merged or re-keyed it.
+        const auto current = c.selectRows(ErrorEntries{},
+                                          "SELECT * FROM error_entries WHERE id = ? AND deleted_at IS NULL",
+                                          {SqlValue(stale.id)});
+        if (current.empty() || current.front().targetNotationStamp == stale.stamp) continue;
+        const ErrorEntriesRow& row = current.front();
+        const nlohmann::ordered_json details = ErrorsDao::decodeDetails(row.details);
+        const std::string oldIpa = textOf(details, "expected_ipa");
+        const std::string summary = ipa->second + kArrow + textOf(details, "actual_ipa");
+
+        std::vector<ErrorEntriesRow> group{row};
+        for (ErrorEntriesRow& other : c.selectRows(
+                 ErrorEntries{},
+                 "SELECT * FROM error_entries WHERE id <> ? AND kind = ? AND token = ? AND summary = ?"
+                 " AND time_bucket = ? AND deleted_at IS NULL",
+                 {SqlValue(row.id), SqlValue(row.kind), SqlValue(row.token), SqlValue(summary), SqlValue(row.timeBucket)}))
+            group.push_back(std::move(other));
+        std::stable_sort(group.begin(), group.end(), [](const ErrorEntriesRow& a, const ErrorEntriesRow& b) {
+            return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : a.id > b.id;
+        });
+        std::int64_t count = 0;
+        for (const ErrorEntriesRow& g : group) {
+            processed.insert(g.id);
+            count += g.count;
+        }
+        const ErrorEntriesRow& keeper = group.front();
+        for (std::size_t i = 1; i < group.size(); ++i) {
+            c.deleteWhere(ErrorEntries{}, "id = ?", {SqlValue(group[i].id)});
+            ++run.report.mergedRows;
+        }
+        nlohmann::ordered_json keeperDetails = ErrorsDao::decodeDetails(keeper.details);
+        keeperDetails["expected_ipa"] = ipa->second;
+        ErrorEntriesCompanion update;
+        update.summary = summary;
+        update.details = keeperDetails.dump();
+        update.count = count;
+        update.updatedAt = now;
+        update.targetNotationStamp = std::optional<std::string>(stale.stamp);
+        c.update(ErrorEntries{}, update, "id = ?", {SqlValue(keeper.id)});
+        ++run.report.rewrittenRows;
+
+        const std::string workspace = trimmed(row.workspaceId.value_or(""));
+        if (!workspace.empty() && !oldIpa.empty())
+            renames[personalTrainingWordsPreferenceKey(workspace, stale.l2Code)].emplace_back(
+                aggregateMarkKey(row.token, oldIpa), aggregateMarkKey(row.token, ipa->second));
+    }
+    return renames;
+}
+
+int applyRenames(Connection& c, const Renames& renames, std::int64_t now) {
+    int applied = 0;
+    for (const auto& [key, list] : renames) {
+        const auto pref = PrefsDao::readOn(c, key);
+        if (!pref || !pref->value || !pref->value->is_array()) continue;
+        std::vector<std::string> items;
+        for (const auto& item : *pref->value)
+            if (item.is_string() && std::find(items.begin(), items.end(), item.get<std::string>()) == items.end())
+                items.push_back(item.get<std::string>());
+        int here = 0;
+        for (const auto& [from, to] : list) {
+            auto it = std::find(items.begin(), items.end(), from);
+            if (it == items.end()) continue;
+            items.erase(it);
+            if (std::find(items.begin(), items.end(), to) == items.end()) items.push_back(to);
+            ++here;
+        }
+        if (!here) continue;
+        std::sort(items.begin(), items.end());
+        PrefsDao::writeOn(c, key, nlohmann::ordered_json(items), now);
+        applied += here;
+    }
+    return applied;
+}
+
+// The run in flight on one database and the callers waiting for it. A QFuture takes one
+// continuation only, so every caller gets a promise of its own.
+struct RekeyGate {
+    explicit RekeyGate(AppDatabase&) {}
+    bool running = false;
+    std::vector<std::shared_ptr<QPromise<RekeyReport>>> waiters;
+};
+
+QFuture<RekeyReport> runRekey(AppDatabase& db, const NotationServices& services, std::int64_t now) {
+    auto run = std::make_shared<RekeyRun>();
+    return db
+        .run<std::vector<ErrorEntriesRow>>([](Connection& c) {
+            return c.selectRows(ErrorEntries{}, "SELECT * FROM error_entries WHERE kind = 'accent'"
+                                                " AND deleted_at IS NULL AND l2_code IS NOT NULL");
+        })
+        .then(&db,
+              [&db, run, services, now](const std::vector<ErrorEntriesRow>& rows) -> QFuture<RekeyReport> {
+                  for (const ErrorEntriesRow& r : rows) {
+                      const auto stamp = services.currentStamp ? services.currentStamp(*r.l2Code) : std::nullopt;
+                      if (stamp && r.targetNotationStamp != stamp)
+                          run->stale.push_back({r.id, r.token, *r.l2Code, *stamp});
+                  }
+                  run->report.staleRows = static_cast<int>(run->stale.size());
+                  if (run->stale.empty()) return QtFuture::makeReadyFuture(run->report);
+                  return phonemizeFrom(run, services, &db)
+                      .then(&db,
+                            [&db, run, now] {
+                                return db.transaction<Renames>(
+                                    [run, now](Connection& c) { return rewriteRows(c, *run, now); });
+                            })
+                      .unwrap()
+                      .then(&db,
+                            [&db, now](const Renames& renames) {
+                                return db.transaction<int>(
+                                    [renames, now](Connection& c) { return applyRenames(c, renames, now); });
+                            })
+                      .unwrap()
+                      .then(&db, [run](int personal) {
+                          run->report.personalKeys = personal;
+                          const nlohmann::ordered_json data{{"stale_rows", run->report.staleRows},
+                                                            {"rewritten_rows", run->report.rewrittenRows},
+                                                            {"merged_rows", run->report.mergedRows},
+                                                            {"personal_keys", run->report.personalKeys},
+                                                            {"failed_tokens", run->report.failedTokens}};
+                          qInfo("library.target_ipa_rekey %s", data.dump().c_str());
+                          return run->report;
+                      });
+              })
+        .unwrap();
+}
+
+}  // namespace
+
+QFuture<RekeyReport> rekeyStaleTargets(AppDatabase& db, const NotationServices& services, std::int64_t nowMs) {
+    RekeyGate& gate = db.lazyDao<RekeyGate>();
+    auto promise = std::make_shared<QPromise<RekeyReport>>();
+    promise->start();
+    gate.waiters.push_back(promise);
+    if (gate.running) return promise->future();
+    gate.running = true;
+    RekeyGate* g = &gate;
+    runRekey(db, services, nowMs)
+        .then(&db,
+              [g](const RekeyReport& report) {
+                  auto waiters = std::exchange(g->waiters, {});
+                  g->running = false;
+                  for (auto& w : waiters) {
+                      w->addResult(report);
+                      w->finish();
+                  }
+              })
+        .onFailed(&db, [g](const std::exception_ptr& e) {
+            auto waiters = std::exchange(g->waiters, {});
+            g->running = false;
+            for (auto& w : waiters) {
+                w->setException(e);
+                w->finish();
+            }
+        });
+    return promise->future();
+}
+
+}  // namespace tarvello::app

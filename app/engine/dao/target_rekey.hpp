@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFuture>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvello::app {
+
+class AppDatabase;
+
+// What re-keying needs of the language data and the engine.
+struct NotationServices {
+    // The current target-notation stamp of a language; none for a language the registry lacks.
+    std::function<std::optional<std::string>(const std::string& languageCode)> currentStamp;
+    // The expected IPA of a token in the current notation (the engine's target phonemiser).
+    std::function<QFuture<std::vector<std::string>>(const std::string& token, const std::string& languageCode)>
+        phonemize;
+};
+
+// Counts of one re-keying run, as logged under "library.target_ipa_rekey".
+struct RekeyReport {
+    int staleRows = 0;
+    int rewrittenRows = 0;
+    int mergedRows = 0;
+    int personalKeys = 0;
+    int failedTokens = 0;
+    bool operator==(const RekeyReport&) const = default;
+};
+
+// Rewrites live accent entries whose expected IPA was written under an older target notation,
+// merging the rows that then describe the same error and renaming personal training words to the
+// new aggregate keys. One run at a time per database: a caller arriving while one runs shares it,
+// and each row is re-read inside the transaction, so a merge is never applied twice.
+QFuture<RekeyReport> rekeyStaleTargets(AppDatabase& db, const NotationServices& services, std::int64_t nowMs);
+
+}  // namespace tarvello::app

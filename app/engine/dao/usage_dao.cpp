@@ -1,0 +1,90 @@
+#include "engine/dao/usage_dao.hpp"
+
+#include <QtGlobal>
+
+#include <stdexcept>
+
+#include "engine/dao/sync_ids.hpp"
+#include "engine/db/app_database.hpp"
+
+namespace tarvello::app {
+namespace {
+
+// A row whose payload is not a JSON object is skipped and logged: one bad row synced in from
+// elsewhere must not fail every read, nor block the upload queue behind it.
+std::vector<UsageEventRow> readEvents(Connection& c, const std::string& sql, const std::vector<SqlValue>& args) {
+    std::vector<UsageEventRow> out;
+    for (const UsageEvent& r : c.selectRows(UsageEvents{}, sql, args)) {
+        UsageEventRow row{r.eventKind, utcFromMs(r.at), r.appVersion, std::nullopt, r.syncId};
+        if (r.payloadJson) {
+            nlohmann::ordered_json payload = nlohmann::ordered_json::parse(*r.payloadJson, nullptr, false);
+            if (!payload.is_object()) {
+                qWarning("usage_events: skipping row %lld, whose payload is not a JSON object",
+                         static_cast<long long>(r.id));
+                continue;
+            }
+            row.payload = std::move(payload);
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+}  // namespace
+
+UsageDao& AppDatabase::usageDao() {
+    return lazyDao<UsageDao>();
+}
+
+QFuture<void> UsageDao::insertUsageEvent(const std::string& appVersion, const QDateTime& at, const std::string& kind,
+                                         const std::optional<nlohmann::ordered_json>& payload) {
+    if (payload && !payload->is_object())
+        return QtFuture::makeExceptionalFuture(
+            std::make_exception_ptr(std::invalid_argument("A usage event payload must be a JSON object")));
+    const std::int64_t ms = msOf(at);
+    UsageEventsCompanion row;
+    row.syncId = newSyncIdAtMs(ms);
+    row.eventKind = kind;
+    row.at = ms;
+    row.appVersion = appVersion;
+    std::optional<std::string> payloadText;
+    if (payload) payloadText.emplace(payload->dump());
+    row.payloadJson = std::move(payloadText);
+    row.createdAt = ms;
+    row.updatedAt = ms;
+    return db_.run<void>([row](Connection& c) { c.insert(UsageEvents{}, row); });
+}
+
+QFuture<std::vector<UsageEventRow>> UsageDao::queryUsageEvents(const QDateTime& reference,
+                                                               std::chrono::milliseconds window) {
+    const std::int64_t bound = msOf(reference) - window.count();
+    return db_.run<std::vector<UsageEventRow>>([bound](Connection& c) {
+        return readEvents(c, "SELECT * FROM usage_events WHERE at >= ? ORDER BY at DESC", {SqlValue(bound)});
+    });
+}
+
+QFuture<std::vector<UsageEventRow>> UsageDao::queryUnsyncedUsageEvents() {
+    return db_.run<std::vector<UsageEventRow>>([](Connection& c) {
+        return readEvents(c, "SELECT * FROM usage_events WHERE synced_at IS NULL ORDER BY at ASC, id ASC LIMIT ?",
+                          {SqlValue(std::int64_t{kUnsyncedBatch})});
+    });
+}
+
+QFuture<void> UsageDao::markUsageEventsSynced(const std::vector<std::string>& syncIds) {
+    if (syncIds.empty()) return QtFuture::makeReadyFuture();
+    const std::int64_t now = clock_();
+    return db_.run<void>([syncIds, now](Connection& c) {
+        std::string marks;
+        std::vector<SqlValue> args;
+        for (const std::string& id : syncIds) {
+            marks += marks.empty() ? "?" : ", ?";
+            args.emplace_back(id);
+        }
+        UsageEventsCompanion row;
+        row.syncedAt = std::optional<std::int64_t>(now);
+        row.updatedAt = now;
+        c.update(UsageEvents{}, row, "sync_id IN (" + marks + ")", args);
+    });
+}
+
+}  // namespace tarvello::app

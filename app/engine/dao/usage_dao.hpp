@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFuture>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/dao/dao_support.hpp"
+
+namespace tarvello::app {
+
+class AppDatabase;
+
+struct UsageEventRow {
+    std::string kind;
+    QDateTime at;  // UTC
+    std::string appVersion;
+    std::optional<nlohmann::ordered_json> payload;  // an object, or nothing
+    std::string syncId;
+    bool operator==(const UsageEventRow&) const = default;
+};
+
+// The append-only log of usage events (usage_events), uploaded in batches by the activity sync.
+class UsageDao {
+  public:
+    static constexpr int kUnsyncedBatch = 200;
+
+    explicit UsageDao(AppDatabase& db) : db_(db) {}
+    void setClock(DaoClock clock) { clock_ = std::move(clock); }
+
+    // Fails before writing when the payload is not a JSON object.
+    QFuture<void> insertUsageEvent(const std::string& appVersion, const QDateTime& at, const std::string& kind,
+                                   const std::optional<nlohmann::ordered_json>& payload);
+    // Events at or after reference − window, newest first.
+    QFuture<std::vector<UsageEventRow>> queryUsageEvents(const QDateTime& reference, std::chrono::milliseconds window);
+    // The oldest unsynced events (by at, then id), at most 200.
+    QFuture<std::vector<UsageEventRow>> queryUnsyncedUsageEvents();
+    QFuture<void> markUsageEventsSynced(const std::vector<std::string>& syncIds);
+
+  private:
+    AppDatabase& db_;
+    DaoClock clock_ = systemDaoClock();
+};
+
+}  // namespace tarvello::app

@@ -1,0 +1,64 @@
+#include "engine/takes/take_enums.hpp"
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+namespace tarvello::app {
+namespace {
+
+template <class E, std::size_t N>
+using Cases = std::array<std::pair<E, std::string_view>, N>;
+
+constexpr Cases<CaptureMode, 4> kCaptureModes{{{CaptureMode::freeSpeech, "free_speech"},
+                                               {CaptureMode::scriptReading, "script_reading"},
+                                               {CaptureMode::overlay, "overlay"},
+                                               {CaptureMode::drill, "drill"}}};
+constexpr Cases<ErrorKind, 2> kErrorKinds{{{ErrorKind::accent, "accent"}, {ErrorKind::grammar, "grammar"}}};
+constexpr Cases<WordRepairStatus, 4> kRepairStatuses{{{WordRepairStatus::passed, "passed"},
+                                                      {WordRepairStatus::failed, "failed"},
+                                                      {WordRepairStatus::skipped, "skipped"},
+                                                      {WordRepairStatus::unscored, "unscored"}}};
+constexpr Cases<WordRepairEntryPoint, 3> kEntryPoints{{{WordRepairEntryPoint::wordCoach, "word_coach"},
+                                                       {WordRepairEntryPoint::wordHistory, "word_history"},
+                                                       {WordRepairEntryPoint::errorsWord, "errors_word"}}};
+
+template <class E, std::size_t N>
+std::string_view textOf(const Cases<E, N>& cases, E value) {
+    for (const auto& [v, text] : cases)
+        if (v == value) return text;
+    return cases.front().second;
+}
+
+template <class E, std::size_t N>
+std::optional<E> valueOf(const Cases<E, N>& cases, const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    for (const auto& [v, t] : cases)
+        if (t == *text) return v;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view wireText(CaptureMode mode) { return textOf(kCaptureModes, mode); }
+CaptureMode captureModeFromWire(const std::optional<std::string>& text) {
+    return valueOf(kCaptureModes, text).value_or(CaptureMode::freeSpeech);
+}
+
+std::string_view wireText(ErrorKind kind) { return textOf(kErrorKinds, kind); }
+ErrorKind errorKindFromWire(const std::string& text) {
+    if (auto kind = valueOf(kErrorKinds, std::optional<std::string>(text))) return *kind;
+    throw std::runtime_error("Unknown error kind: " + text);
+}
+
+std::string_view wireText(WordRepairStatus status) { return textOf(kRepairStatuses, status); }
+WordRepairStatus wordRepairStatusFromWire(const std::optional<std::string>& text) {
+    return valueOf(kRepairStatuses, text).value_or(WordRepairStatus::unscored);
+}
+
+std::string_view wireText(WordRepairEntryPoint point) { return textOf(kEntryPoints, point); }
+WordRepairEntryPoint wordRepairEntryPointFromWire(const std::optional<std::string>& text) {
+    return valueOf(kEntryPoints, text).value_or(WordRepairEntryPoint::wordCoach);
+}
+
+}  // namespace tarvello::app

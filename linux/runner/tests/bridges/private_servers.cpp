@@ -1,0 +1,107 @@
+#include "private_servers.hpp"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace tarvello::host::testing {
+
+std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start(QString* why) {
+    const QString program = QStandardPaths::findExecutable("dbus-daemon");
+    if (program.isEmpty()) {
+        *why = "dbus-daemon is not installed";
+        return nullptr;
+    }
+    std::unique_ptr<PrivateSessionBus> bus(new PrivateSessionBus);
+    bus->daemon_.start(program, {"--session", "--nofork", "--nopidfile", "--print-address=1",
+                                 "--address=unix:path=" + bus->dir_.filePath("bus")});
+    if (!bus->daemon_.waitForStarted(5000) || !bus->daemon_.waitForReadyRead(5000)) {
+        *why = "dbus-daemon did not start: " + QString::fromUtf8(bus->daemon_.readAllStandardError());
+        return nullptr;
+    }
+    bus->address_ = QString::fromUtf8(bus->daemon_.readLine()).trimmed();
+    if (bus->address_.isEmpty()) {
+        *why = "dbus-daemon printed no address";
+        return nullptr;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address_.toUtf8());
+    return bus;
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(3000)) daemon_.kill();
+    daemon_.waitForFinished(3000);
+}
+
+std::unique_ptr<PrivatePulse> PrivatePulse::start(QString* why) {
+    const QString program = QStandardPaths::findExecutable("pulseaudio");
+    if (program.isEmpty() || QStandardPaths::findExecutable("pactl").isEmpty()) {
+        *why = "pulseaudio or pactl is not installed";
+        return nullptr;
+    }
+    std::unique_ptr<PrivatePulse> pulse(new PrivatePulse);
+    const QString dir = pulse->dir_.path();
+    QFile script(dir + "/default.pa");
+    script.open(QIODevice::WriteOnly);
+    script.write(QString("load-module module-native-protocol-unix auth-anonymous=1 socket=%1/native\n"
+                         "load-module module-null-sink sink_name=%2\n"
+                         "load-module module-sine-source source_name=%3 frequency=440 rate=48000\n"
+                         "load-module module-pipe-source source_name=%4 file=%1/stereo.fifo channels=2 "
+                         "format=float32le rate=%5\n"
+                         "set-default-source %3\n"
+                         "set-default-sink %2\n")
+                     .arg(dir, kSink, kSine, kStereo)
+                     .arg(kStereoRate)
+                     .toUtf8());
+    script.close();
+    QFile client(dir + "/client.conf");
+    client.open(QIODevice::WriteOnly);
+    client.write("autospawn = no\n");
+    client.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir);
+    env.insert("PULSE_RUNTIME_PATH", dir + "/runtime");
+    env.insert("PULSE_STATE_PATH", dir + "/state");
+    env.remove("DBUS_SESSION_BUS_ADDRESS"); // the daemon needs no bus; it must not find the tests' one
+    pulse->daemon_.setProcessEnvironment(env);
+    pulse->daemon_.setProcessChannelMode(QProcess::MergedChannels);
+    pulse->daemon_.start(program, {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
+                                   "--use-pid-file=no", "--log-target=stderr", "-F", dir + "/default.pa"});
+    if (!pulse->daemon_.waitForStarted(5000)) {
+        *why = "pulseaudio did not start";
+        return nullptr;
+    }
+    qputenv("PULSE_SERVER", QString("unix:" + dir + "/native").toUtf8());
+    qputenv("PULSE_CLIENTCONFIG", QString(dir + "/client.conf").toUtf8());
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        bool ok = false;
+        pulse->pactl({"info"}, &ok);
+        if (ok && QFile::exists(dir + "/stereo.fifo")) return pulse;
+        if (pulse->daemon_.state() != QProcess::Running) break;
+        QThread::msleep(100);
+    }
+    *why = "pulseaudio did not come up: " + QString::fromUtf8(pulse->daemon_.readAll()).right(600);
+    qputenv("PULSE_SERVER", "unix:/nonexistent/tarvello-test/pulse");
+    return nullptr;
+}
+
+PrivatePulse::~PrivatePulse() {
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(3000)) daemon_.kill();
+    daemon_.waitForFinished(3000);
+}
+
+QString PrivatePulse::pactl(const QStringList& args, bool* ok) const {
+    QProcess p;
+    p.start("pactl", args);
+    const bool done = p.waitForFinished(5000);
+    if (ok) *ok = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!done) p.kill();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace tarvello::host::testing

@@ -1,0 +1,57 @@
+#pragma once
+// Private servers for the bridge tests: a session bus and a PulseAudio daemon
+// of their own (null sink, a sine source, a two-channel pipe source), started
+// before anything in the process talks to either. Absent when the machine
+// cannot start them; the tests that need them then skip and say why.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tarvello::host::testing {
+
+class PrivateSessionBus {
+public:
+    // Null (with `why`) when dbus-daemon cannot run here.
+    static std::unique_ptr<PrivateSessionBus> start(QString* why);
+    ~PrivateSessionBus();
+    QString address() const { return address_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    QString address_;
+};
+
+class PrivatePulse {
+public:
+    static constexpr const char* kSine = "tv_sine";
+    static constexpr const char* kStereo = "tv_stereo";
+    static constexpr const char* kSink = "tv_null";
+    static constexpr int kStereoRate = 48000;
+
+    static std::unique_ptr<PrivatePulse> start(QString* why);
+    ~PrivatePulse();
+    // Runs pactl against this server; its stdout, or empty with `ok` false.
+    QString pactl(const QStringList& args, bool* ok = nullptr) const;
+    // The FIFO the two-channel source reads interleaved float32 frames from.
+    QString stereoFifo() const { return dir_.filePath("stereo.fifo"); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+};
+
+PrivateSessionBus* privateBus();
+PrivatePulse* privatePulse();
+QString privateBusProblem();
+QString privatePulseProblem();
+
+} // namespace tarvello::host::testing
+
+#define TV_REQUIRE_PULSE()                                                                                  \
+    if (!::tarvello::host::testing::privatePulse())                                                         \
+    GTEST_SKIP() << "no private PulseAudio: " << ::tarvello::host::testing::privatePulseProblem().toStdString()
+#define TV_REQUIRE_BUS()                                                                                    \
+    if (!::tarvello::host::testing::privateBus())                                                           \
+    GTEST_SKIP() << "no private session bus: " << ::tarvello::host::testing::privateBusProblem().toStdString()

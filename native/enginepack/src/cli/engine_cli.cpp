@@ -1,0 +1,91 @@
+#include "cli/engine_cli.hpp"
+
+#include <cstddef>
+#include <exception>
+
+#include "cli/mode_context.hpp"
+
+namespace tarvello::engine {
+
+const char* const kEnginedUsage =
+    "Usage: engined --version\n"
+    "       engined --selftest [--tts-model-dir <dir>]\n"
+    "       engined --calibration\n"
+    "       engined --espeak <text>\n"
+    "       engined --espeak-jsonl\n"
+    "       engined --synthesize-json\n"
+    "       engined --stretch-wav-json\n"
+    "       engined --analyze <wav> [--no-grammar] [--asr-variant <variant>]\n"
+    "       engined --benchmark <dir> [--no-grammar] [--asr-variant <variant>]\n"
+    "       engined --stream [--no-grammar] [--asr-variant <variant>]\n"
+    "       engined --warmup [--asr-variant <variant>]\n"
+    "       engined --generate-coaching-json\n";
+
+std::string currentErrorText() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+namespace {
+
+int runVersion(ModeContext& context) {
+    context.io.write(std::string(kEnginedVersionLine) + "\n");
+    return 0;
+}
+
+struct Mode {
+    const char* name;
+    std::size_t argumentsRequired;  // program path included
+    std::size_t operands;           // elements after the mode that are not options
+    int (*run)(ModeContext&);
+    bool (*offered)(const EngineServices&);
+};
+
+bool always(const EngineServices&) { return true; }
+bool withService(const EngineServices& s) { return static_cast<bool>(s.makeAnalysisEngine); }
+bool withCalibration(const EngineServices& s) { return static_cast<bool>(s.calibrationJson); }
+bool withAvailable(const EngineServices& s) { return static_cast<bool>(s.coachingAvailable); }
+bool withAvailability(const EngineServices& s) { return static_cast<bool>(s.coachingAvailability); }
+bool withCoaching(const EngineServices& s) { return static_cast<bool>(s.generateCoachingJson); }
+
+// The order of the tests; "--selftest" and "--synthesize-json" are not offered yet.
+// "--espeak" takes every later element as its text, so it has no options.
+constexpr std::size_t kAllRemaining = static_cast<std::size_t>(-1) / 2;
+const Mode kModes[] = {
+    {"--version", 2, 0, runVersion, always},
+    {"--denoise-preview", 3, 1, runDenoisePreview, always},
+    {"--warmup", 2, 0, runWarmup, withService},
+    {"--stream", 2, 0, runStream, withService},
+    {"--calibration", 2, 0, runCalibration, withCalibration},
+    {"--espeak", 3, kAllRemaining, runEspeak, always},
+    {"--espeak-json", 2, 0, runEspeakJson, always},
+    {"--espeak-jsonl", 2, 0, runEspeakJsonl, always},
+    {"--stretch-wav-json", 2, 0, runStretchWavJson, always},
+    {"--analyze", 3, 1, runAnalyze, withService},
+    {"--coaching-available", 2, 0, runCoachingAvailable, withAvailable},
+    {"--coaching-availability", 2, 0, runCoachingAvailability, withAvailability},
+    {"--generate-coaching-json", 2, 0, runGenerateCoachingJson, withCoaching},
+    {"--benchmark", 3, 1, runBenchmark, withService},
+};
+
+}  // namespace
+
+int QuindleEngineCLI::run(const std::vector<std::string>& args, EngineIO& io, const EngineServices& services) {
+    for (const Mode& mode : kModes) {
+        if (args.size() < mode.argumentsRequired || args[1] != mode.name || !mode.offered(services)) continue;
+        CommandLine commandLine(args, mode.operands);
+        std::optional<SidecarLocator> processLocator;
+        if (!services.locator) processLocator.emplace(processSidecarLocator(args[0]));
+        ModeContext context{commandLine, io, services, services.locator ? *services.locator : *processLocator};
+        return mode.run(context);
+    }
+    io.writeError(kEnginedUsage);
+    return 1;
+}
+
+}  // namespace tarvello::engine

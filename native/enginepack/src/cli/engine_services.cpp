@@ -1,0 +1,30 @@
+#include "cli/engine_services.hpp"
+
+#include "coaching/coaching_modes.hpp"
+#include "foundation/json_writers.hpp"
+#include "scoring/calibration.hpp"
+
+namespace tarvello::engine {
+
+namespace {
+ModeOutcome outcomeOf(CoachingModes::ModeOutput output) {
+    return {output.status, std::move(output.standardOutput), std::move(output.standardError)};
+}
+}  // namespace
+
+// The analysis service joins here when it is part of the engine; until then its
+// modes are not offered.
+EngineServices defaultEngineServices() {
+    EngineServices services;
+    services.calibrationJson = [] { return writePrettySortedJson(toJson(Calibration::phase3aDefaults())); };
+    services.coachingAvailable = [](const std::string&) { return outcomeOf(CoachingModes::coachingAvailable()); };
+    services.coachingAvailability = [](const std::string&) {
+        return outcomeOf(CoachingModes::coachingAvailability());
+    };
+    services.generateCoachingJson = [](const std::string& input) {
+        return outcomeOf(CoachingModes::generateCoachingJson(input));
+    };
+    return services;
+}
+
+}  // namespace tarvello::engine

@@ -1,0 +1,91 @@
+#pragma once
+// The --stream session: one JSON request line at a time ("ping", "warmup",
+// "analyze"), each answered by its own output lines (compact JSON, keys sorted,
+// every line echoing the request's chunk_id) before the next line is read.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/analysis_engine.hpp"
+#include "cli/engine_io.hpp"
+#include "wire/model_bundle.hpp"
+
+namespace tarvello::engine {
+
+// The bundle's own JSON as an object; an empty object when it cannot be encoded.
+nlohmann::json encodeModelBundleAsDict(const ModelBundleInfo& bundle);
+
+class SessionProgressEmitter {
+  public:
+    SessionProgressEmitter(std::string chunkId, std::function<void(const nlohmann::json&)> emitLine)
+        : chunkId_(std::move(chunkId)), emitLine_(std::move(emitLine)) {}
+    // One progress line with the next ordinal (0, 1, 2, ...); thread-safe.
+    void emit(const std::string& stage);
+
+  private:
+    std::mutex lock_;
+    std::string chunkId_;
+    std::function<void(const nlohmann::json&)> emitLine_;
+    std::int64_t ordinal_ = 0;
+};
+
+class EngineStreamSession {
+  public:
+    using EmitLine = std::function<void(const nlohmann::json&)>;
+    using Log = std::function<void(const std::string&)>;
+
+    // `stagingFolder` is where chunk WAVs are written (the private temporary
+    // folder unless a test gives one).
+    EngineStreamSession(AnalysisEngine& service, bool includeGrammar, EmitLine emit, Log log,
+                        std::optional<std::filesystem::path> stagingFolder = std::nullopt);
+    ~EngineStreamSession();
+    EngineStreamSession(const EngineStreamSession&) = delete;
+    EngineStreamSession& operator=(const EngineStreamSession&) = delete;
+
+    // One trimmed request line; returns when every line of the request is written.
+    void handle(const std::string& line);
+
+    void emitEngineState(const std::string& phase, const std::optional<std::string>& detail = std::nullopt,
+                         const std::optional<std::string>& model = std::nullopt,
+                         const std::optional<std::string>& stage = std::nullopt);
+
+  private:
+    void emitError(const std::string& chunkId, const std::string& code, const std::string& message);
+    void handleWarmup(const std::string& chunkId, const std::optional<std::string>& target);
+    void handleAnalyze(const std::string& chunkId, const nlohmann::json& obj);
+    void emitResult(const std::string& chunkId, const AnalyzeResult& result);
+
+    AnalysisEngine& service_;
+    bool includeGrammar_;
+    EmitLine emitLine_;
+    Log log_;
+    std::optional<std::filesystem::path> stagingFolder_;
+    // Cleared on destruction so a late warm-up stage is dropped, not written.
+    struct Relay {
+        std::mutex lock;
+        EngineStreamSession* session = nullptr;
+    };
+    std::shared_ptr<Relay> relay_;
+};
+
+class StreamRunner {
+  public:
+    StreamRunner(AnalysisEngine& service, bool includeGrammar, EngineIO& io,
+                 std::optional<std::filesystem::path> stagingFolder = std::nullopt);
+    EngineStreamSession& session() { return session_; }
+    // Serves stdin until it ends; returns 0.
+    int run();
+
+  private:
+    EngineIO& io_;
+    EngineStreamSession session_;
+};
+
+}  // namespace tarvello::engine

@@ -1,0 +1,61 @@
+#pragma once
+// What one analysis has computed by the time its result is assembled.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/any_codable.hpp"
+#include "scoring/calibration.hpp"
+#include "service/front_end.hpp"
+#include "wire/analysis_result.hpp"
+
+namespace tarvello::engine {
+
+struct AnalysisEvidence {
+    bool scriptFollowing = false;
+    bool hasLiveContext = false;
+    std::string languageCode;
+    AnalyzeFrontEndBranches front;
+    Transcription display;  // what transcript, timeline and trace show
+    std::vector<std::string> vocab;
+    std::int64_t blank = 0;
+    PhonemeRecognizeResponse evidence;  // after live reconciliation
+    std::int64_t offset = 0;
+    std::int64_t duration = 0;
+    std::int64_t inputFrames = 0;
+    std::int64_t rangeStart = 0;
+    std::int64_t rangeEnd = 0;
+    std::int64_t wordsReached = 0;
+    double confidence = 0;
+    std::int64_t reusedFrames = 0;
+    std::int64_t cachedFrames = 0;
+    std::int64_t edgeStart = 0;
+    std::int64_t edgeEnd = 0;
+    std::vector<std::string> actualWordIpas;
+    std::vector<AccentMarker> markers;
+    std::optional<std::string> modelKey;
+    std::optional<std::vector<WordGop>> wordGops;
+    std::optional<UtteranceGop> utterance;
+    std::optional<std::vector<GrammarError>> grammarErrors;
+    std::map<std::string, AnyCodable> debug;
+    double t0 = 0, markersAt = 0, gopAt = 0, endAt = 0;
+};
+
+// The result of the evidence: contours, timeline, trace, heard analysis, diagnostics.
+AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& evidence, const CalibrationConfig& calibration,
+                                    const ModelBundleInfo& modelBundle);
+
+// Gop::compute with the analysis's thresholds; inputs that contradict each other
+// (the phoneme recogniser's fault) become SidecarError::phonemeFailed.
+struct ScoredWords {
+    std::vector<WordGop> wordGops;
+    UtteranceGop utterance;
+    std::map<std::string, AnyCodable> debug;
+};
+ScoredWords scoreWords(const AnalysisEvidence& evidence, const std::vector<std::string>& expectedWordIpas,
+                       const CalibrationConfig& calibration);
+
+}  // namespace tarvello::engine

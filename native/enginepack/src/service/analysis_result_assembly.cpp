@@ -1,0 +1,190 @@
+#include <cmath>
+
+#include "audio/f0_tracker.hpp"
+#include "phonetics/espeak.hpp"
+#include "phonetics/language_registry.hpp"
+#include "scoring/analysis_trace_builder.hpp"
+#include "scoring/review_timeline_builder.hpp"
+#include "scoring/word_scoring.hpp"
+#include "service/analysis_evidence.hpp"
+#include "service/analysis_helpers.hpp"
+#include "service/front_end.hpp"
+
+namespace tarvello::engine {
+
+namespace {
+
+constexpr int rmsWindowMs = 40;
+constexpr int rmsHopMs = 20;
+constexpr int f0HopMs = 20;
+constexpr std::int64_t traceToleranceMs = 120;
+
+double ms(double from, double to) { return (to - from) * 1000.0; }
+
+AnyCodable qualityMap(const RecordingQuality& quality) {
+    return AnyCodable(AnyCodable::Object{{"quality", AnyCodable(quality.quality)},
+                                         {"clipped", AnyCodable(quality.clipped)},
+                                         {"snr_db", AnyCodable(quality.snrDb)},
+                                         {"reason", AnyCodable(quality.reason)}});
+}
+
+std::int64_t tokenCount(const std::string& ipa) {
+    std::int64_t count = 0;
+    bool inToken = false;
+    for (char c : ipa) {
+        if (c == ' ') {
+            inToken = false;
+        } else if (!inToken) {
+            inToken = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::optional<HeardAnalysis> heardAnalysis(AnalysisEvidence& e, const CalibrationConfig& calibration,
+                                           std::optional<double> frameRate, std::int64_t roundedDuration) {
+    const auto& text = e.front.transcription.text;
+    if (!e.front.usedTargetText || text.empty()) return std::nullopt;
+    HeardAnalysis heard;
+    heard.words = Espeak::wordSplit(text);
+    std::vector<std::string> ipas;
+    try {
+        ipas = Espeak::textToWordIpasOrThrow(text, e.languageCode);
+    } catch (const std::exception&) {
+        return std::nullopt;  // what was heard cannot be described; the take's own scores stand
+    }
+    heard.wordExpectedIpas = AnalysisHelpers::padToWords(std::move(ipas), heard.words.size());
+    std::vector<std::string> actual;
+    for (auto& word : Scoring::assignActualToWords(heard.wordExpectedIpas, e.evidence.ipa, e.languageCode))
+        actual.push_back(std::move(word.actual));
+    heard.wordActualIpas = AnalysisHelpers::padToWords(std::move(actual), heard.words.size());
+    if (e.modelKey) {
+        auto scored = scoreWords(e, heard.wordExpectedIpas, calibration);
+        Transcription spoken{text, {}, {}, {}};
+        for (const auto& word : heard.words) spoken.words.push_back(TranscriptWord{word, {}, {}});
+        heard.reviewTimeline = ReviewTimelineBuilder::forcedAlignmentTimeline(
+            spoken, heard.wordExpectedIpas, heard.wordActualIpas, scored.wordGops, frameRate, roundedDuration);
+    }
+    return heard;
+}
+
+}  // namespace
+
+AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const CalibrationConfig& calibration,
+                                    const ModelBundleInfo& modelBundle) {
+    const auto& front = e.front;
+    const auto& prepared = front.prepared;
+    auto& debug = e.debug;
+
+    if (e.hasLiveContext) {
+        debug["live_revision_version"] = AnyCodable(1);
+        debug["live_scored_start_word"] = AnyCodable(e.rangeStart);
+        debug["live_audio_offset_ms"] = AnyCodable(e.offset);
+        debug["live_reused_frames"] = AnyCodable(e.reusedFrames);
+        debug["live_cached_frames"] = AnyCodable(e.cachedFrames);
+        debug["live_input_frames"] = AnyCodable(e.inputFrames);
+        debug["live_alignment_frames"] = AnyCodable(e.evidence.logits.frameCount());
+    }
+    debug["language_code"] = AnyCodable(e.languageCode);
+    debug["espeak_voice"] = AnyCodable(LanguageRegistry::espeakVoice(e.languageCode));
+    if (front.transcription.detectedLanguage) {
+        debug["detected_language"] = AnyCodable(*front.transcription.detectedLanguage);
+        debug["detected_language_prob"] = AnyCodable(front.transcription.detectedLanguageProb);
+    }
+    if (front.usedTargetText) {
+        debug["expected_text_source"] = AnyCodable("target_text");
+        debug["asr_transcript"] = AnyCodable(front.transcription.text);
+    }
+    debug["timing_ms"] = AnyCodable(AnyCodable::Object{
+        {"asr", AnyCodable(ms(e.t0, front.asrFinishedAt))},
+        {"phoneme", AnyCodable(ms(e.t0, front.phonemeFinishedAt))},
+        {"ipa_reference", AnyCodable(ms(front.asrFinishedAt, front.ipaFinishedAt))},
+        {"front_end_wall", AnyCodable(ms(e.t0, front.dependenciesReadyAt))},
+        {"front_end_parallel_wait", AnyCodable(std::max(0.0, ms(front.ipaFinishedAt, front.dependenciesReadyAt)))},
+        {"align_and_markers", AnyCodable(ms(front.dependenciesReadyAt, e.markersAt))},
+        {"gop", AnyCodable(ms(e.markersAt, e.gopAt))},
+        {"grammar", AnyCodable(ms(e.gopAt, e.endAt))},
+        {"total", AnyCodable(ms(e.t0, e.endAt))},
+    });
+    debug["phoneme_ipa"] = AnyCodable(e.evidence.ipa);
+    debug["phoneme_frame_rate"] = AnyCodable(e.evidence.frameRate);
+    debug["audio_source_sample_rate"] = AnyCodable(prepared.sourceSampleRate);
+    debug["audio_source_channels"] = AnyCodable(prepared.sourceChannels);
+    debug["audio_source_frames"] = AnyCodable(prepared.sourceFrames);
+    debug["audio_resampled_frames"] = AnyCodable(static_cast<std::int64_t>(prepared.samples.size()));
+    debug["high_pass_hz"] = AnyCodable(prepared.highPassHz);
+    debug["preprocessing_version"] = AnyCodable(prepared.preprocessingVersion);
+    debug["calibration_model_key"] = AnyCodable(e.modelKey);
+    debug["recording_quality"] = qualityMap(prepared.recordingQuality);
+
+    const auto rms = AnalysisHelpers::rmsContour(prepared.samples, prepared.sampleRate, rmsWindowMs, rmsHopMs);
+    AnyCodable::Array rmsValues(rms.begin(), rms.end());
+    debug["rms_contour"] = AnyCodable(rmsValues);
+    debug["rms_hop_ms"] = AnyCodable(rmsHopMs);
+    debug["rms_window_ms"] = AnyCodable(rmsWindowMs);
+    const auto f0 = F0Tracker::f0Contour(prepared.samples, prepared.sampleRate, static_cast<int>(rms.size()), f0HopMs);
+
+    const std::int64_t roundedDuration = static_cast<std::int64_t>(
+        std::round(static_cast<double>(prepared.samples.size()) * 1000.0 / prepared.sampleRate));
+    const std::optional<double> frameRate =
+        e.evidence.frameRate > 0 ? std::optional<double>(e.evidence.frameRate) : std::nullopt;
+    const std::vector<WordGop> noScores;
+    auto timeline = ReviewTimelineBuilder::forcedAlignmentTimeline(
+        e.display, front.expectedWordIpas, e.actualWordIpas, e.wordGops ? *e.wordGops : noScores, frameRate,
+        e.duration);
+    auto trace = AnalysisTraceBuilder::build(prepared, e.display, frameRate, e.evidence.logits.frameCount(), timeline,
+                                             traceToleranceMs);
+    auto heard = heardAnalysis(e, calibration, frameRate, roundedDuration);
+
+    std::string recognized = front.transcription.text;
+    if (e.scriptFollowing) {
+        const auto displayCount = static_cast<std::int64_t>(e.display.words.size());
+        const std::int64_t reached = std::min(displayCount, e.wordsReached);
+        recognized.clear();
+        for (std::int64_t i = 0; i < reached; ++i)
+            recognized += (i ? " " : "") + e.display.words[static_cast<std::size_t>(i)].word;
+        debug["script_words_reached"] = AnyCodable(reached);
+        debug["script_confidence"] = AnyCodable(e.confidence);
+        debug["script_actual_phone_count"] = AnyCodable(tokenCount(e.evidence.ipa));
+        debug["live_input_frames"] = AnyCodable(e.inputFrames);
+        debug["live_alignment_frames"] = AnyCodable(e.evidence.logits.frameCount());
+        debug["live_timing_ms"] = AnyCodable(AnyCodable::Object{
+            {"phoneme", AnyCodable(ms(e.t0, front.phonemeFinishedAt))},
+            {"alignment", AnyCodable(ms(front.dependenciesReadyAt, e.gopAt))},
+            {"total", AnyCodable(ms(e.t0, RecognitionFrontEnd::uptime()))},
+        });
+    }
+
+    AnalyzeResult result;
+    result.transcript = e.display.text;
+    result.recognizedTranscript = std::move(recognized);
+    result.actualIpa = e.evidence.ipa;
+    result.actualWordIpas = e.actualWordIpas;
+    result.expectedIpa = joinExpectedIpa(front.expectedWordIpas);
+    result.expectedWordIpas = front.expectedWordIpas;
+    result.accentMarkers = e.markers;
+    result.grammarErrors = e.grammarErrors;
+    result.gopScores = e.wordGops;
+    result.utteranceGop = e.utterance;
+    result.phonemeDebug = debug;
+    result.recordingQuality = prepared.recordingQuality;
+    result.preprocessingVersion = prepared.preprocessingVersion;
+    result.phonemeFrameRateHz = frameRate;
+    if (!rms.empty()) {
+        result.rmsContour = rms;
+        result.rmsHopMs = rmsHopMs;
+        result.rmsWindowMs = rmsWindowMs;
+    }
+    if (!f0.empty()) {
+        result.f0Contour = f0;
+        result.f0HopMs = f0HopMs;
+    }
+    result.reviewTimeline = std::move(timeline);
+    result.analysisTrace = std::move(trace);
+    result.modelBundle = modelBundle;
+    result.heard = std::move(heard);
+    return result;
+}
+
+}  // namespace tarvello::engine

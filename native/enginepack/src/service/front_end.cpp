@@ -1,0 +1,187 @@
+#include "service/front_end.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <future>
+
+#include "phonetics/espeak.hpp"
+#include "phonetics/unicode_text.hpp"
+#include "service/analysis_helpers.hpp"
+#include "service/sidecar_error.hpp"
+
+namespace tarvello::engine {
+
+namespace {
+
+constexpr std::size_t quietSearchMax = 16000;  // 1 s at 16 kHz
+constexpr std::size_t quietWindow = 320;       // 20 ms
+constexpr std::size_t quietCutInto = 160;
+constexpr double quietRatio = 0.5;
+
+struct AsrBranch {
+    Transcription transcription;
+    double finishedAt = 0;
+};
+
+struct PhonemeBranch {
+    AudioPrep::PreparedAudio prepared;
+    PhonemeRecognizeResponse response;
+    std::optional<PhonemeReadyPayload> ready;
+    double finishedAt = 0;
+};
+
+double meanAbs(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += std::fabs(static_cast<double>(samples[i]));
+    return sum / static_cast<double>(to - from);
+}
+
+// The quiet point to cut [s, end) at, or `end` when no window is quiet enough.
+std::size_t quietCut(const std::vector<float>& samples, std::size_t s, std::size_t end) {
+    const std::size_t length = end - s;
+    const std::size_t width = std::min(length / 2, quietSearchMax);
+    const std::size_t a = end - width;
+    if (a + quietWindow > end) return end;
+    const double mean = meanAbs(samples, s, end);
+    if (!(mean > 0)) return end;
+    double lowest = 0;
+    std::size_t candidate = end;
+    for (std::size_t w = a; w + quietWindow <= end; w += quietWindow) {
+        const double level = meanAbs(samples, w, w + quietWindow);
+        if (candidate == end || level <= lowest) {  // a later equal window wins
+            lowest = level;
+            candidate = w + quietCutInto;
+        }
+    }
+    return lowest <= quietRatio * mean ? candidate : end;
+}
+
+}  // namespace
+
+double RecognitionFrontEnd::uptime() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> RecognitionFrontEnd::phonemeChunkCuts(
+    const std::vector<float>& samples, std::size_t maxChunkSamples) {
+    const std::size_t n = samples.size();
+    const std::size_t m = std::max<std::size_t>(maxChunkSamples, 1);
+    if (n <= m) return {{0, n}};
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    std::size_t s = 0, e = m;
+    for (;;) {
+        std::size_t end = std::min(n, e);
+        if (e < n) end = quietCut(samples, s, end);
+        // A last piece shorter than the recogniser accepts would fail the whole
+        // take: move this cut back so the rest is long enough.
+        if (end < n && n - end < minPhonemeChunkSamples && n - minPhonemeChunkSamples > s)
+            end = n - minPhonemeChunkSamples;
+        cuts.emplace_back(s, end);
+        if (end >= n) break;
+        s = end;
+        e = end + m;
+    }
+    return cuts;
+}
+
+PhonemeRecognizeResponse RecognitionFrontEnd::chunkedRecognize(const std::vector<float>& samples,
+                                                               std::size_t maxChunkSamples,
+                                                               const Recognize& recognize) {
+    if (samples.size() <= maxChunkSamples) return recognize(samples);
+    PhonemeRecognizeResponse result;
+    std::vector<float> values;
+    std::vector<std::string> ipas;
+    std::int64_t frames = 0;
+    std::int64_t vocabSize = 0;
+    bool first = true;
+    for (const auto& [from, to] : phonemeChunkCuts(samples, maxChunkSamples)) {
+        const std::vector<float> piece(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                       samples.begin() + static_cast<std::ptrdiff_t>(to));
+        PhonemeRecognizeResponse part = recognize(piece);
+        if (first) {
+            vocabSize = part.logits.vocabSize();
+            result.frameRate = part.frameRate;
+            first = false;
+        } else if (part.logits.vocabSize() != vocabSize) {
+            throw SidecarError::phonemeFailed("chunk vocabSize drift: chunk=" + std::to_string(part.logits.vocabSize()) +
+                                              " first=" + std::to_string(vocabSize));
+        }
+        values.insert(values.end(), part.logits.values().begin(), part.logits.values().end());
+        result.predictedIds.insert(result.predictedIds.end(), part.predictedIds.begin(), part.predictedIds.end());
+        frames += part.logits.frameCount();
+        if (!part.ipa.empty()) ipas.push_back(std::move(part.ipa));
+        result.raw = std::move(part.raw);
+    }
+    for (std::size_t i = 0; i < ipas.size(); ++i) result.ipa += (i ? " " : "") + ipas[i];
+    result.logits = LogitsBuffer(frames, vocabSize, std::move(values));
+    return result;
+}
+
+AnalyzeFrontEndBranches RecognitionFrontEnd::runFrontEndBranches(
+    const std::filesystem::path& audioPath, const std::string& languageCode,
+    const std::optional<std::string>& targetText, const std::optional<std::vector<std::string>>& targetWords,
+    std::size_t maxPhonemeChunkSamples, const Clock& clock, const Transcribe& transcribe, const Prepare& prepare,
+    const Recognize& recognize, const ReadyPayload& readyPayload, const ExpectedIpas& expectedIpas) {
+    auto speech = std::async(std::launch::async, [&] {
+        AsrBranch branch;
+        try {
+            branch.transcription = transcribe(audioPath, languageCode);
+        } catch (const std::exception& error) {
+            throw SidecarError::asrFailed(error.what());
+        }
+        branch.finishedAt = clock();
+        return branch;
+    });
+    auto phonemes = std::async(std::launch::async, [&] {
+        PhonemeBranch branch;
+        branch.prepared = prepare(audioPath);
+        try {
+            branch.response = chunkedRecognize(branch.prepared.samples, maxPhonemeChunkSamples, recognize);
+        } catch (const std::exception& error) {
+            throw SidecarError::phonemeFailed(error.what());
+        }
+        branch.ready = readyPayload();
+        branch.finishedAt = clock();
+        return branch;
+    });
+
+    AsrBranch asr;
+    try {
+        asr = speech.get();
+    } catch (...) {
+        phonemes.wait();  // blocking work: it ends by itself, then its outcome is dropped
+        throw;
+    }
+
+    AnalyzeFrontEndBranches out;
+    const std::string trimmed = targetText ? unicode::trimWhiteSpace(*targetText) : std::string();
+    if (!trimmed.empty()) {
+        out.expectedText = trimmed;
+        out.usedTargetText = true;
+    } else {
+        out.expectedText = asr.transcription.text;
+    }
+    out.expectedWords = targetWords ? *targetWords : Espeak::wordSplit(out.expectedText);
+    std::vector<std::string> ipas;
+    try {
+        ipas = expectedIpas(out.expectedText, languageCode);
+    } catch (...) {
+        phonemes.wait();
+        throw;
+    }
+    out.expectedWordIpas = AnalysisHelpers::padToWords(std::move(ipas), out.expectedWords.size());
+    out.ipaFinishedAt = clock();
+
+    PhonemeBranch phoneme = phonemes.get();
+    out.transcription = std::move(asr.transcription);
+    out.prepared = std::move(phoneme.prepared);
+    out.phonemeResp = std::move(phoneme.response);
+    out.ready = std::move(phoneme.ready);
+    out.asrFinishedAt = asr.finishedAt;
+    out.phonemeFinishedAt = phoneme.finishedAt;
+    out.dependenciesReadyAt = clock();
+    return out;
+}
+
+}  // namespace tarvello::engine

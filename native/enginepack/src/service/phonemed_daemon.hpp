@@ -1,0 +1,57 @@
+#pragma once
+// The phoneme recogniser: one phonemed child kept running, its vocabulary kept
+// from the ready banner, one recognition at a time. Samples go out as base64
+// 32-bit floats; logits come back as base64 half floats.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "service/daemon_error.hpp"
+#include "service/recognizers.hpp"
+#include "service/sidecar_process.hpp"
+
+namespace tarvello::engine {
+
+class PhonemedDaemon final : public PhonemeRecognizing, public WarmupStageReporting {
+  public:
+    using DaemonError = engine::DaemonError;
+
+    struct Config {
+        std::string binaryPath;
+        double readyTimeoutS = 0;
+        double requestTimeoutS = 0;
+    };
+
+    explicit PhonemedDaemon(Config config);
+    ~PhonemedDaemon() override;
+
+    const Config& config() const { return config_; }
+
+    bool isReady() override;
+    std::optional<PhonemeReadyPayload> readyPayload() const override;
+    PhonemeReadyPayload ensureReady() override;
+    PhonemeRecognizeResponse recognize(const std::vector<float>& samples) override;
+    void shutdown() noexcept override;
+    void setOnWarmupStage(WarmupStageHandler handler) override;
+
+    static PhonemeReadyPayload payloadFromBanner(const nlohmann::json& banner);
+    // The request without its req_id.
+    static nlohmann::json recognizeRequest(const std::vector<float>& samples);
+    // Throws unexpectedDtype or malformedJSON.
+    static PhonemeRecognizeResponse responseFromReply(const nlohmann::json& reply);
+
+  private:
+    Config config_;
+    mutable std::mutex payloadLock_;
+    std::optional<PhonemeReadyPayload> readyPayload_;
+    SidecarProcess process_;
+};
+
+// Every member of a JSON object as the engine's JSON value.
+JsonObject rawObject(const nlohmann::json& object);
+
+}  // namespace tarvello::engine

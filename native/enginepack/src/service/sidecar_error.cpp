@@ -1,0 +1,38 @@
+#include "service/sidecar_error.hpp"
+
+#include "service/error_text.hpp"
+
+namespace tarvello::engine {
+
+
+
+SidecarError::SidecarError(Case kind, std::string what, std::string text, std::int64_t expected, std::int64_t actual)
+    : std::runtime_error(std::move(what)), kind_(kind), text_(std::move(text)), expected_(expected), actual_(actual) {}
+
+SidecarError SidecarError::asrFailed(std::string text) {
+    return {Case::asrFailed, "asrFailed(" + error_text::quoted(text) + ")", text};
+}
+SidecarError SidecarError::phonemeFailed(std::string text) {
+    return {Case::phonemeFailed, "phonemeFailed(" + error_text::quoted(text) + ")", text};
+}
+SidecarError SidecarError::audioFileMissing(const std::filesystem::path& file) {
+    const std::string url = fileUrlText(file);
+    return {Case::audioFileMissing, "audioFileMissing(" + url + ")", url};
+}
+SidecarError SidecarError::unsupportedPreprocessing(std::string reason) {
+    return {Case::unsupportedPreprocessing, "unsupportedPreprocessing(" + error_text::quoted(reason) + ")", reason};
+}
+SidecarError SidecarError::invalidTargetPronunciations(std::int64_t expected, std::int64_t actual) {
+    return {Case::invalidTargetPronunciations,
+            "invalidTargetPronunciations(expected: " + std::to_string(expected) + ", actual: " + std::to_string(actual) +
+                ")",
+            {}, expected, actual};
+}
+
+std::string fileUrlText(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(file, ec);
+    return "file://" + (ec ? file : absolute).string();
+}
+
+}  // namespace tarvello::engine

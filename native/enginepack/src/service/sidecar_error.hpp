@@ -1,0 +1,39 @@
+#pragma once
+// The analysis service's errors; what() is the text form, e.g.
+// asrFailed("readTimeout(30.0)") or invalidTargetPronunciations(expected: 4, actual: 3).
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace tarvello::engine {
+
+class SidecarError : public std::runtime_error {
+  public:
+    enum class Case { asrFailed, phonemeFailed, audioFileMissing, unsupportedPreprocessing, invalidTargetPronunciations };
+
+    static SidecarError asrFailed(std::string text);
+    static SidecarError phonemeFailed(std::string text);
+    static SidecarError audioFileMissing(const std::filesystem::path& file);
+    static SidecarError unsupportedPreprocessing(std::string reason);
+    static SidecarError invalidTargetPronunciations(std::int64_t expected, std::int64_t actual);
+
+    Case kind() const { return kind_; }
+    // The text payload (for audioFileMissing the file's URL text).
+    const std::string& text() const { return text_; }
+    std::int64_t expected() const { return expected_; }
+    std::int64_t actual() const { return actual_; }
+
+  private:
+    SidecarError(Case kind, std::string what, std::string text, std::int64_t expected = 0, std::int64_t actual = 0);
+    Case kind_;
+    std::string text_;
+    std::int64_t expected_;
+    std::int64_t actual_;
+};
+
+// "file://" + the absolute path, as a file URL is written.
+std::string fileUrlText(const std::filesystem::path& file);
+
+}  // namespace tarvello::engine

@@ -1,0 +1,77 @@
+#include "service/sidecar_service.hpp"
+
+#include <exception>
+#include <future>
+
+#include "service/asrd_daemon.hpp"
+#include "service/phonemed_daemon.hpp"
+#include "synthesis/model_registry.hpp"
+
+namespace tarvello::engine {
+
+SidecarService::SidecarService(Config config, std::shared_ptr<AsrRecognizing> asr,
+                               std::shared_ptr<PhonemeRecognizing> phoneme)
+    : config_(std::move(config)), asr_(std::move(asr)), phoneme_(std::move(phoneme)) {}
+
+SidecarService::SidecarService(Config config)
+    : SidecarService(config,
+                     std::make_shared<AsrdDaemon>(AsrdDaemon::Config{config.asrdBinaryPath, config.asrVariant,
+                                                                     asrReadyTimeoutS, asrRequestTimeoutS}),
+                     std::make_shared<PhonemedDaemon>(PhonemedDaemon::Config{
+                         config.phonemedBinaryPath, phonemeReadyTimeoutS, phonemeRequestTimeoutS})) {}
+
+SidecarService::~SidecarService() { shutdown(); }
+
+bool SidecarService::isAsrReady() const { return asr_->isReady(); }
+bool SidecarService::isPhonemeReady() const { return phoneme_->isReady(); }
+bool SidecarService::isWarm() const { return asr_->isReady() && phoneme_->isReady(); }
+
+void SidecarService::setWarmupStageHandler(WarmupHandler handler) {
+    if (auto* reporting = dynamic_cast<WarmupStageReporting*>(asr_.get()))
+        reporting->setOnWarmupStage([handler](const std::string& stage) { handler("asr", stage); });
+    if (auto* reporting = dynamic_cast<WarmupStageReporting*>(phoneme_.get()))
+        reporting->setOnWarmupStage([handler](const std::string& stage) { handler("phoneme", stage); });
+}
+
+void SidecarService::shutdown() noexcept {
+    asr_->shutdown();
+    phoneme_->shutdown();
+}
+
+void SidecarService::warmup() const {
+    auto speech = std::async(std::launch::async, [this] { asr_->ensureReady(); });
+    auto phonemes = std::async(std::launch::async, [this] { phoneme_->ensureReady(); });
+    // Both starts run to their end; the first error (speech before phoneme) wins.
+    std::exception_ptr first;
+    for (auto* branch : {&speech, &phonemes}) {
+        try {
+            branch->get();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+void SidecarService::warmupAsr() const { asr_->ensureReady(); }
+void SidecarService::warmupPhoneme() const { (void)phoneme_->ensureReady(); }
+
+ModelBundleInfo SidecarService::modelInfo() const {
+    // Both recognisers report the runtime their calibration names; the speech
+    // synthesis entry is that of the system voices.
+    return ModelRegistry::snapshot(config_.grammarProvider, "ANE", "ANE", TtsModelRegistry::appleModelId, std::nullopt,
+                                   std::nullopt);
+}
+
+std::optional<std::string> SidecarService::calibrationModelKey(const std::string& baseKey,
+                                                               const std::string& preprocessingVersion,
+                                                               const CalibrationConfig& calibration) {
+    if (preprocessingVersion == "raw") return baseKey;
+    if (preprocessingVersion == "hp80" || preprocessingVersion == "hp80.spectral") {
+        std::string key = hp80CalibrationModelKey(baseKey);
+        if (calibration.models.count(key)) return key;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvello::engine

@@ -1,0 +1,250 @@
+// The supervision mechanics over real pipes, driven through AsrdDaemon (whose
+// only particulars are its arguments and request) and the scriptable fake.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "service/asrd_daemon.hpp"
+#include "tests/fake_sidecar_fixture.hpp"
+
+namespace tarvello::engine {
+namespace {
+
+using Case = DaemonError::Case;
+
+class SupervisionTest : public testing::FakeSidecarTest {
+  protected:
+    AsrdDaemon daemon(double readyS = 5, double requestS = 5, std::string binary = {}) {
+        return AsrdDaemon({binary.empty() ? fake() : binary, "tiny-variant", readyS, requestS});
+    }
+};
+
+template <class F>
+DaemonError errorOf(F&& f) {
+    try {
+        f();
+    } catch (const DaemonError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no DaemonError";
+    return DaemonError::daemonEOF();
+}
+
+const std::string okReply = R"(reply {"req_id":"$ID","text":" hi \n"})";
+
+TEST_F(SupervisionTest, StartsWithArgumentsAndPassesStagesInOrder) {
+    script("status loading\nstatus-raw {\"req_id\":\"__supervisor_status__\"}\nstatus optimizing\nstatus warp-9\nbanner\n" +
+           okReply + "\nread\n");
+    auto asr = AsrdDaemon({fake(), "large-v3-626mb", 5, 5});
+    std::vector<std::string> stages;
+    asr.setOnWarmupStage([&](const std::string& s) { stages.push_back(s); });
+    EXPECT_FALSE(asr.isReady());
+    asr.ensureReady();
+    EXPECT_TRUE(asr.isReady());
+    EXPECT_EQ(stages, (std::vector<std::string>{"loading", "loading", "optimizing", "warp-9", "ready"}));
+    EXPECT_EQ(asr.transcribe("/a.wav", "en-US", false).text, "hi");
+    EXPECT_NE(log().find("start --daemon large-v3-626mb"), std::string::npos);
+    asr.ensureReady();  // already running: nothing new
+    EXPECT_EQ(starts(), 1);
+}
+
+TEST_F(SupervisionTest, ReadyTimeoutNamesTheBudgetAndTheStderrTail) {
+    struct Row {
+        std::string script;
+        std::string endsWith;
+    } rows[] = {
+        {"stderr model.bin: loading\nhang\n", "s\n--- daemon stderr ---\nmodel.bin: loading\n"},
+        {"hang\n", "s (no stderr captured)"},
+    };
+    for (const auto& row : rows) {
+        script(row.script);
+        auto asr = daemon(0.4);
+        const auto error = errorOf([&] { asr.ensureReady(); });
+        EXPECT_EQ(error.kind(), Case::malformedJSON);
+        EXPECT_EQ(error.first().rfind("ready banner timed out after 0.", 0), 0u) << error.first();
+        ASSERT_GE(error.first().size(), row.endsWith.size());
+        EXPECT_EQ(error.first().substr(error.first().size() - row.endsWith.size()), row.endsWith);
+        EXPECT_FALSE(asr.isReady());  // killed
+    }
+}
+
+TEST_F(SupervisionTest, BadBannersFailTheStartAndStopTheChild) {
+    struct Row {
+        std::string script;
+        std::string text;
+    } rows[] = {
+        {"stderr oops\nwrite {\"ready\":false,\"req_id\":\"__supervisor_ready__\"}\\n\nhang\n",
+         "ready banner: {\"ready\":false,\"req_id\":\"__supervisor_ready__\"}\n--- daemon stderr ---\noops\n"},
+        {"write {\"ready\":true}\\n\nhang\n", "ready banner: {\"ready\":true}"},
+        {"write   \\n\nhang\n", ""},
+        {"write [1]\\n\nhang\n", "[1]"},
+    };
+    for (const auto& row : rows) {
+        script(row.script);
+        auto asr = daemon();
+        const auto error = errorOf([&] { asr.ensureReady(); });
+        EXPECT_EQ(error.kind(), Case::malformedJSON);
+        EXPECT_EQ(error.first(), row.text);
+        EXPECT_FALSE(asr.isReady());
+    }
+}
+
+TEST_F(SupervisionTest, MissingOrNonExecutableBinary) {
+    const auto plain = dir() / "plain";
+    std::ofstream(plain) << "#!/bin/sh\n";
+    for (const std::string& path : {(dir() / "absent").string(), plain.string(), dir().string()}) {
+        auto asr = daemon(5, 5, path);
+        const auto error = errorOf([&] { asr.ensureReady(); });
+        EXPECT_EQ(error.kind(), Case::binaryMissing);
+        EXPECT_EQ(std::string(error.what()), "binaryMissing(\"" + path + "\")");
+    }
+}
+
+TEST_F(SupervisionTest, ACrashIsRestartedOnceThenCrashedTwiceUntilShutdown) {
+    script("exit 3\n");
+    auto asr = daemon();
+    EXPECT_EQ(errorOf([&] { asr.ensureReady(); }).kind(), Case::daemonEOF);
+    EXPECT_EQ(errorOf([&] { asr.ensureReady(); }).kind(), Case::daemonEOF);  // the one restart
+    EXPECT_EQ(errorOf([&] { asr.transcribe("/a.wav", "en", false); }).kind(), Case::crashedTwice);
+    EXPECT_STREQ(errorOf([&] { asr.ensureReady(); }).what(), "crashedTwice");
+    EXPECT_EQ(starts(), 2);
+    asr.shutdown();
+    script("banner\n" + okReply + "\n");
+    asr.ensureReady();
+    EXPECT_EQ(starts(), 3);
+}
+
+TEST_F(SupervisionTest, ACrashAfterServingIsRecoveredByTheOneRestart) {
+    script("banner\n" + okReply + "\nexit 0\n", 1);
+    script("banner\n" + okReply + "\n", 2);
+    auto asr = daemon();
+    EXPECT_EQ(asr.transcribe("/a.wav", "en", false).text, "hi");
+    for (int i = 0; i < 100 && asr.isReady(); ++i) usleep(10000);
+    EXPECT_EQ(asr.transcribe("/a.wav", "en", false).text, "hi");
+    EXPECT_EQ(starts(), 2);
+}
+
+TEST_F(SupervisionTest, TwoLinesInOneWriteAreTakenOneAtATime) {
+    script(
+        "write {\"req_id\":\"__supervisor_status__\",\"stage\":\"s1\"}\\n{\"ready\":true,\"req_id\":\"__supervisor_"
+        "ready__\"}\\n\n"
+        "read\nwrite {\"req_id\":\"$ID\",\"text\":\"one\"}\\n{\"req_id\":\"other\",\"text\":\"two\"}\\n\nread\n");
+    auto asr = daemon();
+    std::vector<std::string> stages;
+    asr.setOnWarmupStage([&](const std::string& s) { stages.push_back(s); });
+    EXPECT_EQ(asr.transcribe("/a.wav", "en", false).text, "one");
+    EXPECT_EQ(stages, (std::vector<std::string>{"loading", "s1", "ready"}));
+    const auto error = errorOf([&] { asr.transcribe("/a.wav", "en", false); });
+    EXPECT_EQ(error.kind(), Case::reqIdMismatch);
+    EXPECT_EQ(error.second(), "other");
+}
+
+TEST_F(SupervisionTest, ReplyFailuresLeaveTheChildRunning) {
+    script("banner\n"
+           "read\nwrite \\xff\\xfe{}\\n\n"
+           "reply [1,2]\n"
+           "reply    \n"
+           "reply {\"req_id\":\"$ID\",\"error\":{\"code\":\"AUDIO_NOT_FOUND\",\"message\":\"gone\"}}\n"
+           "reply {\"req_id\":\"nope\",\"error\":{\"code\":7}}\n"
+           "reply {\"text\":\"x\"}\n"
+           "reply {\"req_id\":\"nope\"}\n" +
+           okReply + "\n");
+    auto asr = daemon();
+    const std::vector<std::string> expected = {
+        "malformedJSON(\"non-UTF8 line\")",
+        "malformedJSON(\"[1,2]\")",
+        "malformedJSON(\"\")",
+        "daemonError(code: \"AUDIO_NOT_FOUND\", message: \"gone\")",
+        "daemonError(code: \"7\", message: \"?\")",
+        "reqIdMismatch(expected: \"", 
+        "reqIdMismatch(expected: \"",
+    };
+    for (const auto& text : expected) {
+        const auto error = errorOf([&] { asr.transcribe("/a.wav", "en", false); });
+        EXPECT_EQ(std::string(error.what()).rfind(text, 0), 0u) << error.what();
+        EXPECT_TRUE(asr.isReady());
+    }
+    EXPECT_EQ(asr.transcribe("/a.wav", "en", false).text, "hi");
+    EXPECT_EQ(starts(), 1);
+}
+
+TEST_F(SupervisionTest, MissingReplyIdReadsAsMissing) {
+    script("banner\nreply {\"text\":\"x\"}\n");
+    auto asr = daemon();
+    const auto error = errorOf([&] { asr.transcribe("/a.wav", "en", false); });
+    EXPECT_EQ(error.second(), "<missing>");
+    EXPECT_EQ(error.first().size(), 12u);
+}
+
+TEST_F(SupervisionTest, ALateReplyIsNotTakenForTheNextOne) {
+    // The first reply comes 0.2 s after its deadline, while the second request waits.
+    script("banner\nread\nsleep 700\nwrite {\"req_id\":\"$ID\",\"text\":\"late\"}\\n\n"
+           "reply {\"req_id\":\"$ID\",\"text\":\"second\"}\n" + okReply + "\n");
+    auto asr = daemon(5, 0.5);
+    EXPECT_STREQ(errorOf([&] { asr.transcribe("/a.wav", "en", false); }).what(), "readTimeout(0.5)");
+    EXPECT_TRUE(asr.isReady());
+    EXPECT_EQ(asr.transcribe("/a.wav", "en", false).text, "second");
+    EXPECT_EQ(asr.transcribe("/a.wav", "en", false).text, "hi");
+}
+
+TEST_F(SupervisionTest, AWriteFailureKillsTheChildWithoutCountingACrash) {
+    script("banner\nclose-stdin\nhang\n", 1);
+    script("banner\n" + okReply + "\n", 2);
+    auto asr = daemon();
+    asr.ensureReady();
+    usleep(200000);  // the child has closed its stdin
+    const auto error = errorOf([&] { asr.transcribe("/a.wav", "en", false); });
+    EXPECT_EQ(error.kind(), Case::daemonError);
+    EXPECT_EQ(error.first(), "write_failed");
+    EXPECT_FALSE(asr.isReady());
+    EXPECT_EQ(asr.transcribe("/a.wav", "en", false).text, "hi");
+    EXPECT_EQ(starts(), 2);
+}
+
+TEST_F(SupervisionTest, ChattyStderrIsDrainedAndCaptured) {
+    script("stderr-flood 1000000\nbanner\n" + okReply + "\n");
+    auto asr = daemon();
+    EXPECT_EQ(asr.transcribe("/a.wav", "en", false).text, "hi");
+}
+
+TEST_F(SupervisionTest, StderrIsCopiedUnlessTeeIsZero) {
+    for (const char* tee : {"1", "0"}) {
+        ::setenv("QUINDLE_DAEMON_STDERR_TEE", tee, 1);
+        script("stderr tee-marker-line\nsleep 100\nbanner\n");
+        ::testing::internal::CaptureStderr();
+        {
+            auto asr = daemon();
+            asr.ensureReady();
+            asr.shutdown();
+        }
+        const std::string copied = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(copied.find("tee-marker-line") != std::string::npos, std::string(tee) == "1") << tee;
+    }
+}
+
+TEST_F(SupervisionTest, ShutdownOfANeverStartedSupervisorDoesNothing) {
+    auto asr = daemon();
+    asr.shutdown();
+    asr.shutdown();
+    EXPECT_EQ(starts(), 0);
+}
+
+TEST_F(SupervisionTest, AChildThatIgnoresStdinCloseIsTerminatedAfterTheGracePeriod) {
+    script("banner\nignore-term\nhang\n");
+    auto asr = daemon();
+    asr.ensureReady();
+    const auto begin = std::chrono::steady_clock::now();
+    asr.shutdown();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(took, 5.0);
+    EXPECT_LT(took, 8.0);
+    EXPECT_FALSE(asr.isReady());
+}
+
+}  // namespace
+}  // namespace tarvello::engine

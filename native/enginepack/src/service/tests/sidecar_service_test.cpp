@@ -1,0 +1,311 @@
+// The analysis service end to end with in-process recognisers and the real
+// phonemiser, alignment, scoring, timeline and trace.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "audio/wav_writer.hpp"
+#include "phonetics/espeak.hpp"
+#include "service/sidecar_service.hpp"
+#include "tests/fake_recognizers.hpp"
+
+namespace tarvello::engine {
+namespace {
+
+using testing::FakeAsr;
+using testing::FakePhonemes;
+
+std::string joinedIpa(const std::string& text) {
+    std::string ipa;
+    for (const auto& word : Espeak::textToWordIpas(text, "en-US")) ipa += (ipa.empty() ? "" : " ") + word;
+    return ipa;
+}
+
+SidecarService::Config config(std::string baseKey = std::string(CalibrationConfig::defaultModelKey),
+                              GrammarProvider grammar = GrammarProvider::none) {
+    return {"/nonexistent/asrd", "/nonexistent/phonemed", "large-v3-626mb", grammar, Calibration::phase3aDefaults(),
+            std::move(baseKey)};
+}
+
+class AnalysisTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tv-analysis-test-XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+        wav_ = dir_ / "take.wav";
+        AudioPrep::writePcm16Wav(testing::speechLike(2.0), 16000, wav_);
+        asr = std::make_shared<FakeAsr>(Transcription{"hello word", {{"hello", 0.1, 0.6}, {"word", 0.7, 1.4}}, "en", 0.9});
+        phonemes = std::make_shared<FakePhonemes>(joinedIpa("hello world"));
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    SidecarService service(SidecarService::Config c = config()) { return SidecarService(std::move(c), asr, phonemes); }
+    SidecarService::AnalyzeChunkParams params() const {
+        SidecarService::AnalyzeChunkParams p;
+        p.audioPath = wav_;
+        p.languageCode = "en-US";
+        p.targetText = "Hello world";
+        p.highPassHz = 80;
+        return p;
+    }
+
+    std::filesystem::path dir_, wav_;
+    std::shared_ptr<FakeAsr> asr;
+    std::shared_ptr<FakePhonemes> phonemes;
+};
+
+TEST_F(AnalysisTest, AWholeTakeGivesAFullResult) {
+    auto svc = service();
+    std::vector<std::string> stages;
+    auto p = params();
+    p.includeGrammar = true;
+    p.onProgress = [&](const std::string& s) { stages.push_back(s); };
+    const AnalyzeResult r = svc.analyzeChunk(p);
+
+    EXPECT_EQ(stages, (std::vector<std::string>{"decoding_audio", "aligning_phonemes", "scoring", "cross_ref_errors",
+                                                "training_suggestions"}));
+    EXPECT_EQ(r.transcript, "hello word");  // the recogniser's text: displayTargetText is false
+    EXPECT_EQ(r.recognizedTranscript, "hello word");
+    ASSERT_EQ(r.expectedWordIpas.size(), 2u);
+    EXPECT_EQ(r.expectedIpa, r.expectedWordIpas[0] + " | " + r.expectedWordIpas[1]);
+    EXPECT_EQ(r.actualWordIpas.size(), 2u);
+    ASSERT_TRUE(r.gopScores);
+    ASSERT_EQ(r.gopScores->size(), 2u);
+    EXPECT_EQ((*r.gopScores)[1].wordIndex, 1);
+    EXPECT_FALSE((*r.gopScores)[0].phonemes.empty());
+    ASSERT_TRUE(r.utteranceGop);
+    EXPECT_TRUE(r.utteranceGop->utteranceScore0to100.has_value());
+    EXPECT_EQ(r.grammarErrors, std::vector<GrammarError>{});
+    EXPECT_EQ(r.preprocessingVersion, "hp80");
+    EXPECT_EQ(r.phonemeFrameRateHz, 50.0);
+    ASSERT_TRUE(r.rmsContour);
+    EXPECT_EQ(r.rmsContour->size(), 99u);
+    EXPECT_EQ(r.rmsHopMs, 20);
+    ASSERT_TRUE(r.f0Contour);
+    EXPECT_EQ(r.f0Contour->size(), 99u);
+    ASSERT_TRUE(r.reviewTimeline);
+    EXPECT_EQ(r.reviewTimeline->words.size(), 2u);
+    ASSERT_TRUE(r.analysisTrace);
+    ASSERT_TRUE(r.modelBundle);
+    EXPECT_EQ(r.modelBundle->models.size(), 4u);
+    ASSERT_TRUE(r.heard);
+    EXPECT_EQ(r.heard->words, (std::vector<std::string>{"hello", "word"}));
+    EXPECT_TRUE(r.heard->reviewTimeline);
+
+    const auto& d = *r.phonemeDebug;
+    for (const char* key : {"language_code", "espeak_voice", "detected_language", "detected_language_prob",
+                            "expected_text_source", "asr_transcript", "timing_ms", "phoneme_ipa",
+                            "phoneme_frame_rate", "audio_source_sample_rate", "audio_source_channels",
+                            "audio_source_frames", "audio_resampled_frames", "high_pass_hz", "preprocessing_version",
+                            "calibration_model_key", "recording_quality", "rms_contour", "rms_hop_ms",
+                            "rms_window_ms"})
+        EXPECT_TRUE(d.count(key)) << key;
+    for (const char* key : {"script_words_reached", "live_revision_version", "required_model_key", "gop_scored_word_range"})
+        EXPECT_FALSE(d.count(key)) << key;
+    EXPECT_EQ(d.at("calibration_model_key"), AnyCodable(std::string(CalibrationConfig::defaultModelKey) + ".hp80"));
+    EXPECT_EQ(d.at("timing_ms").objectValue()->size(), 9u);
+    EXPECT_EQ(d.at("expected_text_source"), AnyCodable("target_text"));
+    EXPECT_NO_THROW(toJson(r));
+}
+
+TEST_F(AnalysisTest, InputChecksComeBeforeAnyWork) {
+    auto svc = service();
+    struct Row {
+        const char* name;
+        std::function<void(SidecarService::AnalyzeChunkParams&)> change;
+        std::string error;
+    } rows[] = {
+        {"missing file first", [&](auto& p) { p.audioPath = dir_ / "gone.wav"; p.highPassHz = 120; },
+         "audioFileMissing(file://" + (dir_ / "gone.wav").string() + ")"},
+        {"high-pass 80.002", [](auto& p) { p.highPassHz = 80.002; },
+         "unsupportedPreprocessing(\"native preprocessing only supports the calibrated hp80 high-pass variant\")"},
+        {"pronunciations without text", [](auto& p) { p.targetText = "  "; p.targetPronunciations = std::vector<std::string>{"a"}; },
+         "invalidTargetPronunciations(expected: 0, actual: 1)"},
+        {"three for four words", [](auto& p) { p.targetText = "one  two   three four"; p.targetPronunciations = std::vector<std::string>{"a", "b", "c"}; },
+         "invalidTargetPronunciations(expected: 4, actual: 3)"},
+    };
+    for (const auto& row : rows) {
+        auto p = params();
+        row.change(p);
+        bool progressed = false;
+        p.onProgress = [&](const std::string&) { progressed = true; };
+        try {
+            svc.analyzeChunk(p);
+            ADD_FAILURE() << row.name;
+        } catch (const SidecarError& error) {
+            EXPECT_EQ(std::string(error.what()), row.error) << row.name;
+        }
+        EXPECT_FALSE(progressed);
+    }
+    EXPECT_EQ(asr->calls, 0);
+    EXPECT_EQ(phonemes->calls, 0);
+    for (double hz : {80.0005, 0.0, -5.0}) {
+        auto p = params();
+        p.highPassHz = hz;
+        EXPECT_NO_THROW(svc.analyzeChunk(p)) << hz;
+    }
+}
+
+TEST_F(AnalysisTest, WithoutACalibrationForThePreprocessingScoringIsSkipped) {
+    auto svc = service(config("custom-model"));
+    const auto r = svc.analyzeChunk(params());
+    EXPECT_FALSE(r.gopScores);
+    EXPECT_FALSE(r.utteranceGop);
+    const auto& d = *r.phonemeDebug;
+    EXPECT_EQ(d.at("status"), AnyCodable("skipped"));
+    EXPECT_EQ(d.at("reason"), AnyCodable("missing_preprocessing_calibration"));
+    EXPECT_EQ(d.at("required_model_key"), AnyCodable("custom-model.hp80"));
+    EXPECT_EQ(d.at("high_pass_hz"), AnyCodable(80.0));
+    EXPECT_EQ(d.at("calibration_model_key"), AnyCodable());
+}
+
+TEST_F(AnalysisTest, FreeSpeechUsesTheRecognisedText) {
+    auto svc = service();
+    auto p = params();
+    p.targetText.reset();
+    p.displayTargetText = true;
+    const auto r = svc.analyzeChunk(p);
+    EXPECT_EQ(r.transcript, "hello word");
+    EXPECT_EQ(r.recognizedTranscript, "hello word");
+    EXPECT_FALSE(r.heard);
+    EXPECT_FALSE(r.phonemeDebug->count("expected_text_source"));
+}
+
+TEST_F(AnalysisTest, GrammarRunsForEnglishOnlyAndNeverFailsTheTake) {
+    struct Row {
+        std::string language;
+        GrammarProvider provider;
+        bool present;
+    } rows[] = {{"en_GB", GrammarProvider::none, true},
+                {"", GrammarProvider::none, true},
+                {"fr-FR", GrammarProvider::none, false},
+                {"en-US", GrammarProvider::foundationModels, true}};
+    for (const auto& row : rows) {
+        auto svc = service(config(std::string(CalibrationConfig::defaultModelKey), row.provider));
+        auto p = params();
+        p.includeGrammar = true;
+        p.languageCode = row.language;
+        const auto r = svc.analyzeChunk(p);
+        EXPECT_EQ(r.grammarErrors.has_value(), row.present) << row.language;
+        if (r.grammarErrors) {
+            EXPECT_TRUE(r.grammarErrors->empty());
+        }
+    }
+}
+
+TEST_F(AnalysisTest, ScriptFollowingLiveChunksUseTheCache) {
+    auto svc = service();
+    LiveEvidenceCache cache;
+    auto p = params();
+    p.skipAsr = true;
+    p.displayTargetText = true;
+    p.isOneShot = false;
+    p.liveCache = &cache;
+    p.liveContext = LiveContext{"session-1", 0};
+    const auto r = svc.analyzeChunk(p);
+    EXPECT_EQ(asr->calls, 0);
+    EXPECT_EQ(r.transcript, "Hello world");
+    const auto& d = *r.phonemeDebug;
+    EXPECT_EQ(d.at("live_revision_version"), AnyCodable(1));
+    EXPECT_EQ(d.at("live_input_frames"), AnyCodable(100));
+    EXPECT_TRUE(d.count("script_words_reached"));
+    EXPECT_TRUE(d.count("live_timing_ms"));
+    EXPECT_EQ(d.at("script_words_reached"), AnyCodable(2));  // the fake spells the whole script
+    EXPECT_EQ(*r.recognizedTranscript, "hello world");       // the display words, as split
+
+    // A start beyond the words scores nothing.
+    p.targetScoredStartWord = 7;
+    const auto none = svc.analyzeChunk(p);
+    ASSERT_TRUE(none.gopScores);
+    EXPECT_TRUE(none.gopScores->empty());
+    EXPECT_EQ(none.phonemeDebug->at("gop_scored_word_range"), AnyCodable(AnyCodable::Array{AnyCodable(2), AnyCodable(2)}));
+
+    // A one-shot empties the cache.
+    p.isOneShot = true;
+    svc.analyzeChunk(p);
+    EXPECT_FALSE(cache.previous());
+}
+
+TEST_F(AnalysisTest, ALiveChunkReusesTheTailOfThePreviousOne) {
+    auto svc = service();
+    LiveEvidenceCache cache;
+    auto p = params();
+    p.skipAsr = true;
+    p.isOneShot = false;
+    p.liveCache = &cache;
+    p.liveContext = LiveContext{"session-1", 0};
+    const auto first = svc.analyzeChunk(p);
+    const auto cached = first.phonemeDebug->at("live_cached_frames").intValue();
+    ASSERT_TRUE(cached);
+    EXPECT_GT(*cached, 0);  // the last word's frames, kept for the next chunk
+    ASSERT_TRUE(cache.previous());
+    const auto tailStart = cache.previous()->offset;
+
+    p.audioOffsetMs = 1800;  // overlaps the first chunk by 200 ms
+    p.targetScoredStartWord = 1;
+    const auto second = svc.analyzeChunk(p);
+    const auto& d = *second.phonemeDebug;
+    EXPECT_GT(*d.at("live_reused_frames").intValue(), 0);
+    EXPECT_EQ(d.at("live_audio_offset_ms"), AnyCodable(tailStart));
+    EXPECT_GT(*d.at("live_alignment_frames").intValue(), *d.at("live_input_frames").intValue());
+}
+
+TEST_F(AnalysisTest, ASpeechFailureFailsTheTake) {
+    asr->failure = "readTimeout(30.0)";
+    auto svc = service();
+    try {
+        svc.analyzeChunk(params());
+        FAIL();
+    } catch (const SidecarError& error) {
+        EXPECT_EQ(error.kind(), SidecarError::Case::asrFailed);
+        EXPECT_EQ(error.text(), "readTimeout(30.0)");
+    }
+    EXPECT_EQ(phonemes->calls, 1);
+}
+
+TEST(SidecarServiceLife, WarmupStagesReadinessAndShutdown) {
+    auto asr = std::make_shared<FakeAsr>();
+    auto phonemes = std::make_shared<FakePhonemes>("a");
+    std::vector<std::string> seen;
+    {
+        SidecarService svc(config(), asr, phonemes);
+        svc.setWarmupStageHandler([&](const std::string& model, const std::string& stage) { seen.push_back(model + ":" + stage); });
+        EXPECT_FALSE(svc.isWarm());
+        EXPECT_FALSE(phonemes->started);
+        svc.warmup();
+        EXPECT_TRUE(svc.isWarm());
+        EXPECT_EQ(seen, (std::vector<std::string>{"phoneme:loading", "phoneme:ready"}));  // the fake asr reports nothing
+        svc.shutdown();
+    }
+    EXPECT_EQ(asr->shutdowns, 2);  // shutdown() and the destructor
+    EXPECT_EQ(phonemes->shutdowns, 2);
+}
+
+TEST(SidecarServiceLife, ModelBundle) {
+    for (auto provider : {GrammarProvider::none, GrammarProvider::foundationModels}) {
+        SidecarService svc(config(std::string(CalibrationConfig::defaultModelKey), provider));
+        const auto bundle = svc.modelInfo();
+        EXPECT_EQ(bundle.brand, "PemberwickVantor");
+        ASSERT_EQ(bundle.models.size(), 4u);
+        EXPECT_EQ(bundle.models[0].name, "PemberwickVantor_ASR_ANE");
+        EXPECT_EQ(bundle.models[1].name, "PemberwickVantor_Pronun_ANE");
+        EXPECT_EQ(bundle.models[2].status, provider == GrammarProvider::none ? "inactive" : "active");
+        EXPECT_EQ(bundle.models[2].name, provider == GrammarProvider::none ? "PemberwickVantor_Coach_none" : "PemberwickVantor_Coach_FM");
+        EXPECT_EQ(bundle.models[3].runtime, "avfoundation");
+        EXPECT_FALSE(svc.isAsrReady());  // the daemons were never started
+    }
+}
+
+TEST(CalibrationModelKey, FitsThePreprocessing) {
+    const auto& table = Calibration::phase3aDefaults();
+    const std::string base(CalibrationConfig::defaultModelKey);
+    EXPECT_EQ(SidecarService::calibrationModelKey("anything", "raw", table), "anything");
+    EXPECT_EQ(SidecarService::calibrationModelKey("int8", "hp80", table), base + ".hp80");
+    EXPECT_EQ(SidecarService::calibrationModelKey(base, "hp80.spectral", table), base + ".hp80");
+    EXPECT_EQ(SidecarService::calibrationModelKey("custom", "hp80", table), std::nullopt);
+    EXPECT_EQ(SidecarService::calibrationModelKey(base, "hp120", table), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarvello::engine
