@@ -1,5 +1,6 @@
 #include "cli/engine_services.hpp"
 
+#include "cli/sidecar_analysis_engine.hpp"
 #include "coaching/coaching_modes.hpp"
 #include "foundation/json_writers.hpp"
 #include "scoring/calibration.hpp"
@@ -12,10 +13,9 @@ ModeOutcome outcomeOf(CoachingModes::ModeOutput output) {
 }
 }  // namespace
 
-// The analysis service joins here when it is part of the engine; until then its
-// modes are not offered.
 EngineServices defaultEngineServices() {
     EngineServices services;
+    services.makeAnalysisEngine = makeSidecarAnalysisEngine;
     services.calibrationJson = [] { return writePrettySortedJson(toJson(Calibration::phase3aDefaults())); };
     services.coachingAvailable = [](const std::string&) { return outcomeOf(CoachingModes::coachingAvailable()); };
     services.coachingAvailability = [](const std::string&) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <exception>
 
-#include "core/base64.hpp"
+#include "service/base64_codec.hpp"
 #include "cli/preprocessing.hpp"
 #include "cli/staged_audio.hpp"
 #include "cli/text_and_time.hpp"
@@ -206,7 +206,7 @@ void EngineStreamSession::handleWarmup(const std::string& chunkId, const std::op
 
 void EngineStreamSession::handleAnalyze(const std::string& chunkId, const json& obj) {
     std::optional<std::vector<std::uint8_t>> audio;
-    if (auto b64 = textAt(obj, "audio_b64")) audio = phonemed::base64DecodeStrict(*b64);
+    if (auto b64 = textAt(obj, "audio_b64")) audio = base64Decode(*b64);
     if (!audio) {
         emitError(chunkId, "bad_request", "audio_b64 missing or not base64");
         return;

@@ -80,5 +80,18 @@ TEST(EnginedProgramTest, VersionUsageAndStdinModes) {
     EXPECT_EQ(stretch.err.rfind("engined --stretch-wav-json bad request: ", 0), 0u);
 }
 
+// Stdin at end of file before any request: the session opens, starts no
+// sidecar, and closes cleanly.
+TEST(EnginedProgramTest, StreamAtEndOfInputStartsAndStops) {
+    ProgramRun stream = runEngined("--stream", "");
+    EXPECT_EQ(stream.status, 0) << stream.err;
+    EXPECT_EQ(stream.out,
+              R"({"chunk_id":"__engine_state__","engine_state":{"phase":"starting"},"stable_word_count":0})"
+              "\n"
+              R"({"chunk_id":"__engine_state__","engine_state":{"phase":"stopping"},"stable_word_count":0})"
+              "\n");
+    EXPECT_NE(stream.err.find("stream.stop exit_code=0"), std::string::npos) << stream.err;
+}
+
 }  // namespace
 }  // namespace tarvello::engine

@@ -1,0 +1,110 @@
+// engined end to end with scripted sidecars: the real program, its real analysis
+// service and supervisors, and asrd/phonemed stand-ins answering their daemon
+// protocols.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "audio/wav_writer.hpp"
+#include "service/base64_codec.hpp"
+
+namespace tarvello::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class EnginedSidecarsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("tv-engined-e2e-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "runtime");
+        fs::permissions(folder / "runtime", fs::perms::owner_all);
+        std::vector<float> samples(16000);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] =
+                0.3f * static_cast<float>(std::sin(2 * M_PI * 200.0 * static_cast<double>(i) / 16000));
+        wav = folder / "take.wav";
+        AudioPrep::writePcm16Wav(samples, 16000, wav);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Runs engined with the fakes as its sidecars; returns the status.
+    int run(const std::string& arguments, const std::string& input) {
+        std::ofstream(folder / "in") << input;
+        const fs::path here = TV_CLI_TEST_SOURCE_DIR;
+        std::ostringstream command;
+        command << "env QUINDLE_LISNOR_BINARY='" << (here / "fake_asrd.py").string()
+                << "' QUINDLE_PHONEMED_BINARY='" << (here / "fake_phonemed.py").string()
+                << "' XDG_RUNTIME_DIR='" << (folder / "runtime").string() << "' '"
+                << std::getenv("TV_ENGINED_PROGRAM") << "' " << arguments << " <'" << (folder / "in").string()
+                << "' >'" << (folder / "out").string() << "' 2>'" << (folder / "err").string() << "'";
+        int raw = std::system(command.str().c_str());
+        out = read(folder / "out");
+        err = read(folder / "err");
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path folder, wav;
+    std::string out, err;
+};
+
+TEST_F(EnginedSidecarsTest, AnalyzeReturnsTheScoredTake) {
+    ASSERT_EQ(run("--analyze '" + wav.string() + "' --no-grammar --target-text 'hello world'", ""), 0) << err;
+    json result = json::parse(out);
+    EXPECT_EQ(result["transcript"], "hello world");
+    EXPECT_EQ(result["expected_word_ipas"].size(), 2u);
+    EXPECT_TRUE(result.contains("model_bundle"));
+}
+
+TEST_F(EnginedSidecarsTest, StreamServesRequestsAndCleansUp) {
+    std::ifstream bytes(wav, std::ios::binary);
+    std::string audio((std::istreambuf_iterator<char>(bytes)), std::istreambuf_iterator<char>());
+    const std::string b64 = base64Encode({reinterpret_cast<const std::uint8_t*>(audio.data()), audio.size()});
+    std::string input =
+        R"({"op":"ping","chunk_id":"p"})"
+        "\n"
+        R"({"op":"warmup","chunk_id":"w"})"
+        "\n"
+        R"({"chunk_id":"c","audio_offset_ms":2400,"target_text":"hello world","audio_b64":")" +
+        b64 + "\"}\n";
+    ASSERT_EQ(run("--stream --no-grammar", input), 0) << err;
+    std::vector<json> lines;
+    std::istringstream reader(out);
+    for (std::string line; std::getline(reader, line);) lines.push_back(json::parse(line));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines.front()["engine_state"]["phase"], "starting");
+    EXPECT_EQ(lines[1], json({{"chunk_id", "p"}, {"stable_word_count", 0}}));
+    EXPECT_EQ(lines.back()["engine_state"]["phase"], "stopping");
+    bool warmed = false, analysed = false;
+    for (const auto& line : lines) {
+        if (line["chunk_id"] == "w" && line.contains("result")) warmed = line["result"]["warmed"] == true;
+        if (line["chunk_id"] == "c" && line.contains("result")) {
+            analysed = true;
+            EXPECT_EQ(line["stable_word_count"], 2);
+            if (line["result"].contains("review_timeline")) {
+                EXPECT_EQ(line["result"]["review_timeline"]["audio_offset_ms"], 2400);
+            }
+        }
+    }
+    EXPECT_TRUE(warmed) << out;
+    EXPECT_TRUE(analysed) << out;
+    EXPECT_TRUE(fs::is_empty(folder / "runtime" / "tarvello"));
+}
+
+}  // namespace
+}  // namespace tarvello::engine
