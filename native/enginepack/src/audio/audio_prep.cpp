@@ -6,7 +6,7 @@
 #include "audio/high_pass.hpp"
 #include "audio/recording_quality.hpp"
 #include "audio/resampling.hpp"
-#include "audio/spectral_subtraction.hpp"
+#include "audio/noise_subtraction.hpp"
 
 namespace tarvello::engine::AudioPrep {
 namespace {

@@ -6,7 +6,7 @@
 #include "audio/audio_prep.hpp"
 #include "audio/f0_tracker.hpp"
 #include "audio/recording_quality.hpp"
-#include "audio/spectral_subtraction.hpp"
+#include "audio/noise_subtraction.hpp"
 #include "audio/time_stretch.hpp"
 
 namespace tarvello::engine {

@@ -1,4 +1,4 @@
-#include "audio/spectral_subtraction.hpp"
+#include "audio/noise_subtraction.hpp"
 
 #include <gtest/gtest.h>
 
