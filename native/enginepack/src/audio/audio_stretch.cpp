@@ -7,7 +7,7 @@
 #include "audio/audio_file_reader.hpp"
 #include "audio/audio_limits.hpp"
 #include "audio/audio_prep_error.hpp"
-#include "audio/neural_tts_error.hpp"
+#include "synthesis/neural_tts_error.hpp"
 #include "audio/pcm_edit.hpp"
 #include "audio/sha256.hpp"
 #include "audio/stretch_cache_entry.hpp"

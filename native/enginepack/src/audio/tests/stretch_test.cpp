@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "audio/neural_tts_error.hpp"
+#include "synthesis/neural_tts_error.hpp"
 #include "audio/time_stretch.hpp"
 #include "audio/wav_writer.hpp"
 #include "audio_fixtures.hpp"
