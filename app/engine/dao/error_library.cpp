@@ -164,7 +164,7 @@ QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
                       }
                       settle(disposed_ ? nullptr : library_, nullptr);
                   })
-            .onFailed(&context_, [this](const std::exception_ptr& e) { settle(nullptr, e); });
+            .onFailed(&context_, [this] { settle(nullptr, std::current_exception()); });
     }
     return promise->future();
 }

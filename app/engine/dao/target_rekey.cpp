@@ -230,7 +230,10 @@ QFuture<RekeyReport> rekeyStaleTargets(AppDatabase& db, const NotationServices& 
                       w->finish();
                   }
               })
-        .onFailed(&db, [g](const std::exception_ptr& e) {
+        .onFailed(&db, [g] {
+            // Qt calls a failure handler inside its catch block; an exception_ptr parameter would
+            // be taken as the exception type to catch, and nothing is ever thrown as one.
+            const std::exception_ptr e = std::current_exception();
             auto waiters = std::exchange(g->waiters, {});
             g->running = false;
             for (auto& w : waiters) {

@@ -88,6 +88,29 @@ TEST_F(ErrorLibraryTest, PhonemiserFailuresAndBlankAnswersLeaveRowsStale) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE target_notation_stamp = 'v1'"), 2);
 }
 
+TEST_F(ErrorLibraryTest, AFailedReKeyReachesEveryWaiterAndTheNextOpenRunsAgain) {
+    addRow(1, "hello", "A", 100);
+    await(db_->run<int>([](Connection& c) {
+        c.execute("ALTER TABLE error_entries RENAME TO error_entries_away");
+        return 0;
+    }));
+    auto first = rekeyStaleTargets(*db_, services(), now_);
+    auto second = rekeyStaleTargets(*db_, services(), now_);  // joins the run in flight
+    for (auto* run : {&first, &second}) {
+        try {
+            await(*run);
+            ADD_FAILURE() << "the re-key succeeded without its table";
+        } catch (const std::exception& e) {
+            EXPECT_STRNE(e.what(), "timed out waiting for a future");
+        }
+    }
+    await(db_->run<int>([](Connection& c) {
+        c.execute("ALTER TABLE error_entries_away RENAME TO error_entries");
+        return 0;
+    }));
+    EXPECT_EQ(await(rekeyStaleTargets(*db_, services(), now_)).staleRows, 1);
+}
+
 TEST_F(ErrorLibraryTest, PersonalTrainingWordsSurviveOverlappingChanges) {
     auto library = open();
     auto a = library->setPersonalTrainingWord(true, "b", "fr-FR", "b-word", "fr-fr");
@@ -142,8 +165,15 @@ TEST_F(ErrorLibraryTest, OwnedLibraryOpensOnceAndClosesAnOpenFinishedAfterDispos
         return QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(
             std::make_exception_ptr(std::runtime_error("no database")));
     });
-    EXPECT_THROW(await(failing.ensure()), std::runtime_error);
-    EXPECT_THROW(await(failing.ensure()), std::runtime_error);  // the next call tries again
+    // The opener's own error, not the wait timing out.
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the next call tries again
+        try {
+            await(failing.ensure());
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "no database");
+        }
+    }
 }
 
 }  // namespace
