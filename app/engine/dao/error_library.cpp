@@ -8,6 +8,7 @@
 #include "engine/dao/error_entry_builders.hpp"
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
+#include "services/account/active_account.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -143,6 +144,47 @@ QFuture<std::vector<ErrorEntry>> ErrorLibrary::addGrammarErrors(const std::vecto
 QFuture<std::int64_t> ErrorLibrary::deleteErrorEntriesForCapture(std::int64_t captureId) {
     return db_->errorsDao().deleteErrorEntriesForCapture(captureId);
 }
+
+// ---- Rewards economy: streak shields and the equipped frame.
+
+QFuture<EconomyLanguageStateRow> ErrorLibrary::queryEconomyLanguageState(const EconomyScope& scope) {
+    return db_->lazyDao<RewardDao>().languageState(scope);
+}
+QFuture<bool> ErrorLibrary::grantStreakShieldGift(const EconomyScope& scope, std::int64_t economyVersion,
+                                                  const QDateTime& at, const std::string& sourceEventId) {
+    return db_->lazyDao<RewardDao>().grantShieldGift(scope, economyVersion, at, sourceEventId);
+}
+QFuture<SpendAttempt> ErrorLibrary::buyStreakShieldIfAffordable(const EconomyScope& scope,
+                                                                std::int64_t economyVersion, const QDateTime& at,
+                                                                const std::string& sourceEventId,
+                                                                const std::string& sourceId) {
+    return db_->lazyDao<RewardDao>().buyShieldIfAffordable(scope, economyVersion, at, sourceEventId, sourceId);
+}
+QFuture<void> ErrorLibrary::setEconomyShieldsEquipped(const EconomyScope& scope, std::int64_t wanted,
+                                                      const QDateTime& at) {
+    return db_->lazyDao<RewardDao>().setShieldsEquipped(scope, wanted, at);
+}
+QFuture<void> ErrorLibrary::setEconomyEquippedFrame(const EconomyScope& scope,
+                                                    const std::optional<std::string>& frameId, const QDateTime& at) {
+    return db_->lazyDao<RewardDao>().setEquippedFrame(scope, frameId, at);
+}
+QFuture<bool> ErrorLibrary::consumeStreakShieldDays(const std::vector<std::string>& localDays,
+                                                    const EconomyLanguageStateRow& planned, const QDateTime& at) {
+    return db_->lazyDao<RewardDao>().consumeShieldDays(localDays, planned, at);
+}
+QFuture<std::set<std::string>> ErrorLibrary::queryProtectedIsoDays(const EconomyScope& scope) {
+    return db_->lazyDao<RewardDao>().protectedIsoDays(scope);
+}
+QFuture<std::map<std::string, std::set<std::string>>> ErrorLibrary::queryProtectedIsoDaysByWorkspace(
+    const ActiveAccount& account) {
+    return db_->lazyDao<RewardDao>().protectedIsoDaysByWorkspace(account.accountKey().toStdString());
+}
+QFuture<std::map<std::string, std::string>> ErrorLibrary::queryEquippedFramesByWorkspace(
+    const ActiveAccount& account) {
+    return db_->lazyDao<RewardDao>().equippedFramesByWorkspace(account.accountKey().toStdString());
+}
+
+// ---- End of rewards economy.
 
 QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     if (library_) return QtFuture::makeReadyFuture(library_);

@@ -10,6 +10,7 @@
 #include "engine/dao/captures_dao.hpp"
 #include "engine/dao/errors_dao.hpp"
 #include "engine/dao/prefs_dao.hpp"
+#include "engine/dao/reward_dao.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
 #include "wire/analysis_result.hpp"
@@ -66,6 +67,25 @@ class ErrorLibrary {
                                                       const QDateTime& createdAt, std::optional<std::int64_t> captureId,
                                                       const PersistedCaptureContext& context);
     QFuture<std::int64_t> deleteErrorEntriesForCapture(std::int64_t captureId);
+
+    // ---- Rewards economy: streak shields and the equipped frame (RewardDao).
+    QFuture<EconomyLanguageStateRow> queryEconomyLanguageState(const EconomyScope& scope);
+    QFuture<bool> grantStreakShieldGift(const EconomyScope& scope, std::int64_t economyVersion, const QDateTime& at,
+                                        const std::string& sourceEventId);
+    QFuture<SpendAttempt> buyStreakShieldIfAffordable(const EconomyScope& scope, std::int64_t economyVersion,
+                                                      const QDateTime& at, const std::string& sourceEventId,
+                                                      const std::string& sourceId);
+    QFuture<void> setEconomyShieldsEquipped(const EconomyScope& scope, std::int64_t wanted, const QDateTime& at);
+    QFuture<void> setEconomyEquippedFrame(const EconomyScope& scope, const std::optional<std::string>& frameId,
+                                          const QDateTime& at);
+    QFuture<bool> consumeStreakShieldDays(const std::vector<std::string>& localDays,
+                                          const EconomyLanguageStateRow& planned, const QDateTime& at);
+    QFuture<std::set<std::string>> queryProtectedIsoDays(const EconomyScope& scope);
+    // Of the active account.
+    QFuture<std::map<std::string, std::set<std::string>>> queryProtectedIsoDaysByWorkspace(
+        const ActiveAccount& account);
+    QFuture<std::map<std::string, std::string>> queryEquippedFramesByWorkspace(const ActiveAccount& account);
+    // ---- End of rewards economy.
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
 
