@@ -145,6 +145,60 @@ QFuture<std::int64_t> ErrorLibrary::deleteErrorEntriesForCapture(std::int64_t ca
     return db_->errorsDao().deleteErrorEntriesForCapture(captureId);
 }
 
+// ---- Rewards economy: the reward ledger.
+
+namespace {
+std::string keyOf(const ActiveAccount& account) {
+    return account.accountKey().toStdString();
+}
+}  // namespace
+
+QFuture<std::vector<RewardTransactionRow>> ErrorLibrary::queryRewardTransactions(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<RewardDao>().transactions(l2Code, workspaceId);
+}
+QFuture<std::map<std::string, std::int64_t>> ErrorLibrary::queryRewardBalances(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<RewardDao>().balances(l2Code, workspaceId);
+}
+QFuture<bool> ErrorLibrary::insertRewardGrantIfNoEquivalent(const LedgerEntry& entry,
+                                                            const std::string& alternativeSourceEventId) {
+    return db_->lazyDao<RewardDao>().insertGrantIfNoEquivalent(entry, alternativeSourceEventId);
+}
+QFuture<bool> ErrorLibrary::insertRewardSpendIfNoEquivalent(const LedgerEntry& entry,
+                                                            const std::string& alternativeSourceEventId) {
+    return db_->lazyDao<RewardDao>().insertSpendIfNoEquivalent(entry, alternativeSourceEventId);
+}
+QFuture<SpendAttempt> ErrorLibrary::insertRewardSpendIfAffordable(const LedgerEntry& entry) {
+    return db_->lazyDao<RewardDao>().insertSpendIfAffordable(entry);
+}
+QFuture<std::int64_t> ErrorLibrary::queryAccountCrystalBalance(const ActiveAccount& account,
+                                                               const std::optional<std::string>& accountId) {
+    return db_->lazyDao<RewardDao>().accountCrystalBalance(accountId.value_or(keyOf(account)));
+}
+QFuture<std::vector<RewardTransactionRow>> ErrorLibrary::queryAccountCrystalTransactions(
+    const ActiveAccount& account) {
+    return db_->lazyDao<RewardDao>().accountCrystalTransactions(keyOf(account));
+}
+QFuture<std::vector<RewardTransactionRow>> ErrorLibrary::queryAccountPathXpTransactions(const ActiveAccount& account,
+                                                                                        const std::string& target) {
+    return db_->lazyDao<RewardDao>().pathXpTransactionsForTarget(keyOf(account), target);
+}
+QFuture<std::int64_t> ErrorLibrary::queryAccountPathXpBalance(const ActiveAccount& account,
+                                                              const std::string& target) {
+    return queryAccountPathXpTransactions(account, target).then([](const std::vector<RewardTransactionRow>& rows) {
+        std::int64_t sum = 0;
+        for (const auto& r : rows) sum += r.amount;
+        return sum;
+    });
+}
+QFuture<std::map<std::string, std::int64_t>> ErrorLibrary::queryPathXpByTarget(const ActiveAccount& account) {
+    return db_->lazyDao<RewardDao>().pathXpByTarget(keyOf(account));
+}
+QFuture<std::set<std::string>> ErrorLibrary::queryOwnedCosmeticIds(const std::string& accountId) {
+    return db_->lazyDao<RewardDao>().ownedCosmeticIds(accountId);
+}
+
 // ---- Rewards economy: streak shields and the equipped frame.
 
 QFuture<EconomyLanguageStateRow> ErrorLibrary::queryEconomyLanguageState(const EconomyScope& scope) {
@@ -177,11 +231,11 @@ QFuture<std::set<std::string>> ErrorLibrary::queryProtectedIsoDays(const Economy
 }
 QFuture<std::map<std::string, std::set<std::string>>> ErrorLibrary::queryProtectedIsoDaysByWorkspace(
     const ActiveAccount& account) {
-    return db_->lazyDao<RewardDao>().protectedIsoDaysByWorkspace(account.accountKey().toStdString());
+    return db_->lazyDao<RewardDao>().protectedIsoDaysByWorkspace(keyOf(account));
 }
 QFuture<std::map<std::string, std::string>> ErrorLibrary::queryEquippedFramesByWorkspace(
     const ActiveAccount& account) {
-    return db_->lazyDao<RewardDao>().equippedFramesByWorkspace(account.accountKey().toStdString());
+    return db_->lazyDao<RewardDao>().equippedFramesByWorkspace(keyOf(account));
 }
 
 // ---- End of rewards economy.

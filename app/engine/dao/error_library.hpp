@@ -68,6 +68,27 @@ class ErrorLibrary {
                                                       const PersistedCaptureContext& context);
     QFuture<std::int64_t> deleteErrorEntriesForCapture(std::int64_t captureId);
 
+    // ---- Rewards economy: the reward ledger (RewardDao).
+    QFuture<std::vector<RewardTransactionRow>> queryRewardTransactions(const std::string& l2Code,
+                                                                       const std::optional<std::string>& workspaceId);
+    QFuture<std::map<std::string, std::int64_t>> queryRewardBalances(const std::string& l2Code,
+                                                                     const std::optional<std::string>& workspaceId);
+    QFuture<bool> insertRewardGrantIfNoEquivalent(const LedgerEntry& entry,
+                                                  const std::string& alternativeSourceEventId);
+    QFuture<bool> insertRewardSpendIfNoEquivalent(const LedgerEntry& entry,
+                                                  const std::string& alternativeSourceEventId);
+    QFuture<SpendAttempt> insertRewardSpendIfAffordable(const LedgerEntry& entry);
+    // Of `accountId`, or of the active account when none is given.
+    QFuture<std::int64_t> queryAccountCrystalBalance(const ActiveAccount& account,
+                                                     const std::optional<std::string>& accountId = std::nullopt);
+    // These four are the active account's.
+    QFuture<std::vector<RewardTransactionRow>> queryAccountCrystalTransactions(const ActiveAccount& account);
+    QFuture<std::vector<RewardTransactionRow>> queryAccountPathXpTransactions(const ActiveAccount& account,
+                                                                              const std::string& target);
+    QFuture<std::int64_t> queryAccountPathXpBalance(const ActiveAccount& account, const std::string& target);
+    QFuture<std::map<std::string, std::int64_t>> queryPathXpByTarget(const ActiveAccount& account);
+    QFuture<std::set<std::string>> queryOwnedCosmeticIds(const std::string& accountId);
+
     // ---- Rewards economy: streak shields and the equipped frame (RewardDao).
     QFuture<EconomyLanguageStateRow> queryEconomyLanguageState(const EconomyScope& scope);
     QFuture<bool> grantStreakShieldGift(const EconomyScope& scope, std::int64_t economyVersion, const QDateTime& at,

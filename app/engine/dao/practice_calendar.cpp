@@ -40,7 +40,12 @@ QDate parseIsoDay(const std::string& text) {
 }
 
 QDateTime localMidnight(const QDate& date, const QTimeZone& zone) {
-    return QDateTime(date, QTime(0, 0), zone).toUTC();
+    const QDateTime midnight(date, QTime(0, 0), zone);
+    if (midnight.isValid()) return midnight.toUTC();
+    // Clocks jump over midnight (as in Santiago or Havana): the day starts when the jump happens,
+    // at midnight by the offset of the evening before.
+    const int before = zone.offsetFromUtc(QDateTime(date.addDays(-1), QTime(12, 0), zone));
+    return QDateTime(date, QTime(0, 0), QTimeZone::utc()).addSecs(-before);
 }
 
 QDateTime addLocalCalendarDays(const QDateTime& instant, int days, const QTimeZone& zone) {
