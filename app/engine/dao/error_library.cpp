@@ -238,6 +238,31 @@ QFuture<std::map<std::string, std::string>> ErrorLibrary::queryEquippedFramesByW
     return db_->lazyDao<RewardDao>().equippedFramesByWorkspace(keyOf(account));
 }
 
+// ---- Rewards economy: challenges.
+
+QFuture<std::optional<ChallengeRow>> ErrorLibrary::queryActiveChallenge(const std::string& state,
+                                                                        const std::string& l2Code,
+                                                                        const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<ChallengeDao>().activeChallenge(state, l2Code, workspaceId);
+}
+QFuture<std::vector<ChallengeRow>> ErrorLibrary::queryRecentChallenges(const std::string& l2Code,
+                                                                       const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<ChallengeDao>().recentChallenges(l2Code, workspaceId);
+}
+QFuture<ChallengeRow> ErrorLibrary::insertChallenge(const NewChallenge& challenge) {
+    return db_->lazyDao<ChallengeDao>().insertChallenge(challenge);
+}
+QFuture<void> ErrorLibrary::updateChallengeProgress(std::int64_t id, const QDateTime& at, std::int64_t progress) {
+    return db_->lazyDao<ChallengeDao>().updateProgress(id, at, progress);
+}
+QFuture<void> ErrorLibrary::settleChallengeRow(std::int64_t id, const QDateTime& at, std::int64_t payout,
+                                               std::int64_t progress, const std::string& state) {
+    return db_->lazyDao<ChallengeDao>().settle(id, at, payout, progress, state);
+}
+QFuture<std::optional<std::string>> ErrorLibrary::queryChallengeSyncId(std::int64_t id) {
+    return db_->lazyDao<ChallengeDao>().syncIdForId(id);
+}
+
 // ---- End of rewards economy.
 
 QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {

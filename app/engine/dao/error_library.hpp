@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/dao/captures_dao.hpp"
+#include "engine/dao/challenges_dao.hpp"
 #include "engine/dao/errors_dao.hpp"
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/reward_dao.hpp"
@@ -106,6 +107,16 @@ class ErrorLibrary {
     QFuture<std::map<std::string, std::set<std::string>>> queryProtectedIsoDaysByWorkspace(
         const ActiveAccount& account);
     QFuture<std::map<std::string, std::string>> queryEquippedFramesByWorkspace(const ActiveAccount& account);
+    // ---- Rewards economy: challenges (ChallengeDao).
+    QFuture<std::optional<ChallengeRow>> queryActiveChallenge(const std::string& state, const std::string& l2Code,
+                                                              const std::optional<std::string>& workspaceId);
+    QFuture<std::vector<ChallengeRow>> queryRecentChallenges(const std::string& l2Code,
+                                                             const std::optional<std::string>& workspaceId);
+    QFuture<ChallengeRow> insertChallenge(const NewChallenge& challenge);
+    QFuture<void> updateChallengeProgress(std::int64_t id, const QDateTime& at, std::int64_t progress);
+    QFuture<void> settleChallengeRow(std::int64_t id, const QDateTime& at, std::int64_t payout, std::int64_t progress,
+                                     const std::string& state);
+    QFuture<std::optional<std::string>> queryChallengeSyncId(std::int64_t id);
     // ---- End of rewards economy.
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
