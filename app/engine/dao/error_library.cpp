@@ -263,6 +263,30 @@ QFuture<std::optional<std::string>> ErrorLibrary::queryChallengeSyncId(std::int6
     return db_->lazyDao<ChallengeDao>().syncIdForId(id);
 }
 
+// ---- Rewards economy: daily workout plans.
+
+QFuture<std::int64_t> ErrorLibrary::insertWorkoutPlan(const NewWorkoutPlan& plan) {
+    return db_->lazyDao<WorkoutDao>().insertPlan(plan);
+}
+QFuture<std::optional<WorkoutPlanRow>> ErrorLibrary::queryWorkoutPlanForDay(
+    const std::string& day, const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<WorkoutDao>().planForDay(day, workspaceId);
+}
+QFuture<std::optional<WorkoutPlanRow>> ErrorLibrary::queryWorkoutPlanById(std::int64_t id) {
+    return db_->lazyDao<WorkoutDao>().planById(id);
+}
+QFuture<void> ErrorLibrary::updateWorkoutPlanProgress(std::int64_t activeSeconds,
+                                                      const std::vector<std::string>& doneBlockIds,
+                                                      const QDateTime& at, std::int64_t planId) {
+    return db_->lazyDao<WorkoutDao>().updateProgress(activeSeconds, doneBlockIds, at, planId);
+}
+QFuture<void> ErrorLibrary::finalizeWorkoutPlan(const QDateTime& at, std::int64_t planId) {
+    return db_->lazyDao<WorkoutDao>().finalizePlan(at, planId);
+}
+QFuture<std::set<std::string>> ErrorLibrary::queryCompletedWorkoutDays(int days) {
+    return db_->lazyDao<WorkoutDao>().completedPlanDays(days);
+}
+
 // ---- End of rewards economy.
 
 QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {

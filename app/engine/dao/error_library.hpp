@@ -14,6 +14,7 @@
 #include "engine/dao/reward_dao.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
+#include "engine/dao/workout_plans_dao.hpp"
 #include "wire/analysis_result.hpp"
 
 namespace tarvello::app {
@@ -117,6 +118,15 @@ class ErrorLibrary {
     QFuture<void> settleChallengeRow(std::int64_t id, const QDateTime& at, std::int64_t payout, std::int64_t progress,
                                      const std::string& state);
     QFuture<std::optional<std::string>> queryChallengeSyncId(std::int64_t id);
+    // ---- Rewards economy: daily workout plans (WorkoutDao).
+    QFuture<std::int64_t> insertWorkoutPlan(const NewWorkoutPlan& plan);
+    QFuture<std::optional<WorkoutPlanRow>> queryWorkoutPlanForDay(const std::string& day,
+                                                                  const std::optional<std::string>& workspaceId);
+    QFuture<std::optional<WorkoutPlanRow>> queryWorkoutPlanById(std::int64_t id);
+    QFuture<void> updateWorkoutPlanProgress(std::int64_t activeSeconds, const std::vector<std::string>& doneBlockIds,
+                                            const QDateTime& at, std::int64_t planId);
+    QFuture<void> finalizeWorkoutPlan(const QDateTime& at, std::int64_t planId);
+    QFuture<std::set<std::string>> queryCompletedWorkoutDays(int days);
     // ---- End of rewards economy.
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
