@@ -1,5 +1,7 @@
 #include "engine/dao/scoped_reads.hpp"
 
+#include <QtGlobal>
+
 #include "engine/db/row_codec.hpp"
 
 namespace tarvello::app {

@@ -3,8 +3,6 @@
 // Reads shared by the reward, challenge and workout objects: the nullable workspace scope and
 // row reading that survives a malformed row.
 
-#include <QtGlobal>
-
 #include <nlohmann/json.hpp>
 
 #include <optional>

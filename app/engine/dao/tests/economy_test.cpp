@@ -156,6 +156,24 @@ TEST_F(EconomyTest, ConsumingProtectsEachDistinctDayOnce) {
     EXPECT_EQ(state(), expected(1, 1, "2024-05-06"));
 }
 
+TEST_F(EconomyTest, OverlappingCallsCannotSpendTheSameCrystalsOrShieldsTwice) {
+    earnCrystals(3, "c");
+    auto first = dao().buyShieldIfAffordable(scope_, 3, on(2), "buy-a", "shield");
+    auto second = dao().buyShieldIfAffordable(scope_, 3, on(2), "buy-b", "shield");
+    EXPECT_EQ(await(first), SpendAttempt::inserted);
+    EXPECT_EQ(await(second), SpendAttempt::insufficientFunds);
+
+    const EconomyLanguageStateRow planned = state();
+    auto consumeA = dao().consumeShieldDays({"2024-05-03"}, planned, on(4));
+    auto consumeB = dao().consumeShieldDays({"2024-05-04"}, planned, on(4));
+    auto gift = dao().grantShieldGift(scope_, 3, on(4), "gift-a");
+    EXPECT_TRUE(await(consumeA));
+    EXPECT_FALSE(await(consumeB));  // planned on the state the first one changed
+    EXPECT_TRUE(await(gift));
+    EXPECT_EQ(state(), expected(1, 1, "2024-05-04"));
+    EXPECT_EQ(await(dao().protectedIsoDays(scope_)), (std::set<std::string>{"2024-05-03"}));
+}
+
 TEST_F(EconomyTest, ConsumingKeepsAFrameEquippedAfterThePlanWasMade) {
     gift("g1", on(1));
     const EconomyLanguageStateRow planned = state();
