@@ -8,10 +8,13 @@
 #include <set>
 
 #include "engine/dao/captures_dao.hpp"
+#include "engine/dao/challenges_dao.hpp"
 #include "engine/dao/errors_dao.hpp"
 #include "engine/dao/prefs_dao.hpp"
+#include "engine/dao/reward_dao.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
+#include "engine/dao/workout_plans_dao.hpp"
 #include "wire/analysis_result.hpp"
 
 namespace tarvello::app {
@@ -66,6 +69,65 @@ class ErrorLibrary {
                                                       const QDateTime& createdAt, std::optional<std::int64_t> captureId,
                                                       const PersistedCaptureContext& context);
     QFuture<std::int64_t> deleteErrorEntriesForCapture(std::int64_t captureId);
+
+    // ---- Rewards economy: the reward ledger (RewardDao).
+    QFuture<std::vector<RewardTransactionRow>> queryRewardTransactions(const std::string& l2Code,
+                                                                       const std::optional<std::string>& workspaceId);
+    QFuture<std::map<std::string, std::int64_t>> queryRewardBalances(const std::string& l2Code,
+                                                                     const std::optional<std::string>& workspaceId);
+    QFuture<bool> insertRewardGrantIfNoEquivalent(const LedgerEntry& entry,
+                                                  const std::string& alternativeSourceEventId);
+    QFuture<bool> insertRewardSpendIfNoEquivalent(const LedgerEntry& entry,
+                                                  const std::string& alternativeSourceEventId);
+    QFuture<SpendAttempt> insertRewardSpendIfAffordable(const LedgerEntry& entry);
+    // Of `accountId`, or of the active account when none is given.
+    QFuture<std::int64_t> queryAccountCrystalBalance(const ActiveAccount& account,
+                                                     const std::optional<std::string>& accountId = std::nullopt);
+    // These four are the active account's.
+    QFuture<std::vector<RewardTransactionRow>> queryAccountCrystalTransactions(const ActiveAccount& account);
+    QFuture<std::vector<RewardTransactionRow>> queryAccountPathXpTransactions(const ActiveAccount& account,
+                                                                              const std::string& target);
+    QFuture<std::int64_t> queryAccountPathXpBalance(const ActiveAccount& account, const std::string& target);
+    QFuture<std::map<std::string, std::int64_t>> queryPathXpByTarget(const ActiveAccount& account);
+    QFuture<std::set<std::string>> queryOwnedCosmeticIds(const std::string& accountId);
+
+    // ---- Rewards economy: streak shields and the equipped frame (RewardDao).
+    QFuture<EconomyLanguageStateRow> queryEconomyLanguageState(const EconomyScope& scope);
+    QFuture<bool> grantStreakShieldGift(const EconomyScope& scope, std::int64_t economyVersion, const QDateTime& at,
+                                        const std::string& sourceEventId);
+    QFuture<SpendAttempt> buyStreakShieldIfAffordable(const EconomyScope& scope, std::int64_t economyVersion,
+                                                      const QDateTime& at, const std::string& sourceEventId,
+                                                      const std::string& sourceId);
+    QFuture<void> setEconomyShieldsEquipped(const EconomyScope& scope, std::int64_t wanted, const QDateTime& at);
+    QFuture<void> setEconomyEquippedFrame(const EconomyScope& scope, const std::optional<std::string>& frameId,
+                                          const QDateTime& at);
+    QFuture<bool> consumeStreakShieldDays(const std::vector<std::string>& localDays,
+                                          const EconomyLanguageStateRow& planned, const QDateTime& at);
+    QFuture<std::set<std::string>> queryProtectedIsoDays(const EconomyScope& scope);
+    // Of the active account.
+    QFuture<std::map<std::string, std::set<std::string>>> queryProtectedIsoDaysByWorkspace(
+        const ActiveAccount& account);
+    QFuture<std::map<std::string, std::string>> queryEquippedFramesByWorkspace(const ActiveAccount& account);
+    // ---- Rewards economy: challenges (ChallengeDao).
+    QFuture<std::optional<ChallengeRow>> queryActiveChallenge(const std::string& state, const std::string& l2Code,
+                                                              const std::optional<std::string>& workspaceId);
+    QFuture<std::vector<ChallengeRow>> queryRecentChallenges(const std::string& l2Code,
+                                                             const std::optional<std::string>& workspaceId);
+    QFuture<ChallengeRow> insertChallenge(const NewChallenge& challenge);
+    QFuture<void> updateChallengeProgress(std::int64_t id, const QDateTime& at, std::int64_t progress);
+    QFuture<void> settleChallengeRow(std::int64_t id, const QDateTime& at, std::int64_t payout, std::int64_t progress,
+                                     const std::string& state);
+    QFuture<std::optional<std::string>> queryChallengeSyncId(std::int64_t id);
+    // ---- Rewards economy: daily workout plans (WorkoutDao).
+    QFuture<std::int64_t> insertWorkoutPlan(const NewWorkoutPlan& plan);
+    QFuture<std::optional<WorkoutPlanRow>> queryWorkoutPlanForDay(const std::string& day,
+                                                                  const std::optional<std::string>& workspaceId);
+    QFuture<std::optional<WorkoutPlanRow>> queryWorkoutPlanById(std::int64_t id);
+    QFuture<void> updateWorkoutPlanProgress(std::int64_t activeSeconds, const std::vector<std::string>& doneBlockIds,
+                                            const QDateTime& at, std::int64_t planId);
+    QFuture<void> finalizeWorkoutPlan(const QDateTime& at, std::int64_t planId);
+    QFuture<std::set<std::string>> queryCompletedWorkoutDays(int days);
+    // ---- End of rewards economy.
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
 

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFuture>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvello::app {
+
+class AppDatabase;
+
+// One challenge as read; the settlement time is not exposed.
+struct ChallengeRow {
+    std::int64_t id = 0;
+    std::string kind;  // "streakDays", "planDays", "pathStage"
+    std::int64_t target = 0;
+    std::int64_t stake = 0;
+    std::int64_t progress = 0;
+    std::int64_t payout = 0;
+    std::string state;  // "active", then the settled state ("won", "lost")
+    QDateTime startedAt;  // UTC
+    QDateTime endsAt;     // UTC
+    bool operator==(const ChallengeRow&) const = default;
+};
+
+// An accepted challenge to store.
+struct NewChallenge {
+    QDateTime endsAt{};
+    std::string kind{};
+    std::string l2Code{};
+    std::int64_t stake = 0;
+    QDateTime startedAt{};
+    std::string state{};
+    std::int64_t target = 0;
+    std::optional<std::string> workspaceId{};
+};
+
+// The learner's challenges (challenges). A blank workspace id means none: the lists then see only
+// challenges stored without a workspace. Offers, progress and outcomes are the rewards economy's.
+class ChallengeDao {
+  public:
+    explicit ChallengeDao(AppDatabase& db) : db_(db) {}
+
+    // The newest live challenge of the scope in `state`.
+    QFuture<std::optional<ChallengeRow>> activeChallenge(const std::string& state, const std::string& l2Code,
+                                                         const std::optional<std::string>& workspaceId);
+    // The most recently started live challenge of the scope, whatever its state (at most one).
+    QFuture<std::vector<ChallengeRow>> recentChallenges(const std::string& l2Code,
+                                                        const std::optional<std::string>& workspaceId);
+    QFuture<ChallengeRow> insertChallenge(const NewChallenge& challenge);
+    // By id, whatever the state; an unknown id changes nothing.
+    QFuture<void> updateProgress(std::int64_t id, const QDateTime& at, std::int64_t progress);
+    QFuture<void> settle(std::int64_t id, const QDateTime& at, std::int64_t payout, std::int64_t progress,
+                         const std::string& state);
+    // Soft-deleted challenges included.
+    QFuture<std::optional<std::string>> syncIdForId(std::int64_t id);
+
+  private:
+    AppDatabase& db_;
+};
+
+}  // namespace tarvello::app
