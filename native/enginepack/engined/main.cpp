@@ -2,6 +2,7 @@
 // or as one long --stream child.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,5 +16,15 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv, argv + argc);
     tarvello::engine::EngineIO io(std::cin, std::cout, std::cerr);
-    return tarvello::engine::QuindleEngineCLI::run(args, io, tarvello::engine::defaultEngineServices());
+    const tarvello::engine::EngineServices services = tarvello::engine::defaultEngineServices();
+    const int status = tarvello::engine::QuindleEngineCLI::run(args, io, services);
+    if (tarvello::engine::QuindleEngineCLI::endsProcessAtOnce(args, services)) {
+        // The reply is out and nothing is left to do: the teardown of the loaded
+        // speech libraries is skipped, so it cannot turn a written reply into a failure.
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

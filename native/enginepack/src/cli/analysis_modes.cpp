@@ -9,6 +9,7 @@
 #include "cli/stream_session.hpp"
 #include "cli/text_and_time.hpp"
 #include "foundation/json_writers.hpp"
+#include "synthesis_front/reference_timeline_cache.hpp"
 #include "wire/wire_coding.hpp"
 
 namespace tarvello::engine {
@@ -98,6 +99,29 @@ int runAnalyze(ModeContext& context) {
     if (status != 0) return status;
     io.write(output + "\n");
     return 0;
+}
+
+std::optional<ReviewTimeline> alignTargetExample(ModeContext& context, const std::string& wavPath,
+                                                 const std::string& text, const std::string& languageCode) {
+    AnalyzeChunkRequest request;
+    request.audioPath = wavPath;
+    request.includeGrammar = false;
+    request.languageCode = languageCode;
+    request.targetText = text;
+    request.displayTargetText = true;
+    request.denoiseLevel = 0;
+    request.skipAsr = true;  // the text stands for the transcript
+    request.isOneShot = true;
+    try {
+        std::unique_ptr<AnalysisEngine> service = buildService(context, false);
+        ServiceShutdown shutdown{*service};
+        const std::optional<AnalyzeResult> result = service->analyzeChunk(request);
+        if (!result || !result->reviewTimeline) return std::nullopt;
+        return TargetAlignment::referenceTimeline(*result->reviewTimeline);
+    } catch (...) {
+        context.io.logStderr("synthesize.align failed: " + currentErrorText());
+        return std::nullopt;
+    }
 }
 
 int runWarmup(ModeContext& context) {

@@ -44,6 +44,7 @@ struct Mode {
     std::size_t operands;           // elements after the mode that are not options
     int (*run)(ModeContext&);
     bool (*offered)(const EngineServices&);
+    bool endsAtOnce = false;
 };
 
 bool always(const EngineServices&) { return true; }
@@ -52,12 +53,14 @@ bool withCalibration(const EngineServices& s) { return static_cast<bool>(s.calib
 bool withAvailable(const EngineServices& s) { return static_cast<bool>(s.coachingAvailable); }
 bool withAvailability(const EngineServices& s) { return static_cast<bool>(s.coachingAvailability); }
 bool withCoaching(const EngineServices& s) { return static_cast<bool>(s.generateCoachingJson); }
+bool withSelfTest(const EngineServices& s) { return static_cast<bool>(s.selfTest); }
+bool withSynthesis(const EngineServices& s) { return static_cast<bool>(s.synthesizeJson); }
 
-// The order of the tests; "--selftest" and "--synthesize-json" are not offered yet.
-// "--espeak" takes every later element as its text, so it has no options.
+// The order of the tests. "--espeak" takes every later element as its text, so it has no options.
 constexpr std::size_t kAllRemaining = static_cast<std::size_t>(-1) / 2;
 const Mode kModes[] = {
     {"--version", 2, 0, runVersion, always},
+    {"--selftest", 2, 0, runSelfTest, withSelfTest, true},
     {"--denoise-preview", 3, 1, runDenoisePreview, always},
     {"--warmup", 2, 0, runWarmup, withService},
     {"--stream", 2, 0, runStream, withService},
@@ -65,6 +68,7 @@ const Mode kModes[] = {
     {"--espeak", 3, kAllRemaining, runEspeak, always},
     {"--espeak-json", 2, 0, runEspeakJson, always},
     {"--espeak-jsonl", 2, 0, runEspeakJsonl, always},
+    {"--synthesize-json", 2, 0, runSynthesizeJson, withSynthesis, true},
     {"--stretch-wav-json", 2, 0, runStretchWavJson, always},
     {"--analyze", 3, 1, runAnalyze, withService},
     {"--coaching-available", 2, 0, runCoachingAvailable, withAvailable},
@@ -73,19 +77,31 @@ const Mode kModes[] = {
     {"--benchmark", 3, 1, runBenchmark, withService},
 };
 
+const Mode* selectedMode(const std::vector<std::string>& args, const EngineServices& services) {
+    for (const Mode& mode : kModes) {
+        if (args.size() >= mode.argumentsRequired && args[1] == mode.name && mode.offered(services)) return &mode;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int QuindleEngineCLI::run(const std::vector<std::string>& args, EngineIO& io, const EngineServices& services) {
-    for (const Mode& mode : kModes) {
-        if (args.size() < mode.argumentsRequired || args[1] != mode.name || !mode.offered(services)) continue;
-        CommandLine commandLine(args, mode.operands);
-        std::optional<SidecarLocator> processLocator;
-        if (!services.locator) processLocator.emplace(processSidecarLocator(args[0]));
-        ModeContext context{commandLine, io, services, services.locator ? *services.locator : *processLocator};
-        return mode.run(context);
+    const Mode* mode = selectedMode(args, services);
+    if (!mode) {
+        io.writeError(kEnginedUsage);
+        return 1;
     }
-    io.writeError(kEnginedUsage);
-    return 1;
+    CommandLine commandLine(args, mode->operands);
+    std::optional<SidecarLocator> processLocator;
+    if (!services.locator) processLocator.emplace(processSidecarLocator(args[0]));
+    ModeContext context{commandLine, io, services, services.locator ? *services.locator : *processLocator};
+    return mode->run(context);
+}
+
+bool QuindleEngineCLI::endsProcessAtOnce(const std::vector<std::string>& args, const EngineServices& services) {
+    const Mode* mode = selectedMode(args, services);
+    return mode && mode->endsAtOnce;
 }
 
 }  // namespace tarvello::engine

@@ -12,6 +12,8 @@
 #include "cli/analysis_engine.hpp"
 #include "cli/engine_io.hpp"
 #include "cli/sidecar_settings.hpp"
+#include "synthesis_front/self_test.hpp"
+#include "synthesis_front/synthesize_json_mode.hpp"
 
 namespace tarvello::engine {
 
@@ -26,6 +28,12 @@ struct ModeOutcome {
     std::string error;   // stderr
 };
 using ServedMode = std::function<ModeOutcome(const std::string& stdinText)>;
+// --synthesize-json: the request read from stdin, the command line's flags, and
+// the forced alignment of aligned requests (none when no analysis service exists).
+using SynthesizeJsonService = std::function<SynthesizeJsonMode::Outcome(
+    const std::string& stdinText, const SynthesizeJsonMode::Flags& flags, const SynthesizeJsonMode::Aligner& aligner)>;
+// --selftest: the value of --tts-model-dir, when given.
+using SelfTestService = std::function<SelfTest::Outcome(const std::optional<std::string>& ttsModelDir)>;
 
 // The parts of the engine the modes call. A mode whose part is missing is not
 // offered: its name falls through to the usage text.
@@ -35,6 +43,8 @@ struct EngineServices {
     ServedMode coachingAvailable;                          // reads no stdin
     ServedMode coachingAvailability;                       // reads no stdin
     ServedMode generateCoachingJson;
+    SynthesizeJsonService synthesizeJson;
+    SelfTestService selfTest;
     // Settles the sidecars; the process's own environment and folders when absent.
     std::optional<SidecarLocator> locator;
     // Where stream chunks are staged; the private temporary folder when absent.
@@ -44,6 +54,9 @@ struct EngineServices {
 class QuindleEngineCLI {
   public:
     static int run(const std::vector<std::string>& args, EngineIO& io, const EngineServices& services);
+    // Whether the mode `args` select ends the process as soon as its result is
+    // written, without the exit-time teardown (--selftest, --synthesize-json).
+    static bool endsProcessAtOnce(const std::vector<std::string>& args, const EngineServices& services);
 };
 
 }  // namespace tarvello::engine

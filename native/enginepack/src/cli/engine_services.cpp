@@ -24,6 +24,11 @@ EngineServices defaultEngineServices() {
     services.generateCoachingJson = [](const std::string& input) {
         return outcomeOf(CoachingModes::generateCoachingJson(input));
     };
+    services.synthesizeJson = [](const std::string& input, const SynthesizeJsonMode::Flags& flags,
+                                 const SynthesizeJsonMode::Aligner& aligner) {
+        return SynthesizeJsonMode::run(input, flags, aligner);
+    };
+    services.selfTest = SelfTest::runMode;
     return services;
 }
 

@@ -8,6 +8,7 @@
 
 #include "audio/wav_writer.hpp"
 #include "fake_analysis_engine.hpp"
+#include "synthesis_front/reference_timeline_cache.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -271,6 +272,83 @@ TEST_F(CliModesTest, ServedModesUseTheirParts) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "engined --generate-coaching-json bad request: empty\n");
     EXPECT_EQ(run({"--calibration"}).out, "{\n  \"models\": {}\n}\n");
+}
+
+TEST_F(CliModesTest, SelfTestPrintsItsReportAlsoWhenItFails) {
+    std::vector<std::optional<std::string>> folders;
+    services.selfTest = [&](const std::optional<std::string>& folder) {
+        folders.push_back(folder);
+        return SelfTest::Outcome{1, "{\"ok\":false}\n"};
+    };
+    CliRun r = run({"--selftest", "--tts-model-dir", "/voices/piper"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "{\"ok\":false}\n");
+    EXPECT_EQ(r.err, "");
+    run({"--selftest"});
+    EXPECT_EQ(folders, (std::vector<std::optional<std::string>>{"/voices/piper", std::nullopt}));
+    EXPECT_TRUE(built.empty());  // no recognizer is started
+
+    EXPECT_TRUE(QuindleEngineCLI::endsProcessAtOnce({"engined", "--selftest"}, services));
+    EXPECT_FALSE(QuindleEngineCLI::endsProcessAtOnce({"engined", "--version"}, services));
+    EXPECT_FALSE(QuindleEngineCLI::endsProcessAtOnce({"engined"}, services));
+}
+
+// The synthesis mode hands its part the request, the command line's flags and an
+// aligner that analyses the reference audio with a service of its own.
+TEST_F(CliModesTest, SynthesizeJsonAlignsThroughItsOwnService) {
+    ReviewTimeline scored;
+    scored.source = ReviewTimelineSource::engineForcedAlignment;
+    scored.durationMs = 800;
+    scored.words = {{0, "hello", 10, 500, "h ə l oʊ", "h a l o", 73, true, std::nullopt, std::nullopt}};
+    scored.phonemes = {{0, "hello", "h", 10, 90, 60, true, std::nullopt, std::nullopt}};
+    fake.result->reviewTimeline = scored;
+
+    std::vector<std::string> inputs;
+    std::vector<SynthesizeJsonMode::Flags> flags;
+    std::optional<ReviewTimeline> aligned;
+    services.synthesizeJson = [&](const std::string& input, const SynthesizeJsonMode::Flags& f,
+                                  const SynthesizeJsonMode::Aligner& aligner) {
+        inputs.push_back(input);
+        flags.push_back(f);
+        if (input == "bad") return SynthesizeJsonMode::Outcome{2, "", "engined --synthesize-json bad request: x\n"};
+        aligned = aligner("/cache/key.wav", "hello", "en-US");
+        return SynthesizeJsonMode::Outcome{0, "{}\n", ""};
+    };
+    CliRun r = run({"--synthesize-json", "--audit", "--allow-experimental-accent-routes"}, "{\"text\":\"hello\"}");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{}\n");
+    EXPECT_EQ(inputs.at(0), "{\"text\":\"hello\"}");
+    EXPECT_TRUE(flags.at(0).audit);
+    EXPECT_TRUE(flags.at(0).allowExperimentalAccentRoutes);
+    ASSERT_EQ(fake.requests.size(), 1u);
+    const AnalyzeChunkRequest& request = fake.requests[0];
+    EXPECT_EQ(request.audioPath, "/cache/key.wav");
+    EXPECT_EQ(request.targetText, "hello");
+    EXPECT_EQ(request.languageCode, "en-US");
+    EXPECT_TRUE(request.skipAsr);
+    EXPECT_FALSE(request.includeGrammar);
+    EXPECT_FALSE(request.highPassHz.has_value());
+    EXPECT_EQ(request.denoiseLevel, 0);
+    EXPECT_EQ(built.at(0).grammarProvider, "none");
+    EXPECT_EQ(fake.shutdowns, 1);
+    ASSERT_TRUE(aligned.has_value());
+    EXPECT_EQ(*aligned, TargetAlignment::referenceTimeline(scored));
+    EXPECT_FALSE(aligned->words[0].score0to100.has_value());
+
+    // A failing alignment is logged and leaves the reply to the estimate.
+    fake.analyzeError = "phonemeFailed(no model)";
+    r = run({"--synthesize-json"}, "{}");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(flags.at(1).audit);
+    EXPECT_FALSE(aligned.has_value());
+    EXPECT_EQ(r.err, "[engined] synthesize.align failed: phonemeFailed(no model)\n");
+    EXPECT_EQ(fake.shutdowns, 2);
+
+    r = run({"--synthesize-json"}, "bad");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "engined --synthesize-json bad request: x\n");
+    EXPECT_TRUE(QuindleEngineCLI::endsProcessAtOnce({"engined", "--synthesize-json"}, services));
 }
 
 }  // namespace
