@@ -62,8 +62,9 @@ ModelInfo TtsModelRegistry::modelInfo(const std::string& activeModelId,
     ModelInfo info;
     info.id = activeModelId;
     info.name = activeModelId;
-    info.displayName = "Apple system voices";
-    info.source = "AVFoundation AVSpeechSynthesizer";
+    // The ids and runtime stay what peers know; the description says what really speaks here.
+    info.displayName = "eSpeak NG system voices";
+    info.source = "eSpeak NG";
     info.version = ModelRegistry::ttsModelVersion;
     info.kind = "tts";
     info.runtime = "avfoundation";

@@ -42,6 +42,8 @@ TEST(ModelRegistry, SnapshotNamesFourModels) {
     EXPECT_FALSE(tts.contains("fallback_reason"));
     EXPECT_EQ(tts["languages"].size(), 8u);
     EXPECT_EQ(tts["license"], "platform");
+    EXPECT_EQ(tts["source"], "eSpeak NG");  // what really speaks, under the model id peers know
+    EXPECT_EQ(tts["id"], "apple.avspeech");
     EXPECT_EQ(tts["version"], "0.9");
     EXPECT_EQ(ModelRegistry::snapshot(GrammarProvider::pythonFallback, "ANE", "ANE", "x", "v", "r").models[2].name,
               "PemberwickVantor_Coach_LocalLLM");
