@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/dao/captures_dao.hpp"
+#include "engine/dao/error_aggregates.hpp"
 #include "engine/dao/errors_dao.hpp"
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/target_rekey.hpp"
@@ -18,6 +19,16 @@ namespace tarvello::app {
 
 class ActiveAccount;
 class AppDatabase;
+
+// The named arguments of ErrorLibrary::queryErrorOverview.
+struct ErrorOverviewQuery {
+    std::optional<std::string> languageCode{};
+    std::optional<std::string> workspaceId{};
+    std::optional<int> soundLimit{};  // none: every sound
+    int wordLimit = 40;
+    int grammarLimit = 20;
+    bool includeFunctionWords = false;
+};
 
 // The one way screens and services reach the learner's database: open, query or write, close.
 // It holds nothing but its database; closing it leaves the account's shared database open.
@@ -66,6 +77,21 @@ class ErrorLibrary {
                                                       const QDateTime& createdAt, std::optional<std::int64_t> captureId,
                                                       const PersistedCaptureContext& context);
     QFuture<std::int64_t> deleteErrorEntriesForCapture(std::int64_t captureId);
+
+    // --- Error aggregates: read-only, over the live error entries of the last 30 days; an absent
+    // language or workspace means no filter on it. Defined in error_library_aggregates.cpp.
+    QFuture<PhonemeFamilyMap> queryByFamily(const std::optional<std::string>& languageCode,
+                                            const std::optional<std::string>& workspaceId);
+    QFuture<std::vector<WordAggregate>> queryTopWords(const std::optional<std::string>& languageCode,
+                                                      const std::optional<std::string>& workspaceId,
+                                                      bool includeFunctionWords = false, int limit = 40);
+    QFuture<std::vector<GrammarPattern>> queryGrammarPatterns(const std::optional<std::string>& languageCode, int limit,
+                                                              const std::optional<std::string>& workspaceId);
+    // The three reads above, one after the other.
+    QFuture<ErrorOverview> queryErrorOverview(const ErrorOverviewQuery& query);
+    QFuture<std::vector<ErrorFrequency>> queryTopErrors(const std::optional<std::string>& languageCode,
+                                                        const std::optional<std::string>& workspaceId);
+    // --- End of error aggregates.
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
 
