@@ -32,11 +32,6 @@ void keepFirst(std::vector<T>& items, int limit) {
     if (limit >= 0 && items.size() > static_cast<std::size_t>(limit)) items.resize(static_cast<std::size_t>(limit));
 }
 
-std::optional<QString> optionalQ(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return QString::fromStdString(*text);
-}
-
 // The sound an accent entry is filed under: its first inventory symbol, else the first symbol of
 // the family table, else its whole IPA.
 QString phonemeKeyOf(const QString& ipa, const std::optional<QString>& languageCode) {
@@ -75,12 +70,12 @@ std::int64_t ErrorOverview::totalGrammar() const {
 
 PhonemeFamilyMap aggregateByFamily(const std::vector<AggregateRow>& rows,
                                    const std::optional<std::string>& languageCode) {
-    const std::optional<QString> code = optionalQ(languageCode);
+    const std::optional<QString> code = optionalQString(languageCode);
     std::vector<PhonemeAggregate> byPhoneme;  // in order of first appearance
     std::unordered_map<std::string, std::size_t> index;
     for (const AggregateRow& row : rows) {
         if (row.kind != ErrorKind::accent) continue;
-        const QString ipa = QString::fromStdString(row.detailText("expected_ipa").value_or(row.token));
+        const QString ipa = row.ipaOrToken();
         const QString key = phonemeKeyOf(ipa, code);
         const std::string keyText = key.toStdString();
         auto [it, added] = index.try_emplace(keyText, byPhoneme.size());
@@ -118,7 +113,7 @@ PhonemeFamilyMap limitByFamily(const PhonemeFamilyMap& byFamily, std::optional<i
 std::vector<WordAggregate> aggregateTopWords(const std::vector<AggregateRow>& rows, std::int64_t nowMs,
                                              const std::optional<std::string>& languageCode,
                                              bool includeFunctionWords, int limit) {
-    const std::optional<QString> code = optionalQ(languageCode);
+    const std::optional<QString> code = optionalQString(languageCode);
     const std::vector<std::string> days = utcDaysEndingToday(nowMs, 5);
     std::vector<WordAggregate> words;
     std::unordered_map<std::string, std::size_t> index;

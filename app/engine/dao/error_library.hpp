@@ -11,6 +11,7 @@
 #include "engine/dao/error_aggregates.hpp"
 #include "engine/dao/errors_dao.hpp"
 #include "engine/dao/prefs_dao.hpp"
+#include "engine/dao/sound_cards.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
 #include "wire/analysis_result.hpp"
@@ -91,6 +92,15 @@ class ErrorLibrary {
     QFuture<ErrorOverview> queryErrorOverview(const ErrorOverviewQuery& query);
     QFuture<std::vector<ErrorFrequency>> queryTopErrors(const std::optional<std::string>& languageCode,
                                                         const std::optional<std::string>& workspaceId);
+    // The sound card of one sound: the last 30 days of accent entries in which it was found.
+    QFuture<SoundCardStats> querySoundCard(const std::string& phoneme, const std::optional<std::string>& languageCode,
+                                           const std::optional<std::string>& workspaceId);
+    // Per sound, the accent errors of each of the last seven UTC days.
+    QFuture<PhonemeTrends> queryAccentTrendsByPhoneme(const std::optional<std::string>& languageCode,
+                                                      const std::optional<std::string>& workspaceId);
+    // Per sound, the accent errors of the last 30 days.
+    QFuture<std::map<std::string, std::int64_t>> queryAccentCountsByPhoneme(
+        const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId);
     // --- End of error aggregates.
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}

@@ -67,4 +67,34 @@ QFuture<std::vector<ErrorFrequency>> ErrorLibrary::queryTopErrors(const std::opt
         .then(db_.get(), [](const std::vector<AggregateRow>& rows) { return topFrequencies(rows); });
 }
 
+QFuture<SoundCardStats> ErrorLibrary::querySoundCard(const std::string& phoneme,
+                                                     const std::optional<std::string>& languageCode,
+                                                     const std::optional<std::string>& workspaceId) {
+    ErrorRowsReader& reader = rowsReader(*db_);
+    const std::int64_t now = reader.nowMs();
+    return reader.rowsIn(kSoundCardWindow, languageCode, workspaceId, ErrorKind::accent)
+        .then(db_.get(), [=](const std::vector<AggregateRow>& rows) {
+            return soundCardStats(rows, phoneme, languageCode, now);
+        });
+}
+
+QFuture<PhonemeTrends> ErrorLibrary::queryAccentTrendsByPhoneme(const std::optional<std::string>& languageCode,
+                                                                const std::optional<std::string>& workspaceId) {
+    ErrorRowsReader& reader = rowsReader(*db_);
+    const std::int64_t now = reader.nowMs();
+    return reader.rowsIn(kAccentTrendWindow, languageCode, workspaceId, ErrorKind::accent)
+        .then(db_.get(), [=](const std::vector<AggregateRow>& rows) {
+            return accentTrendsByPhoneme(rows, languageCode, now);
+        });
+}
+
+QFuture<std::map<std::string, std::int64_t>> ErrorLibrary::queryAccentCountsByPhoneme(
+    const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
+    return rowsReader(*db_)
+        .rowsIn(kSoundCardWindow, languageCode, workspaceId, ErrorKind::accent)
+        .then(db_.get(), [languageCode](const std::vector<AggregateRow>& rows) {
+            return accentCountsByPhoneme(rows, languageCode);
+        });
+}
+
 }  // namespace tarvello::app

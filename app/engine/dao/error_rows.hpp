@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QString>
 
 #include <nlohmann/json.hpp>
 
@@ -30,7 +31,14 @@ struct AggregateRow {
 
     // The text under `key` of the details; none when absent or not a text.
     std::optional<std::string> detailText(const char* key) const;
+    // The word's expected IPA, else its token.
+    QString ipaOrToken() const { return QString::fromStdString(detailText("expected_ipa").value_or(token)); }
 };
+
+inline std::optional<QString> optionalQString(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return QString::fromStdString(*text);
+}
 
 // Decodes rows in order. A row of an unknown kind or with details that are not valid JSON is
 // skipped and logged: one bad row (it may come from sync) must not hide every other error.
