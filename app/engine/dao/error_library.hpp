@@ -70,6 +70,19 @@ class ErrorLibrary {
     QFuture<std::map<std::int64_t, Capture>> capturesByIds(const std::vector<std::int64_t>& ids);
     QFuture<std::vector<Capture>> queryRecentCaptures(int limit, const std::optional<std::string>& workspaceId = {});
 
+    // Take queries: history, pattern mining, practice statistics and the dashboards' day groups,
+    // weekly average and UTC-day streak (the calendar conventions are CapturesDao's).
+    QFuture<std::vector<Capture>> queryCapturesForPatterns(const std::string& languageCode, const QDateTime& now,
+                                                           const std::optional<std::string>& workspaceId);
+    QFuture<std::vector<WordOccurrenceRow>> queryWordHistory(const WordHistoryQuery& query);
+    QFuture<std::map<std::string, ScriptPracticeStat>> queryPracticeStatsBySourceMode(
+        const std::optional<std::string>& workspaceId, const std::optional<std::string>& languageCode = {});
+    QFuture<std::vector<CaptureDay>> queryCapturesGroupedByDay(int days, const std::optional<QDateTime>& now = {},
+                                                               const std::optional<std::string>& workspaceId = {},
+                                                               const QTimeZone& zone = QTimeZone::systemTimeZone());
+    QFuture<std::optional<double>> queryAvgScore(const std::optional<std::string>& workspaceId);
+    QFuture<int> queryStreak(const std::optional<std::string>& workspaceId);
+
     // Error entries of a take's analysis, stored one after another, in input order.
     QFuture<std::vector<ErrorEntry>> addAccentMarkers(const std::vector<engine::AccentMarker>& markers,
                                                       const QDateTime& createdAt, std::optional<std::int64_t> captureId,
