@@ -8,6 +8,7 @@
 #include "engine/dao/error_entry_builders.hpp"
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
+#include "services/account/active_account.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -168,6 +169,101 @@ QFuture<std::vector<ErrorEntry>> ErrorLibrary::addGrammarErrors(const std::vecto
 QFuture<std::int64_t> ErrorLibrary::deleteErrorEntriesForCapture(std::int64_t captureId) {
     return db_->errorsDao().deleteErrorEntriesForCapture(captureId);
 }
+
+// ---- Rewards economy: the reward ledger.
+
+namespace {
+std::string keyOf(const ActiveAccount& account) {
+    return account.accountKey().toStdString();
+}
+}  // namespace
+
+QFuture<std::vector<RewardTransactionRow>> ErrorLibrary::queryRewardTransactions(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<RewardDao>().transactions(l2Code, workspaceId);
+}
+QFuture<std::map<std::string, std::int64_t>> ErrorLibrary::queryRewardBalances(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<RewardDao>().balances(l2Code, workspaceId);
+}
+QFuture<bool> ErrorLibrary::insertRewardGrantIfNoEquivalent(const LedgerEntry& entry,
+                                                            const std::string& alternativeSourceEventId) {
+    return db_->lazyDao<RewardDao>().insertGrantIfNoEquivalent(entry, alternativeSourceEventId);
+}
+QFuture<bool> ErrorLibrary::insertRewardSpendIfNoEquivalent(const LedgerEntry& entry,
+                                                            const std::string& alternativeSourceEventId) {
+    return db_->lazyDao<RewardDao>().insertSpendIfNoEquivalent(entry, alternativeSourceEventId);
+}
+QFuture<SpendAttempt> ErrorLibrary::insertRewardSpendIfAffordable(const LedgerEntry& entry) {
+    return db_->lazyDao<RewardDao>().insertSpendIfAffordable(entry);
+}
+QFuture<std::int64_t> ErrorLibrary::queryAccountCrystalBalance(const ActiveAccount& account,
+                                                               const std::optional<std::string>& accountId) {
+    return db_->lazyDao<RewardDao>().accountCrystalBalance(accountId.value_or(keyOf(account)));
+}
+QFuture<std::vector<RewardTransactionRow>> ErrorLibrary::queryAccountCrystalTransactions(
+    const ActiveAccount& account) {
+    return db_->lazyDao<RewardDao>().accountCrystalTransactions(keyOf(account));
+}
+QFuture<std::vector<RewardTransactionRow>> ErrorLibrary::queryAccountPathXpTransactions(const ActiveAccount& account,
+                                                                                        const std::string& target) {
+    return db_->lazyDao<RewardDao>().pathXpTransactionsForTarget(keyOf(account), target);
+}
+QFuture<std::int64_t> ErrorLibrary::queryAccountPathXpBalance(const ActiveAccount& account,
+                                                              const std::string& target) {
+    return queryAccountPathXpTransactions(account, target).then([](const std::vector<RewardTransactionRow>& rows) {
+        std::int64_t sum = 0;
+        for (const auto& r : rows) sum += r.amount;
+        return sum;
+    });
+}
+QFuture<std::map<std::string, std::int64_t>> ErrorLibrary::queryPathXpByTarget(const ActiveAccount& account) {
+    return db_->lazyDao<RewardDao>().pathXpByTarget(keyOf(account));
+}
+QFuture<std::set<std::string>> ErrorLibrary::queryOwnedCosmeticIds(const std::string& accountId) {
+    return db_->lazyDao<RewardDao>().ownedCosmeticIds(accountId);
+}
+
+// ---- Rewards economy: streak shields and the equipped frame.
+
+QFuture<EconomyLanguageStateRow> ErrorLibrary::queryEconomyLanguageState(const EconomyScope& scope) {
+    return db_->lazyDao<RewardDao>().languageState(scope);
+}
+QFuture<bool> ErrorLibrary::grantStreakShieldGift(const EconomyScope& scope, std::int64_t economyVersion,
+                                                  const QDateTime& at, const std::string& sourceEventId) {
+    return db_->lazyDao<RewardDao>().grantShieldGift(scope, economyVersion, at, sourceEventId);
+}
+QFuture<SpendAttempt> ErrorLibrary::buyStreakShieldIfAffordable(const EconomyScope& scope,
+                                                                std::int64_t economyVersion, const QDateTime& at,
+                                                                const std::string& sourceEventId,
+                                                                const std::string& sourceId) {
+    return db_->lazyDao<RewardDao>().buyShieldIfAffordable(scope, economyVersion, at, sourceEventId, sourceId);
+}
+QFuture<void> ErrorLibrary::setEconomyShieldsEquipped(const EconomyScope& scope, std::int64_t wanted,
+                                                      const QDateTime& at) {
+    return db_->lazyDao<RewardDao>().setShieldsEquipped(scope, wanted, at);
+}
+QFuture<void> ErrorLibrary::setEconomyEquippedFrame(const EconomyScope& scope,
+                                                    const std::optional<std::string>& frameId, const QDateTime& at) {
+    return db_->lazyDao<RewardDao>().setEquippedFrame(scope, frameId, at);
+}
+QFuture<bool> ErrorLibrary::consumeStreakShieldDays(const std::vector<std::string>& localDays,
+                                                    const EconomyLanguageStateRow& planned, const QDateTime& at) {
+    return db_->lazyDao<RewardDao>().consumeShieldDays(localDays, planned, at);
+}
+QFuture<std::set<std::string>> ErrorLibrary::queryProtectedIsoDays(const EconomyScope& scope) {
+    return db_->lazyDao<RewardDao>().protectedIsoDays(scope);
+}
+QFuture<std::map<std::string, std::set<std::string>>> ErrorLibrary::queryProtectedIsoDaysByWorkspace(
+    const ActiveAccount& account) {
+    return db_->lazyDao<RewardDao>().protectedIsoDaysByWorkspace(keyOf(account));
+}
+QFuture<std::map<std::string, std::string>> ErrorLibrary::queryEquippedFramesByWorkspace(
+    const ActiveAccount& account) {
+    return db_->lazyDao<RewardDao>().equippedFramesByWorkspace(keyOf(account));
+}
+
+// ---- End of rewards economy.
 
 QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     if (library_) return QtFuture::makeReadyFuture(library_);

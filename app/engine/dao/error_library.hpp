@@ -12,6 +12,7 @@
 #include "engine/dao/errors_dao.hpp"
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/sound_cards.hpp"
+#include "engine/dao/reward_dao.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
 #include "wire/analysis_result.hpp"
@@ -115,6 +116,46 @@ class ErrorLibrary {
     QFuture<std::map<std::string, std::int64_t>> queryAccentCountsByPhoneme(
         const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId);
     // --- End of error aggregates.
+
+    // ---- Rewards economy: the reward ledger (RewardDao).
+    QFuture<std::vector<RewardTransactionRow>> queryRewardTransactions(const std::string& l2Code,
+                                                                       const std::optional<std::string>& workspaceId);
+    QFuture<std::map<std::string, std::int64_t>> queryRewardBalances(const std::string& l2Code,
+                                                                     const std::optional<std::string>& workspaceId);
+    QFuture<bool> insertRewardGrantIfNoEquivalent(const LedgerEntry& entry,
+                                                  const std::string& alternativeSourceEventId);
+    QFuture<bool> insertRewardSpendIfNoEquivalent(const LedgerEntry& entry,
+                                                  const std::string& alternativeSourceEventId);
+    QFuture<SpendAttempt> insertRewardSpendIfAffordable(const LedgerEntry& entry);
+    // Of `accountId`, or of the active account when none is given.
+    QFuture<std::int64_t> queryAccountCrystalBalance(const ActiveAccount& account,
+                                                     const std::optional<std::string>& accountId = std::nullopt);
+    // These four are the active account's.
+    QFuture<std::vector<RewardTransactionRow>> queryAccountCrystalTransactions(const ActiveAccount& account);
+    QFuture<std::vector<RewardTransactionRow>> queryAccountPathXpTransactions(const ActiveAccount& account,
+                                                                              const std::string& target);
+    QFuture<std::int64_t> queryAccountPathXpBalance(const ActiveAccount& account, const std::string& target);
+    QFuture<std::map<std::string, std::int64_t>> queryPathXpByTarget(const ActiveAccount& account);
+    QFuture<std::set<std::string>> queryOwnedCosmeticIds(const std::string& accountId);
+
+    // ---- Rewards economy: streak shields and the equipped frame (RewardDao).
+    QFuture<EconomyLanguageStateRow> queryEconomyLanguageState(const EconomyScope& scope);
+    QFuture<bool> grantStreakShieldGift(const EconomyScope& scope, std::int64_t economyVersion, const QDateTime& at,
+                                        const std::string& sourceEventId);
+    QFuture<SpendAttempt> buyStreakShieldIfAffordable(const EconomyScope& scope, std::int64_t economyVersion,
+                                                      const QDateTime& at, const std::string& sourceEventId,
+                                                      const std::string& sourceId);
+    QFuture<void> setEconomyShieldsEquipped(const EconomyScope& scope, std::int64_t wanted, const QDateTime& at);
+    QFuture<void> setEconomyEquippedFrame(const EconomyScope& scope, const std::optional<std::string>& frameId,
+                                          const QDateTime& at);
+    QFuture<bool> consumeStreakShieldDays(const std::vector<std::string>& localDays,
+                                          const EconomyLanguageStateRow& planned, const QDateTime& at);
+    QFuture<std::set<std::string>> queryProtectedIsoDays(const EconomyScope& scope);
+    // Of the active account.
+    QFuture<std::map<std::string, std::set<std::string>>> queryProtectedIsoDaysByWorkspace(
+        const ActiveAccount& account);
+    QFuture<std::map<std::string, std::string>> queryEquippedFramesByWorkspace(const ActiveAccount& account);
+    // ---- End of rewards economy.
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
 

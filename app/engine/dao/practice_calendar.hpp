@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace tarvello::app {
@@ -19,6 +20,24 @@ QDate localCalendarDate(const QDateTime& instant, const QTimeZone& zone);
 std::string localIsoDay(const QDateTime& instant, const QTimeZone& zone);
 // Local midnight of the local date `days` after the instant's local date, as a UTC time.
 QDateTime addLocalCalendarDays(const QDateTime& instant, int days, const QTimeZone& zone);
+
+// A day text that is not three integers joined by "-"; `source` is the text given.
+class IsoDayFormatError : public std::invalid_argument {
+  public:
+    IsoDayFormatError(const std::string& message, std::string source)
+        : std::invalid_argument(message + ": " + source), source_(std::move(source)) {}
+    const std::string& source() const { return source_; }
+
+  private:
+    std::string source_;
+};
+
+// The date of "YYYY-MM-DD"; months and days out of range roll over as calendar arithmetic does
+// ("2024-02-30" is 1 March). Throws IsoDayFormatError.
+QDate parseIsoDay(const std::string& text);
+// Local midnight of `date` in `zone` as a UTC time (the first instant of the day where midnight
+// falls into a clock change).
+QDateTime localMidnight(const QDate& date, const QTimeZone& zone);
 
 // Consecutive practised local days ending today (or yesterday while today is not practised yet);
 // a protected day keeps the streak alive without lengthening it.
