@@ -10,11 +10,14 @@
 #include "engine/dao/captures_dao.hpp"
 #include "engine/dao/error_aggregates.hpp"
 #include "engine/dao/errors_dao.hpp"
+#include "engine/dao/home_dashboard.hpp"
+#include "engine/dao/practice_activity.hpp"
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/sound_cards.hpp"
 #include "engine/dao/reward_dao.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
+#include "engine/dao/workspace_summaries.hpp"
 #include "wire/analysis_result.hpp"
 
 namespace tarvello::app {
@@ -116,6 +119,23 @@ class ErrorLibrary {
     QFuture<std::map<std::string, std::int64_t>> queryAccentCountsByPhoneme(
         const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId);
     // --- End of error aggregates.
+
+    // --- Practice activity, streaks and dashboards: read-only. Local days, "today" and "now" are
+    // those of the database's PracticeCalendarClock. Defined in error_library_activity.cpp.
+    QFuture<std::vector<PracticeActivityDay>> queryPracticeActivityGroupedByDay(int days,
+                                                                                const PracticeActivityQuery& query = {});
+    // Consecutive practised local days, protected (shield) days bridging gaps; the shields are the
+    // account's for the language (else the workspace's target language).
+    QFuture<int> queryPracticeStreak(const ActiveAccount& account, const std::optional<std::string>& workspaceId,
+                                     const std::optional<std::string>& languageCode = {});
+    QFuture<HomeDashboard> queryHomeDashboard(const ActiveAccount& account,
+                                              const std::optional<std::string>& languageCode,
+                                              const std::optional<std::string>& workspaceId);
+    // Seconds recorded in live takes started today (local), rounded up.
+    QFuture<std::int64_t> queryTodayRecordingSeconds();
+    // Most recently active first.
+    QFuture<std::vector<WorkspaceSummary>> queryWorkspaceSummaries(const ActiveAccount& account);
+    // --- End of practice activity.
 
     // ---- Rewards economy: the reward ledger (RewardDao).
     QFuture<std::vector<RewardTransactionRow>> queryRewardTransactions(const std::string& l2Code,

@@ -4,24 +4,27 @@
 
 #include "data/language_display.hpp"
 #include "data/prosody/pace/function_word_table.hpp"
+#include "engine/takes/word_normalization.hpp"
 
 namespace tarvello::app {
 namespace {
-
-bool isTokenPunctuation(char32_t c) {
-    static const std::u32string kMarks = U".,!?;:\"'`\u2019\u2018\u201C\u201D\u00AB\u00BB\u2026()[]{}<>/\\|#$%^&*_+=~@";
-    return QChar::isSpace(c) || kMarks.find(c) != std::u32string::npos;
-}
 
 bool isHan(char32_t c) {
     return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0x20000 && c <= 0x2EBEF);
 }
 
+QString normalized(const QString& token) {
+    return QString::fromStdString(normalizeToken(token.toStdString()));
+}
+
+// The token without white space and punctuation, letters in their own case.
 QString withoutPunctuation(const QString& text) {
     QString out;
-    for (char32_t c : text.toUcs4())
-        if (!isTokenPunctuation(c)) out.append(QString::fromUcs4(&c, 1));
+    for (char32_t c : text.toUcs4()) {
+        const QString piece = QString::fromUcs4(&c, 1);
+        if (!normalized(piece).isEmpty()) out.append(piece);
+    }
     return out;
 }
 
@@ -29,7 +32,7 @@ bool isUppercaseRomanNumeral(const QString& token) {
     static const QRegularExpression kRoman(
         QStringLiteral("^M{0,3}(CM|CD|D?C{0,3})(XC|XL|L?X{0,3})(IX|IV|V?I{0,3})$"));
     const QString t = token.trimmed();
-    if (normalizeToken(t).isEmpty()) return false;
+    if (normalized(t).isEmpty()) return false;
     const QString s = withoutPunctuation(t);
     if (s.isEmpty()) return false;
     // The case test comes first: "iv" and "Iv" are words, "IV" is a numeral.
@@ -38,13 +41,9 @@ bool isUppercaseRomanNumeral(const QString& token) {
 
 }  // namespace
 
-QString normalizeToken(const QString& token) {
-    return withoutPunctuation(token.toLower());
-}
-
 bool isJunkToken(const QString& token) {
     static const QRegularExpression kDigits(QStringLiteral("^\\d+$"));
-    const QString n = normalizeToken(token);
+    const QString n = normalized(token);
     if (n.isEmpty()) return true;
     const QList<uint> points = n.toUcs4();
     if (points.size() <= 1 && !isHan(points.value(0))) return true;
@@ -59,11 +58,11 @@ bool isFunctionWord(const QString& word, const std::optional<QString>& languageC
 }
 
 bool isFunctionWordToken(const QString& token, const std::optional<QString>& languageCode) {
-    if (isFunctionWord(normalizeToken(token), languageCode)) return true;
+    if (isFunctionWord(normalized(token), languageCode)) return true;
     static const QRegularExpression kApostrophes(QStringLiteral("['\u2019\u2018`]+"));
     QStringList parts;
     for (const QString& piece : token.split(kApostrophes)) {
-        const QString n = normalizeToken(piece);
+        const QString n = normalized(piece);
         if (!n.isEmpty()) parts.append(n);
     }
     if (parts.size() < 2) return false;

@@ -9,10 +9,8 @@
 
 namespace tarvello::app {
 
-// Lower case, without white space and the punctuation a word may carry; the hyphen stays.
-QString normalizeToken(const QString& token);
 bool isJunkToken(const QString& token);
-// `word` is already normalised; false for an empty word or no language.
+// `word` is already normalised (normalizeToken); false for an empty word or no language.
 bool isFunctionWord(const QString& word, const std::optional<QString>& languageCode);
 // A raw token; an elided form ("l'a", "it's") counts when every piece is junk or a function word.
 bool isFunctionWordToken(const QString& token, const std::optional<QString>& languageCode);

@@ -11,12 +11,6 @@ class WordFilters : public ::testing::Test {
     static void SetUpTestSuite() { LanguageRegistry::ensureLoaded().waitForFinished(); }
 };
 
-TEST_F(WordFilters, NormalisingDropsPunctuationAndKeepsHyphens) {
-    EXPECT_EQ(normalizeToken(QStringLiteral("Don't!")), QStringLiteral("dont"));
-    EXPECT_EQ(normalizeToken(QStringLiteral("\u00ABP\u00E8re\u00BB")), QStringLiteral("p\u00E8re"));
-    EXPECT_EQ(normalizeToken(QStringLiteral(" well-known ")), QStringLiteral("well-known"));
-}
-
 TEST_F(WordFilters, JunkTokens) {
     const struct {
         const char16_t* token;
