@@ -285,7 +285,9 @@ QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
                       }
                       settle(disposed_ ? nullptr : library_, nullptr);
                   })
-            .onFailed(&context_, [this](const std::exception_ptr& e) { settle(nullptr, e); });
+            // A handler without parameters catches every exception (one taking std::exception_ptr
+            // would only catch a thrown std::exception_ptr, and a failed open would never settle).
+            .onFailed(&context_, [this] { settle(nullptr, std::current_exception()); });
     }
     return promise->future();
 }
