@@ -11,9 +11,12 @@
 namespace tarvello::app {
 namespace {
 
-constexpr PhonemeFamily kFamilies[] = {PhonemeFamily::dentalFricatives, PhonemeFamily::sibilants,
-                                       PhonemeFamily::rRhoticVowels,    PhonemeFamily::vowelLength,
-                                       PhonemeFamily::finalConsonants,  PhonemeFamily::paceFiller,
+constexpr PhonemeFamily kFamilies[] = {PhonemeFamily::dentalFricatives,
+                                       PhonemeFamily::sibilants,
+                                       PhonemeFamily::rRhoticVowels,
+                                       PhonemeFamily::vowelLength,
+                                       PhonemeFamily::finalConsonants,
+                                       PhonemeFamily::paceFiller,
                                        PhonemeFamily::other};
 
 PhonemeFamilyMap emptyFamilyMap() {
@@ -29,7 +32,8 @@ void sortByCountDescending(std::vector<T>& items) {
 
 template <class T>
 void keepFirst(std::vector<T>& items, int limit) {
-    if (limit >= 0 && items.size() > static_cast<std::size_t>(limit)) items.resize(static_cast<std::size_t>(limit));
+    if (limit >= 0 && items.size() > static_cast<std::size_t>(limit))
+        items.resize(static_cast<std::size_t>(limit));
 }
 
 // The sound an accent entry is filed under: its first inventory symbol, else the first symbol of
@@ -105,7 +109,8 @@ PhonemeFamilyMap limitByFamily(const PhonemeFamilyMap& byFamily, std::optional<i
     keepFirst(all, std::max(*limit, 0));
     for (const auto& [family, list] : byFamily)
         for (const PhonemeAggregate& a : list)
-            if (std::any_of(all.begin(), all.end(), [&](const PhonemeAggregate& kept) { return kept.phoneme == a.phoneme; }))
+            if (std::any_of(all.begin(), all.end(),
+                            [&](const PhonemeAggregate& kept) { return kept.phoneme == a.phoneme; }))
                 out[family].push_back(a);
     return out;
 }
@@ -125,7 +130,8 @@ std::vector<WordAggregate> aggregateTopWords(const std::vector<AggregateRow>& ro
         const std::string expected = row.detailText("expected_ipa").value_or("");
         const std::string actual = row.detailText("actual_ipa").value_or("");
         auto [it, added] = index.try_emplace(row.token, words.size());
-        if (added) words.push_back({row.token, expected, actual, 0, row.createdAt, std::vector<std::int64_t>(5, 0)});
+        if (added)
+            words.push_back({row.token, expected, actual, 0, row.createdAt, std::vector<std::int64_t>(5, 0)});
         WordAggregate& w = words[it->second];
         w.count += row.count;
         if (row.createdAt > w.lastSeen) {

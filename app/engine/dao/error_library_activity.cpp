@@ -44,8 +44,8 @@ QFuture<std::vector<PracticeActivityDay>> ErrorLibrary::queryPracticeActivityGro
     const QDateTime reference = query.now.value_or(calendar.now());
     const QTimeZone zone = calendar.zone();
     auto db = db_;
-    return andThen(db->capturesDao().queryCapturesGroupedByDay(days, reference, query.workspaceId, zone), db.get(),
-                   [db, days, query, reference, zone](const std::vector<CaptureDay>& takes) {
+    return andThen(db->capturesDao().queryCapturesGroupedByDay(days, reference, query.workspaceId, zone),
+                   db.get(), [db, days, query, reference, zone](const std::vector<CaptureDay>& takes) {
                        return db->usageDao()
                            .queryUsageEvents(reference, std::chrono::hours(24) * days)
                            .then(db.get(), [=](const std::vector<UsageEventRow>& events) {
@@ -85,11 +85,11 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
     auto self = [db] { return ErrorLibrary(db); };
 
     auto overview = self().queryErrorOverview({.languageCode = languageCode,
-                                                           .workspaceId = workspaceId,
-                                                           .soundLimit = 3,
-                                                           .wordLimit = 3,
-                                                           .grammarLimit = 3,
-                                                           .includeFunctionWords = false});
+                                               .workspaceId = workspaceId,
+                                               .soundLimit = 3,
+                                               .wordLimit = 3,
+                                               .grammarLimit = 3,
+                                               .includeFunctionWords = false});
     auto recent = andThen(overview, db.get(), [=](const ErrorOverview& o) {
         board->topSounds = o.topSounds();
         board->topWords = o.topWords;
@@ -143,7 +143,8 @@ QFuture<std::vector<WorkspaceSummary>> ErrorLibrary::queryWorkspaceSummaries(con
     auto rewards = std::make_shared<WorkspaceRewards>();
 
     const std::int64_t recentCutoff = now - 7 * std::int64_t{86'400'000};
-    auto xp = andThen(db->run<WorkspaceTotals>([recentCutoff](Connection& c) { return readWorkspaceTotals(c, recentCutoff); }),
+    auto xp = andThen(db->run<WorkspaceTotals>(
+                          [recentCutoff](Connection& c) { return readWorkspaceTotals(c, recentCutoff); }),
                       db.get(), [=](const WorkspaceTotals& read) {
                           *totals = read;
                           return rewardsDao().pathXpByTarget(key);
@@ -151,14 +152,17 @@ QFuture<std::vector<WorkspaceSummary>> ErrorLibrary::queryWorkspaceSummaries(con
     auto lines = andThen(xp, db.get(), [=](const std::map<std::string, std::int64_t>& byTarget) {
         rewards->pathXpByTarget = byTarget;
         QList<QFuture<std::vector<RewardTransactionRow>>> reads;
-        for (const auto& [target, amount] : byTarget) reads.append(rewardsDao().pathXpTransactionsForTarget(key, target));
+        for (const auto& [target, amount] : byTarget)
+            reads.append(rewardsDao().pathXpTransactionsForTarget(key, target));
         return QtFuture::whenAll(reads.begin(), reads.end());
     });
-    auto frames = andThen(lines, db.get(), [=](const QList<QFuture<std::vector<RewardTransactionRow>>>& done) {
-        auto target = rewards->pathXpByTarget.begin();
-        for (const auto& read : done) rewards->pathXpTransactionsByTarget.emplace_back((target++)->first, read.result());
-        return rewardsDao().equippedFramesByWorkspace(key);
-    });
+    auto frames =
+        andThen(lines, db.get(), [=](const QList<QFuture<std::vector<RewardTransactionRow>>>& done) {
+            auto target = rewards->pathXpByTarget.begin();
+            for (const auto& read : done)
+                rewards->pathXpTransactionsByTarget.emplace_back((target++)->first, read.result());
+            return rewardsDao().equippedFramesByWorkspace(key);
+        });
     auto protectedDays = andThen(frames, db.get(), [=](const std::map<std::string, std::string>& byWs) {
         rewards->framesByWorkspace = byWs;
         return rewardsDao().protectedIsoDaysByWorkspace(key);

@@ -22,9 +22,9 @@ QFuture<PhonemeFamilyMap> ErrorLibrary::queryByFamily(const std::optional<std::s
         });
 }
 
-QFuture<std::vector<WordAggregate>> ErrorLibrary::queryTopWords(const std::optional<std::string>& languageCode,
-                                                                const std::optional<std::string>& workspaceId,
-                                                                bool includeFunctionWords, int limit) {
+QFuture<std::vector<WordAggregate>> ErrorLibrary::queryTopWords(
+    const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId,
+    bool includeFunctionWords, int limit) {
     ErrorRowsReader& reader = rowsReader(*db_);
     const std::int64_t now = reader.nowMs();
     return reader.rowsIn(kErrorAggregateWindow, languageCode, workspaceId, ErrorKind::accent)
@@ -33,12 +33,14 @@ QFuture<std::vector<WordAggregate>> ErrorLibrary::queryTopWords(const std::optio
         });
 }
 
-QFuture<std::vector<GrammarPattern>> ErrorLibrary::queryGrammarPatterns(const std::optional<std::string>& languageCode,
-                                                                        int limit,
-                                                                        const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<GrammarPattern>> ErrorLibrary::queryGrammarPatterns(
+    const std::optional<std::string>& languageCode, int limit,
+    const std::optional<std::string>& workspaceId) {
     return rowsReader(*db_)
         .rowsIn(kErrorAggregateWindow, languageCode, workspaceId, ErrorKind::grammar)
-        .then(db_.get(), [limit](const std::vector<AggregateRow>& rows) { return aggregateGrammarPatterns(rows, limit); });
+        .then(db_.get(), [limit](const std::vector<AggregateRow>& rows) {
+            return aggregateGrammarPatterns(rows, limit);
+        });
 }
 
 QFuture<ErrorOverview> ErrorLibrary::queryErrorOverview(const ErrorOverviewQuery& q) {
@@ -48,20 +50,23 @@ QFuture<ErrorOverview> ErrorLibrary::queryErrorOverview(const ErrorOverviewQuery
               [db, q](const PhonemeFamilyMap& byFamily) {
                   return ErrorLibrary(db)
                       .queryTopWords(q.languageCode, q.workspaceId, q.includeFunctionWords, q.wordLimit)
-                      .then(db.get(), [db, q, byFamily](const std::vector<WordAggregate>& words) {
-                          return ErrorLibrary(db)
-                              .queryGrammarPatterns(q.languageCode, q.grammarLimit, q.workspaceId)
-                              .then(db.get(), [q, byFamily, words](const std::vector<GrammarPattern>& patterns) {
-                                  return ErrorOverview{limitByFamily(byFamily, q.soundLimit), words, patterns};
-                              });
-                      })
+                      .then(db.get(),
+                            [db, q, byFamily](const std::vector<WordAggregate>& words) {
+                                return ErrorLibrary(db)
+                                    .queryGrammarPatterns(q.languageCode, q.grammarLimit, q.workspaceId)
+                                    .then(db.get(),
+                                          [q, byFamily, words](const std::vector<GrammarPattern>& patterns) {
+                                              return ErrorOverview{limitByFamily(byFamily, q.soundLimit),
+                                                                   words, patterns};
+                                          });
+                            })
                       .unwrap();
               })
         .unwrap();
 }
 
-QFuture<std::vector<ErrorFrequency>> ErrorLibrary::queryTopErrors(const std::optional<std::string>& languageCode,
-                                                                  const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<ErrorFrequency>> ErrorLibrary::queryTopErrors(
+    const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
     return rowsReader(*db_)
         .rowsIn(kErrorAggregateWindow, languageCode, workspaceId)
         .then(db_.get(), [](const std::vector<AggregateRow>& rows) { return topFrequencies(rows); });
@@ -78,8 +83,8 @@ QFuture<SoundCardStats> ErrorLibrary::querySoundCard(const std::string& phoneme,
         });
 }
 
-QFuture<PhonemeTrends> ErrorLibrary::queryAccentTrendsByPhoneme(const std::optional<std::string>& languageCode,
-                                                                const std::optional<std::string>& workspaceId) {
+QFuture<PhonemeTrends> ErrorLibrary::queryAccentTrendsByPhoneme(
+    const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
     ErrorRowsReader& reader = rowsReader(*db_);
     const std::int64_t now = reader.nowMs();
     return reader.rowsIn(kAccentTrendWindow, languageCode, workspaceId, ErrorKind::accent)

@@ -25,7 +25,8 @@ struct AggregateRow {
     std::string token;
     ErrorKind kind = ErrorKind::accent;
     std::string summary;
-    nlohmann::ordered_json details = nlohmann::ordered_json::object();  // {} when the stored JSON is no object
+    nlohmann::ordered_json details =
+        nlohmann::ordered_json::object();  // {} when the stored JSON is no object
     std::int64_t count = 0;
     QDateTime createdAt;  // UTC
 
@@ -58,7 +59,8 @@ class ErrorRowsReader {
     std::int64_t nowMs() const { return clock_(); }
 
     // Newest first, decoded on the calling (UI) thread.
-    QFuture<std::vector<AggregateRow>> rowsIn(std::chrono::seconds window, const std::optional<std::string>& languageCode,
+    QFuture<std::vector<AggregateRow>> rowsIn(std::chrono::seconds window,
+                                              const std::optional<std::string>& languageCode,
                                               const std::optional<std::string>& workspaceId,
                                               std::optional<ErrorKind> kind = std::nullopt);
 

@@ -19,7 +19,8 @@ const nlohmann::ordered_json* field(const nlohmann::ordered_json& payload, const
     return it == payload.end() ? nullptr : &*it;
 }
 
-bool textEquals(const nlohmann::ordered_json& payload, const char* key, const std::string& wanted, bool fold) {
+bool textEquals(const nlohmann::ordered_json& payload, const char* key, const std::string& wanted,
+                bool fold) {
     const nlohmann::ordered_json* v = field(payload, key);
     if (!v || !v->is_string()) return false;
     const std::string text = v->get<std::string>();
@@ -28,7 +29,8 @@ bool textEquals(const nlohmann::ordered_json& payload, const char* key, const st
 
 double secondsOf(const nlohmann::ordered_json& payload) {
     for (const char* key : {"seconds", "duration_seconds", "seconds_spent", "elapsed_seconds"})
-        if (const nlohmann::ordered_json* v = field(payload, key); v && v->is_number()) return v->get<double>();
+        if (const nlohmann::ordered_json* v = field(payload, key); v && v->is_number())
+            return v->get<double>();
     return 0;
 }
 
@@ -64,8 +66,8 @@ double PracticeActivityDay::durationS() const {
 
 std::vector<PracticeActivityDay> groupPracticeActivity(const std::vector<CaptureDay>& captureDays,
                                                        const std::vector<UsageEventRow>& events, int days,
-                                                       const PracticeActivityQuery& query, const QDateTime& reference,
-                                                       const QTimeZone& zone) {
+                                                       const PracticeActivityQuery& query,
+                                                       const QDateTime& reference, const QTimeZone& zone) {
     const std::optional<std::string> language =
         isBlank(query.languageCode) ? std::nullopt : std::optional(foldedCode(*query.languageCode));
     const std::optional<std::string> workspace =
@@ -75,7 +77,8 @@ std::vector<PracticeActivityDay> groupPracticeActivity(const std::vector<Capture
     std::vector<PracticeActivityDay> out;
     auto file = [&](const QDateTime& at, PracticeActivityEntry entry) {
         const QDateTime key(localCalendarDate(at, zone), QTime(0, 0), Qt::UTC);
-        auto day = std::find_if(out.begin(), out.end(), [&](const PracticeActivityDay& d) { return d.day == key; });
+        auto day =
+            std::find_if(out.begin(), out.end(), [&](const PracticeActivityDay& d) { return d.day == key; });
         if (day == out.end()) day = out.insert(out.end(), PracticeActivityDay{key, {}});
         day->entries.push_back(std::move(entry));
     };
@@ -97,8 +100,9 @@ std::vector<PracticeActivityDay> groupPracticeActivity(const std::vector<Capture
         file(event.at, {event.at, seconds, titleOf(payload), sessionsOf(payload)});
     }
     for (PracticeActivityDay& day : out)
-        std::stable_sort(day.entries.begin(), day.entries.end(),
-                         [](const PracticeActivityEntry& a, const PracticeActivityEntry& b) { return a.at > b.at; });
+        std::stable_sort(
+            day.entries.begin(), day.entries.end(),
+            [](const PracticeActivityEntry& a, const PracticeActivityEntry& b) { return a.at > b.at; });
     return out;
 }
 

@@ -67,8 +67,8 @@ class PracticeCalendarClock {
 // Days in the order first filed (take days, then days only events added); entries newest first.
 std::vector<PracticeActivityDay> groupPracticeActivity(const std::vector<CaptureDay>& captureDays,
                                                        const std::vector<UsageEventRow>& events, int days,
-                                                       const PracticeActivityQuery& query, const QDateTime& reference,
-                                                       const QTimeZone& zone);
+                                                       const PracticeActivityQuery& query,
+                                                       const QDateTime& reference, const QTimeZone& zone);
 
 // The local day texts of the days with at least one session and some practised time.
 std::set<std::string> practisedDayTexts(const std::vector<PracticeActivityDay>& days);

@@ -15,8 +15,8 @@ const std::vector<std::pair<QString, QStringList>>& extraSymbols() {
     static const std::vector<std::pair<QString, QStringList>> kExtras{
         {QStringLiteral("ru-RU"),
          {QStringLiteral("t\u0361s"), QStringLiteral("t\u0361\u0255"), QStringLiteral("r\u02B2"),
-          QStringLiteral("t\u02B2"), QStringLiteral("d\u02B2"), QStringLiteral("s\u02B2"), QStringLiteral("\u0282"),
-          QStringLiteral("\u0290")}}};
+          QStringLiteral("t\u02B2"), QStringLiteral("d\u02B2"), QStringLiteral("s\u02B2"),
+          QStringLiteral("\u0282"), QStringLiteral("\u0290")}}};
     return kExtras;
 }
 
@@ -73,7 +73,8 @@ const std::vector<std::pair<QString, QStringList>>& soundCardPhonemesByLanguage(
     // A throw (registry not loaded yet) leaves the value unbuilt, so the next call tries again.
     static const std::vector<std::pair<QString, QStringList>> kByLanguage = [] {
         std::vector<std::pair<QString, QStringList>> out;
-        for (const QString& code : soundCardLocales()) out.emplace_back(code, phonemesForL2(code, extrasFor(code)));
+        for (const QString& code : soundCardLocales())
+            out.emplace_back(code, phonemesForL2(code, extrasFor(code)));
         return out;
     }();
     return kByLanguage;

@@ -75,7 +75,8 @@ std::map<std::string, std::int64_t> accentCountsByPhoneme(const std::vector<Aggr
     std::map<std::string, std::int64_t> counts;
     for (const AggregateRow& row : rows) {
         if (row.kind != ErrorKind::accent) continue;
-        for (const QString& sound : soundsOf(row.ipaOrToken(), code)) counts[sound.toStdString()] += row.count;
+        for (const QString& sound : soundsOf(row.ipaOrToken(), code))
+            counts[sound.toStdString()] += row.count;
     }
     return counts;
 }

@@ -25,7 +25,7 @@ struct WorkspaceSummary {
     std::string l2Code;
     std::int64_t captureCount = 0;
     int streakDays = 0;
-    std::int64_t recentErrorCount = 0;  // error counts of the last 7 days
+    std::int64_t recentErrorCount = 0;         // error counts of the last 7 days
     std::optional<double> recentAverageScore;  // scored takes of the last 7 days
     std::int64_t pathXp = 0;
     std::optional<std::string> equippedFrameId;
@@ -60,7 +60,8 @@ struct WorkspaceRewards {
 
 // One summary per workspace with takes, then per workspace with only path XP, most recently
 // active first; streaks count local days of `zone`.
-std::vector<WorkspaceSummary> buildWorkspaceSummaries(const WorkspaceTotals& totals, const WorkspaceRewards& rewards,
-                                                      std::int64_t nowMs, const QTimeZone& zone);
+std::vector<WorkspaceSummary> buildWorkspaceSummaries(const WorkspaceTotals& totals,
+                                                      const WorkspaceRewards& rewards, std::int64_t nowMs,
+                                                      const QTimeZone& zone);
 
 }  // namespace tarvello::app

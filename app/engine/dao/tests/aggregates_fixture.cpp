@@ -18,16 +18,23 @@ void AggregatesTest::addError(const RawError& e) {
     const std::int64_t created = now_ - e.ageMs;
     const std::string syncId = "test-" + std::to_string(++serial_);
     const std::vector<SqlValue> args{
-        SqlValue(syncId),    SqlValue(e.kind),    SqlValue(e.token),
-        SqlValue(e.summary.empty() ? e.token : e.summary), SqlValue(e.details), SqlValue(e.count),
+        SqlValue(syncId),
+        SqlValue(e.kind),
+        SqlValue(e.token),
+        SqlValue(e.summary.empty() ? e.token : e.summary),
+        SqlValue(e.details),
+        SqlValue(e.count),
         SqlValue(static_cast<std::int64_t>(serial_)),  // a bucket of its own: no two rows collide
-        SqlValue(created),   SqlValue(created),
+        SqlValue(created),
+        SqlValue(created),
         e.l2Code ? SqlValue(*e.l2Code) : SqlValue(),
         e.workspaceId ? SqlValue(*e.workspaceId) : SqlValue()};
     await(db_->run<void>([args](Connection& c) {
-        c.execute("INSERT INTO error_entries (sync_id, kind, token, severity, summary, details, count, time_bucket, "
-                  "created_at, updated_at, l2_code, workspace_id) VALUES (?, ?, ?, 'low', ?, ?, ?, ?, ?, ?, ?, ?)",
-                  args);
+        c.execute(
+            "INSERT INTO error_entries (sync_id, kind, token, severity, summary, details, count, "
+            "time_bucket, "
+            "created_at, updated_at, l2_code, workspace_id) VALUES (?, ?, ?, 'low', ?, ?, ?, ?, ?, ?, ?, ?)",
+            args);
     }));
 }
 

@@ -19,7 +19,7 @@ struct RawError {
     std::string details = "{}";
     std::int64_t count = 1;
     std::int64_t ageMs = 0;  // created this long before the test's now
-    std::string summary{};  // defaults to the token
+    std::string summary{};   // defaults to the token
     std::optional<std::string> l2Code = std::string("en-US");
     std::optional<std::string> workspaceId{};
 };

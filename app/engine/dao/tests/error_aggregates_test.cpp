@@ -54,10 +54,10 @@ TEST_F(ErrorAggregatesTest, SoundsAreFiledByTheirFirstInventorySymbolUnderTheirF
 
 TEST_F(ErrorAggregatesTest, SoundLimitKeepsTheStrongestSoundsEachInItsFamily) {
     addAccent("think", "\u03B8\u026A\u014Bk", kHourMs, 5);  // θ, dental
-    addAccent("ship", "\u0283\u026Ap", kHourMs, 4);        // ʃ, sibilant
-    addAccent("red", "\u0279\u025Bd", kHourMs, 3);         // ɹ, rhotic
-    addAccent("zoo", "zu\u02D0", kHourMs, 2);              // z, sibilant
-    addAccent("qqq", "\u0298", kHourMs, 1);                // other
+    addAccent("ship", "\u0283\u026Ap", kHourMs, 4);         // ʃ, sibilant
+    addAccent("red", "\u0279\u025Bd", kHourMs, 3);          // ɹ, rhotic
+    addAccent("zoo", "zu\u02D0", kHourMs, 2);               // z, sibilant
+    addAccent("qqq", "\u0298", kHourMs, 1);                 // other
     ErrorLibrary lib(db_);
     const struct {
         std::optional<int> limit;
@@ -106,10 +106,11 @@ TEST_F(ErrorAggregatesTest, GrammarPatternsKeepThreeExamplesAndTheFirstExplanati
     for (int i = 0; i < 5; ++i)
         addError({.kind = "grammar",
                   .token = "I has",
-                  .details = nlohmann::ordered_json{{"original", "I has " + std::to_string(i)},
-                                                    {"corrected", "I have"},
-                                                    {"explanation", i == 0 ? "" : "agreement " + std::to_string(i)}}
-                                 .dump(),
+                  .details =
+                      nlohmann::ordered_json{{"original", "I has " + std::to_string(i)},
+                                             {"corrected", "I have"},
+                                             {"explanation", i == 0 ? "" : "agreement " + std::to_string(i)}}
+                          .dump(),
                   .ageMs = i * kHourMs,
                   .summary = summary});
     addError({.kind = "grammar", .token = "", .details = R"({"original":""})", .summary = summary});
@@ -154,8 +155,10 @@ TEST_F(ErrorAggregatesTest, AMalformedRowIsSkippedNotFatal) {
 
 TEST_F(ErrorAggregatesTest, LanguageAndWorkspaceSelectTheRows) {
     addError({.token = "hello", .details = R"({"expected_ipa":"h\u025Blo\u028A"})", .workspaceId = "en__fr"});
-    addError({.token = "bonjour", .details = R"({"expected_ipa":"b\u0254\u0303\u0292u\u0281"})",
-              .l2Code = "fr-FR", .workspaceId = "fr__en"});
+    addError({.token = "bonjour",
+              .details = R"({"expected_ipa":"b\u0254\u0303\u0292u\u0281"})",
+              .l2Code = "fr-FR",
+              .workspaceId = "fr__en"});
     ErrorLibrary lib(db_);
     auto tokens = [&](const std::optional<std::string>& lang, const std::optional<std::string>& ws) {
         std::vector<std::string> out;

@@ -22,7 +22,8 @@ TEST(OwnedErrorLibraryFailure, AFailedOpenReachesEveryWaitingCallerAndTheNextCal
     auto one = failing.ensure();
     auto two = failing.ensure();  // shares the open in progress
     fail();
-    for (int i = 0; i < 100 && !(one.isFinished() && two.isFinished()); ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 100 && !(one.isFinished() && two.isFinished()); ++i)
+        QCoreApplication::processEvents();
     ASSERT_TRUE(one.isFinished());
     ASSERT_TRUE(two.isFinished());
     for (auto* f : {&one, &two}) {

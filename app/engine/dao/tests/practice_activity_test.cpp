@@ -9,8 +9,8 @@ namespace tarvello::app {
 void PrintTo(const WorkspaceSummary& s, std::ostream* os) {
     *os << s.workspaceId << " l1=" << s.l1Code << " l2=" << s.l2Code << " takes=" << s.captureCount
         << " streak=" << s.streakDays << " errors=" << s.recentErrorCount
-        << " avg=" << (s.recentAverageScore ? std::to_string(*s.recentAverageScore) : "-") << " xp=" << s.pathXp
-        << " frame=" << s.equippedFrameId.value_or("-");
+        << " avg=" << (s.recentAverageScore ? std::to_string(*s.recentAverageScore) : "-")
+        << " xp=" << s.pathXp << " frame=" << s.equippedFrameId.value_or("-");
 }
 }  // namespace tarvello::app
 
@@ -46,7 +46,8 @@ class PracticeActivityTest : public AggregatesTest {
     QDateTime local(const QDate& day, int h, int m = 0) const { return QDateTime(day, QTime(h, m), zone_); }
 
     Capture addTake(const QDateTime& at, double seconds, std::optional<std::string> workspace = std::nullopt,
-                    std::optional<std::string> l2 = std::string("fr-FR"), std::optional<std::int64_t> score = {}) {
+                    std::optional<std::string> l2 = std::string("fr-FR"),
+                    std::optional<std::int64_t> score = {}) {
         Capture c;
         c.title = "take";
         c.startedAt = at.toUTC();
@@ -57,11 +58,13 @@ class PracticeActivityTest : public AggregatesTest {
         c.score = score;
         return await(db_->capturesDao().addCapture(c));
     }
-    void addEvent(const QDateTime& at, const nlohmann::ordered_json& payload, const std::string& kind = "practice_activity") {
+    void addEvent(const QDateTime& at, const nlohmann::ordered_json& payload,
+                  const std::string& kind = "practice_activity") {
         await(db_->usageDao().insertUsageEvent("1.0", at.toUTC(), kind, payload));
     }
     void protect(const std::string& workspace, const std::string& l2, const QDate& day) {
-        await(db_->lazyDao<RewardDao>().insertProtectedDay({"guest", workspace, l2}, isoDay(day), utcFromMs(now_),
+        await(db_->lazyDao<RewardDao>().insertProtectedDay({"guest", workspace, l2}, isoDay(day),
+                                                           utcFromMs(now_),
                                                            "shield-" + isoDay(day) + workspace + l2));
     }
 
@@ -93,7 +96,8 @@ TEST_F(PracticeActivityTest, TakesAndEventsAreFiledUnderTheirLocalDays) {
         EXPECT_EQ(days[0].day, dayKey(d));
         EXPECT_EQ(days[1].day, dayKey(d.addDays(-1)));
         ASSERT_EQ(days[0].entries.size(), 2u);
-        EXPECT_EQ(days[0].entries[0], (PracticeActivityEntry{reference.addSecs(-3600).toUTC(), 5, "Drill", 1}));
+        EXPECT_EQ(days[0].entries[0],
+                  (PracticeActivityEntry{reference.addSecs(-3600).toUTC(), 5, "Drill", 1}));
         EXPECT_EQ(days[0].entries[1].durationS, 20);
         EXPECT_EQ(days[1].durationS(), 10 + 7);
         EXPECT_EQ(days[1].sessions(), 2);
@@ -110,13 +114,18 @@ TEST_F(PracticeActivityTest, EventPayloadsFallBackAndFilter) {
         {{{"seconds", 0}}, "practice_activity", std::nullopt},
         {{{"seconds", "12"}}, "practice_activity", std::nullopt},
         {{{"seconds", 12}}, "app_open", std::nullopt},
-        {{{"seconds_spent", 3.5}, {"session_count", 5000}, {"title", "  "}}, "practice_activity",
+        {{{"seconds_spent", 3.5}, {"session_count", 5000}, {"title", "  "}},
+         "practice_activity",
          PracticeActivityEntry{{}, 3.5, "Practice", 1000}},
-        {{{"elapsed_seconds", 2}, {"session_count", "3"}, {"title", " Words "}}, "practice_activity",
+        {{{"elapsed_seconds", 2}, {"session_count", "3"}, {"title", " Words "}},
+         "practice_activity",
          PracticeActivityEntry{{}, 2, "Words", 1}},
-        {{{"seconds", 1}, {"session_count", 0}, {"workspace_id", "en__fr"}, {"l2_code", " FR-fr"}}, "practice_activity",
+        {{{"seconds", 1}, {"session_count", 0}, {"workspace_id", "en__fr"}, {"l2_code", " FR-fr"}},
+         "practice_activity",
          PracticeActivityEntry{{}, 1, "Practice", 1}},
-        {{{"seconds", 1}, {"workspace_id", "en__de"}, {"l2_code", "fr-FR"}}, "practice_activity", std::nullopt},
+        {{{"seconds", 1}, {"workspace_id", "en__de"}, {"l2_code", "fr-FR"}},
+         "practice_activity",
+         std::nullopt},
         {{{"seconds", 1}, {"workspace_id", "en__fr"}}, "practice_activity", std::nullopt},  // no language
     };
     for (const auto& c : cases) {
@@ -227,7 +236,8 @@ TEST_F(PracticeActivityTest, WorkspaceSummariesJoinTakesErrorsAndRewards) {
     addTake(hoursAgo(2), 30, std::string("en__fr"), std::nullopt, 70);
     addTake(hoursAgo(30), 30, std::string("en__fr"), std::nullopt, 90);
     addTake(hoursAgo(24 * 8), 30, std::string("en__fr"), std::nullopt, 10);
-    addTake(hoursAgo(24 * 3), 30, std::string("en__fr"), std::nullopt);  // the 9th: the protected 10th bridges to it
+    addTake(hoursAgo(24 * 3), 30, std::string("en__fr"),
+            std::nullopt);  // the 9th: the protected 10th bridges to it
     await(db_->capturesDao().deleteCapture(addTake(hoursAgo(1), 30, std::string("en__fr"))));
     // solo: no "__", older activity.
     addTake(hoursAgo(24 * 3), 30, std::string("solo"), std::nullopt);
@@ -237,7 +247,8 @@ TEST_F(PracticeActivityTest, WorkspaceSummariesJoinTakesErrorsAndRewards) {
     addError({.token = "b", .count = 9, .ageMs = 8 * kDayMs, .workspaceId = std::string("en__fr")});
 
     RewardDao& rewards = db_->lazyDao<RewardDao>();
-    auto grant = [&](const std::string& event, const std::string& l2, std::optional<std::string> ws, int h, int xp) {
+    auto grant = [&](const std::string& event, const std::string& l2, std::optional<std::string> ws, int h,
+                     int xp) {
         LedgerEntry e;
         e.accountId = "guest";
         e.amount = xp;
@@ -252,13 +263,14 @@ TEST_F(PracticeActivityTest, WorkspaceSummariesJoinTakesErrorsAndRewards) {
     };
     grant("x1", "fr", std::string("en__fr"), 5, 20);
     grant("x2", " de ", std::string("en__de"), 0, 7);  // only rewards: the newest activity
-    grant("x3", "it", std::nullopt, 24 * 5, 3);           // filed under its target
+    grant("x3", "it", std::nullopt, 24 * 5, 3);        // filed under its target
     await(rewards.setEquippedFrame({"guest", "en__fr", "fr"}, std::string("frame-gold"), hoursAgo(1)));
 
     const auto summaries = await(lib().queryWorkspaceSummaries(account_));
     ASSERT_EQ(summaries.size(), 4u);
     EXPECT_EQ(summaries[0], (WorkspaceSummary{"en__de", "en", "de", 0, 0, 0, std::nullopt, 7, std::nullopt}));
-    EXPECT_EQ(summaries[1], (WorkspaceSummary{"en__fr", "en", "fr", 4, 3, 4, 80.0, 20, std::string("frame-gold")}));
+    EXPECT_EQ(summaries[1],
+              (WorkspaceSummary{"en__fr", "en", "fr", 4, 3, 4, 80.0, 20, std::string("frame-gold")}));
     EXPECT_EQ(summaries[2], (WorkspaceSummary{"solo", "", "solo", 1, 0, 0, std::nullopt, 0, std::nullopt}));
     EXPECT_EQ(summaries[3], (WorkspaceSummary{"it", "", "it", 0, 0, 0, std::nullopt, 3, std::nullopt}));
 }

@@ -11,7 +11,8 @@ const std::string kTheta = "\u03B8";
 
 std::vector<std::string> scan(const char16_t* ipa, const std::optional<QString>& code) {
     std::vector<std::string> out;
-    for (const QString& s : soundCardPhonemesInIpa(QString::fromUtf16(ipa), code)) out.push_back(s.toStdString());
+    for (const QString& s : soundCardPhonemesInIpa(QString::fromUtf16(ipa), code))
+        out.push_back(s.toStdString());
     return out;
 }
 
@@ -42,7 +43,8 @@ TEST_F(SoundCardsTest, TheScanPrefersLongerSymbolsOfTheLanguagesInventory) {
 }
 
 TEST_F(SoundCardsTest, ACardSumsItsWordsAndItsLastSevenUtcDays) {
-    for (int i = 0; i < 10; ++i) addAccent("think", i == 0 ? "\u03B8\u026A\u014Bk" : "\u03B8\u026Ank", i * kHourMs);
+    for (int i = 0; i < 10; ++i)
+        addAccent("think", i == 0 ? "\u03B8\u026A\u014Bk" : "\u03B8\u026Ank", i * kHourMs);
     const char* others[] = {"w1", "w2", "w3", "w4", "w5", "w6"};
     for (int n = 1; n <= 6; ++n) addAccent(others[n - 1], "\u03B8\u028C", 2 * kDayMs, n);
     addAccent("edge", "\u03B8", 6 * kDayMs + 23 * kHourMs);  // inside 30 days, on a UTC day before the seven

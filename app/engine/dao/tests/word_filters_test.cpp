@@ -15,10 +15,12 @@ TEST_F(WordFilters, JunkTokens) {
     const struct {
         const char16_t* token;
         bool junk;
-    } cases[] = {{u"", true},    {u"a", true},    {u"\u2014", true}, {u"42", true},   {u"IV", true},
-                 {u"MIX", true}, {u"iv", false},  {u"Iv", false},    {u"\u4E2D", false}, {u"ok", false},
-                 {u"\"A.\"", true}, {u"Mix", false}};
-    for (const auto& c : cases) EXPECT_EQ(isJunkToken(QString::fromUtf16(c.token)), c.junk) << QString::fromUtf16(c.token).toStdString();
+    } cases[] = {{u"", true},        {u"a", true},   {u"\u2014", true}, {u"42", true},
+                 {u"IV", true},      {u"MIX", true}, {u"iv", false},    {u"Iv", false},
+                 {u"\u4E2D", false}, {u"ok", false}, {u"\"A.\"", true}, {u"Mix", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(isJunkToken(QString::fromUtf16(c.token)), c.junk)
+            << QString::fromUtf16(c.token).toStdString();
 }
 
 TEST_F(WordFilters, FunctionWordsFollowTheLanguageFamily) {
