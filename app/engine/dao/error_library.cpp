@@ -272,22 +272,31 @@ QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     waiters_.push_back(promise);
     if (!opening_) {
         opening_ = true;
-        opener_()
-            .then(&context_,
-                  [this](std::shared_ptr<ErrorLibrary> opened) {
-                      if (disposed_) {
-                          opened->close();
-                          opened.reset();
-                      } else if (!library_) {
-                          library_ = opened;
-                      } else if (library_ != opened) {
-                          opened->close();
-                      }
-                      settle(disposed_ ? nullptr : library_, nullptr);
-                  })
-            // A handler without parameters catches every exception (one taking std::exception_ptr
-            // would only catch a thrown std::exception_ptr, and a failed open would never settle).
-            .onFailed(&context_, [this] { settle(nullptr, std::current_exception()); });
+        opener_().then(&context_, [this](QFuture<std::shared_ptr<ErrorLibrary>> done) {
+            // Settled from the event loop, never inside ensure() (an open may be complete already):
+            // a dispose right after ensure() still finds the open pending.
+            QMetaObject::invokeMethod(
+                &context_,
+                [this, done]() mutable {
+                    std::shared_ptr<ErrorLibrary> opened;
+                    try {
+                        opened = done.result();
+                    } catch (...) {
+                        settle(nullptr, std::current_exception());
+                        return;
+                    }
+                    if (disposed_) {
+                        opened->close();
+                        opened.reset();
+                    } else if (!library_) {
+                        library_ = opened;
+                    } else if (library_ != opened) {
+                        opened->close();
+                    }
+                    settle(disposed_ ? nullptr : library_, nullptr);
+                },
+                Qt::QueuedConnection);
+        });
     }
     return promise->future();
 }

@@ -42,5 +42,18 @@ TEST(OwnedErrorLibraryFailure, AFailedOpenReachesEveryWaitingCallerAndTheNextCal
     EXPECT_EQ(opens, 2);
 }
 
+using OwnedErrorLibraryTest = DaoTest;
+
+// An open that is complete before ensure() returns (a fast database) used to be held at once, so a
+// dispose right after could not stop it; whether the open is quick or slow must not matter.
+TEST_F(OwnedErrorLibraryTest, ADisposeRightAfterEnsureWinsOverAnOpenAlreadyComplete) {
+    auto library = std::make_shared<ErrorLibrary>(db_);
+    OwnedErrorLibrary owned([&] { return QtFuture::makeReadyFuture(library); });
+    auto pending = owned.ensure();
+    EXPECT_FALSE(pending.isFinished());
+    owned.dispose();
+    EXPECT_EQ(await(pending), nullptr);
+}
+
 }  // namespace
 }  // namespace tarvello::app::testing
