@@ -62,6 +62,25 @@ WordOccurrencesCompanion wordRow(const BuiltWordOccurrence& w, std::int64_t now)
     return row;
 }
 
+WordOccurrenceRow historyRow(const ResultRow& r) {
+    const WordOccurrencesRow w = readRow<WordOccurrencesRow>(r);
+    WordOccurrenceRow o;
+    o.captureId = w.captureId;
+    o.wordIndex = w.wordIndex;
+    o.token = w.token;
+    o.expectedIpa = w.expectedIpa;
+    if (w.actualIpa && !w.actualIpa->empty()) o.actualIpa = w.actualIpa;
+    o.score = w.score;
+    if (w.startMs) o.start = std::chrono::milliseconds(*w.startMs);
+    if (w.endMs) o.end = std::chrono::milliseconds(*w.endMs);
+    const SqlValue& audio = r.at("take_audio_path");
+    if (!isNull(audio)) o.audioPath = rowcodec::readText(audio, "take_audio_path");
+    o.failedPhonemes = CapturesDao::decodeFailed(w.failedPhonemesJson);
+    o.captureStartedAt = utcFromMs(w.captureStartedAt);
+    o.targetNotationStamp = w.targetNotationStamp;
+    return o;
+}
+
 }  // namespace
 
 CapturesDao& AppDatabase::capturesDao() {
@@ -207,9 +226,9 @@ QFuture<int> CapturesDao::deleteCaptures(const std::vector<Capture>& captures) {
 
 QFuture<std::optional<Capture>> CapturesDao::captureById(std::int64_t id) {
     return db_.run<std::optional<Capture>>([id](Connection& c) -> std::optional<Capture> {
-        auto rows = c.selectRows(Captures{}, std::string(kLiveCaptures) + " AND id = ?", {SqlValue(id)});
-        if (rows.empty()) return std::nullopt;
-        return toDomain(rows.front());
+        auto takes = readCaptures(c, std::string(kLiveCaptures) + " AND id = ?", {SqlValue(id)});
+        if (takes.empty()) return std::nullopt;
+        return takes.front();
     });
 }
 
@@ -223,8 +242,8 @@ QFuture<std::map<std::int64_t, Capture>> CapturesDao::capturesByIds(const std::v
             args.emplace_back(id);
         }
         std::map<std::int64_t, Capture> out;
-        for (const CapturesRow& r : c.selectRows(Captures{}, std::string(kLiveCaptures) + " AND id IN (" + marks + ")", args))
-            out.emplace(r.id, toDomain(r));
+        for (Capture& take : readCaptures(c, std::string(kLiveCaptures) + " AND id IN (" + marks + ")", args))
+            out.emplace(*take.id, std::move(take));
         return out;
     });
 }
@@ -234,42 +253,46 @@ QFuture<std::vector<Capture>> CapturesDao::queryRecentCaptures(int limit, const 
     filter.add("deleted_at IS NULL").workspace(workspaceId);
     filter.args.emplace_back(std::int64_t{limit});
     return db_.run<std::vector<Capture>>([filter](Connection& c) {
-        std::vector<Capture> out;
-        for (const CapturesRow& r : c.selectRows(
-                 Captures{}, "SELECT * FROM captures" + filter.where() + " ORDER BY started_at DESC, id DESC LIMIT ?",
-                 filter.args))
-            out.push_back(toDomain(r));
-        return out;
+        return readCaptures(c, "SELECT * FROM captures" + filter.where() + " ORDER BY started_at DESC, id DESC LIMIT ?",
+                            filter.args);
     });
 }
 
 QFuture<std::vector<WordOccurrenceRow>> CapturesDao::queryWordOccurrencesOfCapture(std::int64_t captureId) {
     return db_.run<std::vector<WordOccurrenceRow>>([captureId](Connection& c) {
-        std::vector<WordOccurrenceRow> out;
-        const auto rows = c.select(
+        return readWordRows(
+            c,
             "SELECT w.*, c.audio_path AS take_audio_path FROM word_occurrences w JOIN captures c ON c.id = w.capture_id"
             " WHERE w.capture_id = ? AND w.deleted_at IS NULL ORDER BY w.word_index",
             {SqlValue(captureId)});
-        for (const ResultRow& r : rows) {
-            const WordOccurrencesRow w = readRow<WordOccurrencesRow>(r);
-            WordOccurrenceRow o;
-            o.captureId = w.captureId;
-            o.wordIndex = w.wordIndex;
-            o.token = w.token;
-            o.expectedIpa = w.expectedIpa;
-            if (w.actualIpa && !w.actualIpa->empty()) o.actualIpa = w.actualIpa;
-            o.score = w.score;
-            if (w.startMs) o.start = std::chrono::milliseconds(*w.startMs);
-            if (w.endMs) o.end = std::chrono::milliseconds(*w.endMs);
-            const SqlValue& audio = r.at("take_audio_path");
-            if (!isNull(audio)) o.audioPath = rowcodec::readText(audio, "take_audio_path");
-            o.failedPhonemes = decodeFailed(w.failedPhonemesJson);
-            o.captureStartedAt = utcFromMs(w.captureStartedAt);
-            o.targetNotationStamp = w.targetNotationStamp;
-            out.push_back(std::move(o));
-        }
-        return out;
     });
+}
+
+std::vector<Capture> CapturesDao::readCaptures(Connection& c, const std::string& sql,
+                                               const std::vector<SqlValue>& args) {
+    std::vector<Capture> out;
+    for (const ResultRow& r : c.select(sql, args)) {
+        try {
+            out.push_back(toDomain(readRow<CapturesRow>(r)));
+        } catch (const RowReadError& e) {
+            // One bad row (say, synced in from elsewhere) must not hide every other take.
+            qWarning("captures: skipping an unreadable row: %s", e.what());
+        }
+    }
+    return out;
+}
+
+std::vector<WordOccurrenceRow> CapturesDao::readWordRows(Connection& c, const std::string& sql,
+                                                         const std::vector<SqlValue>& args) {
+    std::vector<WordOccurrenceRow> out;
+    for (const ResultRow& r : c.select(sql, args)) {
+        try {
+            out.push_back(historyRow(r));
+        } catch (const RowReadError& e) {
+            qWarning("word_occurrences: skipping an unreadable row: %s", e.what());
+        }
+    }
+    return out;
 }
 
 QFuture<std::int64_t> CapturesDao::queryTodayRecordingSeconds(const QDateTime& now, const QTimeZone& zone) {

@@ -12,6 +12,7 @@
 
 #include "engine/dao/dao_support.hpp"
 #include "engine/db/rows.hpp"
+#include "engine/db/sqlite_database.hpp"
 #include "engine/takes/take_records.hpp"
 
 namespace tarvello::app {
@@ -22,6 +23,20 @@ class Connection;
 // Builds the word rows of a stored take from its stored analysis. Pure, so it may run on the
 // database worker inside a transaction.
 using WordRowBuilder = std::function<std::vector<BuiltWordOccurrence>(const Capture&)>;
+
+// How often one practice source (a script, a pasted passage, "free_speech") was practised.
+struct ScriptPracticeStat {
+    std::int64_t practiceCount = 0;  // live takes of the source
+    std::optional<QDateTime> lastPracticedAt;  // UTC; latest start among them
+    bool operator==(const ScriptPracticeStat&) const = default;
+};
+
+// The live takes of one local calendar day; `day` is UTC midnight of that local date.
+struct CaptureDay {
+    QDateTime day;
+    std::vector<Capture> captures;  // newest first
+    bool operator==(const CaptureDay&) const = default;
+};
 
 // Saved takes (captures) and their word rows (word_occurrences).
 class CapturesDao {
@@ -51,11 +66,42 @@ class CapturesDao {
     QFuture<std::map<std::int64_t, Capture>> capturesByIds(const std::vector<std::int64_t>& ids);
     QFuture<std::vector<Capture>> queryRecentCaptures(int limit, const std::optional<std::string>& workspaceId = {});
     QFuture<std::vector<WordOccurrenceRow>> queryWordOccurrencesOfCapture(std::int64_t captureId);
+
+    // Read queries of the history, dashboard, pattern and script screens. Take lists are newest
+    // first (started_at, then id, descending) unless said otherwise; a stored row that cannot be
+    // read is logged and left out rather than failing the whole list.
+
+    // The 20 newest live takes of one practice source; none for a blank source id.
+    QFuture<std::vector<Capture>> queryCapturesForSourceMode(const std::string& sourceId,
+                                                             const std::optional<std::string>& workspaceId);
+    // The newest 500 live free-speech takes of the 30 days before `now`, oldest first.
+    QFuture<std::vector<Capture>> queryCapturesForPatterns(const std::string& languageCode, const QDateTime& now,
+                                                           const std::optional<std::string>& workspaceId);
+    // Live takes since local midnight `days` calendar days before `now` (the clock when absent),
+    // filed under their local calendar day in `zone`, newest day first.
+    QFuture<std::vector<CaptureDay>> queryCapturesGroupedByDay(int days, const std::optional<QDateTime>& now = {},
+                                                               const std::optional<std::string>& workspaceId = {},
+                                                               const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // Mean score of the scored live takes of the last 7 days; none without one.
+    QFuture<std::optional<double>> queryAvgScore(const std::optional<std::string>& workspaceId);
+    // Consecutive UTC days with a live take, ending today (0 when today has none); at most 61.
+    QFuture<int> queryStreakForWorkspace(const std::optional<std::string>& workspaceId);
+    // Per practice source id (trimmed): live take count and latest start.
+    QFuture<std::map<std::string, ScriptPracticeStat>> queryPracticeStatsBySourceMode(
+        const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId);
+    // Live occurrences of a word in live takes other than drills, newest first.
+    QFuture<std::vector<WordOccurrenceRow>> queryWordHistory(const WordHistoryQuery& query);
     // Seconds recorded in live takes started on the local calendar day of `now`, rounded up.
     QFuture<std::int64_t> queryTodayRecordingSeconds(const QDateTime& now, const QTimeZone& zone);
 
     static Capture toDomain(const CapturesRow& row);
     static std::vector<std::string> decodeFailed(const std::string& json);
+
+    // Read rows one by one, logging and leaving out a row that cannot be read. Word rows come
+    // joined with their take's audio_path, selected as "take_audio_path".
+    static std::vector<Capture> readCaptures(Connection& c, const std::string& sql, const std::vector<SqlValue>& args);
+    static std::vector<WordOccurrenceRow> readWordRows(Connection& c, const std::string& sql,
+                                                       const std::vector<SqlValue>& args);
 
   private:
     static void insertWordRows(Connection& c, const Capture& capture, const WordRowBuilder& builder,

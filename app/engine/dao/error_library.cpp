@@ -114,6 +114,31 @@ QFuture<std::vector<Capture>> ErrorLibrary::queryRecentCaptures(int limit,
     return db_->capturesDao().queryRecentCaptures(limit, workspaceId);
 }
 
+// Take queries.
+QFuture<std::vector<Capture>> ErrorLibrary::queryCapturesForPatterns(const std::string& languageCode,
+                                                                     const QDateTime& now,
+                                                                     const std::optional<std::string>& workspaceId) {
+    return db_->capturesDao().queryCapturesForPatterns(languageCode, now, workspaceId);
+}
+QFuture<std::vector<WordOccurrenceRow>> ErrorLibrary::queryWordHistory(const WordHistoryQuery& query) {
+    return db_->capturesDao().queryWordHistory(query);
+}
+QFuture<std::map<std::string, ScriptPracticeStat>> ErrorLibrary::queryPracticeStatsBySourceMode(
+    const std::optional<std::string>& workspaceId, const std::optional<std::string>& languageCode) {
+    return db_->capturesDao().queryPracticeStatsBySourceMode(languageCode, workspaceId);
+}
+QFuture<std::vector<CaptureDay>> ErrorLibrary::queryCapturesGroupedByDay(int days, const std::optional<QDateTime>& now,
+                                                                        const std::optional<std::string>& workspaceId,
+                                                                        const QTimeZone& zone) {
+    return db_->capturesDao().queryCapturesGroupedByDay(days, now, workspaceId, zone);
+}
+QFuture<std::optional<double>> ErrorLibrary::queryAvgScore(const std::optional<std::string>& workspaceId) {
+    return db_->capturesDao().queryAvgScore(workspaceId);
+}
+QFuture<int> ErrorLibrary::queryStreak(const std::optional<std::string>& workspaceId) {
+    return db_->capturesDao().queryStreakForWorkspace(workspaceId);
+}
+
 QFuture<std::vector<ErrorEntry>> ErrorLibrary::addEntries(std::vector<ErrorEntry> entries) {
     // One statement after another: the first failure ends the call, earlier entries stay written.
     return db_->run<std::vector<ErrorEntry>>([entries = std::move(entries)](Connection& c) {
@@ -296,20 +321,31 @@ QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     waiters_.push_back(promise);
     if (!opening_) {
         opening_ = true;
-        opener_()
-            .then(&context_,
-                  [this](std::shared_ptr<ErrorLibrary> opened) {
-                      if (disposed_) {
-                          opened->close();
-                          opened.reset();
-                      } else if (!library_) {
-                          library_ = opened;
-                      } else if (library_ != opened) {
-                          opened->close();
-                      }
-                      settle(disposed_ ? nullptr : library_, nullptr);
-                  })
-            .onFailed(&context_, [this] { settle(nullptr, std::current_exception()); });
+        opener_().then(&context_, [this](QFuture<std::shared_ptr<ErrorLibrary>> done) {
+            // Settled from the event loop, never inside ensure() (an open may be complete already):
+            // a dispose right after ensure() still finds the open pending.
+            QMetaObject::invokeMethod(
+                &context_,
+                [this, done]() mutable {
+                    std::shared_ptr<ErrorLibrary> opened;
+                    try {
+                        opened = done.result();
+                    } catch (...) {
+                        settle(nullptr, std::current_exception());
+                        return;
+                    }
+                    if (disposed_) {
+                        opened->close();
+                        opened.reset();
+                    } else if (!library_) {
+                        library_ = opened;
+                    } else if (library_ != opened) {
+                        opened->close();
+                    }
+                    settle(disposed_ ? nullptr : library_, nullptr);
+                },
+                Qt::QueuedConnection);
+        });
     }
     return promise->future();
 }

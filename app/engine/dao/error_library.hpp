@@ -9,18 +9,33 @@
 
 #include "engine/dao/captures_dao.hpp"
 #include "engine/dao/challenges_dao.hpp"
+#include "engine/dao/error_aggregates.hpp"
 #include "engine/dao/errors_dao.hpp"
+#include "engine/dao/home_dashboard.hpp"
+#include "engine/dao/practice_activity.hpp"
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/reward_dao.hpp"
+#include "engine/dao/sound_cards.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
 #include "engine/dao/workout_plans_dao.hpp"
+#include "engine/dao/workspace_summaries.hpp"
 #include "wire/analysis_result.hpp"
 
 namespace tarvello::app {
 
 class ActiveAccount;
 class AppDatabase;
+
+// The named arguments of ErrorLibrary::queryErrorOverview.
+struct ErrorOverviewQuery {
+    std::optional<std::string> languageCode{};
+    std::optional<std::string> workspaceId{};
+    std::optional<int> soundLimit{};  // none: every sound
+    int wordLimit = 40;
+    int grammarLimit = 20;
+    bool includeFunctionWords = false;
+};
 
 // The one way screens and services reach the learner's database: open, query or write, close.
 // It holds nothing but its database; closing it leaves the account's shared database open.
@@ -61,6 +76,19 @@ class ErrorLibrary {
     QFuture<std::map<std::int64_t, Capture>> capturesByIds(const std::vector<std::int64_t>& ids);
     QFuture<std::vector<Capture>> queryRecentCaptures(int limit, const std::optional<std::string>& workspaceId = {});
 
+    // Take queries: history, pattern mining, practice statistics and the dashboards' day groups,
+    // weekly average and UTC-day streak (the calendar conventions are CapturesDao's).
+    QFuture<std::vector<Capture>> queryCapturesForPatterns(const std::string& languageCode, const QDateTime& now,
+                                                           const std::optional<std::string>& workspaceId);
+    QFuture<std::vector<WordOccurrenceRow>> queryWordHistory(const WordHistoryQuery& query);
+    QFuture<std::map<std::string, ScriptPracticeStat>> queryPracticeStatsBySourceMode(
+        const std::optional<std::string>& workspaceId, const std::optional<std::string>& languageCode = {});
+    QFuture<std::vector<CaptureDay>> queryCapturesGroupedByDay(int days, const std::optional<QDateTime>& now = {},
+                                                               const std::optional<std::string>& workspaceId = {},
+                                                               const QTimeZone& zone = QTimeZone::systemTimeZone());
+    QFuture<std::optional<double>> queryAvgScore(const std::optional<std::string>& workspaceId);
+    QFuture<int> queryStreak(const std::optional<std::string>& workspaceId);
+
     // Error entries of a take's analysis, stored one after another, in input order.
     QFuture<std::vector<ErrorEntry>> addAccentMarkers(const std::vector<engine::AccentMarker>& markers,
                                                       const QDateTime& createdAt, std::optional<std::int64_t> captureId,
@@ -69,6 +97,47 @@ class ErrorLibrary {
                                                       const QDateTime& createdAt, std::optional<std::int64_t> captureId,
                                                       const PersistedCaptureContext& context);
     QFuture<std::int64_t> deleteErrorEntriesForCapture(std::int64_t captureId);
+
+    // --- Error aggregates: read-only, over the live error entries of the last 30 days; an absent
+    // language or workspace means no filter on it. Defined in error_library_aggregates.cpp.
+    QFuture<PhonemeFamilyMap> queryByFamily(const std::optional<std::string>& languageCode,
+                                            const std::optional<std::string>& workspaceId);
+    QFuture<std::vector<WordAggregate>> queryTopWords(const std::optional<std::string>& languageCode,
+                                                      const std::optional<std::string>& workspaceId,
+                                                      bool includeFunctionWords = false, int limit = 40);
+    QFuture<std::vector<GrammarPattern>> queryGrammarPatterns(const std::optional<std::string>& languageCode, int limit,
+                                                              const std::optional<std::string>& workspaceId);
+    // The three reads above, one after the other.
+    QFuture<ErrorOverview> queryErrorOverview(const ErrorOverviewQuery& query);
+    QFuture<std::vector<ErrorFrequency>> queryTopErrors(const std::optional<std::string>& languageCode,
+                                                        const std::optional<std::string>& workspaceId);
+    // The sound card of one sound: the last 30 days of accent entries in which it was found.
+    QFuture<SoundCardStats> querySoundCard(const std::string& phoneme, const std::optional<std::string>& languageCode,
+                                           const std::optional<std::string>& workspaceId);
+    // Per sound, the accent errors of each of the last seven UTC days.
+    QFuture<PhonemeTrends> queryAccentTrendsByPhoneme(const std::optional<std::string>& languageCode,
+                                                      const std::optional<std::string>& workspaceId);
+    // Per sound, the accent errors of the last 30 days.
+    QFuture<std::map<std::string, std::int64_t>> queryAccentCountsByPhoneme(
+        const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId);
+    // --- End of error aggregates.
+
+    // --- Practice activity, streaks and dashboards: read-only. Local days, "today" and "now" are
+    // those of the database's PracticeCalendarClock. Defined in error_library_activity.cpp.
+    QFuture<std::vector<PracticeActivityDay>> queryPracticeActivityGroupedByDay(int days,
+                                                                                const PracticeActivityQuery& query = {});
+    // Consecutive practised local days, protected (shield) days bridging gaps; the shields are the
+    // account's for the language (else the workspace's target language).
+    QFuture<int> queryPracticeStreak(const ActiveAccount& account, const std::optional<std::string>& workspaceId,
+                                     const std::optional<std::string>& languageCode = {});
+    QFuture<HomeDashboard> queryHomeDashboard(const ActiveAccount& account,
+                                              const std::optional<std::string>& languageCode,
+                                              const std::optional<std::string>& workspaceId);
+    // Seconds recorded in live takes started today (local), rounded up.
+    QFuture<std::int64_t> queryTodayRecordingSeconds();
+    // Most recently active first.
+    QFuture<std::vector<WorkspaceSummary>> queryWorkspaceSummaries(const ActiveAccount& account);
+    // --- End of practice activity.
 
     // ---- Rewards economy: the reward ledger (RewardDao).
     QFuture<std::vector<RewardTransactionRow>> queryRewardTransactions(const std::string& l2Code,

@@ -1,0 +1,165 @@
+// The read queries of CapturesDao: take lists by source, for pattern mining and by day, the weekly
+// average, the UTC-day streak, practice statistics per source and a word's history.
+
+#include <QDate>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/dao/captures_dao.hpp"
+#include "engine/dao/practice_calendar.hpp"
+#include "engine/db/app_database.hpp"
+#include "engine/takes/word_normalization.hpp"
+
+namespace tarvello::app {
+namespace {
+
+constexpr const char* kNewestFirst = " ORDER BY started_at DESC, id DESC";
+constexpr std::int64_t kDayMs = 86'400'000;
+
+std::optional<std::int64_t> optionalInteger(const ResultRow& r, const std::string& column) {
+    const SqlValue& v = r.at(column);
+    if (isNull(v)) return std::nullopt;
+    return rowcodec::readInteger(v, column);
+}
+
+}  // namespace
+
+QFuture<std::vector<Capture>> CapturesDao::queryCapturesForSourceMode(const std::string& sourceId,
+                                                                      const std::optional<std::string>& workspaceId) {
+    const std::string source = trimmed(sourceId);
+    if (source.empty()) return QtFuture::makeReadyFuture(std::vector<Capture>{});
+    SqlFilter filter;
+    filter.add("deleted_at IS NULL").add("source_mode = ?", {SqlValue(source)}).workspace(workspaceId);
+    return db_.run<std::vector<Capture>>([filter](Connection& c) {
+        return readCaptures(c, "SELECT * FROM captures" + filter.where() + kNewestFirst + " LIMIT 20", filter.args);
+    });
+}
+
+QFuture<std::vector<Capture>> CapturesDao::queryCapturesForPatterns(const std::string& languageCode,
+                                                                    const QDateTime& now,
+                                                                    const std::optional<std::string>& workspaceId) {
+    const std::int64_t cutoff = msOf(now) - 30 * kDayMs;
+    SqlFilter filter;
+    filter.add("deleted_at IS NULL")
+        .add("started_at >= ?", {SqlValue(cutoff)})
+        .add("capture_mode = ?", {SqlValue(std::string(wireText(CaptureMode::freeSpeech)))})
+        .workspace(workspaceId)
+        .language(languageCode);
+    return db_.run<std::vector<Capture>>([filter](Connection& c) {
+        std::vector<Capture> takes =
+            readCaptures(c, "SELECT * FROM captures" + filter.where() + kNewestFirst + " LIMIT 500", filter.args);
+        // The miner walks the window oldest first.
+        std::sort(takes.begin(), takes.end(), [](const Capture& a, const Capture& b) {
+            const std::int64_t ta = msOf(a.startedAt), tb = msOf(b.startedAt);
+            if (ta != tb) return ta < tb;
+            return a.id.value_or(0) < b.id.value_or(0);
+        });
+        return takes;
+    });
+}
+
+QFuture<std::vector<CaptureDay>> CapturesDao::queryCapturesGroupedByDay(int days, const std::optional<QDateTime>& now,
+                                                                       const std::optional<std::string>& workspaceId,
+                                                                       const QTimeZone& zone) {
+    const QDateTime reference = now ? *now : utcFromMs(clock_());
+    // Calendar days, not 24-hour steps: a window across a clock change still starts at midnight.
+    const std::int64_t cutoff = msOf(addLocalCalendarDays(reference, -days, zone));
+    SqlFilter filter;
+    filter.add("deleted_at IS NULL").add("started_at >= ?", {SqlValue(cutoff)}).workspace(workspaceId);
+    return db_.run<std::vector<CaptureDay>>([filter, zone](Connection& c) {
+        std::vector<CaptureDay> out;
+        for (Capture& take : readCaptures(c, "SELECT * FROM captures" + filter.where() + kNewestFirst, filter.args)) {
+            const QDate local = localCalendarDate(take.startedAt, zone);
+            const QDateTime key(local, QTime(0, 0), Qt::UTC);
+            auto day = std::find_if(out.begin(), out.end(), [&](const CaptureDay& d) { return d.day == key; });
+            if (day == out.end()) day = out.insert(out.end(), CaptureDay{key, {}});
+            day->captures.push_back(std::move(take));
+        }
+        return out;
+    });
+}
+
+QFuture<std::optional<double>> CapturesDao::queryAvgScore(const std::optional<std::string>& workspaceId) {
+    SqlFilter filter;
+    filter.add("deleted_at IS NULL")
+        .add("started_at >= ?", {SqlValue(clock_() - 7 * kDayMs)})
+        .add("score IS NOT NULL")
+        .workspace(workspaceId);
+    return db_.run<std::optional<double>>([filter](Connection& c) -> std::optional<double> {
+        const auto rows = c.select("SELECT AVG(score) AS avg_score FROM captures" + filter.where(), filter.args);
+        const SqlValue& v = rows.at(0).at("avg_score");
+        if (isNull(v)) return std::nullopt;
+        return rowcodec::readReal(v, "avg_score");
+    });
+}
+
+QFuture<int> CapturesDao::queryStreakForWorkspace(const std::optional<std::string>& workspaceId) {
+    const std::int64_t now = clock_();
+    SqlFilter filter;
+    filter.add("deleted_at IS NULL").add("started_at >= ?", {SqlValue(now - 60 * kDayMs)}).workspace(workspaceId);
+    return db_.run<int>([filter, now](Connection& c) {
+        std::set<std::string> days;  // UTC calendar days
+        for (const ResultRow& r : c.select("SELECT DISTINCT started_at FROM captures" + filter.where(), filter.args)) {
+            try {
+                days.insert(isoDay(utcFromMs(rowcodec::readInteger(r.at("started_at"), "started_at")).date()));
+            } catch (const RowReadError& e) {
+                qWarning("captures: skipping an unreadable start time: %s", e.what());
+            }
+        }
+        int count = 0;
+        for (QDate day = utcFromMs(now).date(); days.count(isoDay(day)); day = day.addDays(-1)) ++count;
+        return count;
+    });
+}
+
+QFuture<std::map<std::string, ScriptPracticeStat>> CapturesDao::queryPracticeStatsBySourceMode(
+    const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
+    SqlFilter filter;
+    filter.add("deleted_at IS NULL").add("source_mode IS NOT NULL");
+    // Unlike the take lists, this compares the trimmed workspace id.
+    if (!isBlank(workspaceId)) filter.add("workspace_id = ?", {SqlValue(trimmed(*workspaceId))});
+    filter.language(languageCode);
+    return db_.run<std::map<std::string, ScriptPracticeStat>>([filter](Connection& c) {
+        std::map<std::string, ScriptPracticeStat> out;
+        const auto rows = c.select("SELECT source_mode, COUNT(id) AS n, MAX(started_at) AS last FROM captures" +
+                                       filter.where() + " GROUP BY source_mode",
+                                   filter.args);
+        for (const ResultRow& r : rows) {
+            try {
+                const std::string key = trimmed(rowcodec::readText(r.at("source_mode"), "source_mode"));
+                if (key.empty()) continue;
+                ScriptPracticeStat stat;
+                stat.practiceCount = optionalInteger(r, "n").value_or(0);
+                if (const auto last = optionalInteger(r, "last")) stat.lastPracticedAt = utcFromMs(*last);
+                out[key] = stat;  // ids that differ only by blanks end as one: the later row wins
+            } catch (const RowReadError& e) {
+                qWarning("captures: skipping an unreadable practice statistic: %s", e.what());
+            }
+        }
+        return out;
+    });
+}
+
+QFuture<std::vector<WordOccurrenceRow>> CapturesDao::queryWordHistory(const WordHistoryQuery& query) {
+    SqlFilter filter;
+    filter.add("w.deleted_at IS NULL")
+        .add("c.deleted_at IS NULL")
+        .add("w.l2_code = ?", {SqlValue(query.l2Code)})
+        .add("w.token_norm = ?", {SqlValue(normalizeToken(query.token))})
+        .add("c.capture_mode <> ?", {SqlValue(std::string(wireText(CaptureMode::drill)))});
+    if (!query.anyPronunciation)
+        filter.add("w.expected_ipa_norm = ?", {SqlValue(normalizeExpectedIpa(query.expectedIpa))});
+    filter.workspace(query.workspaceId, "w.workspace_id");
+    if (query.excludeCaptureId) filter.add("w.capture_id <> ?", {SqlValue(*query.excludeCaptureId)});
+    filter.args.emplace_back(std::int64_t{query.limit});
+    return db_.run<std::vector<WordOccurrenceRow>>([filter](Connection& c) {
+        return readWordRows(c,
+                            "SELECT w.*, c.audio_path AS take_audio_path FROM word_occurrences w"
+                            " JOIN captures c ON c.id = w.capture_id" +
+                                filter.where() + " ORDER BY w.capture_started_at DESC, w.id DESC LIMIT ?",
+                            filter.args);
+    });
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,105 @@
+// The ErrorLibrary's aggregate queries: one read of recent error rows each, aggregated on the UI
+// thread. Continuations hold the database, not the facade, which its user may close meanwhile.
+#include "engine/dao/error_library.hpp"
+
+#include "engine/db/app_database.hpp"
+
+namespace tarvello::app {
+namespace {
+
+ErrorRowsReader& rowsReader(AppDatabase& db) {
+    return db.lazyDao<ErrorRowsReader>();
+}
+
+}  // namespace
+
+QFuture<PhonemeFamilyMap> ErrorLibrary::queryByFamily(const std::optional<std::string>& languageCode,
+                                                      const std::optional<std::string>& workspaceId) {
+    return rowsReader(*db_)
+        .rowsIn(kErrorAggregateWindow, languageCode, workspaceId)
+        .then(db_.get(), [languageCode](const std::vector<AggregateRow>& rows) {
+            return aggregateByFamily(rows, languageCode);
+        });
+}
+
+QFuture<std::vector<WordAggregate>> ErrorLibrary::queryTopWords(
+    const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId,
+    bool includeFunctionWords, int limit) {
+    ErrorRowsReader& reader = rowsReader(*db_);
+    const std::int64_t now = reader.nowMs();
+    return reader.rowsIn(kErrorAggregateWindow, languageCode, workspaceId, ErrorKind::accent)
+        .then(db_.get(), [=](const std::vector<AggregateRow>& rows) {
+            return aggregateTopWords(rows, now, languageCode, includeFunctionWords, limit);
+        });
+}
+
+QFuture<std::vector<GrammarPattern>> ErrorLibrary::queryGrammarPatterns(
+    const std::optional<std::string>& languageCode, int limit,
+    const std::optional<std::string>& workspaceId) {
+    return rowsReader(*db_)
+        .rowsIn(kErrorAggregateWindow, languageCode, workspaceId, ErrorKind::grammar)
+        .then(db_.get(), [limit](const std::vector<AggregateRow>& rows) {
+            return aggregateGrammarPatterns(rows, limit);
+        });
+}
+
+QFuture<ErrorOverview> ErrorLibrary::queryErrorOverview(const ErrorOverviewQuery& q) {
+    auto db = db_;
+    return queryByFamily(q.languageCode, q.workspaceId)
+        .then(db.get(),
+              [db, q](const PhonemeFamilyMap& byFamily) {
+                  return ErrorLibrary(db)
+                      .queryTopWords(q.languageCode, q.workspaceId, q.includeFunctionWords, q.wordLimit)
+                      .then(db.get(),
+                            [db, q, byFamily](const std::vector<WordAggregate>& words) {
+                                return ErrorLibrary(db)
+                                    .queryGrammarPatterns(q.languageCode, q.grammarLimit, q.workspaceId)
+                                    .then(db.get(),
+                                          [q, byFamily, words](const std::vector<GrammarPattern>& patterns) {
+                                              return ErrorOverview{limitByFamily(byFamily, q.soundLimit),
+                                                                   words, patterns};
+                                          });
+                            })
+                      .unwrap();
+              })
+        .unwrap();
+}
+
+QFuture<std::vector<ErrorFrequency>> ErrorLibrary::queryTopErrors(
+    const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
+    return rowsReader(*db_)
+        .rowsIn(kErrorAggregateWindow, languageCode, workspaceId)
+        .then(db_.get(), [](const std::vector<AggregateRow>& rows) { return topFrequencies(rows); });
+}
+
+QFuture<SoundCardStats> ErrorLibrary::querySoundCard(const std::string& phoneme,
+                                                     const std::optional<std::string>& languageCode,
+                                                     const std::optional<std::string>& workspaceId) {
+    ErrorRowsReader& reader = rowsReader(*db_);
+    const std::int64_t now = reader.nowMs();
+    return reader.rowsIn(kSoundCardWindow, languageCode, workspaceId, ErrorKind::accent)
+        .then(db_.get(), [=](const std::vector<AggregateRow>& rows) {
+            return soundCardStats(rows, phoneme, languageCode, now);
+        });
+}
+
+QFuture<PhonemeTrends> ErrorLibrary::queryAccentTrendsByPhoneme(
+    const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
+    ErrorRowsReader& reader = rowsReader(*db_);
+    const std::int64_t now = reader.nowMs();
+    return reader.rowsIn(kAccentTrendWindow, languageCode, workspaceId, ErrorKind::accent)
+        .then(db_.get(), [=](const std::vector<AggregateRow>& rows) {
+            return accentTrendsByPhoneme(rows, languageCode, now);
+        });
+}
+
+QFuture<std::map<std::string, std::int64_t>> ErrorLibrary::queryAccentCountsByPhoneme(
+    const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
+    return rowsReader(*db_)
+        .rowsIn(kSoundCardWindow, languageCode, workspaceId, ErrorKind::accent)
+        .then(db_.get(), [languageCode](const std::vector<AggregateRow>& rows) {
+            return accentCountsByPhoneme(rows, languageCode);
+        });
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,128 @@
+#include "engine/dao/practice_activity.hpp"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dao/practice_calendar.hpp"
+
+namespace tarvello::app {
+namespace {
+
+std::string foldedCode(const std::string& code) {
+    return QString::fromStdString(code).trimmed().toLower().toStdString();
+}
+
+const nlohmann::ordered_json* field(const nlohmann::ordered_json& payload, const char* key) {
+    const auto it = payload.find(key);
+    return it == payload.end() ? nullptr : &*it;
+}
+
+bool textEquals(const nlohmann::ordered_json& payload, const char* key, const std::string& wanted,
+                bool fold) {
+    const nlohmann::ordered_json* v = field(payload, key);
+    if (!v || !v->is_string()) return false;
+    const std::string text = v->get<std::string>();
+    return fold ? foldedCode(text) == wanted : text == wanted;
+}
+
+double secondsOf(const nlohmann::ordered_json& payload) {
+    for (const char* key : {"seconds", "duration_seconds", "seconds_spent", "elapsed_seconds"})
+        if (const nlohmann::ordered_json* v = field(payload, key); v && v->is_number())
+            return v->get<double>();
+    return 0;
+}
+
+int sessionsOf(const nlohmann::ordered_json& payload) {
+    const nlohmann::ordered_json* v = field(payload, "session_count");
+    if (!v || !v->is_number()) return 1;
+    // Clamped before the conversion, so a huge or fractional count cannot overflow.
+    return static_cast<int>(std::clamp(std::trunc(v->get<double>()), 1.0, 1000.0));
+}
+
+std::string titleOf(const nlohmann::ordered_json& payload) {
+    const nlohmann::ordered_json* v = field(payload, "title");
+    if (v && v->is_string()) {
+        const std::string t = trimmed(v->get<std::string>());
+        if (!t.empty()) return t;
+    }
+    return "Practice";
+}
+
+}  // namespace
+
+int PracticeActivityDay::sessions() const {
+    int sum = 0;
+    for (const auto& e : entries) sum += e.sessions;
+    return sum;
+}
+
+double PracticeActivityDay::durationS() const {
+    double sum = 0.0;
+    for (const auto& e : entries) sum += e.durationS;
+    return sum;
+}
+
+std::vector<PracticeActivityDay> groupPracticeActivity(const std::vector<CaptureDay>& captureDays,
+                                                       const std::vector<UsageEventRow>& events, int days,
+                                                       const PracticeActivityQuery& query,
+                                                       const QDateTime& reference, const QTimeZone& zone) {
+    const std::optional<std::string> language =
+        isBlank(query.languageCode) ? std::nullopt : std::optional(foldedCode(*query.languageCode));
+    const std::optional<std::string> workspace =
+        isBlank(query.workspaceId) ? std::nullopt : query.workspaceId;
+    const QDateTime cutoff = addLocalCalendarDays(reference, -days, zone);
+
+    std::vector<PracticeActivityDay> out;
+    auto file = [&](const QDateTime& at, PracticeActivityEntry entry) {
+        const QDateTime key(localCalendarDate(at, zone), QTime(0, 0), Qt::UTC);
+        auto day =
+            std::find_if(out.begin(), out.end(), [&](const PracticeActivityDay& d) { return d.day == key; });
+        if (day == out.end()) day = out.insert(out.end(), PracticeActivityDay{key, {}});
+        day->entries.push_back(std::move(entry));
+    };
+
+    for (const CaptureDay& day : captureDays) {
+        for (const Capture& take : day.captures) {
+            if (language && (!take.l2Code || foldedCode(*take.l2Code) != *language)) continue;
+            if (take.startedAt < cutoff) continue;
+            file(take.startedAt, {take.startedAt, take.durationS, take.title, 1});
+        }
+    }
+    for (const UsageEventRow& event : events) {
+        if (event.kind != "practice_activity") continue;
+        const nlohmann::ordered_json payload = event.payload.value_or(nlohmann::ordered_json::object());
+        if (workspace && !textEquals(payload, "workspace_id", *workspace, false)) continue;
+        if (language && !textEquals(payload, "l2_code", *language, true)) continue;
+        const double seconds = secondsOf(payload);
+        if (!(seconds > 0)) continue;
+        file(event.at, {event.at, seconds, titleOf(payload), sessionsOf(payload)});
+    }
+    for (PracticeActivityDay& day : out)
+        std::stable_sort(
+            day.entries.begin(), day.entries.end(),
+            [](const PracticeActivityEntry& a, const PracticeActivityEntry& b) { return a.at > b.at; });
+    return out;
+}
+
+std::set<std::string> practisedDayTexts(const std::vector<PracticeActivityDay>& days) {
+    std::set<std::string> out;
+    for (const PracticeActivityDay& day : days)
+        if (day.sessions() >= 1 && day.durationS() > 0) out.insert(isoDay(day.day.date()));
+    return out;
+}
+
+std::optional<std::pair<std::string, std::string>> workspaceLanguagePair(const std::string& id) {
+    const std::size_t split = id.find("__");
+    if (split == std::string::npos || id.find("__", split + 2) != std::string::npos) return std::nullopt;
+    return std::pair(id.substr(0, split), id.substr(split + 2));
+}
+
+std::optional<std::string> l2FromWorkspace(const std::optional<std::string>& workspaceId) {
+    if (!workspaceId || workspaceId->empty()) return std::nullopt;
+    if (auto pair = workspaceLanguagePair(*workspaceId)) return pair->second;
+    return std::nullopt;
+}
+
+}  // namespace tarvello::app

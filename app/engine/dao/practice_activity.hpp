@@ -1,0 +1,81 @@
+#pragma once
+
+// Practice days: saved takes and "practice_activity" usage events filed under the learner's local
+// calendar date, and the clock and time zone the practice queries date them by.
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/dao/captures_dao.hpp"
+#include "engine/dao/dao_support.hpp"
+#include "engine/dao/usage_dao.hpp"
+
+namespace tarvello::app {
+
+class AppDatabase;
+
+// One practice item of a day: a take, or a practice event.
+struct PracticeActivityEntry {
+    QDateTime at;
+    double durationS = 0;
+    std::string title;
+    int sessions = 1;
+    bool operator==(const PracticeActivityEntry&) const = default;
+};
+
+// The practice of one local calendar day; `day` is UTC midnight of that local date.
+struct PracticeActivityDay {
+    QDateTime day;
+    std::vector<PracticeActivityEntry> entries;  // newest first
+
+    int sessions() const;
+    double durationS() const;
+    bool operator==(const PracticeActivityDay&) const = default;
+};
+
+// The named arguments of ErrorLibrary::queryPracticeActivityGroupedByDay.
+struct PracticeActivityQuery {
+    std::optional<std::string> languageCode{};
+    std::optional<QDateTime> now{};  // the clock when absent
+    std::optional<std::string> workspaceId{};
+};
+
+// The wall clock and the learner's time zone that practice days, streaks and today are read in;
+// one per database (AppDatabase::lazyDao), so tests can fix both.
+class PracticeCalendarClock {
+  public:
+    explicit PracticeCalendarClock(AppDatabase&) {}
+    void setClock(DaoClock clock) { clock_ = std::move(clock); }
+    void setTimeZone(const QTimeZone& zone) { zone_ = zone; }
+    QDateTime now() const { return utcFromMs(clock_()); }
+    const QTimeZone& zone() const { return zone_; }
+
+  private:
+    DaoClock clock_ = systemDaoClock();
+    QTimeZone zone_ = QTimeZone::systemTimeZone();
+};
+
+// Files the takes (as CapturesDao groups them) and the practice events of the window of `days`
+// before `reference`: takes from local midnight `days` days back, events from `days` × 24 hours back.
+// Days in the order first filed (take days, then days only events added); entries newest first.
+std::vector<PracticeActivityDay> groupPracticeActivity(const std::vector<CaptureDay>& captureDays,
+                                                       const std::vector<UsageEventRow>& events, int days,
+                                                       const PracticeActivityQuery& query,
+                                                       const QDateTime& reference, const QTimeZone& zone);
+
+// The local day texts of the days with at least one session and some practised time.
+std::set<std::string> practisedDayTexts(const std::vector<PracticeActivityDay>& days);
+
+// The two parts of a workspace id that "__" splits into exactly two ("en__fr"); none otherwise.
+std::optional<std::pair<std::string, std::string>> workspaceLanguagePair(const std::string& id);
+// The target language of a workspace id "l1__l2"; none for any other id.
+std::optional<std::string> l2FromWorkspace(const std::optional<std::string>& workspaceId);
+
+}  // namespace tarvello::app

@@ -1,0 +1,279 @@
+#include <QTimeZone>
+
+#include "aggregates_fixture.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/dao/practice_calendar.hpp"
+#include "services/account/active_account.hpp"
+
+namespace tarvello::app {
+void PrintTo(const WorkspaceSummary& s, std::ostream* os) {
+    *os << s.workspaceId << " l1=" << s.l1Code << " l2=" << s.l2Code << " takes=" << s.captureCount
+        << " streak=" << s.streakDays << " errors=" << s.recentErrorCount
+        << " avg=" << (s.recentAverageScore ? std::to_string(*s.recentAverageScore) : "-")
+        << " xp=" << s.pathXp << " frame=" << s.equippedFrameId.value_or("-");
+}
+}  // namespace tarvello::app
+
+namespace tarvello::app::testing {
+namespace {
+
+// Each zone with a day of interest: New York and Auckland change their clocks on it.
+const struct {
+    const char* zone;
+    QDate day;
+} kZoneDays[] = {{"America/New_York", QDate(2024, 3, 10)},
+                 {"Pacific/Auckland", QDate(2024, 4, 7)},
+                 {"Asia/Kolkata", QDate(2024, 3, 3)}};
+
+QDateTime dayKey(const QDate& date) {
+    return QDateTime(date, QTime(0, 0), Qt::UTC);
+}
+
+class PracticeActivityTest : public AggregatesTest {
+  protected:
+    void SetUp() override {
+        AggregatesTest::SetUp();
+        db_->lazyDao<PracticeCalendarClock>().setClock([this] { return now_; });
+        useZone("America/New_York");
+    }
+    void useZone(const char* id) {
+        zone_ = QTimeZone(QByteArray(id));
+        if (!zone_.isValid()) ADD_FAILURE() << "time zone data lacks " << id;
+        db_->lazyDao<PracticeCalendarClock>().setTimeZone(zone_);
+        db_->lazyDao<RewardDao>().setTimeZone(zone_);
+    }
+    void setNow(const QDateTime& at) { now_ = msOf(at); }
+    QDateTime local(const QDate& day, int h, int m = 0) const { return QDateTime(day, QTime(h, m), zone_); }
+
+    Capture addTake(const QDateTime& at, double seconds, std::optional<std::string> workspace = std::nullopt,
+                    std::optional<std::string> l2 = std::string("fr-FR"),
+                    std::optional<std::int64_t> score = {}) {
+        Capture c;
+        c.title = "take";
+        c.startedAt = at.toUTC();
+        c.durationS = seconds;
+        c.transcriptJson = "{}";
+        c.workspaceId = std::move(workspace);
+        c.l2Code = std::move(l2);
+        c.score = score;
+        return await(db_->capturesDao().addCapture(c));
+    }
+    void addEvent(const QDateTime& at, const nlohmann::ordered_json& payload,
+                  const std::string& kind = "practice_activity") {
+        await(db_->usageDao().insertUsageEvent("1.0", at.toUTC(), kind, payload));
+    }
+    void protect(const std::string& workspace, const std::string& l2, const QDate& day) {
+        await(db_->lazyDao<RewardDao>().insertProtectedDay({"guest", workspace, l2}, isoDay(day),
+                                                           utcFromMs(now_),
+                                                           "shield-" + isoDay(day) + workspace + l2));
+    }
+
+    ErrorLibrary lib() { return ErrorLibrary(db_); }
+    QTimeZone zone_;
+    ActiveAccount account_;
+};
+
+TEST_F(PracticeActivityTest, TakesAndEventsAreFiledUnderTheirLocalDays) {
+    for (const auto& zd : kZoneDays) {
+        SCOPED_TRACE(zd.zone);
+        useZone(zd.zone);
+        await(db_->run<void>([](Connection& c) {
+            c.execute("DELETE FROM captures");
+            c.execute("DELETE FROM usage_events");
+        }));
+        const QDate d = zd.day;
+        const QDateTime reference = local(d, 20);
+        setNow(reference);
+        addTake(local(d.addDays(-1), 23, 30), 10);
+        addTake(local(d, 0, 30), 20);
+        addTake(local(d.addDays(-2), 23, 0), 40);  // before yesterday's local midnight
+        addEvent(reference.addSecs(-3600), {{"seconds", 5}, {"title", "Drill"}});
+        addEvent(reference.addSecs(-23 * 3600), {{"duration_seconds", 7}});
+        addEvent(reference.addSecs(-25 * 3600), {{"seconds", 9}});  // outside the last 24 hours
+
+        const auto days = await(lib().queryPracticeActivityGroupedByDay(1));
+        ASSERT_EQ(days.size(), 2u);
+        EXPECT_EQ(days[0].day, dayKey(d));
+        EXPECT_EQ(days[1].day, dayKey(d.addDays(-1)));
+        ASSERT_EQ(days[0].entries.size(), 2u);
+        EXPECT_EQ(days[0].entries[0],
+                  (PracticeActivityEntry{reference.addSecs(-3600).toUTC(), 5, "Drill", 1}));
+        EXPECT_EQ(days[0].entries[1].durationS, 20);
+        EXPECT_EQ(days[1].durationS(), 10 + 7);
+        EXPECT_EQ(days[1].sessions(), 2);
+    }
+}
+
+TEST_F(PracticeActivityTest, EventPayloadsFallBackAndFilter) {
+    setNow(local(QDate(2024, 5, 2), 12));
+    const struct {
+        nlohmann::ordered_json payload;
+        std::string kind;
+        std::optional<PracticeActivityEntry> entry;  // `at` is filled in below
+    } cases[] = {
+        {{{"seconds", 0}}, "practice_activity", std::nullopt},
+        {{{"seconds", "12"}}, "practice_activity", std::nullopt},
+        {{{"seconds", 12}}, "app_open", std::nullopt},
+        {{{"seconds_spent", 3.5}, {"session_count", 5000}, {"title", "  "}},
+         "practice_activity",
+         PracticeActivityEntry{{}, 3.5, "Practice", 1000}},
+        {{{"elapsed_seconds", 2}, {"session_count", "3"}, {"title", " Words "}},
+         "practice_activity",
+         PracticeActivityEntry{{}, 2, "Words", 1}},
+        {{{"seconds", 1}, {"session_count", 0}, {"workspace_id", "en__fr"}, {"l2_code", " FR-fr"}},
+         "practice_activity",
+         PracticeActivityEntry{{}, 1, "Practice", 1}},
+        {{{"seconds", 1}, {"workspace_id", "en__de"}, {"l2_code", "fr-FR"}},
+         "practice_activity",
+         std::nullopt},
+        {{{"seconds", 1}, {"workspace_id", "en__fr"}}, "practice_activity", std::nullopt},  // no language
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload.dump());
+        await(db_->run<void>([](Connection& conn) { conn.execute("DELETE FROM usage_events"); }));
+        const QDateTime at = utcFromMs(now_ - 60'000);
+        addEvent(at, c.payload, c.kind);
+        const auto days = await(lib().queryPracticeActivityGroupedByDay(
+            2, {.languageCode = std::string("fr-fr"), .workspaceId = std::string("en__fr")}));
+        const bool filtered = c.payload.contains("workspace_id");
+        const auto plain = await(lib().queryPracticeActivityGroupedByDay(2));
+        const auto& got = filtered ? days : plain;
+        if (!c.entry) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1u);
+        PracticeActivityEntry want = *c.entry;
+        want.at = at;
+        EXPECT_EQ(got[0].entries, std::vector<PracticeActivityEntry>{want});
+    }
+}
+
+TEST_F(PracticeActivityTest, StreaksCountPractisedDaysAndBridgeProtectedOnes) {
+    const QDate today(2024, 3, 10);  // New York springs forward today
+    setNow(local(today, 18));
+    const struct {
+        std::vector<int> practisedDaysAgo;
+        std::vector<int> protectedDaysAgo;
+        int streak;
+    } cases[] = {{{1, 2}, {}, 2}, {{0, 2}, {1}, 2}, {{0, 2}, {}, 1}, {{}, {0, 1}, 0}};
+    for (const auto& c : cases) {
+        await(db_->run<void>([](Connection& conn) {
+            conn.execute("DELETE FROM captures");
+            conn.execute("DELETE FROM streak_protected_days");
+        }));
+        for (int ago : c.practisedDaysAgo) addTake(local(today.addDays(-ago), 9), 30, std::string("en__fr"));
+        for (int ago : c.protectedDaysAgo) protect("en__fr", "fr", today.addDays(-ago));
+        EXPECT_EQ(await(lib().queryPracticeStreak(account_, std::string("en__fr"))), c.streak);
+    }
+
+    // Shields are read for the given language, else the workspace's target; an id without "__" reads none.
+    await(db_->run<void>([](Connection& conn) { conn.execute("DELETE FROM captures"); }));
+    addTake(local(today, 9), 30, std::string("solo"), std::string("fr"));
+    addTake(local(today.addDays(-2), 9), 30, std::string("solo"), std::string("fr"));
+    protect("solo", "fr", today.addDays(-1));
+    EXPECT_EQ(await(lib().queryPracticeStreak(account_, std::string("solo"))), 1);
+    EXPECT_EQ(await(lib().queryPracticeStreak(account_, std::string("solo"), std::string("fr"))), 2);
+
+    // A day of takes without recorded time is no practice day.
+    addTake(local(today.addDays(-1), 9), 0, std::string("zero"));
+    EXPECT_EQ(await(lib().queryPracticeStreak(account_, std::string("zero"))), 0);
+}
+
+TEST_F(PracticeActivityTest, TodaysRecordingSecondsRoundUpAndSkipDeletedTakes) {
+    for (const auto& zd : kZoneDays) {
+        SCOPED_TRACE(zd.zone);
+        useZone(zd.zone);
+        await(db_->run<void>([](Connection& c) { c.execute("DELETE FROM captures"); }));
+        setNow(local(zd.day, 15));
+        addTake(local(zd.day, 0, 10), 10.2);
+        addTake(local(zd.day, 22, 30), 20.1);
+        addTake(local(zd.day.addDays(-1), 23, 50), 100);
+        await(db_->capturesDao().deleteCapture(addTake(local(zd.day, 12), 1000)));
+        EXPECT_EQ(await(lib().queryTodayRecordingSeconds()), 31);
+    }
+}
+
+TEST_F(PracticeActivityTest, TheDashboardGathersEveryCardAndFallsBackToTheTakeStreak) {
+    setNow(local(QDate(2024, 3, 12), 12));
+    const std::optional<std::string> ws = std::string("en__fr");
+    const std::optional<std::string> fr = std::string("fr-FR");
+    for (int i = 0; i < 4; ++i) addTake(utcFromMs(now_ - (i + 1) * 60'000), 0, ws, fr, 80 + i);
+    const char* sounds[] = {"\u0283a", "ʒa", "sa", "za"};
+    for (int i = 0; i < 4; ++i) {
+        RawError e{.token = "mot" + std::string(1, char('a' + i)),
+                   .details = nlohmann::ordered_json{{"expected_ipa", sounds[i]}}.dump(),
+                   .count = i + 1,
+                   .l2Code = fr,
+                   .workspaceId = ws};
+        addError(e);
+    }
+    protect(*ws, *fr, QDate(2024, 3, 11));
+
+    HomeDashboard board = await(lib().queryHomeDashboard(account_, fr, ws));
+    EXPECT_EQ(board.topSounds.size(), 3u);
+    EXPECT_EQ(board.topSounds.front().phoneme, "z");
+    EXPECT_EQ(board.topWords.size(), 3u);
+    EXPECT_EQ(board.recentCaptures.size(), 3u);
+    EXPECT_EQ(board.avgScore, 81.5);
+    ASSERT_EQ(board.capturesByDay.size(), 1u);
+    EXPECT_EQ(board.capturesByDay[0].captures.size(), 4u);
+    EXPECT_EQ(board.activityByDay.size(), 1u);
+    EXPECT_EQ(board.protectedDays, std::set<std::string>{"2024-03-11"});
+    EXPECT_EQ(board.streak, 1);  // takes of 0 s: no practice streak, so the take streak
+
+    addTake(local(QDate(2024, 3, 12), 11), 60, ws, fr);
+    addTake(local(QDate(2024, 3, 10), 12), 60, ws, fr);
+    board = await(lib().queryHomeDashboard(account_, fr, ws));
+    EXPECT_EQ(board.streak, 2);  // the 12th and the 10th, the 11th protected; the take streak is 1
+}
+
+TEST_F(PracticeActivityTest, WorkspaceSummariesJoinTakesErrorsAndRewards) {
+    const QDate today(2024, 3, 12);
+    setNow(local(today, 12));
+    auto hoursAgo = [&](int h) { return utcFromMs(now_ - h * kHourMs); };
+    // en__fr: takes without language codes, one old score, one soft-deleted take.
+    addTake(hoursAgo(2), 30, std::string("en__fr"), std::nullopt, 70);
+    addTake(hoursAgo(30), 30, std::string("en__fr"), std::nullopt, 90);
+    addTake(hoursAgo(24 * 8), 30, std::string("en__fr"), std::nullopt, 10);
+    addTake(hoursAgo(24 * 3), 30, std::string("en__fr"),
+            std::nullopt);  // the 9th: the protected 10th bridges to it
+    await(db_->capturesDao().deleteCapture(addTake(hoursAgo(1), 30, std::string("en__fr"))));
+    // solo: no "__", older activity.
+    addTake(hoursAgo(24 * 3), 30, std::string("solo"), std::nullopt);
+    addTake(hoursAgo(1), 30, std::string("  "));  // no workspace: listed nowhere
+    protect("en__fr", "fr", today.addDays(-2));
+    addError({.token = "a", .count = 4, .workspaceId = std::string("en__fr")});
+    addError({.token = "b", .count = 9, .ageMs = 8 * kDayMs, .workspaceId = std::string("en__fr")});
+
+    RewardDao& rewards = db_->lazyDao<RewardDao>();
+    auto grant = [&](const std::string& event, const std::string& l2, std::optional<std::string> ws, int h,
+                     int xp) {
+        LedgerEntry e;
+        e.accountId = "guest";
+        e.amount = xp;
+        e.assetId = kPathXpAsset;
+        e.l2Code = l2;
+        e.at = hoursAgo(h);
+        e.reason = "path_step";
+        e.sourceEventId = event;
+        e.sourceType = "path";
+        e.workspaceId = std::move(ws);
+        ASSERT_TRUE(await(rewards.insertGrant(e)));
+    };
+    grant("x1", "fr", std::string("en__fr"), 5, 20);
+    grant("x2", " de ", std::string("en__de"), 0, 7);  // only rewards: the newest activity
+    grant("x3", "it", std::nullopt, 24 * 5, 3);        // filed under its target
+    await(rewards.setEquippedFrame({"guest", "en__fr", "fr"}, std::string("frame-gold"), hoursAgo(1)));
+
+    const auto summaries = await(lib().queryWorkspaceSummaries(account_));
+    ASSERT_EQ(summaries.size(), 4u);
+    EXPECT_EQ(summaries[0], (WorkspaceSummary{"en__de", "en", "de", 0, 0, 0, std::nullopt, 7, std::nullopt}));
+    EXPECT_EQ(summaries[1],
+              (WorkspaceSummary{"en__fr", "en", "fr", 4, 3, 4, 80.0, 20, std::string("frame-gold")}));
+    EXPECT_EQ(summaries[2], (WorkspaceSummary{"solo", "", "solo", 1, 0, 0, std::nullopt, 0, std::nullopt}));
+    EXPECT_EQ(summaries[3], (WorkspaceSummary{"it", "", "it", 0, 0, 0, std::nullopt, 3, std::nullopt}));
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
