@@ -14,6 +14,7 @@
 #include "engine/db/rows.hpp"
 #include "engine/db/sqlite_database.hpp"
 #include "engine/takes/take_records.hpp"
+#include "engine/takes/word_occurrence_builder.hpp"
 
 namespace tarvello::app {
 
@@ -43,6 +44,7 @@ class CapturesDao {
   public:
     explicit CapturesDao(AppDatabase& db);
     void setClock(DaoClock clock) { clock_ = std::move(clock); }
+    // By default the rows come from the stored analysis with plain scoring; the app plugs in its scorer.
     void setWordRowBuilder(WordRowBuilder builder) { builder_ = std::move(builder); }
     // Where take audio may be deleted from; by default "captures" beside the database file.
     void setCapturesFolder(const QString& folder) { capturesFolder_ = folder; }
@@ -109,7 +111,7 @@ class CapturesDao {
 
     AppDatabase& db_;
     DaoClock clock_ = systemDaoClock();
-    WordRowBuilder builder_;
+    WordRowBuilder builder_ = [](const Capture& c) { return buildWordOccurrencesForCapture(c); };
     QString capturesFolder_;
 };
 

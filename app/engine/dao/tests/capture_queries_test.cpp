@@ -251,6 +251,29 @@ TEST_F(CaptureQueriesTest, AnUnreadableRowIsLeftOutOfEveryTakeList) {
     EXPECT_EQ(await(dao().captureById(*good.id + 1)), std::nullopt);
 }
 
+// Without a builder of its own the DAO stores the rows the stored analysis describes.
+TEST_F(DaoTest, WordRowsComeFromTheStoredAnalysisByDefault) {
+    Capture c;
+    c.title = "Take";
+    c.startedAt = QDateTime::fromMSecsSinceEpoch(now_, Qt::UTC);
+    c.l2Code = "en-US";
+    c.score = 40;
+    c.transcriptJson =
+        R"({"words":[{"text":"Hello,","expected_ipa":"həˈloʊ","actual_ipa":"hɛloʊ","accent_markers":[{}]}]})";
+    const Capture stored = await(db_->capturesDao().addCapture(c));
+    await(db_->capturesDao().addWordOccurrencesForCapture(stored));
+    WordHistoryQuery q;
+    q.token = "hello";
+    q.expectedIpa = "həloʊ";
+    q.l2Code = "en-US";
+    const auto rows = await(db_->capturesDao().queryWordHistory(q));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].token, "Hello,");
+    EXPECT_EQ(rows[0].score, 40);
+    EXPECT_EQ(rows[0].failedPhonemes, std::vector<std::string>{"ə"});
+    EXPECT_EQ(scalar("SELECT has_accent_error FROM word_occurrences"), 1);
+}
+
 TEST_F(CaptureQueriesTest, TheFacadeForwardsTheTakeQueries) {
     ErrorLibrary library(db_);
     add(now_, [](Capture& c) {
