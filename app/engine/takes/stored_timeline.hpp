@@ -24,6 +24,7 @@ struct StoredTimelineWord {
     std::optional<int> score;
     bool scoreable = true;
     std::optional<QString> reason;
+    std::optional<QString> label;
     bool operator==(const StoredTimelineWord&) const = default;
 };
 
@@ -35,6 +36,8 @@ struct StoredTimelinePhoneme {
 
 struct StoredTimeline {
     QString source;
+    int durationMs = 0;
+    int audioOffsetMs = 0;
     QList<StoredTimelineWord> words;
     QList<StoredTimelinePhoneme> phonemes;
     bool operator==(const StoredTimeline&) const = default;
@@ -44,6 +47,10 @@ struct StoredTimeline {
 // and phonemes can be read.
 std::optional<StoredTimeline> storedTimelineFromJson(const nlohmann::json& value);
 QList<PhonemeAlignment> alignmentsOfTimeline(const std::optional<StoredTimeline>& timeline);
+
+// The stored forms, keys in the order readers and peers expect; optional keys only when present.
+nlohmann::ordered_json toJson(const StoredTimeline& timeline);
+nlohmann::ordered_json phonemeAlignmentsToPersistedJson(const QList<PhonemeAlignment>& alignments);
 
 // A "phoneme_alignments" value: entries that are not objects or lack a non-negative
 // "word_index" are skipped; a member of the wrong type throws JsonTypeError.
