@@ -123,7 +123,7 @@ QFuture<std::map<std::string, ScriptPracticeStat>> CapturesDao::queryPracticeSta
     return db_.run<std::map<std::string, ScriptPracticeStat>>([filter](Connection& c) {
         std::map<std::string, ScriptPracticeStat> out;
         const auto rows = c.select("SELECT source_mode, COUNT(id) AS n, MAX(started_at) AS last FROM captures" +
-                                       filter.where() + " GROUP BY source_mode",
+                                       filter.where() + " GROUP BY source_mode ORDER BY source_mode",
                                    filter.args);
         for (const ResultRow& r : rows) {
             try {

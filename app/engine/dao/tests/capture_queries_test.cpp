@@ -193,7 +193,7 @@ TEST_F(CaptureQueriesTest, PracticeStatsGroupLiveTakesBySourceUnderTheTrimmedId)
     });
     const auto stats = await(dao().queryPracticeStatsBySourceMode(std::string(" en-US "), std::string(" en-us ")));
     ASSERT_EQ(stats.size(), 1u);
-    // " poem" sorts before "poem" in the grouped result, so "poem" is met last and wins.
+    // Groups are met in source order: " poem" before "poem", so "poem" is met last and wins.
     EXPECT_EQ(stats.at("poem"),
               (ScriptPracticeStat{2, QDateTime::fromMSecsSinceEpoch(now_ - 1000, Qt::UTC)}));
 }
