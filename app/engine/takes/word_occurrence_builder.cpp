@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <set>
 
+#include "data/language_registry.hpp"
 #include "data/prosody/records/json_reading.hpp"
 #include "engine/takes/word_normalization.hpp"
 
@@ -170,6 +172,12 @@ std::map<int, int> plainTimelineWordScores(const std::string&, const std::option
 
 }  // namespace
 
+bool familyContrastsLength(const std::string& family) {
+    static const std::set<std::string> families{"cs", "de", "et", "fi", "hu", "it", "ja",
+                                                "lt", "lv", "nb", "nl", "sk", "sv"};
+    return families.count(family) > 0;
+}
+
 std::string scriptMatchForm(const std::string& word) {
     QString out;
     for (const QChar c : QString::fromStdString(word).toLower())
@@ -179,7 +187,10 @@ std::string scriptMatchForm(const std::string& word) {
 
 WordScoringServices WordScoringServices::plain() {
     WordScoringServices s;
-    s.contrastsLength = [](const std::string&) { return false; };
+    s.contrastsLength = [](const std::string& l2Code) {
+        const auto family = LanguageRegistry::familyForCode(QString::fromStdString(l2Code));
+        return family && familyContrastsLength(family->toStdString());
+    };
     s.projectOntoScript = plainProjection;
     s.scriptMatchedAlignments = plainScriptMatchedAlignments;
     s.timelineWordScores = plainTimelineWordScores;

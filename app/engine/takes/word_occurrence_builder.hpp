@@ -48,9 +48,9 @@ struct WordScoreRequest {
 };
 
 // What the builder asks of pronunciation scoring, one function each so the scorer can be plugged
-// in whole. `plain()` gives self-contained versions: script projection by word matching, engine
-// timeline scores as stored, the engine score (else the take's) as word score, and the failed
-// phonemes from the plain phoneme diff.
+// in whole. `plain()` gives self-contained versions: length contrast by language family, script
+// projection by word matching, engine timeline scores as stored, the engine score (else the
+// take's) as word score, and the failed phonemes from the plain phoneme diff.
 struct WordScoringServices {
     // Whether the language tells phonemes apart by length.
     std::function<bool(const std::string& l2Code)> contrastsLength;
@@ -75,6 +75,9 @@ struct WordScoringServices {
 // not a string, which throws JsonTypeError: the take writer never stores one.
 std::vector<BuiltWordOccurrence> buildWordOccurrencesForCapture(
     const Capture& capture, const WordScoringServices& services = WordScoringServices::plain());
+
+// Whether a language family tells vowels apart by length ("de", "fi", "ja", …).
+bool familyContrastsLength(const std::string& family);
 
 // The lower-cased letters and digits of a word, the form script words are matched in.
 std::string scriptMatchForm(const std::string& word);

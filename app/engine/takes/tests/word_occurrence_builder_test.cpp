@@ -127,6 +127,16 @@ TEST(WordOccurrenceBuilder, ScriptTakesGiveOneRowPerScriptWordFromTheTimeline) {
     for (const auto& r : rows) EXPECT_FALSE(r.hasAccentError);
 }
 
+// Length is a sound of its own only where the language tells vowels apart by it.
+TEST(WordOccurrenceBuilder, LengthCountsInLanguagesThatContrastIt) {
+    for (const auto& [l2, failed] : {std::pair{"de-DE", std::vector<std::string>{"iː"}},
+                                     std::pair{"en-US", std::vector<std::string>{}}}) {
+        Capture c = takeWith({{"words", {word("Sie", "ziː", "zi")}}});
+        c.l2Code = l2;
+        EXPECT_EQ(buildWordOccurrencesForCapture(c).at(0).failedPhonemes, failed) << l2;
+    }
+}
+
 TEST(WordOccurrenceBuilder, ScoringServicesArePluggable) {
     WordScoringServices services = WordScoringServices::plain();
     services.contrastsLength = [](const std::string&) { return true; };
