@@ -26,7 +26,8 @@ AudioScope audioScope(const char* timeColumn, const std::optional<std::int64_t>&
 
 std::vector<std::string> pathsIn(Connection& c, const std::string& table, const AudioScope& scope) {
     std::vector<std::string> out;
-    for (const ResultRow& r : c.select("SELECT audio_path FROM " + table + " WHERE " + scope.where, scope.args))
+    for (const ResultRow& r :
+         c.select("SELECT audio_path FROM " + table + " WHERE " + scope.where, scope.args))
         out.push_back(rowcodec::textOf(r.at("audio_path")));
     return out;
 }
@@ -41,7 +42,8 @@ Companion clearedAudio(std::int64_t now) {
 
 }  // namespace
 
-QFuture<CaptureAudioCleanupResult> CapturesDao::deleteCaptureAudio(std::optional<std::chrono::milliseconds> age) {
+QFuture<CaptureAudioCleanupResult> CapturesDao::deleteCaptureAudio(
+    std::optional<std::chrono::milliseconds> age) {
     const std::int64_t now = clock_();
     std::optional<std::int64_t> cutoff;
     if (age) cutoff = now - age->count();
@@ -65,7 +67,8 @@ QFuture<CaptureAudioCleanupResult> CapturesDao::deleteCaptureAudio(std::optional
                      "capture_id IN (SELECT id FROM captures WHERE " + takes.where + ")", takes.args);
             c.update(Captures{}, clearedAudio<CapturesCompanion>(now), takes.where, takes.args);
             c.update(DrillAttempts{}, clearedAudio<DrillAttemptsCompanion>(now), drills.where, drills.args);
-            c.update(WordRepairAttempts{}, clearedAudio<WordRepairAttemptsCompanion>(now), repairs.where, repairs.args);
+            c.update(WordRepairAttempts{}, clearedAudio<WordRepairAttemptsCompanion>(now), repairs.where,
+                     repairs.args);
         });
         // Only after the commit, one file at a time and each once; stored paths can come from
         // another device, so only files inside this account's captures folder are removed.
@@ -73,14 +76,16 @@ QFuture<CaptureAudioCleanupResult> CapturesDao::deleteCaptureAudio(std::optional
         for (const std::string& p : paths) {
             if (std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
             seen.push_back(p);
-            if (!trimmed(p).empty() && deleteCaptureFile(folder, QString::fromStdString(p))) ++result.filesDeleted;
+            if (!trimmed(p).empty() && deleteCaptureFile(folder, QString::fromStdString(p)))
+                ++result.filesDeleted;
         }
         return result;
     });
 }
 
-QFuture<std::int64_t> CapturesDao::assignUnscopedRowsToWorkspace(const std::string& l1Code, const std::string& l2Code,
-                                                                  const std::string& workspaceId) {
+QFuture<std::int64_t> CapturesDao::assignUnscopedRowsToWorkspace(const std::string& l1Code,
+                                                                 const std::string& l2Code,
+                                                                 const std::string& workspaceId) {
     const std::string l1 = trimmed(l1Code), l2 = trimmed(l2Code), workspace = trimmed(workspaceId);
     if (l1.empty() || l2.empty() || workspace.empty()) return QtFuture::makeReadyFuture(std::int64_t{0});
     const std::int64_t now = clock_();

@@ -38,7 +38,9 @@ ordered_json wordObject(const TakeAnalysisFields& r, std::size_t i, const QMap<i
     ordered_json accents = ordered_json::array();
     for (const engine::AccentMarker& m : r.accentMarkers)
         if (m.wordIndex == index)
-            accents.push_back({{"expected_ipa", m.expectedIpa}, {"actual_ipa", m.actualIpa}, {"edit_distance", m.editDistance}});
+            accents.push_back({{"expected_ipa", m.expectedIpa},
+                               {"actual_ipa", m.actualIpa},
+                               {"edit_distance", m.editDistance}});
     w["accent_markers"] = std::move(accents);
     ordered_json stress = ordered_json::array();
     for (const StressMarker& m : r.stressMarkers)
@@ -69,7 +71,8 @@ std::optional<std::string> recordingQualityLabel(const nlohmann::json& value) {
     return text;
 }
 
-ordered_json buildTranscriptPayload(std::chrono::milliseconds takeDuration, const std::optional<std::string>& expectedText,
+ordered_json buildTranscriptPayload(std::chrono::milliseconds takeDuration,
+                                    const std::optional<std::string>& expectedText,
                                     const std::string& languageCode,
                                     const std::optional<std::string>& originalExpectedText,
                                     const TakeAnalysisFields& r, const TranscriptPayloadOptions& o) {
@@ -84,7 +87,8 @@ ordered_json buildTranscriptPayload(std::chrono::milliseconds takeDuration, cons
         std::optional<QString> label;
         if (r.recordingQuality) label = qtext(recordingQualityLabel(*r.recordingQuality));
         std::optional<IntonationIntent> intent;
-        if (o.intonationIntent) intent = intonationIntentFromWire(QString::fromStdString(*o.intonationIntent));
+        if (o.intonationIntent)
+            intent = intonationIntentFromWire(QString::fromStdString(*o.intonationIntent));
         prosody = analyzeProsody(static_cast<int>(durationMs), r.f0Contour, r.f0HopMs,
                                  LanguageRegistry::familyForCode(language), intent, label);
     }
@@ -107,7 +111,8 @@ ordered_json buildTranscriptPayload(std::chrono::milliseconds takeDuration, cons
     out["elapsed_ms"] = takeDuration.count();
     if (o.audioDuration) out["audio_duration_ms"] = o.audioDuration->count();
     if (r.totalDurationMs > 0) out["alignment_duration_ms"] = r.totalDurationMs;
-    if (!r.phonemeAlignments.isEmpty()) out["phoneme_alignments"] = phonemeAlignmentsToPersistedJson(r.phonemeAlignments);
+    if (!r.phonemeAlignments.isEmpty())
+        out["phoneme_alignments"] = phonemeAlignmentsToPersistedJson(r.phonemeAlignments);
     if (r.reviewTimeline) out["review_timeline"] = toJson(*r.reviewTimeline);
     if (r.heard) out["heard"] = *r.heard;
     if (!r.analysisTraces.empty()) out["analysis_traces"] = r.analysisTraces;
@@ -128,13 +133,13 @@ ordered_json buildTranscriptPayload(std::chrono::milliseconds takeDuration, cons
     return out;
 }
 
-std::string buildTranscriptJson(std::optional<std::chrono::milliseconds> audioDuration,
-                                std::chrono::milliseconds takeDuration, const std::optional<std::string>& expectedText,
-                                const std::optional<std::string>& intonationIntent, const std::string& languageCode,
-                                const std::optional<std::string>& originalExpectedText, const TakeAnalysisFields& result,
-                                const std::optional<ordered_json>& toneAnalysis,
-                                const std::optional<ordered_json>& engineDebug, bool refined,
-                                const std::optional<std::string>& targetNotationStamp) {
+std::string buildTranscriptJson(
+    std::optional<std::chrono::milliseconds> audioDuration, std::chrono::milliseconds takeDuration,
+    const std::optional<std::string>& expectedText, const std::optional<std::string>& intonationIntent,
+    const std::string& languageCode, const std::optional<std::string>& originalExpectedText,
+    const TakeAnalysisFields& result, const std::optional<ordered_json>& toneAnalysis,
+    const std::optional<ordered_json>& engineDebug, bool refined,
+    const std::optional<std::string>& targetNotationStamp) {
     TranscriptPayloadOptions options;
     options.audioDuration = audioDuration;
     options.engineDebug = engineDebug;
@@ -142,7 +147,9 @@ std::string buildTranscriptJson(std::optional<std::chrono::milliseconds> audioDu
     options.refined = refined;
     options.targetNotationStamp = targetNotationStamp;
     options.toneAnalysis = toneAnalysis;
-    return buildTranscriptPayload(takeDuration, expectedText, languageCode, originalExpectedText, result, options).dump();
+    return buildTranscriptPayload(takeDuration, expectedText, languageCode, originalExpectedText, result,
+                                  options)
+        .dump();
 }
 
 }  // namespace tarvello::app

@@ -45,8 +45,8 @@ struct TakeAnalysisFields {
 struct TranscriptPayloadOptions {
     std::optional<std::chrono::milliseconds> audioDuration;
     std::optional<nlohmann::ordered_json> engineDebug;  // written only when not empty
-    bool includeProsody = true;  // the live review leaves it out
-    std::optional<std::string> intonationIntent;  // wire text
+    bool includeProsody = true;                         // the live review leaves it out
+    std::optional<std::string> intonationIntent;        // wire text
     bool refined = false;
     std::optional<std::string> targetNotationStamp;
     std::optional<nlohmann::ordered_json> toneAnalysis;
@@ -60,14 +60,13 @@ nlohmann::ordered_json buildTranscriptPayload(std::chrono::milliseconds takeDura
                                               const TranscriptPayloadOptions& options = {});
 
 // The payload with prosody, as compact JSON text: what a take stores.
-std::string buildTranscriptJson(std::optional<std::chrono::milliseconds> audioDuration,
-                                std::chrono::milliseconds takeDuration, const std::optional<std::string>& expectedText,
-                                const std::optional<std::string>& intonationIntent, const std::string& languageCode,
-                                const std::optional<std::string>& originalExpectedText,
-                                const TakeAnalysisFields& result,
-                                const std::optional<nlohmann::ordered_json>& toneAnalysis,
-                                const std::optional<nlohmann::ordered_json>& engineDebug = {}, bool refined = false,
-                                const std::optional<std::string>& targetNotationStamp = {});
+std::string buildTranscriptJson(
+    std::optional<std::chrono::milliseconds> audioDuration, std::chrono::milliseconds takeDuration,
+    const std::optional<std::string>& expectedText, const std::optional<std::string>& intonationIntent,
+    const std::string& languageCode, const std::optional<std::string>& originalExpectedText,
+    const TakeAnalysisFields& result, const std::optional<nlohmann::ordered_json>& toneAnalysis,
+    const std::optional<nlohmann::ordered_json>& engineDebug = {}, bool refined = false,
+    const std::optional<std::string>& targetNotationStamp = {});
 
 // The quality label prosody and tone analysis see: a take that is only too quiet counts as
 // "fair", not "poor". None unless the value is an object with a text "quality".

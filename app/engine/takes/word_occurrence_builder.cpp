@@ -43,8 +43,9 @@ std::optional<ParsedWord> parseWord(const json& entry) {
     if (!entry.is_object()) return std::nullopt;
     const auto text = entry.find("text");
     if (text == entry.end() || !text->is_string() || text->get<std::string>().empty()) return std::nullopt;
-    return ParsedWord{text->get<std::string>(), textForm(entry, "expected_ipa"), textForm(entry, "actual_ipa"),
-                      nonEmptyArray(entry, "accent_markers"), nonEmptyArray(entry, "stress_markers")};
+    return ParsedWord{text->get<std::string>(), textForm(entry, "expected_ipa"),
+                      textForm(entry, "actual_ipa"), nonEmptyArray(entry, "accent_markers"),
+                      nonEmptyArray(entry, "stress_markers")};
 }
 
 QList<StressMarker> readTopLevelStressMarkers(const json& value) {
@@ -74,7 +75,8 @@ std::vector<ParsedWord> projectedWords(const ScriptProjection& p) {
     return out;
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> alignmentBounds(const QList<PhonemeAlignment>& alignments) {
+std::optional<std::pair<std::int64_t, std::int64_t>> alignmentBounds(
+    const QList<PhonemeAlignment>& alignments) {
     std::optional<std::int64_t> start, end;
     for (const PhonemeAlignment& a : alignments) {
         if (a.endMs <= a.startMs) continue;
@@ -120,8 +122,10 @@ std::optional<ScriptProjection> plainProjection(const ScriptProjectionRequest& r
     }
     std::vector<const StoredTimelineWord*> matched(n, nullptr);
     for (const StoredTimelineWord& tw : r.timelineWords)
-        if (sameScriptWord(tw.word, p.scriptWords, tw.wordIndex)) matched[static_cast<std::size_t>(tw.wordIndex)] = &tw;
-    auto pick = [&](std::size_t i, const std::optional<QString>& fromTimeline, const std::vector<std::string>& heard) {
+        if (sameScriptWord(tw.word, p.scriptWords, tw.wordIndex))
+            matched[static_cast<std::size_t>(tw.wordIndex)] = &tw;
+    auto pick = [&](std::size_t i, const std::optional<QString>& fromTimeline,
+                    const std::vector<std::string>& heard) {
         if (fromTimeline) {
             const std::string t = fromTimeline->trimmed().toStdString();
             if (!t.empty()) return t;
@@ -130,8 +134,8 @@ std::optional<ScriptProjection> plainProjection(const ScriptProjectionRequest& r
         return w && *w < heard.size() ? heard[*w] : std::string();
     };
     for (std::size_t i = 0; i < n; ++i) {
-        p.expectedIpas.push_back(
-            pick(i, matched[i] ? std::optional<QString>(matched[i]->expectedIpa) : std::nullopt, r.expectedIpas));
+        p.expectedIpas.push_back(pick(
+            i, matched[i] ? std::optional<QString>(matched[i]->expectedIpa) : std::nullopt, r.expectedIpas));
         p.actualIpas.push_back(pick(i, matched[i] ? matched[i]->actualIpa : std::nullopt, r.actualIpas));
     }
     for (const StressMarker& m : r.stressMarkers) {
@@ -198,9 +202,8 @@ WordScoringServices WordScoringServices::plain() {
         if (r.engineWordScore) return *r.engineWordScore;
         return r.fallbackScore;
     };
-    s.witnessDiff = [](const std::string& actual, const std::string& expected, const std::string&, bool preserveLength) {
-        return diffPhonemes(actual, expected, {}, preserveLength);
-    };
+    s.witnessDiff = [](const std::string& actual, const std::string& expected, const std::string&,
+                       bool preserveLength) { return diffPhonemes(actual, expected, {}, preserveLength); };
     return s;
 }
 
@@ -268,7 +271,8 @@ std::vector<BuiltWordOccurrence> buildWordOccurrencesForCapture(const Capture& c
         const QList<PhonemeAlignment> matched = services.scriptMatchedAlignments(timeline, scriptWords);
         if (!matched.isEmpty()) alignments = matched;
     }
-    const std::map<int, int> engineScores = services.timelineWordScores(l2, timeline, scriptWords, preserveLength);
+    const std::map<int, int> engineScores =
+        services.timelineWordScores(l2, timeline, scriptWords, preserveLength);
 
     std::map<int, QList<PhonemeAlignment>> byWord;
     for (const PhonemeAlignment& a : alignments) byWord[a.wordIndex].append(a);
@@ -277,7 +281,8 @@ std::vector<BuiltWordOccurrence> buildWordOccurrencesForCapture(const Capture& c
         const ParsedWord& w = words[i];
         const int index = static_cast<int>(i);
         const auto own = byWord.find(index);
-        const QList<PhonemeAlignment> wordAlignments = own == byWord.end() ? QList<PhonemeAlignment>{} : own->second;
+        const QList<PhonemeAlignment> wordAlignments =
+            own == byWord.end() ? QList<PhonemeAlignment>{} : own->second;
         BuiltWordOccurrence row;
         row.workspaceId = capture.workspaceId;
         row.l1Code = capture.l1Code;
@@ -289,9 +294,10 @@ std::vector<BuiltWordOccurrence> buildWordOccurrencesForCapture(const Capture& c
         row.expectedIpa = w.expectedIpa;
         row.expectedIpaNorm = normalizeExpectedIpa(w.expectedIpa);
         if (!w.actualIpa.empty()) row.actualIpa = w.actualIpa;
-        WordScoreRequest score{w.actualIpa, wordAlignments, w.expectedIpa, l2, std::nullopt, capture.score,
-                               w.hasStressError, preserveLength};
-        if (const auto e = engineScores.find(index); e != engineScores.end()) score.engineWordScore = e->second;
+        WordScoreRequest score{w.actualIpa,  wordAlignments, w.expectedIpa,    l2,
+                               std::nullopt, capture.score,  w.hasStressError, preserveLength};
+        if (const auto e = engineScores.find(index); e != engineScores.end())
+            score.engineWordScore = e->second;
         row.score = services.wordScore(score);
         if (const auto bounds = alignmentBounds(wordAlignments)) {
             row.startMs = bounds->first;
@@ -300,7 +306,8 @@ std::vector<BuiltWordOccurrence> buildWordOccurrencesForCapture(const Capture& c
         row.hasAccentError = w.hasAccentError;
         row.hasStressError = w.hasStressError;
         if (!trimmedText(w.expectedIpa).empty())
-            for (const PhonemeToken& t : services.witnessDiff(w.actualIpa, w.expectedIpa, l2, preserveLength).expected)
+            for (const PhonemeToken& t :
+                 services.witnessDiff(w.actualIpa, w.expectedIpa, l2, preserveLength).expected)
                 if (t.kind != PhonemeKind::match) row.failedPhonemes.push_back(t.symbol);
         row.captureStartedAtMs = capture.startedAt.toMSecsSinceEpoch();
         row.targetNotationStamp = stamp;

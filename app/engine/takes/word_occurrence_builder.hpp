@@ -56,7 +56,8 @@ struct WordScoringServices {
     std::function<bool(const std::string& l2Code)> contrastsLength;
     std::function<std::optional<ScriptProjection>(const ScriptProjectionRequest&)> projectOntoScript;
     // The timeline phonemes that belong to the script word they claim.
-    std::function<QList<PhonemeAlignment>(const std::optional<StoredTimeline>&, const std::vector<std::string>&)>
+    std::function<QList<PhonemeAlignment>(const std::optional<StoredTimeline>&,
+                                          const std::vector<std::string>&)>
         scriptMatchedAlignments;
     // Engine word scores by word index (only words matching the script word at their index).
     std::function<std::map<int, int>(const std::string& l2Code, const std::optional<StoredTimeline>&,
@@ -64,8 +65,8 @@ struct WordScoringServices {
         timelineWordScores;
     std::function<std::optional<std::int64_t>(const WordScoreRequest&)> wordScore;
     // The diff whose expected side names the phonemes that failed.
-    std::function<PhonemeDiff(const std::string& actualIpa, const std::string& expectedIpa, const std::string& l2Code,
-                              bool preserveLength)>
+    std::function<PhonemeDiff(const std::string& actualIpa, const std::string& expectedIpa,
+                              const std::string& l2Code, bool preserveLength)>
         witnessDiff;
 
     static WordScoringServices plain();

@@ -19,30 +19,38 @@ class CaptureRetentionTest : public DaoTest {
         await(db_->run<void>([sql, args](Connection& c) { c.execute(sql, args); }));
     }
     SqlValue path(const QString& p) { return p.isNull() ? SqlValue() : SqlValue(p.toStdString()); }
-    std::int64_t take(std::int64_t startedAt, const QString& audio, std::optional<std::int64_t> deletedAt = {}) {
-        execute("INSERT INTO captures (sync_id, title, started_at, duration_s, transcript_json, audio_path, created_at,"
-                " updated_at, deleted_at) VALUES (?, 't', ?, 1, '{}', ?, 0, 0, ?)",
-                {nextId('c'), SqlValue(startedAt), path(audio),
-                 deletedAt ? SqlValue(*deletedAt) : SqlValue()});
+    std::int64_t take(std::int64_t startedAt, const QString& audio,
+                      std::optional<std::int64_t> deletedAt = {}) {
+        execute(
+            "INSERT INTO captures (sync_id, title, started_at, duration_s, transcript_json, audio_path, "
+            "created_at,"
+            " updated_at, deleted_at) VALUES (?, 't', ?, 1, '{}', ?, 0, 0, ?)",
+            {nextId('c'), SqlValue(startedAt), path(audio), deletedAt ? SqlValue(*deletedAt) : SqlValue()});
         return scalar("SELECT MAX(id) FROM captures");
     }
     void drill(std::int64_t startedAt, const QString& audio) {
-        execute("INSERT INTO drill_attempts (sync_id, phoneme, started_at, sentence_text, audio_path, created_at,"
-                " updated_at) VALUES (?, 'θ', ?, 's', ?, 0, 0)",
-                {nextId('d'), SqlValue(startedAt), path(audio)});
+        execute(
+            "INSERT INTO drill_attempts (sync_id, phoneme, started_at, sentence_text, audio_path, created_at,"
+            " updated_at) VALUES (?, 'θ', ?, 's', ?, 0, 0)",
+            {nextId('d'), SqlValue(startedAt), path(audio)});
     }
     void repair(std::int64_t createdAt, const QString& audio) {
-        execute("INSERT INTO word_repair_attempts (sync_id, session_id, l2_code, token, expected_ipa, entry_point,"
-                " attempt_number, status, audio_path, created_at, updated_at)"
-                " VALUES (?, 's', 'en-US', 'w', 'w', 'word_coach', 1, 'passed', ?, ?, 0)",
-                {nextId('r'), path(audio), SqlValue(createdAt)});
+        execute(
+            "INSERT INTO word_repair_attempts (sync_id, session_id, l2_code, token, expected_ipa, "
+            "entry_point,"
+            " attempt_number, status, audio_path, created_at, updated_at)"
+            " VALUES (?, 's', 'en-US', 'w', 'w', 'word_coach', 1, 'passed', ?, ?, 0)",
+            {nextId('r'), path(audio), SqlValue(createdAt)});
     }
     void errorEntry(std::int64_t captureId, const QString& audio, const std::string& workspace = {}) {
-        execute("INSERT INTO error_entries (sync_id, kind, token, severity, summary, details, time_bucket, created_at,"
-                " updated_at, capture_id, audio_path, workspace_id) VALUES (?, 'accent', 't', 'low', ?, '{}', 0, 0, 0,"
-                " ?, ?, ?)",
-                {nextId('e'), SqlValue(std::to_string(seq_)), SqlValue(captureId),
-                 path(audio), workspace.empty() ? SqlValue() : SqlValue(workspace)});
+        execute(
+            "INSERT INTO error_entries (sync_id, kind, token, severity, summary, details, time_bucket, "
+            "created_at,"
+            " updated_at, capture_id, audio_path, workspace_id) VALUES (?, 'accent', 't', 'low', ?, '{}', 0, "
+            "0, 0,"
+            " ?, ?, ?)",
+            {nextId('e'), SqlValue(std::to_string(seq_)), SqlValue(captureId), path(audio),
+             workspace.empty() ? SqlValue() : SqlValue(workspace)});
     }
     QString inCaptures(const char* name) { return writeFile(QDir(capturesFolder()).filePath(name)); }
     SqlValue nextId(char prefix) {
@@ -65,15 +73,15 @@ TEST_F(CaptureRetentionTest, OldAudioIsClearedAndItsFilesDeletedOnce) {
     const QString young = inCaptures("young.wav");
     const QString repairOld = inCaptures("repair.wav");
     const std::int64_t old = take(cutoff - 1, shared);
-    take(cutoff - 5, shared);                                        // same file: two records, one file
+    take(cutoff - 5, shared);  // same file: two records, one file
     const std::int64_t gone = take(cutoff - 9, QDir(capturesFolder()).filePath("missing.wav"));
-    take(cutoff - 9, inCaptures("deleted.wav"), cutoff);             // soft-deleted takes are cleaned too
-    const std::int64_t edge = take(cutoff, young);                  // exactly at the cut-off: kept
+    take(cutoff - 9, inCaptures("deleted.wav"), cutoff);  // soft-deleted takes are cleaned too
+    const std::int64_t edge = take(cutoff, young);        // exactly at the cut-off: kept
     drill(cutoff - 1, inCaptures("drill.wav"));
     drill(cutoff, inCaptures("drill-young.wav"));
     repair(cutoff - 1, repairOld);
     repair(cutoff + 1, inCaptures("repair-young.wav"));
-    errorEntry(old, QString());                                      // already without audio: still stamped
+    errorEntry(old, QString());  // already without audio: still stamped
     errorEntry(gone, shared);
     errorEntry(edge, young);
 
@@ -112,7 +120,8 @@ TEST_F(CaptureRetentionTest, AFailedTransactionDeletesNoFile) {
     const QString audio = inCaptures("kept.wav");
     take(0, audio);
     drill(0, inCaptures("drill.wav"));
-    execute("CREATE TRIGGER refuse BEFORE UPDATE ON drill_attempts BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    execute(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON drill_attempts BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(await(dao().deleteCaptureAudio(std::nullopt)), std::exception);
     EXPECT_TRUE(QFile::exists(audio));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures WHERE audio_path IS NOT NULL"), 1);
@@ -121,7 +130,8 @@ TEST_F(CaptureRetentionTest, AFailedTransactionDeletesNoFile) {
 TEST_F(CaptureRetentionTest, UnscopedRowsJoinTheWorkspace) {
     const std::int64_t none = take(0, QString());
     execute("UPDATE captures SET workspace_id = '' WHERE id = ?", {SqlValue(take(0, QString(), 5))});
-    execute("UPDATE captures SET workspace_id = 'fr-fr', l2_code = 'fr-FR' WHERE id = ?", {SqlValue(take(0, QString()))});
+    execute("UPDATE captures SET workspace_id = 'fr-fr', l2_code = 'fr-FR' WHERE id = ?",
+            {SqlValue(take(0, QString()))});
     errorEntry(none, QString());
     errorEntry(none, QString(), "fr-fr");
 
@@ -132,7 +142,8 @@ TEST_F(CaptureRetentionTest, UnscopedRowsJoinTheWorkspace) {
 
     EXPECT_EQ(await(library.assignUnscopedRowsToWorkspace(" de-DE ", "en-US ", " en-us")), 3);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures WHERE workspace_id = 'en-us' AND l1_code = 'de-DE' AND"
-                     " l2_code = 'en-US' AND updated_at = " + std::to_string(now_)),
+                     " l2_code = 'en-US' AND updated_at = " +
+                     std::to_string(now_)),
               2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures WHERE workspace_id = 'fr-fr' AND l2_code = 'fr-FR'"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE workspace_id = 'en-us'"), 1);

@@ -28,32 +28,41 @@ json word(const std::string& text, const std::string& expected = {}, const std::
 }
 
 json alignment(int wordIndex, int start, int end) {
-    return {{"word_index", wordIndex}, {"ipa", "a"}, {"start_ms", start}, {"end_ms", end}, {"scoreable", true}};
+    return {
+        {"word_index", wordIndex}, {"ipa", "a"}, {"start_ms", start}, {"end_ms", end}, {"scoreable", true}};
 }
 
 TEST(WordOccurrenceBuilder, MalformedAnalysesGiveNoRows) {
     Capture noId = takeWith({{"words", {"hello"}}});
     noId.id.reset();
     EXPECT_TRUE(buildWordOccurrencesForCapture(noId).empty());
-    for (const char* text : {"[]", "not json", R"({"words":[]})", R"({"words":"hello"})", R"({"words":["",3]})"}) {
+    for (const char* text :
+         {"[]", "not json", R"({"words":[]})", R"({"words":"hello"})", R"({"words":["",3]})"}) {
         Capture c = takeWith({});
         c.transcriptJson = text;
         EXPECT_TRUE(buildWordOccurrencesForCapture(c).empty()) << text;
     }
     // The writer never stores a non-text expected text; reading one is an error, not a silent guess.
-    EXPECT_THROW(buildWordOccurrencesForCapture(takeWith({{"words", {"a"}}, {"expected_text", 3}})), JsonTypeError);
+    EXPECT_THROW(buildWordOccurrencesForCapture(takeWith({{"words", {"a"}}, {"expected_text", 3}})),
+                 JsonTypeError);
 }
 
 TEST(WordOccurrenceBuilder, FreeSpeechWordsBecomeRowsInOrder) {
     json accented = word("There", "ðɛɹ", "dɛɹ");
-    accented["accent_markers"] = json::array({{{"expected_ipa", "ðɛɹ"}, {"actual_ipa", "dɛɹ"}, {"edit_distance", 1}}});
+    accented["accent_markers"] =
+        json::array({{{"expected_ipa", "ðɛɹ"}, {"actual_ipa", "dɛɹ"}, {"edit_distance", 1}}});
     const json analysis = {
         {"words", json::array({"hi", "", 5, word(""), accented, word("you", "ju")})},
         {"target_notation_stamp", "  en-us|learner-notation.v2 "},
-        {"phoneme_alignments", json::array({alignment(1, 120, 180), alignment(1, 150, 260), alignment(2, 300, 300)})},
-        {"stress_markers", json::array({{{"word_index", 2}, {"word", "you"}, {"expected_ipa", "ju"},
-                                         {"expected_phoneme_index", 0}, {"actual_phoneme_index", 1},
-                                         {"expected_stress_ortho_index", 0}, {"actual_stress_ortho_index", 1}}})},
+        {"phoneme_alignments",
+         json::array({alignment(1, 120, 180), alignment(1, 150, 260), alignment(2, 300, 300)})},
+        {"stress_markers", json::array({{{"word_index", 2},
+                                         {"word", "you"},
+                                         {"expected_ipa", "ju"},
+                                         {"expected_phoneme_index", 0},
+                                         {"actual_phoneme_index", 1},
+                                         {"expected_stress_ortho_index", 0},
+                                         {"actual_stress_ortho_index", 1}}})},
     };
     const auto rows = buildWordOccurrencesForCapture(takeWith(analysis));
     ASSERT_EQ(rows.size(), 3u);
@@ -98,17 +107,30 @@ TEST(WordOccurrenceBuilder, ScriptTakesGiveOneRowPerScriptWordFromTheTimeline) {
         {"duration_ms", 1000},
         {"audio_offset_ms", 0},
         {"words", json::array({
-                      {{"word_index", 0}, {"word", "good"}, {"start_ms", 0}, {"end_ms", 200}, {"expected_ipa", "ɡʊd"},
-                       {"actual_ipa", "ɡʊt"}, {"score_0_100", 71}, {"scoreable", true}},
-                      {{"word_index", 1}, {"word", "morning"}, {"start_ms", 200}, {"end_ms", 600},
-                       {"expected_ipa", "mɔɹnɪŋ"}, {"scoreable", false}, {"reason", "absent"}},
+                      {{"word_index", 0},
+                       {"word", "good"},
+                       {"start_ms", 0},
+                       {"end_ms", 200},
+                       {"expected_ipa", "ɡʊd"},
+                       {"actual_ipa", "ɡʊt"},
+                       {"score_0_100", 71},
+                       {"scoreable", true}},
+                      {{"word_index", 1},
+                       {"word", "morning"},
+                       {"start_ms", 200},
+                       {"end_ms", 600},
+                       {"expected_ipa", "mɔɹnɪŋ"},
+                       {"scoreable", false},
+                       {"reason", "absent"}},
                   })},
-        {"phonemes", json::array({{{"word_index", 0}, {"word", "good"}, {"ipa", "ɡ"}, {"start_ms", 10}, {"end_ms", 90}},
-                                  {{"word_index", 1}, {"word", "mourning"}, {"ipa", "m"}, {"start_ms", 200},
-                                   {"end_ms", 260}}})},
+        {"phonemes",
+         json::array(
+             {{{"word_index", 0}, {"word", "good"}, {"ipa", "ɡ"}, {"start_ms", 10}, {"end_ms", 90}},
+              {{"word_index", 1}, {"word", "mourning"}, {"ipa", "m"}, {"start_ms", 200}, {"end_ms", 260}}})},
     };
     json accented = word("good", "ɡʊd", "ɡʊt");
-    accented["accent_markers"] = json::array({{{"expected_ipa", "ɡʊd"}, {"actual_ipa", "ɡʊt"}, {"edit_distance", 1}}});
+    accented["accent_markers"] =
+        json::array({{{"expected_ipa", "ɡʊd"}, {"actual_ipa", "ɡʊt"}, {"edit_distance", 1}}});
     const json analysis = {{"words", json::array({accented, word("uh"), word("morning", "mɔɹnɪŋ")})},
                            {"expected_text", " Good morning, friend "},
                            {"review_timeline", timeline}};
@@ -143,7 +165,8 @@ TEST(WordOccurrenceBuilder, ScoringServicesArePluggable) {
     services.wordScore = [](const WordScoreRequest& r) -> std::optional<std::int64_t> {
         return r.preserveLength ? 99 : 1;
     };
-    const auto rows = buildWordOccurrencesForCapture(takeWith({{"words", {word("see", "siː", "si")}}}), services);
+    const auto rows =
+        buildWordOccurrencesForCapture(takeWith({{"words", {word("see", "siː", "si")}}}), services);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].score, 99);
     EXPECT_EQ(rows[0].failedPhonemes, std::vector<std::string>{"iː"});  // length counts in this language
