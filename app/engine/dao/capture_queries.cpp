@@ -25,20 +25,20 @@ std::optional<std::int64_t> optionalInteger(const ResultRow& r, const std::strin
 
 }  // namespace
 
-QFuture<std::vector<Capture>> CapturesDao::queryCapturesForSourceMode(const std::string& sourceId,
-                                                                      const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<Capture>> CapturesDao::queryCapturesForSourceMode(
+    const std::string& sourceId, const std::optional<std::string>& workspaceId) {
     const std::string source = trimmed(sourceId);
     if (source.empty()) return QtFuture::makeReadyFuture(std::vector<Capture>{});
     SqlFilter filter;
     filter.add("deleted_at IS NULL").add("source_mode = ?", {SqlValue(source)}).workspace(workspaceId);
     return db_.run<std::vector<Capture>>([filter](Connection& c) {
-        return readCaptures(c, "SELECT * FROM captures" + filter.where() + kNewestFirst + " LIMIT 20", filter.args);
+        return readCaptures(c, "SELECT * FROM captures" + filter.where() + kNewestFirst + " LIMIT 20",
+                            filter.args);
     });
 }
 
-QFuture<std::vector<Capture>> CapturesDao::queryCapturesForPatterns(const std::string& languageCode,
-                                                                    const QDateTime& now,
-                                                                    const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<Capture>> CapturesDao::queryCapturesForPatterns(
+    const std::string& languageCode, const QDateTime& now, const std::optional<std::string>& workspaceId) {
     const std::int64_t cutoff = msOf(now) - 30 * kDayMs;
     SqlFilter filter;
     filter.add("deleted_at IS NULL")
@@ -47,8 +47,8 @@ QFuture<std::vector<Capture>> CapturesDao::queryCapturesForPatterns(const std::s
         .workspace(workspaceId)
         .language(languageCode);
     return db_.run<std::vector<Capture>>([filter](Connection& c) {
-        std::vector<Capture> takes =
-            readCaptures(c, "SELECT * FROM captures" + filter.where() + kNewestFirst + " LIMIT 500", filter.args);
+        std::vector<Capture> takes = readCaptures(
+            c, "SELECT * FROM captures" + filter.where() + kNewestFirst + " LIMIT 500", filter.args);
         // The miner walks the window oldest first.
         std::sort(takes.begin(), takes.end(), [](const Capture& a, const Capture& b) {
             const std::int64_t ta = msOf(a.startedAt), tb = msOf(b.startedAt);
@@ -59,9 +59,9 @@ QFuture<std::vector<Capture>> CapturesDao::queryCapturesForPatterns(const std::s
     });
 }
 
-QFuture<std::vector<CaptureDay>> CapturesDao::queryCapturesGroupedByDay(int days, const std::optional<QDateTime>& now,
-                                                                       const std::optional<std::string>& workspaceId,
-                                                                       const QTimeZone& zone) {
+QFuture<std::vector<CaptureDay>> CapturesDao::queryCapturesGroupedByDay(
+    int days, const std::optional<QDateTime>& now, const std::optional<std::string>& workspaceId,
+    const QTimeZone& zone) {
     const QDateTime reference = now ? *now : utcFromMs(clock_());
     // Calendar days, not 24-hour steps: a window across a clock change still starts at midnight.
     const std::int64_t cutoff = msOf(addLocalCalendarDays(reference, -days, zone));
@@ -69,10 +69,12 @@ QFuture<std::vector<CaptureDay>> CapturesDao::queryCapturesGroupedByDay(int days
     filter.add("deleted_at IS NULL").add("started_at >= ?", {SqlValue(cutoff)}).workspace(workspaceId);
     return db_.run<std::vector<CaptureDay>>([filter, zone](Connection& c) {
         std::vector<CaptureDay> out;
-        for (Capture& take : readCaptures(c, "SELECT * FROM captures" + filter.where() + kNewestFirst, filter.args)) {
+        for (Capture& take :
+             readCaptures(c, "SELECT * FROM captures" + filter.where() + kNewestFirst, filter.args)) {
             const QDate local = localCalendarDate(take.startedAt, zone);
             const QDateTime key(local, QTime(0, 0), Qt::UTC);
-            auto day = std::find_if(out.begin(), out.end(), [&](const CaptureDay& d) { return d.day == key; });
+            auto day =
+                std::find_if(out.begin(), out.end(), [&](const CaptureDay& d) { return d.day == key; });
             if (day == out.end()) day = out.insert(out.end(), CaptureDay{key, {}});
             day->captures.push_back(std::move(take));
         }
@@ -87,7 +89,8 @@ QFuture<std::optional<double>> CapturesDao::queryAvgScore(const std::optional<st
         .add("score IS NOT NULL")
         .workspace(workspaceId);
     return db_.run<std::optional<double>>([filter](Connection& c) -> std::optional<double> {
-        const auto rows = c.select("SELECT AVG(score) AS avg_score FROM captures" + filter.where(), filter.args);
+        const auto rows =
+            c.select("SELECT AVG(score) AS avg_score FROM captures" + filter.where(), filter.args);
         const SqlValue& v = rows.at(0).at("avg_score");
         if (isNull(v)) return std::nullopt;
         return rowcodec::readReal(v, "avg_score");
@@ -97,12 +100,16 @@ QFuture<std::optional<double>> CapturesDao::queryAvgScore(const std::optional<st
 QFuture<int> CapturesDao::queryStreakForWorkspace(const std::optional<std::string>& workspaceId) {
     const std::int64_t now = clock_();
     SqlFilter filter;
-    filter.add("deleted_at IS NULL").add("started_at >= ?", {SqlValue(now - 60 * kDayMs)}).workspace(workspaceId);
+    filter.add("deleted_at IS NULL")
+        .add("started_at >= ?", {SqlValue(now - 60 * kDayMs)})
+        .workspace(workspaceId);
     return db_.run<int>([filter, now](Connection& c) {
         std::set<std::string> days;  // UTC calendar days
-        for (const ResultRow& r : c.select("SELECT DISTINCT started_at FROM captures" + filter.where(), filter.args)) {
+        for (const ResultRow& r :
+             c.select("SELECT DISTINCT started_at FROM captures" + filter.where(), filter.args)) {
             try {
-                days.insert(isoDay(utcFromMs(rowcodec::readInteger(r.at("started_at"), "started_at")).date()));
+                days.insert(
+                    isoDay(utcFromMs(rowcodec::readInteger(r.at("started_at"), "started_at")).date()));
             } catch (const RowReadError& e) {
                 qWarning("captures: skipping an unreadable start time: %s", e.what());
             }
@@ -122,9 +129,10 @@ QFuture<std::map<std::string, ScriptPracticeStat>> CapturesDao::queryPracticeSta
     filter.language(languageCode);
     return db_.run<std::map<std::string, ScriptPracticeStat>>([filter](Connection& c) {
         std::map<std::string, ScriptPracticeStat> out;
-        const auto rows = c.select("SELECT source_mode, COUNT(id) AS n, MAX(started_at) AS last FROM captures" +
-                                       filter.where() + " GROUP BY source_mode",
-                                   filter.args);
+        const auto rows =
+            c.select("SELECT source_mode, COUNT(id) AS n, MAX(started_at) AS last FROM captures" +
+                         filter.where() + " GROUP BY source_mode ORDER BY source_mode",
+                     filter.args);
         for (const ResultRow& r : rows) {
             try {
                 const std::string key = trimmed(rowcodec::readText(r.at("source_mode"), "source_mode"));

@@ -14,6 +14,7 @@
 #include "engine/db/rows.hpp"
 #include "engine/db/sqlite_database.hpp"
 #include "engine/takes/take_records.hpp"
+#include "engine/takes/word_occurrence_builder.hpp"
 
 namespace tarvello::app {
 
@@ -38,11 +39,19 @@ struct CaptureDay {
     bool operator==(const CaptureDay&) const = default;
 };
 
+// What one audio clean-up did.
+struct CaptureAudioCleanupResult {
+    std::int64_t recordsCleared = 0;  // rows of takes, drill and word-repair attempts that lost their audio path
+    std::int64_t filesDeleted = 0;    // distinct files that existed and were deleted
+    bool operator==(const CaptureAudioCleanupResult&) const = default;
+};
+
 // Saved takes (captures) and their word rows (word_occurrences).
 class CapturesDao {
   public:
     explicit CapturesDao(AppDatabase& db);
     void setClock(DaoClock clock) { clock_ = std::move(clock); }
+    // By default the rows come from the stored analysis with plain scoring; the app plugs in its scorer.
     void setWordRowBuilder(WordRowBuilder builder) { builder_ = std::move(builder); }
     // Where take audio may be deleted from; by default "captures" beside the database file.
     void setCapturesFolder(const QString& folder) { capturesFolder_ = folder; }
@@ -91,6 +100,17 @@ class CapturesDao {
         const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId);
     // Live occurrences of a word in live takes other than drills, newest first.
     QFuture<std::vector<WordOccurrenceRow>> queryWordHistory(const WordHistoryQuery& query);
+
+    // Maintenance across tables.
+
+    // Clears the audio paths of takes, drill attempts and word-repair attempts older than `age`
+    // (all of them without one; takes and drills by start, repairs by creation), and of the takes'
+    // error entries, in one transaction; then deletes the files, only those inside the captures folder.
+    QFuture<CaptureAudioCleanupResult> deleteCaptureAudio(std::optional<std::chrono::milliseconds> age);
+    // Gives takes and error entries without a workspace the given workspace and languages, in one
+    // transaction; 0 without writing when any argument is blank.
+    QFuture<std::int64_t> assignUnscopedRowsToWorkspace(const std::string& l1Code, const std::string& l2Code,
+                                                        const std::string& workspaceId);
     // Seconds recorded in live takes started on the local calendar day of `now`, rounded up.
     QFuture<std::int64_t> queryTodayRecordingSeconds(const QDateTime& now, const QTimeZone& zone);
 
@@ -109,7 +129,7 @@ class CapturesDao {
 
     AppDatabase& db_;
     DaoClock clock_ = systemDaoClock();
-    WordRowBuilder builder_;
+    WordRowBuilder builder_ = [](const Capture& c) { return buildWordOccurrencesForCapture(c); };
     QString capturesFolder_;
 };
 

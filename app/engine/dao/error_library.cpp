@@ -139,6 +139,15 @@ QFuture<int> ErrorLibrary::queryStreak(const std::optional<std::string>& workspa
     return db_->capturesDao().queryStreakForWorkspace(workspaceId);
 }
 
+// Take maintenance.
+QFuture<CaptureAudioCleanupResult> ErrorLibrary::deleteCaptureAudio(std::optional<std::chrono::milliseconds> age) {
+    return db_->capturesDao().deleteCaptureAudio(age);
+}
+QFuture<std::int64_t> ErrorLibrary::assignUnscopedRowsToWorkspace(const std::string& l1Code, const std::string& l2Code,
+                                                                  const std::string& workspaceId) {
+    return db_->capturesDao().assignUnscopedRowsToWorkspace(l1Code, l2Code, workspaceId);
+}
+
 QFuture<std::vector<ErrorEntry>> ErrorLibrary::addEntries(std::vector<ErrorEntry> entries) {
     // One statement after another: the first failure ends the call, earlier entries stay written.
     return db_->run<std::vector<ErrorEntry>>([entries = std::move(entries)](Connection& c) {

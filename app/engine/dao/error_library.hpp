@@ -89,6 +89,11 @@ class ErrorLibrary {
     QFuture<std::optional<double>> queryAvgScore(const std::optional<std::string>& workspaceId);
     QFuture<int> queryStreak(const std::optional<std::string>& workspaceId);
 
+    // Take maintenance: audio retention and workspace assignment of unscoped rows.
+    QFuture<CaptureAudioCleanupResult> deleteCaptureAudio(std::optional<std::chrono::milliseconds> age);
+    QFuture<std::int64_t> assignUnscopedRowsToWorkspace(const std::string& l1Code, const std::string& l2Code,
+                                                        const std::string& workspaceId);
+
     // Error entries of a take's analysis, stored one after another, in input order.
     QFuture<std::vector<ErrorEntry>> addAccentMarkers(const std::vector<engine::AccentMarker>& markers,
                                                       const QDateTime& createdAt, std::optional<std::int64_t> captureId,

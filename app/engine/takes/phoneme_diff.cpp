@@ -65,13 +65,20 @@ bool attachesToPrevious(char32_t c, const Text& previous) {
     if (previous.empty()) return false;
     if (c >= 0x0300 && c <= 0x036F) return true;
     switch (c) {
-        case U'\u02B0': case U'\u02B1': case U'\u02B2': case U'\u02B7': case U'\u02BC': case U'\u02E0': case U'\u02E4':
+        case U'\u02B0':
+        case U'\u02B1':
+        case U'\u02B2':
+        case U'\u02B7':
+        case U'\u02BC':
+        case U'\u02E0':
+        case U'\u02E4':
             return true;
         default:
             break;
     }
     if (c >= 0x02E5 && c <= 0x02E9) return true;
-    static const Text affricates[] = {U"ts", U"dz", U"tʃ", U"dʒ", U"tɕ", U"dʑ", U"ʈʂ", U"ɖʐ", U"pf", U"tθ", U"dð"};
+    static const Text affricates[] = {U"ts", U"dz", U"tʃ", U"dʒ", U"tɕ", U"dʑ",
+                                      U"ʈʂ", U"ɖʐ", U"pf", U"tθ", U"dð"};
     Text joined = previous;
     joined.push_back(c);
     return std::find(std::begin(affricates), std::end(affricates), joined) != std::end(affricates);
@@ -119,7 +126,8 @@ std::vector<TokSrc> tokenizePoints(const Text& s, bool preserveLength) {
         } else if (!tokens.empty() && attachesToPrevious(c, tokens.back().text)) {
             tokens.back().text.push_back(c);
             // A non-syllabic vowel after a vowel closes a diphthong: one token.
-            if (c == kNonSyllabic && tokens.size() >= 2 && startsWithVowelLetter(tokens[tokens.size() - 2].text)) {
+            if (c == kNonSyllabic && tokens.size() >= 2 &&
+                startsWithVowelLetter(tokens[tokens.size() - 2].text)) {
                 tokens[tokens.size() - 2].text += tokens.back().text;
                 tokens.pop_back();
             }
@@ -174,7 +182,9 @@ int substitutionImplausibility(const Text& heardKey, const Text& expectedKey) {
     const Text e = alignmentBase(expectedKey);
     if (h == e) return 0;
     static const Text rhotics[] = {U"r", U"ɹ", U"ɾ", U"ʀ", U"ʁ"};
-    auto rhotic = [](const Text& t) { return std::find(std::begin(rhotics), std::end(rhotics), t) != std::end(rhotics); };
+    auto rhotic = [](const Text& t) {
+        return std::find(std::begin(rhotics), std::end(rhotics), t) != std::end(rhotics);
+    };
     if (rhotic(h) && rhotic(e)) return 1;
     const bool hv = containsVowel(h), ev = containsVowel(e);
     if (hv && ev) return 1;
@@ -218,11 +228,12 @@ std::string PhonemeToken::toString() const {
 
 bool PhonemeDiff::hasAnyDiff() const {
     auto notMatch = [](const PhonemeToken& t) { return t.kind != PhonemeKind::match; };
-    return std::any_of(heard.begin(), heard.end(), notMatch) || std::any_of(expected.begin(), expected.end(), notMatch);
+    return std::any_of(heard.begin(), heard.end(), notMatch) ||
+           std::any_of(expected.begin(), expected.end(), notMatch);
 }
 
-PhonemeDiff diffPhonemes(const std::string& heardIpa, const std::string& expectedIpa, const std::string& locale,
-                         bool preserveLength) {
+PhonemeDiff diffPhonemes(const std::string& heardIpa, const std::string& expectedIpa,
+                         const std::string& locale, bool preserveLength) {
     const std::vector<TokSrc> H = tokenize(heardIpa, preserveLength);
     const std::vector<TokSrc> E = tokenize(expectedIpa, preserveLength);
     PhonemeDiff diff;
@@ -335,7 +346,8 @@ int countTargetMismatches(const PhonemeDiff& diff, const NearEquivalence& nearEq
     return count;
 }
 
-bool stressPlacementDiffers(const std::vector<PhonemeToken>& heard, const std::vector<PhonemeToken>& expected) {
+bool stressPlacementDiffers(const std::vector<PhonemeToken>& heard,
+                            const std::vector<PhonemeToken>& expected) {
     auto stressedIndexes = [](const std::vector<PhonemeToken>& tokens) {
         std::vector<std::size_t> out;
         for (std::size_t i = 0; i < tokens.size(); ++i)

@@ -37,8 +37,8 @@ struct PhonemeDiff {
 };
 
 // `locale` compares tokens in that locale's learner notation; `preserveLength` makes "ː" count.
-PhonemeDiff diffPhonemes(const std::string& heardIpa, const std::string& expectedIpa, const std::string& locale = {},
-                         bool preserveLength = false);
+PhonemeDiff diffPhonemes(const std::string& heardIpa, const std::string& expectedIpa,
+                         const std::string& locale = {}, bool preserveLength = false);
 
 std::map<std::size_t, std::size_t> pairedHeardTokenIndexesByExpectedIndex(const PhonemeDiff& diff);
 std::map<std::size_t, PhonemeToken> pairedHeardTokensByExpectedIndex(const PhonemeDiff& diff);
@@ -49,6 +49,7 @@ using NearEquivalence = std::function<bool(const std::string& target, const std:
 int countTargetMismatches(const PhonemeDiff& diff, const NearEquivalence& nearEquivalent = {});
 
 // Whether the stressed tokens stand at other positions (extra tokens count as positions).
-bool stressPlacementDiffers(const std::vector<PhonemeToken>& heard, const std::vector<PhonemeToken>& expected);
+bool stressPlacementDiffers(const std::vector<PhonemeToken>& heard,
+                            const std::vector<PhonemeToken>& expected);
 
 }  // namespace tarvello::app

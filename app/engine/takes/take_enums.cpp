@@ -22,6 +22,30 @@ constexpr Cases<WordRepairStatus, 4> kRepairStatuses{{{WordRepairStatus::passed,
 constexpr Cases<WordRepairEntryPoint, 3> kEntryPoints{{{WordRepairEntryPoint::wordCoach, "word_coach"},
                                                        {WordRepairEntryPoint::wordHistory, "word_history"},
                                                        {WordRepairEntryPoint::errorsWord, "errors_word"}}};
+constexpr Cases<PronunciationLabel, 4> kLabels{{{PronunciationLabel::targetMatch, "target_match"},
+                                                {PronunciationLabel::likelyIssue, "likely_issue"},
+                                                {PronunciationLabel::needsReview, "needs_review"},
+                                                {PronunciationLabel::clarityRisk, "clarity_risk"}}};
+constexpr Cases<PinyinUnitStage, 5> kPinyinStages{{{PinyinUnitStage::untouched, "untouched"},
+                                                   {PinyinUnitStage::heard, "heard"},
+                                                   {PinyinUnitStage::said, "said"},
+                                                   {PinyinUnitStage::solid, "solid"},
+                                                   {PinyinUnitStage::retired, "retired"}}};
+constexpr Cases<KanaUnitStage, 6> kKanaStages{{{KanaUnitStage::untouched, "untouched"},
+                                               {KanaUnitStage::read, "read"},
+                                               {KanaUnitStage::heard, "heard"},
+                                               {KanaUnitStage::said, "said"},
+                                               {KanaUnitStage::solid, "solid"},
+                                               {KanaUnitStage::retired, "retired"}}};
+constexpr Cases<LengthContrastStage, 4> kLengthStages{{{LengthContrastStage::untouched, "untouched"},
+                                                       {LengthContrastStage::heard, "heard"},
+                                                       {LengthContrastStage::said, "said"},
+                                                       {LengthContrastStage::retired, "retired"}}};
+constexpr Cases<StressWordStage, 5> kStressStages{{{StressWordStage::untouched, "untouched"},
+                                                   {StressWordStage::heard, "heard"},
+                                                   {StressWordStage::said, "said"},
+                                                   {StressWordStage::solid, "solid"},
+                                                   {StressWordStage::retired, "retired"}}};
 
 template <class E, std::size_t N>
 std::string_view textOf(const Cases<E, N>& cases, E value) {
@@ -59,6 +83,28 @@ WordRepairStatus wordRepairStatusFromWire(const std::optional<std::string>& text
 std::string_view wireText(WordRepairEntryPoint point) { return textOf(kEntryPoints, point); }
 WordRepairEntryPoint wordRepairEntryPointFromWire(const std::optional<std::string>& text) {
     return valueOf(kEntryPoints, text).value_or(WordRepairEntryPoint::wordCoach);
+}
+
+std::string_view wireText(PronunciationLabel label) { return textOf(kLabels, label); }
+std::optional<PronunciationLabel> pronunciationLabelFromWire(const std::optional<std::string>& text) {
+    return valueOf(kLabels, text);
+}
+
+std::string_view wireText(PinyinUnitStage stage) { return textOf(kPinyinStages, stage); }
+std::string_view wireText(KanaUnitStage stage) { return textOf(kKanaStages, stage); }
+std::string_view wireText(LengthContrastStage stage) { return textOf(kLengthStages, stage); }
+std::string_view wireText(StressWordStage stage) { return textOf(kStressStages, stage); }
+PinyinUnitStage pinyinUnitStageFromWire(const std::optional<std::string>& text) {
+    return valueOf(kPinyinStages, text).value_or(PinyinUnitStage::untouched);
+}
+KanaUnitStage kanaUnitStageFromWire(const std::optional<std::string>& text) {
+    return valueOf(kKanaStages, text).value_or(KanaUnitStage::untouched);
+}
+LengthContrastStage lengthContrastStageFromWire(const std::optional<std::string>& text) {
+    return valueOf(kLengthStages, text).value_or(LengthContrastStage::untouched);
+}
+StressWordStage stressWordStageFromWire(const std::optional<std::string>& text) {
+    return valueOf(kStressStages, text).value_or(StressWordStage::untouched);
 }
 
 }  // namespace tarvello::app

@@ -26,4 +26,26 @@ enum class WordRepairEntryPoint { wordCoach, wordHistory, errorsWord };
 std::string_view wireText(WordRepairEntryPoint point);
 WordRepairEntryPoint wordRepairEntryPointFromWire(const std::optional<std::string>& text);  // default wordCoach
 
+// The engine's verdict label of a scored word or phoneme; an unknown text is no label.
+enum class PronunciationLabel { targetMatch, likelyIssue, needsReview, clarityRisk };
+std::string_view wireText(PronunciationLabel label);
+std::optional<PronunciationLabel> pronunciationLabelFromWire(const std::optional<std::string>& text);
+
+// Exercise progress stages, stored by value name; an unknown name reads as untouched.
+enum class PinyinUnitStage { untouched, heard, said, solid, retired };
+enum class KanaUnitStage { untouched, read, heard, said, solid, retired };
+enum class LengthContrastStage { untouched, heard, said, retired };
+enum class StressWordStage { untouched, heard, said, solid, retired };
+std::string_view wireText(PinyinUnitStage stage);
+std::string_view wireText(KanaUnitStage stage);
+std::string_view wireText(LengthContrastStage stage);
+std::string_view wireText(StressWordStage stage);
+PinyinUnitStage pinyinUnitStageFromWire(const std::optional<std::string>& text);
+KanaUnitStage kanaUnitStageFromWire(const std::optional<std::string>& text);
+LengthContrastStage lengthContrastStageFromWire(const std::optional<std::string>& text);
+StressWordStage stressWordStageFromWire(const std::optional<std::string>& text);
+
+// The verdict of one word in sentence practice; never stored.
+enum class SentenceWordStatus { passed, near, failed, missing, unscored };
+
 }  // namespace tarvello::app

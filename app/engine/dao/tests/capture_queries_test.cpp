@@ -70,7 +70,8 @@ class CaptureQueriesTest : public DaoTest {
 TEST_F(CaptureQueriesTest, SourceListsHoldTheTwentyNewestLiveTakesOfTheTrimmedSource) {
     std::vector<std::int64_t> expected;
     for (int i = 0; i < 22; ++i)
-        expected.insert(expected.begin(), *add(now_ - 1000, [](Capture& c) { c.sourceMode = "script-1"; }).id);
+        expected.insert(expected.begin(),
+                        *add(now_ - 1000, [](Capture& c) { c.sourceMode = "script-1"; }).id);
     const Capture deleted = add(now_, [](Capture& c) { c.sourceMode = "script-1"; });
     await(dao().deleteCapture(deleted));
     add(now_, [](Capture& c) { c.sourceMode = "script-2"; });
@@ -108,23 +109,23 @@ TEST_F(CaptureQueriesTest, PatternTakesAreTheLastThirtyDaysOfFreeSpeechOldestFir
 TEST_F(CaptureQueriesTest, DayGroupsFollowTheLocalCalendarOfTheZone) {
     struct Case {
         const char* zone;
-        const char* nowLocal;     // the reference time, local
-        const char* takesLocal;   // local start times, newest first
+        const char* nowLocal;    // the reference time, local
+        const char* takesLocal;  // local start times, newest first
         int days;
-        const char* keys;         // expected day keys, newest first, with take counts
+        const char* keys;  // expected day keys, newest first, with take counts
     };
     const Case cases[] = {
         // 23:30 on 3 March in New York is 4 March in UTC, and still filed under 3 March.
-        {"America/New_York", "2024-03-04T10:00:00", "2024-03-04T08:00:00,2024-03-03T23:30:00,2024-03-02T23:59:00", 1,
-         "2024-03-04:1,2024-03-03:1"},
+        {"America/New_York", "2024-03-04T10:00:00",
+         "2024-03-04T08:00:00,2024-03-03T23:30:00,2024-03-02T23:59:00", 1, "2024-03-04:1,2024-03-03:1"},
         // Berlin moves to summer time on 31 March: the window still starts at local midnight.
-        {"Europe/Berlin", "2024-04-01T00:30:00", "2024-04-01T00:10:00,2024-03-31T00:00:00,2024-03-30T23:59:00", 1,
-         "2024-04-01:1,2024-03-31:1"},
+        {"Europe/Berlin", "2024-04-01T00:30:00",
+         "2024-04-01T00:10:00,2024-03-31T00:00:00,2024-03-30T23:59:00", 1, "2024-04-01:1,2024-03-31:1"},
         // 0 days: since local midnight today.
         {"Asia/Tokyo", "2024-06-10T09:00:00", "2024-06-10T00:00:00,2024-06-09T23:59:59", 0, "2024-06-10:1"},
         // New York's autumn change makes 3 November 25 hours long.
-        {"America/New_York", "2024-11-04T01:00:00", "2024-11-03T23:00:00,2024-11-03T01:30:00,2024-11-03T00:10:00", 1,
-         "2024-11-03:3"},
+        {"America/New_York", "2024-11-04T01:00:00",
+         "2024-11-03T23:00:00,2024-11-03T01:30:00,2024-11-03T00:10:00", 1, "2024-11-03:3"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.zone);
@@ -135,8 +136,7 @@ TEST_F(CaptureQueriesTest, DayGroupsFollowTheLocalCalendarOfTheZone) {
             return QDateTime(QDate::fromString(text.left(10), Qt::ISODate),
                              QTime::fromString(text.mid(11), Qt::ISODate), zone);
         };
-        for (const QString& t : QString(tc.takesLocal).split(','))
-            add(local(t).toMSecsSinceEpoch());
+        for (const QString& t : QString(tc.takesLocal).split(',')) add(local(t).toMSecsSinceEpoch());
         std::string keys;
         for (const CaptureDay& day :
              await(dao().queryCapturesGroupedByDay(tc.days, local(tc.nowLocal), std::nullopt, zone))) {
@@ -170,7 +170,8 @@ TEST_F(CaptureQueriesTest, WeeklyAverageCountsScoredLiveTakesOfSevenDays) {
 TEST_F(CaptureQueriesTest, StreakCountsUtcDaysEndingTodayWithinSixtyDays) {
     // now_ is 22:13:20 UTC; the oldest day counts only with a take later in the day than that.
     const std::int64_t midnight = now_ - now_ % kDay;
-    for (const auto& [oldestOffset, expected] : {std::pair{23 * 3'600'000LL, 61}, std::pair{21 * 3'600'000LL, 60}}) {
+    for (const auto& [oldestOffset, expected] :
+         {std::pair{23 * 3'600'000LL, 61}, std::pair{21 * 3'600'000LL, 60}}) {
         clearTakes();
         for (int d = 0; d < 60; ++d) add(midnight - d * kDay + 1000);
         add(midnight - 60 * kDay + oldestOffset);
@@ -191,9 +192,10 @@ TEST_F(CaptureQueriesTest, PracticeStatsGroupLiveTakesBySourceUnderTheTrimmedId)
         c.sourceMode = "poem";
         c.l2Code = "fr-FR";
     });
-    const auto stats = await(dao().queryPracticeStatsBySourceMode(std::string(" en-US "), std::string(" en-us ")));
+    const auto stats =
+        await(dao().queryPracticeStatsBySourceMode(std::string(" en-US "), std::string(" en-us ")));
     ASSERT_EQ(stats.size(), 1u);
-    // " poem" sorts before "poem" in the grouped result, so "poem" is met last and wins.
+    // Groups are met in source order: " poem" before "poem", so "poem" is met last and wins.
     EXPECT_EQ(stats.at("poem"),
               (ScriptPracticeStat{2, QDateTime::fromMSecsSinceEpoch(now_ - 1000, Qt::UTC)}));
 }
@@ -232,7 +234,8 @@ TEST_F(CaptureQueriesTest, WordHistoryLeavesOutDrillsDeletedAndExcludedTakes) {
     EXPECT_EQ(rows[0].audioPath, std::optional<std::string>("/a.wav"));
     q.excludeCaptureId = newer.id;
     q.anyPronunciation = true;
-    EXPECT_EQ(captureIds(await(dao().queryWordHistory(q))), (std::vector<std::int64_t>{*otherIpa.id, *older.id}));
+    EXPECT_EQ(captureIds(await(dao().queryWordHistory(q))),
+              (std::vector<std::int64_t>{*otherIpa.id, *older.id}));
     q.limit = 1;
     EXPECT_EQ(await(dao().queryWordHistory(q)).size(), 1u);
 }
@@ -240,15 +243,41 @@ TEST_F(CaptureQueriesTest, WordHistoryLeavesOutDrillsDeletedAndExcludedTakes) {
 // A row synced in with a value of the wrong type is left out; the others still arrive.
 TEST_F(CaptureQueriesTest, AnUnreadableRowIsLeftOutOfEveryTakeList) {
     const auto good = add(now_ - 1000, [](Capture& c) { c.sourceMode = "poem"; });
-    execute("INSERT INTO captures (sync_id, title, started_at, duration_s, transcript_json, source_mode, created_at,"
-            " updated_at) VALUES ('bad', 'Bad', " +
-            std::to_string(now_) + ", 'not a number', '{}', 'poem', 0, 0)");
+    execute(
+        "INSERT INTO captures (sync_id, title, started_at, duration_s, transcript_json, source_mode, "
+        "created_at,"
+        " updated_at) VALUES ('bad', 'Bad', " +
+        std::to_string(now_) + ", 'not a number', '{}', 'poem', 0, 0)");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures"), 2);
     EXPECT_EQ(ids(await(dao().queryRecentCaptures(10))), std::vector<std::int64_t>{*good.id});
-    EXPECT_EQ(ids(await(dao().queryCapturesForSourceMode("poem", std::nullopt))), std::vector<std::int64_t>{*good.id});
+    EXPECT_EQ(ids(await(dao().queryCapturesForSourceMode("poem", std::nullopt))),
+              std::vector<std::int64_t>{*good.id});
     const auto byIds = await(dao().capturesByIds({*good.id, *good.id + 1}));
     EXPECT_EQ(byIds.size(), 1u);
     EXPECT_EQ(await(dao().captureById(*good.id + 1)), std::nullopt);
+}
+
+// Without a builder of its own the DAO stores the rows the stored analysis describes.
+TEST_F(DaoTest, WordRowsComeFromTheStoredAnalysisByDefault) {
+    Capture c;
+    c.title = "Take";
+    c.startedAt = QDateTime::fromMSecsSinceEpoch(now_, Qt::UTC);
+    c.l2Code = "en-US";
+    c.score = 40;
+    c.transcriptJson =
+        R"({"words":[{"text":"Hello,","expected_ipa":"həˈloʊ","actual_ipa":"hɛloʊ","accent_markers":[{}]}]})";
+    const Capture stored = await(db_->capturesDao().addCapture(c));
+    await(db_->capturesDao().addWordOccurrencesForCapture(stored));
+    WordHistoryQuery q;
+    q.token = "hello";
+    q.expectedIpa = "həloʊ";
+    q.l2Code = "en-US";
+    const auto rows = await(db_->capturesDao().queryWordHistory(q));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].token, "Hello,");
+    EXPECT_EQ(rows[0].score, 40);
+    EXPECT_EQ(rows[0].failedPhonemes, std::vector<std::string>{"ə"});
+    EXPECT_EQ(scalar("SELECT has_accent_error FROM word_occurrences"), 1);
 }
 
 TEST_F(CaptureQueriesTest, TheFacadeForwardsTheTakeQueries) {

@@ -72,10 +72,10 @@ TEST(PhonemeDiff, PairingCountingAndStress) {
     EXPECT_EQ(paired, (std::map<std::size_t, std::size_t>{{0, 0}, {1, 2}, {2, 3}}));
     EXPECT_EQ(pairedHeardTokensByExpectedIndex(d).at(1).symbol, "ɪ");
     EXPECT_EQ(countTargetMismatches(d), 1);
-    EXPECT_EQ(countTargetMismatches(d, [](const std::string& target, const std::string& actual) {
-                  return target == "i" && actual == "ɪ";
-              }),
-              0);
+    EXPECT_EQ(
+        countTargetMismatches(d, [](const std::string& target,
+                                    const std::string& actual) { return target == "i" && actual == "ɪ"; }),
+        0);
     EXPECT_EQ(countTargetMismatches(diffPhonemes("", "kat")), 3);
 
     // An inserted heard token moves the heard stress index although the same syllable is stressed.
