@@ -144,6 +144,37 @@ QFuture<std::int64_t> ErrorLibrary::deleteErrorEntriesForCapture(std::int64_t ca
     return db_->errorsDao().deleteErrorEntriesForCapture(captureId);
 }
 
+// ---- Practice sessions, their attempts and sound drills ----
+
+QFuture<std::int64_t> ErrorLibrary::startExerciseSession(const NewExerciseSession& session) {
+    return db_->lazyDao<ExerciseDao>().startSession(session);
+}
+QFuture<std::int64_t> ErrorLibrary::recordExerciseAttempt(const NewExerciseAttempt& attempt) {
+    return db_->lazyDao<ExerciseDao>().recordAttempt(attempt);
+}
+QFuture<void> ErrorLibrary::finalizeExerciseSession(std::int64_t doneCount, std::int64_t sessionId,
+                                                    ExerciseSessionStatus status, std::optional<QDateTime> endedAt) {
+    return db_->lazyDao<ExerciseDao>().finalizeSession(doneCount, std::move(endedAt), sessionId, status);
+}
+QFuture<std::vector<ExerciseSessionRow>> ErrorLibrary::queryExerciseSessions(
+    const std::vector<std::string>& kinds, int limit, int offset, const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<ExerciseDao>().queryRecentSessions(kinds, limit, offset, workspaceId);
+}
+QFuture<std::vector<ExerciseAttemptRow>> ErrorLibrary::queryExerciseAttempts(std::int64_t sessionId) {
+    return db_->lazyDao<ExerciseDao>().queryAttempts(sessionId);
+}
+QFuture<std::optional<std::string>> ErrorLibrary::queryExerciseSessionSyncId(std::int64_t sessionId) {
+    return db_->lazyDao<ExerciseDao>().sessionSyncId(sessionId);
+}
+QFuture<DrillAttempt> ErrorLibrary::addDrillAttempt(const DrillAttempt& attempt) {
+    return db_->lazyDao<DrillsDao>().addDrillAttempt(attempt);
+}
+QFuture<std::vector<DrillAttempt>> ErrorLibrary::queryRecentDrills(const std::string& phoneme) {
+    return db_->lazyDao<DrillsDao>().queryRecentDrills(phoneme);
+}
+
+// ---- end of practice sessions ----
+
 QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     if (library_) return QtFuture::makeReadyFuture(library_);
     auto promise = std::make_shared<QPromise<std::shared_ptr<ErrorLibrary>>>();

@@ -8,7 +8,9 @@
 #include <set>
 
 #include "engine/dao/captures_dao.hpp"
+#include "engine/dao/drills_dao.hpp"
 #include "engine/dao/errors_dao.hpp"
+#include "engine/dao/exercise_dao.hpp"
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
@@ -66,6 +68,20 @@ class ErrorLibrary {
                                                       const QDateTime& createdAt, std::optional<std::int64_t> captureId,
                                                       const PersistedCaptureContext& context);
     QFuture<std::int64_t> deleteErrorEntriesForCapture(std::int64_t captureId);
+
+    // ---- Practice sessions, their attempts and sound drills ----
+    QFuture<std::int64_t> startExerciseSession(const NewExerciseSession& session);
+    QFuture<std::int64_t> recordExerciseAttempt(const NewExerciseAttempt& attempt);
+    QFuture<void> finalizeExerciseSession(std::int64_t doneCount, std::int64_t sessionId, ExerciseSessionStatus status,
+                                          std::optional<QDateTime> endedAt = std::nullopt);
+    QFuture<std::vector<ExerciseSessionRow>> queryExerciseSessions(const std::vector<std::string>& kinds, int limit,
+                                                                   int offset = 0,
+                                                                   const std::optional<std::string>& workspaceId = {});
+    QFuture<std::vector<ExerciseAttemptRow>> queryExerciseAttempts(std::int64_t sessionId);
+    QFuture<std::optional<std::string>> queryExerciseSessionSyncId(std::int64_t sessionId);
+    QFuture<DrillAttempt> addDrillAttempt(const DrillAttempt& attempt);
+    QFuture<std::vector<DrillAttempt>> queryRecentDrills(const std::string& phoneme);
+    // ---- end of practice sessions ----
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
 
