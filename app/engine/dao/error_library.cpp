@@ -175,6 +175,36 @@ QFuture<std::vector<DrillAttempt>> ErrorLibrary::queryRecentDrills(const std::st
 
 // ---- end of practice sessions ----
 
+// ---- Skill states, skill evidence and motivation messages ----
+
+QFuture<void> ErrorLibrary::upsertSkillState(const SkillStateRow& state, const QDateTime& time) {
+    return db_->lazyDao<SkillDao>().upsertState(state, time);
+}
+QFuture<std::optional<SkillStateRow>> ErrorLibrary::querySkillState(const std::string& skillId,
+                                                                    const std::string& workspaceId) {
+    return db_->lazyDao<SkillDao>().stateForSkill(skillId, workspaceId);
+}
+QFuture<std::int64_t> ErrorLibrary::insertSkillEvidence(const NewSkillEvidence& evidence) {
+    return db_->lazyDao<SkillDao>().insertEvidence(evidence);
+}
+QFuture<std::vector<SkillEvidenceRow>> ErrorLibrary::querySkillEvidence(const std::string& skillId,
+                                                                        const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<SkillDao>().evidenceForSkill(skillId, workspaceId);
+}
+QFuture<std::int64_t> ErrorLibrary::recordMotivationImpression(const QDateTime& at, const std::string& intentId,
+                                                               const std::string& surface) {
+    return db_->lazyDao<MotivationDao>().recordImpression(at, intentId, surface);
+}
+QFuture<void> ErrorLibrary::recordMotivationAction(const std::string& action, const QDateTime& at,
+                                                   std::int64_t impressionId) {
+    return db_->lazyDao<MotivationDao>().recordAction(action, at, impressionId);
+}
+QFuture<std::map<std::string, MotivationImpressionStats>> ErrorLibrary::queryMotivationImpressionStats() {
+    return db_->lazyDao<MotivationDao>().impressionStats();
+}
+
+// ---- end of skills and motivation ----
+
 QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     if (library_) return QtFuture::makeReadyFuture(library_);
     auto promise = std::make_shared<QPromise<std::shared_ptr<ErrorLibrary>>>();

@@ -11,7 +11,9 @@
 #include "engine/dao/drills_dao.hpp"
 #include "engine/dao/errors_dao.hpp"
 #include "engine/dao/exercise_dao.hpp"
+#include "engine/dao/motivation_dao.hpp"
 #include "engine/dao/prefs_dao.hpp"
+#include "engine/dao/skill_dao.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
 #include "wire/analysis_result.hpp"
@@ -82,6 +84,18 @@ class ErrorLibrary {
     QFuture<DrillAttempt> addDrillAttempt(const DrillAttempt& attempt);
     QFuture<std::vector<DrillAttempt>> queryRecentDrills(const std::string& phoneme);
     // ---- end of practice sessions ----
+
+    // ---- Skill states, skill evidence and motivation messages ----
+    QFuture<void> upsertSkillState(const SkillStateRow& state, const QDateTime& time);
+    QFuture<std::optional<SkillStateRow>> querySkillState(const std::string& skillId, const std::string& workspaceId);
+    QFuture<std::int64_t> insertSkillEvidence(const NewSkillEvidence& evidence);
+    QFuture<std::vector<SkillEvidenceRow>> querySkillEvidence(const std::string& skillId,
+                                                              const std::optional<std::string>& workspaceId);
+    QFuture<std::int64_t> recordMotivationImpression(const QDateTime& at, const std::string& intentId,
+                                                     const std::string& surface);
+    QFuture<void> recordMotivationAction(const std::string& action, const QDateTime& at, std::int64_t impressionId);
+    QFuture<std::map<std::string, MotivationImpressionStats>> queryMotivationImpressionStats();
+    // ---- end of skills and motivation ----
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
 

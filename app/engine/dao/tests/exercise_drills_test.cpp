@@ -1,37 +1,26 @@
-#include "dao_fixture.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/sync_ids.hpp"
+#include "practice_fixture.hpp"
 
 namespace tarvello::app::testing {
 namespace {
 
-QDateTime at(std::int64_t ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
-
-class ExerciseTest : public DaoTest {
+class ExerciseTest : public PracticeDaoTest {
   protected:
     void SetUp() override {
-        DaoTest::SetUp();
+        PracticeDaoTest::SetUp();
         dao().setClock([this] { return now_; });
         drills().setClock([this] { return now_; });
     }
     ExerciseDao& dao() { return db_->lazyDao<ExerciseDao>(); }
     DrillsDao& drills() { return db_->lazyDao<DrillsDao>(); }
-    std::string text(const std::string& sql) {
-        return await(db_->run<std::string>(
-            [sql](Connection& c) { return rowcodec::textOf(c.select(sql).at(0).values().at(0)); }));
-    }
-    void exec(const std::string& sql) {
-        await(db_->run<void>([sql](Connection& c) { c.execute(sql); }));
-    }
     std::int64_t start(const std::string& kind, std::int64_t startedMs, std::optional<std::string> workspace = {},
                        std::vector<std::string> words = {}) {
         NewExerciseSession s;
         s.kind = kind;
         s.l2Code = "fr-FR";
         s.plannedCount = 3;
-        s.startedAt = at(startedMs);
+        s.startedAt = utcAt(startedMs);
         s.workspaceId = std::move(workspace);
         s.words = std::move(words);
         return await(dao().startSession(s));
@@ -42,7 +31,7 @@ class ExerciseTest : public DaoTest {
     static NewExerciseAttempt attemptOf(std::int64_t session, std::optional<JsonObject> payload = {}) {
         NewExerciseAttempt a;
         a.sessionId = session;
-        a.startedAt = at(5'000);
+        a.startedAt = utcAt(5'000);
         a.status = "passed";
         a.score = 80;
         a.payload = std::move(payload);
@@ -59,7 +48,7 @@ TEST_F(ExerciseTest, SessionsAreStampedFromTheirStartAndFinalisedInPlace) {
     EXPECT_EQ(text("SELECT sync_id FROM exercise_session WHERE id = " + std::to_string(listed)).substr(0, 10),
               newSyncIdAtMs(2'000).substr(0, 10));
 
-    await(dao().finalizeSession(2, at(9'000), listed, ExerciseSessionStatus::completed));
+    await(dao().finalizeSession(2, utcAt(9'000), listed, ExerciseSessionStatus::completed));
     await(dao().finalizeSession(0, std::nullopt, empty, ExerciseSessionStatus::abandoned));
     await(dao().finalizeSession(1, std::nullopt, 999, ExerciseSessionStatus::completed));  // missing: no error
 
@@ -138,7 +127,7 @@ TEST_F(ExerciseTest, AttemptsReadBackInOrderAndAnUnreadablePayloadSkipsOnlyItsRo
     full.target = "chat";
     full.expectedIpa = "ʃa";
     full.actualIpa = "sa";
-    full.endedAt = at(6'000);
+    full.endedAt = utcAt(6'000);
     await(dao().recordAttempt(full));
     for (int i = 0; i < 3; ++i) attempt(s);
     exec("UPDATE exercise_attempt SET payload_json = '{oops' WHERE seq = 1");
@@ -157,7 +146,7 @@ TEST_F(ExerciseTest, UnencodableTextFailsBeforeAnythingIsWritten) {
     EXPECT_ANY_THROW(attempt(s, JsonObject{{"word", std::string("\xff")}}));
     NewExerciseSession bad;
     bad.kind = "drill";
-    bad.startedAt = at(1);
+    bad.startedAt = utcAt(1);
     bad.words = {std::string("\xc3")};
     EXPECT_ANY_THROW(await(dao().startSession(bad)));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM exercise_attempt"), 0);
@@ -165,7 +154,7 @@ TEST_F(ExerciseTest, UnencodableTextFailsBeforeAnythingIsWritten) {
 }
 
 TEST_F(ExerciseTest, DrillsAreStampedFromTheirStartAndListedNewestFirst) {
-    DrillAttempt d{std::nullopt, "θ", at(10'000), 70, "think", "/c/x.wav", std::nullopt};
+    DrillAttempt d{std::nullopt, "θ", utcAt(10'000), 70, "think", "/c/x.wav", std::nullopt};
     const DrillAttempt stored = await(drills().addDrillAttempt(d));
     ASSERT_TRUE(stored.id);
     EXPECT_EQ(stored, d.withId(stored.id));
@@ -174,16 +163,16 @@ TEST_F(ExerciseTest, DrillsAreStampedFromTheirStartAndListedNewestFirst) {
 
     for (int i = 0; i < 22; ++i) {
         DrillAttempt more = d;
-        more.startedAt = at(20'000 + i);
+        more.startedAt = utcAt(20'000 + i);
         more.score = std::nullopt;
         await(drills().addDrillAttempt(more));
     }
-    await(drills().addDrillAttempt(DrillAttempt{std::nullopt, "s", at(99'000), 1, "see", {}, {}}));
+    await(drills().addDrillAttempt(DrillAttempt{std::nullopt, "s", utcAt(99'000), 1, "see", {}, {}}));
     exec("UPDATE drill_attempts SET deleted_at = 1 WHERE started_at = 20021");
     const auto recent = await(drills().queryRecentDrills("θ"));
     ASSERT_EQ(recent.size(), 20u);
-    EXPECT_EQ(recent.front().startedAt, at(20'020));
-    EXPECT_EQ(recent.back().startedAt, at(20'001));
+    EXPECT_EQ(recent.front().startedAt, utcAt(20'020));
+    EXPECT_EQ(recent.back().startedAt, utcAt(20'001));
     EXPECT_EQ(recent.front().score, std::nullopt);
 }
 
@@ -192,17 +181,17 @@ TEST_F(ExerciseTest, TheFacadeDelegates) {
     ErrorLibrary library(db_);
     NewExerciseSession s;
     s.kind = "capture";
-    s.startedAt = at(1'000);
+    s.startedAt = utcAt(1'000);
     s.plannedCount = 1;
     const auto id = await(library.startExerciseSession(s));
     await(library.recordExerciseAttempt(attemptOf(id)));
-    await(library.finalizeExerciseSession(1, id, ExerciseSessionStatus::completed, at(2'000)));
+    await(library.finalizeExerciseSession(1, id, ExerciseSessionStatus::completed, utcAt(2'000)));
     const auto sessions = await(library.queryExerciseSessions({"capture"}, 5));
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].plannedCount, 1);
     EXPECT_EQ(await(library.queryExerciseAttempts(id)).size(), 1u);
     EXPECT_TRUE(await(library.queryExerciseSessionSyncId(id)));
-    await(library.addDrillAttempt(DrillAttempt{std::nullopt, "r", at(1), {}, "rue", {}, {}}));
+    await(library.addDrillAttempt(DrillAttempt{std::nullopt, "r", utcAt(1), {}, "rue", {}, {}}));
     EXPECT_EQ(await(library.queryRecentDrills("r")).size(), 1u);
 }
 
