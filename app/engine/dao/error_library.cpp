@@ -205,6 +205,35 @@ QFuture<std::map<std::string, MotivationImpressionStats>> ErrorLibrary::queryMot
 
 // ---- end of skills and motivation ----
 
+// ---- Word repair attempts ----
+
+QFuture<WordRepairAttempt> ErrorLibrary::addRepairAttempt(const WordRepairAttempt& attempt) {
+    return db_->lazyDao<RepairDao>().addRepairAttempt(attempt);
+}
+QFuture<std::vector<WordRepairAttempt>> ErrorLibrary::queryRepairAttemptsForWord(
+    const std::string& l2Code, const std::string& token, int limit, const std::optional<std::string>& expectedIpa,
+    const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<RepairDao>().queryRepairAttemptsForWord(l2Code, token, limit, expectedIpa, workspaceId);
+}
+QFuture<std::vector<WordRepairAttempt>> ErrorLibrary::queryRepairAttempts(const std::string& sessionId,
+                                                                          const std::string& l2Code,
+                                                                          const std::string& token,
+                                                                          const std::string& expectedIpa) {
+    return db_->lazyDao<RepairDao>().queryRepairAttempts(sessionId, l2Code, token, expectedIpa);
+}
+QFuture<std::optional<WordRepairAttempt>> ErrorLibrary::queryRepairAttemptById(std::int64_t id) {
+    return db_->lazyDao<RepairDao>().queryRepairAttemptById(id);
+}
+QFuture<std::set<std::int64_t>> ErrorLibrary::practicedWordIndexes(std::int64_t takeId) {
+    return db_->lazyDao<RepairDao>().practicedWordIndexes(takeId);
+}
+QFuture<std::set<std::string>> ErrorLibrary::practicedAggregateKeys(const std::string& l2Code,
+                                                                    const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<RepairDao>().practicedAggregateKeys(l2Code, workspaceId);
+}
+
+// ---- end of word repair attempts ----
+
 QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     if (library_) return QtFuture::makeReadyFuture(library_);
     auto promise = std::make_shared<QPromise<std::shared_ptr<ErrorLibrary>>>();

@@ -13,6 +13,7 @@
 #include "engine/dao/exercise_dao.hpp"
 #include "engine/dao/motivation_dao.hpp"
 #include "engine/dao/prefs_dao.hpp"
+#include "engine/dao/repair_dao.hpp"
 #include "engine/dao/skill_dao.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
@@ -96,6 +97,21 @@ class ErrorLibrary {
     QFuture<void> recordMotivationAction(const std::string& action, const QDateTime& at, std::int64_t impressionId);
     QFuture<std::map<std::string, MotivationImpressionStats>> queryMotivationImpressionStats();
     // ---- end of skills and motivation ----
+
+    // ---- Word repair attempts ----
+    QFuture<WordRepairAttempt> addRepairAttempt(const WordRepairAttempt& attempt);
+    QFuture<std::vector<WordRepairAttempt>> queryRepairAttemptsForWord(
+        const std::string& l2Code, const std::string& token, int limit,
+        const std::optional<std::string>& expectedIpa = std::nullopt,
+        const std::optional<std::string>& workspaceId = std::nullopt);
+    QFuture<std::vector<WordRepairAttempt>> queryRepairAttempts(const std::string& sessionId,
+                                                                const std::string& l2Code, const std::string& token,
+                                                                const std::string& expectedIpa);
+    QFuture<std::optional<WordRepairAttempt>> queryRepairAttemptById(std::int64_t id);
+    QFuture<std::set<std::int64_t>> practicedWordIndexes(std::int64_t takeId);
+    QFuture<std::set<std::string>> practicedAggregateKeys(const std::string& l2Code,
+                                                          const std::optional<std::string>& workspaceId);
+    // ---- end of word repair attempts ----
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
 
