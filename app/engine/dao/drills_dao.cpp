@@ -28,10 +28,11 @@ QFuture<DrillAttempt> DrillsDao::addDrillAttempt(const DrillAttempt& attempt) {
 QFuture<std::vector<DrillAttempt>> DrillsDao::queryRecentDrills(const std::string& phoneme) {
     return db_.run<std::vector<DrillAttempt>>([phoneme](Connection& c) {
         std::vector<DrillAttempt> out;
-        for (const DrillAttemptsRow& r : c.selectRows(DrillAttempts{},
-                                                      "SELECT * FROM drill_attempts WHERE deleted_at IS NULL AND "
-                                                      "phoneme = ? ORDER BY started_at DESC, id DESC LIMIT ?",
-                                                      {SqlValue(phoneme), SqlValue(std::int64_t{kRecentLimit})}))
+        for (const DrillAttemptsRow& r :
+             c.selectRows(DrillAttempts{},
+                          "SELECT * FROM drill_attempts WHERE deleted_at IS NULL AND "
+                          "phoneme = ? ORDER BY started_at DESC, id DESC LIMIT ?",
+                          {SqlValue(phoneme), SqlValue(std::int64_t{kRecentLimit})}))
             out.push_back(toDomain(r));
         return out;
     });

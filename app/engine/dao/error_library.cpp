@@ -153,11 +153,13 @@ QFuture<std::int64_t> ErrorLibrary::recordExerciseAttempt(const NewExerciseAttem
     return db_->lazyDao<ExerciseDao>().recordAttempt(attempt);
 }
 QFuture<void> ErrorLibrary::finalizeExerciseSession(std::int64_t doneCount, std::int64_t sessionId,
-                                                    ExerciseSessionStatus status, std::optional<QDateTime> endedAt) {
+                                                    ExerciseSessionStatus status,
+                                                    std::optional<QDateTime> endedAt) {
     return db_->lazyDao<ExerciseDao>().finalizeSession(doneCount, std::move(endedAt), sessionId, status);
 }
 QFuture<std::vector<ExerciseSessionRow>> ErrorLibrary::queryExerciseSessions(
-    const std::vector<std::string>& kinds, int limit, int offset, const std::optional<std::string>& workspaceId) {
+    const std::vector<std::string>& kinds, int limit, int offset,
+    const std::optional<std::string>& workspaceId) {
     return db_->lazyDao<ExerciseDao>().queryRecentSessions(kinds, limit, offset, workspaceId);
 }
 QFuture<std::vector<ExerciseAttemptRow>> ErrorLibrary::queryExerciseAttempts(std::int64_t sessionId) {
@@ -187,11 +189,12 @@ QFuture<std::optional<SkillStateRow>> ErrorLibrary::querySkillState(const std::s
 QFuture<std::int64_t> ErrorLibrary::insertSkillEvidence(const NewSkillEvidence& evidence) {
     return db_->lazyDao<SkillDao>().insertEvidence(evidence);
 }
-QFuture<std::vector<SkillEvidenceRow>> ErrorLibrary::querySkillEvidence(const std::string& skillId,
-                                                                        const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<SkillEvidenceRow>> ErrorLibrary::querySkillEvidence(
+    const std::string& skillId, const std::optional<std::string>& workspaceId) {
     return db_->lazyDao<SkillDao>().evidenceForSkill(skillId, workspaceId);
 }
-QFuture<std::int64_t> ErrorLibrary::recordMotivationImpression(const QDateTime& at, const std::string& intentId,
+QFuture<std::int64_t> ErrorLibrary::recordMotivationImpression(const QDateTime& at,
+                                                               const std::string& intentId,
                                                                const std::string& surface) {
     return db_->lazyDao<MotivationDao>().recordImpression(at, intentId, surface);
 }
@@ -211,9 +214,10 @@ QFuture<WordRepairAttempt> ErrorLibrary::addRepairAttempt(const WordRepairAttemp
     return db_->lazyDao<RepairDao>().addRepairAttempt(attempt);
 }
 QFuture<std::vector<WordRepairAttempt>> ErrorLibrary::queryRepairAttemptsForWord(
-    const std::string& l2Code, const std::string& token, int limit, const std::optional<std::string>& expectedIpa,
-    const std::optional<std::string>& workspaceId) {
-    return db_->lazyDao<RepairDao>().queryRepairAttemptsForWord(l2Code, token, limit, expectedIpa, workspaceId);
+    const std::string& l2Code, const std::string& token, int limit,
+    const std::optional<std::string>& expectedIpa, const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<RepairDao>().queryRepairAttemptsForWord(l2Code, token, limit, expectedIpa,
+                                                                workspaceId);
 }
 QFuture<std::vector<WordRepairAttempt>> ErrorLibrary::queryRepairAttempts(const std::string& sessionId,
                                                                           const std::string& l2Code,
@@ -227,8 +231,8 @@ QFuture<std::optional<WordRepairAttempt>> ErrorLibrary::queryRepairAttemptById(s
 QFuture<std::set<std::int64_t>> ErrorLibrary::practicedWordIndexes(std::int64_t takeId) {
     return db_->lazyDao<RepairDao>().practicedWordIndexes(takeId);
 }
-QFuture<std::set<std::string>> ErrorLibrary::practicedAggregateKeys(const std::string& l2Code,
-                                                                    const std::optional<std::string>& workspaceId) {
+QFuture<std::set<std::string>> ErrorLibrary::practicedAggregateKeys(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
     return db_->lazyDao<RepairDao>().practicedAggregateKeys(l2Code, workspaceId);
 }
 

@@ -75,11 +75,12 @@ class ErrorLibrary {
     // ---- Practice sessions, their attempts and sound drills ----
     QFuture<std::int64_t> startExerciseSession(const NewExerciseSession& session);
     QFuture<std::int64_t> recordExerciseAttempt(const NewExerciseAttempt& attempt);
-    QFuture<void> finalizeExerciseSession(std::int64_t doneCount, std::int64_t sessionId, ExerciseSessionStatus status,
+    QFuture<void> finalizeExerciseSession(std::int64_t doneCount, std::int64_t sessionId,
+                                          ExerciseSessionStatus status,
                                           std::optional<QDateTime> endedAt = std::nullopt);
-    QFuture<std::vector<ExerciseSessionRow>> queryExerciseSessions(const std::vector<std::string>& kinds, int limit,
-                                                                   int offset = 0,
-                                                                   const std::optional<std::string>& workspaceId = {});
+    QFuture<std::vector<ExerciseSessionRow>> queryExerciseSessions(
+        const std::vector<std::string>& kinds, int limit, int offset = 0,
+        const std::optional<std::string>& workspaceId = {});
     QFuture<std::vector<ExerciseAttemptRow>> queryExerciseAttempts(std::int64_t sessionId);
     QFuture<std::optional<std::string>> queryExerciseSessionSyncId(std::int64_t sessionId);
     QFuture<DrillAttempt> addDrillAttempt(const DrillAttempt& attempt);
@@ -88,13 +89,15 @@ class ErrorLibrary {
 
     // ---- Skill states, skill evidence and motivation messages ----
     QFuture<void> upsertSkillState(const SkillStateRow& state, const QDateTime& time);
-    QFuture<std::optional<SkillStateRow>> querySkillState(const std::string& skillId, const std::string& workspaceId);
+    QFuture<std::optional<SkillStateRow>> querySkillState(const std::string& skillId,
+                                                          const std::string& workspaceId);
     QFuture<std::int64_t> insertSkillEvidence(const NewSkillEvidence& evidence);
     QFuture<std::vector<SkillEvidenceRow>> querySkillEvidence(const std::string& skillId,
                                                               const std::optional<std::string>& workspaceId);
     QFuture<std::int64_t> recordMotivationImpression(const QDateTime& at, const std::string& intentId,
                                                      const std::string& surface);
-    QFuture<void> recordMotivationAction(const std::string& action, const QDateTime& at, std::int64_t impressionId);
+    QFuture<void> recordMotivationAction(const std::string& action, const QDateTime& at,
+                                         std::int64_t impressionId);
     QFuture<std::map<std::string, MotivationImpressionStats>> queryMotivationImpressionStats();
     // ---- end of skills and motivation ----
 
@@ -105,7 +108,8 @@ class ErrorLibrary {
         const std::optional<std::string>& expectedIpa = std::nullopt,
         const std::optional<std::string>& workspaceId = std::nullopt);
     QFuture<std::vector<WordRepairAttempt>> queryRepairAttempts(const std::string& sessionId,
-                                                                const std::string& l2Code, const std::string& token,
+                                                                const std::string& l2Code,
+                                                                const std::string& token,
                                                                 const std::string& expectedIpa);
     QFuture<std::optional<WordRepairAttempt>> queryRepairAttemptById(std::int64_t id);
     QFuture<std::set<std::int64_t>> practicedWordIndexes(std::int64_t takeId);

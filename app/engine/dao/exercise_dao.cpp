@@ -9,7 +9,8 @@
 namespace tarvello::app {
 
 std::int64_t ExerciseDao::nextSeq(Connection& c, std::int64_t sessionId) {
-    const auto rows = c.select("SELECT MAX(seq) FROM exercise_attempt WHERE session_id = ?", {SqlValue(sessionId)});
+    const auto rows =
+        c.select("SELECT MAX(seq) FROM exercise_attempt WHERE session_id = ?", {SqlValue(sessionId)});
     const SqlValue& max = rows.at(0).values().at(0);
     return isNull(max) ? 0 : rowcodec::readInteger(max, "seq") + 1;
 }
@@ -81,9 +82,9 @@ QFuture<void> ExerciseDao::finalizeSession(std::int64_t doneCount, std::optional
     });
 }
 
-QFuture<std::vector<ExerciseSessionRow>> ExerciseDao::queryRecentSessions(const std::vector<std::string>& kinds,
-                                                                          int limit, int offset,
-                                                                          const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<ExerciseSessionRow>> ExerciseDao::queryRecentSessions(
+    const std::vector<std::string>& kinds, int limit, int offset,
+    const std::optional<std::string>& workspaceId) {
     SqlFilter filter;
     filter.workspace(workspaceId);
     std::string marks;
@@ -109,15 +110,18 @@ QFuture<std::vector<ExerciseSessionRow>> ExerciseDao::queryRecentSessions(const 
 
 QFuture<std::vector<ExerciseAttemptRow>> ExerciseDao::queryAttempts(std::int64_t sessionId) {
     return db_.run<std::vector<ExerciseAttemptRow>>([sessionId](Connection& c) {
-        const auto rows = c.selectRows(ExerciseAttempt{}, "SELECT * FROM exercise_attempt WHERE session_id = ? ORDER BY seq ASC",
+        const auto rows = c.selectRows(ExerciseAttempt{},
+                                       "SELECT * FROM exercise_attempt WHERE session_id = ? ORDER BY seq ASC",
                                        {SqlValue(sessionId)});
-        return readableRows(rows, "exercise_attempt", [](const ExerciseAttemptData& r) { return toExerciseAttemptRow(r); });
+        return readableRows(rows, "exercise_attempt",
+                            [](const ExerciseAttemptData& r) { return toExerciseAttemptRow(r); });
     });
 }
 
 QFuture<std::optional<std::string>> ExerciseDao::sessionSyncId(std::int64_t sessionId) {
     return db_.run<std::optional<std::string>>([sessionId](Connection& c) -> std::optional<std::string> {
-        const auto rows = c.select("SELECT sync_id FROM exercise_session WHERE id = ?", {SqlValue(sessionId)});
+        const auto rows =
+            c.select("SELECT sync_id FROM exercise_session WHERE id = ?", {SqlValue(sessionId)});
         if (rows.empty()) return std::nullopt;
         return rowcodec::readText(rows.front().values().at(0), "sync_id");
     });

@@ -54,13 +54,13 @@ class ExerciseDao {
     // number is read and the row written in one transaction, so overlapping calls never share one.
     QFuture<std::int64_t> recordAttempt(const NewExerciseAttempt& attempt);
     // Moves the session to its final status; a missing session is no error.
-    QFuture<void> finalizeSession(std::int64_t doneCount, std::optional<QDateTime> endedAt, std::int64_t sessionId,
-                                  ExerciseSessionStatus status);
+    QFuture<void> finalizeSession(std::int64_t doneCount, std::optional<QDateTime> endedAt,
+                                  std::int64_t sessionId, ExerciseSessionStatus status);
     // Newest first, soft-deleted sessions included. Blank kinds are dropped; with none left every
     // kind matches. A blank workspace id matches every workspace.
-    QFuture<std::vector<ExerciseSessionRow>> queryRecentSessions(const std::vector<std::string>& kinds, int limit,
-                                                                 int offset = 0,
-                                                                 const std::optional<std::string>& workspaceId = {});
+    QFuture<std::vector<ExerciseSessionRow>> queryRecentSessions(
+        const std::vector<std::string>& kinds, int limit, int offset = 0,
+        const std::optional<std::string>& workspaceId = {});
     // The session's attempts in order; an attempt whose payload cannot be read is logged and left out.
     QFuture<std::vector<ExerciseAttemptRow>> queryAttempts(std::int64_t sessionId);
     QFuture<std::optional<std::string>> sessionSyncId(std::int64_t sessionId);

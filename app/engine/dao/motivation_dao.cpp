@@ -19,7 +19,8 @@ QFuture<std::int64_t> MotivationDao::recordImpression(const QDateTime& at, const
     return db_.run<std::int64_t>([row](Connection& c) { return c.insert(MotivationImpressions{}, row); });
 }
 
-QFuture<void> MotivationDao::recordAction(const std::string& action, const QDateTime& at, std::int64_t impressionId) {
+QFuture<void> MotivationDao::recordAction(const std::string& action, const QDateTime& at,
+                                          std::int64_t impressionId) {
     MotivationImpressionsCompanion row;
     row.actionTaken = std::optional<std::string>(action);
     row.updatedAt = msOf(at);
@@ -31,8 +32,9 @@ QFuture<void> MotivationDao::recordAction(const std::string& action, const QDate
 QFuture<std::map<std::string, MotivationImpressionStats>> MotivationDao::impressionStats() {
     return db_.run<std::map<std::string, MotivationImpressionStats>>([](Connection& c) {
         std::map<std::string, MotivationImpressionStats> out;
-        for (const ResultRow& r : c.select("SELECT intent_id, COUNT(id) AS n, MAX(at) AS last FROM "
-                                           "motivation_impressions WHERE deleted_at IS NULL GROUP BY intent_id")) {
+        for (const ResultRow& r :
+             c.select("SELECT intent_id, COUNT(id) AS n, MAX(at) AS last FROM "
+                      "motivation_impressions WHERE deleted_at IS NULL GROUP BY intent_id")) {
             MotivationImpressionStats stats;
             if (!isNull(r.at("n"))) stats.count = rowcodec::readInteger(r.at("n"), "n");
             if (!isNull(r.at("last"))) stats.lastAt = utcFromMs(rowcodec::readInteger(r.at("last"), "last"));

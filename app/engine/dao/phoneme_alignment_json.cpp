@@ -35,7 +35,8 @@ std::vector<PhonemeAlignment> phonemeAlignmentsFromPersistedList(const nlohmann:
         a.endMs = readTruncatedInt(entry, "end_ms").value_or(0);
         a.score = readTruncatedInt(entry, "score_0_100");
         if (const nlohmann::json* scoreable = jsonMember(entry, "scoreable")) {
-            if (!scoreable->is_boolean()) throw JsonTypeError(QStringLiteral("\"scoreable\" must be a boolean"));
+            if (!scoreable->is_boolean())
+                throw JsonTypeError(QStringLiteral("\"scoreable\" must be a boolean"));
             a.scoreable = scoreable->get<bool>();
         }
         a.reason = readText(entry, "reason");

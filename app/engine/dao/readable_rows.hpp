@@ -3,7 +3,6 @@
 #include <QtGlobal>
 
 #include <exception>
-#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -25,16 +24,6 @@ auto readableRows(const std::vector<Row>& rows, const char* table, Map&& map)
         }
     }
     return out;
-}
-
-// The one row as `map` reads it, or nothing (logged) when it cannot be read.
-template <class Row, class Map>
-auto readableRow(const std::optional<Row>& row, const char* table, Map&& map)
-    -> std::optional<std::decay_t<decltype(map(*row))>> {
-    if (!row) return std::nullopt;
-    auto rows = readableRows(std::vector<Row>{*row}, table, map);
-    if (rows.empty()) return std::nullopt;
-    return std::move(rows.front());
 }
 
 }  // namespace tarvello::app

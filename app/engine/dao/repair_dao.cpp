@@ -62,7 +62,8 @@ WordRepairAttemptsCompanion toCompanion(const WordRepairAttempt& a, std::int64_t
     return row;
 }
 
-std::vector<WordRepairAttempt> readAttempts(Connection& c, const std::string& sql, const std::vector<SqlValue>& args) {
+std::vector<WordRepairAttempt> readAttempts(Connection& c, const std::string& sql,
+                                            const std::vector<SqlValue>& args) {
     return readableRows(c.selectRows(WordRepairAttempts{}, sql, args), kTable, RepairDao::toDomain);
 }
 
@@ -70,8 +71,8 @@ std::vector<WordRepairAttempt> readAttempts(Connection& c, const std::string& sq
 
 std::int64_t RepairDao::nextAttemptNumber(Connection& c, const WordRepairAttempt& a) {
     const auto rows = c.select(
-        "SELECT MAX(attempt_number) FROM word_repair_attempts WHERE session_id = ? AND l2_code = ? AND token = ? "
-        "AND expected_ipa = ?",
+        "SELECT MAX(attempt_number) FROM word_repair_attempts"
+        " WHERE session_id = ? AND l2_code = ? AND token = ? AND expected_ipa = ?",
         {SqlValue(a.sessionId), SqlValue(a.l2Code), SqlValue(a.token), SqlValue(a.expectedIpa)});
     const SqlValue& max = rows.at(0).values().at(0);
     return isNull(max) ? 1 : rowcodec::readInteger(max, "attempt_number") + 1;
@@ -130,8 +131,8 @@ QFuture<WordRepairAttempt> RepairDao::addRepairAttempt(const WordRepairAttempt& 
 }
 
 QFuture<std::vector<WordRepairAttempt>> RepairDao::queryRepairAttemptsForWord(
-    const std::string& l2Code, const std::string& token, int limit, const std::optional<std::string>& expectedIpa,
-    const std::optional<std::string>& workspaceId) {
+    const std::string& l2Code, const std::string& token, int limit,
+    const std::optional<std::string>& expectedIpa, const std::optional<std::string>& workspaceId) {
     SqlFilter filter;
     filter.add("l2_code = ?", {SqlValue(l2Code)}).add("token = ?", {SqlValue(token)});
     if (expectedIpa) filter.add("expected_ipa = ?", {SqlValue(*expectedIpa)});
@@ -140,19 +141,22 @@ QFuture<std::vector<WordRepairAttempt>> RepairDao::queryRepairAttemptsForWord(
         "SELECT * FROM word_repair_attempts" + filter.where() + " ORDER BY created_at DESC, id DESC LIMIT ?";
     std::vector<SqlValue> args = filter.args;
     args.emplace_back(std::int64_t{limit});
-    return db_.run<std::vector<WordRepairAttempt>>([sql, args](Connection& c) { return readAttempts(c, sql, args); });
+    return db_.run<std::vector<WordRepairAttempt>>(
+        [sql, args](Connection& c) { return readAttempts(c, sql, args); });
 }
 
 QFuture<std::vector<WordRepairAttempt>> RepairDao::queryRepairAttempts(const std::string& sessionId,
                                                                        const std::string& l2Code,
                                                                        const std::string& token,
                                                                        const std::string& expectedIpa) {
-    const std::vector<SqlValue> args{SqlValue(sessionId), SqlValue(l2Code), SqlValue(token), SqlValue(expectedIpa)};
+    const std::vector<SqlValue> args{SqlValue(sessionId), SqlValue(l2Code), SqlValue(token),
+                                     SqlValue(expectedIpa)};
     return db_.run<std::vector<WordRepairAttempt>>([args](Connection& c) {
-        return readAttempts(c,
-                            "SELECT * FROM word_repair_attempts WHERE session_id = ? AND l2_code = ? AND token = ? "
-                            "AND expected_ipa = ? ORDER BY attempt_number ASC, id ASC",
-                            args);
+        return readAttempts(
+            c,
+            "SELECT * FROM word_repair_attempts WHERE session_id = ? AND l2_code = ? AND token = ? "
+            "AND expected_ipa = ? ORDER BY attempt_number ASC, id ASC",
+            args);
     });
 }
 
@@ -167,16 +171,17 @@ QFuture<std::optional<WordRepairAttempt>> RepairDao::queryRepairAttemptById(std:
 QFuture<std::set<std::int64_t>> RepairDao::practicedWordIndexes(std::int64_t takeId) {
     return db_.run<std::set<std::int64_t>>([takeId](Connection& c) {
         std::set<std::int64_t> out;
-        for (const ResultRow& r : c.select("SELECT DISTINCT source_word_index FROM word_repair_attempts WHERE "
-                                           "source_capture_id = ? AND source_word_index IS NOT NULL AND status = ?",
-                                           {SqlValue(takeId), SqlValue(std::string(kPassed))}))
+        for (const ResultRow& r :
+             c.select("SELECT DISTINCT source_word_index FROM word_repair_attempts WHERE "
+                      "source_capture_id = ? AND source_word_index IS NOT NULL AND status = ?",
+                      {SqlValue(takeId), SqlValue(std::string(kPassed))}))
             out.insert(rowcodec::readInteger(r.values().at(0), "source_word_index"));
         return out;
     });
 }
 
-QFuture<std::set<std::string>> RepairDao::practicedAggregateKeys(const std::string& l2Code,
-                                                                 const std::optional<std::string>& workspaceId) {
+QFuture<std::set<std::string>> RepairDao::practicedAggregateKeys(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
     SqlFilter filter;
     filter.add("l2_code = ?", {SqlValue(l2Code)}).add("status = ?", {SqlValue(std::string(kPassed))});
     filter.workspace(workspaceId);

@@ -37,7 +37,8 @@ class RepairDao {
         const std::optional<std::string>& workspaceId = std::nullopt);
     // One session's attempts at one word, in attempt order.
     QFuture<std::vector<WordRepairAttempt>> queryRepairAttempts(const std::string& sessionId,
-                                                                const std::string& l2Code, const std::string& token,
+                                                                const std::string& l2Code,
+                                                                const std::string& token,
                                                                 const std::string& expectedIpa);
     QFuture<std::optional<WordRepairAttempt>> queryRepairAttemptById(std::int64_t id);
     // The word indexes of a take that have a passed attempt.

@@ -20,8 +20,9 @@ SkillStatesCompanion stateValues(const SkillStateRow& s, std::int64_t t) {
     row.trustedSessions = s.trustedSessions;
     row.trustedContexts = s.trustedContexts;
     row.consecutiveMisses = s.consecutiveMisses;
-    row.lastTrustedAt =
-        s.lastTrustedAt ? std::optional<std::int64_t>(s.lastTrustedAt->time_since_epoch().count()) : std::nullopt;
+    row.lastTrustedAt = s.lastTrustedAt
+                            ? std::optional<std::int64_t>(s.lastTrustedAt->time_since_epoch().count())
+                            : std::nullopt;
     row.policyVersion = s.policyVersion;
     row.updatedAt = t;
     return row;
@@ -45,13 +46,15 @@ QFuture<void> SkillDao::upsertState(const SkillStateRow& s, const QDateTime& tim
 
 QFuture<std::optional<SkillStateRow>> SkillDao::stateForSkill(const std::string& skillId,
                                                               const std::string& workspaceId) {
-    return db_.run<std::optional<SkillStateRow>>([skillId, workspaceId](Connection& c) -> std::optional<SkillStateRow> {
-        const auto rows = c.selectRows(
-            SkillStates{}, "SELECT * FROM skill_states WHERE skill_id = ? AND workspace_id = ? AND deleted_at IS NULL",
-            {SqlValue(skillId), SqlValue(workspaceId)});
-        if (rows.empty()) return std::nullopt;
-        return toSkillStateRow(rows.front());
-    });
+    return db_.run<std::optional<SkillStateRow>>(
+        [skillId, workspaceId](Connection& c) -> std::optional<SkillStateRow> {
+            const auto rows = c.selectRows(
+                SkillStates{},
+                "SELECT * FROM skill_states WHERE skill_id = ? AND workspace_id = ? AND deleted_at IS NULL",
+                {SqlValue(skillId), SqlValue(workspaceId)});
+            if (rows.empty()) return std::nullopt;
+            return toSkillStateRow(rows.front());
+        });
 }
 
 QFuture<std::int64_t> SkillDao::insertEvidence(const NewSkillEvidence& e) {
@@ -73,8 +76,8 @@ QFuture<std::int64_t> SkillDao::insertEvidence(const NewSkillEvidence& e) {
     return db_.run<std::int64_t>([row](Connection& c) { return c.insert(SkillEvidenceTable{}, row); });
 }
 
-QFuture<std::vector<SkillEvidenceRow>> SkillDao::evidenceForSkill(const std::string& skillId,
-                                                                  const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<SkillEvidenceRow>> SkillDao::evidenceForSkill(
+    const std::string& skillId, const std::optional<std::string>& workspaceId) {
     SqlFilter filter;
     filter.add("skill_id = ?", {SqlValue(skillId)}).add("deleted_at IS NULL");
     if (workspaceId)

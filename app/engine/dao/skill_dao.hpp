@@ -37,7 +37,8 @@ class SkillDao {
     // sync id, created_at, deleted_at and synced_at.
     QFuture<void> upsertState(const SkillStateRow& state, const QDateTime& time);
     // The live state of a skill in a workspace ("" for none).
-    QFuture<std::optional<SkillStateRow>> stateForSkill(const std::string& skillId, const std::string& workspaceId);
+    QFuture<std::optional<SkillStateRow>> stateForSkill(const std::string& skillId,
+                                                        const std::string& workspaceId);
     QFuture<std::int64_t> insertEvidence(const NewSkillEvidence& evidence);
     // The live evidence of a skill, oldest first: of that workspace, or without workspace when none
     // is given (never another workspace's).

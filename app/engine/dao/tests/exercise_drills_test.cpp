@@ -14,8 +14,8 @@ class ExerciseTest : public PracticeDaoTest {
     }
     ExerciseDao& dao() { return db_->lazyDao<ExerciseDao>(); }
     DrillsDao& drills() { return db_->lazyDao<DrillsDao>(); }
-    std::int64_t start(const std::string& kind, std::int64_t startedMs, std::optional<std::string> workspace = {},
-                       std::vector<std::string> words = {}) {
+    std::int64_t start(const std::string& kind, std::int64_t startedMs,
+                       std::optional<std::string> workspace = {}, std::vector<std::string> words = {}) {
         NewExerciseSession s;
         s.kind = kind;
         s.l2Code = "fr-FR";
@@ -43,14 +43,16 @@ TEST_F(ExerciseTest, SessionsAreStampedFromTheirStartAndFinalisedInPlace) {
     const std::int64_t empty = start("drill", 1'000);
     const std::int64_t listed = start("word_practice", 2'000, "fr-fr", {"un", "deux"});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM exercise_session WHERE word_list_json IS NULL"), 1);
-    EXPECT_EQ(scalar("SELECT created_at + updated_at FROM exercise_session WHERE id = " + std::to_string(listed)),
-              4'000);
+    EXPECT_EQ(
+        scalar("SELECT created_at + updated_at FROM exercise_session WHERE id = " + std::to_string(listed)),
+        4'000);
     EXPECT_EQ(text("SELECT sync_id FROM exercise_session WHERE id = " + std::to_string(listed)).substr(0, 10),
               newSyncIdAtMs(2'000).substr(0, 10));
 
     await(dao().finalizeSession(2, utcAt(9'000), listed, ExerciseSessionStatus::completed));
     await(dao().finalizeSession(0, std::nullopt, empty, ExerciseSessionStatus::abandoned));
-    await(dao().finalizeSession(1, std::nullopt, 999, ExerciseSessionStatus::completed));  // missing: no error
+    await(
+        dao().finalizeSession(1, std::nullopt, 999, ExerciseSessionStatus::completed));  // missing: no error
 
     const auto rows = await(dao().queryRecentSessions({}, 10));
     ASSERT_EQ(rows.size(), 2u);
@@ -73,8 +75,10 @@ TEST_F(ExerciseTest, RecentSessionsFilterByKindAndWorkspaceOnlyWhenGiven) {
     const auto b = start("capture", 3'000, "en-us");
     const auto c = start("drill", 3'000);  // same start as b: the higher id first
     const auto d = start("speak_free", 2'000, "fr-fr");
-    exec("UPDATE exercise_session SET deleted_at = 1, status = 'Completed', word_list_json = '{bad' WHERE id = " +
-         std::to_string(d));
+    exec(
+        "UPDATE exercise_session SET deleted_at = 1, status = 'Completed', word_list_json = '{bad'"
+        " WHERE id = " +
+        std::to_string(d));
     auto ids = [&](std::vector<std::string> kinds, int limit, int offset, std::optional<std::string> ws) {
         std::vector<std::int64_t> out;
         for (const auto& r : await(dao().queryRecentSessions(kinds, limit, offset, ws))) out.push_back(r.id);
@@ -107,7 +111,8 @@ TEST_F(ExerciseTest, AttemptsAreNumberedAfterTheLargestSeqOfTheirSession) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM exercise_attempt WHERE redo_n = 0 AND created_at = " +
                      std::to_string(now_) + " AND updated_at = created_at AND ended_at IS NULL"),
               4);
-    EXPECT_EQ(text("SELECT sync_id FROM exercise_attempt LIMIT 1").substr(0, 10), newSyncIdAtMs(5'000).substr(0, 10));
+    EXPECT_EQ(text("SELECT sync_id FROM exercise_attempt LIMIT 1").substr(0, 10),
+              newSyncIdAtMs(5'000).substr(0, 10));
 }
 
 // Two attempts recorded before either is answered: reading the number and writing the row as

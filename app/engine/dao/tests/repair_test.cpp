@@ -29,11 +29,12 @@ class RepairTest : public PracticeDaoTest {
     void plant(std::int64_t id, const std::string& scores, const std::string& alignments,
                const std::string& entry = "word_coach", const std::string& status = "failed") {
         await(db_->run<void>([=](Connection& c) {
-            c.execute("INSERT INTO word_repair_attempts(id, sync_id, session_id, l2_code, token, expected_ipa,"
-                      " entry_point, attempt_number, status, target_phoneme_scores, phoneme_alignments_json,"
-                      " created_at, updated_at) VALUES (?, ?, 'p', 'fr-FR', 'chat', 'ʃa', ?, 1, ?, ?, ?, ?, 0)",
-                      {SqlValue(id), SqlValue(std::to_string(id) + "s"), SqlValue(entry), SqlValue(status),
-                       SqlValue(scores), SqlValue(alignments), SqlValue(id)});
+            c.execute(
+                "INSERT INTO word_repair_attempts(id, sync_id, session_id, l2_code, token, expected_ipa,"
+                " entry_point, attempt_number, status, target_phoneme_scores, phoneme_alignments_json,"
+                " created_at, updated_at) VALUES (?, ?, 'p', 'fr-FR', 'chat', 'ʃa', ?, 1, ?, ?, ?, ?, 0)",
+                {SqlValue(id), SqlValue(std::to_string(id) + "s"), SqlValue(entry), SqlValue(status),
+                 SqlValue(scores), SqlValue(alignments), SqlValue(id)});
         }));
     }
 };
@@ -56,9 +57,10 @@ TEST_F(RepairTest, OverlappingAddsGetDistinctNumbers) {
     auto two = repairs().addRepairAttempt(attempt("s1"));
     const std::set<std::int64_t> numbers{await(one).attemptNumber, await(two).attemptNumber};
     EXPECT_EQ(numbers, (std::set<std::int64_t>{1, 2}));
-    EXPECT_EQ(text("SELECT group_concat(attempt_number) FROM (SELECT attempt_number FROM word_repair_attempts "
-                   "ORDER BY attempt_number)"),
-              "1,2");
+    EXPECT_EQ(
+        text("SELECT group_concat(attempt_number) FROM (SELECT attempt_number FROM word_repair_attempts "
+             "ORDER BY attempt_number)"),
+        "1,2");
 }
 
 TEST_F(RepairTest, AnAttemptReadsBackAsStored) {
@@ -75,19 +77,22 @@ TEST_F(RepairTest, AnAttemptReadsBackAsStored) {
     a.status = WordRepairStatus::passed;
     a.score = 88;
     a.targetPhonemeScores = {{"ʃ", 90}, {"a", 71}};
-    a.phonemeAlignments = {{0, QStringLiteral("ʃ"), 0, 80, 90, true, std::nullopt, QStringLiteral("target_match")},
-                           {0, QStringLiteral("a"), 80, 120, std::nullopt, false, QStringLiteral("short"), {}}};
+    a.phonemeAlignments = {
+        {0, QStringLiteral("ʃ"), 0, 80, 90, true, std::nullopt, QStringLiteral("target_match")},
+        {0, QStringLiteral("a"), 80, 120, std::nullopt, false, QStringLiteral("short"), {}}};
     a.audioPath = "/c/r.wav";
     a.promptText = "le chat";
     const WordRepairAttempt stored = add(a);
     EXPECT_EQ(await(repairs().queryRepairAttemptById(*stored.id)), stored);
     EXPECT_FALSE(await(repairs().queryRepairAttemptById(999)));
-    EXPECT_EQ(text("SELECT sync_id FROM word_repair_attempts").substr(0, 10), newSyncIdAtMs(12'345).substr(0, 10));
+    EXPECT_EQ(text("SELECT sync_id FROM word_repair_attempts").substr(0, 10),
+              newSyncIdAtMs(12'345).substr(0, 10));
     EXPECT_EQ(scalar("SELECT updated_at FROM word_repair_attempts"), now_);
-    EXPECT_EQ(text("SELECT phoneme_alignments_json FROM word_repair_attempts"),
-              R"([{"word_index":0,"ipa":"ʃ","start_ms":0,"end_ms":80,"score_0_100":90,"scoreable":true,)"
-              R"("label":"target_match"},{"word_index":0,"ipa":"a","start_ms":80,"end_ms":120,"scoreable":false,)"
-              R"("reason":"short"}])");
+    EXPECT_EQ(
+        text("SELECT phoneme_alignments_json FROM word_repair_attempts"),
+        R"([{"word_index":0,"ipa":"ʃ","start_ms":0,"end_ms":80,"score_0_100":90,"scoreable":true,)"
+        R"("label":"target_match"},{"word_index":0,"ipa":"a","start_ms":80,"end_ms":120,"scoreable":false,)"
+        R"("reason":"short"}])");
     EXPECT_EQ(toJson(stored)["entryPoint"], "errorsWord");
     EXPECT_EQ(toJson(stored)["status"], "passed");
 }
@@ -101,17 +106,50 @@ TEST_F(RepairTest, StoredTextsDecodeLenientlyAndAnUnreadableRowIsLeftOut) {
         WordRepairStatus wantStatus;
     };
     const std::vector<Case> cases = {
-        {R"({"a": 71.6, "b": "x", "c": -2.5})", "[]", "word_history", "passed", {{"a", 71}, {"c", -2}}, 0,
-         WordRepairEntryPoint::wordHistory, WordRepairStatus::passed},
-        {"[1, 2]", "  ", "WORD_HISTORY", "Passed", {}, 0, WordRepairEntryPoint::wordCoach, WordRepairStatus::unscored},
-        {"{}", R"([{"word_index": "x"}])", "errors_word", "skipped", {}, 0, WordRepairEntryPoint::errorsWord,
-         WordRepairStatus::skipped},
-        {"{}", R"([{"word_index": -1}, 5, {"word_index": 2}])", "", "", {}, 1, WordRepairEntryPoint::wordCoach,
+        {R"({"a": 71.6, "b": "x", "c": -2.5})",
+         "[]",
+         "word_history",
+         "passed",
+         {{"a", 71}, {"c", -2}},
+         0,
+         WordRepairEntryPoint::wordHistory,
+         WordRepairStatus::passed},
+        {"[1, 2]",
+         "  ",
+         "WORD_HISTORY",
+         "Passed",
+         {},
+         0,
+         WordRepairEntryPoint::wordCoach,
          WordRepairStatus::unscored},
-        {"{}", "{not json", "word_coach", "failed", {}, 0, WordRepairEntryPoint::wordCoach, WordRepairStatus::failed},
+        {"{}",
+         R"([{"word_index": "x"}])",
+         "errors_word",
+         "skipped",
+         {},
+         0,
+         WordRepairEntryPoint::errorsWord,
+         WordRepairStatus::skipped},
+        {"{}",
+         R"([{"word_index": -1}, 5, {"word_index": 2}])",
+         "",
+         "",
+         {},
+         1,
+         WordRepairEntryPoint::wordCoach,
+         WordRepairStatus::unscored},
+        {"{}",
+         "{not json",
+         "word_coach",
+         "failed",
+         {},
+         0,
+         WordRepairEntryPoint::wordCoach,
+         WordRepairStatus::failed},
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
-        plant(static_cast<std::int64_t>(i + 1), cases[i].scores, cases[i].alignments, cases[i].entry, cases[i].status);
+        plant(static_cast<std::int64_t>(i + 1), cases[i].scores, cases[i].alignments, cases[i].entry,
+              cases[i].status);
     plant(100, "{oops", "[]");  // newest, and unreadable
 
     const auto rows = await(repairs().queryRepairAttemptsForWord("fr-FR", "chat", 50));
@@ -144,7 +182,8 @@ TEST_F(RepairTest, RecentAttemptsAtAWordAreNewestFirstWithinTheirFilters) {
     EXPECT_EQ(recent[0].attemptNumber, 2);  // the higher id first on a tie
     EXPECT_EQ(recent[2].createdAt, utcAt(1'044));
     EXPECT_EQ(recent.back().createdAt, utcAt(1'007));
-    EXPECT_EQ(await(repairs().queryRepairAttemptsForWord("fr-FR", "chat", 50, std::nullopt, "w2")).size(), 5u);
+    EXPECT_EQ(await(repairs().queryRepairAttemptsForWord("fr-FR", "chat", 50, std::nullopt, "w2")).size(),
+              5u);
     EXPECT_EQ(await(repairs().queryRepairAttemptsForWord("fr-FR", "chat", 50, "ʃat")).size(), 23u);
     EXPECT_TRUE(await(repairs().queryRepairAttemptsForWord("en-US", "chat", 50)).empty());
 
@@ -159,7 +198,8 @@ TEST_F(RepairTest, PassedAttemptsMarkWordsOfATakeAndAggregates) {
     capture.startedAt = utcAt(1);
     capture.transcriptJson = "{}";
     const auto take = await(db_->capturesDao().addCapture(capture));
-    auto fromTake = [&](std::int64_t word, WordRepairStatus status, const std::string& token, const char* ws) {
+    auto fromTake = [&](std::int64_t word, WordRepairStatus status, const std::string& token,
+                        const char* ws) {
         WordRepairAttempt a = attempt("s1");
         a.token = token;
         a.sourceCaptureId = take.id;
@@ -174,7 +214,8 @@ TEST_F(RepairTest, PassedAttemptsMarkWordsOfATakeAndAggregates) {
     fromTake(6, WordRepairStatus::passed, "rue", "w2");
     EXPECT_EQ(await(repairs().practicedWordIndexes(*take.id)), (std::set<std::int64_t>{3, 6}));
     EXPECT_TRUE(await(repairs().practicedWordIndexes(*take.id + 1)).empty());
-    EXPECT_EQ(await(repairs().practicedAggregateKeys("fr-FR", "w1")), (std::set<std::string>{aggregateMarkKey("chat", "ʃa")}));
+    EXPECT_EQ(await(repairs().practicedAggregateKeys("fr-FR", "w1")),
+              (std::set<std::string>{aggregateMarkKey("chat", "ʃa")}));
     EXPECT_EQ(await(repairs().practicedAggregateKeys("fr-FR", " ")),
               (std::set<std::string>{aggregateMarkKey("chat", "ʃa"), aggregateMarkKey("rue", "ʃa")}));
 }

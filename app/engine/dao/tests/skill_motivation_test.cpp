@@ -13,8 +13,8 @@ class SkillTest : public PracticeDaoTest {
         return {"sound.θ", workspace, "en-US", name, misses > 0, 2, 1, misses, fromEpochMs(500), 1};
     }
     std::int64_t evidence(std::int64_t ms, std::optional<std::string> workspace, bool success = true) {
-        return await(skills().insertEvidence(
-            {utcAt(ms), "high", "ctx", "en-US", "session", "sound.θ", "workout:drill", success, std::move(workspace)}));
+        return await(skills().insertEvidence({utcAt(ms), "high", "ctx", "en-US", "session", "sound.θ",
+                                              "workout:drill", success, std::move(workspace)}));
     }
 };
 
@@ -29,8 +29,10 @@ TEST_F(SkillTest, AStateIsRewrittenInPlaceUnderItsStableSyncId) {
     EXPECT_EQ(scalar("SELECT created_at * 10000 + updated_at FROM skill_states WHERE workspace_id = 'w'"),
               1'000 * 10000 + 2'000);
     EXPECT_EQ(scalar("SELECT synced_at FROM skill_states WHERE workspace_id = 'w'"), 7);
-    EXPECT_EQ(text("SELECT sync_id FROM skill_states WHERE workspace_id = 'w'"), stableSyncId("skill-state:sound.θ:w"));
-    EXPECT_EQ(text("SELECT sync_id FROM skill_states WHERE workspace_id = ''"), stableSyncId("skill-state:sound.θ:"));
+    EXPECT_EQ(text("SELECT sync_id FROM skill_states WHERE workspace_id = 'w'"),
+              stableSyncId("skill-state:sound.θ:w"));
+    EXPECT_EQ(text("SELECT sync_id FROM skill_states WHERE workspace_id = ''"),
+              stableSyncId("skill-state:sound.θ:"));
     EXPECT_EQ(await(skills().stateForSkill("sound.θ", "w")), second);
     EXPECT_FALSE(await(skills().stateForSkill("sound.θ", "other")));
 
@@ -56,14 +58,17 @@ TEST_F(SkillTest, EvidenceWithoutWorkspaceNeverMixesWithAWorkspacesEvidence) {
     EXPECT_TRUE(await(skills().evidenceForSkill("other", std::nullopt)).empty());
     EXPECT_EQ(text("SELECT sync_id FROM skill_evidence WHERE id = " + std::to_string(late)).substr(0, 10),
               newSyncIdAtMs(3'000).substr(0, 10));
-    EXPECT_EQ(scalar("SELECT created_at + updated_at FROM skill_evidence WHERE id = " + std::to_string(late)), 6'000);
+    EXPECT_EQ(scalar("SELECT created_at + updated_at FROM skill_evidence WHERE id = " + std::to_string(late)),
+              6'000);
 }
 
 TEST_F(SkillTest, ImpressionStatsCountLiveImpressionsPerIntent) {
     EXPECT_TRUE(await(motivation().impressionStats()).empty());
-    const auto first = await(motivation().recordImpression(utcAt(1'000), "session.goal-reached", "postSession"));
+    const auto first =
+        await(motivation().recordImpression(utcAt(1'000), "session.goal-reached", "postSession"));
     await(motivation().recordImpression(utcAt(3'000), "session.goal-reached", "postSession"));
-    const auto gone = await(motivation().recordImpression(utcAt(5'000), "session.goal-reached", "postSession"));
+    const auto gone =
+        await(motivation().recordImpression(utcAt(5'000), "session.goal-reached", "postSession"));
     await(motivation().recordImpression(utcAt(2'000), "safety.low-signal", "postSession"));
     exec("UPDATE motivation_impressions SET deleted_at = 1 WHERE id = " + std::to_string(gone));
 
@@ -83,9 +88,11 @@ TEST_F(SkillTest, TheFacadeDelegates) {
     ErrorLibrary library(db_);
     await(library.upsertSkillState(state("w", "forming", 0), utcAt(1'000)));
     EXPECT_TRUE(await(library.querySkillState("sound.θ", "w")));
-    await(library.insertSkillEvidence({utcAt(1), "usable", "c", "en-US", "s", "sound.θ", "workout:x", true, "w"}));
+    await(library.insertSkillEvidence(
+        {utcAt(1), "usable", "c", "en-US", "s", "sound.θ", "workout:x", true, "w"}));
     EXPECT_EQ(await(library.querySkillEvidence("sound.θ", "w")).size(), 1u);
-    const auto id = await(library.recordMotivationImpression(utcAt(1), "learning.skill-stable", "postSession"));
+    const auto id =
+        await(library.recordMotivationImpression(utcAt(1), "learning.skill-stable", "postSession"));
     await(library.recordMotivationAction("dismissed", utcAt(2), id));
     EXPECT_EQ(await(library.queryMotivationImpressionStats()).at("learning.skill-stable").count, 1);
 }
