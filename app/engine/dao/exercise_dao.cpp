@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/dao/readable_rows.hpp"
+#include "engine/dao/scoped_reads.hpp"
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
 
@@ -110,11 +110,9 @@ QFuture<std::vector<ExerciseSessionRow>> ExerciseDao::queryRecentSessions(
 
 QFuture<std::vector<ExerciseAttemptRow>> ExerciseDao::queryAttempts(std::int64_t sessionId) {
     return db_.run<std::vector<ExerciseAttemptRow>>([sessionId](Connection& c) {
-        const auto rows = c.selectRows(ExerciseAttempt{},
-                                       "SELECT * FROM exercise_attempt WHERE session_id = ? ORDER BY seq ASC",
-                                       {SqlValue(sessionId)});
-        return readableRows(rows, "exercise_attempt",
-                            [](const ExerciseAttemptData& r) { return toExerciseAttemptRow(r); });
+        return readEachRow<ExerciseAttemptData>(
+            c, "SELECT * FROM exercise_attempt WHERE session_id = ? ORDER BY seq ASC", {SqlValue(sessionId)},
+            toExerciseAttemptRow);
     });
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/dao/dao_support.hpp"
-#include "engine/dao/plain_rows.hpp"
+#include "engine/db/db_row_types.hpp"
 
 namespace tarvello::app {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/dao/phoneme_alignment_json.hpp"
-#include "engine/dao/readable_rows.hpp"
+#include "engine/dao/scoped_reads.hpp"
 #include "engine/dao/sync_ids.hpp"
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
@@ -12,7 +12,6 @@
 namespace tarvello::app {
 namespace {
 
-constexpr const char* kTable = "word_repair_attempts";
 constexpr const char* kPassed = "passed";
 
 // A stored score truncated toward zero, kept inside the 64-bit range.
@@ -64,7 +63,7 @@ WordRepairAttemptsCompanion toCompanion(const WordRepairAttempt& a, std::int64_t
 
 std::vector<WordRepairAttempt> readAttempts(Connection& c, const std::string& sql,
                                             const std::vector<SqlValue>& args) {
-    return readableRows(c.selectRows(WordRepairAttempts{}, sql, args), kTable, RepairDao::toDomain);
+    return readEachRow<WordRepairAttemptsRow>(c, sql, args, RepairDao::toDomain);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/dao/skill_dao.hpp"
 
 #include "engine/dao/dao_support.hpp"
+#include "engine/dao/scoped_reads.hpp"
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
 
@@ -20,9 +21,7 @@ SkillStatesCompanion stateValues(const SkillStateRow& s, std::int64_t t) {
     row.trustedSessions = s.trustedSessions;
     row.trustedContexts = s.trustedContexts;
     row.consecutiveMisses = s.consecutiveMisses;
-    row.lastTrustedAt = s.lastTrustedAt
-                            ? std::optional<std::int64_t>(s.lastTrustedAt->time_since_epoch().count())
-                            : std::nullopt;
+    row.lastTrustedAt = s.lastTrustedAt ? std::optional<std::int64_t>(msOf(*s.lastTrustedAt)) : std::nullopt;
     row.policyVersion = s.policyVersion;
     row.updatedAt = t;
     return row;
@@ -80,10 +79,9 @@ QFuture<std::vector<SkillEvidenceRow>> SkillDao::evidenceForSkill(
     const std::string& skillId, const std::optional<std::string>& workspaceId) {
     SqlFilter filter;
     filter.add("skill_id = ?", {SqlValue(skillId)}).add("deleted_at IS NULL");
-    if (workspaceId)
-        filter.add("workspace_id = ?", {SqlValue(*workspaceId)});
-    else
-        filter.add("workspace_id IS NULL");
+    std::vector<SqlValue> workspaceArgs;
+    const std::string workspace = workspaceScope(workspaceId, workspaceArgs);
+    filter.add(workspace, workspaceArgs);
     const std::string sql = "SELECT * FROM skill_evidence" + filter.where() + " ORDER BY at ASC, id ASC";
     return db_.run<std::vector<SkillEvidenceRow>>([sql, args = filter.args](Connection& c) {
         std::vector<SkillEvidenceRow> out;

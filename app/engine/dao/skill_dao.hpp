@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dao/plain_rows.hpp"
+#include "engine/db/db_row_types.hpp"
 
 namespace tarvello::app {
 

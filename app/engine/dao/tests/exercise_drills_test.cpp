@@ -60,10 +60,10 @@ TEST_F(ExerciseTest, SessionsAreStampedFromTheirStartAndFinalisedInPlace) {
     EXPECT_EQ(rows[0].status, ExerciseSessionStatus::completed);
     EXPECT_EQ(rows[0].words, (std::vector<std::string>{"un", "deux"}));
     EXPECT_EQ(rows[0].doneCount, 2);
-    EXPECT_EQ(rows[0].endedAt, fromEpochMs(9'000));
+    EXPECT_EQ(rows[0].endedAt, utcAt(9'000));
     EXPECT_EQ(rows[1].status, ExerciseSessionStatus::abandoned);
     EXPECT_TRUE(rows[1].words.empty());
-    EXPECT_EQ(rows[1].endedAt, fromEpochMs(now_));
+    EXPECT_EQ(rows[1].endedAt, utcAt(now_));
     EXPECT_EQ(scalar("SELECT updated_at FROM exercise_session WHERE id = " + std::to_string(listed)), 9'000);
     EXPECT_EQ(await(dao().sessionSyncId(listed)),
               text("SELECT sync_id FROM exercise_session WHERE id = " + std::to_string(listed)));

@@ -10,7 +10,7 @@ class SkillTest : public PracticeDaoTest {
     SkillDao& skills() { return db_->lazyDao<SkillDao>(); }
     MotivationDao& motivation() { return db_->lazyDao<MotivationDao>(); }
     static SkillStateRow state(const std::string& workspace, const std::string& name, std::int64_t misses) {
-        return {"sound.θ", workspace, "en-US", name, misses > 0, 2, 1, misses, fromEpochMs(500), 1};
+        return {"sound.θ", workspace, "en-US", name, misses > 0, 2, 1, misses, utcAt(500), 1};
     }
     std::int64_t evidence(std::int64_t ms, std::optional<std::string> workspace, bool success = true) {
         return await(skills().insertEvidence({utcAt(ms), "high", "ctx", "en-US", "session", "sound.θ",
@@ -52,8 +52,8 @@ TEST_F(SkillTest, EvidenceWithoutWorkspaceNeverMixesWithAWorkspacesEvidence) {
 
     const auto none = await(skills().evidenceForSkill("sound.θ", std::nullopt));
     ASSERT_EQ(none.size(), 2u);
-    EXPECT_EQ(none[0].at, fromEpochMs(1'000));
-    EXPECT_EQ(none[1], (SkillEvidenceRow{fromEpochMs(3'000), "high", false, "ctx", "session", false}));
+    EXPECT_EQ(none[0].at, utcAt(1'000));
+    EXPECT_EQ(none[1], (SkillEvidenceRow{utcAt(3'000), "high", false, "ctx", "session", false}));
     EXPECT_EQ(await(skills().evidenceForSkill("sound.θ", "w")).size(), 1u);
     EXPECT_TRUE(await(skills().evidenceForSkill("other", std::nullopt)).empty());
     EXPECT_EQ(text("SELECT sync_id FROM skill_evidence WHERE id = " + std::to_string(late)).substr(0, 10),
