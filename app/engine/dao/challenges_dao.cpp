@@ -8,11 +8,6 @@
 namespace tarvello::app {
 namespace {
 
-ChallengeRow toRow(const ChallengeEntry& row) {
-    return {row.id,    row.kind,  row.target,           row.stake,          row.progress,
-            row.payout, row.state, utcFromMs(row.startedAt), utcFromMs(row.endsAt)};
-}
-
 // The newest live challenge of a language and workspace matching `extra`, as a list of at most one.
 // The limit is applied after reading, so that an unreadable newest row gives way to the next.
 std::vector<ChallengeRow> newestOfScope(Connection& c, const std::string& l2Code,
@@ -21,10 +16,11 @@ std::vector<ChallengeRow> newestOfScope(Connection& c, const std::string& l2Code
     args.emplace(args.begin(), l2Code);
     const std::optional<std::string> workspace = isBlank(workspaceId) ? std::nullopt : workspaceId;
     const std::string scope = workspaceScope(workspace, args);
-    auto rows = readEachRow<ChallengeEntry>(c,
-                                            "SELECT * FROM challenges WHERE l2_code = ?" + extra +
-                                                " AND deleted_at IS NULL AND " + scope + " ORDER BY started_at DESC",
-                                            args, toRow);
+    auto rows =
+        readEachRow<ChallengeEntry>(c,
+                                    "SELECT * FROM challenges WHERE l2_code = ?" + extra +
+                                        " AND deleted_at IS NULL AND " + scope + " ORDER BY started_at DESC",
+                                    args, toChallengeRow);
     if (rows.size() > 1) rows.resize(1);
     return rows;
 }

@@ -8,23 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/db_row_types.hpp"
+
 namespace tarvello::app {
 
 class AppDatabase;
-
-// One challenge as read; the settlement time is not exposed.
-struct ChallengeRow {
-    std::int64_t id = 0;
-    std::string kind;  // "streakDays", "planDays", "pathStage"
-    std::int64_t target = 0;
-    std::int64_t stake = 0;
-    std::int64_t progress = 0;
-    std::int64_t payout = 0;
-    std::string state;  // "active", then the settled state ("won", "lost")
-    QDateTime startedAt;  // UTC
-    QDateTime endsAt;     // UTC
-    bool operator==(const ChallengeRow&) const = default;
-};
 
 // An accepted challenge to store.
 struct NewChallenge {

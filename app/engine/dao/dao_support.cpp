@@ -1,19 +1,9 @@
 #include "engine/dao/dao_support.hpp"
 
-#include <QTimeZone>
-
 namespace tarvello::app {
 
 DaoClock systemDaoClock() {
     return [] { return QDateTime::currentMSecsSinceEpoch(); };
-}
-
-QDateTime utcFromMs(std::int64_t epochMs) {
-    return QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC);
-}
-
-std::int64_t msOf(const QDateTime& time) {
-    return time.toMSecsSinceEpoch();
 }
 
 std::string trimmed(const std::string& text) {

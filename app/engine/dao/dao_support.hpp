@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/db_row_types.hpp"  // utcFromMs, msOf
 #include "engine/db/sql_value.hpp"
 
 namespace tarvello::app {
@@ -17,9 +18,6 @@ namespace tarvello::app {
 // Wall time in epoch milliseconds UTC; DAOs read it on the calling thread and hand the value on.
 using DaoClock = std::function<std::int64_t()>;
 DaoClock systemDaoClock();
-
-QDateTime utcFromMs(std::int64_t epochMs);
-std::int64_t msOf(const QDateTime& time);
 
 std::string trimmed(const std::string& text);
 bool isBlank(const std::optional<std::string>& text);

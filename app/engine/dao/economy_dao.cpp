@@ -27,11 +27,6 @@ EconomyLanguageStateRow zeroState(const EconomyScope& s) {
 
 }  // namespace
 
-EconomyLanguageStateRow toEconomyLanguageState(const EconomyLanguageStateData& row) {
-    return {row.accountId,       row.workspaceId,      row.l2Code,         row.shieldsOwned,
-            row.shieldsEquipped, row.equippedSinceDay, row.equippedFrameId};
-}
-
 std::string RewardDao::shieldConsumeEventId(const EconomyScope& scope, const std::string& localDay) {
     return "shield_consume:" + scopeKey(scope) + ":" + localDay;
 }
@@ -47,7 +42,7 @@ std::optional<EconomyLanguageStateData> RewardDao::languageStateDataOn(Connectio
 
 void RewardDao::upsertLanguageStateOn(Connection& c, const EconomyLanguageStateRow& state, std::int64_t atMs) {
     EconomyLanguageStateCompanion row;
-    row.syncId = stableSyncId("economy:" + scopeKey(state.scope()));
+    row.syncId = stableSyncId("economy:" + scopeKey(scopeOf(state)));
     row.accountId = state.accountId;
     row.workspaceId = state.workspaceId;
     row.l2Code = state.l2Code;
@@ -72,7 +67,7 @@ void RewardDao::upsertLanguageStateOn(Connection& c, const EconomyLanguageStateR
 
 void RewardDao::addShieldOn(Connection& c, const EconomyScope& scope, const QDateTime& at, const QTimeZone& zone) {
     const auto stored = languageStateDataOn(c, scope);
-    EconomyLanguageStateRow next = stored ? toEconomyLanguageState(*stored) : zeroState(scope);
+    EconomyLanguageStateRow next = stored ? toEconomyLanguageStateRow(*stored) : zeroState(scope);
     const std::int64_t equippedBefore = next.shieldsEquipped;
     next.shieldsOwned += 1;
     if (equippedBefore < kMaxShieldsEquipped) next.shieldsEquipped += 1;
@@ -98,9 +93,9 @@ bool RewardDao::insertProtectedDayOn(Connection& c, const EconomyScope& scope, c
 
 QFuture<EconomyLanguageStateRow> RewardDao::languageState(const EconomyScope& scope) {
     return db_.run<EconomyLanguageStateRow>([scope](Connection& c) {
-        const auto rows = readEachRow<EconomyLanguageStateData>(c,
-                                      "SELECT * FROM economy_language_state WHERE " + kScopeFilter + " LIMIT 1",
-                                      scopeArgs(scope), toEconomyLanguageState);
+        const auto rows = readEachRow<EconomyLanguageStateData>(
+            c, "SELECT * FROM economy_language_state WHERE " + kScopeFilter + " LIMIT 1", scopeArgs(scope),
+            toEconomyLanguageStateRow);
         return rows.empty() ? zeroState(scope) : rows.front();
     });
 }
@@ -199,9 +194,10 @@ QFuture<bool> RewardDao::consumeShieldDays(const std::vector<std::string>& local
 
     const std::int64_t atMs = msOf(at);
     return db_.transaction<bool>([days, planned, atMs](Connection& c) {
-        const EconomyScope scope = planned.scope();
+        const EconomyScope scope = scopeOf(planned);
         const auto stored = languageStateDataOn(c, scope);
-        const EconomyLanguageStateRow current = stored ? toEconomyLanguageState(*stored) : zeroState(scope);
+        const EconomyLanguageStateRow current =
+            stored ? toEconomyLanguageStateRow(*stored) : zeroState(scope);
         // The plan was made on another state (a gift, purchase or consumption came between): give up.
         if (current.shieldsOwned != planned.shieldsOwned || current.shieldsEquipped != planned.shieldsEquipped ||
             current.equippedSinceDay != planned.equippedSinceDay)

@@ -323,6 +323,100 @@ QFuture<std::set<std::string>> ErrorLibrary::queryCompletedWorkoutDays(int days)
 
 // ---- End of rewards economy.
 
+// ---- Practice sessions, their attempts and sound drills ----
+
+QFuture<std::int64_t> ErrorLibrary::startExerciseSession(const NewExerciseSession& session) {
+    return db_->lazyDao<ExerciseDao>().startSession(session);
+}
+QFuture<std::int64_t> ErrorLibrary::recordExerciseAttempt(const NewExerciseAttempt& attempt) {
+    return db_->lazyDao<ExerciseDao>().recordAttempt(attempt);
+}
+QFuture<void> ErrorLibrary::finalizeExerciseSession(std::int64_t doneCount, std::int64_t sessionId,
+                                                    ExerciseSessionStatus status,
+                                                    std::optional<QDateTime> endedAt) {
+    return db_->lazyDao<ExerciseDao>().finalizeSession(doneCount, std::move(endedAt), sessionId, status);
+}
+QFuture<std::vector<ExerciseSessionRow>> ErrorLibrary::queryExerciseSessions(
+    const std::vector<std::string>& kinds, int limit, int offset,
+    const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<ExerciseDao>().queryRecentSessions(kinds, limit, offset, workspaceId);
+}
+QFuture<std::vector<ExerciseAttemptRow>> ErrorLibrary::queryExerciseAttempts(std::int64_t sessionId) {
+    return db_->lazyDao<ExerciseDao>().queryAttempts(sessionId);
+}
+QFuture<std::optional<std::string>> ErrorLibrary::queryExerciseSessionSyncId(std::int64_t sessionId) {
+    return db_->lazyDao<ExerciseDao>().sessionSyncId(sessionId);
+}
+QFuture<DrillAttempt> ErrorLibrary::addDrillAttempt(const DrillAttempt& attempt) {
+    return db_->lazyDao<DrillsDao>().addDrillAttempt(attempt);
+}
+QFuture<std::vector<DrillAttempt>> ErrorLibrary::queryRecentDrills(const std::string& phoneme) {
+    return db_->lazyDao<DrillsDao>().queryRecentDrills(phoneme);
+}
+
+// ---- end of practice sessions ----
+
+// ---- Skill states, skill evidence and motivation messages ----
+
+QFuture<void> ErrorLibrary::upsertSkillState(const SkillStateRow& state, const QDateTime& time) {
+    return db_->lazyDao<SkillDao>().upsertState(state, time);
+}
+QFuture<std::optional<SkillStateRow>> ErrorLibrary::querySkillState(const std::string& skillId,
+                                                                    const std::string& workspaceId) {
+    return db_->lazyDao<SkillDao>().stateForSkill(skillId, workspaceId);
+}
+QFuture<std::int64_t> ErrorLibrary::insertSkillEvidence(const NewSkillEvidence& evidence) {
+    return db_->lazyDao<SkillDao>().insertEvidence(evidence);
+}
+QFuture<std::vector<SkillEvidenceRow>> ErrorLibrary::querySkillEvidence(
+    const std::string& skillId, const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<SkillDao>().evidenceForSkill(skillId, workspaceId);
+}
+QFuture<std::int64_t> ErrorLibrary::recordMotivationImpression(const QDateTime& at,
+                                                               const std::string& intentId,
+                                                               const std::string& surface) {
+    return db_->lazyDao<MotivationDao>().recordImpression(at, intentId, surface);
+}
+QFuture<void> ErrorLibrary::recordMotivationAction(const std::string& action, const QDateTime& at,
+                                                   std::int64_t impressionId) {
+    return db_->lazyDao<MotivationDao>().recordAction(action, at, impressionId);
+}
+QFuture<std::map<std::string, MotivationImpressionStats>> ErrorLibrary::queryMotivationImpressionStats() {
+    return db_->lazyDao<MotivationDao>().impressionStats();
+}
+
+// ---- end of skills and motivation ----
+
+// ---- Word repair attempts ----
+
+QFuture<WordRepairAttempt> ErrorLibrary::addRepairAttempt(const WordRepairAttempt& attempt) {
+    return db_->lazyDao<RepairDao>().addRepairAttempt(attempt);
+}
+QFuture<std::vector<WordRepairAttempt>> ErrorLibrary::queryRepairAttemptsForWord(
+    const std::string& l2Code, const std::string& token, int limit,
+    const std::optional<std::string>& expectedIpa, const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<RepairDao>().queryRepairAttemptsForWord(l2Code, token, limit, expectedIpa,
+                                                                workspaceId);
+}
+QFuture<std::vector<WordRepairAttempt>> ErrorLibrary::queryRepairAttempts(const std::string& sessionId,
+                                                                          const std::string& l2Code,
+                                                                          const std::string& token,
+                                                                          const std::string& expectedIpa) {
+    return db_->lazyDao<RepairDao>().queryRepairAttempts(sessionId, l2Code, token, expectedIpa);
+}
+QFuture<std::optional<WordRepairAttempt>> ErrorLibrary::queryRepairAttemptById(std::int64_t id) {
+    return db_->lazyDao<RepairDao>().queryRepairAttemptById(id);
+}
+QFuture<std::set<std::int64_t>> ErrorLibrary::practicedWordIndexes(std::int64_t takeId) {
+    return db_->lazyDao<RepairDao>().practicedWordIndexes(takeId);
+}
+QFuture<std::set<std::string>> ErrorLibrary::practicedAggregateKeys(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<RepairDao>().practicedAggregateKeys(l2Code, workspaceId);
+}
+
+// ---- end of word repair attempts ----
+
 QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     if (library_) return QtFuture::makeReadyFuture(library_);
     auto promise = std::make_shared<QPromise<std::shared_ptr<ErrorLibrary>>>();

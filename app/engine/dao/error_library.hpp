@@ -9,12 +9,17 @@
 
 #include "engine/dao/captures_dao.hpp"
 #include "engine/dao/challenges_dao.hpp"
+#include "engine/dao/drills_dao.hpp"
 #include "engine/dao/error_aggregates.hpp"
 #include "engine/dao/errors_dao.hpp"
+#include "engine/dao/exercise_dao.hpp"
 #include "engine/dao/home_dashboard.hpp"
+#include "engine/dao/motivation_dao.hpp"
 #include "engine/dao/practice_activity.hpp"
 #include "engine/dao/prefs_dao.hpp"
+#include "engine/dao/repair_dao.hpp"
 #include "engine/dao/reward_dao.hpp"
+#include "engine/dao/skill_dao.hpp"
 #include "engine/dao/sound_cards.hpp"
 #include "engine/dao/target_rekey.hpp"
 #include "engine/dao/usage_dao.hpp"
@@ -202,6 +207,51 @@ class ErrorLibrary {
     QFuture<void> finalizeWorkoutPlan(const QDateTime& at, std::int64_t planId);
     QFuture<std::set<std::string>> queryCompletedWorkoutDays(int days);
     // ---- End of rewards economy.
+
+    // ---- Practice sessions, their attempts and sound drills ----
+    QFuture<std::int64_t> startExerciseSession(const NewExerciseSession& session);
+    QFuture<std::int64_t> recordExerciseAttempt(const NewExerciseAttempt& attempt);
+    QFuture<void> finalizeExerciseSession(std::int64_t doneCount, std::int64_t sessionId,
+                                          ExerciseSessionStatus status,
+                                          std::optional<QDateTime> endedAt = std::nullopt);
+    QFuture<std::vector<ExerciseSessionRow>> queryExerciseSessions(
+        const std::vector<std::string>& kinds, int limit, int offset = 0,
+        const std::optional<std::string>& workspaceId = {});
+    QFuture<std::vector<ExerciseAttemptRow>> queryExerciseAttempts(std::int64_t sessionId);
+    QFuture<std::optional<std::string>> queryExerciseSessionSyncId(std::int64_t sessionId);
+    QFuture<DrillAttempt> addDrillAttempt(const DrillAttempt& attempt);
+    QFuture<std::vector<DrillAttempt>> queryRecentDrills(const std::string& phoneme);
+    // ---- end of practice sessions ----
+
+    // ---- Skill states, skill evidence and motivation messages ----
+    QFuture<void> upsertSkillState(const SkillStateRow& state, const QDateTime& time);
+    QFuture<std::optional<SkillStateRow>> querySkillState(const std::string& skillId,
+                                                          const std::string& workspaceId);
+    QFuture<std::int64_t> insertSkillEvidence(const NewSkillEvidence& evidence);
+    QFuture<std::vector<SkillEvidenceRow>> querySkillEvidence(const std::string& skillId,
+                                                              const std::optional<std::string>& workspaceId);
+    QFuture<std::int64_t> recordMotivationImpression(const QDateTime& at, const std::string& intentId,
+                                                     const std::string& surface);
+    QFuture<void> recordMotivationAction(const std::string& action, const QDateTime& at,
+                                         std::int64_t impressionId);
+    QFuture<std::map<std::string, MotivationImpressionStats>> queryMotivationImpressionStats();
+    // ---- end of skills and motivation ----
+
+    // ---- Word repair attempts ----
+    QFuture<WordRepairAttempt> addRepairAttempt(const WordRepairAttempt& attempt);
+    QFuture<std::vector<WordRepairAttempt>> queryRepairAttemptsForWord(
+        const std::string& l2Code, const std::string& token, int limit,
+        const std::optional<std::string>& expectedIpa = std::nullopt,
+        const std::optional<std::string>& workspaceId = std::nullopt);
+    QFuture<std::vector<WordRepairAttempt>> queryRepairAttempts(const std::string& sessionId,
+                                                                const std::string& l2Code,
+                                                                const std::string& token,
+                                                                const std::string& expectedIpa);
+    QFuture<std::optional<WordRepairAttempt>> queryRepairAttemptById(std::int64_t id);
+    QFuture<std::set<std::int64_t>> practicedWordIndexes(std::int64_t takeId);
+    QFuture<std::set<std::string>> practicedAggregateKeys(const std::string& l2Code,
+                                                          const std::optional<std::string>& workspaceId);
+    // ---- end of word repair attempts ----
 
     explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
 

@@ -14,35 +14,35 @@ std::string foldedCode(const std::string& code) {
     return QString::fromStdString(code).trimmed().toLower().toStdString();
 }
 
-const nlohmann::ordered_json* field(const nlohmann::ordered_json& payload, const char* key) {
+const nlohmann::json* field(const JsonObject& payload, const char* key) {
     const auto it = payload.find(key);
-    return it == payload.end() ? nullptr : &*it;
+    return it == payload.end() ? nullptr : &it->second;
 }
 
-bool textEquals(const nlohmann::ordered_json& payload, const char* key, const std::string& wanted,
+bool textEquals(const JsonObject& payload, const char* key, const std::string& wanted,
                 bool fold) {
-    const nlohmann::ordered_json* v = field(payload, key);
+    const nlohmann::json* v = field(payload, key);
     if (!v || !v->is_string()) return false;
     const std::string text = v->get<std::string>();
     return fold ? foldedCode(text) == wanted : text == wanted;
 }
 
-double secondsOf(const nlohmann::ordered_json& payload) {
+double secondsOf(const JsonObject& payload) {
     for (const char* key : {"seconds", "duration_seconds", "seconds_spent", "elapsed_seconds"})
-        if (const nlohmann::ordered_json* v = field(payload, key); v && v->is_number())
+        if (const nlohmann::json* v = field(payload, key); v && v->is_number())
             return v->get<double>();
     return 0;
 }
 
-int sessionsOf(const nlohmann::ordered_json& payload) {
-    const nlohmann::ordered_json* v = field(payload, "session_count");
+int sessionsOf(const JsonObject& payload) {
+    const nlohmann::json* v = field(payload, "session_count");
     if (!v || !v->is_number()) return 1;
     // Clamped before the conversion, so a huge or fractional count cannot overflow.
     return static_cast<int>(std::clamp(std::trunc(v->get<double>()), 1.0, 1000.0));
 }
 
-std::string titleOf(const nlohmann::ordered_json& payload) {
-    const nlohmann::ordered_json* v = field(payload, "title");
+std::string titleOf(const JsonObject& payload) {
+    const nlohmann::json* v = field(payload, "title");
     if (v && v->is_string()) {
         const std::string t = trimmed(v->get<std::string>());
         if (!t.empty()) return t;
@@ -91,8 +91,8 @@ std::vector<PracticeActivityDay> groupPracticeActivity(const std::vector<Capture
         }
     }
     for (const UsageEventRow& event : events) {
-        if (event.kind != "practice_activity") continue;
-        const nlohmann::ordered_json payload = event.payload.value_or(nlohmann::ordered_json::object());
+        if (event.eventKind != "practice_activity") continue;
+        const JsonObject payload = event.payload.value_or(JsonObject{});
         if (workspace && !textEquals(payload, "workspace_id", *workspace, false)) continue;
         if (language && !textEquals(payload, "l2_code", *language, true)) continue;
         const double seconds = secondsOf(payload);

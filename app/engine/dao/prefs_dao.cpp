@@ -6,16 +6,6 @@
 namespace tarvello::app {
 namespace {
 
-AppPreferenceRow toRow(const AppPreference& row) {
-    AppPreferenceRow out{row.key, std::nullopt};
-    try {
-        out.value = nlohmann::ordered_json::parse(row.valueJson);
-    } catch (const std::exception&) {
-        // An undecodable stored value reads as no value.
-    }
-    return out;
-}
-
 // A LIKE pattern for keys starting with `prefix`, with "\" as the escape character.
 std::string likePrefix(const std::string& prefix) {
     std::string out;
@@ -28,7 +18,7 @@ std::string likePrefix(const std::string& prefix) {
 
 std::map<std::string, AppPreferenceRow> toMap(const std::vector<AppPreference>& rows) {
     std::map<std::string, AppPreferenceRow> out;
-    for (const AppPreference& r : rows) out.insert_or_assign(r.key, toRow(r));
+    for (const AppPreference& r : rows) out.insert_or_assign(r.key, toAppPreferenceRow(r));
     return out;
 }
 
@@ -52,7 +42,7 @@ void PrefsDao::writeOn(Connection& c, const std::string& key, const nlohmann::or
 std::optional<AppPreferenceRow> PrefsDao::readOn(Connection& c, const std::string& key) {
     auto rows = c.selectRows(AppPreferences{}, "SELECT * FROM app_preferences WHERE key = ?", {SqlValue(key)});
     if (rows.empty()) return std::nullopt;
-    return toRow(rows.front());
+    return toAppPreferenceRow(rows.front());
 }
 
 QFuture<void> PrefsDao::setAppPreference(const std::string& key, const nlohmann::ordered_json& value,

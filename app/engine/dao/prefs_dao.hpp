@@ -9,18 +9,12 @@
 #include <string>
 
 #include "engine/dao/dao_support.hpp"
+#include "engine/db/db_row_types.hpp"
 
 namespace tarvello::app {
 
 class AppDatabase;
 class Connection;
-
-// One preference as read: its key and its decoded value (nothing when value_json is not JSON).
-struct AppPreferenceRow {
-    std::string key;
-    std::optional<nlohmann::ordered_json> value;
-    bool operator==(const AppPreferenceRow&) const = default;
-};
 
 // The synchronised key-value store of JSON values (app_preferences).
 class PrefsDao {

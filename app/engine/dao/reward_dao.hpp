@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dao/dao_support.hpp"
+#include "engine/db/db_row_types.hpp"
 #include "engine/db/rows.hpp"
 
 namespace tarvello::app {
@@ -43,18 +44,6 @@ class RewardAmountError : public std::invalid_argument {
     std::string message_;
 };
 
-// One line of the reward ledger as read.
-struct RewardTransactionRow {
-    std::optional<std::string> workspaceId;
-    std::string l2Code;
-    std::string assetId;
-    std::int64_t amount = 0;  // negative for a spend
-    std::string reason;
-    std::string sourceEventId;
-    QDateTime createdAt;  // UTC
-    bool operator==(const RewardTransactionRow&) const = default;
-};
-
 // What a caller records: one grant or spend, identified by the event that caused it. Operations
 // that fix the asset, reason, source type or source event id say so and ignore those fields.
 struct LedgerEntry {
@@ -83,18 +72,10 @@ struct EconomyScope {
     bool operator==(const EconomyScope&) const = default;
 };
 
-// Streak shields and the equipped frame of one scope.
-struct EconomyLanguageStateRow {
-    std::string accountId;
-    std::string workspaceId;
-    std::string l2Code;
-    std::int64_t shieldsOwned = 0;
-    std::int64_t shieldsEquipped = 0;
-    std::optional<std::string> equippedSinceDay;  // local "YYYY-MM-DD"
-    std::optional<std::string> equippedFrameId;
-    EconomyScope scope() const { return {accountId, workspaceId, l2Code}; }
-    bool operator==(const EconomyLanguageStateRow&) const = default;
-};
+// The scope a state belongs to.
+inline EconomyScope scopeOf(const EconomyLanguageStateRow& state) {
+    return {state.accountId, state.workspaceId, state.l2Code};
+}
 
 // The reward ledger (reward_transactions: append-only, one line per source event, balances are
 // sums) and the per-language economy with its streak shields (economy_language_state,
@@ -186,8 +167,5 @@ class RewardDao {
     AppDatabase& db_;
     QTimeZone zone_ = QTimeZone::systemTimeZone();
 };
-
-EconomyLanguageStateRow toEconomyLanguageState(const EconomyLanguageStateData& row);
-RewardTransactionRow toRewardTransaction(const RewardTransaction& row);
 
 }  // namespace tarvello::app

@@ -57,7 +57,7 @@ std::string normalisedTarget(const std::string& code) {
 std::vector<RewardTransactionRow> readLines(Connection& c, const std::string& where, const std::vector<SqlValue>& args,
                                             const std::string& order = {}) {
     return readEachRow<RewardTransaction>(c, "SELECT * FROM reward_transactions WHERE " + where + order, args,
-                       toRewardTransaction);
+                                          toRewardTransactionRow);
 }
 
 // One language and workspace (none: the lines stored without one), oldest first.
@@ -90,11 +90,6 @@ std::string toString(SpendAttempt attempt) {
             break;
     }
     return "SpendAttempt.insufficientFunds";
-}
-
-RewardTransactionRow toRewardTransaction(const RewardTransaction& row) {
-    return {row.workspaceId, row.l2Code,        row.assetId,           row.amount,
-            row.reason,      row.sourceEventId, utcFromMs(row.createdAt)};
 }
 
 bool RewardDao::insertGrantOn(Connection& c, const LedgerEntry& entry) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reads shared by the reward, challenge and workout objects: the nullable workspace scope and
-// row reading that survives a malformed row.
+// Reads shared by the data access objects: the nullable workspace scope and row reading that
+// survives a malformed row.
 
 #include <nlohmann/json.hpp>
 
@@ -22,8 +22,8 @@ std::string workspaceScope(const std::optional<std::string>& workspaceId, std::v
 void logSkippedRow(const std::string& table, const ResultRow& row, const char* why);
 
 // Runs `sql`, reads each row into the row record R and maps it with `map`. A row that cannot be
-// read or mapped (a value of the wrong type or shape, as a sync from elsewhere may leave) is logged
-// and left out: one bad row must not fail every read of its table.
+// read or mapped (a value of the wrong type or shape, JSON that does not decode, as a sync from
+// elsewhere may leave) is logged and left out: one bad row must not fail every read of its table.
 template <class R, class Map>
 auto readEachRow(Connection& c, const std::string& sql, const std::vector<SqlValue>& args, Map&& map) {
     using Out = std::decay_t<decltype(map(std::declval<const R&>()))>;

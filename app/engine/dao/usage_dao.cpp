@@ -1,33 +1,16 @@
 #include "engine/dao/usage_dao.hpp"
 
-#include <QtGlobal>
-
 #include <stdexcept>
 
+#include "engine/dao/scoped_reads.hpp"
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
 
 namespace tarvello::app {
 namespace {
 
-// A row whose payload is not a JSON object is skipped and logged: one bad row synced in from
-// elsewhere must not fail every read, nor block the upload queue behind it.
 std::vector<UsageEventRow> readEvents(Connection& c, const std::string& sql, const std::vector<SqlValue>& args) {
-    std::vector<UsageEventRow> out;
-    for (const UsageEvent& r : c.selectRows(UsageEvents{}, sql, args)) {
-        UsageEventRow row{r.eventKind, utcFromMs(r.at), r.appVersion, std::nullopt, r.syncId};
-        if (r.payloadJson) {
-            nlohmann::ordered_json payload = nlohmann::ordered_json::parse(*r.payloadJson, nullptr, false);
-            if (!payload.is_object()) {
-                qWarning("usage_events: skipping row %lld, whose payload is not a JSON object",
-                         static_cast<long long>(r.id));
-                continue;
-            }
-            row.payload = std::move(payload);
-        }
-        out.push_back(std::move(row));
-    }
-    return out;
+    return readEachRow<UsageEvent>(c, sql, args, toUsageEventRow);
 }
 
 }  // namespace

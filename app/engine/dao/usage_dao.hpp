@@ -11,21 +11,15 @@
 #include <vector>
 
 #include "engine/dao/dao_support.hpp"
+#include "engine/db/db_row_types.hpp"
 
 namespace tarvello::app {
 
 class AppDatabase;
 
-struct UsageEventRow {
-    std::string kind;
-    QDateTime at;  // UTC
-    std::string appVersion;
-    std::optional<nlohmann::ordered_json> payload;  // an object, or nothing
-    std::string syncId;
-    bool operator==(const UsageEventRow&) const = default;
-};
-
 // The append-only log of usage events (usage_events), uploaded in batches by the activity sync.
+// Reads log and leave out a row whose payload is not a JSON object, so that it fails no read and
+// blocks no upload behind it.
 class UsageDao {
   public:
     static constexpr int kUnsyncedBatch = 200;

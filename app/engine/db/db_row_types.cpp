@@ -1,7 +1,8 @@
 #include "engine/db/db_row_types.hpp"
 
+#include <QTimeZone>
+
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace tarvello::app {
@@ -14,12 +15,20 @@ std::string oneOf(const std::string& text, std::initializer_list<const char*> se
     return fallback;
 }
 
-std::optional<TimePoint> optionalTime(const std::optional<std::int64_t>& ms) {
+std::optional<QDateTime> optionalTime(const std::optional<std::int64_t>& ms) {
     if (!ms) return std::nullopt;
-    return fromEpochMs(*ms);
+    return utcFromMs(*ms);
 }
 
 }  // namespace
+
+QDateTime utcFromMs(std::int64_t epochMs) {
+    return QDateTime::fromMSecsSinceEpoch(epochMs, QTimeZone::utc());
+}
+
+std::int64_t msOf(const QDateTime& time) {
+    return time.toMSecsSinceEpoch();
+}
 
 const char* storedText(ExerciseSessionStatus status) {
     switch (status) {
@@ -59,7 +68,8 @@ JsonObject decodeObject(const std::string& json) {
 }
 
 AppPreferenceRow toAppPreferenceRow(const AppPreference& row) {
-    nlohmann::json value = nlohmann::json::parse(row.valueJson, nullptr, /*allow_exceptions=*/false);
+    nlohmann::ordered_json value =
+        nlohmann::ordered_json::parse(row.valueJson, nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded() || value.is_null()) return {row.key, std::nullopt};
     return {row.key, std::move(value)};
 }
@@ -67,13 +77,13 @@ AppPreferenceRow toAppPreferenceRow(const AppPreference& row) {
 UsageEventRow toUsageEventRow(const UsageEvent& row) {
     std::optional<JsonObject> payload;
     if (row.payloadJson) payload = decodeObject(*row.payloadJson);
-    return {row.eventKind, fromEpochMs(row.at), row.appVersion, std::move(payload), row.syncId};
+    return {row.eventKind, utcFromMs(row.at), row.appVersion, std::move(payload), row.syncId};
 }
 
 ExerciseSessionRow toExerciseSessionRow(const ExerciseSessionData& row) {
     return {row.id,
             exerciseSessionStatusFromStored(row.status),
-            fromEpochMs(row.startedAt),
+            utcFromMs(row.startedAt),
             optionalTime(row.endedAt),
             row.workspaceId,
             row.l1Code,
@@ -90,10 +100,9 @@ ExerciseAttemptRow toExerciseAttemptRow(const ExerciseAttemptData& row) {
 }
 
 SkillEvidenceRow toSkillEvidenceRow(const SkillEvidenceData& row) {
-    return {
-        fromEpochMs(row.at), oneOf(row.confidence, {"unavailable", "low", "usable", "high"}, "unavailable"),
-        row.success != 0,    row.contextKey,
-        row.sessionKey,      row.delayedCheck != 0};
+    return {utcFromMs(row.at), oneOf(row.confidence, {"unavailable", "low", "usable", "high"}, "unavailable"),
+            row.success != 0,  row.contextKey,
+            row.sessionKey,    row.delayedCheck != 0};
 }
 
 SkillStateRow toSkillStateRow(const SkillState& row) {
@@ -110,8 +119,8 @@ SkillStateRow toSkillStateRow(const SkillState& row) {
 }
 
 RewardTransactionRow toRewardTransactionRow(const RewardTransaction& row) {
-    return {row.workspaceId,           row.l2Code, row.assetId, row.amount, row.reason, row.sourceEventId,
-            fromEpochMs(row.createdAt)};
+    return {row.workspaceId,         row.l2Code, row.assetId, row.amount, row.reason, row.sourceEventId,
+            utcFromMs(row.createdAt)};
 }
 
 ChallengeRow toChallengeRow(const ChallengeEntry& row) {
@@ -122,8 +131,8 @@ ChallengeRow toChallengeRow(const ChallengeEntry& row) {
             row.progress,
             row.payout,
             row.state,
-            fromEpochMs(row.startedAt),
-            fromEpochMs(row.endsAt)};
+            utcFromMs(row.startedAt),
+            utcFromMs(row.endsAt)};
 }
 
 EconomyLanguageStateRow toEconomyLanguageStateRow(const EconomyLanguageStateData& row) {

@@ -3,9 +3,10 @@
 // Plain row records: the decoded values (JSON, times, enumerations) that the data access layer
 // hands to the rest of the App, made from the stored row records.
 
+#include <QDateTime>
+
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -16,10 +17,9 @@
 
 namespace tarvello::app {
 
-using TimePoint = std::chrono::sys_time<std::chrono::milliseconds>;
-inline TimePoint fromEpochMs(std::int64_t ms) {
-    return TimePoint(std::chrono::milliseconds(ms));
-}
+// Stored times are epoch milliseconds; read, they are UTC date-times.
+QDateTime utcFromMs(std::int64_t epochMs);
+std::int64_t msOf(const QDateTime& time);
 
 // The state of a practice session, stored as "in_progress", "completed" or "abandoned".
 enum class ExerciseSessionStatus { inProgress, completed, abandoned };
@@ -31,13 +31,15 @@ using JsonObject = std::map<std::string, nlohmann::json>;
 
 struct AppPreferenceRow {
     std::string key;
-    std::optional<nlohmann::json> value;  // absent when value_json is not JSON, or is JSON null
+    // Keeps the stored key order, so that a value read and written back is stored as it was.
+    // Absent when value_json is not JSON, or is JSON null.
+    std::optional<nlohmann::ordered_json> value;
     bool operator==(const AppPreferenceRow&) const = default;
 };
 
 struct UsageEventRow {
     std::string eventKind;
-    TimePoint at;
+    QDateTime at;
     std::string appVersion;
     std::optional<JsonObject> payload;  // absent when payload_json is NULL
     std::string syncId;
@@ -47,8 +49,8 @@ struct UsageEventRow {
 struct ExerciseSessionRow {
     std::int64_t id = 0;
     ExerciseSessionStatus status = ExerciseSessionStatus::inProgress;
-    TimePoint startedAt;
-    std::optional<TimePoint> endedAt;
+    QDateTime startedAt;
+    std::optional<QDateTime> endedAt;
     std::optional<std::string> workspaceId;
     std::optional<std::string> l1Code;
     std::optional<std::string> l2Code;
@@ -69,7 +71,7 @@ struct ExerciseAttemptRow {
 };
 
 struct SkillEvidenceRow {
-    TimePoint at;
+    QDateTime at;
     std::string confidence;  // "unavailable", "low", "usable" or "high"
     bool success = false;
     std::string contextKey;
@@ -87,7 +89,7 @@ struct SkillStateRow {
     std::int64_t trustedSessions = 0;
     std::int64_t trustedContexts = 0;
     std::int64_t consecutiveMisses = 0;
-    std::optional<TimePoint> lastTrustedAt;
+    std::optional<QDateTime> lastTrustedAt;
     std::int64_t policyVersion = 0;
     bool operator==(const SkillStateRow&) const = default;
 };
@@ -96,23 +98,23 @@ struct RewardTransactionRow {
     std::optional<std::string> workspaceId;
     std::string l2Code;
     std::string assetId;
-    std::int64_t amount = 0;
+    std::int64_t amount = 0;  // negative for a spend
     std::string reason;
     std::string sourceEventId;
-    TimePoint createdAt;
+    QDateTime createdAt;
     bool operator==(const RewardTransactionRow&) const = default;
 };
 
 struct ChallengeRow {
     std::int64_t id = 0;
-    std::string kind;
+    std::string kind;  // "streakDays", "planDays", "pathStage"
     std::int64_t target = 0;
     std::int64_t stake = 0;
     std::int64_t progress = 0;
     std::int64_t payout = 0;
-    std::string state;
-    TimePoint startedAt;
-    TimePoint endsAt;
+    std::string state;  // "active", then the settled state ("won", "lost"); the settlement time is not read
+    QDateTime startedAt;
+    QDateTime endsAt;
     bool operator==(const ChallengeRow&) const = default;
 };
 
@@ -122,7 +124,7 @@ struct EconomyLanguageStateRow {
     std::string l2Code;
     std::int64_t shieldsOwned = 0;
     std::int64_t shieldsEquipped = 0;
-    std::optional<std::string> equippedSinceDay;
+    std::optional<std::string> equippedSinceDay;  // local "YYYY-MM-DD"
     std::optional<std::string> equippedFrameId;
     bool operator==(const EconomyLanguageStateRow&) const = default;
 };

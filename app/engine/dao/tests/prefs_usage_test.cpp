@@ -60,7 +60,7 @@ TEST_F(UsageTest, WindowsAndUploadBatchesDrainOldestFirst) {
                                                      std::chrono::milliseconds(0)));
     ASSERT_EQ(recent.size(), 10u);
     EXPECT_EQ(recent.front().at.toMSecsSinceEpoch(), 1249);
-    EXPECT_EQ(recent.front().payload, ordered_json({{"i", 249}}));
+    EXPECT_EQ(recent.front().payload, (JsonObject{{"i", 249}}));
 
     const auto batch = await(usage.queryUnsyncedUsageEvents());
     ASSERT_EQ(batch.size(), 200u);
@@ -83,7 +83,7 @@ TEST_F(UsageTest, MalformedPayloadRowsAreSkipped) {
     }));
     const auto unsynced = await(usage.queryUnsyncedUsageEvents());
     ASSERT_EQ(unsynced.size(), 1u);
-    EXPECT_EQ(unsynced[0].kind, "good");
+    EXPECT_EQ(unsynced[0].eventKind, "good");
     EXPECT_EQ(await(usage.queryUsageEvents(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC),
                                            std::chrono::milliseconds(0))).size(), 1u);
     EXPECT_THROW(await(usage.insertUsageEvent("1", QDateTime::currentDateTimeUtc(), "k", ordered_json::array())),

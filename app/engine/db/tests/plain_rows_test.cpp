@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "engine/db/db_row_types.hpp"
 #include "engine/db/workout_rows.hpp"
 
@@ -8,23 +10,26 @@ using namespace tarvello::app;
 TEST(PlainRows, PreferenceValuesDecodeOrAreAbsent) {
     struct Case {
         const char* stored;
-        std::optional<nlohmann::json> value;
+        std::optional<nlohmann::ordered_json> value;
     };
     const std::vector<Case> cases{{"not json", std::nullopt},
                                   {"null", std::nullopt},
-                                  {"false", nlohmann::json(false)},
-                                  {"0", nlohmann::json(0)},
-                                  {R"({"a":[1]})", nlohmann::json::parse(R"({"a":[1]})")}};
+                                  {"false", nlohmann::ordered_json(false)},
+                                  {"0", nlohmann::ordered_json(0)},
+                                  {R"({"a":[1]})", nlohmann::ordered_json::parse(R"({"a":[1]})")}};
     for (const Case& k : cases) {
         AppPreference row{.key = "k", .syncId = "preference:k", .valueJson = k.stored};
         EXPECT_EQ(toAppPreferenceRow(row).value, k.value) << k.stored;
     }
+    // A value read and written back must be stored as it was, keys in their stored order.
+    const AppPreference unsorted{.key = "k", .syncId = "preference:k", .valueJson = R"({"b":1,"a":[2]})"};
+    EXPECT_EQ(toAppPreferenceRow(unsorted).value->dump(), unsorted.valueJson);
 }
 
 TEST(PlainRows, PayloadsMustBeObjects) {
     UsageEvent event{.id = 1, .syncId = "s", .eventKind = "open", .at = 1500, .appVersion = "1.0"};
     EXPECT_FALSE(toUsageEventRow(event).payload);
-    EXPECT_EQ(toUsageEventRow(event).at.time_since_epoch().count(), 1500);
+    EXPECT_EQ(toUsageEventRow(event).at, QDateTime::fromMSecsSinceEpoch(1500, QTimeZone::utc()));
     event.payloadJson = R"({"screen":"home"})";
     EXPECT_EQ(toUsageEventRow(event).payload->at("screen"), "home");
     for (const char* bad : {"[1]", "nope"}) {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFuture>
+
+#include <string>
+#include <vector>
+
+#include "engine/dao/dao_support.hpp"
+#include "engine/dao/practice_records.hpp"
+#include "engine/db/rows.hpp"
+
+namespace tarvello::app {
+
+class AppDatabase;
+
+// Recorded sound-drill sentences (drill_attempts).
+class DrillsDao {
+  public:
+    static constexpr int kRecentLimit = 20;
+
+    explicit DrillsDao(AppDatabase& db) : db_(db) {}
+    void setClock(DaoClock clock) { clock_ = std::move(clock); }
+
+    // Stores the attempt under a sync id of its own start time; returns it with its new row id.
+    QFuture<DrillAttempt> addDrillAttempt(const DrillAttempt& attempt);
+    // The live attempts at a phoneme, newest first, at most 20.
+    QFuture<std::vector<DrillAttempt>> queryRecentDrills(const std::string& phoneme);
+
+    static DrillAttempt toDomain(const DrillAttemptsRow& row);
+
+  private:
+    AppDatabase& db_;
+    DaoClock clock_ = systemDaoClock();
+};
+
+}  // namespace tarvello::app

@@ -1,0 +1,128 @@
+#include "engine/dao/exercise_dao.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/dao/scoped_reads.hpp"
+#include "engine/dao/sync_ids.hpp"
+#include "engine/db/app_database.hpp"
+
+namespace tarvello::app {
+
+std::int64_t ExerciseDao::nextSeq(Connection& c, std::int64_t sessionId) {
+    const auto rows =
+        c.select("SELECT MAX(seq) FROM exercise_attempt WHERE session_id = ?", {SqlValue(sessionId)});
+    const SqlValue& max = rows.at(0).values().at(0);
+    return isNull(max) ? 0 : rowcodec::readInteger(max, "seq") + 1;
+}
+
+QFuture<std::int64_t> ExerciseDao::startSession(const NewExerciseSession& s) {
+    ExerciseSessionCompanion row;
+    try {
+        std::optional<std::string> words;
+        if (!s.words.empty()) words = nlohmann::json(s.words).dump();
+        row.wordListJson = std::move(words);
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<std::int64_t>(std::current_exception());
+    }
+    const std::int64_t started = msOf(s.startedAt);
+    row.syncId = newSyncIdAtMs(started);
+    row.kind = s.kind;
+    row.status = std::string(storedText(ExerciseSessionStatus::inProgress));
+    row.startedAt = started;
+    row.workspaceId = s.workspaceId;
+    row.l1Code = s.l1Code;
+    row.l2Code = s.l2Code;
+    row.plannedCount = std::optional<std::int64_t>(s.plannedCount);
+    row.sourceCaptureId = s.sourceCaptureId;
+    row.createdAt = started;
+    row.updatedAt = started;
+    return db_.run<std::int64_t>([row](Connection& c) { return c.insert(ExerciseSession{}, row); });
+}
+
+QFuture<std::int64_t> ExerciseDao::recordAttempt(const NewExerciseAttempt& a) {
+    ExerciseAttemptCompanion row;
+    try {
+        std::optional<std::string> payload;
+        if (a.payload) payload = nlohmann::json(*a.payload).dump();
+        row.payloadJson = std::move(payload);
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<std::int64_t>(std::current_exception());
+    }
+    const std::int64_t started = msOf(a.startedAt);
+    const std::int64_t now = clock_();
+    row.syncId = newSyncIdAtMs(started);
+    row.sessionId = a.sessionId;
+    row.redoN = std::int64_t{0};
+    row.target = a.target;
+    row.expectedIpa = a.expectedIpa;
+    row.actualIpa = a.actualIpa;
+    row.score = a.score;
+    row.status = a.status;
+    row.startedAt = started;
+    row.endedAt = a.endedAt ? std::optional<std::int64_t>(msOf(*a.endedAt)) : std::nullopt;
+    row.createdAt = now;
+    row.updatedAt = now;
+    return db_.transaction<std::int64_t>([row](Connection& c) {
+        ExerciseAttemptCompanion numbered = row;
+        numbered.seq = nextSeq(c, row.sessionId.value());
+        return c.insert(ExerciseAttempt{}, numbered);
+    });
+}
+
+QFuture<void> ExerciseDao::finalizeSession(std::int64_t doneCount, std::optional<QDateTime> endedAt,
+                                           std::int64_t sessionId, ExerciseSessionStatus status) {
+    const std::int64_t at = endedAt ? msOf(*endedAt) : clock_();
+    ExerciseSessionCompanion row;
+    row.status = std::string(storedText(status));
+    row.endedAt = std::optional<std::int64_t>(at);
+    row.doneCount = doneCount;
+    row.updatedAt = at;
+    return db_.run<void>([row, sessionId](Connection& c) {
+        c.update(ExerciseSession{}, row, "id = ?", {SqlValue(sessionId)});
+    });
+}
+
+QFuture<std::vector<ExerciseSessionRow>> ExerciseDao::queryRecentSessions(
+    const std::vector<std::string>& kinds, int limit, int offset,
+    const std::optional<std::string>& workspaceId) {
+    SqlFilter filter;
+    filter.workspace(workspaceId);
+    std::string marks;
+    std::vector<SqlValue> kindArgs;
+    for (const std::string& kind : kinds) {
+        if (trimmed(kind).empty()) continue;
+        marks += marks.empty() ? "?" : ", ?";
+        kindArgs.emplace_back(kind);
+    }
+    if (!kindArgs.empty()) filter.add("kind IN (" + marks + ")", kindArgs);
+    std::string sql = "SELECT * FROM exercise_session" + filter.where() +
+                      " ORDER BY started_at DESC, id DESC LIMIT ? OFFSET ?";
+    std::vector<SqlValue> args = filter.args;
+    args.emplace_back(std::int64_t{limit});
+    args.emplace_back(std::int64_t{offset});
+    return db_.run<std::vector<ExerciseSessionRow>>([sql, args](Connection& c) {
+        std::vector<ExerciseSessionRow> out;
+        for (const ExerciseSessionData& r : c.selectRows(ExerciseSession{}, sql, args))
+            out.push_back(toExerciseSessionRow(r));
+        return out;
+    });
+}
+
+QFuture<std::vector<ExerciseAttemptRow>> ExerciseDao::queryAttempts(std::int64_t sessionId) {
+    return db_.run<std::vector<ExerciseAttemptRow>>([sessionId](Connection& c) {
+        return readEachRow<ExerciseAttemptData>(
+            c, "SELECT * FROM exercise_attempt WHERE session_id = ? ORDER BY seq ASC", {SqlValue(sessionId)},
+            toExerciseAttemptRow);
+    });
+}
+
+QFuture<std::optional<std::string>> ExerciseDao::sessionSyncId(std::int64_t sessionId) {
+    return db_.run<std::optional<std::string>>([sessionId](Connection& c) -> std::optional<std::string> {
+        const auto rows =
+            c.select("SELECT sync_id FROM exercise_session WHERE id = ?", {SqlValue(sessionId)});
+        if (rows.empty()) return std::nullopt;
+        return rowcodec::readText(rows.front().values().at(0), "sync_id");
+    });
+}
+
+}  // namespace tarvello::app
