@@ -45,12 +45,11 @@ QDateTime localMidnight(const QDate& date, const QTimeZone& zone) {
     // Clocks jump over midnight (as in Santiago or Havana): the day starts when the jump happens,
     // at midnight by the offset of the evening before.
     const int before = zone.offsetFromUtc(QDateTime(date.addDays(-1), QTime(12, 0), zone));
-    return QDateTime(date, QTime(0, 0), QTimeZone::utc()).addSecs(-before);
+    return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(-before);
 }
 
 QDateTime addLocalCalendarDays(const QDateTime& instant, int days, const QTimeZone& zone) {
-    const QDate date = localCalendarDate(instant, zone).addDays(days);
-    return QDateTime(date, QTime(0, 0), zone).toUTC();
+    return localMidnight(localCalendarDate(instant, zone).addDays(days), zone);
 }
 
 int streakFromPracticeAndProtected(const std::set<std::string>& practised, const QDateTime& reference,

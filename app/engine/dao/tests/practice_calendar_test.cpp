@@ -17,15 +17,18 @@ QDateTime local(const QTimeZone& zone, int y, int m, int d, int h, int min = 0) 
     return QDateTime(QDate(y, m, d), QTime(h, min), zone);
 }
 
-// Each zone with a day of interest: New York and Auckland change their clocks on it.
+// Each zone with a day of interest: New York and Auckland change their clocks on it, Santiago
+// jumps over midnight itself, so its day starts at 01:00.
 struct ZoneDay {
     const char* zone;
     QDate day;
     int hoursLong;
+    QTime startsAt = QTime(0, 0);
 };
 const ZoneDay kZoneDays[] = {{"America/New_York", QDate(2024, 3, 10), 23},
                              {"Pacific/Auckland", QDate(2024, 4, 7), 25},
-                             {"Asia/Kolkata", QDate(2024, 3, 3), 24}};
+                             {"Asia/Kolkata", QDate(2024, 3, 3), 24},
+                             {"America/Santiago", QDate(2024, 9, 8), 23, QTime(1, 0)}};
 
 TEST(PracticeCalendar, LocalDaysFollowTheZoneAndItsClockChanges) {
     for (const ZoneDay& zd : kZoneDays) {
@@ -34,7 +37,7 @@ TEST(PracticeCalendar, LocalDaysFollowTheZoneAndItsClockChanges) {
         const QDateTime start = addLocalCalendarDays(noon, 0, zone);
         const QDateTime next = addLocalCalendarDays(noon, 1, zone);
         EXPECT_EQ(start.timeSpec(), Qt::UTC);
-        EXPECT_EQ(start.toTimeZone(zone).time(), QTime(0, 0)) << zd.zone;
+        EXPECT_EQ(start.toTimeZone(zone).time(), zd.startsAt) << zd.zone;
         EXPECT_EQ(start.secsTo(next), zd.hoursLong * 3600) << zd.zone;
         EXPECT_EQ(localIsoDay(local(zone, zd.day.year(), zd.day.month(), zd.day.day(), 23, 30), zone),
                   isoDay(zd.day))
@@ -73,7 +76,7 @@ TEST_F(RecordingSecondsTest, TodayIsTheLocalDayWithoutDeletedTakes) {
             return await(db_->capturesDao().addCapture(c));
         };
         const QDate d = zd.day;
-        add(QDateTime(d, QTime(0, 0), zone), 10.2);
+        add(localMidnight(d, zone), 10.2);  // the first moment of the day (01:00 where clocks skip midnight)
         add(QDateTime(d, QTime(23, 59), zone), 5);
         add(QDateTime(d.addDays(1), QTime(0, 30), zone), 100);   // tomorrow, inside start + 24 h on a 23 h day
         add(QDateTime(d.addDays(-1), QTime(23, 59), zone), 100);  // yesterday
