@@ -13,17 +13,21 @@ namespace tarvello::engine::NeuralRender {
 
 namespace fs = std::filesystem;
 
-PcmRenderer enginePcmRenderer() {
-    return [](const NeuralRenderCall& call, std::optional<float> paceScale) {
-        if (call.model != NeuralTtsModel::supertonic)
-            return NeuralTts::synthesize(call.model, call.text, call.target, call.modelDir, paceScale,
-                                         call.authoredPhonemes, call.styleId, call.personaId);
-        // Supertonic reads the text itself: no authored phonemes.
-        NeuralTts::validatePersonaStyle(call.model, call.personaId, call.styleId);
-        std::lock_guard access(ort::OrtRuntime::shared().modelAccessLock());
-        return SupertonicTts::synthesize(call.text, call.target, call.modelDir, call.styleId, paceScale);
-    };
+namespace {
+
+NeuralPcm renderWithEngine(const NeuralRenderCall& call, std::optional<float> paceScale) {
+    if (call.model != NeuralTtsModel::supertonic)
+        return NeuralTts::synthesize(call.model, call.text, call.target, call.modelDir, paceScale,
+                                     call.authoredPhonemes, call.styleId, call.personaId);
+    // Supertonic reads the text itself: no authored phonemes.
+    NeuralTts::validatePersonaStyle(call.model, call.personaId, call.styleId);
+    std::lock_guard access(ort::OrtRuntime::shared().modelAccessLock());
+    return SupertonicTts::synthesize(call.text, call.target, call.modelDir, call.styleId, paceScale);
 }
+
+}  // namespace
+
+PcmRenderer enginePcmRenderer() { return renderWithEngine; }
 
 SynthesizedAudio render(const NeuralRenderCall& call, const PcmRenderer& renderer) {
     const auto identity = NeuralRenderDispatch::identity(call.model);
