@@ -55,13 +55,16 @@ const std::vector<std::string>& NeuralTtsModels::languages(NeuralTtsModel model)
     static const std::vector<std::string> piper = {"cs", "da", "de", "el", "en", "es", "fi", "fr",
                                                    "hu", "it", "lv", "nb", "nl", "no", "pl", "pt",
                                                    "ro", "ru", "sk", "sl", "sv", "tr", "uk", "zh"};
-    static const std::vector<std::string> none;
+    // The tags Supertonic is addressed with; "na" is its tag for text of no language.
+    static const std::vector<std::string> supertonic = {
+        "en", "ko", "ja", "ar", "bg", "cs", "da", "de", "el", "es", "et", "fi", "fr", "hi", "hr", "hu",
+        "id", "it", "lt", "lv", "nl", "pl", "pt", "ro", "ru", "sk", "sl", "sv", "tr", "uk", "vi", "na"};
     switch (model) {
         case NeuralTtsModel::kokoro: return kokoro;
         case NeuralTtsModel::piper: return piper;
-        case NeuralTtsModel::supertonic: return none;
+        case NeuralTtsModel::supertonic: return supertonic;
     }
-    return none;
+    return supertonic;
 }
 
 NeuralTtsRoute NeuralTtsRoute::resolve(const std::optional<std::string>& requestedModelId,

@@ -22,8 +22,7 @@ std::optional<NeuralTtsModel> fromRawValue(std::string_view raw);
 std::optional<NeuralTtsModel> from(const std::optional<std::string>& modelId);
 // Lower-cased part before the first "-" or "_", after trimming spaces and tabs.
 std::string primaryLanguage(std::string_view locale);
-// Primary languages the model serves. Supertonic's set is its renderer's; until
-// that renderer is linked it serves none.
+// Primary languages the model serves (for Supertonic, its language tags).
 const std::vector<std::string>& languages(NeuralTtsModel model);
 
 }  // namespace NeuralTtsModels

@@ -44,21 +44,26 @@ ReferenceTts::Rendered render(std::string_view text, double sampleRate, int64_t 
     };
     ReferenceTts::Rendered rendered = ReferenceTts::render(text, settings, characters, renderUnit);
     if (rendered.samples.empty()) throw NeuralTtsError::emptyAudio();
-    if (stretch > stretchThreshold) {
-        std::vector<float> stretched = TimeStretch::wsola(rendered.samples, sampleRate, stretch);
-        if (stretched.empty()) throw NeuralTtsError::inferenceFailed("time-stretch produced no audio");
-        stretched = PcmEdit::matchLevel(stretched, rendered.samples);
-        const double ratio = static_cast<double>(stretched.size()) / static_cast<double>(rendered.samples.size());
-        rendered.samples = std::move(stretched);
-        if (std::isfinite(ratio) && ratio > 0) {
-            for (TtsRenderSegment& segment : rendered.segments) {
-                segment.startMs = rescaled(ratio, segment.startMs);
-                segment.durationMs = rescaled(ratio, segment.durationMs);
-                segment.leadingGapMs = rescaled(ratio, segment.leadingGapMs);
-            }
+    stretchToPace(rendered, sampleRate, stretch);
+    return rendered;
+}
+
+void stretchToPace(ReferenceTts::Rendered& rendered, double sampleRate, float stretch) {
+    if (!(stretch > stretchThreshold)) return;
+    std::vector<float> stretched = TimeStretch::wsola(rendered.samples, sampleRate, stretch);
+    if (stretched.empty()) throw NeuralTtsError::inferenceFailed("time-stretch produced no audio");
+    stretched = PcmEdit::matchLevel(stretched, rendered.samples);
+    const double ratio = rendered.samples.empty()
+                             ? 1.0
+                             : static_cast<double>(stretched.size()) / static_cast<double>(rendered.samples.size());
+    rendered.samples = std::move(stretched);
+    if (std::isfinite(ratio) && ratio > 0) {
+        for (TtsRenderSegment& segment : rendered.segments) {
+            segment.startMs = rescaled(ratio, segment.startMs);
+            segment.durationMs = rescaled(ratio, segment.durationMs);
+            segment.leadingGapMs = rescaled(ratio, segment.leadingGapMs);
         }
     }
-    return rendered;
 }
 
 }  // namespace tarvello::engine::NeuralUnitRendering

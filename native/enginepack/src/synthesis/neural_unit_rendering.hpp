@@ -25,9 +25,13 @@ struct PaceSplit {
 // A pace of 1 or more is reached by speaking faster, below 1 by stretching.
 PaceSplit splitPace(std::optional<float> paceScale);
 
+// Above stretchThreshold: lengthens the audio by `stretch` at the level of the
+// unstretched audio and rescales the segments to the new length. Throws
+// NeuralTtsError (inferenceFailed) when the stretch yields nothing.
+void stretchToPace(ReferenceTts::Rendered& rendered, double sampleRate, float stretch);
+
 // Units at sampleRate with the reference pacing constants (cost: a word's
-// character count), then emptyAudio for no samples, the stretch by `stretch`
-// (level-matched) and the segments rescaled to the stretched length.
+// character count), then emptyAudio for no samples and stretchToPace.
 ReferenceTts::Rendered render(std::string_view text, double sampleRate, int64_t budget, float stretch,
                               const ReferenceTts::RenderUnit& renderUnit);
 

@@ -6,7 +6,6 @@
 #include "audio/sha256.hpp"
 #include "phonetics/language_registry.hpp"
 #include "synthesis/neural_tts_model.hpp"
-#include "synthesis_routes/supertonic_languages.hpp"
 
 namespace tarvello::engine::TtsAccentRouteRegistry {
 
@@ -28,7 +27,6 @@ bool usable(const Route& route, const std::string& locale, const std::string& pe
 }
 
 bool modelServes(NeuralTtsModel model, const std::string& language) {
-    if (model == NeuralTtsModel::supertonic) return SupertonicLanguages::contains(language);
     const auto& languages = NeuralTtsModels::languages(model);
     return std::find(languages.begin(), languages.end(), language) != languages.end();
 }
@@ -71,7 +69,7 @@ std::optional<Route> languageDefaultRoute(const std::string& locale, const std::
     if (defaults->backend != "supertonic") return std::nullopt;
     const auto style = defaults->personaStyles.find(personaId);
     if (style == defaults->personaStyles.end()) return std::nullopt;
-    if (!SupertonicLanguages::contains(language) || language == "na") return std::nullopt;
+    if (!modelServes(NeuralTtsModel::supertonic, language) || language == "na") return std::nullopt;
     return defaultRoute(locale, personaId, defaults->backend, defaults->artifactId, style->second);
 }
 

@@ -24,10 +24,18 @@ json readJson(const fs::path& path) {
     return json::parse(bytes.str());
 }
 
-int64_t wholeNumber(const json& object, const char* first, const char* second) {
+int64_t wholeNumber(const json& object, const char* first, const char* second, int64_t largest) {
     const json& value = object.at(first).at(second);
-    if (value.is_number_integer() || value.is_number_unsigned()) return value.get<int64_t>();
-    throw std::runtime_error(std::string("onnx/tts.json: ") + first + "." + second + " is not a whole number");
+    if (!value.is_number_integer() && !value.is_number_unsigned())
+        throw std::runtime_error(std::string("onnx/tts.json: ") + first + "." + second + " is not a whole number");
+    // Sizes outside these bounds would overflow the frame and latent arithmetic.
+    const bool inRange = value.is_number_unsigned()
+                             ? value.get<uint64_t>() >= 1 && value.get<uint64_t>() <= static_cast<uint64_t>(largest)
+                             : value.get<int64_t>() >= 1 && value.get<int64_t>() <= largest;
+    if (!inRange)
+        throw NeuralTtsError::modelFileMissing(std::string("supertonic onnx/tts.json: ") + first + "." + second +
+                                               " out of range");
+    return value.get<int64_t>();
 }
 
 void flatten(const json& data, std::vector<float>& out) {
@@ -45,8 +53,10 @@ Config loadConfig(const std::string& modelDir) {
     const fs::path path = fs::path(modelDir) / "onnx" / "tts.json";
     if (!fs::exists(path)) throw NeuralTtsError::modelFileMissing("supertonic onnx/tts.json");
     const json config = readJson(path);
-    return {wholeNumber(config, "ae", "sample_rate"), wholeNumber(config, "ae", "base_chunk_size"),
-            wholeNumber(config, "ttl", "chunk_compress_factor"), wholeNumber(config, "ttl", "latent_dim")};
+    return {wholeNumber(config, "ae", "sample_rate", maxSampleRate),
+            wholeNumber(config, "ae", "base_chunk_size", maxChunkSize),
+            wholeNumber(config, "ttl", "chunk_compress_factor", maxChunkSize),
+            wholeNumber(config, "ttl", "latent_dim", maxChunkSize)};
 }
 
 std::vector<int64_t> loadIndexer(const std::string& modelDir) {

@@ -23,8 +23,13 @@ struct Graphs {
     std::string duration, textEncoder, vectorEstimator, vocoder;
 };
 
-// Throws NeuralTtsError (modelFileMissing) for a missing file, and the JSON or
-// file layer's error for an unreadable or malformed one.
+// Bounds of the configuration's sizes (all at least 1).
+inline constexpr int64_t maxSampleRate = 1'000'000;
+inline constexpr int64_t maxChunkSize = 65'536;
+
+// Throws NeuralTtsError (modelFileMissing) for a missing file or a configuration
+// size out of bounds, and the JSON or file layer's error for an unreadable or
+// malformed one.
 Config loadConfig(const std::string& modelDir);
 std::vector<int64_t> loadIndexer(const std::string& modelDir);
 Graphs graphs(const std::string& modelDir);

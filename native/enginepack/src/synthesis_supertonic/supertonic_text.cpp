@@ -12,7 +12,6 @@
 #include "synthesis/neural_tts_error.hpp"
 #include "synthesis/neural_tts_model.hpp"
 #include "synthesis/reference_tts.hpp"
-#include "synthesis_routes/supertonic_languages.hpp"
 
 namespace tarvello::engine::SupertonicText {
 
@@ -137,7 +136,8 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 std::string languageTag(std::string_view locale) {
     const std::string primary = NeuralTtsModels::primaryLanguage(locale);
-    return SupertonicLanguages::contains(primary) ? primary : "na";
+    const auto& tags = NeuralTtsModels::languages(NeuralTtsModel::supertonic);
+    return std::find(tags.begin(), tags.end(), primary) != tags.end() ? primary : "na";
 }
 
 void validateStyleId(const std::optional<std::string>& styleId) {

@@ -10,21 +10,11 @@
 namespace tarvello::engine {
 namespace {
 
+using testing::errorOf;
 using testing::freshFolder;
 using testing::writeFile;
 
 PronunciationTarget target(std::string locale) { return {std::move(locale), std::nullopt, "espeak"}; }
-
-template <typename F>
-NeuralTtsError errorOf(F&& body) {
-    try {
-        body();
-    } catch (const NeuralTtsError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no NeuralTtsError";
-    return NeuralTtsError::emptyAudio();
-}
 
 TEST(NeuralTtsModel, FromModelId) {
     const struct {

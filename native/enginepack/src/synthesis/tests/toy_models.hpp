@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "synthesis/neural_tts.hpp"
@@ -14,6 +15,18 @@ namespace tarvello::engine::testing {
 
 inline constexpr int64_t piperBlock = 400;
 inline constexpr int64_t kokoroBlock = 480;
+
+// The NeuralTtsError that `body` throws; a test failure when it throws none.
+template <typename F>
+NeuralTtsError errorOf(F&& body) {
+    try {
+        body();
+    } catch (const NeuralTtsError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no NeuralTtsError";
+    return NeuralTtsError::emptyAudio();
+}
 
 // A fresh private folder, removed with the test program.
 std::string freshFolder(const std::string& name);

@@ -6,17 +6,19 @@
 
 #include <filesystem>
 
+#include "toy_supertonic.hpp"
+
 namespace tarvello::engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-class NeuralRenderTest : public testing::Test {
+class NeuralRenderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
                   ("tv-neural-" + std::to_string(::getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
@@ -91,6 +93,33 @@ TEST_F(NeuralRenderTest, TheFrontDoorReportsAFailedRenderAsItsReason) {
     EXPECT_EQ(neural.nativeBackend, TtsBackend::kokoro);
     EXPECT_EQ(neural.resolvedStyleId, "af");
     EXPECT_EQ(neural.durationMs, 100);
+}
+
+TEST_F(NeuralRenderTest, TheEngineRendersASupertonicRouteFromItsModelFolder) {
+    const std::string modelDir = engine::testing::supertonicFolder();
+    const Synthesizer synth(folder_ / "cache");
+    const SynthesisOptions options{.requestedModelId = "enhanced", .ttsModelDir = modelDir, .personaId = "female-1"};
+    const auto audio = synth.synthesize("Hello there.", {"en-US", std::nullopt, "p"}, options);
+    EXPECT_FALSE(audio.fallbackReason.has_value()) << audio.fallbackReason.value_or("");
+    EXPECT_EQ(audio.nativeBackend, TtsBackend::supertonic);
+    EXPECT_EQ(audio.ttsModelId, "supertonic");
+    EXPECT_EQ(audio.ttsArtifactId, "tts.supertonic.3");
+    EXPECT_EQ(audio.voiceId, "supertonic-3:F1");  // the shipped persona style of female-1
+    EXPECT_EQ(audio.resolvedStyleId, "F1");
+    EXPECT_TRUE(audio.ttsRouteId.has_value());
+    ASSERT_EQ(audio.segments.size(), 1u);
+    // <en>Hello there.</en>: 21 ids of 0.01 s at the base speed 0.7752, rendered at 16 kHz.
+    EXPECT_NEAR(audio.durationMs, 21 * 10 / 0.7752, 1);
+
+    const auto again = synth.synthesize("Hello there.", {"en-US", std::nullopt, "p"}, options);
+    EXPECT_EQ(again.cacheKey, audio.cacheKey);
+    EXPECT_EQ(again.wavPath, audio.wavPath);
+
+    // A damaged model falls back to the system voice with the reason of its failure.
+    engine::testing::writeSupertonicStyle(modelDir, "F1", 1e30f);
+    const auto fallback = synth.synthesize("Good night.", {"en-US", std::nullopt, "p"}, options);
+    EXPECT_EQ(fallback.fallbackReason, "model_inference_failed");
+    EXPECT_EQ(fallback.nativeBackend, TtsBackend::system);
 }
 
 }  // namespace

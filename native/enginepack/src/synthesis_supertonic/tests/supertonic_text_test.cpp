@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "synthesis/neural_tts_error.hpp"
+#include "synthesis/neural_tts_model.hpp"
 
 namespace tarvello::engine::SupertonicText {
 namespace {
@@ -11,6 +12,12 @@ TEST(SupertonicText, LanguageTagsAndStyleIds) {
     EXPECT_EQ(languageTag("pt_BR"), "pt");
     EXPECT_EQ(languageTag(" EN-us"), "en");
     EXPECT_EQ(languageTag("zh-CN"), "na");
+    // The neural route decision serves Supertonic in the languages of its tags.
+    EXPECT_EQ(NeuralTtsModels::languages(NeuralTtsModel::supertonic).size(), 32u);
+    EXPECT_EQ(NeuralTtsRoute::resolve("supertonic", {"de-DE", std::nullopt, "p"}, "/"),
+              NeuralTtsRoute::neural(NeuralTtsModel::supertonic));
+    EXPECT_EQ(NeuralTtsRoute::resolve("supertonic", {"zh-CN", std::nullopt, "p"}, "/"),
+              NeuralTtsRoute::fallback("language_unsupported"));
     for (const char* ok : {"f1", "alto_2.f-b", "é"}) EXPECT_NO_THROW(validateStyleId(std::string(ok))) << ok;
     for (const char* bad : {"a/b", "a b", "", "../x"}) EXPECT_THROW(validateStyleId(std::string(bad)), NeuralTtsError) << bad;
     try {
