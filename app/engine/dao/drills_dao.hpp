@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/dao/dao_support.hpp"
-#include "engine/dao/practice_records.hpp"
+#include "engine/takes/practice_records.hpp"
 #include "engine/db/rows.hpp"
 
 namespace tarvello::app {

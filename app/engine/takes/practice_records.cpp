@@ -1,4 +1,4 @@
-#include "engine/dao/practice_records.hpp"
+#include "engine/takes/practice_records.hpp"
 
 #include "engine/takes/take_records.hpp"
 
