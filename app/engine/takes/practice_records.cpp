@@ -5,11 +5,6 @@
 namespace tarvello::app {
 namespace {
 
-template <class T>
-nlohmann::ordered_json orNull(const std::optional<T>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
-
 const char* enumName(WordRepairEntryPoint point) {
     switch (point) {
         case WordRepairEntryPoint::wordHistory:
@@ -26,38 +21,38 @@ const char* enumName(WordRepairEntryPoint point) {
 
 nlohmann::ordered_json toJson(const DrillAttempt& a) {
     nlohmann::ordered_json out;
-    out["id"] = orNull(a.id);
+    out["id"] = optionalJson(a.id);
     out["phoneme"] = a.phoneme;
     out["startedAt"] = isoUtc(a.startedAt);
-    out["score"] = orNull(a.score);
+    out["score"] = optionalJson(a.score);
     out["sentenceText"] = a.sentenceText;
-    out["audioPath"] = orNull(a.audioPath);
-    out["captureId"] = orNull(a.captureId);
+    out["audioPath"] = optionalJson(a.audioPath);
+    out["captureId"] = optionalJson(a.captureId);
     return out;
 }
 
 nlohmann::ordered_json toJson(const WordRepairAttempt& a) {
     nlohmann::ordered_json out;
-    out["id"] = orNull(a.id);
+    out["id"] = optionalJson(a.id);
     out["sessionId"] = a.sessionId;
-    out["workspaceId"] = orNull(a.workspaceId);
-    out["l1Code"] = orNull(a.l1Code);
+    out["workspaceId"] = optionalJson(a.workspaceId);
+    out["l1Code"] = optionalJson(a.l1Code);
     out["l2Code"] = a.l2Code;
     out["token"] = a.token;
     out["expectedIpa"] = a.expectedIpa;
-    out["actualIpaBefore"] = orNull(a.actualIpaBefore);
-    out["analyzedActualIpa"] = orNull(a.analyzedActualIpa);
-    out["sourceCaptureId"] = orNull(a.sourceCaptureId);
-    out["sourceWordIndex"] = orNull(a.sourceWordIndex);
-    out["sourceStartMs"] = orNull(a.sourceStartMs);
-    out["sourceEndMs"] = orNull(a.sourceEndMs);
+    out["actualIpaBefore"] = optionalJson(a.actualIpaBefore);
+    out["analyzedActualIpa"] = optionalJson(a.analyzedActualIpa);
+    out["sourceCaptureId"] = optionalJson(a.sourceCaptureId);
+    out["sourceWordIndex"] = optionalJson(a.sourceWordIndex);
+    out["sourceStartMs"] = optionalJson(a.sourceStartMs);
+    out["sourceEndMs"] = optionalJson(a.sourceEndMs);
     out["entryPoint"] = enumName(a.entryPoint);
     out["attemptNumber"] = a.attemptNumber;
     out["status"] = std::string(wireText(a.status));
-    out["score"] = orNull(a.score);
+    out["score"] = optionalJson(a.score);
     out["targetPhonemeScores"] = a.targetPhonemeScores;
-    out["audioPath"] = orNull(a.audioPath);
-    out["promptText"] = orNull(a.promptText);
+    out["audioPath"] = optionalJson(a.audioPath);
+    out["promptText"] = optionalJson(a.promptText);
     out["createdAt"] = isoUtc(a.createdAt);
     return out;
 }

@@ -1,14 +1,6 @@
 #include "engine/takes/take_records.hpp"
 
 namespace tarvello::app {
-namespace {
-
-template <class T>
-nlohmann::ordered_json optionalJson(const std::optional<T>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
 
 std::string isoUtc(const QDateTime& time) {
     return time.toUTC().toString(Qt::ISODateWithMs).toStdString();

@@ -14,6 +14,12 @@
 
 namespace tarvello::app {
 
+// An optional value in the records' debug form: the value, or null.
+template <class T>
+nlohmann::ordered_json optionalJson(const std::optional<T>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
+
 // One saved take. startedAt is UTC.
 struct Capture {
     std::optional<std::int64_t> id;
