@@ -2,6 +2,7 @@
 
 #include "core/base64_staging.hpp"
 #include "engine/lisnor_transcriber.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -15,12 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Fixture {
-    fs::path dir = fs::temp_directory_path() / ("asrd-bench-" + randomUuidUpper());
+    tarvello::testing::TempFolder dir{"asrd-bench"};
     fs::path model = dir / "ggml-model.bin";
     fs::path audio = dir / "ten-seconds.wav";
 
     Fixture() {
-        fs::create_directories(dir);
         const std::string cmd = "'" TV_PYTHON "' '" TV_TINY_MODEL_SCRIPT "' '" + model.string() + "'";
         if (std::system(cmd.c_str()) != 0) std::abort();
         // A vowel-like tone with a slow envelope: loud enough to be "speech".
@@ -37,7 +37,6 @@ struct Fixture {
         sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
         sf_close(f);
     }
-    ~Fixture() { fs::remove_all(dir); }
 };
 
 Fixture& fixture() {

@@ -19,6 +19,7 @@
 #include "audio/audio_file_reader.hpp"
 #include "audio/wav_writer.hpp"
 #include "service/base64_codec.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -26,12 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tarvello::testing::readFile;
 
 std::vector<json> jsonLines(const std::string& text) {
     std::vector<json> lines;
@@ -59,8 +55,7 @@ void expectTimelineWithin(const json& timeline, std::int64_t offsetMs, std::int6
 class EnginedRealSidecarsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tv-engined-real-XXXXXX";
-        root = new fs::path(::mkdtemp(pattern));
+        root = new tarvello::testing::TempFolder("tv-engined-real");
         for (const char* folder : {"home", "runtime", "cache", "phoneme"}) fs::create_directories(*root / folder);
         fs::permissions(*root / "runtime", fs::perms::owner_all);
         asrd::testing::writeTinyModel(*root / "whisper");
@@ -73,10 +68,7 @@ class EnginedRealSidecarsTest : public ::testing::Test {
         std::ofstream(*root / "phoneme" / "vocab.json")
             << R"({"vocab":["<pad>","|","h","ə","l","oʊ","w","d"],"blank_token_id":0,"word_delimiter_token":"|"})";
     }
-    static void TearDownTestSuite() {
-        fs::remove_all(*root);
-        delete root;
-    }
+    static void TearDownTestSuite() { delete root; }
 
     // Runs engined with the real sidecars on the generated models; `environment`
     // adds words for env(1). Returns the exit status.
@@ -107,10 +99,10 @@ class EnginedRealSidecarsTest : public ::testing::Test {
         return readFile(chunk);
     }
 
-    static fs::path* root;
+    static tarvello::testing::TempFolder* root;
     std::string out, err;
 };
-fs::path* EnginedRealSidecarsTest::root = nullptr;
+tarvello::testing::TempFolder* EnginedRealSidecarsTest::root = nullptr;
 
 TEST_F(EnginedRealSidecarsTest, AnalyzeScoresTheSpeechSample) {
     const std::string script = "And so my fellow Americans ask not";

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ort/runtime_loader.hpp"
 #include "ort/shim.hpp"
 #include "test_support.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::ort {
 namespace {
@@ -56,14 +58,12 @@ TEST(LibraryCandidates, InstalledLibraryFolderIsReachedFromLibexec) {
                                                     "/libonnxruntime.so.1")));
 }
 
+// Every variable set for the scope, each restored after.
 struct FakeEnv {
-  explicit FakeEnv(std::map<std::string, std::string> vars) : vars_(std::move(vars)) {
-    for (auto& [k, v] : vars_) ::setenv(k.c_str(), v.c_str(), 1);
+  explicit FakeEnv(const std::map<std::string, std::string>& vars) {
+    for (const auto& [k, v] : vars) scoped_.emplace_back(k, v);
   }
-  ~FakeEnv() {
-    for (auto& [k, v] : vars_) ::unsetenv(k.c_str());
-  }
-  std::map<std::string, std::string> vars_;
+  std::list<tarvello::testing::ScopedEnv> scoped_;
 };
 
 struct LoadCase {

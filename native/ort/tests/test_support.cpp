@@ -3,22 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <stdexcept>
+
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::ort::testing {
 
 const std::string& modelFolder() {
-  // Kept alive past static destruction: the exit handler below still needs it.
-  static const std::string& folder = *new std::string([] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tv-ort-models-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  // One folder for the whole run, removed at exit.
+  static const tarvello::testing::TempFolder scratch("tv-ort-models");
+  static const std::string folder = [] {
+    const std::string pattern = scratch.path().string();
     const char* python = std::getenv("TARVELLO_PYTHON");
     const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") + " '" +
                                 TV_ORT_TEST_SCRIPT + "' '" + pattern + "'";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("model generation failed: " + command);
-    std::atexit([] { std::filesystem::remove_all(modelFolder()); });
     return pattern;
-  }());
+  }();
   return folder;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -13,6 +12,7 @@
 #include "engine/phoneme_engine.hpp"
 #include "main/daemon.hpp"
 #include "ort/float16.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace {
 
@@ -21,16 +21,13 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kSamples = 160000;  // 10 s at 16 kHz
 
-std::string makeBundle(const std::string& kind) {
-  std::string dir = (fs::temp_directory_path() / "tv-phonemed-bench-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+void makeBundle(const std::string& dir, const std::string& kind) {
   const char* python = std::getenv("TARVELLO_PYTHON");
   const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") + " '" +
                               TV_PHONEMED_MODEL_SCRIPT + "' '" + dir + "' " + kind;
   if (std::system(command.c_str()) != 0) throw std::runtime_error("model generation failed");
   fs::rename(dir + "/" + kind + ".onnx", dir + "/model.onnx");
-  std::ofstream(dir + "/vocab.json") << R"({"vocab":["<pad>","|","a","b","c","d","e","f"],"blank_token_id":0})";
-  return dir;
+  tarvello::testing::writeFile(dir + "/vocab.json", R"({"vocab":["<pad>","|","a","b","c","d","e","f"],"blank_token_id":0})");
 }
 
 std::string tenSecondRequest() {
@@ -43,7 +40,9 @@ std::string tenSecondRequest() {
 }
 
 void runRequests(benchmark::State& state, const std::string& kind) {
-  const std::string dir = makeBundle(kind);
+  const tarvello::testing::TempFolder folder("tv-phonemed-bench");
+  const std::string dir = folder.path().string();
+  makeBundle(dir, kind);
   PhonemeCoreMLEngine engine(dir, {}, {});
   const std::string line = tenSecondRequest();
   for (auto _ : state) {
@@ -56,7 +55,6 @@ void runRequests(benchmark::State& state, const std::string& kind) {
   }
   state.counters["audio_s_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kSamples / 16000.0, benchmark::Counter::kIsRate);
-  fs::remove_all(dir);
 }
 
 void BM_TenSecondRequestFlexible(benchmark::State& state) { runRequests(state, "flex"); }

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "main/daemon.hpp"
 #include "ort/float16.hpp"
 #include "test_bundles.hpp"
+#include "testsupport/test_support.hpp"
 
 extern char** environ;
 
@@ -172,12 +172,8 @@ ProgramRun runPhonemed(const std::vector<std::string>& args, const std::string& 
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  run.out = slurp(dir + "/out");
-  run.err = slurp(dir + "/err");
+  run.out = tarvello::testing::readFile(dir + "/out");
+  run.err = tarvello::testing::readFile(dir + "/err");
   return run;
 }
 

@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::phonemed::testing {
 namespace fs = std::filesystem;
@@ -11,13 +12,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string& scratchRoot() {
-  // Kept alive past static destruction: the exit handler below still needs it.
-  static const std::string& root = *new std::string([] {
-    std::string pattern = (fs::temp_directory_path() / "tv-phonemed-tests-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    std::atexit([] { fs::remove_all(scratchRoot()); });
-    return pattern;
-  }());
+  // One folder for the whole run, removed at exit.
+  static const tarvello::testing::TempFolder folder("tv-phonemed-tests");
+  static const std::string root = folder.path().string();
   return root;
 }
 
@@ -42,11 +39,6 @@ std::string freshFolder(const std::string& name) {
   const std::string dir = scratchRoot() + "/" + std::to_string(++counter) + "-" + name;
   fs::create_directories(dir);
   return dir;
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 void writeVocab(const std::string& dir, const std::string& json) {

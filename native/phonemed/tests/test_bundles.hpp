@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/bundle.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::phonemed::testing {
 
@@ -18,7 +19,7 @@ const std::string& modelFolder();
 // A private, empty folder removed at the end of the run.
 std::string freshFolder(const std::string& name);
 
-void writeFile(const std::string& path, const std::string& text);
+using tarvello::testing::writeFile;
 void writeVocab(const std::string& dir, const std::string& json = "");  // default: kVocab with all keys
 // dir/model.onnx as a copy of the generated model `kind` (flex, half, ...).
 std::string flexibleBundle(const std::string& kind = "flex");

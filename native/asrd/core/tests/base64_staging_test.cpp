@@ -1,8 +1,8 @@
 #include "core/base64_staging.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/stat.h>
 
 namespace tarvello::asrd {
@@ -49,15 +49,14 @@ TEST(Base64, StrictStandardAlphabetOnly) {
 }
 
 TEST(Base64, StagesPrivateUuidNamedFiles) {
-    const fs::path runtime = fs::temp_directory_path() / ("asrd-staging-" + randomUuidUpper());
-    fs::create_directories(runtime);
+    const tarvello::testing::TempFolder scratch("asrd-staging");
+    const fs::path& runtime = scratch.path();
     const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", runtime.string()}};
 
     const fs::path file = writeAudioB64ToTemp("UklGRg==", env);
     EXPECT_EQ(file.parent_path(), runtime / "tarvello" / "asrd");
     EXPECT_TRUE(isCanonicalUuidWav(file.filename().string())) << file;
-    std::ifstream in(file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "RIFF");
+    EXPECT_EQ(tarvello::testing::readFile(file), "RIFF");
     struct stat st {};
     ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -71,7 +70,6 @@ TEST(Base64, StagesPrivateUuidNamedFiles) {
     } catch (const AudioStagingError& e) {
         EXPECT_STREQ(e.what(), "invalid base64");
     }
-    fs::remove_all(runtime);
 }
 
 TEST(Base64, StagingFolderFallsBackToTheCacheNeverTmp) {

@@ -1,4 +1,5 @@
 #include "core/language_registry.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path writeTable(const std::string& name, const std::string& json) {
-    const fs::path p = fs::temp_directory_path() / name;
+    static const tarvello::testing::TempFolder folder("asrd-langs");
+    const fs::path p = folder / name;
     std::ofstream(p) << json;
     return p;
 }

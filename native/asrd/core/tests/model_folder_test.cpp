@@ -1,6 +1,7 @@
 #include "core/model_folder.hpp"
 
 #include "core/base64_staging.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,17 @@ using namespace std::chrono_literals;
 class ModelFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = fs::temp_directory_path() / ("asrd-home-" + randomUuidUpper());
         snapshots = hubSnapshotsFolder(home);
     }
-    void TearDown() override { fs::remove_all(home); }
     fs::path addModel(const std::string& snapshot, const std::string& folder, fs::file_time_type when) {
         const fs::path p = snapshots / snapshot / folder;
         fs::create_directories(p);
         fs::last_write_time(p, when);
         return p;
     }
-    fs::path home;
+    const tarvello::testing::TempFolder scratch{"asrd-home"};
+    // Not made yet: the model lookup must cope with a home that has nothing.
+    const fs::path home = scratch / "home";
     fs::path snapshots;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/audio_input.hpp"
 
 #include "core/base64_staging.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -21,7 +22,8 @@ TEST(AudioInput, SpeechSampleIs16kMono) {
 }
 
 TEST(AudioInput, StereoAt48kIsMixedAndResampled) {
-    const fs::path p = fs::temp_directory_path() / ("asrd-48k-" + randomUuidUpper() + ".wav");
+    const tarvello::testing::TempFolder scratch("asrd-48k");
+    const fs::path p = scratch / "take.wav";
     SF_INFO info{};
     info.samplerate = 48000;
     info.channels = 2;
@@ -41,15 +43,14 @@ TEST(AudioInput, StereoAt48kIsMixedAndResampled) {
     float peak = 0;
     for (float s : samples) peak = std::max(peak, std::fabs(s));
     EXPECT_NEAR(peak, 0.25f, 0.02f);
-    fs::remove(p);
 }
 
 TEST(AudioInput, UnreadableFileThrows) {
-    const fs::path p = fs::temp_directory_path() / ("asrd-bad-" + randomUuidUpper() + ".wav");
+    const tarvello::testing::TempFolder scratch("asrd-bad");
+    const fs::path p = scratch / "take.wav";
     std::ofstream(p) << "";
     EXPECT_THROW(readAudio16kMono(p), AudioReadError);
     EXPECT_THROW(readAudio16kMono("/nonexistent/x.wav"), AudioReadError);
-    fs::remove(p);
 }
 
 }  // namespace

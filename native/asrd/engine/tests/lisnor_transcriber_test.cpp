@@ -3,6 +3,7 @@
 #include "core/base64_staging.hpp"
 #include "engine/alignment_heads.hpp"
 #include "tiny_model.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <whisper.h>
@@ -17,17 +18,14 @@ namespace fs = std::filesystem;
 class Transcriber : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root = new fs::path(fs::temp_directory_path() / ("asrd-engine-" + randomUuidUpper()));
+        root = new tarvello::testing::TempFolder("asrd-engine");
         testing::writeTinyModel(*root / "plain");
         testing::writeTinyModel(*root / "tiny", "--state 12 --heads 6 --text-layers 4");
     }
-    static void TearDownTestSuite() {
-        fs::remove_all(*root);
-        delete root;
-    }
-    static fs::path* root;
+    static void TearDownTestSuite() { delete root; }
+    static tarvello::testing::TempFolder* root;
 };
-fs::path* Transcriber::root = nullptr;
+tarvello::testing::TempFolder* Transcriber::root = nullptr;
 
 TEST_F(Transcriber, LoadsWithItsThreeStagesAndTranscribesTheSample) {
     std::vector<std::string> stages;
@@ -90,8 +88,8 @@ TEST_F(Transcriber, LoadFailuresCarryTheirCodes) {
         EXPECT_EQ(stages, c.stages);
     }
 
-    ::setenv("HOME", root->c_str(), 1);
-    ::unsetenv("QUINDLE_LISNOR_MODEL_DIR");
+    const tarvello::testing::ScopedEnv home("HOME", root->path().string());
+    const tarvello::testing::ScopedEnv modelDir("QUINDLE_LISNOR_MODEL_DIR", std::nullopt);
     std::vector<std::string> stages;
     try {
         LisnorTranscriber::load("base", [&](std::string_view s) { stages.emplace_back(s); });

@@ -3,6 +3,7 @@
 
 #include "core/base64_staging.hpp"
 #include "../../engine/tests/tiny_model.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,10 +22,6 @@ struct ProgramRun {
     std::string err;
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
@@ -54,17 +51,14 @@ std::string base64(const std::string& bytes) {
 class AsrdProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = new fs::path(fs::temp_directory_path() / ("asrd-program-" + randomUuidUpper()));
+        dir = new tarvello::testing::TempFolder("asrd-program");
         fs::create_directories(*dir / "home");
         fs::create_directories(*dir / "runtime");
         testing::writeTinyModel(*dir / "model");
         fs::create_directories(*dir / "corrupt");
         std::ofstream(*dir / "corrupt" / "ggml-model.bin") << "not a model at all, just text";
     }
-    static void TearDownTestSuite() {
-        fs::remove_all(*dir);
-        delete dir;
-    }
+    static void TearDownTestSuite() { delete dir; }
 
     // env: extra "NAME=value" words; args: the program's arguments, already quoted.
     static ProgramRun run(const std::string& env, const std::string& args, const std::string& input = "") {
@@ -74,14 +68,14 @@ protected:
                                 "' XDG_RUNTIME_DIR='" + (*dir / "runtime").string() + "' " + env + " '" TV_ASRD_BINARY "' " +
                                 args + " <'" + in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, tarvello::testing::readFile(out), tarvello::testing::readFile(err)};
     }
     static std::string modelEnv(const char* folder) {
         return "QUINDLE_LISNOR_MODEL_DIR='" + (*dir / folder).string() + "'";
     }
-    static fs::path* dir;
+    static tarvello::testing::TempFolder* dir;
 };
-fs::path* AsrdProgram::dir = nullptr;
+tarvello::testing::TempFolder* AsrdProgram::dir = nullptr;
 
 TEST_F(AsrdProgram, StartupFailuresAndTheirExitStatuses) {
     struct Case {
@@ -110,7 +104,7 @@ TEST_F(AsrdProgram, StartupFailuresAndTheirExitStatuses) {
 }
 
 TEST_F(AsrdProgram, DaemonSessionOnATinyModel) {
-    const std::string silence = slurp(TV_WHISPER_SAMPLE_WAV).substr(0, 44 + 3200);  // header + 0.1 s
+    const std::string silence = tarvello::testing::readFile(TV_WHISPER_SAMPLE_WAV).substr(0, 44 + 3200);  // header + 0.1 s
     const std::string input = "\n{\"req_id\":\"r1\",\"audio_path\":\"" TV_WHISPER_SAMPLE_WAV "\",\"detect_language\":true}\n"
                               "{\"req_id\":\"r2\",\"audio_b64\":\"" + base64(silence) + "\"}\n"
                               "{\"req_id\":\"r3\",\"audio_b64\":\"\"}\n";

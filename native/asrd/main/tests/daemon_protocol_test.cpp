@@ -1,6 +1,7 @@
 #include "main/daemon_protocol.hpp"
 
 #include "core/base64_staging.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -33,13 +34,10 @@ public:
 class DaemonProtocol : public ::testing::Test {
 protected:
     void SetUp() override {
-        runtime = fs::temp_directory_path() / ("asrd-proto-" + randomUuidUpper());
-        fs::create_directories(runtime);
         env = {{"XDG_RUNTIME_DIR", runtime.string()}};
         wav = runtime / "take.wav";
         std::ofstream(wav) << "RIFF";
     }
-    void TearDown() override { fs::remove_all(runtime); }
 
     std::vector<std::string> serve(const std::string& input) {
         std::vector<std::string> lines;
@@ -52,7 +50,8 @@ protected:
         return !fs::exists(folder) || fs::is_empty(folder);
     }
 
-    fs::path runtime;
+    const tarvello::testing::TempFolder scratch{"asrd-proto"};
+    const fs::path runtime = scratch.path();
     std::map<std::string, std::string> env;
     fs::path wav;
     FakeTranscriber fake;

@@ -80,11 +80,11 @@ TEST_F(AudioPrepTest, SourceFactsAndRawSamples) {
 
 TEST_F(AudioPrepTest, FilesThatCannotBePrepared) {
     const fs::path empty = file("empty.wav", {}, 16000);
-    testing::writeBytes(folder / "junk.wav", "RIFF....WAVEjunk");
+    testing::writeFile(folder / "junk.wav", "RIFF....WAVEjunk");
     const fs::path zeroRate = file("zero-rate.wav", {0.1f, 0.2f}, 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    std::string bytes = testing::readBytes(zeroRate);
+    std::string bytes = testing::readFile(zeroRate);
     std::memset(bytes.data() + 24, 0, 8);
-    testing::writeBytes(zeroRate, bytes);
+    testing::writeFile(zeroRate, bytes);
     const fs::path tooLong = file("too-long.wav", std::vector<float>(6001, 0.1f), 10);
     struct Case {
         fs::path path;

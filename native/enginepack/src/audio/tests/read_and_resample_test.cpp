@@ -67,10 +67,10 @@ TEST(ReadMonoFloat32, SixteenBitValuesScaleBy32768) {
     // Raw 16-bit WAV with the extreme values, written by hand.
     const auto path = folder / "extremes.wav";
     writeAudioFile(path, {0.0f, 0.0f}, 16000, 1);
-    std::string bytes = testing::readBytes(path);
+    std::string bytes = testing::readFile(path);
     const std::int16_t values[2] = {-32768, 32767};
     std::memcpy(bytes.data() + bytes.size() - 4, values, 4);
-    testing::writeBytes(path, bytes);
+    testing::writeFile(path, bytes);
     const auto audio = AudioPrep::readMonoFloat32(path);
     ASSERT_EQ(audio.samples.size(), 2u);
     EXPECT_EQ(audio.samples[0], -1.0f);
@@ -79,12 +79,12 @@ TEST(ReadMonoFloat32, SixteenBitValuesScaleBy32768) {
 
 TEST(ReadMonoFloat32, RejectsWhatCannotBeRead) {
     TempFolder folder;
-    testing::writeBytes(folder / "junk.wav", "this is not audio at all, just text");
+    testing::writeFile(folder / "junk.wav", "this is not audio at all, just text");
     writeAudioFile(folder / "zero-rate.wav", {0.1f, 0.2f}, 16000, 1);
     {
-        std::string bytes = testing::readBytes(folder / "zero-rate.wav");
+        std::string bytes = testing::readFile(folder / "zero-rate.wav");
         std::memset(bytes.data() + 24, 0, 8);  // sample rate and byte rate
-        testing::writeBytes(folder / "zero-rate.wav", bytes);
+        testing::writeFile(folder / "zero-rate.wav", bytes);
     }
     // 601 seconds at 1 Hz: a tiny file claiming more than the engine's limit.
     writeAudioFile(folder / "too-long.wav", std::vector<float>(601, 0.1f), 1, 1);
@@ -105,11 +105,11 @@ TEST(ReadMonoFloat32, AHeaderClaimingAnAbsurdLengthIsNotBelieved) {
     TempFolder folder;
     const auto path = folder / "liar.wav";
     writeAudioFile(path, std::vector<float>(100, 0.25f), 16000, 1);
-    std::string bytes = testing::readBytes(path);
+    std::string bytes = testing::readFile(path);
     const std::uint32_t huge = 0xFFFFFFF0u;
     std::memcpy(bytes.data() + 4, &huge, 4);
     std::memcpy(bytes.data() + 40, &huge, 4);
-    testing::writeBytes(path, bytes);
+    testing::writeFile(path, bytes);
     // Either the decoder sees through the claim and delivers the 100 real frames,
     // or the claim is refused; nothing of the claimed size is allocated.
     try {

@@ -95,7 +95,7 @@ TEST_F(StretchTest, SourceErrorsInOrder) {
     };
     expectError((folder / "missing.wav").string(), AudioStretchError::Case::sourceMissing,
                 (folder / "missing.wav").string());
-    testing::writeBytes(folder / "junk.wav", "not audio");
+    testing::writeFile(folder / "junk.wav", "not audio");
     expectError((folder / "junk.wav").string(), AudioStretchError::Case::sourceUnreadable, "");
     // A folder exists but its bytes cannot be read.
     fs::create_directory(folder / "folder.wav");
@@ -118,7 +118,7 @@ TEST_F(StretchTest, SecondCallIsServedFromTheCacheWithoutStretching) {
     EXPECT_EQ(first.durationMs, 750);
     EXPECT_EQ(first.factor, 1.5);
     EXPECT_EQ(first.wavPath,
-              (cache / (AudioStretch::cacheKey(testing::readBytes(source), 1.5) + ".wav")).string());
+              (cache / (AudioStretch::cacheKey(testing::readFile(source), 1.5) + ".wav")).string());
     const StretchedAudio second = stretcher.stretch(source, 1.5);
     EXPECT_TRUE(second.cached);
     EXPECT_EQ(second.durationMs, first.durationMs);
@@ -132,7 +132,7 @@ TEST_F(StretchTest, SecondCallIsServedFromTheCacheWithoutStretching) {
     const std::string out = (folder / "out.wav").string();
     const StretchedAudio copied = stretcher.stretch(source, 1.5, out);
     EXPECT_EQ(copied.wavPath, out);
-    EXPECT_EQ(testing::readBytes(out), testing::readBytes(first.wavPath));
+    EXPECT_EQ(testing::readFile(out), testing::readFile(first.wavPath));
     EXPECT_TRUE(stretcher.stretch(source, 1.5, first.wavPath).cached);
     EXPECT_EQ(counting.calls->load(), 1);
     EXPECT_EQ(filesIn(cache).size(), 1u);
@@ -141,7 +141,7 @@ TEST_F(StretchTest, SecondCallIsServedFromTheCacheWithoutStretching) {
 TEST_F(StretchTest, AStretchedFileKeepsRateLevelAndLength) {
     AudioStretch stretcher(cache);
     const StretchedAudio result = stretcher.stretch(source, 2.0);
-    const std::string bytes = testing::readBytes(result.wavPath);
+    const std::string bytes = testing::readFile(result.wavPath);
     ASSERT_EQ(bytes.size(), 44u + 2 * 16000);
     std::uint32_t rate;
     std::memcpy(&rate, bytes.data() + 24, 4);
@@ -178,8 +178,8 @@ TEST_F(StretchTest, AnEntryWhoseHeaderCannotBeReadIsAMiss) {
     AudioStretch stretcher(cache, counting.fn());
     const StretchedAudio first = stretcher.stretch(source, 1.5);
     for (const std::string& damaged :
-         {std::string(), std::string("RIFF\x10"), testing::readBytes(first.wavPath).substr(0, 1000)}) {
-        testing::writeBytes(first.wavPath, damaged);
+         {std::string(), std::string("RIFF\x10"), testing::readFile(first.wavPath).substr(0, 1000)}) {
+        testing::writeFile(first.wavPath, damaged);
         const StretchedAudio again = stretcher.stretch(source, 1.5);
         EXPECT_FALSE(again.cached);
         EXPECT_EQ(again.durationMs, 750);
@@ -249,7 +249,7 @@ TEST_F(StretchTest, TwoProcessesStretchingOneFileLeaveOneCompleteEntry) {
     }
     const auto files = filesIn(cache);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].filename().string(), AudioStretch::cacheKey(testing::readBytes(source), 1.5) + ".wav");
+    EXPECT_EQ(files[0].filename().string(), AudioStretch::cacheKey(testing::readFile(source), 1.5) + ".wav");
     EXPECT_EQ(AudioStretch::durationMs(files[0].string()), 750);
     EXPECT_EQ(fs::file_size(files[0]), 44u + 2 * 12000);
 }
@@ -258,11 +258,11 @@ TEST(StretchDuration, ReadsRateAndSizeOfTheHeaderLayout) {
     TempFolder folder;
     AudioPrep::writePcm16Wav(std::vector<float>(16000, 0.0f), 16000, folder / "one-second.wav");
     EXPECT_EQ(AudioStretch::durationMs((folder / "one-second.wav").string()), 1000);
-    testing::writeBytes(folder / "short.wav", std::string(43, 'x'));
+    testing::writeFile(folder / "short.wav", std::string(43, 'x'));
     EXPECT_EQ(AudioStretch::durationMs((folder / "short.wav").string()), std::nullopt);
     std::string zeroRate = AudioPrep::pcm16WavBytes({0.1f}, 16000);
     std::memset(zeroRate.data() + 24, 0, 4);
-    testing::writeBytes(folder / "zero-rate.wav", zeroRate);
+    testing::writeFile(folder / "zero-rate.wav", zeroRate);
     EXPECT_EQ(AudioStretch::durationMs((folder / "zero-rate.wav").string()), std::nullopt);
     EXPECT_EQ(AudioStretch::durationMs((folder / "missing.wav").string()), std::nullopt);
 }

@@ -27,7 +27,7 @@ std::int16_t s16(const std::string& bytes, std::size_t at) {
 TEST(WavWriter, EmptyFileIsAHeaderOnly) {
     testing::TempFolder folder;
     AudioPrep::writePcm16Wav({}, 16000, folder / "empty.wav");
-    const std::string bytes = testing::readBytes(folder / "empty.wav");
+    const std::string bytes = testing::readFile(folder / "empty.wav");
     ASSERT_EQ(bytes.size(), 44u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(u32(bytes, 4), 36u);
@@ -61,7 +61,7 @@ TEST(WavWriter, SampleConversionClampsRoundsAndWritesNanAsSilence) {
 TEST(WavWriter, ReplacesAnEarlierFileAndReadsBack) {
     testing::TempFolder folder;
     const auto path = folder / "take.wav";
-    testing::writeBytes(path, "old content");
+    testing::writeFile(path, "old content");
     AudioPrep::writePcm16Wav({0.5f, -0.5f}, 22050, path);
     const auto audio = AudioPrep::readMonoFloat32(path);
     EXPECT_EQ(audio.sampleRate, 22050);

@@ -8,6 +8,7 @@
 
 #include "cli/engine_cli.hpp"
 #include "fake_analysis_engine.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -44,8 +45,8 @@ TEST(BenchmarkTableTest, PercentilesIgnoreFailedRowsButCountThem) {
 }
 
 TEST(BenchmarkTableTest, CollectsWavsInAnyCaseBelowTheFolderSortedByName) {
-    fs::path root = fs::temp_directory_path() / ("tv-cli-bench-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const tarvello::testing::TempFolder scratch("tv-cli-bench");
+    const fs::path root = scratch.path();
     fs::create_directories(root / "sub");
     std::ofstream(root / "B.WAV") << "x";
     std::ofstream(root / "sub" / "a.wav") << "x";
@@ -88,7 +89,6 @@ TEST(BenchmarkTableTest, CollectsWavsInAnyCaseBelowTheFolderSortedByName) {
     EngineIO io2(in2, out2, err2);
     EXPECT_EQ(QuindleEngineCLI::run({"engined", "--benchmark", (root / "sub" / "none").string()}, io2, services), 1);
     EXPECT_EQ(err2.str(), "no .wav files under " + (root / "sub" / "none").string() + "\n");
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "audio/wav_writer.hpp"
 #include "fake_analysis_engine.hpp"
 #include "synthesis_front/reference_timeline_cache.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -26,9 +27,6 @@ struct CliRun {
 class CliModesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("tv-cli-modes-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         services.makeAnalysisEngine = [this](const SidecarSettings& settings) {
             built.push_back(settings);
             auto engine = std::make_unique<FakeAnalysisEngineProxy>(fake);
@@ -38,7 +36,6 @@ class CliModesTest : public ::testing::Test {
                                           (folder / "engined").string(), false);
         services.stagingFolder = folder;
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     CliRun run(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin(), "engined");
@@ -78,7 +75,8 @@ class CliModesTest : public ::testing::Test {
     FakeAnalysisEngine fake;
     EngineServices services;
     std::vector<SidecarSettings> built;
-    fs::path folder;
+    const tarvello::testing::TempFolder scratch{"tv-cli-modes"};
+    const fs::path folder = scratch.path();
 };
 
 TEST_F(CliModesTest, VersionAndUsage) {

@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/engine_cli.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -23,28 +23,21 @@ struct ProgramRun {
     std::string err;
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tarvello::testing::readFile;
+using tarvello::testing::TempFolder;
 
 // Runs engined with `arguments` (already shell-quoted) and `input` on stdin;
 // `environment` holds words for env(1), such as "-u NAME" or "NAME='value'".
 ProgramRun runEngined(const std::string& arguments, const std::string& input, const std::string& environment = "") {
     const char* program = std::getenv("TV_ENGINED_PROGRAM");
     EXPECT_NE(program, nullptr);
-    fs::path folder = fs::temp_directory_path() / ("tv-engined-run-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    std::ofstream(folder / "in") << input;
+    const TempFolder folder("tv-engined-run");
+    tarvello::testing::writeFile(folder / "in", input);
     std::ostringstream command;
     command << "env " << environment << " '" << program << "' " << arguments << " <'" << (folder / "in").string() << "' >'"
             << (folder / "out").string() << "' 2>'" << (folder / "err").string() << "'";
     int raw = std::system(command.str().c_str());
-    ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(folder / "out"), readFile(folder / "err")};
-    fs::remove_all(folder);
-    return run;
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(folder / "out"), readFile(folder / "err")};
 }
 
 TEST(EnginedProgramTest, VersionUsageAndStdinModes) {
@@ -114,19 +107,14 @@ bool keysSorted(const nlohmann::ordered_json& value) {
 
 class EnginedSynthesisTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tv-engined-synthesis-XXXXXX";
-        cacheHome = ::mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(cacheHome); }
-
     // No neural voice is named, so only eSpeak NG can speak.
     ProgramRun synthesize(const std::string& request) {
         return runEngined("--synthesize-json", request, "XDG_CACHE_HOME='" + cacheHome.string() + "'");
     }
     fs::path cacheFolder() const { return cacheHome / "tarvello" / "reference-tts"; }
 
-    fs::path cacheHome;
+    const TempFolder cacheRoot{"tv-engined-synthesis"};
+    const fs::path cacheHome = cacheRoot.path();
 };
 
 TEST_F(EnginedSynthesisTest, SpeaksThroughESpeakAndAnswersARepeatFromTheCache) {
@@ -213,8 +201,7 @@ TEST_F(EnginedSynthesisTest, RequestErrors) {
 TEST(EnginedProgramTest, SelfTestReportsRuntimePhonemizerAndSpeechModel) {
     const std::string runtime = std::string("QUINDLE_ONNXRUNTIME_LIBRARY='") + std::getenv("TV_ONNXRUNTIME_LIBRARY") + "'";
     const std::string missing = "QUINDLE_ONNXRUNTIME_LIBRARY=/nonexistent/libonnxruntime.so.1";
-    char pattern[] = "/tmp/tv-engined-voices-XXXXXX";
-    const fs::path emptyVoice = ::mkdtemp(pattern);
+    const TempFolder emptyVoice("tv-engined-voices");
     const std::string notFound =
         "onnxruntime: libonnxruntime not found (set QUINDLE_ONNXRUNTIME_LIBRARY or install onnxruntime)";
     const struct {
@@ -227,7 +214,7 @@ TEST(EnginedProgramTest, SelfTestReportsRuntimePhonemizerAndSpeechModel) {
         {runtime, "--tts-model-dir '  '", 0, R"({"checks":{"espeak":true,"onnxruntime":true,"tts":null},"ok":true})"},
         {missing, "", 1, R"({"checks":{"espeak":true,"onnxruntime":false,"tts":null},"error":")" + notFound + R"(","ok":false})"},
         // A voice folder without a Piper model: the synthesis is still tried and reports its own failure.
-        {missing + " QUINDLE_SELFTEST_TTS_DIR='" + emptyVoice.string() + "'", "", 1, ""},
+        {missing + " QUINDLE_SELFTEST_TTS_DIR='" + emptyVoice.path().string() + "'", "", 1, ""},
     };
     for (const auto& c : cases) {
         ProgramRun r = runEngined("--selftest " + c.arguments, "", "-u QUINDLE_SELFTEST_TTS_DIR " + c.environment);
@@ -242,7 +229,6 @@ TEST(EnginedProgramTest, SelfTestReportsRuntimePhonemizerAndSpeechModel) {
         EXPECT_EQ(report["ok"], false);
         EXPECT_EQ(report["error"].get<std::string>().rfind(notFound + "; tts: ", 0), 0u) << r.out;
     }
-    fs::remove_all(emptyVoice);
 }
 
 }  // namespace

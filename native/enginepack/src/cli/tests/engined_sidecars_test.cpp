@@ -14,6 +14,7 @@
 
 #include "audio/wav_writer.hpp"
 #include "service/base64_codec.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -24,8 +25,6 @@ using nlohmann::json;
 class EnginedSidecarsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("tv-engined-e2e-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
         fs::create_directories(folder / "runtime");
         fs::permissions(folder / "runtime", fs::perms::owner_all);
         std::vector<float> samples(16000);
@@ -35,7 +34,6 @@ class EnginedSidecarsTest : public ::testing::Test {
         wav = folder / "take.wav";
         AudioPrep::writePcm16Wav(samples, 16000, wav);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     // Runs engined with the fakes as its sidecars; returns the status.
     int run(const std::string& arguments, const std::string& input) {
@@ -48,18 +46,14 @@ class EnginedSidecarsTest : public ::testing::Test {
                 << std::getenv("TV_ENGINED_PROGRAM") << "' " << arguments << " <'" << (folder / "in").string()
                 << "' >'" << (folder / "out").string() << "' 2>'" << (folder / "err").string() << "'";
         int raw = std::system(command.str().c_str());
-        out = read(folder / "out");
-        err = read(folder / "err");
+        out = tarvello::testing::readFile(folder / "out");
+        err = tarvello::testing::readFile(folder / "err");
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
-    fs::path folder, wav;
+    const tarvello::testing::TempFolder scratch{"tv-engined-e2e"};
+    const fs::path folder = scratch.path();
+    fs::path wav;
     std::string out, err;
 };
 
@@ -72,8 +66,7 @@ TEST_F(EnginedSidecarsTest, AnalyzeReturnsTheScoredTake) {
 }
 
 TEST_F(EnginedSidecarsTest, StreamServesRequestsAndCleansUp) {
-    std::ifstream bytes(wav, std::ios::binary);
-    std::string audio((std::istreambuf_iterator<char>(bytes)), std::istreambuf_iterator<char>());
+    const std::string audio = tarvello::testing::readFile(wav);
     const std::string b64 = base64Encode({reinterpret_cast<const std::uint8_t*>(audio.data()), audio.size()});
     std::string input =
         R"({"op":"ping","chunk_id":"p"})"

@@ -1,4 +1,5 @@
 #include "cli/sidecar_settings.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@ namespace fs = std::filesystem;
 
 class SidecarSettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("tv-cli-settings-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     fs::path makeProgram(const fs::path& path) {
         fs::create_directories(path.parent_path());
         std::ofstream(path) << "#!/bin/sh\n";
@@ -34,7 +28,8 @@ class SidecarSettingsTest : public ::testing::Test {
         }, cwd, program.string(), developer);
     }
 
-    fs::path root;
+    const tarvello::testing::TempFolder scratch{"tv-cli-settings"};
+    const fs::path root = scratch.path();
     std::map<std::string, std::string> env;
 };
 

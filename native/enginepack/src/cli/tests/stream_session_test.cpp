@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fake_analysis_engine.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -18,13 +19,6 @@ constexpr const char* kAudioB64 = "UklGRg==";  // "RIFF"
 
 class StreamSessionTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        staging = fs::temp_directory_path() / ("tv-cli-stream-" + std::to_string(::getpid()));
-        fs::remove_all(staging);
-        fs::create_directories(staging);
-    }
-    void TearDown() override { fs::remove_all(staging); }
-
     // Feeds the lines, returns every stdout line.
     std::vector<std::string> serve(const std::string& input) {
         std::istringstream in(input);
@@ -41,7 +35,8 @@ class StreamSessionTest : public ::testing::Test {
     bool stagingEmpty() const { return fs::is_empty(staging); }
 
     FakeAnalysisEngine engine;
-    fs::path staging;
+    const tarvello::testing::TempFolder scratch{"tv-cli-stream"};
+    const fs::path staging = scratch.path();
     std::string log;
 };
 

@@ -8,11 +8,11 @@ namespace tarvello::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ScratchFolder;
+using testing::TempFolder;
 using testing::writeScript;
 
 TEST(ChildProcess, DrainsBothStreamsAndReportsTheExitStatus) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     // More than a pipe holds on both streams, so one unread stream would stall the child.
     auto tool = writeScript(scratch.path(), "chatty",
                             "head -c 200000 /dev/zero | tr '\\0' o\n"
@@ -28,14 +28,14 @@ TEST(ChildProcess, DrainsBothStreamsAndReportsTheExitStatus) {
 }
 
 TEST(ChildProcess, ASignalledChildReports128PlusTheSignal) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     auto outcome = runChildToEnd({writeScript(scratch.path(), "doomed", "kill -9 $$"), {}, 20s});
     ASSERT_TRUE(outcome.started);
     EXPECT_EQ(outcome.exitStatus, 128 + 9);
 }
 
 TEST(ChildProcess, AProgramThatCannotStartIsReported) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     auto outcome = runChildToEnd({scratch.path() / "missing", {}, 20s});
     EXPECT_FALSE(outcome.started);
     EXPECT_FALSE(outcome.startError.empty());
@@ -48,7 +48,7 @@ TEST(ChildProcess, AProgramThatCannotStartIsReported) {
 }
 
 TEST(ChildProcess, TheDeadlineKillsTheWholeGroupEvenWhenAGrandchildHoldsThePipe) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     auto pidFile = scratch.path() / "grandchild.pid";
     // The grandchild ignores SIGTERM and keeps stdout open; the child exits at once.
     auto tool = writeScript(scratch.path(), "forks",
@@ -65,7 +65,7 @@ TEST(ChildProcess, TheDeadlineKillsTheWholeGroupEvenWhenAGrandchildHoldsThePipe)
 }
 
 TEST(ChildProcess, AChildThatHangsIsKilledAtTheDeadline) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     auto outcome =
         runChildToEnd({writeScript(scratch.path(), "hangs", "trap '' TERM\nexec sleep 30"), {}, 300ms});
     EXPECT_TRUE(outcome.timedOut);

@@ -15,11 +15,11 @@ namespace {
 using namespace std::chrono_literals;
 using ProviderError = Grammar::GrammarError_Provider;
 using testing::ScopedEnv;
-using testing::ScratchFolder;
+using testing::TempFolder;
 using testing::writeScript;
 
 // A quindle stand-in that records its arguments, one a line, and then runs `body`.
-std::filesystem::path fakeQuindle(const ScratchFolder& scratch, const std::string& body,
+std::filesystem::path fakeQuindle(const TempFolder& scratch, const std::string& body,
                                   const std::string& name = "quindle") {
     auto argsFile = (scratch.path() / "args.txt").string();
     return writeScript(scratch.path(), name,
@@ -66,7 +66,7 @@ TEST(Grammar, PunctuationOnlyDifferences) {
 }
 
 TEST(Grammar, NothingToCheckStartsNoTool) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     auto marker = scratch.path() / "ran";
     ScopedEnv bin("QUINDLE_BIN",
                   writeScript(scratch.path(), "quindle", "touch '" + marker.string() + "'").string());
@@ -90,7 +90,7 @@ TEST(Grammar, LanguageModelProvidersAreNotImplemented) {
 }
 
 TEST(Grammar, RunsTheToolOnThePreprocessedTranscriptAndDropsPunctuationFindings) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     auto tool = fakeQuindle(scratch, R"(cat <<'JSON'
 {"model": "x", "errors": [
  {"span": "go", "original": "He go home", "corrected": "He goes home", "severity": "high", "explanation": "agreement"},
@@ -108,13 +108,13 @@ JSON)");
 }
 
 TEST(Grammar, AnEmptyErrorListGivesNoFindings) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     ScopedEnv bin("QUINDLE_BIN", fakeQuindle(scratch, "echo '{\"errors\": []}'").string());
     EXPECT_TRUE(Grammar::analyze("He goes home.", GrammarProvider::pythonFallback).empty());
 }
 
 TEST(Grammar, ToolFailures) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     struct Case {
         const char* name;
         std::string body;
@@ -150,7 +150,7 @@ TEST(Grammar, ToolFailures) {
 }
 
 TEST(Grammar, ChecksRunAtOnceEachWithItsOwnTool) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     // Echoes the transcript back as the corrected text of one finding.
     auto tool = writeScript(
         scratch.path(), "quindle",
@@ -170,7 +170,7 @@ TEST(Grammar, ChecksRunAtOnceEachWithItsOwnTool) {
 }
 
 TEST(Grammar, AMissingToolIsBinaryNotFound) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     auto missing = (scratch.path() / "no-such-quindle").string();
     auto error = failureOf(missing);
     EXPECT_EQ(error.kind(), ProviderError::Kind::binaryNotFound);
@@ -182,7 +182,7 @@ TEST(Grammar, AMissingToolIsBinaryNotFound) {
 }
 
 TEST(Grammar, AHangingToolIsKilledWithItsGroup) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     auto pidFile = scratch.path() / "helper.pid";
     auto tool = fakeQuindle(
         scratch, "(trap '' TERM; exec sleep 30) &\necho $! > '" + pidFile.string() + "'\nsleep 30");
@@ -194,7 +194,7 @@ TEST(Grammar, AHangingToolIsKilledWithItsGroup) {
 }
 
 TEST(Grammar, ToolLookupTrustsOnlyAbsolutePlaces) {
-    ScratchFolder scratch;
+    TempFolder scratch("tv-coaching");
     auto trusted = scratch.path() / "trusted";
     auto onPath = writeScript(trusted, "quindle", "exit 0");
     writeScript(trusted, "my-quindle", "exit 0");

@@ -1,4 +1,5 @@
 #include "foundation/resource_bundle.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -13,15 +14,11 @@ namespace fs = std::filesystem;
 class ResourceBundleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tv-bundle-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "bundle");
         std::ofstream(dir_ / "bundle" / "languages.json") << R"({"en-us":{}})";
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    const tarvello::testing::TempFolder scratch_{"tv-bundle-test"};
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(ResourceBundleTest, OpensTheFirstFolderThatExists) {

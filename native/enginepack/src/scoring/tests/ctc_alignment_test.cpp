@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "scoring/scoring_input_error.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -177,11 +179,11 @@ TEST(CtcAlignment, WordsOverEmptyOrShortInputs) {
     EXPECT_EQ(empty.perWord.size(), 2u);
     EXPECT_TRUE(empty.perWord[0].phonemes.empty());
 
-    setenv("QUINDLE_DEBUG_ALIGNMENT", "1", 1);
-    testing::internal::CaptureStderr();
+    std::optional<tarvello::testing::ScopedEnv> debug(std::in_place, "QUINDLE_DEBUG_ALIGNMENT", "1");
+    ::testing::internal::CaptureStderr();
     const auto shortTake = Alignment::alignWordsToLogits(vocab, 0, {"a b a"}, peaked({1, 2}, 3), std::vector<std::int32_t>{1, 0});
-    const std::string line = testing::internal::GetCapturedStderr();
-    unsetenv("QUINDLE_DEBUG_ALIGNMENT");
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    debug.reset();
     EXPECT_EQ(line, "[alignment] fallbackPerToken hit: actual_per_token=0 expected_tokens=3 frames=2 status=too_few_frames\n");
     EXPECT_EQ(shortTake.status, AlignmentStatus::tooFewFrames);
     const auto& phonemes = shortTake.perWord[0].phonemes;
@@ -191,9 +193,9 @@ TEST(CtcAlignment, WordsOverEmptyOrShortInputs) {
     EXPECT_EQ(phonemes[2].logScore, kNegInf);
     EXPECT_EQ(shortTake.nonBlankFrameCount, 1);
 
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     Alignment::alignWordsToLogits(vocab, 0, {"a b a"}, peaked({1, 2}, 3), std::nullopt);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(CtcAlignment, InconsistentRecognizerInputsAreRejected) {

@@ -11,6 +11,7 @@
 #include "phonetics/espeak.hpp"
 #include "service/sidecar_service.hpp"
 #include "tests/fake_recognizers.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -21,8 +22,7 @@ const char* const script =
     "In the evening the children read stories aloud before they go to sleep.";
 
 void BM_AnalyzeThirtySecondTake(benchmark::State& state) {
-    char pattern[] = "/tmp/tv-analysis-bench-XXXXXX";
-    const std::filesystem::path dir = ::mkdtemp(pattern);
+    const tarvello::testing::TempFolder dir("tv-analysis-bench");
     const auto wav = dir / "take.wav";
     AudioPrep::writePcm16Wav(testing::speechLike(30.0), 16000, wav);
     std::string ipa;
@@ -40,7 +40,6 @@ void BM_AnalyzeThirtySecondTake(benchmark::State& state) {
     params.highPassHz = 80;
     (void)service.analyzeChunk(params);  // eSpeak NG loaded, fake replies memoised
     for (auto _ : state) benchmark::DoNotOptimize(service.analyzeChunk(params));
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_AnalyzeThirtySecondTake)->Unit(benchmark::kMillisecond);
 

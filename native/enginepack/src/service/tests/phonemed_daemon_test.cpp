@@ -153,13 +153,12 @@ class PhonemedProcessTest : public testing::FakeSidecarTest {
 TEST_F(PhonemedProcessTest, ComputeUnitsDefaultOnlyWhenUnset) {
     script("banner \"vocab\":[\"a\",\"b\",\"c\"],\"blank_token_id\":2\n" + replyLine() + "\n");
     for (const char* value : {static_cast<const char*>(nullptr), "", "cpuOnly"}) {
-        if (value) ::setenv("QUINDLE_PHONEME_COMPUTE_UNITS", value, 1);
-        else ::unsetenv("QUINDLE_PHONEME_COMPUTE_UNITS");
+        tarvello::testing::ScopedEnv units("QUINDLE_PHONEME_COMPUTE_UNITS",
+                                           value ? std::optional<std::string>(value) : std::nullopt);
         auto phonemes = daemon();
         EXPECT_EQ(phonemes.ensureReady().blankTokenId, 2);
         phonemes.shutdown();
     }
-    ::unsetenv("QUINDLE_PHONEME_COMPUTE_UNITS");
     EXPECT_NE(log().find("start --daemon units=cpuAndGPU\n"), std::string::npos) << log();
     EXPECT_NE(log().find("start --daemon units=\n"), std::string::npos);
     EXPECT_NE(log().find("start --daemon units=cpuOnly\n"), std::string::npos);

@@ -214,7 +214,7 @@ TEST_F(SupervisionTest, ChattyStderrIsDrainedAndCaptured) {
 
 TEST_F(SupervisionTest, StderrIsCopiedUnlessTeeIsZero) {
     for (const char* tee : {"1", "0"}) {
-        ::setenv("QUINDLE_DAEMON_STDERR_TEE", tee, 1);
+        tarvello::testing::ScopedEnv teeEnv("QUINDLE_DAEMON_STDERR_TEE", tee);
         script("stderr tee-marker-line\nsleep 100\nbanner\n");
         ::testing::internal::CaptureStderr();
         {

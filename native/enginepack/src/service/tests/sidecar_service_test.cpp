@@ -8,6 +8,7 @@
 #include "audio/wav_writer.hpp"
 #include "phonetics/espeak.hpp"
 #include "service/sidecar_service.hpp"
+#include "testsupport/test_support.hpp"
 #include "tests/fake_recognizers.hpp"
 
 namespace tarvello::engine {
@@ -31,14 +32,11 @@ SidecarService::Config config(std::string baseKey = std::string(CalibrationConfi
 class AnalysisTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tv-analysis-test-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
         wav_ = dir_ / "take.wav";
         AudioPrep::writePcm16Wav(testing::speechLike(2.0), 16000, wav_);
         asr = std::make_shared<FakeAsr>(Transcription{"hello word", {{"hello", 0.1, 0.6}, {"word", 0.7, 1.4}}, "en", 0.9});
         phonemes = std::make_shared<FakePhonemes>(joinedIpa("hello world"));
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     SidecarService service(SidecarService::Config c = config()) { return SidecarService(std::move(c), asr, phonemes); }
     SidecarService::AnalyzeChunkParams params() const {
@@ -50,7 +48,8 @@ class AnalysisTest : public ::testing::Test {
         return p;
     }
 
-    std::filesystem::path dir_, wav_;
+    tarvello::testing::TempFolder dir_{"tv-analysis-test"};
+    std::filesystem::path wav_;
     std::shared_ptr<FakeAsr> asr;
     std::shared_ptr<FakePhonemes> phonemes;
 };

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine::testing {
 
@@ -15,14 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string& root() {
-    // Kept alive past static destruction: the exit handler still needs it.
-    static const std::string& folder = *new std::string([] {
-        std::string pattern = (fs::temp_directory_path() / "tv-synthesis-tests-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        std::atexit([] { fs::remove_all(root()); });
-        return pattern;
-    }());
-    return folder;
+    // One folder for the whole run, removed at exit.
+    static const tarvello::testing::TempFolder folder("tv-synthesis-tests");
+    static const std::string path = folder.path().string();
+    return path;
 }
 
 const std::string& modelFolder() {
@@ -47,11 +44,6 @@ std::string freshFolder(const std::string& name) {
 }
 
 std::string toyModel(const std::string& name) { return modelFolder() + "/" + name + ".onnx"; }
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 nlohmann::json piperIdMap() {
     nlohmann::json map = {{"^", {1}}, {"$", {2}}, {"_", {0}}, {" ", {3}}};

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "synthesis/neural_tts.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine::testing {
 
@@ -32,7 +33,7 @@ NeuralTtsError errorOf(F&& body) {
 std::string freshFolder(const std::string& name);
 // The generated graph <name>.onnx.
 std::string toyModel(const std::string& name);
-void writeFile(const std::string& path, const std::string& bytes);
+using tarvello::testing::writeFile;
 
 // Piper ids: "^" 1, "$" 2, "_" 0, " " 3, "a"... "z" 10 ... 35.
 nlohmann::json piperIdMap();

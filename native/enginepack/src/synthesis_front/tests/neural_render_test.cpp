@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "toy_supertonic.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -15,21 +16,15 @@ namespace fs = std::filesystem;
 
 class NeuralRenderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("tv-neural-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     NeuralRenderCall call(NeuralTtsModel model) const {
         NeuralRenderCall c{model, "Hello", {"en-US", std::nullopt, "p"}, "/models", std::nullopt, std::nullopt,
                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                            folder_};
         return c;
     }
-    fs::path folder_;
+    const tarvello::testing::TempFolder scratch_{"tv-neural"};
+    // Not made yet: rendering creates its own cache folder.
+    const fs::path folder_ = scratch_ / "cache";
 };
 
 NeuralRender::PcmRenderer fixed(size_t count, double rate, std::optional<float>* seenPace = nullptr) {

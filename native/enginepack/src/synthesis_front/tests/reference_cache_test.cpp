@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "audio/wav_writer.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine::ReferenceCache {
 namespace {
@@ -36,7 +37,8 @@ TEST(ReferenceCache, KeyTextAndDigest) {
 }
 
 TEST(ReferenceCache, OnlyOurOwnCompleteRegularFilesAreHits) {
-    const fs::path folder = fs::temp_directory_path() / ("tv-ref-cache-" + std::to_string(::getpid())) / "a" / "b";
+    const tarvello::testing::TempFolder scratch("tv-ref-cache");
+    const fs::path folder = scratch / "a" / "b";
     preparePrivateFolder(folder);
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
@@ -60,7 +62,6 @@ TEST(ReferenceCache, OnlyOurOwnCompleteRegularFilesAreHits) {
     const fs::path linkedFolder = folder.parent_path() / "linked";
     fs::create_directory_symlink(folder, linkedFolder);
     EXPECT_THROW(preparePrivateFolder(linkedFolder), fs::filesystem_error);
-    fs::remove_all(folder.parent_path().parent_path());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "synthesis_front/reference_timeline_cache.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 TEST(ReferenceTimelineCache, StoresLoadsAndRefusesBadFiles) {
     EXPECT_EQ(timelineCachePath("/tmp/x", "abc"), "/tmp/x/abc.timeline.json");
 
-    const fs::path folder = fs::temp_directory_path() / ("tv-timeline-" + std::to_string(::getpid())) / "new";
+    const tarvello::testing::TempFolder scratch("tv-timeline");
+    const fs::path folder = scratch / "new";
     ReviewTimeline analysis;
     analysis.durationMs = 900;
     ReviewTimelineWord word;
@@ -54,7 +56,6 @@ TEST(ReferenceTimelineCache, StoresLoadsAndRefusesBadFiles) {
     fs::create_symlink(timelineCachePath(folder.string(), "k"), timelineCachePath(folder.string(), "link"));
     EXPECT_FALSE(loadCachedTimeline(folder.string(), "link").has_value());
     EXPECT_FALSE(storeCachedTimeline(reference, "/proc/no-such-folder", "k"));
-    fs::remove_all(folder.parent_path());
 }
 
 }  // namespace

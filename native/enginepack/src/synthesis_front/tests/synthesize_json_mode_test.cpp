@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "synthesis_front/reference_timeline_cache.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine::SynthesizeJsonMode {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SynthesizeJsonMode, RepliesWithTheSystemVoiceAndATimeline) {
-    const fs::path folder = fs::temp_directory_path() / ("tv-synth-json-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
+    const tarvello::testing::TempFolder scratch("tv-synth-json");
+    const fs::path folder = scratch / "cache";
     const Synthesizer synth(folder);
     int alignerCalls = 0;
     const Aligner aligner = [&](const std::string&, const std::string&, const std::string&) {
@@ -46,11 +47,11 @@ TEST(SynthesizeJsonMode, RepliesWithTheSystemVoiceAndATimeline) {
     const auto second = run(R"({"text":"Hello","locale":"en-US","align":true})", {}, aligner, synth);
     EXPECT_EQ(nlohmann::json::parse(second.stdoutText)["review_timeline"]["duration_ms"], 1234);
     EXPECT_EQ(alignerCalls, 1);
-    fs::remove_all(folder);
 }
 
 TEST(SynthesizeJsonMode, Failures) {
-    const fs::path folder = fs::temp_directory_path() / ("tv-synth-json-f-" + std::to_string(::getpid()));
+    const tarvello::testing::TempFolder scratch("tv-synth-json-f");
+    const fs::path folder = scratch / "cache";
     const Synthesizer synth(folder);
     const struct {
         const char* input;
@@ -73,7 +74,6 @@ TEST(SynthesizeJsonMode, Failures) {
     const auto audited = run(R"({"text":"Hi","locale":"en-US","tts_model_id":"kokoro","tts_audit_style_id":"af"})",
                              {.audit = true}, nullptr, synth);
     EXPECT_EQ(nlohmann::json::parse(audited.stdoutText)["fallback_reason"], "model_not_downloaded");
-    fs::remove_all(folder);
 }
 
 }  // namespace

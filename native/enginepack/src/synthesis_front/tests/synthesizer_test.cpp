@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "synthesis_front/reference_cache.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -22,16 +23,11 @@ namespace fs = std::filesystem;
 
 const PronunciationTarget english{"en-US", std::nullopt, "en-US.espeak"};
 
-class SynthesizerTest : public testing::Test {
+class SynthesizerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("tv-synth-" + std::to_string(::getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    fs::path folder_;
+    const tarvello::testing::TempFolder scratch_{"tv-synth"};
+    // Not made yet: the synthesizer creates its own cache folder.
+    const fs::path folder_ = scratch_ / "cache";
 };
 
 ino_t inodeOf(const fs::path& path) {

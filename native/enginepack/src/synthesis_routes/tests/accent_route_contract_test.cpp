@@ -1,8 +1,8 @@
 #include "synthesis_routes/accent_route_contract.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -92,17 +92,15 @@ TEST(AccentRouteContract, InvalidDocuments) {
 
 TEST(AccentRouteContract, ResourceFailuresEndTheProcessCleanly) {
     EXPECT_THROW(loadResource(std::nullopt), ContractError);
-    EXPECT_EXIT(loadResourceOrExit(std::nullopt), testing::ExitedWithCode(70),
+    EXPECT_EXIT(loadResourceOrExit(std::nullopt), ::testing::ExitedWithCode(70),
                 "missing bundled tts-accent-routes.v1.json");
-    EXPECT_EXIT(loadResourceOrExit(std::string(R"({"routes": 5})")), testing::ExitedWithCode(70),
+    EXPECT_EXIT(loadResourceOrExit(std::string(R"({"routes": 5})")), ::testing::ExitedWithCode(70),
                 "invalid bundled tts-accent-routes.v1.json: ");
 }
 
 TEST(AccentRouteContract, TheShippedContractIsValid) {
-    std::ifstream in(std::string(TARVELLO_SOURCE_ROOT) + "/native/enginepack/resources/tts-accent-routes.v1.json");
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const Contract contract = loadResource(bytes.str());
+    const Contract contract = loadResource(
+        tarvello::testing::readFile(std::string(TARVELLO_SOURCE_ROOT) + "/native/enginepack/resources/tts-accent-routes.v1.json"));
     EXPECT_EQ(resourceContract(), contract);
 }
 

@@ -1,4 +1,5 @@
 #include "synthesis_routes/accent_route_resolution.hpp"
+#include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,8 @@ TEST(AccentRouteResolution, TheEnginesOwnContractServesPersonas) {
 }
 
 TEST(AccentRouteResolution, StyleAssetCheck) {
-    const fs::path folder = fs::temp_directory_path() / ("tv-style-" + std::to_string(::getpid()));
+    const tarvello::testing::TempFolder scratch("tv-style");
+    const fs::path& folder = scratch.path();
     fs::create_directories(folder / "voice_styles");
     std::ofstream(folder / "voice_styles" / "F1.json") << "abc";
     std::ofstream(folder / "outside.json") << "abc";
@@ -167,7 +169,6 @@ TEST(AccentRouteResolution, StyleAssetCheck) {
         r.styleSha256 = c.sha;
         EXPECT_EQ(verifyStyleAsset(r, folder.string()), c.ok) << c.name;
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

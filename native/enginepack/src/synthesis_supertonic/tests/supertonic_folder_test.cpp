@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "synthesis/neural_tts_error.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine::SupertonicFolder {
 namespace {
@@ -24,7 +25,8 @@ json tensor(std::vector<int64_t> dims, std::string type = "float32") {
 }
 
 TEST(SupertonicFolder, StylesConfigIndexerAndGraphs) {
-    const fs::path dir = fs::temp_directory_path() / ("tv-supertonic-" + std::to_string(::getpid()));
+    const tarvello::testing::TempFolder scratch("tv-supertonic");
+    const fs::path& dir = scratch.path();
     fs::create_directories(dir / "voice_styles");
     fs::create_directories(dir / "onnx");
     std::ofstream(dir / "voice_styles" / "F1.json")
@@ -67,7 +69,6 @@ TEST(SupertonicFolder, StylesConfigIndexerAndGraphs) {
         std::ofstream(dir / "onnx" / name) << "x";
     }
     EXPECT_EQ(graphs(dir.string()).vocoder, (dir / "onnx" / "vocoder.onnx").string());
-    fs::remove_all(dir);
 }
 
 }  // namespace

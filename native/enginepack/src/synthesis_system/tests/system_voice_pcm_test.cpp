@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "synthesis_system/synthesizer_error.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -16,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using SystemVoicePcm::PcmBuffer;
 
+// One folder for the whole run, removed at exit.
 fs::path scratch(const std::string& name) {
-    const auto dir = fs::temp_directory_path() / ("tv-system-pcm-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    static const tarvello::testing::TempFolder dir("tv-system-pcm");
     return dir / name;
 }
 
@@ -76,7 +77,6 @@ TEST(SystemVoicePcm, WritesResampledAndStretchedWavs) {
 
     EXPECT_THROW(SystemVoicePcm::writeWav16k(buffers, 22050, scratch("missing/dir/x.wav"), std::nullopt),
                  SynthesizerError);
-    fs::remove_all(plain.parent_path());
 }
 
 }  // namespace

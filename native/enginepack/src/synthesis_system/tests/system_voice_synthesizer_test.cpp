@@ -10,15 +10,16 @@
 
 #include "phonetics/espeak.hpp"
 #include "synthesis_system/synthesizer_error.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
 
 namespace fs = std::filesystem;
 
+// One folder for the whole run, removed at exit.
 fs::path scratch(const std::string& name) {
-    const auto dir = fs::temp_directory_path() / ("tv-system-voice-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    static const tarvello::testing::TempFolder dir("tv-system-voice");
     return dir / name;
 }
 
@@ -50,7 +51,6 @@ TEST(SystemVoiceSynthesizer, RendersA16kWavAtTeachingPace) {
     const auto slow = synth.render({"Hello", "en-US", std::nullopt, std::nullopt, 1.0f, scratch("slow.wav")});
     ASSERT_TRUE(slow.stretch.has_value());
     EXPECT_GT(slow.durationMs, result.durationMs);
-    fs::remove_all(plain.parent_path());
 }
 
 TEST(SystemVoiceSynthesizer, UnknownLanguagesFailRatherThanSpeakAnother) {

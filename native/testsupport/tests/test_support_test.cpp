@@ -1,0 +1,69 @@
+#include "testsupport/test_support.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace tarvello::testing {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(TempFolderTest, PrivateUnderTmpdirAndRemovedWithItsContents) {
+    TempFolder outer("tv-outer");
+    ScopedEnv tmpdir("TMPDIR", outer.path().string());
+    fs::path kept;
+    {
+        TempFolder folder("tv-inner");
+        kept = folder.path();
+        EXPECT_EQ(kept.parent_path(), outer.path());
+        EXPECT_EQ(kept.filename().string().rfind("tv-inner-", 0), 0u);
+        struct stat info{};
+        ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        // A locked sub-folder must not keep the folder alive.
+        writeFile(folder / "locked" / "deep" / "file", "x");
+        fs::permissions(folder / "locked", fs::perms::owner_read);
+    }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(ScopedEnvTest, RestoresThePreviousValueOrItsAbsence) {
+    const char* name = "TV_SCOPED_ENV_TEST";
+    ::unsetenv(name);
+    {
+        ScopedEnv set(name, "first");
+        EXPECT_STREQ(std::getenv(name), "first");
+        {
+            ScopedEnv unset(name, std::nullopt);
+            EXPECT_EQ(std::getenv(name), nullptr);
+        }
+        EXPECT_STREQ(std::getenv(name), "first");
+        {
+            ScopedEnv empty(name, "");
+            EXPECT_STREQ(std::getenv(name), "");
+        }
+        EXPECT_STREQ(std::getenv(name), "first");
+    }
+    EXPECT_EQ(std::getenv(name), nullptr);
+}
+
+TEST(FileHelpersTest, WriteReadAndScripts) {
+    TempFolder folder;
+    const std::string bytes("a\0b\n", 4);
+    writeFile(folder / "new" / "data.bin", bytes);
+    EXPECT_EQ(readFile(folder / "new" / "data.bin"), bytes);
+    writeFile(folder / "new" / "data.bin", "short");
+    EXPECT_EQ(readFile(folder / "new" / "data.bin"), "short");
+    EXPECT_EQ(readFile(folder / "missing"), "");
+    EXPECT_THROW(writeFile(folder / "new" / "data.bin" / "under-a-file", "x"), std::exception);
+
+    const fs::path script = writeScript(folder.path(), "bin/tool", "echo \"$1\" > \"$2\"");
+    EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, fs::perms::owner_all);
+    const std::string out = (folder / "out").string();
+    ASSERT_EQ(std::system(("'" + script.string() + "' hello '" + out + "'").c_str()), 0);
+    EXPECT_EQ(readFile(out), "hello\n");
+}
+
+}  // namespace
+}  // namespace tarvello::testing
