@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/dao/practice_calendar.hpp"
+#include "engine/dao/scoped_reads.hpp"
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/db/capture_files.hpp"
@@ -270,16 +271,7 @@ QFuture<std::vector<WordOccurrenceRow>> CapturesDao::queryWordOccurrencesOfCaptu
 
 std::vector<Capture> CapturesDao::readCaptures(Connection& c, const std::string& sql,
                                                const std::vector<SqlValue>& args) {
-    std::vector<Capture> out;
-    for (const ResultRow& r : c.select(sql, args)) {
-        try {
-            out.push_back(toDomain(readRow<CapturesRow>(r)));
-        } catch (const RowReadError& e) {
-            // One bad row (say, synced in from elsewhere) must not hide every other take.
-            qWarning("captures: skipping an unreadable row: %s", e.what());
-        }
-    }
-    return out;
+    return readEachRow<CapturesRow>(c, sql, args, toDomain);
 }
 
 std::vector<WordOccurrenceRow> CapturesDao::readWordRows(Connection& c, const std::string& sql,
