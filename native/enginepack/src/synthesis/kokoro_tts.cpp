@@ -75,6 +75,34 @@ std::vector<OrtRuntime::InputSpec> kokoroInputs(const std::vector<OrtRuntime::Te
     return inputs;
 }
 
+// The voice file of the locale, else the first ".bin" of the folder, whole.
+std::vector<unsigned char> readVoiceFile(const std::string& modelDir, std::string_view locale) {
+    std::optional<std::string> path = NeuralTts::findFile(modelDir, NeuralTts::kokoroVoiceName(locale) + ".bin");
+    if (!path) {
+        for (const std::string& candidate : NeuralTts::enumerate(modelDir))
+            if (endsWith(candidate, ".bin")) {
+                path = candidate;
+                break;
+            }
+    }
+    if (!path) throw NeuralTtsError::modelFileMissing("kokoro voice .bin");
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) throw NeuralTtsError::modelFileMissing("kokoro voice .bin");
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw NeuralTtsError::modelFileMissing("kokoro voice .bin");
+    if (bytes.size() < kRowBytes) throw NeuralTtsError::modelFileMissing("kokoro voice .bin too small");
+    return bytes;
+}
+
+// The row for a unit of tokenCount tokens, clamped to the rows the file has.
+std::vector<float> styleRow(const std::vector<unsigned char>& bytes, int64_t tokenCount) {
+    const auto rows = static_cast<int64_t>(bytes.size() / kRowBytes);
+    const auto row = static_cast<std::size_t>(std::max<int64_t>(0, std::min(tokenCount, rows - 1)));
+    std::vector<float> style(kStyleWidth);
+    for (std::size_t k = 0; k < kStyleWidth; ++k) style[k] = littleEndianFloat(&bytes[row * kRowBytes + k * 4]);
+    return style;
+}
+
 }  // namespace
 
 std::string NeuralTts::kokoroVoiceName(std::string_view locale) {
@@ -87,25 +115,7 @@ std::string NeuralTts::kokoroVoiceName(std::string_view locale) {
 
 std::vector<float> NeuralTts::kokoroStyleVector(const std::string& modelDir, std::string_view locale,
                                                 int64_t tokenCount) {
-    std::optional<std::string> path = findFile(modelDir, kokoroVoiceName(locale) + ".bin");
-    if (!path) {
-        for (const std::string& candidate : enumerate(modelDir))
-            if (endsWith(candidate, ".bin")) {
-                path = candidate;
-                break;
-            }
-    }
-    if (!path) throw NeuralTtsError::modelFileMissing("kokoro voice .bin");
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) throw NeuralTtsError::modelFileMissing("kokoro voice .bin");
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw NeuralTtsError::modelFileMissing("kokoro voice .bin");
-    if (bytes.size() < kRowBytes) throw NeuralTtsError::modelFileMissing("kokoro voice .bin too small");
-    const auto rows = static_cast<int64_t>(bytes.size() / kRowBytes);
-    const auto row = static_cast<std::size_t>(std::max<int64_t>(0, std::min(tokenCount, rows - 1)));
-    std::vector<float> style(kStyleWidth);
-    for (std::size_t k = 0; k < kStyleWidth; ++k) style[k] = littleEndianFloat(&bytes[row * kRowBytes + k * 4]);
-    return style;
+    return styleRow(readVoiceFile(modelDir, locale), tokenCount);
 }
 
 NeuralPcm NeuralTts::synthesizeKokoro(std::string_view text, const PronunciationTarget& target,
@@ -122,6 +132,8 @@ NeuralPcm NeuralTts::synthesizeKokoro(std::string_view text, const Pronunciation
     const NeuralUnitRendering::PaceSplit pace = NeuralUnitRendering::splitPace(paceScale);
     const std::string voiceId = kokoroVoiceName(target.locale);
     NeuralSession session(environment, *modelPath);
+    // Read on the first unit (so its earlier errors still come first), then shared by all units.
+    std::optional<std::vector<unsigned char>> voiceFile;
 
     const auto renderUnit = [&](const std::vector<std::string>& words) {
         const std::string unitText = joinWords(words);
@@ -144,7 +156,8 @@ NeuralPcm NeuralTts::synthesizeKokoro(std::string_view text, const Pronunciation
         tokens.push_back(pad);
         tokens.insert(tokens.end(), ids.begin(), ids.end());
         tokens.push_back(pad);
-        const std::vector<float> style = kokoroStyleVector(modelDir, target.locale, n);
+        if (!voiceFile) voiceFile = readVoiceFile(modelDir, target.locale);
+        const std::vector<float> style = styleRow(*voiceFile, n);
         return session.runForSamples(kokoroInputs(session.inputs(), tokens, style, pace.speed));
     };
     ReferenceTts::Rendered rendered = NeuralUnitRendering::render(

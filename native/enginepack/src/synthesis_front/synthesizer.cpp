@@ -23,18 +23,7 @@ Synthesizer::Synthesizer(std::optional<fs::path> cacheDirectory, NeuralRenderer 
 
 std::string Synthesizer::neuralFallbackReason(const std::exception& error) {
     const auto* neural = dynamic_cast<const NeuralTtsError*>(&error);
-    if (!neural) return "model_load_failed";
-    switch (neural->kind()) {
-        case NeuralTtsError::Case::runtimeUnavailable: return "onnxruntime_unavailable";
-        case NeuralTtsError::Case::modelFileMissing: return "model_files_missing";
-        case NeuralTtsError::Case::phonemeCoverageIncomplete: return "phoneme_coverage_incomplete";
-        case NeuralTtsError::Case::styleUnavailable: return "style_unavailable";
-        case NeuralTtsError::Case::personaStyleMismatch: return "persona_style_mismatch";
-        case NeuralTtsError::Case::invalidPace: return "pace_out_of_range";
-        case NeuralTtsError::Case::inferenceFailed: return "model_inference_failed";
-        case NeuralTtsError::Case::phonemizationEmpty: return "phonemization_unavailable";
-        default: return "model_load_failed";
-    }
+    return neural ? neural->fallbackReason() : "model_load_failed";
 }
 
 SynthesizedAudio Synthesizer::synthesize(const std::string& rawText, const PronunciationTarget& target,
