@@ -83,8 +83,6 @@ AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const CalibrationConfig
         debug["live_audio_offset_ms"] = AnyCodable(e.offset);
         debug["live_reused_frames"] = AnyCodable(e.reusedFrames);
         debug["live_cached_frames"] = AnyCodable(e.cachedFrames);
-        debug["live_input_frames"] = AnyCodable(e.inputFrames);
-        debug["live_alignment_frames"] = AnyCodable(e.evidence.logits.frameCount());
     }
     debug["language_code"] = AnyCodable(e.languageCode);
     debug["espeak_voice"] = AnyCodable(LanguageRegistry::espeakVoice(e.languageCode));

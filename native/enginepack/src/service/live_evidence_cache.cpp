@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "phonetics/phonemization_rules.hpp"
 #include "wire/wire_coding_error.hpp"
 
 namespace tarvello::engine {
@@ -18,20 +19,6 @@ bool isValid(const PhonemeRecognizeResponse& response, const LiveContext& contex
            response.logits.vocabSize() == static_cast<std::int64_t>(vocab.size()) &&
            static_cast<std::int64_t>(response.predictedIds.size()) == frames && std::isfinite(response.frameRate) &&
            response.frameRate > 0 && start >= 0 && start <= static_cast<std::int64_t>(expected.size());
-}
-
-std::string withoutStress(const std::string& ipa) {
-    std::string out;
-    for (std::size_t i = 0; i < ipa.size();) {
-        // "ˈ" is CB 88 and "ˌ" is CB 8C in UTF-8.
-        if (i + 1 < ipa.size() && static_cast<unsigned char>(ipa[i]) == 0xCB &&
-            (static_cast<unsigned char>(ipa[i + 1]) == 0x88 || static_cast<unsigned char>(ipa[i + 1]) == 0x8C)) {
-            i += 2;
-            continue;
-        }
-        out += ipa[i++];
-    }
-    return out;
 }
 
 PhonemeRecognizeResponse responseOf(std::vector<std::int32_t> ids, std::vector<float> values, std::size_t vocabSize,
@@ -93,8 +80,8 @@ LiveEvidenceCache::Result LiveEvidenceCache::reconcile(const PhonemeRecognizeRes
     for (std::int64_t i = p->start; reuse && i < static_cast<std::int64_t>(p->expected.size()); ++i) {
         const std::int64_t n = p->context.windowStart + i - context.windowStart;
         if (n < 0 || n >= static_cast<std::int64_t>(expected.size())) continue;
-        reuse = withoutStress(p->expected[static_cast<std::size_t>(i)]) ==
-                withoutStress(expected[static_cast<std::size_t>(n)]);
+        reuse = removeStressMarks(p->expected[static_cast<std::size_t>(i)]) ==
+                removeStressMarks(expected[static_cast<std::size_t>(n)]);
     }
     if (!reuse) return result;
 
