@@ -110,6 +110,9 @@ struct SidecarProcess::Drain {
     int fd = -1;
     bool tee = true;
     std::atomic<bool> stop{false};
+    // Set before each read and cleared once its bytes are in the buffer: bytes already out of
+    // the pipe but not yet in the buffer are still on their way.
+    std::atomic<bool> reading{false};
 };
 
 SidecarProcess::SidecarProcess(Options options) : options_(std::move(options)) {}
@@ -259,9 +262,12 @@ void SidecarProcess::spawn() {
 
 std::string SidecarProcess::stderrTail(bool withEmptyNote) const {
     // Let the drain take in what the child wrote before it failed us.
+    // The pipe is checked before the read flag: once it is empty, its last bytes are either in
+    // the buffer or in a read the flag still announces.
     for (int i = 0; drain_ && drain_->fd >= 0 && i < 20; ++i) {
         pollfd p{drain_->fd, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+        const bool pending = ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+        if (!pending && !drain_->reading.load()) break;
         ::usleep(5000);
     }
     const std::string captured = capturedStderr();
@@ -413,13 +419,15 @@ void SidecarProcess::startStderrDrain() {
                 continue;
             }
             if (ready < 0) return;
+            drain->reading = true;
             const ssize_t n = ::read(drain->fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            {
+            if (n > 0) {
                 std::lock_guard guard(drain->lock);
                 drain->buffer.append(buffer, static_cast<std::size_t>(n));
             }
+            drain->reading = false;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
             if (drain->tee) {
                 std::size_t off = 0;
                 while (off < static_cast<std::size_t>(n)) {
