@@ -11,6 +11,22 @@ function(tv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
+# Gives one target (or, with SOURCES, only those files of it) the checkout's source and
+# build roots as TARVELLO_SOURCE_ROOT / TARVELLO_BUILD_ROOT, in developer builds only.
+# Kept off the global flags so other objects stay identical between clones.
+function(tv_build_paths target)
+  cmake_parse_arguments(A "" "" "SOURCES" ${ARGN})
+  if(NOT TARVELLO_DEVELOPER_BUILD)
+    return()
+  endif()
+  set(defs "TARVELLO_SOURCE_ROOT=\"${CMAKE_SOURCE_DIR}\"" "TARVELLO_BUILD_ROOT=\"${CMAKE_BINARY_DIR}\"")
+  if(A_SOURCES)
+    set_property(SOURCE ${A_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS ${defs})
+  else()
+    target_compile_definitions(${target} PRIVATE ${defs})
+  endif()
+endfunction()
+
 # Adds each listed folder that has a CMakeLists.txt, in the order given.
 function(tv_add_subdirs_in_order)
   foreach(dir IN LISTS ARGN)
