@@ -7,6 +7,19 @@ too; null marks a text not yet translated, which takes the English text and is r
 Anything else that does not fit (a key missing from a file, an unknown key, a placeholder
 that names no parameter, a malformed form) fails the build with the file and the key.
 
+The files, one entry a line, keys in alphabetical order:
+  en.json  "@@locale": "en", then per key either a text ("Start now →") or an object:
+           {"params": "xp:int", "text": "Next milestone: {xp} XP"}               a message
+           {"params": "count:int", "plural": "count",
+            "zero": …, "one": "1 crystal", "other": "{count:compact} crystals",
+            "text": "Win {form}."}                                             a counted message
+  xx.json  "@@locale": "xx", "@@complete": false, then per key a text, the forms of a
+           counted message ({"one": …, "other": …}, "text" optional), or null.
+In a text, {name} inserts a parameter (int as plain digits, text unchanged), {name:compact}
+an int in the locale's compact form, {form} the chosen form of a counted message, and
+{@name} a build setting given with --define (the support address, the site's origin).
+The forms are zero, one, two, few, many and other; "other" is always given.
+
 Usage: generate_catalogue.py --catalogue DIR --out DIR [--define NAME=VALUE ...] [--strict]
 """
 
