@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "data/phoneme_inventory.hpp"
 #include "l10n/localization.hpp"
 #include "qt_print.hpp"
 
@@ -204,6 +205,14 @@ TEST(Catalogues, AnswerTheReferenceDataTextKeysByName) {
     EXPECT_EQ(catalogue("en")->textByName(u"homeXpNextMilestone", {"many"}), std::nullopt);
     EXPECT_EQ(catalogue("en")->textByName(u"homeXpNextMilestone", {}), std::nullopt);
     EXPECT_EQ(catalogue("en")->textByName(u"noSuchKey"), std::nullopt);
+}
+
+TEST(Catalogues, GiveTheReferenceDataItsLocalisedTitles) {
+    const auto en = catalogue("en");
+    const auto de = catalogue("de");
+    EXPECT_EQ(localizedSectionTitle(en->interfaceTexts(), "Plosives"), en->libraryCategoryPlosives());
+    EXPECT_EQ(localizedSectionTitle(de->interfaceTexts(), "Nasal vowels"), de->libraryCategoryNasalVowels());
+    EXPECT_EQ(localizedPhonemeDisplayName(en->interfaceTexts(), "ʒ"), "zh");
 }
 
 }  // namespace
