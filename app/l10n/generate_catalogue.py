@@ -279,7 +279,8 @@ def emit_header(entries):
         "class AppLocalizations : public l10n::CatalogueBase {",
         "  public:",
         "    // The catalogue of the nearest localisation scope above `widget`; throws",
-        "    // LocalizationScopeMissing where there is none.",
+        "    // LocalizationScopeMissing where there is none. Read texts from it while building a",
+        "    // view and keep none of it: a change of language replaces the scope's catalogue.",
         "    static const AppLocalizations& of(const QWidget* widget);",
         "",
     ]
