@@ -1,0 +1,70 @@
+#pragma once
+
+// The untyped core of the interface catalogue that the generated AppLocalizations builds
+// on: the locale name, text and message rendering, lookup by key name, and the number
+// rules (CLDR plural categories and compact counts through ICU). A catalogue holds only
+// its locale and never changes, so it may be read from any thread.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+#include "data/text_keys.hpp"
+
+class QWidget;
+
+namespace tarvello::app::l10n {
+
+// One argument of a message: a whole number or a text.
+struct MessageArg {
+    MessageArg(qint64 value) : isNumber(true), number(value) {}
+    MessageArg(int value) : isNumber(true), number(value) {}
+    MessageArg(const QString& value) : isNumber(false), text(value) {}
+    bool isNumber;
+    qint64 number = 0;
+    QString text;
+};
+
+enum class PluralCategory { Zero, One, Two, Few, Many, Other };
+
+// The CLDR cardinal category of a whole count in `localeName` ("ru", "fr", ...).
+PluralCategory pluralCategory(const QString& localeName, qint64 count);
+
+// The count in the locale's CLDR short compact decimal form ("1.5K", "1,2 тыс."), three
+// significant digits and no grouping; counts below the first pattern stay plain digits.
+QString compactNumber(const QString& localeName, qint64 count);
+
+class CatalogueBase {
+  public:
+    virtual ~CatalogueBase() = default;
+    CatalogueBase(const CatalogueBase&) = delete;
+    CatalogueBase& operator=(const CatalogueBase&) = delete;
+
+    // The canonical code of the catalogue's language ("de", "en", ...).
+    const QString& localeName() const { return localeName_; }
+
+    // A key by its name with its arguments as texts (numbers in decimal digits); none
+    // when no key has that name or an argument does not fit. For callers that hold key
+    // names as data.
+    std::optional<QString> textByName(QStringView key, const QStringList& arguments = {}) const;
+
+    // The reference data's view of this catalogue (its typed text keys).
+    InterfaceTexts interfaceTexts() const;
+
+  protected:
+    explicit CatalogueBase(int localeIndex);
+
+    QString text_(int index) const;
+    QString message_(int index, std::initializer_list<MessageArg> arguments) const;
+    std::function<QString(qint64)> intFunction_(int index) const;
+    std::function<QString(const QString&)> textFunction_(int index) const;
+
+  private:
+    int localeIndex_;
+    QString localeName_;
+};
+
+}  // namespace tarvello::app::l10n

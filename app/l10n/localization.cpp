@@ -1,0 +1,172 @@
+#include "l10n/localization.hpp"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHash>
+#include <QLocale>
+#include <QWidget>
+#include <algorithm>
+
+#include "data/app_languages.hpp"
+
+namespace tarvello::app {
+
+namespace {
+
+// The deprecated language subtags of the IANA language-subtag registry with their
+// preferred values. None leads to an interface language; the table decides only what
+// an unsupported locale is called.
+const QHash<QString, QString>& deprecatedLanguageCodes() {
+    static const QHash<QString, QString> table = {
+        {"in", "id"},   {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"},   {"aam", "aas"},
+        {"adp", "dz"},  {"aue", "ktz"}, {"ayx", "nun"}, {"bgm", "bcg"}, {"bjd", "drl"}, {"ccq", "rki"},
+        {"cjr", "mom"}, {"cka", "cmr"}, {"cmk", "xch"}, {"coy", "pij"}, {"cqu", "quh"}, {"drh", "khk"},
+        {"drw", "prs"}, {"gav", "dev"}, {"gfx", "vaj"}, {"ggn", "gvr"}, {"gti", "nyc"}, {"guv", "duz"},
+        {"hrr", "jal"}, {"ibi", "opa"}, {"ilw", "gal"}, {"jeg", "oyb"}, {"kgc", "tdf"}, {"kgh", "kml"},
+        {"koj", "kwv"}, {"krm", "bmf"}, {"ktr", "dtp"}, {"kvs", "gdj"}, {"kwq", "yam"}, {"kxe", "tvd"},
+        {"kzj", "dtp"}, {"kzt", "dtp"}, {"lii", "raq"}, {"lmm", "rmx"}, {"meg", "cir"}, {"mst", "mry"},
+        {"mwj", "vaj"}, {"myt", "mry"}, {"nad", "xny"}, {"ncp", "kdz"}, {"nnx", "ngv"}, {"nts", "pij"},
+        {"oun", "vaj"}, {"pcr", "adx"}, {"pmc", "huw"}, {"pmu", "phr"}, {"ppa", "bfy"}, {"ppr", "lcq"},
+        {"pry", "prt"}, {"puz", "pub"}, {"sca", "hle"}, {"skk", "oyb"}, {"tdu", "dtp"}, {"thc", "tpo"},
+        {"thx", "oyb"}, {"tie", "ras"}, {"tkk", "twm"}, {"tlw", "weo"}, {"tmp", "tyj"}, {"tne", "kak"},
+        {"tnf", "prs"}, {"tsf", "taj"}, {"uok", "ema"}, {"xba", "cax"}, {"xia", "acn"}, {"xkh", "waw"},
+        {"xsj", "suj"}, {"ybd", "rki"}, {"yma", "lrr"}, {"ymt", "mtm"}, {"yos", "zom"}, {"yuu", "yug"},
+    };
+    return table;
+}
+
+std::shared_ptr<const AppLocalizations> create(const QString& code) {
+    if (code == u"de") return std::make_shared<AppLocalizationsDe>();
+    if (code == u"en") return std::make_shared<AppLocalizationsEn>();
+    if (code == u"es") return std::make_shared<AppLocalizationsEs>();
+    if (code == u"fr") return std::make_shared<AppLocalizationsFr>();
+    if (code == u"it") return std::make_shared<AppLocalizationsIt>();
+    if (code == u"ja") return std::make_shared<AppLocalizationsJa>();
+    if (code == u"ko") return std::make_shared<AppLocalizationsKo>();
+    if (code == u"lt") return std::make_shared<AppLocalizationsLt>();
+    if (code == u"nl") return std::make_shared<AppLocalizationsNl>();
+    if (code == u"pt") return std::make_shared<AppLocalizationsPt>();
+    if (code == u"ru") return std::make_shared<AppLocalizationsRu>();
+    if (code == u"tr") return std::make_shared<AppLocalizationsTr>();
+    if (code == u"zh") return std::make_shared<AppLocalizationsZh>();
+    return nullptr;
+}
+
+template <typename Test>
+bool allOf(QStringView s, Test test) {
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), test);
+}
+
+bool isLetters(QStringView s) {
+    return allOf(s, [](QChar c) { return c.isLetter(); });
+}
+bool isDigits(QStringView s) {
+    return allOf(s, [](QChar c) { return c.isDigit(); });
+}
+
+}  // namespace
+
+AppLocale AppLocale::fromTag(QStringView tag) {
+    AppLocale locale;
+    const QList<QStringView> parts =
+        tag.split(QChar(u'_')).size() > 1 ? tag.split(QChar(u'_')) : tag.split(QChar(u'-'));
+    if (parts.isEmpty()) return locale;
+    locale.languageCode = parts[0].toString();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QStringView part = parts[i];
+        if (part.size() == 4 && isLetters(part) && locale.scriptCode.isEmpty() &&
+            locale.countryCode.isEmpty()) {
+            locale.scriptCode = part.toString();
+        } else if ((part.size() == 2 && isLetters(part)) || (part.size() == 3 && isDigits(part))) {
+            if (locale.countryCode.isEmpty()) locale.countryCode = part.toString();
+        }
+    }
+    return locale;
+}
+
+AppLocale AppLocale::fromQLocale(const QLocale& locale) {
+    AppLocale out;
+    out.languageCode = QLocale::languageToCode(locale.language());
+    return out;
+}
+
+QString AppLocale::toString() const {
+    return countryCode.isEmpty() ? languageCode : languageCode + u'_' + countryCode;
+}
+
+const QStringList& supportedLocaleCodes() {
+    static const QStringList codes = {"de", "en", "es", "fr", "it", "ja", "ko",
+                                      "lt", "nl", "pt", "ru", "tr", "zh"};
+    return codes;
+}
+
+QString canonicalLanguageCode(const QString& code) {
+    return deprecatedLanguageCodes().value(code, code);
+}
+
+std::shared_ptr<const AppLocalizations> lookupAppLocalizations(const AppLocale& locale) {
+    AppLocale canonical = locale;
+    canonical.languageCode = canonicalLanguageCode(locale.languageCode);
+    for (const QString& code : supportedLocaleCodes()) {
+        if (canonical.languageCode == code) return create(code);
+    }
+    throw LocalizationError(
+        QStringLiteral(
+            "AppLocalizations.delegate failed to load unsupported locale \"%1\". This is likely an issue "
+            "with the catalogue generator (app/l10n/generate_catalogue.py). Please file an issue with a "
+            "reproducible sample and the catalogue files that were used.")
+            .arg(canonical.toString())
+            .toStdString());
+}
+
+bool AppLocalizationsDelegate::isSupported(const AppLocale& locale) const {
+    return supportedLocaleCodes().contains(canonicalLanguageCode(locale.languageCode));
+}
+
+const AppLocalizations& AppLocalizations::of(const QWidget* widget) {
+    if (LocalizationScope* scope = LocalizationScope::nearest(widget)) return scope->catalogue();
+    throw LocalizationScopeMissing(
+        QStringLiteral("AppLocalizations::of: no localisation scope above widget \"%1\"")
+            .arg(widget ? widget->objectName() : QStringLiteral("(null)"))
+            .toStdString());
+}
+
+LocalizationScope::LocalizationScope(QWidget* root, const AppLocale& locale)
+    : QObject(root), root_(root), locale_(locale), catalogue_(delegate_.load(locale)) {
+    setObjectName(QStringLiteral("tarvello-localization-scope"));
+}
+
+void LocalizationScope::followInterfaceLanguage(Notifier<QString>& uiLanguage) {
+    const auto apply = [this](const QString& code) {
+        setLocale(AppLocale::fromQLocale(localeForUiLanguage(code)));
+    };
+    apply(uiLanguage.value());
+    uiLanguageSubscription_ = uiLanguage.listen(apply);
+}
+
+void LocalizationScope::setLocale(const AppLocale& locale) {
+    // Only a change of locale loads a catalogue; the delegate never asks to reload.
+    if (locale == locale_) return;
+    auto catalogue = delegate_.load(locale);
+    locale_ = locale;
+    catalogue_ = std::move(catalogue);
+    retranslate_();
+}
+
+void LocalizationScope::retranslate_() {
+    if (!root_) return;
+    // QWidget hands a LanguageChange on to each of its children, so the root is enough.
+    QEvent event(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(root_, &event);
+}
+
+LocalizationScope* LocalizationScope::nearest(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        for (QObject* child : w->children()) {
+            if (auto* scope = dynamic_cast<LocalizationScope*>(child)) return scope;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace tarvello::app

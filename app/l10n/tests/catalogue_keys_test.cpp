@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMap>
+#include <QString>
+#include <QTextStream>
+#include <cstring>
+
+#include "l10n/catalogue_data.hpp"
+#include "l10n/localization.hpp"
+#include "qt_print.hpp"
+
+namespace tarvello::app {
+namespace {
+
+struct ExpectedKey {
+    bool message = false;
+    QString types;  // "int,text" or "-"
+    int plural = -1;
+};
+
+QMap<QString, ExpectedKey> expectedKeys() {
+    const QString path = qEnvironmentVariable("TV_L10N_SOURCE_DIR") + "/tests/expected_keys.txt";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    QMap<QString, ExpectedKey> keys;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        const QStringList parts = line.split(u' ');
+        ExpectedKey key;
+        key.message = parts.value(1) == u"message";
+        key.types = parts.value(2);
+        if (parts.value(3).startsWith(u"plural:")) key.plural = parts.value(3).mid(7).toInt();
+        keys.insert(parts[0], key);
+    }
+    return keys;
+}
+
+TEST(CatalogueKeys, EveryKeyTheDescriptionsNameExistsWithItsParameters) {
+    const QMap<QString, ExpectedKey> expected = expectedKeys();
+    ASSERT_GT(expected.size(), 2000);
+    QMap<QString, const l10n::KeyName*> actual;
+    for (int i = 0; i < l10n::kKeyNameCount; ++i)
+        actual.insert(QString::fromLatin1(l10n::kKeyNames[i].name), &l10n::kKeyNames[i]);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const l10n::KeyName* key = actual.value(it.key());
+        if (!key) {
+            ADD_FAILURE() << "missing from the catalogue";
+            continue;
+        }
+        ASSERT_EQ(key->kind == l10n::KeyKind::Message, it->message);
+        if (!it->message) continue;
+        const l10n::MessageShape& shape = l10n::kMessageShapes[key->index];
+        QStringList types;
+        for (const char* t = shape.types; *t; ++t) types << (*t == 'i' ? "int" : "text");
+        EXPECT_EQ(types.isEmpty() ? QString("-") : types.join(u','), it->types);
+        EXPECT_EQ(shape.pluralArg, it->plural);
+    }
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
+        EXPECT_TRUE(expected.contains(it.key())) << it.key().toStdString() << " is in no description";
+    }
+}
+
+TEST(CatalogueKeys, EveryLocaleHasATextForEveryKey) {
+    for (int l = 0; l < l10n::kLocaleCount; ++l) {
+        const l10n::LocaleData& locale = l10n::kLocales[l];
+        SCOPED_TRACE(locale.name);
+        for (int i = 0; i < l10n::kTextCount; ++i) EXPECT_GT(std::strlen(locale.texts[i]), 0u) << i;
+        for (int i = 0; i < l10n::kMessageCount; ++i) {
+            const l10n::MessageData& m = locale.messages[i];
+            if (l10n::kMessageShapes[i].pluralArg < 0) {
+                EXPECT_NE(m.text, nullptr) << l10n::kMessageShapes[i].key;
+            } else {
+                EXPECT_NE(m.forms[l10n::kFormCount - 1], nullptr) << l10n::kMessageShapes[i].key;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "l10n/localization.hpp"
+#include "qt_print.hpp"
+
+namespace tarvello::app {
+namespace {
+
+const std::string kUnsupportedPrefix = "AppLocalizations.delegate failed to load unsupported locale ";
+
+TEST(CatalogueLookup, ChoosesByLanguageCodeAloneAndNamesTheCatalogueByIt) {
+    struct Case {
+        const char* tag;
+        const char* localeName;
+    };
+    const Case cases[] = {
+        {"de", "de"},      {"de_DE", "de"}, {"de_AT", "de"}, {"de-CH", "de"}, {"zh_Hant_TW", "zh"},
+        {"zh_Hans", "zh"}, {"pt_BR", "pt"}, {"en_US", "en"}, {"ja_JP", "ja"}, {"ru", "ru"},
+        {"lt_LT", "lt"},   {"nl_BE", "nl"}, {"ko", "ko"},    {"tr_TR", "tr"}, {"es_419", "es"},
+        {"fr_CA", "fr"},   {"it", "it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const auto catalogue = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(c.tag)));
+        EXPECT_EQ(catalogue->localeName(), QString::fromLatin1(c.localeName));
+    }
+}
+
+TEST(CatalogueLookup, GivesTheConcreteCatalogueOfEachSupportedLanguageAndANewOneEachCall) {
+    EXPECT_NE(
+        dynamic_cast<const AppLocalizationsDe*>(lookupAppLocalizations(AppLocale::fromTag(u"de_AT")).get()),
+        nullptr);
+    EXPECT_NE(dynamic_cast<const AppLocalizationsZh*>(
+                  lookupAppLocalizations(AppLocale::fromTag(u"zh_Hant_TW")).get()),
+              nullptr);
+    EXPECT_NE(
+        dynamic_cast<const AppLocalizationsPt*>(lookupAppLocalizations(AppLocale::fromTag(u"pt_BR")).get()),
+        nullptr);
+    const auto first = lookupAppLocalizations(AppLocale::fromTag(u"fr"));
+    const auto second = lookupAppLocalizations(AppLocale::fromTag(u"fr"));
+    EXPECT_NE(first.get(), second.get());
+    for (const QString& code : supportedLocaleCodes()) {
+        EXPECT_EQ(lookupAppLocalizations(AppLocale::fromTag(code))->localeName(), code);
+    }
+}
+
+TEST(CatalogueLookup, FailsForAnUnsupportedLocaleNamingItAfterTheDeprecatedCodeTable) {
+    struct Case {
+        const char* tag;
+        const char* named;  // the locale as the message names it
+    };
+    const Case cases[] = {
+        {"iw", "he"}, {"he", "he"}, {"in", "id"}, {"mo", "ro"},   {"ji", "yi"}, {"iw_IL", "he_IL"},
+        {"DE", "DE"}, {"En", "En"}, {"xx", "xx"}, {"aam", "aas"}, {"", ""},     {"ZH", "ZH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const AppLocale locale = AppLocale::fromTag(QString::fromLatin1(c.tag));
+        EXPECT_FALSE(AppLocalizationsDelegate().isSupported(locale));
+        try {
+            lookupAppLocalizations(locale);
+            ADD_FAILURE() << "no error";
+        } catch (const LocalizationError& e) {
+            const std::string message = e.what();
+            const std::string expected = kUnsupportedPrefix + "\"" + c.named + "\".";
+            EXPECT_EQ(message.substr(0, expected.size()), expected) << message;
+            EXPECT_NE(message.find("catalogue generator"), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(CatalogueLookup, ParsesLocaleTagsWithoutChangingTheirCase) {
+    EXPECT_EQ(AppLocale::fromTag(u"zh_Hant_TW"), (AppLocale{"zh", "Hant", "TW"}));
+    EXPECT_EQ(AppLocale::fromTag(u"pt-BR"), (AppLocale{"pt", "", "BR"}));
+    EXPECT_EQ(AppLocale::fromTag(u"es_419"), (AppLocale{"es", "", "419"}));
+    EXPECT_EQ(AppLocale::fromTag(u"DE"), (AppLocale{"DE", "", ""}));
+    EXPECT_EQ(AppLocale::fromTag(u"zh_Hant_TW").toString(), "zh_TW");
+    EXPECT_EQ(AppLocale::fromQLocale(QLocale(QLocale::German, QLocale::Austria)).languageCode, "de");
+}
+
+TEST(CatalogueLookup, DelegateSupportsExactlyTheThirteenCodesAndNeverReloads) {
+    const AppLocalizationsDelegate delegate;
+    for (const QString& code : supportedLocaleCodes())
+        EXPECT_TRUE(delegate.isSupported(AppLocale::fromTag(code)));
+    EXPECT_EQ(supportedLocaleCodes().size(), 13);
+    EXPECT_TRUE(delegate.isSupported(AppLocale::fromTag(u"pt_BR")));
+    EXPECT_FALSE(delegate.isSupported(AppLocale::fromTag(u"ro")));
+    const AppLocalizationsDelegate other;
+    EXPECT_FALSE(delegate.shouldReload(other));
+    EXPECT_FALSE(delegate.shouldReload(delegate));
+    EXPECT_EQ(delegate.load(AppLocale::fromTag(u"it_CH"))->localeName(), "it");
+}
+
+}  // namespace
+}  // namespace tarvello::app

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "l10n/localization.hpp"
+#include "qt_print.hpp"
+
+namespace tarvello::app {
+namespace {
+
+// A label that reads its text from the catalogue, as every screen does.
+class ProbeLabel : public QLabel {
+  public:
+    explicit ProbeLabel(QWidget* parent) : QLabel(parent) {}
+    void retranslate() { setText(AppLocalizations::of(this).navHome()); }
+    int retranslations = 0;
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange) {
+            ++retranslations;
+            retranslate();
+        }
+        QLabel::changeEvent(event);
+    }
+};
+
+class LocalizationScopeTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "app_l10n_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+    }
+};
+
+TEST_F(LocalizationScopeTest, RetranslatesAnOpenWidgetInTheSameTurnWhenTheInterfaceLanguageChanges) {
+    QWidget root;
+    auto* scope = new LocalizationScope(&root, AppLocale::fromTag(u"en"));
+    auto* page = new QWidget(&root);
+    auto* probe = new ProbeLabel(page);
+    new QVBoxLayout(page);
+    probe->retranslate();
+    root.show();
+    ASSERT_EQ(probe->text(), lookupAppLocalizations(AppLocale::fromTag(u"en"))->navHome());
+
+    Notifier<QString> uiLanguage(QStringLiteral("en"));
+    scope->followInterfaceLanguage(uiLanguage);
+    EXPECT_EQ(probe->retranslations, 0);  // the same language loads nothing
+
+    uiLanguage.set(QStringLiteral("de"));
+    // No event processing in between: the text changed inside set().
+    EXPECT_EQ(probe->text(), "Zuhause");
+    EXPECT_EQ(probe->retranslations, 1);
+    EXPECT_EQ(AppLocalizations::of(probe).localeName(), "de");
+
+    uiLanguage.set(QStringLiteral("xx"));  // no such interface language: English
+    EXPECT_EQ(probe->text(), lookupAppLocalizations(AppLocale::fromTag(u"en"))->navHome());
+}
+
+TEST_F(LocalizationScopeTest, KeepsItsCatalogueUntilTheLocaleChanges) {
+    QWidget root;
+    LocalizationScope* scope = new LocalizationScope(&root, AppLocale::fromTag(u"fr"));
+    const auto before = scope->sharedCatalogue();
+    scope->setLocale(AppLocale::fromTag(u"fr"));
+    EXPECT_EQ(scope->sharedCatalogue(), before);
+    // A locale without a catalogue is refused and leaves the scope as it was.
+    EXPECT_THROW(scope->setLocale(AppLocale::fromTag(u"iw")), LocalizationError);
+    EXPECT_EQ(scope->sharedCatalogue(), before);
+    EXPECT_EQ(scope->locale(), AppLocale::fromTag(u"fr"));
+}
+
+TEST_F(LocalizationScopeTest, OfFindsTheNearestScopeAndFailsWhereThereIsNone) {
+    QWidget outer;
+    new LocalizationScope(&outer, AppLocale::fromTag(u"ja"));
+    auto* inner = new QWidget(&outer);
+    new LocalizationScope(inner, AppLocale::fromTag(u"it"));
+    auto* leaf = new QLabel(inner);
+    auto* sibling = new QLabel(&outer);
+    EXPECT_EQ(AppLocalizations::of(leaf).localeName(), "it");
+    EXPECT_EQ(AppLocalizations::of(sibling).localeName(), "ja");
+
+    QWidget orphan;
+    orphan.setObjectName("orphan");
+    try {
+        AppLocalizations::of(&orphan);
+        ADD_FAILURE() << "no error";
+    } catch (const LocalizationScopeMissing& e) {
+        EXPECT_NE(std::string(e.what()).find("orphan"), std::string::npos);
+    }
+    EXPECT_THROW(AppLocalizations::of(nullptr), LocalizationScopeMissing);
+}
+
+}  // namespace
+}  // namespace tarvello::app
