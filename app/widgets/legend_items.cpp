@@ -102,11 +102,12 @@ SoundCardSlipLine::SoundCardSlipLine(Config config, QWidget* parent)
     text_ = new TvText({}, this);
     l->addWidget(text_);
     mark_ = slipMark(config_.slipCount);
+    if (config_.cardWidth) layout_ = soundCardLayoutForWidth(*config_.cardWidth);
     restyle();
 }
 
 void SoundCardSlipLine::resizeEvent(QResizeEvent*) {
-    const SoundCardLayout layout = soundCardLayoutForWidth(width());
+    const SoundCardLayout layout = soundCardLayoutForWidth(config_.cardWidth.value_or(width()));
     if (layout == layout_) return;
     layout_ = layout;
     restyle();

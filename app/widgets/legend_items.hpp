@@ -75,6 +75,8 @@ class SoundCardSlipLine final : public QWidget {
     struct Config {
         std::optional<int> slipCount;
         SlipLabelTexts texts;
+        // The width the card is given; the line's own width when absent.
+        std::optional<int> cardWidth;
     };
     explicit SoundCardSlipLine(Config config, QWidget* parent = nullptr);
     SlipMark mark() const { return mark_; }

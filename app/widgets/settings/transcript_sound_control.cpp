@@ -155,17 +155,15 @@ void TranscriptSoundControl::buildCompact() {
 void TranscriptSoundControl::buildExplanatory() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     card_ = new NotationCard(this);
-    outer->addWidget(card_);
+    outer->addWidget(card_, 0, Qt::AlignLeft);
     auto* col = new QVBoxLayout(card_);
     col->setContentsMargins(12, 12, 12, 12);
     col->setSpacing(0);
-    col->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const auto& t = config_.texts;
     if (config_.showToggle) {
         toggle_ = makeSoundsSwitch(card_);
-        col->addWidget(toggle_);
+        col->addWidget(toggle_, 0, Qt::AlignLeft);
         col->addSpacing(12);
     }
     choices_ = new QWidget(card_);

@@ -209,3 +209,90 @@ TEST(Card, KitCardIgnoresColourAndRadius) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+#include "widgets/tv_search_field.hpp"
+
+namespace tarvello::app {
+namespace {
+
+TEST(SearchField, MetricsBySize) {
+    struct Row {
+        TvButtonSize size;
+        int height, icon, textSize, padding;
+    };
+    for (const Row& r : {Row{TvButtonSize::xs, 32, 16, 14, 12}, Row{TvButtonSize::sm, 36, 17, 14, 12},
+                         Row{TvButtonSize::md, 40, 18, 16, 12}, Row{TvButtonSize::lg, 48, 20, 18, 16}}) {
+        const auto m = TvSearchField::metricsFor(r.size);
+        EXPECT_EQ(m.height, r.height);
+        EXPECT_EQ(m.iconSize, r.icon);
+        EXPECT_EQ(m.text.size, r.textSize);
+        EXPECT_EQ(m.paddingH, r.padding);
+        TvSearchField f({.hint = QStringLiteral("Search"), .size = r.size});
+        EXPECT_EQ(f.height(), r.height);
+    }
+}
+
+TEST(SearchField, ReportsEditsSubmitClearAndEscapeButNeverClearsItself) {
+    std::vector<QString> edits, submits;
+    int clears = 0, escapes = 0;
+    TvSearchField f({.hint = QStringLiteral("Search words"),
+                     .onChanged = [&](const QString& t) { edits.push_back(t); },
+                     .onSubmitted = [&](const QString& t) { submits.push_back(t); },
+                     .onClear = [&] { ++clears; },
+                     .onEscape = [&] { ++escapes; },
+                     .fieldKey = QStringLiteral("word-search"),
+                     .clearKey = QStringLiteral("word-search-clear")});
+    f.resize(300, f.height());
+    f.show();
+    EXPECT_EQ(f.lineEdit()->objectName(), QStringLiteral("word-search"));
+    QTest::keyClicks(f.lineEdit(), QStringLiteral("th"));
+    EXPECT_EQ(edits, (std::vector<QString>{QStringLiteral("t"), QStringLiteral("th")}));
+    QTest::keyClick(f.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(submits, std::vector<QString>{QStringLiteral("th")});
+    ASSERT_NE(f.clearButton(), nullptr);
+    EXPECT_EQ(f.clearButton()->objectName(), QStringLiteral("word-search-clear"));
+    f.clearButton()->click();
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(f.lineEdit()->text(), QStringLiteral("th"));  // clearing is the caller's work
+    QTest::keyClick(f.lineEdit(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(escapes, 0);
+    QTest::keyClick(f.lineEdit(), Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+
+    TvSearchField bare({.hint = QStringLiteral("Search")});
+    EXPECT_EQ(bare.clearButton(), nullptr);
+}
+
+TEST(SearchField, BorderByState) {
+    QWidget root;
+    tokens::TvThemeScope::install(&root, tokens::tvTheme());
+    auto* off = new TvSearchField({.hint = QStringLiteral("x"), .enabled = false}, &root);
+    QColor faded = tokens::color(tokens::tvColorSchemeLight().outlineVariant);
+    faded.setAlphaF(0.65f);
+    EXPECT_EQ(off->borderColor(), faded.rgba());
+    auto* on = new TvSearchField({.hint = QStringLiteral("x")}, &root);
+    EXPECT_EQ(on->borderColor(), tokens::tvColorSchemeLight().outlineVariant);
+    EXPECT_EQ(on->borderWidth(), 1.0);
+}
+
+TEST(DialogDropdown, ReportsTheChosenValue) {
+    QVariant chosen;
+    TvDialogDropdown d({.value = 2,
+                        .items = {{QStringLiteral("Today"), 1}, {QStringLiteral("This week"), 2}},
+                        .onChanged = [&](const QVariant& v) { chosen = v; },
+                        .label = QStringLiteral("Range"),
+                        .width = 300});
+    EXPECT_EQ(d.width(), 300);
+    ASSERT_TRUE(d.openMenu());
+    const auto actions = d.menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_TRUE(actions.at(1)->isChecked());
+    actions.at(0)->trigger();
+    EXPECT_EQ(chosen.toInt(), 1);
+
+    TvDialogDropdown empty({.label = QStringLiteral("Range")});
+    EXPECT_FALSE(empty.openMenu());
+}
+
+}  // namespace
+}  // namespace tarvello::app

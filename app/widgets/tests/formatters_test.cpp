@@ -112,6 +112,10 @@ TEST(SlipMarks, CountsColoursAndLabels) {
     SoundCardSlipLine unknown({.slipCount = std::nullopt, .texts = texts});
     EXPECT_EQ(unknown.text()->config().text, QStringLiteral("NO SLIPS YET"));
     EXPECT_EQ(unknown.mark().color, 0xFF16D488u);
+    SoundCardSlipLine wide({.slipCount = 20, .texts = texts, .cardWidth = 340});
+    EXPECT_EQ(wide.layoutKind(), SoundCardLayout::wide);
+    EXPECT_EQ(wide.text()->config().style.size, 10);
+    EXPECT_EQ(wide.text()->currentColor().rgba(), 0xFFFF5B5Bu);
 }
 
 TEST(SlipMarks, LineStyleByCardWidth) {

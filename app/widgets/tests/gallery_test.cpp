@@ -13,6 +13,7 @@
 #include "widgets/tv_search_field.hpp"
 #include "widgets/type_ahead_dropdown.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
@@ -68,6 +69,8 @@ QString render(const Entry& e, Brightness b, int width) {
     stage.resize(width, h);
     stage.show();
     QCoreApplication::processEvents();
+    // Pictures show controls at rest, not whichever took the focus first.
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
     const QString path = QDir(galleryDir())
                              .filePath(QStringLiteral("%1-%2-%3.png")
                                            .arg(QString::fromLatin1(e.name))

@@ -5,7 +5,10 @@
 #include "tv_design_tokens/tv_theme.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -265,6 +268,20 @@ TEST(Fonts, TheAppsOwnFolderIsBesideTheLibrary) {
     ASSERT_FALSE(folders.isEmpty());
     EXPECT_TRUE(folders.first().endsWith(QStringLiteral("share/tarvello/fonts")))
         << folders.first().toStdString();
+}
+
+TEST(Fonts, GeistRegistersFromTheAppsOwnFolder) {
+    bool shipped = false;
+    for (const QString& folder : tvFontFolders()) {
+        shipped = shipped || QFile::exists(QDir(folder).filePath(QStringLiteral("Geist-Regular.ttf")));
+    }
+    if (!shipped) GTEST_SKIP() << "no Geist files in this build (scripts/bootstrap fetches them)";
+    const FontReport r = loadTvFonts(tvFontFolders());
+    EXPECT_TRUE(r.failedFiles.isEmpty()) << r.failedFiles.join(", ").toStdString();
+    EXPECT_FALSE(r.missingFamilies.contains(kFamilyGeist));
+    EXPECT_TRUE(QFontDatabase::families().contains(kFamilyGeist));
+    // Headings then really use it.
+    EXPECT_EQ(QFontInfo(tvTheme().text.headlineMedium.font()).family(), kFamilyGeist);
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ void TvProxyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(QPen(color(focused ? theme.input.focusedBorder : theme.input.border), w));
-            painter->setBrush(color(theme.input.fill));
+            // The palette's base is the theme's field fill, or what a container (a dialog
+            // card) sets so its fields blend in.
+            painter->setBrush(option->palette.base());
             painter->drawRoundedRect(r, theme.input.radius, theme.input.radius);
             painter->restore();
             return;
