@@ -1,6 +1,7 @@
 #include "widgets/type_ahead_dropdown.hpp"
 
 #include "widgets/tv_icons.hpp"
+#include "widgets/tv_search_field.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace tarvello::app {
@@ -33,6 +35,33 @@ bool sameCharacterRepeated(const QString& q) {
 
 constexpr int kRowHeight = 48;
 
+// A menu row: its background (focus or hover tint), then the entry inset by 12.
+class EntryDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        p->save();
+        const QVariant bg = index.data(Qt::BackgroundRole);
+        if (option.state & QStyle::State_Selected) {
+            p->fillRect(option.rect, option.palette.highlight());
+        } else if (bg.canConvert<QBrush>()) {
+            p->fillRect(option.rect, bg.value<QBrush>());
+        }
+        if (option.state & QStyle::State_MouseOver) {
+            QColor hover = option.palette.color(QPalette::Text);
+            hover.setAlphaF(0.04f);
+            p->fillRect(option.rect, hover);
+        }
+        p->setFont(index.data(Qt::FontRole).value<QFont>());
+        p->setPen(option.palette.color(QPalette::Text));
+        const QRect text = option.rect.adjusted(12, 0, -12, 0);
+        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                text.width()));
+        p->restore();
+    }
+};
+
 }  // namespace
 
 bool typeAheadMatchesPrefix(const QString& label, const QString& query) {
@@ -51,7 +80,6 @@ TypeAheadDropdownView::TypeAheadDropdownView(Config config, QWidget* parent) : Q
 
 TypeAheadDropdownView::~TypeAheadDropdownView() {
     queryTimer_.reset();
-    delete menu_;
 }
 
 void TypeAheadDropdownView::setViewConfig(Config config) {
@@ -138,7 +166,8 @@ bool TypeAheadDropdownView::isOpen() const {
 }
 
 void TypeAheadDropdownView::buildMenu() {
-    menu_ = new QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    // A child window, so the menu reads the same theme scope as the button.
+    menu_ = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
     menu_->setObjectName(QStringLiteral("TypeAheadDropdown menu"));
     menu_->setAttribute(Qt::WA_NoMouseReplay);  // a tap outside closes and is consumed
     menu_->setPalette(palette());
@@ -148,16 +177,20 @@ void TypeAheadDropdownView::buildMenu() {
     auto* col = new QVBoxLayout(menu_);
     col->setContentsMargins(0, 4, 0, 4);
     col->setSpacing(0);
-    filter_ = new QLineEdit(menu_);
-    filter_->setObjectName(QStringLiteral("TypeAheadDropdown search"));
-    filter_->setPlaceholderText(QApplication::translate("QFileDialog", "Search"));
-    filter_->installEventFilter(this);
-    connect(filter_, &QLineEdit::textEdited, this, [this](const QString& t) { onFilterChanged(t); });
-    connect(filter_, &QLineEdit::returnPressed, this, [this] { selectHighlighted(); });
-    auto* filterBox = new QWidget(menu_);
+    filterBox_ = new QWidget(menu_);
+    auto* filterBox = filterBox_;
     auto* fl = new QVBoxLayout(filterBox);
     fl->setContentsMargins(12, 8, 12, 8);
-    fl->addWidget(filter_);
+    auto* search = new TvSearchField({.hint = QApplication::translate("QFileDialog", "Search"),
+                                      .onChanged = [this](const QString& t) { onFilterChanged(t); },
+                                      .onSubmitted = [this](const QString&) { selectHighlighted(); },
+                                      .size = TvButtonSize::md},
+                                     filterBox);
+    fl->addWidget(search);
+    filter_ = search->lineEdit();
+    filter_->setObjectName(QStringLiteral("TypeAheadDropdown search"));
+    // Arrow keys and Enter move and pick the highlight before the field sees them.
+    filter_->installEventFilter(this);
     col->addWidget(filterBox);
     filterBox->setObjectName(QStringLiteral("TypeAheadDropdown search box"));
     list_ = new QListWidget(menu_);
@@ -165,6 +198,7 @@ void TypeAheadDropdownView::buildMenu() {
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setItemDelegate(new EntryDelegate(list_));
     list_->installEventFilter(this);
     col->addWidget(list_);
     connect(list_, &QListWidget::itemClicked, this,
@@ -189,6 +223,18 @@ void TypeAheadDropdownView::fillList() {
     shown_ = visibleIndexes();
     const auto& theme = tokens::tvThemeOf(this);
     const QFont font = theme.text.titleMedium.font();
+    // The highlight and the focused entry take the theme's focus colour, a light
+    // tint of the text colour, not the strong selection colour.
+    QPalette pal = menu_->palette();
+    QColor focusTint = color(theme.scheme.onSurface);
+    focusTint.setAlphaF(0.12f);
+    pal.setColor(QPalette::Highlight, focusTint);
+    pal.setColor(QPalette::HighlightedText, color(theme.scheme.onSurface));
+    pal.setColor(QPalette::Base, color(theme.scheme.surfaceContainer));
+    pal.setColor(QPalette::Window, color(theme.scheme.surfaceContainer));
+    pal.setColor(QPalette::Text, color(theme.scheme.onSurface));
+    menu_->setPalette(pal);
+    list_->setPalette(pal);
     for (const int i : shown_) {
         auto* item = new QListWidgetItem(config_.entries[static_cast<size_t>(i)].text, list_);
         item->setData(Qt::UserRole, i);
@@ -219,7 +265,7 @@ void TypeAheadDropdownView::open() {
     menuWidth_ = 0;
     filterText_.clear();
     highlight_ = searchEnabled() ? config_.selectedIndex : -1;
-    filter_->parentWidget()->setVisible(searchEnabled());
+    filterBox_->setVisible(searchEnabled());
     list_->setCurrentRow(-1);
     fillList();
     menu_->setMinimumWidth(buttonWidth_);

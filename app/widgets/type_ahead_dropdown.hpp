@@ -91,6 +91,7 @@ class TypeAheadDropdownView : public QWidget {
 
     Config config_;
     QFrame* menu_ = nullptr;
+    QWidget* filterBox_ = nullptr;
     QLineEdit* filter_ = nullptr;
     QListWidget* list_ = nullptr;
     std::vector<int> shown_;  // entry index of each list row

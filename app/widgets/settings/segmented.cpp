@@ -26,7 +26,8 @@ SegmentedButtonChrome::SegmentedButtonChrome(Config config, QWidget* content, QW
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(12, 6, 12, 6);
     l->setSpacing(0);
-    l->addWidget(content_);
+    // The content is only as tall as itself, centred in the segment.
+    l->addWidget(content_, 0, Qt::AlignVCenter);
     content_->setAttribute(Qt::WA_TransparentForMouseEvents);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

@@ -296,3 +296,26 @@ TEST(DialogDropdown, ReportsTheChosenValue) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+#include "tv_design_tokens/theme_switch.hpp"
+
+namespace tarvello::app {
+namespace {
+
+TEST(ThemeSwitchOnControls, ACardIsPaintedHalfWayAtOneHundredMilliseconds) {
+    FakeClock clock;
+    QWidget root;
+    auto* card = new TvCard({.borderRadius = 0.0, .plain = true}, nullptr, &root);
+    card->setGeometry(0, 0, 100, 60);
+    tokens::ThemeSwitch sw(clock, &root, {tokens::ThemeMode::light, [] { return false; }});
+    EXPECT_EQ(card->grab().toImage().pixel(50, 30), 0xFFFFFFFFu);
+    sw.setMode(tokens::ThemeMode::dark);
+    clock.advance(100);
+    const QRgb half = tokens::lerpRgb(0xFFFFFFFF, tokens::tvColorSchemeDark().surface, 0.5);
+    EXPECT_EQ(card->grab().toImage().pixel(50, 30), half);
+    clock.advance(100);
+    EXPECT_EQ(card->grab().toImage().pixel(50, 30), tokens::tvColorSchemeDark().surface);
+}
+
+}  // namespace
+}  // namespace tarvello::app

@@ -347,6 +347,100 @@ TEST(Gallery, EveryControlLightAndDark) {
     EXPECT_GE(files, 30);
 }
 
+QString pictureName(const char* name, Brightness b, int width) {
+    return QDir(galleryDir())
+        .filePath(QStringLiteral("%1-%2-%3.png")
+                      .arg(QString::fromLatin1(name))
+                      .arg(b == Brightness::dark ? "dark" : "light")
+                      .arg(width));
+}
+
+// The open menu of a long list (with its filter field) and of a short one.
+TEST(Gallery, TypeAheadMenusOpen) {
+    ASSERT_TRUE(QDir().mkpath(galleryDir()));
+    FakeClock clock;
+    using E = TypeAheadDropdownEntry<QString>;
+    const std::vector<E> all = {E{"en", "English en", "English"},
+                                E{"fr", "French Français fr", "Français"},
+                                E{"ru", "Russian Русский ru", "Русский"},
+                                E{"lt", "Lithuanian Lietuvių lt", "Lietuvių"},
+                                E{"nl", "Dutch Nederlands nl", "Nederlands"},
+                                E{"zh", "Chinese 中文 zh", "中文"},
+                                E{"pt", "Portuguese Português pt", "Português"},
+                                E{"de", "German Deutsch de", "Deutsch"},
+                                E{"ja", "Japanese 日本語 ja", "日本語"},
+                                E{"ko", "Korean 한국어 ko", "한국어"},
+                                E{"it", "Italian Italiano it", "Italiano"},
+                                E{"tr", "Turkish Türkçe tr", "Türkçe"},
+                                E{"es", "Spanish Español es", "Español"}};
+    for (const Brightness b : {Brightness::light, Brightness::dark}) {
+        for (const bool longList : {true, false}) {
+            Stage stage(b, 600);
+            auto entries = longList ? all : std::vector<E>(all.begin(), all.begin() + 5);
+            auto* d = new TypeAheadDropdown<QString>(
+                {.value = QStringLiteral("fr"), .entries = entries, .isExpanded = true, .clock = &clock});
+            stage.layout_->addWidget(d);
+            stage.resize(600, 80);
+            stage.show();
+            QCoreApplication::processEvents();
+            d->open();
+            QCoreApplication::processEvents();
+            const QString path = pictureName(longList ? "type-ahead-menu-filter" : "type-ahead-menu", b, 600);
+            EXPECT_TRUE(d->menu()->grab().save(path)) << path.toStdString();
+            d->close();
+        }
+    }
+}
+
+// A dialog on its barrier over a window, with the card's shadows.
+TEST(Gallery, DialogOverAWindow) {
+    for (const int width : {599, 600}) {
+        for (const Brightness b : {Brightness::light, Brightness::dark}) {
+            Stage window(b, width);
+            for (int i = 0; i < 6; ++i) {
+                window.layout_->addWidget(
+                    new TvCard({.borderRadius = 16.0, .plain = true},
+                               new TvText({.text = QStringLiteral("Take %1").arg(i + 1),
+                                           .style = tokens::tvTheme().text.bodyMedium})));
+            }
+            window.resize(width, 520);
+            window.show();
+            auto* content = new QWidget;
+            auto* col = new QVBoxLayout(content);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->setSpacing(0);
+            col->addWidget(new TvDialogHeader({.title = QStringLiteral("Leave this practice?"),
+                                               .icon = TvIcon::flag,
+                                               .tone = TvDialogTone::warning}));
+            col->addWidget(new TvText({.text = QStringLiteral("Your progress in this round is kept."),
+                                       .style = tokens::tvTheme().text.bodyMedium,
+                                       .color = onSurfaceVariant(),
+                                       .wrap = true}));
+            col->addWidget(new TvDialogActions({new TvDialogButton({.label = QStringLiteral("Stay"),
+                                                                    .onPressed = [] {},
+                                                                    .kind = TvDialogButtonKind::soft,
+                                                                    .expand = true}),
+                                                new TvDialogButton({.label = QStringLiteral("Leave"),
+                                                                    .onPressed = [] {},
+                                                                    .kind = TvDialogButtonKind::primary,
+                                                                    .expand = true})}));
+            auto* card = new TvDialog({.width = 460});
+            card->setChild(content);
+            TvDialogHost host(&window, card);
+            host.resize(window.size());
+            host.show();
+            QCoreApplication::processEvents();
+            QImage picture = window.grab().toImage();
+            QPainter p(&picture);
+            p.drawPixmap(0, 0, host.grab());
+            p.end();
+            const QString path = pictureName("dialog-host", b, width);
+            EXPECT_TRUE(picture.save(path)) << path.toStdString();
+            EXPECT_EQ(card->x(), (width - 460) / 2);
+        }
+    }
+}
+
 TEST(Gallery, ButtonAndCardPixelsInBothThemes) {
     for (const Brightness b : {Brightness::light, Brightness::dark}) {
         SCOPED_TRACE(b == Brightness::dark ? "dark" : "light");
