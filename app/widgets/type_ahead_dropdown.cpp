@@ -4,6 +4,7 @@
 #include "widgets/tv_search_field.hpp"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -201,6 +202,13 @@ void TypeAheadDropdownView::buildMenu() {
     list_->setItemDelegate(new EntryDelegate(list_));
     list_->installEventFilter(this);
     col->addWidget(list_);
+    // Without a filter field the entry under the pointer takes the focus, as in a menu.
+    list_->setMouseTracking(true);
+    connect(list_, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) {
+        // A menu opening under a resting pointer gets a synthetic hover; only a real
+        // move may take the focus from the selected entry.
+        if (!searchEnabled() && QCursor::pos() != cursorAtOpen_) list_->setCurrentItem(item);
+    });
     connect(list_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { select(item->data(Qt::UserRole).toInt()); });
 }
@@ -259,6 +267,7 @@ void TypeAheadDropdownView::fillList() {
 void TypeAheadDropdownView::open() {
     if (config_.entries.empty()) return;
     resetQuery();
+    cursorAtOpen_ = QCursor::pos();
     if (!menu_) buildMenu();
     filter_->clear();
     buttonWidth_ = width();

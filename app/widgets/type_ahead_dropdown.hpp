@@ -101,6 +101,7 @@ class TypeAheadDropdownView : public QWidget {
     Subscription queryTimer_;
     QString filterText_;
     int highlight_ = -1;
+    QPoint cursorAtOpen_;
 };
 
 template <typename T>

@@ -42,6 +42,23 @@ TEST(SetCardAndRow, SpacingFollowsTheWindowClassAt599And600) {
     }
 }
 
+TEST(SetCardAndRow, FollowAWindowThatIsResized) {
+    QWidget window;
+    window.resize(700, 600);
+    auto* col = new QVBoxLayout(&window);
+    auto* row = new SetRow({.label = QStringLiteral("Theme")}, fixedControl(100, 30));
+    auto* card = new SetCard({.title = QStringLiteral("Look")}, {row});
+    col->addWidget(card);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->card()->config().padding.left(), 20);
+    window.resize(500, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->card()->config().padding.left(), 16);
+    EXPECT_EQ(row->verticalPadding(), 8);
+    EXPECT_EQ(row->control()->y(), 8);  // the taller of the two starts at the padding
+}
+
 TEST(SetRow, StacksBelow400AndSitsSideBySideFrom400) {
     QWidget window;
     window.resize(900, 600);
