@@ -25,38 +25,40 @@ QWidget* fixedControl(int w, int h) {
     return new Control(w, h);
 }
 
-TEST(SetCardAndRow, SpacingFollowsTheWindowClassAt599And600) {
-    for (const auto& [width, cardPad, rowPad] : {std::tuple{599, 16, 8}, std::tuple{600, 20, 12}}) {
-        SCOPED_TRACE(width);
-        QWidget window;
-        window.resize(width, 700);
+// A window of `width` holding one card with one row.
+struct CardWindow {
+    QWidget window;
+    SetRow* row;
+    SetCard* card;
+    explicit CardWindow(int width) {
+        window.resize(width, 600);
         auto* col = new QVBoxLayout(&window);
-        auto* row = new SetRow({.label = QStringLiteral("Theme")}, fixedControl(100, 30));
-        auto* card = new SetCard({.title = QStringLiteral("Look")}, {row});
+        row = new SetRow({.label = QStringLiteral("Theme")}, fixedControl(100, 30));
+        card = new SetCard({.title = QStringLiteral("Look")}, {row});
         col->addWidget(card);
         window.show();
         QCoreApplication::processEvents();
-        EXPECT_EQ(card->padding(), cardPad);
-        EXPECT_EQ(card->card()->config().padding, QMargins(cardPad, cardPad, cardPad, cardPad));
-        EXPECT_EQ(row->verticalPadding(), rowPad);
+    }
+};
+
+TEST(SetCardAndRow, SpacingFollowsTheWindowClassAt599And600) {
+    for (const auto& [width, cardPad, rowPad] : {std::tuple{599, 16, 8}, std::tuple{600, 20, 12}}) {
+        SCOPED_TRACE(width);
+        CardWindow w(width);
+        EXPECT_EQ(w.card->padding(), cardPad);
+        EXPECT_EQ(w.card->card()->config().padding, QMargins(cardPad, cardPad, cardPad, cardPad));
+        EXPECT_EQ(w.row->verticalPadding(), rowPad);
     }
 }
 
 TEST(SetCardAndRow, FollowAWindowThatIsResized) {
-    QWidget window;
-    window.resize(700, 600);
-    auto* col = new QVBoxLayout(&window);
-    auto* row = new SetRow({.label = QStringLiteral("Theme")}, fixedControl(100, 30));
-    auto* card = new SetCard({.title = QStringLiteral("Look")}, {row});
-    col->addWidget(card);
-    window.show();
+    CardWindow w(700);
+    EXPECT_EQ(w.card->card()->config().padding.left(), 20);
+    w.window.resize(500, 600);
     QCoreApplication::processEvents();
-    EXPECT_EQ(card->card()->config().padding.left(), 20);
-    window.resize(500, 600);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(card->card()->config().padding.left(), 16);
-    EXPECT_EQ(row->verticalPadding(), 8);
-    EXPECT_EQ(row->control()->y(), 8);  // the taller of the two starts at the padding
+    EXPECT_EQ(w.card->card()->config().padding.left(), 16);
+    EXPECT_EQ(w.row->verticalPadding(), 8);
+    EXPECT_EQ(w.row->control()->y(), 8);  // the taller of the two starts at the padding
 }
 
 TEST(SetRow, StacksBelow400AndSitsSideBySideFrom400) {
