@@ -24,9 +24,12 @@ TvText::TvText(Config config, QWidget* parent) : QWidget(parent) {
 }
 
 void TvText::setConfig(Config config) {
-    const bool same = config == config_;
+    // The colour role is a function and cannot be compared: always take the new
+    // config and repaint; measure again only when what decides the size changed.
+    const bool sameSize = config == config_;
     config_ = std::move(config);
-    if (same) return;
+    update();
+    if (sameSize) return;
     font_ = config_.style.font();
     setFont(font_);
     // Wrapped text grows with its lines (a fixed vertical policy would cap it at the

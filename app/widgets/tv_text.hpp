@@ -31,10 +31,11 @@ class TvText final : public QWidget {
         bool elide = false;
         bool upperCase = false;
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        // Equal in everything but the colour role (which is repainted anyway).
         bool operator==(const Config& o) const {
             return text == o.text && style == o.style && opacity == o.opacity && wrap == o.wrap &&
                    maxLines == o.maxLines && elide == o.elide && upperCase == o.upperCase &&
-                   alignment == o.alignment && static_cast<bool>(color) == static_cast<bool>(o.color);
+                   alignment == o.alignment;
         }
     };
 

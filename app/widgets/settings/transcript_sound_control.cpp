@@ -1,6 +1,7 @@
 #include "widgets/settings/transcript_sound_control.hpp"
 
 #include "widgets/flow_layout.hpp"
+#include "widgets/window_size_class.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -182,6 +183,7 @@ void TranscriptSoundControl::buildExplanatory() {
     add(TranscriptPhoneticType::transcript, t.reviewTranscript, QStringLiteral("huh-LOH"),
         "sounds-notation-transcript");
     col->addWidget(choices_);
+    new WindowWidthWatcher(this, [this] { fitCard(); });
     fitCard();
 }
 

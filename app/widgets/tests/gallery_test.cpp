@@ -304,7 +304,12 @@ std::vector<Entry> entries() {
          [](Stage& s) {
              auto* legend = new QHBoxLayout;
              legend->setSpacing(16);
-             const QRgb label = 0xFF5E5A4F;
+             // As the legend and the sitting track pass them: the scheme's on-surface
+             // variant for labels, its outline variant at 60 % for tracks.
+             const auto& scheme = tokens::schemeOf(&s);
+             const QRgb label = scheme.onSurfaceVariant;
+             QColor track = tokens::color(scheme.outlineVariant);
+             track.setAlphaF(0.6f);
              legend->addWidget(new LegendItem({.label = QStringLiteral("CORRECT"), .color = label},
                                               new LegendDot(8, 0xFF16D488, false)));
              legend->addWidget(new LegendItem({.label = QStringLiteral("YOUR SOUND"), .color = label},
@@ -319,14 +324,23 @@ std::vector<Entry> entries() {
              auto* pills = new QHBoxLayout;
              pills->setSpacing(8);
              for (const double f : {1.0, 1.0, 0.5, 0.0, -0.2}) {
-                 pills->addWidget(new ProgressPill({.fraction = f, .trackColor = 0x99EBE8DF, .width = 56}));
+                 pills->addWidget(new ProgressPill({.fraction = f, .trackColor = track.rgba(), .width = 56}));
              }
              pills->addStretch(1);
              s.layout_->addLayout(pills);
              const SlipLabelTexts texts{[](int n) { return QStringLiteral("×%1 SLIPS").arg(n); },
                                         QStringLiteral("NO SLIPS YET")};
-             for (const auto count : {std::optional<int>(), std::optional<int>(6), std::optional<int>(20)}) {
-                 s.layout_->addWidget(new SoundCardSlipLine({.slipCount = count, .texts = texts}));
+             // Compact, medium and wide cards write the line smaller or larger.
+             for (const int cardWidth : {200, 300, 400}) {
+                 auto* lines = new QHBoxLayout;
+                 lines->setSpacing(24);
+                 for (const auto count :
+                      {std::optional<int>(), std::optional<int>(6), std::optional<int>(20)}) {
+                     lines->addWidget(
+                         new SoundCardSlipLine({.slipCount = count, .texts = texts, .cardWidth = cardWidth}));
+                 }
+                 lines->addStretch(1);
+                 s.layout_->addLayout(lines);
              }
          }},
     };
