@@ -1,9 +1,13 @@
 #include "tv_design_tokens/theme_scope.hpp"
+#include "tv_design_tokens/theme_switch.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_card.hpp"
 #include "widgets/tv_dialog.hpp"
+#include "widgets/tv_search_field.hpp"
 
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -207,14 +211,6 @@ TEST(Card, KitCardIgnoresColourAndRadius) {
     EXPECT_EQ(bare->radius(), 0);
 }
 
-}  // namespace
-}  // namespace tarvello::app
-
-#include "widgets/tv_search_field.hpp"
-
-namespace tarvello::app {
-namespace {
-
 TEST(SearchField, MetricsBySize) {
     struct Row {
         TvButtonSize size;
@@ -294,14 +290,6 @@ TEST(DialogDropdown, ReportsTheChosenValue) {
     EXPECT_FALSE(empty.openMenu());
 }
 
-}  // namespace
-}  // namespace tarvello::app
-
-#include "tv_design_tokens/theme_switch.hpp"
-
-namespace tarvello::app {
-namespace {
-
 TEST(ThemeSwitchOnControls, ACardIsPaintedHalfWayAtOneHundredMilliseconds) {
     FakeClock clock;
     QWidget root;
@@ -315,6 +303,25 @@ TEST(ThemeSwitchOnControls, ACardIsPaintedHalfWayAtOneHundredMilliseconds) {
     EXPECT_EQ(card->grab().toImage().pixel(50, 30), half);
     clock.advance(100);
     EXPECT_EQ(card->grab().toImage().pixel(50, 30), tokens::tvColorSchemeDark().surface);
+}
+
+TEST(DialogCard, TextFieldsInsideAreFilledWithTheCardColour) {
+    for (const auto b : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        QWidget root;
+        tokens::TvThemeScope::install(&root, tokens::tvTheme(b));
+        auto* outside = new QLineEdit(&root);
+        outside->setGeometry(0, 0, 200, 40);
+        auto* card = new TvDialog({.padding = {0, 0, 0, 0}}, &root);
+        card->setGeometry(0, 50, 240, 60);
+        auto* inside = new QLineEdit;
+        card->setChild(inside);
+        card->layout()->activate();
+        inside->setFixedSize(200, 40);
+        const QImage in = inside->grab().toImage();
+        const QImage out = outside->grab().toImage();
+        EXPECT_EQ(in.pixel(150, 20), card->cardColor());
+        EXPECT_EQ(out.pixel(150, 20), tokens::tvTheme(b).input.fill);
+    }
 }
 
 }  // namespace
