@@ -5,10 +5,22 @@
 //   content:   the main window's content area, which the App fills.
 // Returns 0 when the App started. The App's own start-up sequence is installed
 // here once it exists; until then the host's window stays empty.
+#include "tv_design_tokens/fonts.hpp"
+
+#include <QDebug>
 #include <QWidget>
 
 extern "C" __attribute__((visibility("default"))) int tarvello_app_main(void* messenger, QWidget* content) {
     (void)messenger;
     (void)content;
+    // The App's own fonts first, so every screen built later finds its families; a
+    // missing family falls back and is only reported.
+    const auto fonts = tarvello::tokens::loadTvFonts(tarvello::tokens::tvFontFolders());
+    for (const QString& file : fonts.failedFiles)
+        qWarning().noquote() << "tarvello: unreadable font file" << file;
+    if (!fonts.missingFamilies.isEmpty()) {
+        qWarning().noquote() << "tarvello: fonts not found, using fallbacks:"
+                             << fonts.missingFamilies.join(", ");
+    }
     return 0;
 }

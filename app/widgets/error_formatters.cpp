@@ -1,0 +1,32 @@
+#include "widgets/error_formatters.hpp"
+
+#include "tv_design_tokens/brand.hpp"
+
+namespace tarvello::app {
+
+QString localizedRelativeAgeLabel(const QDateTime& time, const QDateTime& now) {
+    // Whole microseconds, truncated like the rule: QDateTime holds milliseconds.
+    const qint64 ageUs = time.toUTC().msecsTo(now.toUTC()) * 1000;
+    const qint64 minutes = ageUs / 60'000'000;
+    if (minutes < 60) return QStringLiteral("%1m ago").arg(minutes);
+    const qint64 hours = ageUs / 3'600'000'000;
+    if (hours < 24) return QStringLiteral("%1h ago").arg(hours);
+    const qint64 days = ageUs / 86'400'000'000;
+    if (days >= 7) return QStringLiteral("%1w ago").arg(days / 7);
+    return QStringLiteral("%1d ago").arg(days);
+}
+
+SlipMark slipMark(std::optional<int> count) {
+    const int n = count.value_or(0);
+    const QRgb c = n >= 20  ? tokens::kTvBrand.danger
+                   : n >= 6 ? tokens::kTvBrand.warning
+                            : tokens::kTvBrand.accent;
+    return {n, c};
+}
+
+QString soundCatalogueSlipLabel(const SlipLabelTexts& texts, int count) {
+    if (count != 0) return texts.errorsXSlipsUpper ? texts.errorsXSlipsUpper(count) : QString::number(count);
+    return texts.errorsNoSlipsYetUpper;
+}
+
+}  // namespace tarvello::app

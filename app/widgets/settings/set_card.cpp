@@ -1,0 +1,144 @@
+#include "widgets/settings/set_card.hpp"
+
+#include "widgets/window_size_class.hpp"
+
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvello::app {
+
+SetCard::SetCard(Config config, const std::vector<QWidget*>& children, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
+    setObjectName(config_.key);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget;
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    const auto& text = tokens::tvTheme().text;
+    auto* title = new TvText({.text = config_.title,
+                              .style = text.labelSmall,
+                              .color = onSurfaceVariant(),
+                              .elide = true,
+                              .upperCase = true},
+                             column);
+    title->setObjectName(QStringLiteral("set-card-title"));
+    col->addWidget(title);
+    if (config_.subtitle) {
+        col->addSpacing(2);
+        auto* sub = new TvText(
+            {.text = *config_.subtitle, .style = text.bodySmall, .color = onSurfaceVariant(), .wrap = true},
+            column);
+        sub->setObjectName(QStringLiteral("set-card-subtitle"));
+        col->addWidget(sub);
+    }
+    col->addSpacing(8);
+    for (QWidget* child : children) col->addWidget(child);
+    card_ = new TvCard({.padding = {20, 20, 20, 20}, .borderRadius = 16.0, .plain = true}, column, this);
+    outer->addWidget(card_);
+    watcher_ = new WindowWidthWatcher(this, [this] { applyMetrics(); });
+    applyMetrics();
+}
+
+int SetCard::padding() const {
+    return isCompactWindow(this) ? 16 : 20;
+}
+
+void SetCard::applyMetrics() {
+    auto c = card_->config();
+    const int pad = padding();
+    if (c.padding == QMargins(pad, pad, pad, pad)) return;
+    c.padding = QMargins(pad, pad, pad, pad);
+    card_->setConfig(std::move(c));
+}
+
+SetRow::SetRow(Config config, QWidget* control, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), control_(control) {
+    setObjectName(config_.key);
+    labelBlock_ = new QWidget(this);
+    labelBlock_->setObjectName(QStringLiteral("set-row-label-block"));
+    auto* col = new QVBoxLayout(labelBlock_);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    const auto& text = tokens::tvTheme().text;
+    auto* label = new TvText(
+        {.text = config_.label, .style = text.bodyMedium, .color = onSurface(), .wrap = true}, labelBlock_);
+    label->setObjectName(QStringLiteral("set-row-label"));
+    col->addWidget(label);
+    if (config_.hint) {
+        col->addSpacing(2);
+        const bool flagged = config_.hintColor.has_value();
+        hint_ = new TvText({.text = *config_.hint,
+                            .style = tokens::tvMonoStyle().withSize(11).withWeight(flagged ? 600 : 400),
+                            .color = flagged ? fixedColor(*config_.hintColor) : onSurfaceVariant(),
+                            .wrap = true},
+                           labelBlock_);
+        hint_->setObjectName(QStringLiteral("set-row-hint"));
+        col->addWidget(hint_);
+    }
+    control_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    watcher_ = new WindowWidthWatcher(this, [this] {
+        updateGeometry();
+        resizeEvent(nullptr);
+    });
+}
+
+int SetRow::verticalPadding() const {
+    return isCompactWindow(this) ? 8 : 12;
+}
+
+namespace {
+
+int heightAt(const QWidget* w, int width) {
+    if (w->hasHeightForWidth()) return w->heightForWidth(width);
+    if (w->layout() && w->layout()->hasHeightForWidth()) return w->layout()->totalHeightForWidth(width);
+    return w->sizeHint().height();
+}
+
+}  // namespace
+
+SetRow::Placement SetRow::place(int width) const {
+    const int pad = verticalPadding();
+    const QSize controlHint = control_->sizeHint();
+    if (width >= kSideBySideWidth) {
+        const int controlW = std::min(controlHint.width(), static_cast<int>(std::floor(width * 0.6)));
+        const int labelW = std::max(0, width - 16 - controlW);
+        const int labelH = heightAt(labelBlock_, labelW);
+        const int controlH = heightAt(control_, controlW);
+        const int inner = std::max(labelH, controlH);
+        return {QRect(0, pad + (inner - labelH) / 2, labelW, labelH),
+                QRect(width - controlW, pad + (inner - controlH) / 2, controlW, controlH), inner + 2 * pad};
+    }
+    const int gap = isCompactWindow(this) ? 4 : 8;
+    const int labelH = heightAt(labelBlock_, width);
+    const int controlH = heightAt(control_, width);
+    return {QRect(0, pad, width, labelH), QRect(0, pad + labelH + gap, width, controlH),
+            pad + labelH + gap + controlH + pad};
+}
+
+int SetRow::heightForWidth(int width) const {
+    return place(width).height;
+}
+
+QSize SetRow::sizeHint() const {
+    const int w =
+        std::max(kSideBySideWidth, labelBlock_->sizeHint().width() + 16 + control_->sizeHint().width());
+    return {w, heightForWidth(w)};
+}
+
+QSize SetRow::minimumSizeHint() const {
+    return {0, heightForWidth(kSideBySideWidth)};
+}
+
+void SetRow::resizeEvent(QResizeEvent*) {
+    const Placement p = place(width());
+    labelBlock_->setGeometry(p.label);
+    control_->setGeometry(p.control);
+}
+
+}  // namespace tarvello::app

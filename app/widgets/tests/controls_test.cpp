@@ -1,0 +1,328 @@
+#include "tv_design_tokens/theme_scope.hpp"
+#include "tv_design_tokens/theme_switch.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/tv_card.hpp"
+#include "widgets/tv_dialog.hpp"
+#include "widgets/tv_search_field.hpp"
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvello::app {
+namespace {
+
+TEST(DialogLimits, SideMarginsAtTheWidthEdge) {
+    struct Row {
+        int screenWidth;
+        int margin;
+        int maxWidth;
+    };
+    const Row rows[] = {{599, 16, 480}, {600, 32, 480}, {400, 16, 368}, {500, 16, 468}, {1200, 32, 480}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.screenWidth);
+        const DialogLimits l = dialogLimits(QSize(r.screenWidth, 800), 480, std::nullopt);
+        EXPECT_EQ(l.sideMargin, r.margin);
+        EXPECT_EQ(l.maxWidth, r.maxWidth);
+        EXPECT_EQ(l.verticalMargin, 32);
+    }
+}
+
+TEST(DialogLimits, HeightLimitFromRoomAndMaximum) {
+    // Room = screen height − 64 − insets.
+    EXPECT_EQ(dialogLimits(QSize(800, 600), 480, std::nullopt).maxHeight, 536);
+    EXPECT_EQ(dialogLimits(QSize(800, 600), 480, 400).maxHeight, 400);
+    EXPECT_EQ(dialogLimits(QSize(800, 600), 480, 700).maxHeight, 536);
+    EXPECT_EQ(dialogLimits(QSize(800, 600), 480, std::nullopt, 100).maxHeight, 436);
+    // No room left: only the maximum limits it, and without one it is unbounded.
+    EXPECT_EQ(dialogLimits(QSize(800, 64), 480, 300).maxHeight, 300);
+    EXPECT_EQ(dialogLimits(QSize(800, 64), 480, std::nullopt).maxHeight, std::nullopt);
+    EXPECT_EQ(dialogLimits(QSize(800, 100), 480, std::nullopt, 40).maxHeight, std::nullopt);
+}
+
+TEST(DialogHost, PlacesTheCardInsideTheLimits) {
+    QWidget window;
+    window.resize(599, 500);
+    auto* card =
+        new TvDialog({.width = 780, .maxHeight = std::nullopt, .radius = 28, .padding = {28, 28, 28, 28}});
+    auto* tall = new QLabel;
+    tall->setFixedHeight(2000);
+    card->setChild(tall);
+    TvDialogHost host(&window, card);
+    host.resize(599, 500);
+    host.layoutCard();
+    EXPECT_EQ(card->geometry().left(), 16);
+    EXPECT_EQ(card->width(), 599 - 32);
+    EXPECT_EQ(card->height(), 500 - 64);
+    EXPECT_EQ(card->objectName(), QStringLiteral("bv-dialog-card"));
+}
+
+TEST(DialogCard, ColourByBrightness) {
+    QWidget root;
+    auto* card = new TvDialog({}, &root);
+    tokens::TvThemeScope::install(&root, tokens::tvTheme());
+    EXPECT_EQ(card->cardColor(), 0xFFE8E4D8u);
+    tokens::TvThemeScope::install(&root, tokens::tvTheme(tokens::Brightness::dark));
+    EXPECT_EQ(card->cardColor(), 0xFF1F2A23u);
+    // Fields inside blend with the card.
+    EXPECT_EQ(card->palette().color(QPalette::Base).rgba(), 0xFF1F2A23u);
+}
+
+TEST(DialogButton, WithoutCallbackIsDisabledAndBusyIgnoresClicks) {
+    FakeClock clock;
+    int presses = 0;
+    TvDialogButton none(
+        {.label = QStringLiteral("Save"), .kind = TvDialogButtonKind::primary, .clock = &clock});
+    EXPECT_FALSE(none.isEnabled());
+
+    TvDialogButton busy({.label = QStringLiteral("Save"),
+                         .onPressed = [&] { ++presses; },
+                         .kind = TvDialogButtonKind::accent,
+                         .busy = true,
+                         .clock = &clock});
+    busy.resize(busy.sizeHint());
+    busy.show();
+    EXPECT_FALSE(busy.isEnabled());
+    QTest::mouseClick(&busy, Qt::LeftButton);
+    busy.click();
+    EXPECT_EQ(presses, 0);
+
+    auto config = busy.config();
+    config.busy = false;
+    busy.setConfig(config);
+    QTest::mouseClick(&busy, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    // The spinner only runs while busy.
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST(DialogButton, KindsColoursAndTextForms) {
+    struct Row {
+        TvDialogButtonKind kind;
+        QRgb fill;
+        const char* name;
+    };
+    const Row rows[] = {{TvDialogButtonKind::text, 0, "TvDialogButtonKind.text"},
+                        {TvDialogButtonKind::primary, 0xFF0C1410, "TvDialogButtonKind.primary"},
+                        {TvDialogButtonKind::accent, 0xFF16D488, "TvDialogButtonKind.accent"},
+                        {TvDialogButtonKind::danger, 0xFFFF5B5B, "TvDialogButtonKind.danger"},
+                        {TvDialogButtonKind::soft, 0xFFFFFFFF, "TvDialogButtonKind.soft"}};
+    for (const Row& r : rows) {
+        TvDialogButton b({.label = QStringLiteral("OK"), .onPressed = [] {}, .kind = r.kind});
+        EXPECT_EQ(b.fillColor(), r.fill) << r.name;
+        EXPECT_STREQ(toString(r.kind), r.name);
+    }
+    EXPECT_STREQ(toString(TvButtonKind::ghost), "TvButtonKind.ghost");
+    EXPECT_STREQ(toString(TvButtonSize::lg), "TvButtonSize.lg");
+}
+
+TEST(DialogButton, SoftPillStaysReadableInDarkMode) {
+    QWidget root;
+    auto* soft = new TvDialogButton(
+        {.label = QStringLiteral("Keep"), .onPressed = [] {}, .kind = TvDialogButtonKind::soft}, &root);
+    tokens::TvThemeScope::install(&root, tokens::tvTheme());
+    EXPECT_EQ(soft->contentColor(), tokens::tvColorSchemeLight().onSurface);
+    tokens::TvThemeScope::install(&root, tokens::tvTheme(tokens::Brightness::dark));
+    EXPECT_EQ(soft->fillColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(soft->contentColor(), 0xFF14130Fu);  // not the dark scheme's near-white
+}
+
+TEST(DialogHeader, GapsBadgeAndCloseButton) {
+    int closed = 0;
+    TvDialogHeader plain({.title = QStringLiteral("Delete take?")});
+    EXPECT_EQ(plain.bottomGap(), 18);
+    EXPECT_EQ(plain.closeButton(), nullptr);
+    EXPECT_EQ(plain.badge(), nullptr);
+
+    TvDialogHeader full({.title = QStringLiteral("Delete take?"),
+                         .subtitle = QStringLiteral("This cannot be undone."),
+                         .icon = TvIcon::close,
+                         .tone = TvDialogTone::danger,
+                         .onClose = [&] { ++closed; },
+                         .titleSize = 24});
+    EXPECT_EQ(full.bottomGap(), 22);
+    ASSERT_NE(full.badge(), nullptr);
+    EXPECT_EQ(full.badge()->size(), QSize(40, 40));
+    ASSERT_NE(full.closeButton(), nullptr);
+    full.closeButton()->click();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(full.title()->config().style.size, 24);
+    EXPECT_DOUBLE_EQ(full.title()->config().style.letterSpacing, -0.035 * 24);
+    EXPECT_EQ(TvDialogTone::warning.foreground, 0xFF8A5D00u);
+}
+
+TEST(Buttons, WithoutCallbackDisabledAndPopupOpensOnlyWhenEnabled) {
+    int presses = 0;
+    TvButton off({.label = QStringLiteral("Go")});
+    off.resize(off.sizeHint());
+    EXPECT_FALSE(off.isEnabled());
+    QTest::mouseClick(&off, Qt::LeftButton);
+    EXPECT_EQ(presses, 0);
+
+    TvButton on({.onPressed = [&] { ++presses; }, .label = QStringLiteral("Go")});
+    on.resize(on.sizeHint());
+    QTest::mouseClick(&on, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(TvButton::contentHeight(TvButtonSize::xs), 12);
+    EXPECT_EQ(TvButton::contentHeight(TvButtonSize::lg), 18);
+
+    QVariant chosen;
+    TvPopupButton popup({.itemBuilder =
+                             [] {
+                                 return std::vector<TvPopupItem>{{"A", 1}, {"B", 2}};
+                             },
+                         .onSelected = [&](const QVariant& v) { chosen = v; },
+                         .label = QStringLiteral("Sort"),
+                         .enabled = false});
+    EXPECT_FALSE(popup.button()->isEnabled());
+    EXPECT_FALSE(popup.openMenu());
+    EXPECT_EQ(popup.menu(), nullptr);
+
+    TvPopupButton popupOn({.itemBuilder =
+                               [] {
+                                   return std::vector<TvPopupItem>{{"A", 1}, {"B", 2}};
+                               },
+                           .onSelected = [&](const QVariant& v) { chosen = v; },
+                           .label = QStringLiteral("Sort")});
+    ASSERT_TRUE(popupOn.openMenu());
+    ASSERT_EQ(popupOn.menu()->actions().size(), 2);
+    popupOn.menu()->actions().at(1)->trigger();
+    EXPECT_EQ(chosen.toInt(), 2);
+}
+
+TEST(Card, KitCardIgnoresColourAndRadius) {
+    QWidget root;
+    tokens::TvThemeScope::install(&root, tokens::tvTheme());
+    auto* kit =
+        new TvCard({.color = fixedColor(0xFFFF0000), .borderRadius = 30.0, .plain = false}, nullptr, &root);
+    EXPECT_EQ(kit->fillColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(kit->radius(), TvCard::kKitRadius);
+    auto* plain =
+        new TvCard({.color = fixedColor(0xFFFF0000), .borderRadius = 30.0, .plain = true}, nullptr, &root);
+    EXPECT_EQ(plain->fillColor(), 0xFFFF0000u);
+    EXPECT_EQ(plain->radius(), 30);
+    auto* bare = new TvCard({.plain = true}, nullptr, &root);
+    EXPECT_EQ(bare->fillColor(), tokens::tvColorSchemeLight().surface);
+    EXPECT_EQ(bare->radius(), 0);
+}
+
+TEST(SearchField, MetricsBySize) {
+    struct Row {
+        TvButtonSize size;
+        int height, icon, textSize, padding;
+    };
+    for (const Row& r : {Row{TvButtonSize::xs, 32, 16, 14, 12}, Row{TvButtonSize::sm, 36, 17, 14, 12},
+                         Row{TvButtonSize::md, 40, 18, 16, 12}, Row{TvButtonSize::lg, 48, 20, 18, 16}}) {
+        const auto m = TvSearchField::metricsFor(r.size);
+        EXPECT_EQ(m.height, r.height);
+        EXPECT_EQ(m.iconSize, r.icon);
+        EXPECT_EQ(m.text.size, r.textSize);
+        EXPECT_EQ(m.paddingH, r.padding);
+        TvSearchField f({.hint = QStringLiteral("Search"), .size = r.size});
+        EXPECT_EQ(f.height(), r.height);
+    }
+}
+
+TEST(SearchField, ReportsEditsSubmitClearAndEscapeButNeverClearsItself) {
+    std::vector<QString> edits, submits;
+    int clears = 0, escapes = 0;
+    TvSearchField f({.hint = QStringLiteral("Search words"),
+                     .onChanged = [&](const QString& t) { edits.push_back(t); },
+                     .onSubmitted = [&](const QString& t) { submits.push_back(t); },
+                     .onClear = [&] { ++clears; },
+                     .onEscape = [&] { ++escapes; },
+                     .fieldKey = QStringLiteral("word-search"),
+                     .clearKey = QStringLiteral("word-search-clear")});
+    f.resize(300, f.height());
+    f.show();
+    EXPECT_EQ(f.lineEdit()->objectName(), QStringLiteral("word-search"));
+    QTest::keyClicks(f.lineEdit(), QStringLiteral("th"));
+    EXPECT_EQ(edits, (std::vector<QString>{QStringLiteral("t"), QStringLiteral("th")}));
+    QTest::keyClick(f.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(submits, std::vector<QString>{QStringLiteral("th")});
+    ASSERT_NE(f.clearButton(), nullptr);
+    EXPECT_EQ(f.clearButton()->objectName(), QStringLiteral("word-search-clear"));
+    f.clearButton()->click();
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(f.lineEdit()->text(), QStringLiteral("th"));  // clearing is the caller's work
+    QTest::keyClick(f.lineEdit(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(escapes, 0);
+    QTest::keyClick(f.lineEdit(), Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+
+    TvSearchField bare({.hint = QStringLiteral("Search")});
+    EXPECT_EQ(bare.clearButton(), nullptr);
+}
+
+TEST(SearchField, BorderByState) {
+    QWidget root;
+    tokens::TvThemeScope::install(&root, tokens::tvTheme());
+    auto* off = new TvSearchField({.hint = QStringLiteral("x"), .enabled = false}, &root);
+    QColor faded = tokens::color(tokens::tvColorSchemeLight().outlineVariant);
+    faded.setAlphaF(0.65f);
+    EXPECT_EQ(off->borderColor(), faded.rgba());
+    auto* on = new TvSearchField({.hint = QStringLiteral("x")}, &root);
+    EXPECT_EQ(on->borderColor(), tokens::tvColorSchemeLight().outlineVariant);
+    EXPECT_EQ(on->borderWidth(), 1.0);
+}
+
+TEST(DialogDropdown, ReportsTheChosenValue) {
+    QVariant chosen;
+    TvDialogDropdown d({.value = 2,
+                        .items = {{QStringLiteral("Today"), 1}, {QStringLiteral("This week"), 2}},
+                        .onChanged = [&](const QVariant& v) { chosen = v; },
+                        .label = QStringLiteral("Range"),
+                        .width = 300});
+    EXPECT_EQ(d.width(), 300);
+    ASSERT_TRUE(d.openMenu());
+    const auto actions = d.menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_TRUE(actions.at(1)->isChecked());
+    actions.at(0)->trigger();
+    EXPECT_EQ(chosen.toInt(), 1);
+
+    TvDialogDropdown empty({.label = QStringLiteral("Range")});
+    EXPECT_FALSE(empty.openMenu());
+}
+
+TEST(ThemeSwitchOnControls, ACardIsPaintedHalfWayAtOneHundredMilliseconds) {
+    FakeClock clock;
+    QWidget root;
+    auto* card = new TvCard({.borderRadius = 0.0, .plain = true}, nullptr, &root);
+    card->setGeometry(0, 0, 100, 60);
+    tokens::ThemeSwitch sw(clock, &root, {tokens::ThemeMode::light, [] { return false; }});
+    EXPECT_EQ(card->grab().toImage().pixel(50, 30), 0xFFFFFFFFu);
+    sw.setMode(tokens::ThemeMode::dark);
+    clock.advance(100);
+    const QRgb half = tokens::lerpRgb(0xFFFFFFFF, tokens::tvColorSchemeDark().surface, 0.5);
+    EXPECT_EQ(card->grab().toImage().pixel(50, 30), half);
+    clock.advance(100);
+    EXPECT_EQ(card->grab().toImage().pixel(50, 30), tokens::tvColorSchemeDark().surface);
+}
+
+TEST(DialogCard, TextFieldsInsideAreFilledWithTheCardColour) {
+    for (const auto b : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        QWidget root;
+        tokens::TvThemeScope::install(&root, tokens::tvTheme(b));
+        auto* outside = new QLineEdit(&root);
+        outside->setGeometry(0, 0, 200, 40);
+        auto* card = new TvDialog({.padding = {0, 0, 0, 0}}, &root);
+        card->setGeometry(0, 50, 240, 60);
+        auto* inside = new QLineEdit;
+        card->setChild(inside);
+        card->layout()->activate();
+        inside->setFixedSize(200, 40);
+        const QImage in = inside->grab().toImage();
+        const QImage out = outside->grab().toImage();
+        EXPECT_EQ(in.pixel(150, 20), card->cardColor());
+        EXPECT_EQ(out.pixel(150, 20), tokens::tvTheme(b).input.fill);
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app

@@ -1,0 +1,127 @@
+#include "widgets/tv_search_field.hpp"
+
+#include "widgets/tv_dialog.hpp"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace tarvello::app {
+
+using tokens::color;
+
+TvSearchField::Metrics TvSearchField::metricsFor(TvButtonSize size) {
+    const auto& text = tokens::tvTheme().text;
+    switch (size) {
+        case TvButtonSize::xs:
+            return {32, 16, text.bodySmall, 12};
+        case TvButtonSize::sm:
+            return {36, 17, text.bodySmall, 12};
+        case TvButtonSize::md:
+            return {40, 18, text.bodyMedium, 12};
+        case TvButtonSize::lg:
+            return {48, 20, text.bodyLarge, 16};
+    }
+    return {40, 18, text.bodyMedium, 12};
+}
+
+TvSearchField::TvSearchField(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    const Metrics m = metricsFor(config_.size);
+    edit_ = new QLineEdit(this);
+    edit_->setObjectName(config_.fieldKey);
+    edit_->setFrame(false);
+    edit_->setPlaceholderText(config_.hint);
+    edit_->setFont(m.text.font());
+    edit_->setEnabled(config_.enabled);
+    edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    edit_->setInputMethodHints(Qt::ImhNoAutoUppercase);
+    edit_->installEventFilter(this);
+    QPalette pal = edit_->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    edit_->setPalette(pal);
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (config_.onChanged) config_.onChanged(t);
+    });
+    connect(edit_, &QLineEdit::returnPressed, this, [this] {
+        if (config_.onSubmitted) config_.onSubmitted(edit_->text());
+    });
+    if (config_.onClear) {
+        clear_ = makeIconButton(TvIcon::close, m.iconSize, onSurfaceVariant(), this);
+        clear_->setObjectName(config_.clearKey);
+        clear_->setToolTip(toolkitCloseText());
+        clear_->setAccessibleName(toolkitCloseText());
+        connect(clear_, &QAbstractButton::clicked, this, [this] { config_.onClear(); });
+    }
+    if (config_.labelText) {
+        label_ = new TvText({.text = *config_.labelText,
+                             .style = tokens::tvTheme().text.bodySmall.withSize(12),
+                             .color = onSurfaceVariant()},
+                            this);
+    }
+    setFixedHeight(m.height + (label_ ? 16 : 0));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusProxy(edit_);
+}
+
+void TvSearchField::showEvent(QShowEvent*) {
+    if (config_.autofocus) edit_->setFocus(Qt::OtherFocusReason);
+}
+
+QRgb TvSearchField::borderColor() const {
+    const auto& scheme = tokens::schemeOf(this);
+    if (!config_.enabled) {
+        QColor c = color(scheme.outlineVariant);
+        c.setAlphaF(0.65f);
+        return c.rgba();
+    }
+    return edit_->hasFocus() ? scheme.primary : scheme.outlineVariant;
+}
+
+double TvSearchField::borderWidth() const {
+    return config_.enabled && edit_->hasFocus() ? 1.5 : 1.0;
+}
+
+void TvSearchField::resizeEvent(QResizeEvent*) {
+    const Metrics m = metricsFor(config_.size);
+    const int top = label_ ? 16 : 0;
+    if (label_) label_->setGeometry(4, 0, width() - 8, 16);
+    // Icon slots are at least (height − 4) wide and the field's height tall.
+    const int slot = m.height - 4;
+    const int right = clear_ ? slot : m.paddingH;
+    edit_->setGeometry(slot, top, std::max(0, width() - slot - right), m.height);
+    if (clear_)
+        clear_->move(width() - slot + (slot - clear_->width()) / 2, top + (m.height - clear_->height()) / 2);
+}
+
+void TvSearchField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Metrics m = metricsFor(config_.size);
+    const auto& theme = tokens::tvThemeOf(this);
+    const int top = label_ ? 16 : 0;
+    const double bw = borderWidth();
+    const double r = config_.borderRadius.value_or(8);
+    const QRectF box = QRectF(0, top, width(), m.height).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
+    p.setPen(QPen(color(borderColor()), bw));
+    p.setBrush(color(config_.fillColor ? config_.fillColor(theme) : theme.scheme.surface));
+    p.drawRoundedRect(box, r, r);
+    const int slot = m.height - 4;
+    paintIcon(p, TvIcon::search,
+              QRectF((slot - m.iconSize) / 2.0, top + (m.height - m.iconSize) / 2.0, m.iconSize, m.iconSize),
+              color(theme.scheme.onSurfaceVariant));
+}
+
+bool TvSearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+        if (event->type() == QEvent::KeyPress && config_.onEscape) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                config_.onEscape();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,135 @@
+#include "widgets/tv_text.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace tarvello::app {
+
+ColorRole onSurface() {
+    return [](const tokens::TvTheme& t) { return t.scheme.onSurface; };
+}
+ColorRole onSurfaceVariant() {
+    return [](const tokens::TvTheme& t) { return t.scheme.onSurfaceVariant; };
+}
+ColorRole fixedColor(QRgb argb) {
+    return [argb](const tokens::TvTheme&) { return argb; };
+}
+
+TvText::TvText(Config config, QWidget* parent) : QWidget(parent) {
+    setConfig(std::move(config));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TvText::setConfig(Config config) {
+    // The colour role is a function and cannot be compared: always take the new
+    // config and repaint; measure again only when what decides the size changed.
+    const bool sameSize = config == config_;
+    config_ = std::move(config);
+    update();
+    if (sameSize) return;
+    font_ = config_.style.font();
+    setFont(font_);
+    // Wrapped text grows with its lines (a fixed vertical policy would cap it at the
+    // one-width hint).
+    QSizePolicy policy(config_.elide || config_.wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed,
+                       config_.wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(config_.wrap);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+void TvText::setText(const QString& text) {
+    auto c = config_;
+    c.text = text;
+    setConfig(std::move(c));
+}
+
+QString TvText::shownText() const {
+    return config_.upperCase ? config_.text.toUpper() : config_.text;
+}
+
+QColor TvText::currentColor() const {
+    const auto& theme = tokens::tvThemeOf(this);
+    QColor c = tokens::color(config_.color ? config_.color(theme) : theme.scheme.onSurface);
+    c.setAlphaF(c.alphaF() * config_.opacity);
+    return c;
+}
+
+int TvText::lineHeight() const {
+    return static_cast<int>(std::ceil(std::max(config_.style.lineHeightPx(), QFontMetricsF(font_).height())));
+}
+
+QSize TvText::sizeHint() const {
+    const QFontMetricsF fm(font_);
+    const int w = static_cast<int>(std::ceil(fm.horizontalAdvance(shownText()))) + 1;
+    if (config_.wrap) return {std::min(w, 480), heightForWidth(std::min(w, 480))};
+    return {w, lineHeight()};
+}
+
+QSize TvText::minimumSizeHint() const {
+    if (config_.elide || config_.wrap) return {0, config_.wrap ? lineHeight() : lineHeight()};
+    return sizeHint();
+}
+
+int TvText::heightForWidth(int width) const {
+    if (!config_.wrap) return lineHeight();
+    QTextLayout layout(shownText(), font_);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    int lines = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max(1, width));
+        ++lines;
+    }
+    layout.endLayout();
+    if (config_.maxLines > 0) lines = std::min(lines, config_.maxLines);
+    return std::max(1, lines) * lineHeight();
+}
+
+void TvText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font_);
+    p.setPen(currentColor());
+    const QString text = shownText();
+    const int lh = lineHeight();
+    if (!config_.wrap) {
+        const QString shown =
+            config_.elide ? QFontMetrics(font_).elidedText(text, Qt::ElideRight, width()) : text;
+        p.drawText(rect(), static_cast<int>(config_.alignment) | Qt::TextSingleLine, shown);
+        return;
+    }
+    QTextLayout layout(text, font_);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    std::vector<std::pair<int, int>> ranges;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max(1, width()));
+        ranges.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    const int count = config_.maxLines > 0 ? std::min<int>(config_.maxLines, ranges.size()) : ranges.size();
+    const QFontMetrics fm(font_);
+    for (int i = 0; i < count; ++i) {
+        QString part = text.mid(ranges[i].first, ranges[i].second);
+        const bool last = i == count - 1 && count < static_cast<int>(ranges.size());
+        if (last) part = fm.elidedText(text.mid(ranges[i].first), Qt::ElideRight, width());
+        const QRect r(0, i * lh, width(), lh);
+        p.drawText(r, static_cast<int>(config_.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                   part.trimmed());
+    }
+}
+
+}  // namespace tarvello::app

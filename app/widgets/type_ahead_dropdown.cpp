@@ -1,0 +1,459 @@
+#include "widgets/type_ahead_dropdown.hpp"
+
+#include "widgets/tv_icons.hpp"
+#include "widgets/tv_search_field.hpp"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace tarvello::app {
+
+using tokens::color;
+
+namespace {
+
+const QRegularExpression& wordSeparator() {
+    static const QRegularExpression re(QStringLiteral("[^\\p{L}\\p{N}]+"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+bool sameCharacterRepeated(const QString& q) {
+    if (q.size() < 2) return false;
+    for (const QChar c : q) {
+        if (c != q.front()) return false;
+    }
+    return true;
+}
+
+constexpr int kRowHeight = 48;
+
+// A menu row: its background (focus or hover tint), then the entry inset by 12.
+class EntryDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        p->save();
+        const QVariant bg = index.data(Qt::BackgroundRole);
+        if (option.state & QStyle::State_Selected) {
+            p->fillRect(option.rect, option.palette.highlight());
+        } else if (bg.canConvert<QBrush>()) {
+            p->fillRect(option.rect, bg.value<QBrush>());
+        }
+        if (option.state & QStyle::State_MouseOver) {
+            QColor hover = option.palette.color(QPalette::Text);
+            hover.setAlphaF(0.04f);
+            p->fillRect(option.rect, hover);
+        }
+        p->setFont(index.data(Qt::FontRole).value<QFont>());
+        p->setPen(option.palette.color(QPalette::Text));
+        const QRect text = option.rect.adjusted(12, 0, -12, 0);
+        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                text.width()));
+        p->restore();
+    }
+};
+
+}  // namespace
+
+bool typeAheadMatchesPrefix(const QString& label, const QString& query) {
+    const QString l = label.toLower();
+    if (l.startsWith(query)) return true;
+    for (const QString& word : l.split(wordSeparator(), Qt::SkipEmptyParts)) {
+        if (word.startsWith(query)) return true;
+    }
+    return false;
+}
+
+TypeAheadDropdownView::TypeAheadDropdownView(Config config, QWidget* parent) : QWidget(parent) {
+    setAccessibleDescription(QStringLiteral("TypeAheadDropdown button"));
+    setViewConfig(std::move(config));
+}
+
+TypeAheadDropdownView::~TypeAheadDropdownView() {
+    queryTimer_.reset();
+}
+
+void TypeAheadDropdownView::setViewConfig(Config config) {
+    config_ = std::move(config);
+    setObjectName(config_.key);
+    const bool enabled = !config_.entries.empty();
+    setEnabled(enabled);
+    setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setSizePolicy(config_.isExpanded ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (isOpen()) fillList();
+    updateGeometry();
+    update();
+}
+
+bool TypeAheadDropdownView::searchEnabled() const {
+    return config_.searchEnabled.value_or(static_cast<int>(config_.entries.size()) >= kSearchFromEntries);
+}
+
+int TypeAheadDropdownView::shownIndex() const {
+    if (config_.entries.empty()) return -1;
+    return config_.selectedIndex >= 0 ? config_.selectedIndex : 0;
+}
+
+QSize TypeAheadDropdownView::sizeHint() const {
+    // As wide as the widest entry, so the button does not jump between choices.
+    const QFontMetrics fm(tokens::tvTheme().text.titleMedium.font());
+    int w = 0;
+    for (const auto& e : config_.entries) w = std::max(w, fm.horizontalAdvance(e.text));
+    return {w + 8 + 24, kRowHeight};
+}
+
+void TypeAheadDropdownView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& theme = tokens::tvThemeOf(this);
+    const bool dark = theme.isDark();
+    QColor text = color(theme.scheme.onSurface);
+    QColor arrow = dark ? QColor::fromRgba(0xB3FFFFFF) : QColor::fromRgba(0xFF616161);
+    if (!isEnabled()) {
+        text.setAlphaF(0.38f);
+        arrow = text;
+    }
+    if (hasFocus()) {
+        QColor focus = color(theme.scheme.onSurface);
+        focus.setAlphaF(0.06f);
+        p.fillRect(rect(), focus);
+    }
+    const int shown = shownIndex();
+    if (shown >= 0) {
+        p.setFont(theme.text.titleMedium.font());
+        p.setPen(text);
+        const int avail = width() - 24 - 4;
+        p.drawText(QRect(0, 0, avail, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(p.font()).elidedText(config_.entries[static_cast<size_t>(shown)].text,
+                                                     Qt::ElideRight, avail));
+    }
+    paintIcon(p, TvIcon::arrowDropDown, QRectF(width() - 24, (kRowHeight - 24) / 2.0, 24, 24), arrow);
+    // The underline 8 above the bottom edge.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(0, height() - 8 - 1, width(), 1), QColor::fromRgba(0xFFBDBDBD));
+}
+
+void TypeAheadDropdownView::mousePressEvent(QMouseEvent* event) {
+    if (!isEnabled()) return;
+    (void)event;
+    if (isOpen()) {
+        close();
+    } else {
+        open();
+    }
+}
+
+void TypeAheadDropdownView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Down && isEnabled() && !isOpen()) {
+        open();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TypeAheadDropdownView::isOpen() const {
+    return menu_ && menu_->isVisible();
+}
+
+void TypeAheadDropdownView::buildMenu() {
+    // A child window, so the menu reads the same theme scope as the button.
+    menu_ = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
+    menu_->setObjectName(QStringLiteral("TypeAheadDropdown menu"));
+    menu_->setAttribute(Qt::WA_NoMouseReplay);  // a tap outside closes and is consumed
+    menu_->setPalette(palette());
+    menu_->setAutoFillBackground(true);
+    menu_->setFrameShape(QFrame::StyledPanel);
+    menu_->installEventFilter(this);
+    auto* col = new QVBoxLayout(menu_);
+    col->setContentsMargins(0, 4, 0, 4);
+    col->setSpacing(0);
+    filterBox_ = new QWidget(menu_);
+    auto* filterBox = filterBox_;
+    auto* fl = new QVBoxLayout(filterBox);
+    fl->setContentsMargins(12, 8, 12, 8);
+    auto* search = new TvSearchField({.hint = QApplication::translate("QFileDialog", "Search"),
+                                      .onChanged = [this](const QString& t) { onFilterChanged(t); },
+                                      .onSubmitted = [this](const QString&) { selectHighlighted(); },
+                                      .size = TvButtonSize::md},
+                                     filterBox);
+    fl->addWidget(search);
+    filter_ = search->lineEdit();
+    filter_->setObjectName(QStringLiteral("TypeAheadDropdown search"));
+    // Arrow keys and Enter move and pick the highlight before the field sees them.
+    filter_->installEventFilter(this);
+    col->addWidget(filterBox);
+    filterBox->setObjectName(QStringLiteral("TypeAheadDropdown search box"));
+    list_ = new QListWidget(menu_);
+    list_->setObjectName(QStringLiteral("TypeAheadDropdown list"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setUniformItemSizes(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setItemDelegate(new EntryDelegate(list_));
+    list_->installEventFilter(this);
+    col->addWidget(list_);
+    // Without a filter field the entry under the pointer takes the focus, as in a menu.
+    list_->setMouseTracking(true);
+    connect(list_, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) {
+        // A menu opening under a resting pointer gets a synthetic hover; only a real
+        // move may take the focus from the selected entry.
+        if (!searchEnabled() && QCursor::pos() != cursorAtOpen_) list_->setCurrentItem(item);
+    });
+    connect(list_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { select(item->data(Qt::UserRole).toInt()); });
+}
+
+std::vector<int> TypeAheadDropdownView::visibleIndexes() const {
+    std::vector<int> out;
+    for (size_t i = 0; i < config_.entries.size(); ++i) {
+        const QString& label = config_.entries[i].label;
+        if (filterText_.isEmpty() || typeAheadMatchesPrefix(label, filterText_) ||
+            label.toLower().contains(filterText_)) {
+            out.push_back(static_cast<int>(i));
+        }
+    }
+    return out;
+}
+
+void TypeAheadDropdownView::fillList() {
+    const int keepFocus = focusedIndex();
+    list_->clear();
+    shown_ = visibleIndexes();
+    const auto& theme = tokens::tvThemeOf(this);
+    const QFont font = theme.text.titleMedium.font();
+    // The highlight and the focused entry take the theme's focus colour, a light
+    // tint of the text colour, not the strong selection colour.
+    QPalette pal = menu_->palette();
+    QColor focusTint = color(theme.scheme.onSurface);
+    focusTint.setAlphaF(0.12f);
+    pal.setColor(QPalette::Highlight, focusTint);
+    pal.setColor(QPalette::HighlightedText, color(theme.scheme.onSurface));
+    pal.setColor(QPalette::Base, color(theme.scheme.surfaceContainer));
+    pal.setColor(QPalette::Window, color(theme.scheme.surfaceContainer));
+    pal.setColor(QPalette::Text, color(theme.scheme.onSurface));
+    menu_->setPalette(pal);
+    list_->setPalette(pal);
+    for (const int i : shown_) {
+        auto* item = new QListWidgetItem(config_.entries[static_cast<size_t>(i)].text, list_);
+        item->setData(Qt::UserRole, i);
+        item->setSizeHint(QSize(0, kRowHeight));
+        item->setFont(font);
+        // The selected entry is marked with the hover colour while the filter is shown.
+        if (i == config_.selectedIndex && searchEnabled()) {
+            QColor hover = color(theme.scheme.onSurface);
+            hover.setAlphaF(0.04f);
+            item->setBackground(hover);
+        }
+    }
+    const int rows = static_cast<int>(shown_.size());
+    list_->setFixedHeight(std::min(kMaxMenuHeight, std::max(1, rows) * kRowHeight + 2));
+    if (searchEnabled()) {
+        reveal(highlight_, true);
+    } else if (keepFocus >= 0) {
+        reveal(keepFocus, true);
+    }
+}
+
+void TypeAheadDropdownView::open() {
+    if (config_.entries.empty()) return;
+    resetQuery();
+    cursorAtOpen_ = QCursor::pos();
+    if (!menu_) buildMenu();
+    filter_->clear();
+    buttonWidth_ = width();
+    menuWidth_ = 0;
+    filterText_.clear();
+    highlight_ = searchEnabled() ? config_.selectedIndex : -1;
+    filterBox_->setVisible(searchEnabled());
+    list_->setCurrentRow(-1);
+    fillList();
+    menu_->setMinimumWidth(buttonWidth_);
+    menu_->adjustSize();
+    menu_->move(mapToGlobal(QPoint(0, 0)));
+    menu_->show();
+    // After layout: measure, then bring the selected entry into view (with the focus
+    // only when there is no filter field to type in).
+    menuWidth_ = std::max(menuWidth_, menu_->width());
+    menu_->setMinimumWidth(std::max(buttonWidth_, menuWidth_));
+    if (searchEnabled()) {
+        filter_->setFocus(Qt::PopupFocusReason);
+        reveal(config_.selectedIndex, false);
+    } else {
+        list_->setFocus(Qt::PopupFocusReason);
+        reveal(config_.selectedIndex, true);
+    }
+    update();
+}
+
+void TypeAheadDropdownView::close() {
+    resetQuery();
+    if (menu_) menu_->hide();
+    update();
+}
+
+int TypeAheadDropdownView::focusedIndex() const {
+    if (!isOpen() || searchEnabled()) return -1;
+    const int row = list_->currentRow();
+    return row >= 0 && row < static_cast<int>(shown_.size()) ? shown_[static_cast<size_t>(row)] : -1;
+}
+
+void TypeAheadDropdownView::reveal(int index, bool focus) {
+    if (index < 0 || index >= static_cast<int>(config_.entries.size()) || !list_) return;
+    const auto it = std::find(shown_.begin(), shown_.end(), index);
+    if (it == shown_.end()) return;
+    const int row = static_cast<int>(it - shown_.begin());
+    if (focus || searchEnabled()) list_->setCurrentRow(row);
+    list_->scrollToItem(list_->item(row), QAbstractItemView::PositionAtCenter);
+}
+
+void TypeAheadDropdownView::onFilterChanged(const QString& text) {
+    filterText_ = text.trimmed().toLower();
+    const auto visible = visibleIndexes();
+    const bool selectedVisible =
+        std::find(visible.begin(), visible.end(), config_.selectedIndex) != visible.end() &&
+        config_.selectedIndex >= 0;
+    highlight_ = selectedVisible ? config_.selectedIndex : visible.empty() ? -1 : visible.front();
+    fillList();
+    if (highlight_ < 0) list_->setCurrentRow(-1);
+    menuWidth_ = std::max(menuWidth_, menu_->width());
+}
+
+void TypeAheadDropdownView::moveHighlight(int delta) {
+    const auto visible = visibleIndexes();
+    if (visible.empty()) return;
+    const auto it = std::find(visible.begin(), visible.end(), highlight_);
+    const int n = static_cast<int>(visible.size());
+    int pos;
+    if (it == visible.end()) {
+        pos = delta < 0 ? n - 1 : 0;
+    } else {
+        pos = ((static_cast<int>(it - visible.begin()) + delta) % n + n) % n;
+    }
+    highlight_ = visible[static_cast<size_t>(pos)];
+    reveal(highlight_, false);
+}
+
+void TypeAheadDropdownView::selectHighlighted() {
+    if (highlight_ >= 0 && highlight_ < static_cast<int>(config_.entries.size())) select(highlight_);
+}
+
+void TypeAheadDropdownView::select(int index) {
+    resetQuery();
+    close();
+    if (config_.onPick) config_.onPick(index);
+}
+
+void TypeAheadDropdownView::pushQuery(const QString& text) {
+    queryTimer_.reset();
+    query_ += text;
+    queryTimer_ = clock().startTimer(kQueryLifetimeMs, [this] {
+        query_.clear();
+        queryTimer_ = Subscription();
+    });
+}
+
+void TypeAheadDropdownView::resetQuery() {
+    queryTimer_.reset();
+    query_.clear();
+}
+
+int TypeAheadDropdownView::matchIndex(const QString& rawQuery) const {
+    const int n = static_cast<int>(config_.entries.size());
+    if (n == 0) return -1;
+    QString q = rawQuery.toLower();
+    const bool cycling = sameCharacterRepeated(q);
+    if (cycling) q = q.left(1);
+    const int focused = focusedIndex();
+    const int start = cycling ? focused + 1 : std::max(focused, 0);
+    for (int k = 0; k < n; ++k) {
+        const int i = (start + k) % n;
+        if (typeAheadMatchesPrefix(config_.entries[static_cast<size_t>(i)].label, q)) return i;
+    }
+    return -1;
+}
+
+void TypeAheadDropdownView::jumpTo(const QString& q) {
+    const int match = matchIndex(q);
+    if (match >= 0) reveal(match, true);
+}
+
+bool TypeAheadDropdownView::handleMenuKey(QKeyEvent* event) {
+    if (searchEnabled()) return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
+    if (event->key() == Qt::Key_Backspace) {
+        if (query_.isEmpty()) return false;
+        const QString old = query_;
+        resetQuery();
+        if (old.size() == 1) return true;
+        pushQuery(old.left(old.size() - 1));
+        jumpTo(query_);
+        return true;
+    }
+    const QString text = event->text();
+    if (text.isEmpty() || text.trimmed().isEmpty() || !text.front().isPrint()) return false;
+    pushQuery(text.toLower());
+    jumpTo(query_);
+    return true;
+}
+
+bool TypeAheadDropdownView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched == menu_) {
+        resetQuery();
+        update();
+    }
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == filter_) {
+        switch (key->key()) {
+            case Qt::Key_Down:
+                moveHighlight(+1);
+                return true;
+            case Qt::Key_Up:
+                moveHighlight(-1);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                selectHighlighted();
+                return true;
+            case Qt::Key_Escape:
+                close();
+                return true;
+            default:
+                return false;
+        }
+    }
+    if (watched == list_ || watched == menu_) {
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+                if (focusedIndex() >= 0) select(focusedIndex());
+                return true;
+            case Qt::Key_Escape:
+                close();
+                return true;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                return false;  // the list moves its focus
+            default:
+                return handleMenuKey(key) || watched == list_;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tarvello::app
