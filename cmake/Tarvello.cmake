@@ -11,20 +11,43 @@ function(tv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# Gives one target (or, with SOURCES, only those files of it) the checkout's source and
-# build roots as TARVELLO_SOURCE_ROOT / TARVELLO_BUILD_ROOT, in developer builds only.
-# Kept off the global flags so other objects stay identical between clones.
+# Gives the sources of a target that name them the checkout's source and build roots as
+# TARVELLO_SOURCE_ROOT / TARVELLO_BUILD_ROOT, in developer builds only. Kept off the
+# global flags so other objects stay identical between clones.
 function(tv_build_paths target)
-  cmake_parse_arguments(A "" "" "SOURCES" ${ARGN})
-  if(NOT TARVELLO_DEVELOPER_BUILD)
-    return()
+  if(TARVELLO_DEVELOPER_BUILD)
+    tv_path_definitions(${target} "TARVELLO_SOURCE_ROOT=\"${CMAKE_SOURCE_DIR}\"" "TARVELLO_BUILD_ROOT=\"${CMAKE_BINARY_DIR}\"")
   endif()
-  set(defs "TARVELLO_SOURCE_ROOT=\"${CMAKE_SOURCE_DIR}\"" "TARVELLO_BUILD_ROOT=\"${CMAKE_BINARY_DIR}\"")
-  if(A_SOURCES)
-    set_property(SOURCE ${A_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS ${defs})
-  else()
-    target_compile_definitions(${target} PRIVATE ${defs})
-  endif()
+endfunction()
+
+# tv_path_definitions(target NAME=value ...): compile definitions that hold paths of
+# this checkout or build tree. Each goes only to the target's sources that name the
+# macro (a target-wide path would make every object of it differ between clones for
+# the compiler cache); one that no source names goes to the whole target.
+function(tv_path_definitions target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(def IN LISTS ARGN)
+    string(REGEX REPLACE "=.*" "" macro "${def}")
+    set(users)
+    foreach(source IN LISTS sources)
+      set(path "${source}")
+      if(NOT IS_ABSOLUTE "${path}")
+        set(path "${dir}/${source}")
+      endif()
+      if(EXISTS "${path}")
+        file(STRINGS "${path}" hits REGEX "${macro}")
+        if(hits)
+          list(APPEND users "${source}")
+        endif()
+      endif()
+    endforeach()
+    if(users)
+      set_property(SOURCE ${users} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${def}")
+    else()
+      target_compile_definitions(${target} PRIVATE "${def}")
+    endif()
+  endforeach()
 endfunction()
 
 # Adds each listed folder that has a CMakeLists.txt, in the order given.
@@ -65,6 +88,23 @@ function(tv_library name)
   tv_warnings(${name})
 endfunction()
 
+# Test sources spend most of their compile time parsing GoogleTest, the standard
+# library, JSON and Qt: one precompiled header per test target cuts that by about a
+# third. Native tests never see Qt.
+option(TARVELLO_TEST_PCH "Precompile the common headers of test targets" ON)
+function(tv_test_precompiled_headers target)
+  if(NOT TARVELLO_TEST_PCH)
+    return()
+  endif()
+  set(headers <algorithm> <filesystem> <functional> <map> <memory> <optional> <string> <vector>
+              <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/native/" native_at)
+  if(NOT native_at EQUAL 0)
+    list(APPEND headers <QByteArray> <QCoreApplication> <QDateTime> <QFuture> <QList> <QString>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # tv_test(name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable per module, registered with CTest under its name.
 function(tv_test name)
@@ -72,6 +112,7 @@ function(tv_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   tv_warnings(${name})
+  tv_test_precompiled_headers(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" ${A_ENV})
   if(TARVELLO_SANITIZE)

@@ -7,7 +7,6 @@
 #include "audio/audio_file_reader.hpp"
 #include "audio/audio_limits.hpp"
 #include "audio/audio_prep_error.hpp"
-#include "synthesis/neural_tts_error.hpp"
 #include "audio/pcm_edit.hpp"
 #include "audio/sha256.hpp"
 #include "audio/stretch_cache_entry.hpp"
@@ -89,7 +88,7 @@ StretchedAudio AudioStretch::stretch(const std::string& wavPath, double factor,
 
     const std::vector<float> stretched =
         stretcher_(source.samples, static_cast<double>(source.sampleRate), static_cast<float>(factor));
-    if (stretched.empty()) throw NeuralTtsError::inferenceFailed("time-stretch produced no audio");
+    if (stretched.empty()) throw AudioStretchError::emptyOutput();
     const std::vector<float> output = PcmEdit::matchLevel(stretched, source.samples);
 
     const fs::path render = stretch_cache::renderPath(cacheDirectory_, key);

@@ -28,7 +28,8 @@ class AudioStretchError : public std::runtime_error {
         sourceUnreadable,
         sourceTooLong,
         writeFailed,
-        emptyAudio
+        emptyAudio,
+        emptyOutput
     };
 
     static AudioStretchError sourceMissing(const std::string& path) { return {Case::sourceMissing, path}; }
@@ -41,6 +42,9 @@ class AudioStretchError : public std::runtime_error {
     static AudioStretchError sourceTooLong(double seconds);
     static AudioStretchError writeFailed(const std::string& message) { return {Case::writeFailed, message}; }
     static AudioStretchError emptyAudio() { return {Case::emptyAudio, ""}; }
+    // The stretcher gave no samples. Its text reads as before, when the synthesis
+    // error carried it: "inferenceFailed: time-stretch produced no audio".
+    static AudioStretchError emptyOutput() { return {Case::emptyOutput, "time-stretch produced no audio"}; }
 
     Case kind() const { return kind_; }
     const std::string& message() const { return message_; }
@@ -69,7 +73,7 @@ class AudioStretch {
 
     // Throws AudioStretchError; std::filesystem::filesystem_error when the cache
     // folder cannot be created or a cached entry cannot be copied to outPath;
-    // NeuralTtsError (inferenceFailed) when the time-stretch yields nothing.
+    // AudioStretchError (emptyOutput) when the time-stretch yields nothing.
     StretchedAudio stretch(const std::string& wavPath, double factor,
                            const std::optional<std::string>& outPath = std::nullopt) const;
 

@@ -16,7 +16,9 @@ std::string shortestDecimal(double value) {
 }
 
 AudioStretchError::AudioStretchError(Case kind, std::string message)
-    : std::runtime_error(kind == Case::emptyAudio ? std::string("empty audio") : message),
+    : std::runtime_error(kind == Case::emptyAudio    ? std::string("empty audio")
+                         : kind == Case::emptyOutput ? "inferenceFailed: " + message
+                                                     : message),
       kind_(kind),
       message_(std::move(message)) {}
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 
-#include "synthesis/neural_tts_error.hpp"
 #include "audio/time_stretch.hpp"
 #include "audio/wav_writer.hpp"
 #include "audio_fixtures.hpp"
@@ -166,9 +165,10 @@ TEST_F(StretchTest, EmptyStretchOutputRaisesAndLeavesNoFile) {
     try {
         (void)stretcher.stretch(source, 1.5);
         ADD_FAILURE() << "no error";
-    } catch (const NeuralTtsError& error) {
-        EXPECT_EQ(error.kind(), NeuralTtsError::Case::inferenceFailed);
+    } catch (const AudioStretchError& error) {
+        EXPECT_EQ(error.kind(), AudioStretchError::Case::emptyOutput);
         EXPECT_EQ(error.message(), "time-stretch produced no audio");
+        EXPECT_STREQ(error.what(), "inferenceFailed: time-stretch produced no audio");
     }
     EXPECT_TRUE(filesIn(cache).empty());
 }
