@@ -39,9 +39,18 @@ QStringList hanFoldVariants(const QString& text, const PinyinFacility& facility)
         {u'揹', u'背'}, {u'徵', u'征'}, {u'侷', u'局'}, {u'覆', u'复'}, {u'俱', u'具'}, {u'座', u'坐'},
     };
     const QString first = foldHanScript(text, facility);
-    QString changed = text;
-    for (const auto& pair : kPairs) changed.replace(QChar(pair[0]), QChar(pair[1]));
-    if (changed != text) {
+    // Called for every syllable of a text: copy only when a character of the table occurs.
+    QString changed;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        for (const auto& pair : kPairs) {
+            if (text[i] == QChar(pair[0])) {
+                if (changed.isNull()) changed = text;
+                changed[i] = QChar(pair[1]);
+                break;
+            }
+        }
+    }
+    if (!changed.isNull()) {
         const QString second = foldHanScript(changed, facility);
         if (second != first) return {first, second};
     }

@@ -1,14 +1,31 @@
 #include "tarvello_mandarin_readings/mandarin_pinyin_dictionary.hpp"
 
 #include <QPromise>
-#include <QRegularExpression>
 
 namespace tarvello::mandarin {
 namespace {
 
 char32_t firstCodePoint(const QString& text) {
-    const QList<uint> ucs4 = text.toUcs4();
-    return ucs4.isEmpty() ? 0 : char32_t(ucs4.front());
+    if (text.isEmpty()) return 0;
+    if (text[0].isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate()) {
+        return QChar::surrogateToUcs4(text[0], text[1]);
+    }
+    return text[0].unicode();
+}
+
+QStringList splitOnWhitespace(const QString& text) {
+    QStringList pieces;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text[i].isSpace();
+        if (space && start >= 0) {
+            pieces.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return pieces;
 }
 
 }  // namespace
@@ -18,13 +35,23 @@ QString MandarinReading::toString() const {
 }
 
 std::optional<MandarinReading> parseMandarinReading(const QString& numbered) {
-    static const QRegularExpression kPattern(QStringLiteral("^([a-zü]+)([1-5])$"));
-    const QString lower = numbered.toLower();
-    const QRegularExpressionMatch match = kPattern.match(lower);
-    if (!match.hasMatch()) return std::nullopt;
-    QString pinyin = match.captured(1);
-    pinyin.replace(QLatin1Char('v'), QChar(u'ü'));
-    const int tone = match.captured(2).toInt();
+    // Letters a–z, ü or v, then exactly one tone digit; runs once per syllable of a text.
+    const qsizetype letters = numbered.size() - 1;
+    if (letters < 1) return std::nullopt;
+    const QChar digit = numbered[letters];
+    if (digit < u'1' || digit > u'5') return std::nullopt;
+    QString pinyin(letters, Qt::Uninitialized);
+    for (qsizetype i = 0; i < letters; ++i) {
+        const QChar c = numbered[i].toLower();
+        if (c == u'v' || c == u'ü') {
+            pinyin[i] = QChar(u'ü');
+        } else if (c >= u'a' && c <= u'z') {
+            pinyin[i] = c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const int tone = digit.unicode() - u'0';
     return MandarinReading{pinyin, tone == 5 ? 0 : tone};
 }
 
@@ -53,8 +80,7 @@ QList<std::optional<MandarinReading>> MandarinPinyinDictionary::readingsFor(
         if (run.isEmpty()) return;
         QString characters;
         for (qsizetype index : run) characters += tokens[index].text;
-        static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
-        const QStringList pieces = facility_->convertRun(characters).split(kSpaces, Qt::SkipEmptyParts);
+        const QStringList pieces = splitOnWhitespace(facility_->convertRun(characters));
         QList<MandarinReading> parsed;
         for (const QString& piece : pieces) {
             const auto reading = parseMandarinReading(piece);
@@ -87,7 +113,7 @@ QList<std::optional<MandarinReading>> MandarinPinyinDictionary::readingsFor(
 }
 
 bool MandarinPinyinDictionary::isPolyphone(const QString& character) const {
-    return facility_->readingsOf(firstCodePoint(character)).size() >= 2;
+    return facility_->readingCount(firstCodePoint(character)) >= 2;
 }
 
 }  // namespace tarvello::mandarin

@@ -49,6 +49,11 @@ bool UnihanPinyinFacility::hasCharacter(char32_t character) const {
     return characterIndex(character) >= 0;
 }
 
+qsizetype UnihanPinyinFacility::readingCount(char32_t character) const {
+    const std::ptrdiff_t index = characterIndex(character);
+    return index < 0 ? 0 : qsizetype(unihan::tables().offsets[index + 1] - unihan::tables().offsets[index]);
+}
+
 QString UnihanPinyinFacility::convertRun(const QString& characters) const {
     const unihan::Tables& t = unihan::tables();
     QString out;

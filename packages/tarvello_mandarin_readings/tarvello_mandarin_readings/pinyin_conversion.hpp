@@ -21,13 +21,16 @@ class PinyinFacility {
     // (5 = neutral, "ü" written "v"), preferred first; empty for an unknown character.
     virtual QStringList readingsOf(char32_t character) const = 0;
     virtual bool hasCharacter(char32_t character) const = 0;
+    // The number of readingsOf(character), without building them.
+    virtual qsizetype readingCount(char32_t character) const { return readingsOf(character).size(); }
     // The run read as tone-numbered syllables separated by single spaces.
     virtual QString convertRun(const QString& characters) const = 0;
     // The simplified form, or the character itself when it has none.
     virtual char32_t simplifiedOf(char32_t character) const = 0;
 };
 
-// The facility over Unicode's Unihan readings (kMandarin first, then by frequency).
+// The facility over Unicode's Unihan readings (kMandarin first, then the standard dictionary
+// and usage counts).
 // Unihan has no phrase readings, so a run gives each character's first reading;
 // phrase readings come from the curated lexicon's contexts instead.
 class UnihanPinyinFacility final : public PinyinFacility {
@@ -38,6 +41,7 @@ class UnihanPinyinFacility final : public PinyinFacility {
     QString providerVersion() const override;
     QStringList readingsOf(char32_t character) const override;
     bool hasCharacter(char32_t character) const override;
+    qsizetype readingCount(char32_t character) const override;
     QString convertRun(const QString& characters) const override;
     char32_t simplifiedOf(char32_t character) const override;
 };

@@ -5,8 +5,9 @@ Usage: generate_unihan_readings.py READINGS VARIANTS OUTPUT.cpp
 
 READINGS and VARIANTS are Unihan_Readings.txt and Unihan_Variants.txt, plain, .bz2 or
 inside a .zip. The output holds, per Han character, its tone-numbered readings in order
-of preference (kMandarin, then kHanyuPinlu by frequency, then kTGHZ2013; kXHC1983 and
-kHanyuPinyin only for characters none of those read), and each traditional character's
+of preference (kMandarin, then kTGHZ2013, then kHanyuPinlu by frequency without the
+neutral-tone reductions of readings already listed; kXHC1983 and kHanyuPinyin only for
+characters none of those read), and each traditional character's
 simplified form.
 """
 
@@ -17,7 +18,7 @@ import unicodedata
 import zipfile
 
 TONE_MARKS = {"\u0304": 1, "\u0301": 2, "\u030c": 3, "\u0300": 4}
-PRIMARY = ("kMandarin", "kHanyuPinlu", "kTGHZ2013")
+PRIMARY = ("kMandarin", "kTGHZ2013", "kHanyuPinlu")
 FALLBACK = ("kXHC1983", "kHanyuPinyin")
 
 
@@ -90,8 +91,14 @@ def read_readings(path):
                 if tag in tags:
                     for marked in field_readings(tag, tags[tag]):
                         reading = numbered(marked)
-                        if reading and reading not in ordered:
-                            ordered.append(reading)
+                        if not reading or reading in ordered:
+                            continue
+                        # Usage counts list the neutral-tone reduction of a syllable (天 in
+                        # 今天) as a reading of its own; it is not a second reading.
+                        if tag == "kHanyuPinlu" and reading.endswith("5") and any(
+                                r[:-1] == reading[:-1] for r in ordered):
+                            continue
+                        ordered.append(reading)
             if ordered:
                 break
         if ordered:
