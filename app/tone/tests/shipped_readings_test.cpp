@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "data/pinyin_chart.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
 #include "data/tests/registry_fixture.hpp"
 #include "tarvello_mandarin_readings/han_script.hpp"
+#include "tone/mandarin_target_notation.hpp"
 #include "tone/tone_targets.hpp"
 
 using namespace tarvello::app;
@@ -56,4 +58,14 @@ TEST(ShippedMandarinReadings, CoverTheLexiconAndTheBuiltInScripts) {
         }
     }
     EXPECT_GE(scripts, 2);
+}
+
+// The pinyin chart's cells read through the syllable IPA the chart is given in the App.
+TEST(ShippedMandarinReadings, EveryPinyinChartCellHasItsIpa) {
+    for (const PinyinChartCell& cell : allPinyinChartCells()) {
+        const std::optional<QString> learner = cell.learnerIpa(mandarinBroadSyllableIpa);
+        EXPECT_EQ(learner.has_value() && !learner->isEmpty(), cell.unitId != u"tone_5")
+            << cell.unitId.toStdString();
+        EXPECT_FALSE(cell.demoIpa(mandarinBroadSyllableIpa).isEmpty()) << cell.unitId.toStdString();
+    }
 }
