@@ -7,12 +7,26 @@
 namespace tarvello::mandarin {
 namespace {
 
-// Index of the character in the table, or -1.
+// The character's number in the tables, or -1.
 std::ptrdiff_t characterIndex(char32_t character) {
     const unihan::Tables& t = unihan::tables();
-    const char32_t* end = t.characters + t.characterCount;
-    const char32_t* found = std::lower_bound(t.characters, end, character);
-    return found != end && *found == character ? found - t.characters : -1;
+    const char32_t* end = t.runStarts + t.runCount;
+    const char32_t* after = std::upper_bound(t.runStarts, end, character);
+    if (after == t.runStarts) return -1;
+    const std::size_t run = std::size_t(after - t.runStarts) - 1;
+    const std::size_t index = t.runBases[run] + (character - t.runStarts[run]);
+    const std::size_t runEnd = run + 1 < t.runCount ? t.runBases[run + 1] : t.characterCount;
+    return index < runEnd ? std::ptrdiff_t(index) : -1;
+}
+
+// The extra readings of a character: [begin, end) in `extraReadings`, empty for none.
+std::pair<std::uint16_t, std::uint16_t> extraRange(std::ptrdiff_t index) {
+    const unihan::Tables& t = unihan::tables();
+    const std::uint16_t* end = t.extraCharacters + t.extraCount;
+    const std::uint16_t* found = std::lower_bound(t.extraCharacters, end, std::uint16_t(index));
+    if (found == end || *found != index) return {0, 0};
+    const std::size_t k = std::size_t(found - t.extraCharacters);
+    return {t.extraOffsets[k], t.extraOffsets[k + 1]};
 }
 
 QString readingText(std::uint16_t code) {
@@ -39,9 +53,9 @@ QStringList UnihanPinyinFacility::readingsOf(char32_t character) const {
     const std::ptrdiff_t index = characterIndex(character);
     if (index < 0) return {};
     const unihan::Tables& t = unihan::tables();
-    QStringList readings;
-    for (std::uint32_t i = t.offsets[index]; i < t.offsets[index + 1]; ++i)
-        readings.append(readingText(t.readings[i]));
+    QStringList readings{readingText(t.firstReadings[index])};
+    const auto [begin, end] = extraRange(index);
+    for (std::uint16_t i = begin; i < end; ++i) readings.append(readingText(t.extraReadings[i]));
     return readings;
 }
 
@@ -51,7 +65,9 @@ bool UnihanPinyinFacility::hasCharacter(char32_t character) const {
 
 qsizetype UnihanPinyinFacility::readingCount(char32_t character) const {
     const std::ptrdiff_t index = characterIndex(character);
-    return index < 0 ? 0 : qsizetype(unihan::tables().offsets[index + 1] - unihan::tables().offsets[index]);
+    if (index < 0) return 0;
+    const auto [begin, end] = extraRange(index);
+    return 1 + (end - begin);
 }
 
 QString UnihanPinyinFacility::convertRun(const QString& characters) const {
@@ -63,7 +79,7 @@ QString UnihanPinyinFacility::convertRun(const QString& characters) const {
         if (index < 0) {
             out += QString::fromUcs4(&c, 1);
         } else {
-            out += readingText(t.readings[t.offsets[index]]);
+            out += readingText(t.firstReadings[index]);
         }
     }
     return out;

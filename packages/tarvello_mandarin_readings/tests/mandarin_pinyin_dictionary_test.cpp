@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_facility.hpp"
+#include "tarvello_mandarin_readings/han_script.hpp"
 #include "tarvello_mandarin_readings/mandarin_pinyin_dictionary.hpp"
 
 using namespace tarvello::mandarin;
@@ -111,4 +112,23 @@ TEST(MandarinPinyinDictionary, PolyphonesAndUnihanReadings) {
     EXPECT_EQ(unihan.simplifiedOf(U'說'), U'说');
     EXPECT_EQ(unihan.simplifiedOf(U'说'), U'说');
     EXPECT_FALSE(unihan.providerVersion().isEmpty());
+}
+
+// Every Han code point of the generated tables: lookups agree and every reading parses.
+TEST(UnihanPinyinFacility, GeneratedTablesAreConsistent) {
+    const UnihanPinyinFacility& unihan = UnihanPinyinFacility::instance();
+    int known = 0;
+    for (char32_t c = 0x3400; c <= 0x2EBEF; ++c) {
+        if (!isHanRune(c)) continue;
+        const QStringList readings = unihan.readingsOf(c);
+        ASSERT_EQ(unihan.hasCharacter(c), !readings.isEmpty()) << std::hex << unsigned(c);
+        ASSERT_EQ(unihan.readingCount(c), readings.size()) << std::hex << unsigned(c);
+        for (const QString& reading : readings) {
+            ASSERT_TRUE(parseMandarinReading(reading))
+                << std::hex << unsigned(c) << ' ' << reading.toStdString();
+        }
+        known += readings.isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(known, 40000);
+    for (char32_t c : {0x3400u - 1, 0x2EBF0u, 0x41u}) EXPECT_FALSE(unihan.hasCharacter(c));
 }
