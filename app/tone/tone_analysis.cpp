@@ -250,11 +250,20 @@ ToneAnalysis analyzeTones(const QList<double>& f0Hz, int hopMs, const QString& l
 }
 
 ToneAnalyzer makeToneAnalyzer(std::function<std::shared_ptr<const MandarinLexicon>()> lexicon) {
+    if (!lexicon) {
+        lexicon = []() -> std::shared_ptr<const MandarinLexicon> {
+            try {
+                return MandarinLexicon::loadFromAsset().result();
+            } catch (const std::exception&) {
+                return nullptr;  // a later take tries the load again
+            }
+        };
+    }
     return [lexicon = std::move(lexicon)](
                const TakeAnalysisFields& result, const std::string& languageCode,
                const std::string& expectedText,
                const std::optional<std::string>& qualityLabel) -> std::optional<nlohmann::ordered_json> {
-        const std::shared_ptr<const MandarinLexicon> loaded = lexicon ? lexicon() : nullptr;
+        const std::shared_ptr<const MandarinLexicon> loaded = lexicon();
         if (!loaded) return std::nullopt;
         std::optional<QString> label;
         if (qualityLabel) label = QString::fromStdString(*qualityLabel);

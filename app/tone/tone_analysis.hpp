@@ -70,7 +70,8 @@ ToneAnalysis analyzeTones(const QList<double>& f0Hz, int hopMs, const QString& l
                           const std::optional<QString>& recordingQualityLabel, const QString& targetText);
 
 // The analyzer the capture writer stores takes with; `lexicon` gives the loaded lexicon,
-// or null when it failed to load (the take then records "no_targets").
-ToneAnalyzer makeToneAnalyzer(std::function<std::shared_ptr<const MandarinLexicon>()> lexicon);
+// or null when it failed to load (the take then records "no_targets"). By default the
+// shipped lexicon, loaded on first use.
+ToneAnalyzer makeToneAnalyzer(std::function<std::shared_ptr<const MandarinLexicon>()> lexicon = {});
 
 }  // namespace tarvello::app

@@ -210,6 +210,9 @@ TEST(ToneAnalysisJson, AnalyzerStoresTakesAndReportsAMissingLexicon) {
                                                 makeToneAnalyzer([&] { return shared; }));
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)["syllables"].size(), 2u);
+    const auto shipped = computeToneAnalysisJson(std::string("你好"), "zh-CN", fields, makeToneAnalyzer());
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ((*shipped)["syllables"][1]["target"]["provider"], "unihan");
     const auto withoutLexicon = computeToneAnalysisJson(std::string("你好"), "zh-CN", fields,
                                                         makeToneAnalyzer([] { return nullptr; }));
     EXPECT_EQ((*withoutLexicon)["unavailable_reason"], "no_targets");
