@@ -73,6 +73,10 @@ TEST(HanScript, FoldingKeepsLengthAndOffsets) {
     EXPECT_EQ(foldHanScript(QStringLiteral("我們說x"), facility), QStringLiteral("我们说x"));
     // A simplified form outside the BMP would shift the offsets: the character stays.
     EXPECT_EQ(foldHanScript(QStringLiteral("龍們"), facility), QStringLiteral("龍们"));
+    // A character beyond the BMP is kept even when its simplified form is one unit:
+    // replacing it would shift every later offset.
+    facility.simplified.insert(0x20001, U'们');
+    EXPECT_EQ(foldHanScript(QStringLiteral("𠀁們"), facility), QStringLiteral("𠀁们"));
 }
 
 TEST(HanScript, FoldingWithUnihan) {
