@@ -20,6 +20,11 @@ QString textKeyName(TextKey key)
         TV_KEY(phonemeErStressed) TV_KEY(phonemeErUnstressed) TV_KEY(phonemeLongEe) TV_KEY(phonemeShortI)
         TV_KEY(phonemeLongOo) TV_KEY(phonemeShortOo) TV_KEY(phonemeShortA) TV_KEY(phonemeShortE)
         TV_KEY(phonemeFinalT) TV_KEY(phonemeFinalD) TV_KEY(phonemeFinalK) TV_KEY(phonemeFinalG)
+        TV_KEY(toneShapeLevel) TV_KEY(toneShapeRising) TV_KEY(toneShapeDipping) TV_KEY(toneShapeFalling)
+        TV_KEY(toneShapeNeutral) TV_KEY(toneSandhiNote) TV_KEY(curriculumMandarinToneLabel)
+        TV_KEY(toneObserveUnavailable) TV_KEY(toneObserveNoTargets) TV_KEY(toneObserveNoF0)
+        TV_KEY(toneObserveNoAlignment) TV_KEY(toneObservePoorQuality) TV_KEY(readingAidPinyin)
+        TV_KEY(readingAidFurigana)
     }
 #undef TV_KEY
     return {};

@@ -53,6 +53,21 @@ enum class TextKey {
     phonemeFinalD,
     phonemeFinalK,
     phonemeFinalG,
+    // Mandarin tones and reading aids.
+    toneShapeLevel,
+    toneShapeRising,
+    toneShapeDipping,
+    toneShapeFalling,
+    toneShapeNeutral,
+    toneSandhiNote,               // arguments: the dictionary tone number, the shape label of the tone here
+    curriculumMandarinToneLabel,  // arguments: the tone number, the example syllable
+    toneObserveUnavailable,
+    toneObserveNoTargets,
+    toneObserveNoF0,
+    toneObserveNoAlignment,
+    toneObservePoorQuality,
+    readingAidPinyin,
+    readingAidFurigana,
 };
 
 // The catalogue's key name of a text ("l1English", ...).

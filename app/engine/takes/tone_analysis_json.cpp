@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "data/language_registry.hpp"
+#include "tarvello_mandarin_readings/han_script.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -12,17 +13,10 @@ nlohmann::ordered_json unavailable(const char* reason) {
     return {{"version", 1}, {"targets_version", 1}, {"observe_only", true}, {"unavailable_reason", reason}};
 }
 
-bool isHan(char32_t c) {
-    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0x20000 && c <= 0x2EBEF);
-}
-
 }  // namespace
 
 bool containsHanScript(const std::string& text) {
-    for (char32_t c : QString::fromStdString(text).toUcs4())
-        if (isHan(c)) return true;
-    return false;
+    return mandarin::containsHanScript(QString::fromStdString(text));
 }
 
 bool isMandarinTargetLanguage(const std::optional<std::string>& languageCode) {
