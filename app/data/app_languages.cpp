@@ -8,11 +8,11 @@
 
 namespace tarvello::app {
 
-const QList<UiLanguageOption>& uiLanguageOptions()
-{
+const QList<UiLanguageOption>& uiLanguageOptions() {
     static const QList<UiLanguageOption> options = [] {
         QList<UiLanguageOption> built;
-        for (const char* code : {"en", "fr", "ru", "lt", "nl", "zh", "pt", "de", "ja", "ko", "it", "tr", "es"}) {
+        for (const char* code :
+             {"en", "fr", "ru", "lt", "nl", "zh", "pt", "de", "ja", "ko", "it", "tr", "es"}) {
             built.append({QString::fromLatin1(code), QLocale(QString::fromLatin1(code))});
         }
         return built;
@@ -20,8 +20,7 @@ const QList<UiLanguageOption>& uiLanguageOptions()
     return options;
 }
 
-QLocale localeForUiLanguage(const QString& code)
-{
+QLocale localeForUiLanguage(const QString& code) {
     const QString normalized = code.trimmed().toLower();
     for (const UiLanguageOption& option : uiLanguageOptions()) {
         if (option.code == normalized) {
@@ -31,8 +30,7 @@ QLocale localeForUiLanguage(const QString& code)
     return QLocale(QStringLiteral("en"));
 }
 
-QString uiLanguageCodeForLocale(const QLocale& locale)
-{
+QString uiLanguageCodeForLocale(const QLocale& locale) {
     const QString code = QLocale::languageToCode(locale.language()).trimmed().toLower();
     for (const UiLanguageOption& option : uiLanguageOptions()) {
         if (option.code == code) {
@@ -42,37 +40,33 @@ QString uiLanguageCodeForLocale(const QLocale& locale)
     return QStringLiteral("en");
 }
 
-QString uiLanguageNativeName(const QString& code)
-{
+QString uiLanguageNativeName(const QString& code) {
     static const QHash<QString, QString> names = indexRows(uiLanguageNativeNameRows());
     return names.value(code.trimmed().toLower(), QStringLiteral("English"));
 }
 
-QSet<QString> defaultLanguageStages()
-{
+QSet<QString> defaultLanguageStages() {
     return {QStringLiteral("supported"), QStringLiteral("early"), QStringLiteral("limited")};
 }
 
-QList<PracticeLanguageOption> activePracticeLanguageOptions(const QSet<QString>& enabledStages)
-{
+QList<PracticeLanguageOption> activePracticeLanguageOptions(const QSet<QString>& enabledStages) {
     QList<PracticeLanguageOption> options;
     for (const LanguageEntry& entry : LanguageRegistry::instance().entries) {
         if (enabledStages.isEmpty() || enabledStages.contains(entry.stage.trimmed().toLower())) {
-            options.append({entry.canonical, entry.displayName + QStringLiteral(" · ") + entry.canonical, entry.stage});
+            options.append(
+                {entry.canonical, entry.displayName + QStringLiteral(" · ") + entry.canonical, entry.stage});
         }
     }
     return options;
 }
 
-QList<PracticeLanguageOption> activeNativeLanguageOptions(const QSet<QString>& enabledStages)
-{
+QList<PracticeLanguageOption> activeNativeLanguageOptions(const QSet<QString>& enabledStages) {
     QList<PracticeLanguageOption> options{{QStringLiteral("other"), QStringLiteral("Other"), QString()}};
     options += activePracticeLanguageOptions(enabledStages);
     return options;
 }
 
-QString activeNativeLanguageSelection(const QString& code, const QSet<QString>& enabledStages)
-{
+QString activeNativeLanguageSelection(const QString& code, const QSet<QString>& enabledStages) {
     const QString other = QStringLiteral("other");
     const QString normalized = LanguageRegistry::normalize(code);
     if (normalized == other) {
@@ -86,15 +80,15 @@ QString activeNativeLanguageSelection(const QString& code, const QSet<QString>& 
         return *it;
     }
     if (auto entry = LanguageRegistry::instance().lookup(normalized)) {
-        if (auto it = byNormalizedCode.constFind(LanguageRegistry::normalize(entry->canonical)); it != byNormalizedCode.cend()) {
+        if (auto it = byNormalizedCode.constFind(LanguageRegistry::normalize(entry->canonical));
+            it != byNormalizedCode.cend()) {
             return *it;
         }
     }
     return other;
 }
 
-QString nativeLanguageForLocale(const QLocale& locale, const QSet<QString>& enabledStages)
-{
+QString nativeLanguageForLocale(const QLocale& locale, const QSet<QString>& enabledStages) {
     const QString language = QLocale::languageToCode(locale.language());
     const QString country = locale.territory() == QLocale::AnyTerritory
                                 ? QString()

@@ -33,9 +33,13 @@ QSet<QString> defaultLanguageStages();
 
 // `enabledStages` are the configuration's language stages (trimmed, lower-cased);
 // an empty set offers every language. These need the loaded registry.
-QList<PracticeLanguageOption> activePracticeLanguageOptions(const QSet<QString>& enabledStages = defaultLanguageStages());
-QList<PracticeLanguageOption> activeNativeLanguageOptions(const QSet<QString>& enabledStages = defaultLanguageStages());
-QString activeNativeLanguageSelection(const QString& code, const QSet<QString>& enabledStages = defaultLanguageStages());
-QString nativeLanguageForLocale(const QLocale& locale, const QSet<QString>& enabledStages = defaultLanguageStages());
+QList<PracticeLanguageOption> activePracticeLanguageOptions(
+    const QSet<QString>& enabledStages = defaultLanguageStages());
+QList<PracticeLanguageOption> activeNativeLanguageOptions(
+    const QSet<QString>& enabledStages = defaultLanguageStages());
+QString activeNativeLanguageSelection(const QString& code,
+                                      const QSet<QString>& enabledStages = defaultLanguageStages());
+QString nativeLanguageForLocale(const QLocale& locale,
+                                const QSet<QString>& enabledStages = defaultLanguageStages());
 
 }  // namespace tarvello::app

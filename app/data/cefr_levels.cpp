@@ -4,8 +4,7 @@
 
 namespace tarvello::app {
 
-QString normalizePracticeLevel(const std::optional<QString>& level)
-{
+QString normalizePracticeLevel(const std::optional<QString>& level) {
     static const QStringList kLevels{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"),
                                      QStringLiteral("B2"), QStringLiteral("C1")};
     const QString normalized = level ? level->trimmed().toUpper() : QString();

@@ -9,9 +9,9 @@ namespace tarvello::app {
 // Walks of the practice charts (sections of rows of optional cells): chart order,
 // row by row, left to right, gaps skipped.
 
-template <typename Section, typename Cell = typename decltype(Section::rows)::value_type::value_type::value_type>
-QList<Cell> chartCellsInOrder(const QList<Section>& sections)
-{
+template <typename Section,
+          typename Cell = typename decltype(Section::rows)::value_type::value_type::value_type>
+QList<Cell> chartCellsInOrder(const QList<Section>& sections) {
     QList<Cell> cells;
     for (const Section& section : sections) {
         for (const auto& row : section.rows) {
@@ -27,8 +27,7 @@ QList<Cell> chartCellsInOrder(const QList<Section>& sections)
 
 // The id of the first section holding a cell that `matches`.
 template <typename Section, typename Predicate>
-std::optional<QString> chartSectionWhere(const QList<Section>& sections, Predicate matches)
-{
+std::optional<QString> chartSectionWhere(const QList<Section>& sections, Predicate matches) {
     for (const Section& section : sections) {
         for (const auto& row : section.rows) {
             for (const auto& cell : row) {

@@ -4,8 +4,7 @@
 
 namespace tarvello::app {
 
-QList<IpaMarkNote> ipaMarkNotesIn(const QStringList& symbols)
-{
+QList<IpaMarkNote> ipaMarkNotesIn(const QStringList& symbols) {
     static const QHash<char32_t, IpaMarkNote> table = [] {
         QHash<char32_t, IpaMarkNote> built;
         for (const IpaMarkRow& row : ipaMarkRows()) {
@@ -20,7 +19,8 @@ QList<IpaMarkNote> ipaMarkNotesIn(const QStringList& symbols)
             if (it == table.cend()) {
                 continue;
             }
-            const bool seen = std::any_of(notes.cbegin(), notes.cend(), [&](const IpaMarkNote& n) { return n.mark == it->mark; });
+            const bool seen = std::any_of(notes.cbegin(), notes.cend(),
+                                          [&](const IpaMarkNote& n) { return n.mark == it->mark; });
             if (!seen) {
                 notes.append(*it);
             }

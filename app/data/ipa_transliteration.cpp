@@ -10,21 +10,20 @@ namespace tarvello::app {
 
 namespace {
 
-const QStringList& tableSymbolsLongestFirst()
-{
+const QStringList& tableSymbolsLongestFirst() {
     static const QStringList symbols = [] {
         QStringList built;
         for (const PhonemeDef& row : phonemeDefinitions()) {
             built.append(row.symbol);
         }
-        std::stable_sort(built.begin(), built.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        std::stable_sort(built.begin(), built.end(),
+                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
         return built;
     }();
     return symbols;
 }
 
-const QHash<QString, QString>& russianFallback()
-{
+const QHash<QString, QString>& russianFallback() {
     static const QHash<QString, QString> map = [] {
         QHash<QString, QString> built;
         for (const auto& [letter, cyrillic] : russianLetterFallbackRows()) {
@@ -35,8 +34,7 @@ const QHash<QString, QString>& russianFallback()
     return map;
 }
 
-QString labelOrFallback(const QString& canonical, const QString& l1, const QHash<QString, QString>& labels)
-{
+QString labelOrFallback(const QString& canonical, const QString& l1, const QHash<QString, QString>& labels) {
     if (auto it = labels.constFind(canonical); it != labels.cend()) {
         return *it;
     }
@@ -45,13 +43,11 @@ QString labelOrFallback(const QString& canonical, const QString& l1, const QHash
 
 }  // namespace
 
-QString cardFirstLanguage(const QString& code)
-{
+QString cardFirstLanguage(const QString& code) {
     return cardFirstLanguages().contains(code) ? code : QStringLiteral("en");
 }
 
-const QHash<QString, QString>& shortLabelsByFirstLanguage(const QString& firstLanguage)
-{
+const QHash<QString, QString>& shortLabelsByFirstLanguage(const QString& firstLanguage) {
     static const std::array<QHash<QString, QString>, 4> byL1 = [] {
         std::array<QHash<QString, QString>, 4> built;
         for (const PhonemeDef& row : phonemeDefinitions()) {
@@ -64,8 +60,7 @@ const QHash<QString, QString>& shortLabelsByFirstLanguage(const QString& firstLa
     return byL1.at(static_cast<size_t>(cardFirstLanguages().indexOf(cardFirstLanguage(firstLanguage))));
 }
 
-QString fallbackTranscriptToken(const QString& phone, const QString& firstLanguage)
-{
+QString fallbackTranscriptToken(const QString& phone, const QString& firstLanguage) {
     if (firstLanguage != QStringLiteral("ru")) {
         return phone;
     }
@@ -81,9 +76,9 @@ QString fallbackTranscriptToken(const QString& phone, const QString& firstLangua
     return out;
 }
 
-QStringList tokenizeIpaForTranslit(const QString& ipa, const QHash<QString, QString>& labels)
-{
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+QStringList tokenizeIpaForTranslit(const QString& ipa, const QHash<QString, QString>& labels) {
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     QString compact = ipa;
     compact.remove(whiteSpace);
     if (compact.isEmpty()) {
@@ -98,12 +93,14 @@ QStringList tokenizeIpaForTranslit(const QString& ipa, const QHash<QString, QStr
             keys.append(it.key());
         }
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
     QStringList tokens;
     qsizetype pos = 0;
     while (pos < compact.size()) {
         const QStringView rest = QStringView(compact).mid(pos);
-        auto key = std::find_if(keys.cbegin(), keys.cend(), [&](const QString& k) { return rest.startsWith(k); });
+        auto key =
+            std::find_if(keys.cbegin(), keys.cend(), [&](const QString& k) { return rest.startsWith(k); });
         if (key != keys.cend()) {
             tokens.append(*key);
             pos += key->size();
@@ -116,8 +113,7 @@ QStringList tokenizeIpaForTranslit(const QString& ipa, const QHash<QString, QStr
 }
 
 QString transliterateIpa(const QString& ipa, const QString& firstLanguage, const QString& targetLocale,
-                         const QString& separator)
-{
+                         const QString& separator) {
     const QString trimmed = ipa.trimmed();
     if (trimmed.isEmpty()) {
         return {};

@@ -4,8 +4,7 @@
 
 namespace tarvello::app {
 
-QString normalizePhonemeSymbol(const QString& text)
-{
+QString normalizePhonemeSymbol(const QString& text) {
     QString s = text.trimmed();
     while (s.startsWith(QLatin1Char('/')) && s.endsWith(QLatin1Char('/')) && s.size() >= 3) {
         s = s.mid(1, s.size() - 2).trimmed();
@@ -13,22 +12,19 @@ QString normalizePhonemeSymbol(const QString& text)
     return s;
 }
 
-QString phonemeDisplayLabel(const QString& symbol)
-{
+QString phonemeDisplayLabel(const QString& symbol) {
     const QString n = normalizePhonemeSymbol(symbol);
     return n.isEmpty() ? QStringLiteral("//") : QLatin1Char('/') + n + QLatin1Char('/');
 }
 
-QString phonemeHitDisplayLabel(const QString& symbol, int count)
-{
+QString phonemeHitDisplayLabel(const QString& symbol, int count) {
     return phonemeDisplayLabel(symbol) + QChar(0x00D7) + QString::number(count);
 }
 
-QSet<QString> allowedIpaCharactersFor(const QString& languageCode)
-{
+QSet<QString> allowedIpaCharactersFor(const QString& languageCode) {
     QSet<QString> allowed;
-    for (const char* base : {" ", ".", ",", ";", ":", "'", "-", "/", "[", "]", "(", ")", "ˈ", "ˌ", "ː", "ʲ",
-                             "˥", "˦", "˧", "˨", "˩", "ɑ", "ɡ", "ɚ"}) {
+    for (const char* base : {" ", ".", ",", ";", ":", "'", "-", "/", "[", "]", "(", ")",
+                             "ˈ", "ˌ", "ː", "ʲ", "˥", "˦", "˧", "˨", "˩", "ɑ", "ɡ", "ɚ"}) {
         allowed.insert(QString::fromUtf8(base));
     }
     for (const PhonemeInventoryEntry& entry : canonicalPhonemeInventoryFor(languageCode).entries) {
@@ -39,8 +35,7 @@ QSet<QString> allowedIpaCharactersFor(const QString& languageCode)
     return allowed;
 }
 
-bool isIpaTextForLanguage(const QString& text, const QString& languageCode)
-{
+bool isIpaTextForLanguage(const QString& text, const QString& languageCode) {
     if (text.trimmed().isEmpty()) {
         return false;
     }
@@ -50,7 +45,8 @@ bool isIpaTextForLanguage(const QString& text, const QString& languageCode)
         if (allowed.contains(character)) {
             continue;
         }
-        const bool asciiLetter = (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z');
+        const bool asciiLetter =
+            (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z');
         if (!asciiLetter || !allowed.contains(character.toLower())) {
             return false;
         }

@@ -8,8 +8,7 @@
 
 namespace tarvello::app {
 
-QString normalizeIpaVowelForChart(const QString& symbol)
-{
+QString normalizeIpaVowelForChart(const QString& symbol) {
     QString out = symbol;
     out.remove(QStringLiteral("ː"));
     out.remove(QStringLiteral("ˈ"));
@@ -19,8 +18,7 @@ QString normalizeIpaVowelForChart(const QString& symbol)
     return out;
 }
 
-std::optional<IpaVowelChartPoint> ipaVowelChartPointFor(const QString& symbol)
-{
+std::optional<IpaVowelChartPoint> ipaVowelChartPointFor(const QString& symbol) {
     const QString wanted = normalizeIpaVowelForChart(symbol);
     for (const PhonemeDef& row : phonemeDefinitions()) {
         if (row.chartPosition && normalizeIpaVowelForChart(row.symbol) == wanted) {
@@ -31,8 +29,7 @@ std::optional<IpaVowelChartPoint> ipaVowelChartPointFor(const QString& symbol)
     return std::nullopt;
 }
 
-int compareVowelPoints(const IpaVowelChartPoint& a, const IpaVowelChartPoint& b)
-{
+int compareVowelPoints(const IpaVowelChartPoint& a, const IpaVowelChartPoint& b) {
     if (a.y != b.y) return a.y < b.y ? -1 : 1;
     if (a.x != b.x) return a.x < b.x ? -1 : 1;
     return a.symbol.compare(b.symbol);
@@ -40,15 +37,15 @@ int compareVowelPoints(const IpaVowelChartPoint& a, const IpaVowelChartPoint& b)
 
 QList<IpaVowelChartPoint> ipaVowelChartPointsForLanguages(const QString& firstLanguage,
                                                           const std::optional<QString>& targetAccent,
-                                                          const QString& targetLanguage)
-{
+                                                          const QString& targetLanguage) {
     const auto s1 = targetLanguageShortCodeForAccent(firstLanguage);
     const auto s2 = targetLanguageShortCodeForAccent(targetLanguage);
     const auto p1 = targetAccentProfileFor(firstLanguage, std::nullopt);
     const auto p2 = targetAccentProfileFor(targetLanguage, targetAccent);
-    auto member = [](const std::optional<QString>& shortCode, const std::optional<TargetAccentProfile>& profile,
-                     const PhonemeDef& row) {
-        return shortCode && row.languages.contains(*shortCode) && (!profile || profile->phonemes.contains(row.symbol));
+    auto member = [](const std::optional<QString>& shortCode,
+                     const std::optional<TargetAccentProfile>& profile, const PhonemeDef& row) {
+        return shortCode && row.languages.contains(*shortCode) &&
+               (!profile || profile->phonemes.contains(row.symbol));
     };
     QList<IpaVowelChartPoint> points;
     for (const PhonemeDef& row : phonemeDefinitions()) {
@@ -70,8 +67,7 @@ QList<IpaVowelChartPoint> ipaVowelChartPointsForLanguages(const QString& firstLa
     return points;
 }
 
-QString vowelChartLanguageLabel(const QString& languageCode)
-{
+QString vowelChartLanguageLabel(const QString& languageCode) {
     return targetLanguageShortCodeForAccent(languageCode).value_or(languageCode).toUpper();
 }
 

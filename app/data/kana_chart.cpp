@@ -4,25 +4,22 @@
 
 namespace tarvello::app {
 
-const QList<KanaChartSection>& kanaChartSections()
-{
+const QList<KanaChartSection>& kanaChartSections() {
     static const QList<KanaChartSection> sections = buildKanaChartSections();
     return sections;
 }
 
-const QList<KanaChartCell>& allKanaChartCells()
-{
+const QList<KanaChartCell>& allKanaChartCells() {
     static const QList<KanaChartCell> cells = chartCellsInOrder(kanaChartSections());
     return cells;
 }
 
-std::optional<QString> kanaChartSectionForUnit(const QString& unit)
-{
-    return chartSectionWhere(kanaChartSections(), [&](const KanaChartCell& cell) { return cell.kana == unit; });
+std::optional<QString> kanaChartSectionForUnit(const QString& unit) {
+    return chartSectionWhere(kanaChartSections(),
+                             [&](const KanaChartCell& cell) { return cell.kana == unit; });
 }
 
-std::optional<KanaChartCell> kanaChartCellForUnit(const QString& unit)
-{
+std::optional<KanaChartCell> kanaChartCellForUnit(const QString& unit) {
     for (const KanaChartCell& cell : allKanaChartCells()) {
         if (cell.kana == unit) {
             return cell;
@@ -31,8 +28,7 @@ std::optional<KanaChartCell> kanaChartCellForUnit(const QString& unit)
     return std::nullopt;
 }
 
-std::optional<QString> kanaAudioBankId(const KanaChartCell& cell)
-{
+std::optional<QString> kanaAudioBankId(const KanaChartCell& cell) {
     if (cell.bank) {
         return cell.bank;
     }

@@ -12,9 +12,9 @@ enum class KanaCaveat {
 };
 
 struct KanaChartCell {
-    QString kana;    // also the unit name of kana practice
-    QString romaji;  // Hepburn
-    QString ipa;     // broad IPA without slashes
+    QString kana;                 // also the unit name of kana practice
+    QString romaji;               // Hepburn
+    QString ipa;                  // broad IPA without slashes
     std::optional<QString> bank;  // syllable audio-bank id (equals romaji where present)
     std::optional<KanaCaveat> caveat;
     std::optional<QString> sameAs;
@@ -22,7 +22,7 @@ struct KanaChartCell {
 };
 
 struct KanaChartSection {
-    QString id;  // "KanaGojuon", "KanaDakuten", "KanaYoon"
+    QString id;                                       // "KanaGojuon", "KanaDakuten", "KanaYoon"
     QList<QList<std::optional<KanaChartCell>>> rows;  // none is a gap in the grid
 };
 

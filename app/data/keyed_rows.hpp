@@ -9,8 +9,7 @@ namespace tarvello::app {
 
 // An index over (key, value) table rows; a later row replaces an earlier one.
 template <typename T>
-QHash<QString, T> indexRows(const QList<QPair<QString, T>>& rows)
-{
+QHash<QString, T> indexRows(const QList<QPair<QString, T>>& rows) {
     QHash<QString, T> hash;
     for (const auto& [key, value] : rows) {
         hash.insert(key, value);

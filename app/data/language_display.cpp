@@ -12,31 +12,27 @@ namespace tarvello::app {
 
 namespace {
 
-std::optional<LanguageEntry> registryEntry(const QString& code)
-{
+std::optional<LanguageEntry> registryEntry(const QString& code) {
     if (!LanguageRegistry::isLoaded()) {
         return std::nullopt;
     }
     return LanguageRegistry::instance().lookup(code);
 }
 
-QString registryCanonicalOr(const QString& code)
-{
+QString registryCanonicalOr(const QString& code) {
     if (auto entry = registryEntry(code)) {
         return entry->canonical;
     }
     return code;
 }
 
-bool usesRussianLanguageLabels(const InterfaceTexts& texts)
-{
+bool usesRussianLanguageLabels(const InterfaceTexts& texts) {
     return texts.localeName.startsWith(QStringLiteral("ru"));
 }
 
 }  // namespace
 
-QString languageFamilyForDisplay(const QString& code)
-{
+QString languageFamilyForDisplay(const QString& code) {
     const QString normalized = LanguageRegistry::normalize(code);
     if (normalized.isEmpty()) {
         return {};
@@ -47,8 +43,7 @@ QString languageFamilyForDisplay(const QString& code)
     return baseLanguageCode(normalized, QString());
 }
 
-QString localizedLanguageShortLabel(const InterfaceTexts& texts, const QString& code)
-{
+QString localizedLanguageShortLabel(const InterfaceTexts& texts, const QString& code) {
     static const QHash<QString, QString> russian = indexRows(russianShortLabelRows());
     const QString family = languageFamilyForDisplay(code);
     if (usesRussianLanguageLabels(texts) && russian.contains(family)) {
@@ -57,8 +52,7 @@ QString localizedLanguageShortLabel(const InterfaceTexts& texts, const QString& 
     return family.toUpper();
 }
 
-std::optional<QString> regionLabel(const QString& code)
-{
+std::optional<QString> regionLabel(const QString& code) {
     static const QHash<QString, QString> regions = indexRows(regionLabelRows());
     const QString normalized = LanguageRegistry::normalize(registryCanonicalOr(code));
     if (!normalized.contains(QLatin1Char('-'))) {
@@ -71,13 +65,14 @@ std::optional<QString> regionLabel(const QString& code)
     return std::nullopt;
 }
 
-QString localizedPracticeLanguageDisplayName(const InterfaceTexts& texts, const QString& code)
-{
-    static const QHash<QString, TextKey> localized{
-        {QStringLiteral("en"), TextKey::l1English},           {QStringLiteral("fr"), TextKey::l1French},
-        {QStringLiteral("ru"), TextKey::l1Russian},           {QStringLiteral("es"), TextKey::l1Spanish},
-        {QStringLiteral("de"), TextKey::l1German},            {QStringLiteral("lt"), TextKey::uiLanguageLithuanian},
-        {QStringLiteral("nl"), TextKey::uiLanguageDutch}};
+QString localizedPracticeLanguageDisplayName(const InterfaceTexts& texts, const QString& code) {
+    static const QHash<QString, TextKey> localized{{QStringLiteral("en"), TextKey::l1English},
+                                                   {QStringLiteral("fr"), TextKey::l1French},
+                                                   {QStringLiteral("ru"), TextKey::l1Russian},
+                                                   {QStringLiteral("es"), TextKey::l1Spanish},
+                                                   {QStringLiteral("de"), TextKey::l1German},
+                                                   {QStringLiteral("lt"), TextKey::uiLanguageLithuanian},
+                                                   {QStringLiteral("nl"), TextKey::uiLanguageDutch}};
     const QString family = languageFamilyForDisplay(code);
     QString name;
     if (auto key = localized.constFind(family); key != localized.cend()) {
@@ -94,10 +89,10 @@ QString localizedPracticeLanguageDisplayName(const InterfaceTexts& texts, const 
     return name;
 }
 
-std::optional<QString> flagRegion(const QString& code)
-{
+std::optional<QString> flagRegion(const QString& code) {
     static const QHash<QString, QString> flags = indexRows(flagRegionRows());
-    const QStringList segments = LanguageRegistry::normalize(registryCanonicalOr(code)).split(QLatin1Char('-'));
+    const QStringList segments =
+        LanguageRegistry::normalize(registryCanonicalOr(code)).split(QLatin1Char('-'));
     if (segments.size() >= 2 && segments.at(1).size() == 2) {
         return segments.at(1);
     }

@@ -11,8 +11,7 @@
 #include "util/ipa/language_code.hpp"
 
 // The compiled-in assets must be registered explicitly from a static library.
-static void initDataAssets()
-{
+static void initDataAssets() {
     static const bool registered = [] {
         Q_INIT_RESOURCE(data_assets);
         return true;
@@ -24,19 +23,16 @@ namespace tarvello::app {
 
 namespace {
 
-std::shared_ptr<const LanguageRegistry>& registrySlot()
-{
+std::shared_ptr<const LanguageRegistry>& registrySlot() {
     static std::shared_ptr<const LanguageRegistry> slot;
     return slot;
 }
 
-[[noreturn]] void typeError(const QString& message)
-{
+[[noreturn]] void typeError(const QString& message) {
     throw LanguageRegistryParseError(LanguageRegistryParseError::Kind::type, message);
 }
 
-QString requiredText(const QJsonObject& object, const char* key, qsizetype index)
-{
+QString requiredText(const QJsonObject& object, const char* key, qsizetype index) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isString()) {
         typeError(QStringLiteral("languages[%1].%2 must be a text").arg(index).arg(QLatin1String(key)));
@@ -47,19 +43,15 @@ QString requiredText(const QJsonObject& object, const char* key, qsizetype index
 }  // namespace
 
 LanguageRegistryStateError::LanguageRegistryStateError()
-    : std::logic_error("LanguageRegistry not loaded. Call LanguageRegistry.ensureLoaded() in main() "
-                       "(in tests: load it in the test set-up, as app/data/tests/registry_fixture.hpp does) "
-                       "before using any target-language mapping.")
-{
-}
+    : std::logic_error(
+          "LanguageRegistry not loaded. Call LanguageRegistry.ensureLoaded() in main() "
+          "(in tests: load it in the test set-up, as app/data/tests/registry_fixture.hpp does) "
+          "before using any target-language mapping.") {}
 
 LanguageRegistryParseError::LanguageRegistryParseError(Kind kind, const QString& message)
-    : std::runtime_error(message.toStdString()), kind_(kind)
-{
-}
+    : std::runtime_error(message.toStdString()), kind_(kind) {}
 
-AssetLoader bundledAssetLoader()
-{
+AssetLoader bundledAssetLoader() {
     return [](const QString& path) {
         initDataAssets();
         QFile file(QStringLiteral(":/") + path);
@@ -70,13 +62,13 @@ AssetLoader bundledAssetLoader()
     };
 }
 
-QFuture<void> LanguageRegistry::ensureLoaded(const AssetLoader& loader)
-{
+QFuture<void> LanguageRegistry::ensureLoaded(const AssetLoader& loader) {
     QPromise<void> promise;
     promise.start();
     if (!registrySlot()) {
         try {
-            auto parsed = std::make_shared<const LanguageRegistry>(parse(loader(QStringLiteral("assets/languages.json"))));
+            auto parsed = std::make_shared<const LanguageRegistry>(
+                parse(loader(QStringLiteral("assets/languages.json"))));
             registrySlot() = std::move(parsed);
         } catch (...) {
             promise.setException(std::current_exception());
@@ -86,13 +78,13 @@ QFuture<void> LanguageRegistry::ensureLoaded(const AssetLoader& loader)
     return promise.future();
 }
 
-LanguageRegistry LanguageRegistry::parse(const QByteArray& json)
-{
+LanguageRegistry LanguageRegistry::parse(const QByteArray& json) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
-        throw LanguageRegistryParseError(LanguageRegistryParseError::Kind::format,
-                                         QStringLiteral("languages.json: %1 at offset %2").arg(error.errorString()).arg(error.offset));
+        throw LanguageRegistryParseError(
+            LanguageRegistryParseError::Kind::format,
+            QStringLiteral("languages.json: %1 at offset %2").arg(error.errorString()).arg(error.offset));
     }
     if (!document.isObject()) {
         typeError(QStringLiteral("languages.json must hold a JSON object"));
@@ -137,8 +129,7 @@ LanguageRegistry LanguageRegistry::parse(const QByteArray& json)
     return registry;
 }
 
-const LanguageRegistry& LanguageRegistry::instance()
-{
+const LanguageRegistry& LanguageRegistry::instance() {
     const auto& slot = registrySlot();
     if (!slot) {
         throw LanguageRegistryStateError();
@@ -146,18 +137,15 @@ const LanguageRegistry& LanguageRegistry::instance()
     return *slot;
 }
 
-bool LanguageRegistry::isLoaded()
-{
+bool LanguageRegistry::isLoaded() {
     return registrySlot() != nullptr;
 }
 
-QString LanguageRegistry::normalize(const QString& code)
-{
+QString LanguageRegistry::normalize(const QString& code) {
     return code.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
 }
 
-std::optional<QString> LanguageRegistry::familyForCode(const std::optional<QString>& code)
-{
+std::optional<QString> LanguageRegistry::familyForCode(const std::optional<QString>& code) {
     if (!code) {
         return std::nullopt;
     }
@@ -173,8 +161,7 @@ std::optional<QString> LanguageRegistry::familyForCode(const std::optional<QStri
     return baseLanguageCode(normalized, QString());
 }
 
-std::optional<LanguageEntry> LanguageRegistry::lookup(const QString& code) const
-{
+std::optional<LanguageEntry> LanguageRegistry::lookup(const QString& code) const {
     const QString normalized = normalize(code);
     if (normalized.isEmpty()) {
         return std::nullopt;
@@ -187,21 +174,18 @@ std::optional<LanguageEntry> LanguageRegistry::lookup(const QString& code) const
     return std::nullopt;
 }
 
-QString canonicalTargetLanguageCode(const LanguageRegistry& registry, const QString& code)
-{
+QString canonicalTargetLanguageCode(const LanguageRegistry& registry, const QString& code) {
     if (auto entry = registry.lookup(code)) {
         return entry->canonical;
     }
     return code.trimmed();
 }
 
-QString canonicalTargetLanguageCode(const QString& code)
-{
+QString canonicalTargetLanguageCode(const QString& code) {
     return canonicalTargetLanguageCode(LanguageRegistry::instance(), code);
 }
 
-std::optional<QString> targetLanguageShortCodeForAccent(const QString& code)
-{
+std::optional<QString> targetLanguageShortCodeForAccent(const QString& code) {
     if (auto entry = LanguageRegistry::instance().lookup(code)) {
         return entry->family;
     }

@@ -27,18 +27,18 @@ struct LanguageEntry {
 
 // The registry was used before `ensureLoaded` succeeded.
 class LanguageRegistryStateError : public std::logic_error {
-public:
+  public:
     LanguageRegistryStateError();
 };
 
 // The languages file could not be decoded (`format`) or has a wrong shape (`type`).
 class LanguageRegistryParseError : public std::runtime_error {
-public:
+  public:
     enum class Kind { format, type };
     LanguageRegistryParseError(Kind kind, const QString& message);
     Kind kind() const { return kind_; }
 
-private:
+  private:
     Kind kind_;
 };
 
@@ -51,7 +51,7 @@ AssetLoader bundledAssetLoader();
 
 // The process-wide table that maps any form of a language tag to its language.
 class LanguageRegistry {
-public:
+  public:
     QList<LanguageEntry> entries;
 
     // Loads "assets/languages.json" once; a failure leaves the registry empty and

@@ -9,23 +9,20 @@ namespace tarvello::app {
 
 namespace {
 
-QString withoutStress(const QString& phone)
-{
+QString withoutStress(const QString& phone) {
     QString text = phone;
     text.remove(QChar(0x02C8));
     text.remove(QChar(0x02CC));
     return text;
 }
 
-bool isEnglish(const QString& locale)
-{
+bool isEnglish(const QString& locale) {
     return baseLanguageCode(locale, locale) == QStringLiteral("en");
 }
 
 }  // namespace
 
-QString stripArtifacts(const QString& text)
-{
+QString stripArtifacts(const QString& text) {
     static const QRegularExpression artifacts(QStringLiteral("[\\x{0361}\"^0-9\\x{02E5}-\\x{02E9}]"));
     static const QRegularExpression edgeHyphens(QStringLiteral("^-+|-+$"));
     QString out = text;
@@ -34,8 +31,7 @@ QString stripArtifacts(const QString& text)
     return out;
 }
 
-QString canonicalPhone(const QString& phone, const QString& locale, bool stripPalatal)
-{
+QString canonicalPhone(const QString& phone, const QString& locale, bool stripPalatal) {
     QString text = stripArtifacts(withoutStress(phone));
     if (stripPalatal && text.endsWith(QChar(0x02B2))) {
         text.chop(1);
@@ -48,15 +44,15 @@ QString canonicalPhone(const QString& phone, const QString& locale, bool stripPa
     }
     const QString text2 = table.value(QStringLiteral("*")).value(text, text);
     if (isEnglish(locale) && text2.size() >= 2) {
-        if (text2.endsWith(QStringLiteral("ɹ")) || text2.endsWith(QLatin1Char('r')) || text2.endsWith(QStringLiteral("ɚ"))) {
+        if (text2.endsWith(QStringLiteral("ɹ")) || text2.endsWith(QLatin1Char('r')) ||
+            text2.endsWith(QStringLiteral("ɚ"))) {
             return text2.chopped(1);
         }
     }
     return text2;
 }
 
-std::optional<QPair<QString, QString>> englishRhoticParts(const QString& phone, const QString& locale)
-{
+std::optional<QPair<QString, QString>> englishRhoticParts(const QString& phone, const QString& locale) {
     if (!isEnglish(locale)) {
         return std::nullopt;
     }

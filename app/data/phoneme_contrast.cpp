@@ -6,8 +6,7 @@
 
 namespace tarvello::app {
 
-QString firstLanguageFamily(const QString& code)
-{
+QString firstLanguageFamily(const QString& code) {
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty()) {
         return trimmed;
@@ -18,8 +17,7 @@ QString firstLanguageFamily(const QString& code)
     return trimmed.toLower();
 }
 
-QStringList languageSymbolSet(const QString& firstLanguage)
-{
+QStringList languageSymbolSet(const QString& firstLanguage) {
     const QString family = firstLanguageFamily(firstLanguage);
     if (family.isEmpty()) {
         return {};
@@ -28,14 +26,14 @@ QStringList languageSymbolSet(const QString& firstLanguage)
 }
 
 QStringList phonemesMissingInL1(const QString& firstLanguage, const std::optional<QString>& targetAccent,
-                                const QString& targetLanguage)
-{
+                                const QString& targetLanguage) {
     const QStringList l1 = languageSymbolSet(firstLanguage);
     if (l1.isEmpty()) {
         return {};
     }
     QStringList missing;
-    for (const PhonemeInventoryEntry& entry : canonicalPhonemeInventoryFor(targetLanguage, targetAccent).entries) {
+    for (const PhonemeInventoryEntry& entry :
+         canonicalPhonemeInventoryFor(targetLanguage, targetAccent).entries) {
         if (!l1.contains(entry.symbol)) {
             missing.append(entry.symbol);
         }

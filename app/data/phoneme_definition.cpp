@@ -2,8 +2,7 @@
 
 namespace tarvello::app {
 
-std::optional<PhonemeTranslit> PhonemeDef::transliterationFor(const QString& firstLanguage) const
-{
+std::optional<PhonemeTranslit> PhonemeDef::transliterationFor(const QString& firstLanguage) const {
     const qsizetype index = cardFirstLanguages().indexOf(firstLanguage);
     if (index < 0) {
         return std::nullopt;
@@ -11,8 +10,7 @@ std::optional<PhonemeTranslit> PhonemeDef::transliterationFor(const QString& fir
     return transliterations.at(static_cast<size_t>(index));
 }
 
-std::optional<QString> PhonemeDef::firstLanguageNoteFor(const QString& firstLanguage) const
-{
+std::optional<QString> PhonemeDef::firstLanguageNoteFor(const QString& firstLanguage) const {
     for (const auto& [code, note] : firstLanguageNotes) {
         if (code == firstLanguage) {
             return note;
@@ -21,21 +19,18 @@ std::optional<QString> PhonemeDef::firstLanguageNoteFor(const QString& firstLang
     return std::nullopt;
 }
 
-bool isToneSymbol(const QString& symbol)
-{
+bool isToneSymbol(const QString& symbol) {
     static const QStringList kTones{QStringLiteral("˥"), QStringLiteral("˧˥"), QStringLiteral("˨˩˦"),
                                     QStringLiteral("˥˩"), QStringLiteral("·")};
     return kTones.contains(symbol);
 }
 
-const QList<PhonemeDef>& phonemeDefinitions()
-{
+const QList<PhonemeDef>& phonemeDefinitions() {
     static const QList<PhonemeDef> rows = buildPhonemeDefinitionRows();
     return rows;
 }
 
-const QHash<QString, const PhonemeDef*>& phonemeDefinitionsByIpa()
-{
+const QHash<QString, const PhonemeDef*>& phonemeDefinitionsByIpa() {
     static const QHash<QString, const PhonemeDef*> index = [] {
         QHash<QString, const PhonemeDef*> built;
         for (const PhonemeDef& row : phonemeDefinitions()) {
@@ -46,8 +41,7 @@ const QHash<QString, const PhonemeDef*>& phonemeDefinitionsByIpa()
     return index;
 }
 
-QStringList phonemeSymbolsForLanguage(const QString& shortCode)
-{
+QStringList phonemeSymbolsForLanguage(const QString& shortCode) {
     QStringList symbols;
     for (const PhonemeDef& row : phonemeDefinitions()) {
         if (row.languages.contains(shortCode) && !symbols.contains(row.symbol)) {

@@ -24,9 +24,9 @@ struct VowelChartPosition {
 };
 
 // The first languages that sound cards and transliterations speak, in table order.
-inline const QStringList& cardFirstLanguages()
-{
-    static const QStringList kCodes{QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("ru"), QStringLiteral("es")};
+inline const QStringList& cardFirstLanguages() {
+    static const QStringList kCodes{QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("ru"),
+                                    QStringLiteral("es")};
     return kCodes;
 }
 
@@ -34,7 +34,7 @@ inline const QStringList& cardFirstLanguages()
 struct PhonemeDef {
     QString symbol;
     QString description;
-    QStringList languages;                       // family codes whose sound system has it
+    QStringList languages;                            // family codes whose sound system has it
     std::array<PhonemeTranslit, 4> transliterations;  // en, fr, ru, es
     std::optional<VowelChartPosition> chartPosition;
     std::optional<QString> tip;

@@ -10,35 +10,38 @@ namespace tarvello::app {
 
 namespace {
 
-const QHash<QString, PhonemeFamily>& familyTable()
-{
+const QHash<QString, PhonemeFamily>& familyTable() {
     static const QHash<QString, PhonemeFamily> table = indexRows(phonemeFamilyRows());
     return table;
 }
 
 }  // namespace
 
-QString phonemeFamilyName(PhonemeFamily family)
-{
+QString phonemeFamilyName(PhonemeFamily family) {
     switch (family) {
-    case PhonemeFamily::dentalFricatives: return QStringLiteral("dentalFricatives");
-    case PhonemeFamily::sibilants: return QStringLiteral("sibilants");
-    case PhonemeFamily::rRhoticVowels: return QStringLiteral("rRhoticVowels");
-    case PhonemeFamily::vowelLength: return QStringLiteral("vowelLength");
-    case PhonemeFamily::finalConsonants: return QStringLiteral("finalConsonants");
-    case PhonemeFamily::paceFiller: return QStringLiteral("paceFiller");
-    case PhonemeFamily::other: return QStringLiteral("other");
+        case PhonemeFamily::dentalFricatives:
+            return QStringLiteral("dentalFricatives");
+        case PhonemeFamily::sibilants:
+            return QStringLiteral("sibilants");
+        case PhonemeFamily::rRhoticVowels:
+            return QStringLiteral("rRhoticVowels");
+        case PhonemeFamily::vowelLength:
+            return QStringLiteral("vowelLength");
+        case PhonemeFamily::finalConsonants:
+            return QStringLiteral("finalConsonants");
+        case PhonemeFamily::paceFiller:
+            return QStringLiteral("paceFiller");
+        case PhonemeFamily::other:
+            return QStringLiteral("other");
     }
     return QStringLiteral("other");
 }
 
-PhonemeFamily PhonemeFamilies::familyFor(const QString& symbol)
-{
+PhonemeFamily PhonemeFamilies::familyFor(const QString& symbol) {
     return familyTable().value(symbol, PhonemeFamily::other);
 }
 
-std::optional<QString> PhonemeFamilies::firstKnownPhoneme(const QString& ipa)
-{
+std::optional<QString> PhonemeFamilies::firstKnownPhoneme(const QString& ipa) {
     const auto& table = familyTable();
     for (qsizetype i = 0; i < ipa.size(); ++i) {
         if (i + 2 <= ipa.size() && table.contains(ipa.mid(i, 2))) {
@@ -51,8 +54,7 @@ std::optional<QString> PhonemeFamilies::firstKnownPhoneme(const QString& ipa)
     return std::nullopt;
 }
 
-std::optional<QString> PhonemeFamilies::hintFor(const QString& symbol)
-{
+std::optional<QString> PhonemeFamilies::hintFor(const QString& symbol) {
     static const QHash<QString, QString> hints = indexRows(phonemeHintRows());
     if (auto it = hints.constFind(symbol); it != hints.cend()) {
         return *it;
@@ -60,8 +62,7 @@ std::optional<QString> PhonemeFamilies::hintFor(const QString& symbol)
     return std::nullopt;
 }
 
-PhonemeFamilyInfo familyForPhoneme(const QString& symbol, const QString& genericHint)
-{
+PhonemeFamilyInfo familyForPhoneme(const QString& symbol, const QString& genericHint) {
     static const QHash<QString, PhonemeFamilyInfo> info = indexRows(phonemeFamilyInfoRows());
     if (auto it = info.constFind(symbol); it != info.cend()) {
         return *it;

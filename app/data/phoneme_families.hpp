@@ -7,7 +7,15 @@
 namespace tarvello::app {
 
 // Families of English pronunciation trouble that errors are grouped by.
-enum class PhonemeFamily { dentalFricatives, sibilants, rRhoticVowels, vowelLength, finalConsonants, paceFiller, other };
+enum class PhonemeFamily {
+    dentalFricatives,
+    sibilants,
+    rRhoticVowels,
+    vowelLength,
+    finalConsonants,
+    paceFiller,
+    other
+};
 
 // The wire name of a family ("dentalFricatives", ...).
 QString phonemeFamilyName(PhonemeFamily family);

@@ -11,8 +11,7 @@ namespace tarvello::app {
 namespace {
 
 // "rounded vowel" where "rounded" is not the tail of "unrounded".
-bool hasRoundedVowel(const QString& d)
-{
+bool hasRoundedVowel(const QString& d) {
     const QString needle = QStringLiteral("rounded vowel");
     for (qsizetype at = d.indexOf(needle); at >= 0; at = d.indexOf(needle, at + 1)) {
         if (at < 2 || d.mid(at - 2, 2) != QStringLiteral("un")) {
@@ -27,15 +26,13 @@ bool hasRoundedVowel(const QString& d)
 PhonemeInventoryFormatError::PhonemeInventoryFormatError(const QString& language)
     : std::runtime_error(
           (QStringLiteral("Unsupported inventory language \"") + language +
-           QStringLiteral("\". Supported: en-US, en-GB, en-AU, fr-FR, ru-RU, es-ES, lt-LT, nl-NL, de-DE, de-AT, "
-                          "it-IT, pt-PT, pt-BR, tr-TR, ar-SA, ar-EG, ja-JP, ko-KR, zh-CN, zh-HK, pl-PL, ro-RO, hu-HU, "
-                          "cs-CZ, fi-FI, hr-HR, sk-SK, sl-SI, et-EE, da-DK, el-GR, lv-LV, nb-NO, sv-SE, uk-UA."))
-              .toStdString())
-{
-}
+           QStringLiteral(
+               "\". Supported: en-US, en-GB, en-AU, fr-FR, ru-RU, es-ES, lt-LT, nl-NL, de-DE, de-AT, "
+               "it-IT, pt-PT, pt-BR, tr-TR, ar-SA, ar-EG, ja-JP, ko-KR, zh-CN, zh-HK, pl-PL, ro-RO, hu-HU, "
+               "cs-CZ, fi-FI, hr-HR, sk-SK, sl-SI, et-EE, da-DK, el-GR, lv-LV, nb-NO, sv-SE, uk-UA."))
+              .toStdString()) {}
 
-QString familyKeyForPhoneme(const PhonemeDef& row)
-{
+QString familyKeyForPhoneme(const PhonemeDef& row) {
     const QString d = row.description.toLower();
     if (isToneSymbol(row.symbol)) return QStringLiteral("tones");
     if (d.contains(QStringLiteral("diphthong"))) return QStringLiteral("diphthongs");
@@ -46,14 +43,14 @@ QString familyKeyForPhoneme(const PhonemeDef& row)
     if (d.contains(QStringLiteral("fricative"))) return QStringLiteral("fricatives");
     if (d.contains(QStringLiteral("plosive"))) return QStringLiteral("plosives");
     if (d.contains(QStringLiteral("nasal"))) return QStringLiteral("nasals");
-    if (d.contains(QStringLiteral("trill")) || d.contains(QStringLiteral("tap"))) return QStringLiteral("trills");
+    if (d.contains(QStringLiteral("trill")) || d.contains(QStringLiteral("tap")))
+        return QStringLiteral("trills");
     if (d.contains(QStringLiteral("lateral"))) return QStringLiteral("laterals");
     if (d.contains(QStringLiteral("approximant"))) return QStringLiteral("approximants");
     return QStringLiteral("other");
 }
 
-QString sectionForPhoneme(const PhonemeDef& row)
-{
+QString sectionForPhoneme(const PhonemeDef& row) {
     static const QHash<QString, QString> kTitles{
         {QStringLiteral("tones"), QStringLiteral("Tones")},
         {QStringLiteral("plosives"), QStringLiteral("Plosives")},
@@ -70,8 +67,7 @@ QString sectionForPhoneme(const PhonemeDef& row)
     return kTitles.value(familyKeyForPhoneme(row), QStringLiteral("Other"));
 }
 
-QString voicingForPhoneme(const PhonemeDef& row)
-{
+QString voicingForPhoneme(const PhonemeDef& row) {
     const QString d = row.description.toLower();
     if (d.contains(QStringLiteral("voiceless"))) return QStringLiteral("voiceless");
     if (d.contains(QStringLiteral("voiced"))) return QStringLiteral("voiced");
@@ -79,8 +75,7 @@ QString voicingForPhoneme(const PhonemeDef& row)
     return QStringLiteral("n/a");
 }
 
-QString voicingIdentity(const QString& description)
-{
+QString voicingIdentity(const QString& description) {
     static const QRegularExpression voicingWord(QStringLiteral("\\b(?:voiceless|voiced)\\b"));
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     QString d = description.toLower();
@@ -91,8 +86,7 @@ QString voicingIdentity(const QString& description)
     return d.replace(spaces, QStringLiteral(" ")).trimmed();
 }
 
-const QHash<QString, QString>& phonemeNamesBySymbol()
-{
+const QHash<QString, QString>& phonemeNamesBySymbol() {
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> built;
         for (const PhonemeDef& row : phonemeDefinitions()) {
@@ -103,8 +97,7 @@ const QHash<QString, QString>& phonemeNamesBySymbol()
     return names;
 }
 
-std::optional<PhonemeInventoryEntry> PhonemeInventory::entryFor(const QString& symbol) const
-{
+std::optional<PhonemeInventoryEntry> PhonemeInventory::entryFor(const QString& symbol) const {
     for (const PhonemeInventoryEntry& entry : entries) {
         if (entry.symbol == symbol) {
             return entry;
@@ -113,11 +106,11 @@ std::optional<PhonemeInventoryEntry> PhonemeInventory::entryFor(const QString& s
     return std::nullopt;
 }
 
-std::vector<std::pair<QString, QList<PhonemeInventoryEntry>>> PhonemeInventory::groupedBySection() const
-{
+std::vector<std::pair<QString, QList<PhonemeInventoryEntry>>> PhonemeInventory::groupedBySection() const {
     std::vector<std::pair<QString, QList<PhonemeInventoryEntry>>> groups;
     for (const PhonemeInventoryEntry& entry : entries) {
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == entry.section; });
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& g) { return g.first == entry.section; });
         if (group == groups.end()) {
             groups.emplace_back(entry.section, QList<PhonemeInventoryEntry>{});
             group = std::prev(groups.end());
@@ -127,16 +120,15 @@ std::vector<std::pair<QString, QList<PhonemeInventoryEntry>>> PhonemeInventory::
     return groups;
 }
 
-QString displayNameForLanguage(const QString& languageCode)
-{
+QString displayNameForLanguage(const QString& languageCode) {
     if (auto entry = LanguageRegistry::instance().lookup(languageCode)) {
         return entry->displayName;
     }
     return languageCode;
 }
 
-PhonemeInventory canonicalPhonemeInventoryFor(const QString& languageCode, const std::optional<QString>& accentCode)
-{
+PhonemeInventory canonicalPhonemeInventoryFor(const QString& languageCode,
+                                              const std::optional<QString>& accentCode) {
     const QString canonical = canonicalTargetLanguageCode(languageCode);
     const auto shortCode = targetLanguageShortCodeForAccent(canonical);
     if (!shortCode) {
@@ -148,15 +140,14 @@ PhonemeInventory canonicalPhonemeInventoryFor(const QString& languageCode, const
         if (!row.languages.contains(*shortCode) || (profile && !profile->phonemes.contains(row.symbol))) {
             continue;
         }
-        inventory.entries.append(
-            {row.symbol, familyKeyForPhoneme(row), sectionForPhoneme(row), voicingForPhoneme(row), row.symbol});
+        inventory.entries.append({row.symbol, familyKeyForPhoneme(row), sectionForPhoneme(row),
+                                  voicingForPhoneme(row), row.symbol});
     }
     return inventory;
 }
 
 QFuture<PhonemeInventory> PhonemeInventoryRepository::load(const QString& languageCode,
-                                                           const std::optional<QString>& accentCode) const
-{
+                                                           const std::optional<QString>& accentCode) const {
     QPromise<PhonemeInventory> promise;
     promise.start();
     try {
@@ -168,10 +159,11 @@ QFuture<PhonemeInventory> PhonemeInventoryRepository::load(const QString& langua
     return promise.future();
 }
 
-std::optional<QPair<QString, QString>> voicingPairForPhoneme(const PhonemeInventory& inventory, const QString& symbol)
-{
+std::optional<QPair<QString, QString>> voicingPairForPhoneme(const PhonemeInventory& inventory,
+                                                             const QString& symbol) {
     const auto entry = inventory.entryFor(symbol);
-    if (!entry || (entry->voicing != QStringLiteral("voiceless") && entry->voicing != QStringLiteral("voiced"))) {
+    if (!entry ||
+        (entry->voicing != QStringLiteral("voiceless") && entry->voicing != QStringLiteral("voiced"))) {
         return std::nullopt;
     }
     const auto& names = phonemeNamesBySymbol();
@@ -194,8 +186,7 @@ std::optional<QPair<QString, QString>> voicingPairForPhoneme(const PhonemeInvent
     return std::nullopt;
 }
 
-QString localizedSectionTitle(const InterfaceTexts& texts, const QString& title)
-{
+QString localizedSectionTitle(const InterfaceTexts& texts, const QString& title) {
     static const QHash<QString, TextKey> kKeys{
         {QStringLiteral("Tones"), TextKey::libraryCategoryTones},
         {QStringLiteral("Plosives"), TextKey::libraryCategoryPlosives},
@@ -217,19 +208,26 @@ QString localizedSectionTitle(const InterfaceTexts& texts, const QString& title)
     return title;
 }
 
-QString localizedPhonemeDisplayName(const InterfaceTexts& texts, const QString& symbol)
-{
-    static const QHash<QString, TextKey> kFixed{
-        {QStringLiteral("θ"), TextKey::phonemeVoicelessTh}, {QStringLiteral("ð"), TextKey::phonemeVoicedTh},
-        {QStringLiteral("ʃ"), TextKey::phonemeSh},          {QStringLiteral("ʒ"), TextKey::phonemeZh},
-        {QStringLiteral("tʃ"), TextKey::phonemeCh},         {QStringLiteral("ɹ"), TextKey::phonemeRConsonant},
-        {QStringLiteral("r"), TextKey::phonemeRConsonant},  {QStringLiteral("ɝ"), TextKey::phonemeErStressed},
-        {QStringLiteral("ɚ"), TextKey::phonemeErUnstressed}, {QStringLiteral("iː"), TextKey::phonemeLongEe},
-        {QStringLiteral("ɪ"), TextKey::phonemeShortI},      {QStringLiteral("uː"), TextKey::phonemeLongOo},
-        {QStringLiteral("ʊ"), TextKey::phonemeShortOo},     {QStringLiteral("æ"), TextKey::phonemeShortA},
-        {QStringLiteral("ɛ"), TextKey::phonemeShortE},      {QStringLiteral("t"), TextKey::phonemeFinalT},
-        {QStringLiteral("d"), TextKey::phonemeFinalD},      {QStringLiteral("k"), TextKey::phonemeFinalK},
-        {QStringLiteral("g"), TextKey::phonemeFinalG}};
+QString localizedPhonemeDisplayName(const InterfaceTexts& texts, const QString& symbol) {
+    static const QHash<QString, TextKey> kFixed{{QStringLiteral("θ"), TextKey::phonemeVoicelessTh},
+                                                {QStringLiteral("ð"), TextKey::phonemeVoicedTh},
+                                                {QStringLiteral("ʃ"), TextKey::phonemeSh},
+                                                {QStringLiteral("ʒ"), TextKey::phonemeZh},
+                                                {QStringLiteral("tʃ"), TextKey::phonemeCh},
+                                                {QStringLiteral("ɹ"), TextKey::phonemeRConsonant},
+                                                {QStringLiteral("r"), TextKey::phonemeRConsonant},
+                                                {QStringLiteral("ɝ"), TextKey::phonemeErStressed},
+                                                {QStringLiteral("ɚ"), TextKey::phonemeErUnstressed},
+                                                {QStringLiteral("iː"), TextKey::phonemeLongEe},
+                                                {QStringLiteral("ɪ"), TextKey::phonemeShortI},
+                                                {QStringLiteral("uː"), TextKey::phonemeLongOo},
+                                                {QStringLiteral("ʊ"), TextKey::phonemeShortOo},
+                                                {QStringLiteral("æ"), TextKey::phonemeShortA},
+                                                {QStringLiteral("ɛ"), TextKey::phonemeShortE},
+                                                {QStringLiteral("t"), TextKey::phonemeFinalT},
+                                                {QStringLiteral("d"), TextKey::phonemeFinalD},
+                                                {QStringLiteral("k"), TextKey::phonemeFinalK},
+                                                {QStringLiteral("g"), TextKey::phonemeFinalG}};
     if (auto key = kFixed.constFind(symbol); key != kFixed.cend()) {
         return texts.text(*key);
     }

@@ -16,7 +16,7 @@ namespace tarvello::app {
 
 // A target language that the registry does not know.
 class PhonemeInventoryFormatError : public std::runtime_error {
-public:
+  public:
     explicit PhonemeInventoryFormatError(const QString& language);
 };
 
@@ -46,7 +46,8 @@ PhonemeInventory canonicalPhonemeInventoryFor(const QString& languageCode,
 
 // Stateless asynchronous front of `canonicalPhonemeInventoryFor`.
 struct PhonemeInventoryRepository {
-    QFuture<PhonemeInventory> load(const QString& languageCode, const std::optional<QString>& accentCode) const;
+    QFuture<PhonemeInventory> load(const QString& languageCode,
+                                   const std::optional<QString>& accentCode) const;
 };
 
 QString familyKeyForPhoneme(const PhonemeDef& row);
@@ -55,7 +56,8 @@ QString voicingForPhoneme(const PhonemeDef& row);
 QString voicingIdentity(const QString& description);
 
 // (voiceless, voiced) partner pair of a consonant within the inventory, or none.
-std::optional<QPair<QString, QString>> voicingPairForPhoneme(const PhonemeInventory& inventory, const QString& symbol);
+std::optional<QPair<QString, QString>> voicingPairForPhoneme(const PhonemeInventory& inventory,
+                                                             const QString& symbol);
 
 // Symbol → description of every row.
 const QHash<QString, QString>& phonemeNamesBySymbol();

@@ -11,24 +11,22 @@ namespace tarvello::app {
 
 namespace {
 
-const PhonemeDef* rowFor(const QString& symbol)
-{
+const PhonemeDef* rowFor(const QString& symbol) {
     return phonemeDefinitionsByIpa().value(symbol, nullptr);
 }
 
 }  // namespace
 
-QString firstLanguageLabel(const QString& cardLanguage)
-{
+QString firstLanguageLabel(const QString& cardLanguage) {
     if (cardLanguage == QStringLiteral("fr")) return QStringLiteral("French");
     if (cardLanguage == QStringLiteral("ru")) return QStringLiteral("Russian");
     if (cardLanguage == QStringLiteral("es")) return QStringLiteral("Spanish");
     return QStringLiteral("English (rough)");
 }
 
-std::optional<QString> representativeIpaFor(const QString& symbol)
-{
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s"), QRegularExpression::UseUnicodePropertiesOption);
+std::optional<QString> representativeIpaFor(const QString& symbol) {
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     static const QHash<QString, QString> kFixed{
         {QStringLiteral("əl"), QStringLiteral("l")}, {QStringLiteral("ja"), QStringLiteral("j")},
         {QStringLiteral("ju"), QStringLiteral("j")}, {QStringLiteral("əɹ"), QStringLiteral("ɚ")},
@@ -49,8 +47,7 @@ std::optional<QString> representativeIpaFor(const QString& symbol)
 }
 
 std::optional<PhonemeSoundCard> soundCardFor(const QString& phone, const QString& firstLanguage,
-                                             const QString& targetLocale)
-{
+                                             const QString& targetLocale) {
     const QString sound = phone.trimmed();
     const QString l1 = cardFirstLanguage(firstLanguage);
 
@@ -69,7 +66,8 @@ std::optional<PhonemeSoundCard> soundCardFor(const QString& phone, const QString
             card.name = vowel->description + QStringLiteral(" + English r");
             card.firstLanguage = l1;
             card.firstLanguageLabel = firstLanguageLabel(l1);
-            card.tip = QStringLiteral("Make the vowel, then move into English /ɹ/ without adding a new syllable.");
+            card.tip =
+                QStringLiteral("Make the vowel, then move into English /ɹ/ without adding a new syllable.");
             if (!labels.isEmpty()) {
                 card.transliteration = labels.join(QStringLiteral(" + "));
             }

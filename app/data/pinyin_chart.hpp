@@ -14,8 +14,8 @@ namespace tarvello::app {
 using PinyinSyllableIpa = std::function<QString(const QString& pinyin, int tone)>;
 
 struct PinyinChartCell {
-    QString pinyin;   // the label shown in the cell
-    QString unitId;   // "tone_1", "init_b", "final_yi", ...
+    QString pinyin;  // the label shown in the cell
+    QString unitId;  // "tone_1", "init_b", "final_yi", ...
     std::optional<QString> standalone;
     std::optional<QString> phoneme;
     QString hanzi;

@@ -5,8 +5,7 @@
 
 namespace tarvello::app {
 
-const QStringList& mexicanSpanishSymbols()
-{
+const QStringList& mexicanSpanishSymbols() {
     static const QStringList symbols = [] {
         QStringList spanish = phonemeSymbolsForLanguage(QStringLiteral("es"));
         spanish.removeAll(QStringLiteral("θ"));
@@ -15,16 +14,21 @@ const QStringList& mexicanSpanishSymbols()
     return symbols;
 }
 
-const QList<TargetAccentProfile>& targetAccentProfiles()
-{
+const QList<TargetAccentProfile>& targetAccentProfiles() {
     static const QList<TargetAccentProfile> profiles = [] {
         QList<TargetAccentProfile> built;
         for (const TargetAccentRowSource& row : targetAccentRowSources()) {
             QStringList phonemes;
             switch (row.kind) {
-            case TargetAccentRowSource::Kind::explicitSet: phonemes = row.phonemes; break;
-            case TargetAccentRowSource::Kind::tableSet: phonemes = phonemeSymbolsForLanguage(row.tableLanguage); break;
-            case TargetAccentRowSource::Kind::mexicanSpanish: phonemes = mexicanSpanishSymbols(); break;
+                case TargetAccentRowSource::Kind::explicitSet:
+                    phonemes = row.phonemes;
+                    break;
+                case TargetAccentRowSource::Kind::tableSet:
+                    phonemes = phonemeSymbolsForLanguage(row.tableLanguage);
+                    break;
+                case TargetAccentRowSource::Kind::mexicanSpanish:
+                    phonemes = mexicanSpanishSymbols();
+                    break;
             }
             built.append({row.id, row.languageCode, row.displayName, phonemes, row.aliases});
         }
@@ -33,8 +37,8 @@ const QList<TargetAccentProfile>& targetAccentProfiles()
     return profiles;
 }
 
-QList<TargetAccentProfile> targetAccentProfilesForLanguage(const LanguageRegistry& registry, const QString& languageCode)
-{
+QList<TargetAccentProfile> targetAccentProfilesForLanguage(const LanguageRegistry& registry,
+                                                           const QString& languageCode) {
     const QString canonical = canonicalTargetLanguageCode(registry, languageCode);
     QList<TargetAccentProfile> rows;
     for (const TargetAccentProfile& profile : targetAccentProfiles()) {
@@ -45,27 +49,24 @@ QList<TargetAccentProfile> targetAccentProfilesForLanguage(const LanguageRegistr
     return rows;
 }
 
-QList<TargetAccentProfile> targetAccentProfilesForLanguage(const QString& languageCode)
-{
+QList<TargetAccentProfile> targetAccentProfilesForLanguage(const QString& languageCode) {
     return targetAccentProfilesForLanguage(LanguageRegistry::instance(), languageCode);
 }
 
-QString defaultAccentForLanguage(const LanguageRegistry& registry, const QString& languageCode)
-{
+QString defaultAccentForLanguage(const LanguageRegistry& registry, const QString& languageCode) {
     if (auto entry = registry.lookup(languageCode)) {
         return entry->defaultAccent;
     }
     return QStringLiteral("standard");
 }
 
-QString defaultAccentForLanguage(const QString& languageCode)
-{
+QString defaultAccentForLanguage(const QString& languageCode) {
     return defaultAccentForLanguage(LanguageRegistry::instance(), languageCode);
 }
 
-std::optional<TargetAccentProfile> targetAccentProfileFor(const LanguageRegistry& registry, const QString& languageCode,
-                                                          const std::optional<QString>& accent)
-{
+std::optional<TargetAccentProfile> targetAccentProfileFor(const LanguageRegistry& registry,
+                                                          const QString& languageCode,
+                                                          const std::optional<QString>& accent) {
     const QString canonical = canonicalTargetLanguageCode(registry, languageCode);
     const QList<TargetAccentProfile> rows = targetAccentProfilesForLanguage(registry, canonical);
     if (rows.isEmpty()) {
@@ -87,13 +88,13 @@ std::optional<TargetAccentProfile> targetAccentProfileFor(const LanguageRegistry
     return rows.first();
 }
 
-std::optional<TargetAccentProfile> targetAccentProfileFor(const QString& languageCode, const std::optional<QString>& accent)
-{
+std::optional<TargetAccentProfile> targetAccentProfileFor(const QString& languageCode,
+                                                          const std::optional<QString>& accent) {
     return targetAccentProfileFor(LanguageRegistry::instance(), languageCode, accent);
 }
 
-bool isAccentAvailableForLanguage(const LanguageRegistry& registry, const QString& languageCode, const QString& accent)
-{
+bool isAccentAvailableForLanguage(const LanguageRegistry& registry, const QString& languageCode,
+                                  const QString& accent) {
     const QList<TargetAccentProfile> rows = targetAccentProfilesForLanguage(registry, languageCode);
     if (rows.isEmpty()) {
         return accent == QStringLiteral("standard");
@@ -106,8 +107,7 @@ bool isAccentAvailableForLanguage(const LanguageRegistry& registry, const QStrin
     return false;
 }
 
-bool isAccentAvailableForLanguage(const QString& languageCode, const QString& accent)
-{
+bool isAccentAvailableForLanguage(const QString& languageCode, const QString& accent) {
     return isAccentAvailableForLanguage(LanguageRegistry::instance(), languageCode, accent);
 }
 

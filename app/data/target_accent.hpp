@@ -28,11 +28,13 @@ const QStringList& mexicanSpanishSymbols();
 // Every public operation needs the loaded registry; the overloads taking a registry
 // serve callers (and tests) that hold one.
 QList<TargetAccentProfile> targetAccentProfilesForLanguage(const QString& languageCode);
-QList<TargetAccentProfile> targetAccentProfilesForLanguage(const LanguageRegistry& registry, const QString& languageCode);
+QList<TargetAccentProfile> targetAccentProfilesForLanguage(const LanguageRegistry& registry,
+                                                           const QString& languageCode);
 
 std::optional<TargetAccentProfile> targetAccentProfileFor(const QString& languageCode,
                                                           const std::optional<QString>& accent);
-std::optional<TargetAccentProfile> targetAccentProfileFor(const LanguageRegistry& registry, const QString& languageCode,
+std::optional<TargetAccentProfile> targetAccentProfileFor(const LanguageRegistry& registry,
+                                                          const QString& languageCode,
                                                           const std::optional<QString>& accent);
 
 // The registry's default accent of the language, else "standard".
@@ -40,6 +42,7 @@ QString defaultAccentForLanguage(const QString& languageCode);
 QString defaultAccentForLanguage(const LanguageRegistry& registry, const QString& languageCode);
 
 bool isAccentAvailableForLanguage(const QString& languageCode, const QString& accent);
-bool isAccentAvailableForLanguage(const LanguageRegistry& registry, const QString& languageCode, const QString& accent);
+bool isAccentAvailableForLanguage(const LanguageRegistry& registry, const QString& languageCode,
+                                  const QString& accent);
 
 }  // namespace tarvello::app

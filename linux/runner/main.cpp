@@ -16,14 +16,16 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tarvello"));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvello"), QStringLiteral("tarvello"));
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvello"),
+                       QStringLiteral("tarvello"));
     tarvello::channels::LocalMessengerPair messengers;
     int status = 0;
     {
         tarvello::channels::PluginRegistry registry(messengers.host());
         tarvello::host::MainWindow window(settings, registry);
         window.show();
-        window.loadApp(tarvello::host::locateAppLibrary(tarvello::host::HostLayout::current()), messengers.app());
+        window.loadApp(tarvello::host::locateAppLibrary(tarvello::host::HostLayout::current()),
+                       messengers.app());
         status = app.exec();
     }
     return status;

@@ -6,8 +6,7 @@
 
 using namespace tarvello::app;
 
-TEST(UiLanguages, LocalesCodesAndNativeNames)
-{
+TEST(UiLanguages, LocalesCodesAndNativeNames) {
     ASSERT_EQ(uiLanguageOptions().size(), 13);
     EXPECT_EQ(uiLanguageOptions().first().code, QStringLiteral("en"));
     EXPECT_EQ(uiLanguageOptions().last().code, QStringLiteral("es"));
@@ -24,55 +23,64 @@ TEST(UiLanguages, LocalesCodesAndNativeNames)
 
 class PracticeLanguages : public testsupport::RegistryTest {};
 
-TEST_F(PracticeLanguages, OptionsFollowTheEnabledStages)
-{
+TEST_F(PracticeLanguages, OptionsFollowTheEnabledStages) {
     const auto all = activePracticeLanguageOptions({});
     EXPECT_EQ(all.size(), LanguageRegistry::instance().entries.size());
-    EXPECT_EQ(all.first(), (PracticeLanguageOption{QStringLiteral("en-US"), QStringLiteral("English (United States) · en-US"),
+    EXPECT_EQ(all.first(), (PracticeLanguageOption{QStringLiteral("en-US"),
+                                                   QStringLiteral("English (United States) · en-US"),
                                                    QStringLiteral("supported")}));
     const auto supportedOnly = activePracticeLanguageOptions({QStringLiteral("supported")});
     EXPECT_LT(supportedOnly.size(), all.size());
     const auto native = activeNativeLanguageOptions();
-    EXPECT_EQ(native.first(), (PracticeLanguageOption{QStringLiteral("other"), QStringLiteral("Other"), QString()}));
+    EXPECT_EQ(native.first(),
+              (PracticeLanguageOption{QStringLiteral("other"), QStringLiteral("Other"), QString()}));
     EXPECT_EQ(native.size(), activePracticeLanguageOptions().size() + 1);
 }
 
-TEST_F(PracticeLanguages, StageMatchingIsTrimmedAndCaseFreeButKeepsTheSpelling)
-{
+TEST_F(PracticeLanguages, StageMatchingIsTrimmedAndCaseFreeButKeepsTheSpelling) {
     // The stage filter itself reads the loaded registry; a registry entry spelled
     // "Supported " is offered under the default stages with its stage unchanged.
-    const auto registry = LanguageRegistry::parse(R"({"languages":[{"canonical":"fr-FR","stage":"Supported ","family":"fr",
+    const auto registry =
+        LanguageRegistry::parse(R"({"languages":[{"canonical":"fr-FR","stage":"Supported ","family":"fr",
         "espeak":"fr","asr":"fr","displayName":"French","defaultAccent":"standard","aliases":[]}]})");
     const QString stage = registry.entries[0].stage;
     EXPECT_TRUE(defaultLanguageStages().contains(stage.trimmed().toLower()));
     EXPECT_EQ(stage, QStringLiteral("Supported "));
 }
 
-TEST_F(PracticeLanguages, NativeSelectionAndLocaleDefaults)
-{
+TEST_F(PracticeLanguages, NativeSelectionAndLocaleDefaults) {
     EXPECT_EQ(activeNativeLanguageSelection(QStringLiteral("OTHER")), QStringLiteral("other"));
     EXPECT_EQ(activeNativeLanguageSelection(QStringLiteral("en_us")), QStringLiteral("en-US"));
     EXPECT_EQ(activeNativeLanguageSelection(QStringLiteral("cmn")), QStringLiteral("zh-CN"));
     EXPECT_EQ(activeNativeLanguageSelection(QStringLiteral("xx")), QStringLiteral("other"));
     // A language whose stage is not enabled is not selectable.
-    EXPECT_EQ(activeNativeLanguageSelection(QStringLiteral("hr-HR"), {QStringLiteral("supported")}), QStringLiteral("other"));
-    EXPECT_EQ(nativeLanguageForLocale(QLocale(QLocale::English, QLocale::UnitedKingdom)), QStringLiteral("en-GB"));
+    EXPECT_EQ(activeNativeLanguageSelection(QStringLiteral("hr-HR"), {QStringLiteral("supported")}),
+              QStringLiteral("other"));
+    EXPECT_EQ(nativeLanguageForLocale(QLocale(QLocale::English, QLocale::UnitedKingdom)),
+              QStringLiteral("en-GB"));
     EXPECT_EQ(nativeLanguageForLocale(QLocale(QLocale::French, QLocale::Canada)), QStringLiteral("fr-FR"));
     EXPECT_EQ(nativeLanguageForLocale(QLocale(QLocale::Hebrew, QLocale::Israel)), QStringLiteral("other"));
 }
 
-TEST_F(PracticeLanguages, DisplayLabelsAndFlags)
-{
+TEST_F(PracticeLanguages, DisplayLabelsAndFlags) {
     const auto en = testsupport::fakeTexts(QStringLiteral("en_US"));
     const auto ru = testsupport::fakeTexts(QStringLiteral("ru"));
-    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("en-GB")), QStringLiteral("<l1English> (UK)"));
-    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("en-US")), QStringLiteral("<l1English> (US)"));
-    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("es-ES")), QStringLiteral("<l1Spanish> (ES)"));
-    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("es-MX")), QStringLiteral("<l1Spanish>"));
-    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("de-AT")), QStringLiteral("<l1German> (AT)"));
-    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("de-DE")), QStringLiteral("<l1German>"));
-    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("ru-RU")), QStringLiteral("<l1Russian>"));
-    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("lt")), QStringLiteral("<uiLanguageLithuanian> (LT)"));
+    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("en-GB")),
+              QStringLiteral("<l1English> (UK)"));
+    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("en-US")),
+              QStringLiteral("<l1English> (US)"));
+    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("es-ES")),
+              QStringLiteral("<l1Spanish> (ES)"));
+    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("es-MX")),
+              QStringLiteral("<l1Spanish>"));
+    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("de-AT")),
+              QStringLiteral("<l1German> (AT)"));
+    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("de-DE")),
+              QStringLiteral("<l1German>"));
+    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("ru-RU")),
+              QStringLiteral("<l1Russian>"));
+    EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("lt")),
+              QStringLiteral("<uiLanguageLithuanian> (LT)"));
     EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("ja-JP")), QStringLiteral("Japanese"));
     EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("xx-YY")), QStringLiteral("XX"));
 

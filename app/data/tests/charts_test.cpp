@@ -6,8 +6,7 @@
 
 using namespace tarvello::app;
 
-TEST(KanaChart, SectionsCellsAndLookups)
-{
+TEST(KanaChart, SectionsCellsAndLookups) {
     const auto& sections = kanaChartSections();
     ASSERT_EQ(sections.size(), 3);
     EXPECT_EQ(sections[0].rows.size(), 11);
@@ -53,14 +52,12 @@ TEST(KanaChart, SectionsCellsAndLookups)
 
 namespace {
 // Stand-in for the Mandarin syllable IPA: the pinyin itself with the tone number.
-QString fakeSyllableIpa(const QString& pinyin, int tone)
-{
+QString fakeSyllableIpa(const QString& pinyin, int tone) {
     return QStringLiteral("[") + pinyin + QString::number(tone) + QStringLiteral("]");
 }
 }  // namespace
 
-TEST(PinyinChart, SectionsCellsAndLookups)
-{
+TEST(PinyinChart, SectionsCellsAndLookups) {
     const auto& sections = pinyinChartSections();
     ASSERT_EQ(sections.size(), 3);
     EXPECT_EQ(sections[0].columns, 5);
@@ -93,8 +90,7 @@ TEST(PinyinChart, SectionsCellsAndLookups)
     }
 }
 
-TEST(PinyinChart, ToneHelpersAndCellProperties)
-{
+TEST(PinyinChart, ToneHelpersAndCellProperties) {
     EXPECT_EQ(toneOfPinyin(QStringLiteral("nǚ")), 3);
     EXPECT_EQ(toneOfPinyin(QStringLiteral("lǜ")), 4);
     EXPECT_EQ(toneOfPinyin(QStringLiteral("ma")), 0);
@@ -124,10 +120,13 @@ TEST(PinyinChart, ToneHelpersAndCellProperties)
             asIn.append(*example);
         }
     }
-    EXPECT_EQ(asIn, (QStringList{QStringLiteral("hēi"), QStringLiteral("fēng"), QStringLiteral("bō"), QStringLiteral("dōng")}));
+    EXPECT_EQ(asIn, (QStringList{QStringLiteral("hēi"), QStringLiteral("fēng"), QStringLiteral("bō"),
+                                 QStringLiteral("dōng")}));
 
     const auto texts = testsupport::fakeTexts(QStringLiteral("en"));
-    EXPECT_EQ(localizedChartSectionTitle(texts, QStringLiteral("KanaYoon")), QStringLiteral("<libraryCategoryYoon>"));
-    EXPECT_EQ(localizedChartSectionTitle(texts, QStringLiteral("Finals")), QStringLiteral("<libraryCategoryFinals>"));
+    EXPECT_EQ(localizedChartSectionTitle(texts, QStringLiteral("KanaYoon")),
+              QStringLiteral("<libraryCategoryYoon>"));
+    EXPECT_EQ(localizedChartSectionTitle(texts, QStringLiteral("Finals")),
+              QStringLiteral("<libraryCategoryFinals>"));
     EXPECT_EQ(localizedChartSectionTitle(texts, QStringLiteral("Other")), QStringLiteral("Other"));
 }

@@ -6,8 +6,7 @@
 
 using namespace tarvello::app;
 
-TEST(Transliteration, ExamplesPerFirstLanguage)
-{
+TEST(Transliteration, ExamplesPerFirstLanguage) {
     struct Case {
         const char* ipa;
         const char* l1;
@@ -32,20 +31,22 @@ TEST(Transliteration, ExamplesPerFirstLanguage)
         {"-a-b-", "en", "fr-FR", "ah·b"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(transliterateIpa(QString::fromUtf8(c.ipa), QString::fromUtf8(c.l1), QString::fromUtf8(c.locale)),
-                  QString::fromUtf8(c.out))
+        EXPECT_EQ(
+            transliterateIpa(QString::fromUtf8(c.ipa), QString::fromUtf8(c.l1), QString::fromUtf8(c.locale)),
+            QString::fromUtf8(c.out))
             << c.ipa << " " << c.l1 << " " << c.locale;
     }
-    EXPECT_EQ(transliterateIpa(QStringLiteral("ʃip"), QStringLiteral("ru"), QStringLiteral("en-US"), QString()),
-              QStringLiteral("шип"));
+    EXPECT_EQ(
+        transliterateIpa(QStringLiteral("ʃip"), QStringLiteral("ru"), QStringLiteral("en-US"), QString()),
+        QStringLiteral("шип"));
 }
 
-TEST(Transliteration, TokenizerAndFallback)
-{
+TEST(Transliteration, TokenizerAndFallback) {
     const auto& labels = shortLabelsByFirstLanguage(QStringLiteral("en"));
     EXPECT_EQ(tokenizeIpaForTranslit(QStringLiteral("tʃaɪə"), labels),
               (QStringList{QStringLiteral("tʃ"), QStringLiteral("aɪə")}));
-    EXPECT_EQ(tokenizeIpaForTranslit(QStringLiteral("t ʃa"), labels), (QStringList{QStringLiteral("t"), QStringLiteral("ʃa")}));
+    EXPECT_EQ(tokenizeIpaForTranslit(QStringLiteral("t ʃa"), labels),
+              (QStringList{QStringLiteral("t"), QStringLiteral("ʃa")}));
     EXPECT_TRUE(tokenizeIpaForTranslit(QStringLiteral(" \t"), labels).isEmpty());
     EXPECT_EQ(fallbackTranscriptToken(QStringLiteral("ʘ"), QStringLiteral("en")), QStringLiteral("ʘ"));
     EXPECT_EQ(fallbackTranscriptToken(QStringLiteral("ɡa"), QStringLiteral("ru")), QStringLiteral("?а"));
@@ -54,8 +55,7 @@ TEST(Transliteration, TokenizerAndFallback)
 }
 
 // The word coach shows transliterations of learner-notation IPA built from eSpeak NG output.
-TEST(Transliteration, OfRealEspeakForms)
-{
+TEST(Transliteration, OfRealEspeakForms) {
     struct Case {
         const char* voice;
         const char* word;
@@ -72,7 +72,9 @@ TEST(Transliteration, OfRealEspeakForms)
     };
     for (const auto& c : cases) {
         const QString locale = QString::fromUtf8(c.locale);
-        const QString learner = ipaForLearnerDisplay(testsupport::espeakIpa(QString::fromUtf8(c.voice), QString::fromUtf8(c.word)), locale);
-        EXPECT_EQ(transliterateIpa(learner, QString::fromUtf8(c.l1), locale), QString::fromUtf8(c.out)) << c.word;
+        const QString learner = ipaForLearnerDisplay(
+            testsupport::espeakIpa(QString::fromUtf8(c.voice), QString::fromUtf8(c.word)), locale);
+        EXPECT_EQ(transliterateIpa(learner, QString::fromUtf8(c.l1), locale), QString::fromUtf8(c.out))
+            << c.word;
     }
 }

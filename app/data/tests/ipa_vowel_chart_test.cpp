@@ -6,8 +6,8 @@
 using namespace tarvello::app;
 
 namespace {
-std::optional<IpaVowelChartMembership> membershipOf(const QList<IpaVowelChartPoint>& points, const char* symbol)
-{
+std::optional<IpaVowelChartMembership> membershipOf(const QList<IpaVowelChartPoint>& points,
+                                                    const char* symbol) {
     for (const auto& point : points) {
         if (point.symbol == QString::fromUtf8(symbol)) {
             return point.membership;
@@ -17,8 +17,7 @@ std::optional<IpaVowelChartMembership> membershipOf(const QList<IpaVowelChartPoi
 }
 }  // namespace
 
-TEST(VowelChart, PointLookupNormalisesLengthAndRhotics)
-{
+TEST(VowelChart, PointLookupNormalisesLengthAndRhotics) {
     EXPECT_EQ(normalizeIpaVowelForChart(QStringLiteral("ˈɝː")), QStringLiteral("ɜ"));
     EXPECT_EQ(ipaVowelChartPointFor(QStringLiteral("iː"))->symbol, QStringLiteral("i"));
     EXPECT_EQ(ipaVowelChartPointFor(QStringLiteral("ɝ"))->symbol, QStringLiteral("ɜː"));
@@ -36,9 +35,9 @@ TEST(VowelChart, PointLookupNormalisesLengthAndRhotics)
 
 class VowelChartLanguages : public testsupport::RegistryTest {};
 
-TEST_F(VowelChartLanguages, RussianSpeakerLearningGeneralAmerican)
-{
-    const auto points = ipaVowelChartPointsForLanguages(QStringLiteral("ru"), QStringLiteral("ga"), QStringLiteral("en-US"));
+TEST_F(VowelChartLanguages, RussianSpeakerLearningGeneralAmerican) {
+    const auto points =
+        ipaVowelChartPointsForLanguages(QStringLiteral("ru"), QStringLiteral("ga"), QStringLiteral("en-US"));
     EXPECT_EQ(membershipOf(points, "i"), IpaVowelChartMembership::shared);
     EXPECT_EQ(membershipOf(points, "ʌ"), IpaVowelChartMembership::l2Only);
     EXPECT_EQ(membershipOf(points, "ɨ"), IpaVowelChartMembership::l1Only);
@@ -49,7 +48,8 @@ TEST_F(VowelChartLanguages, RussianSpeakerLearningGeneralAmerican)
     EXPECT_EQ(points.first().y, 0.08);
 
     // Length variants are separate points at the same place.
-    const auto rp = ipaVowelChartPointsForLanguages(QStringLiteral("fr"), QStringLiteral("rp"), QStringLiteral("en-GB"));
+    const auto rp =
+        ipaVowelChartPointsForLanguages(QStringLiteral("fr"), QStringLiteral("rp"), QStringLiteral("en-GB"));
     EXPECT_EQ(membershipOf(rp, "i"), IpaVowelChartMembership::l1Only);
     EXPECT_EQ(membershipOf(rp, "iː"), IpaVowelChartMembership::l2Only);
     EXPECT_EQ(membershipOf(rp, "ɛ̃"), IpaVowelChartMembership::l1Only);

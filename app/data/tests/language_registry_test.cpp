@@ -8,8 +8,7 @@ using namespace tarvello::app;
 
 namespace {
 
-LanguageRegistry registryOf(const char* json)
-{
+LanguageRegistry registryOf(const char* json) {
     return LanguageRegistry::parse(QByteArray(json));
 }
 
@@ -23,8 +22,7 @@ const char* kSmall = R"({"version": 3, "languages": [
 
 }  // namespace
 
-TEST(LanguageRegistryLookup, NormalisesSpacesCaseAndUnderscores)
-{
+TEST(LanguageRegistryLookup, NormalisesSpacesCaseAndUnderscores) {
     const LanguageRegistry registry = registryOf(kSmall);
     for (const char* code : {"en_US", "en-us", "  EN-us  ", "en-US"}) {
         ASSERT_TRUE(registry.lookup(QString::fromLatin1(code))) << code;
@@ -35,8 +33,7 @@ TEST(LanguageRegistryLookup, NormalisesSpacesCaseAndUnderscores)
     EXPECT_FALSE(registry.lookup(QStringLiteral("xx-YY")));
 }
 
-TEST(LanguageRegistryLookup, AliasesMatchOnlyWhenWrittenLowerCaseWithHyphens)
-{
+TEST(LanguageRegistryLookup, AliasesMatchOnlyWhenWrittenLowerCaseWithHyphens) {
     const LanguageRegistry registry = registryOf(kSmall);
     for (const char* code : {"american", " AMERICAN ", "American"}) {
         EXPECT_EQ(registry.lookup(QString::fromLatin1(code))->canonical, QStringLiteral("en-US")) << code;
@@ -49,8 +46,7 @@ TEST(LanguageRegistryLookup, AliasesMatchOnlyWhenWrittenLowerCaseWithHyphens)
     EXPECT_EQ(registry.lookup(QStringLiteral("fr_FR"))->canonical, QStringLiteral("en-US"));
 }
 
-TEST(LanguageRegistryParse, DefaultsAndIgnoredKeys)
-{
+TEST(LanguageRegistryParse, DefaultsAndIgnoredKeys) {
     const LanguageRegistry registry = registryOf(kSmall);
     ASSERT_EQ(registry.entries.size(), 3);
     EXPECT_EQ(registry.entries[0].enhancedVoiceProfileId, QStringLiteral("voice.system"));
@@ -59,20 +55,22 @@ TEST(LanguageRegistryParse, DefaultsAndIgnoredKeys)
     EXPECT_EQ(registry.entries[0].aliases.size(), 4);
 }
 
-TEST(LanguageRegistryParse, RejectsWrongShapesWithTypeErrorsAndBadJsonWithFormatErrors)
-{
+TEST(LanguageRegistryParse, RejectsWrongShapesWithTypeErrorsAndBadJsonWithFormatErrors) {
     struct Case {
         const char* json;
         LanguageRegistryParseError::Kind kind;
     };
-    const char* entry = R"("canonical":"en-US","stage":"s","family":"en","espeak":"e","asr":"a","displayName":"d","defaultAccent":"ga")";
+    const char* entry =
+        R"("canonical":"en-US","stage":"s","family":"en","espeak":"e","asr":"a","displayName":"d","defaultAccent":"ga")";
     const QList<QPair<QByteArray, LanguageRegistryParseError::Kind>> cases{
         {"[]", LanguageRegistryParseError::Kind::type},
         {"{}", LanguageRegistryParseError::Kind::type},
         {R"({"languages":{}})", LanguageRegistryParseError::Kind::type},
         {R"({"languages":[1]})", LanguageRegistryParseError::Kind::type},
-        {QByteArray(R"({"languages":[{)") + entry + R"(}]})", LanguageRegistryParseError::Kind::type},  // no aliases
-        {QByteArray(R"({"languages":[{)") + entry + R"(,"aliases":[1]}]})", LanguageRegistryParseError::Kind::type},
+        {QByteArray(R"({"languages":[{)") + entry + R"(}]})",
+         LanguageRegistryParseError::Kind::type},  // no aliases
+        {QByteArray(R"({"languages":[{)") + entry + R"(,"aliases":[1]}]})",
+         LanguageRegistryParseError::Kind::type},
         {QByteArray(R"({"languages":[{)") + entry + R"(,"aliases":[],"enhancedVoiceProfileId":3}]})",
          LanguageRegistryParseError::Kind::type},
         {R"({"languages":[{"canonical":5}]})", LanguageRegistryParseError::Kind::type},
@@ -86,13 +84,13 @@ TEST(LanguageRegistryParse, RejectsWrongShapesWithTypeErrorsAndBadJsonWithFormat
             EXPECT_EQ(error.kind(), kind) << json.constData();
         }
     }
-    EXPECT_NO_THROW(LanguageRegistry::parse(QByteArray(R"({"languages":[{)") + entry + R"(,"aliases":[]}]})"));
+    EXPECT_NO_THROW(
+        LanguageRegistry::parse(QByteArray(R"({"languages":[{)") + entry + R"(,"aliases":[]}]})"));
 }
 
 class BundledRegistry : public testsupport::RegistryTest {};
 
-TEST_F(BundledRegistry, CoversEveryAccentLanguageAndMapsCodes)
-{
+TEST_F(BundledRegistry, CoversEveryAccentLanguageAndMapsCodes) {
     EXPECT_EQ(LanguageRegistry::instance().entries.size(), 37);
     EXPECT_EQ(canonicalTargetLanguageCode(QStringLiteral("  fr-fr ")), QStringLiteral("fr-FR"));
     EXPECT_EQ(canonicalTargetLanguageCode(QStringLiteral(" Xx-Yy ")), QStringLiteral("Xx-Yy"));
@@ -104,12 +102,13 @@ TEST_F(BundledRegistry, CoversEveryAccentLanguageAndMapsCodes)
     EXPECT_EQ(LanguageRegistry::familyForCode(QStringLiteral("cmn")), QStringLiteral("zh"));
     // Loading again keeps the stored registry.
     const LanguageRegistry* before = &LanguageRegistry::instance();
-    LanguageRegistry::ensureLoaded([](const QString&) -> QByteArray { throw std::runtime_error("not read"); }).waitForFinished();
+    LanguageRegistry::ensureLoaded([](const QString&) -> QByteArray {
+        throw std::runtime_error("not read");
+    }).waitForFinished();
     EXPECT_EQ(before, &LanguageRegistry::instance());
 }
 
-TEST(PracticeLevel, NormalisesToFiveLevels)
-{
+TEST(PracticeLevel, NormalisesToFiveLevels) {
     EXPECT_EQ(normalizePracticeLevel(QStringLiteral(" b2 ")), QStringLiteral("B2"));
     EXPECT_EQ(normalizePracticeLevel(QStringLiteral("a1")), QStringLiteral("A1"));
     EXPECT_EQ(normalizePracticeLevel(QStringLiteral("C1")), QStringLiteral("C1"));

@@ -4,8 +4,7 @@
 
 using namespace tarvello::app;
 
-TEST(PhonemeFamilies, FamiliesHintsAndFirstKnownPhoneme)
-{
+TEST(PhonemeFamilies, FamiliesHintsAndFirstKnownPhoneme) {
     EXPECT_EQ(PhonemeFamilies::familyFor(QString(QChar(0x0261))), PhonemeFamily::other);
     EXPECT_EQ(PhonemeFamilies::familyFor(QStringLiteral("g")), PhonemeFamily::finalConsonants);
     EXPECT_EQ(PhonemeFamilies::familyFor(QString()), PhonemeFamily::other);
@@ -27,8 +26,7 @@ TEST(PhonemeFamilies, FamiliesHintsAndFirstKnownPhoneme)
     EXPECT_EQ(PhonemeFamilies::hintFor(QStringLiteral("ʒʒ")), std::nullopt);
 }
 
-TEST(PhonemeFamilies, FocusSoundInformation)
-{
+TEST(PhonemeFamilies, FocusSoundInformation) {
     const auto th = familyForPhoneme(QStringLiteral("θ"), QStringLiteral("unused"));
     EXPECT_EQ(th.familyId, QStringLiteral("dentalFricatives"));
     EXPECT_EQ(th.notSubstitutes, (QStringList{QStringLiteral("not /s/"), QStringLiteral("not /f/")}));

@@ -10,19 +10,17 @@
 namespace tarvello::app::testsupport {
 
 // Loads the bundled languages file once for the test process.
-inline void loadBundledRegistry()
-{
+inline void loadBundledRegistry() {
     LanguageRegistry::ensureLoaded().waitForFinished();
 }
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { loadBundledRegistry(); }
 };
 
 // A catalogue stand-in: the key's name with its arguments, under a given locale name.
-inline InterfaceTexts fakeTexts(const QString& localeName)
-{
+inline InterfaceTexts fakeTexts(const QString& localeName) {
     return {localeName, [](TextKey key, const QStringList& arguments) {
                 QString text = QStringLiteral("<") + textKeyName(key) + QStringLiteral(">");
                 for (const QString& argument : arguments) {

@@ -10,15 +10,16 @@
 using namespace tarvello::app;
 
 // Runs in order: every case before the last one sees an empty registry.
-TEST(UnloadedRegistry, MappingsFailWithTheStateErrorAndDisplayHelpersFallBack)
-{
+TEST(UnloadedRegistry, MappingsFailWithTheStateErrorAndDisplayHelpersFallBack) {
     ASSERT_FALSE(LanguageRegistry::isLoaded());
     try {
         LanguageRegistry::instance();
         FAIL() << "instance() must fail before loading";
     } catch (const LanguageRegistryStateError& error) {
         const std::string message = error.what();
-        EXPECT_EQ(message.rfind("LanguageRegistry not loaded. Call LanguageRegistry.ensureLoaded() in main()", 0), 0u);
+        EXPECT_EQ(
+            message.rfind("LanguageRegistry not loaded. Call LanguageRegistry.ensureLoaded() in main()", 0),
+            0u);
         EXPECT_TRUE(message.ends_with(" before using any target-language mapping."));
     }
     EXPECT_THROW(canonicalTargetLanguageCode(QStringLiteral("fr-FR")), LanguageRegistryStateError);
@@ -32,11 +33,11 @@ TEST(UnloadedRegistry, MappingsFailWithTheStateErrorAndDisplayHelpersFallBack)
     EXPECT_EQ(LanguageRegistry::familyForCode(QStringLiteral("pt_BR")), QStringLiteral("pt"));
     EXPECT_EQ(languageFamilyForDisplay(QStringLiteral("pt_BR")), QStringLiteral("pt"));
     EXPECT_EQ(flagRegion(QStringLiteral("en-GB")), QStringLiteral("gb"));
-    EXPECT_EQ(localizedLanguageShortLabel(testsupport::fakeTexts(QStringLiteral("en")), QStringLiteral("hu")), QStringLiteral("HU"));
+    EXPECT_EQ(localizedLanguageShortLabel(testsupport::fakeTexts(QStringLiteral("en")), QStringLiteral("hu")),
+              QStringLiteral("HU"));
 }
 
-TEST(UnloadedRegistry, AFailedLoadStoresNothing)
-{
+TEST(UnloadedRegistry, AFailedLoadStoresNothing) {
     const QByteArray missingDisplayName = R"({"languages":[
         {"canonical":"en-US","stage":"supported","family":"en","espeak":"en-us","asr":"en","displayName":"English","defaultAccent":"ga","aliases":[]},
         {"canonical":"fr-FR","stage":"supported","family":"fr","espeak":"fr","asr":"fr","displayName":"French","defaultAccent":"standard","aliases":[]},
@@ -45,11 +46,14 @@ TEST(UnloadedRegistry, AFailedLoadStoresNothing)
     EXPECT_THROW(LanguageRegistry::ensureLoaded(loader).waitForFinished(), LanguageRegistryParseError);
     EXPECT_THROW(LanguageRegistry::instance(), LanguageRegistryStateError);
 
-    auto missingAsset = [](const QString& path) -> QByteArray { throw std::runtime_error("no " + path.toStdString()); };
+    auto missingAsset = [](const QString& path) -> QByteArray {
+        throw std::runtime_error("no " + path.toStdString());
+    };
     EXPECT_THROW(LanguageRegistry::ensureLoaded(missingAsset).waitForFinished(), std::runtime_error);
     EXPECT_FALSE(LanguageRegistry::isLoaded());
 
     // A later call reads the asset again and succeeds.
     LanguageRegistry::ensureLoaded().waitForFinished();
-    EXPECT_EQ(LanguageRegistry::instance().lookup(QStringLiteral("fr_fr"))->canonical, QStringLiteral("fr-FR"));
+    EXPECT_EQ(LanguageRegistry::instance().lookup(QStringLiteral("fr_fr"))->canonical,
+              QStringLiteral("fr-FR"));
 }

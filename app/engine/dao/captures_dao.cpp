@@ -90,7 +90,8 @@ CapturesDao& AppDatabase::capturesDao() {
 
 CapturesDao::CapturesDao(AppDatabase& db) : db_(db) {
     const QString path = db.path();
-    if (!path.isEmpty() && !path.startsWith(QLatin1Char(':')) && !path.startsWith(QLatin1String("file::memory:")))
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char(':')) &&
+        !path.startsWith(QLatin1String("file::memory:")))
         capturesFolder_ = QFileInfo(path).absoluteDir().filePath(QStringLiteral("captures"));
 }
 
@@ -122,10 +123,12 @@ std::vector<std::string> CapturesDao::decodeFailed(const std::string& json) {
 
 void CapturesDao::insertWordRows(Connection& c, const Capture& capture, const WordRowBuilder& builder,
                                  std::int64_t now) {
-    const std::vector<BuiltWordOccurrence> words = builder ? builder(capture) : std::vector<BuiltWordOccurrence>{};
+    const std::vector<BuiltWordOccurrence> words =
+        builder ? builder(capture) : std::vector<BuiltWordOccurrence>{};
     if (!words.empty()) {
         c.transaction([&] {
-            for (const BuiltWordOccurrence& w : words) c.insert(WordOccurrences{}, wordRow(w, now), InsertMode::InsertOrIgnore);
+            for (const BuiltWordOccurrence& w : words)
+                c.insert(WordOccurrences{}, wordRow(w, now), InsertMode::InsertOrIgnore);
         });
         return;
     }
@@ -148,16 +151,19 @@ void CapturesDao::insertWordRows(Connection& c, const Capture& capture, const Wo
 
 QFuture<Capture> CapturesDao::addCapture(const Capture& capture) {
     const CapturesCompanion row = toCompanion(capture, clock_());
-    return db_.run<Capture>([row, capture](Connection& c) { return capture.withId(c.insert(Captures{}, row)); });
+    return db_.run<Capture>(
+        [row, capture](Connection& c) { return capture.withId(c.insert(Captures{}, row)); });
 }
 
 QFuture<void> CapturesDao::addWordOccurrencesForCapture(const Capture& capture) {
     const std::int64_t now = clock_();
-    return db_.run<void>([capture, now, builder = builder_](Connection& c) { insertWordRows(c, capture, builder, now); });
+    return db_.run<void>(
+        [capture, now, builder = builder_](Connection& c) { insertWordRows(c, capture, builder, now); });
 }
 
 QFuture<bool> CapturesDao::updateCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
-                                                 std::optional<std::string> title, const std::string& transcriptJson) {
+                                                 std::optional<std::string> title,
+                                                 const std::string& transcriptJson) {
     const std::int64_t now = clock_();
     return db_.transaction<bool>([=, builder = builder_](Connection& c) {
         CapturesCompanion update;
@@ -165,9 +171,11 @@ QFuture<bool> CapturesDao::updateCaptureAnalysis(std::int64_t captureId, std::op
         update.transcriptJson = transcriptJson;
         update.updatedAt = now;
         if (title) update.title = *title;
-        if (c.update(Captures{}, update, "id = ? AND deleted_at IS NULL", {SqlValue(captureId)}) == 0) return false;
+        if (c.update(Captures{}, update, "id = ? AND deleted_at IS NULL", {SqlValue(captureId)}) == 0)
+            return false;
         c.deleteWhere(WordOccurrences{}, "capture_id = ?", {SqlValue(captureId)});
-        const auto rows = c.selectRows(Captures{}, "SELECT * FROM captures WHERE id = ?", {SqlValue(captureId)});
+        const auto rows =
+            c.selectRows(Captures{}, "SELECT * FROM captures WHERE id = ?", {SqlValue(captureId)});
         if (!rows.empty()) insertWordRows(c, toDomain(rows.front()), builder, now);
         return true;
     });
@@ -184,7 +192,8 @@ QFuture<bool> CapturesDao::deleteCapture(const Capture& capture) {
             for (const ResultRow& r :
                  c.select("SELECT audio_path FROM drill_attempts WHERE capture_id = ?", {SqlValue(id)})) {
                 const SqlValue& v = r.at("audio_path");
-                paths.push_back(isNull(v) ? std::nullopt : std::optional<std::string>(rowcodec::readText(v, "audio_path")));
+                paths.push_back(isNull(v) ? std::nullopt
+                                          : std::optional<std::string>(rowcodec::readText(v, "audio_path")));
             }
             CapturesCompanion take;
             take.audioPath = std::optional<std::string>();
@@ -219,9 +228,11 @@ QFuture<int> CapturesDao::deleteCaptures(const std::vector<Capture>& captures) {
     auto count = std::make_shared<int>(0);
     QFuture<void> chain = QtFuture::makeReadyFuture();
     for (const Capture& capture : captures)
-        chain = chain.then(&db_, [this, capture] { return deleteCapture(capture); }).unwrap().then([count](bool ok) {
-            if (ok) ++*count;
-        });
+        chain = chain.then(&db_, [this, capture] { return deleteCapture(capture); })
+                    .unwrap()
+                    .then([count](bool ok) {
+                        if (ok) ++*count;
+                    });
     return chain.then([count] { return *count; });
 }
 
@@ -249,23 +260,25 @@ QFuture<std::map<std::int64_t, Capture>> CapturesDao::capturesByIds(const std::v
     });
 }
 
-QFuture<std::vector<Capture>> CapturesDao::queryRecentCaptures(int limit, const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<Capture>> CapturesDao::queryRecentCaptures(
+    int limit, const std::optional<std::string>& workspaceId) {
     SqlFilter filter;
     filter.add("deleted_at IS NULL").workspace(workspaceId);
     filter.args.emplace_back(std::int64_t{limit});
     return db_.run<std::vector<Capture>>([filter](Connection& c) {
-        return readCaptures(c, "SELECT * FROM captures" + filter.where() + " ORDER BY started_at DESC, id DESC LIMIT ?",
-                            filter.args);
+        return readCaptures(
+            c, "SELECT * FROM captures" + filter.where() + " ORDER BY started_at DESC, id DESC LIMIT ?",
+            filter.args);
     });
 }
 
 QFuture<std::vector<WordOccurrenceRow>> CapturesDao::queryWordOccurrencesOfCapture(std::int64_t captureId) {
     return db_.run<std::vector<WordOccurrenceRow>>([captureId](Connection& c) {
-        return readWordRows(
-            c,
-            "SELECT w.*, c.audio_path AS take_audio_path FROM word_occurrences w JOIN captures c ON c.id = w.capture_id"
-            " WHERE w.capture_id = ? AND w.deleted_at IS NULL ORDER BY w.word_index",
-            {SqlValue(captureId)});
+        return readWordRows(c,
+                            "SELECT w.*, c.audio_path AS take_audio_path FROM word_occurrences w JOIN "
+                            "captures c ON c.id = w.capture_id"
+                            " WHERE w.capture_id = ? AND w.deleted_at IS NULL ORDER BY w.word_index",
+                            {SqlValue(captureId)});
     });
 }
 
@@ -292,9 +305,10 @@ QFuture<std::int64_t> CapturesDao::queryTodayRecordingSeconds(const QDateTime& n
     const std::int64_t start = msOf(addLocalCalendarDays(now, 0, zone));
     const std::int64_t end = msOf(addLocalCalendarDays(now, 1, zone));
     return db_.run<std::int64_t>([start, end](Connection& c) {
-        const auto rows = c.select("SELECT TOTAL(duration_s) AS s FROM captures WHERE started_at >= ? AND started_at < ?"
-                                   " AND deleted_at IS NULL",
-                                   {SqlValue(start), SqlValue(end)});
+        const auto rows = c.select(
+            "SELECT TOTAL(duration_s) AS s FROM captures WHERE started_at >= ? AND started_at < ?"
+            " AND deleted_at IS NULL",
+            {SqlValue(start), SqlValue(end)});
         return static_cast<std::int64_t>(std::ceil(rowcodec::readReal(rows.at(0).at("s"), "s")));
     });
 }

@@ -27,7 +27,7 @@ using WordRowBuilder = std::function<std::vector<BuiltWordOccurrence>(const Capt
 
 // How often one practice source (a script, a pasted passage, "free_speech") was practised.
 struct ScriptPracticeStat {
-    std::int64_t practiceCount = 0;  // live takes of the source
+    std::int64_t practiceCount = 0;            // live takes of the source
     std::optional<QDateTime> lastPracticedAt;  // UTC; latest start among them
     bool operator==(const ScriptPracticeStat&) const = default;
 };
@@ -41,8 +41,9 @@ struct CaptureDay {
 
 // What one audio clean-up did.
 struct CaptureAudioCleanupResult {
-    std::int64_t recordsCleared = 0;  // rows of takes, drill and word-repair attempts that lost their audio path
-    std::int64_t filesDeleted = 0;    // distinct files that existed and were deleted
+    std::int64_t recordsCleared =
+        0;  // rows of takes, drill and word-repair attempts that lost their audio path
+    std::int64_t filesDeleted = 0;  // distinct files that existed and were deleted
     bool operator==(const CaptureAudioCleanupResult&) const = default;
 };
 
@@ -73,7 +74,8 @@ class CapturesDao {
 
     QFuture<std::optional<Capture>> captureById(std::int64_t id);
     QFuture<std::map<std::int64_t, Capture>> capturesByIds(const std::vector<std::int64_t>& ids);
-    QFuture<std::vector<Capture>> queryRecentCaptures(int limit, const std::optional<std::string>& workspaceId = {});
+    QFuture<std::vector<Capture>> queryRecentCaptures(int limit,
+                                                      const std::optional<std::string>& workspaceId = {});
     QFuture<std::vector<WordOccurrenceRow>> queryWordOccurrencesOfCapture(std::int64_t captureId);
 
     // Read queries of the history, dashboard, pattern and script screens. Take lists are newest
@@ -84,13 +86,15 @@ class CapturesDao {
     QFuture<std::vector<Capture>> queryCapturesForSourceMode(const std::string& sourceId,
                                                              const std::optional<std::string>& workspaceId);
     // The newest 500 live free-speech takes of the 30 days before `now`, oldest first.
-    QFuture<std::vector<Capture>> queryCapturesForPatterns(const std::string& languageCode, const QDateTime& now,
+    QFuture<std::vector<Capture>> queryCapturesForPatterns(const std::string& languageCode,
+                                                           const QDateTime& now,
                                                            const std::optional<std::string>& workspaceId);
     // Live takes since local midnight `days` calendar days before `now` (the clock when absent),
     // filed under their local calendar day in `zone`, newest day first.
-    QFuture<std::vector<CaptureDay>> queryCapturesGroupedByDay(int days, const std::optional<QDateTime>& now = {},
-                                                               const std::optional<std::string>& workspaceId = {},
-                                                               const QTimeZone& zone = QTimeZone::systemTimeZone());
+    QFuture<std::vector<CaptureDay>> queryCapturesGroupedByDay(
+        int days, const std::optional<QDateTime>& now = {},
+        const std::optional<std::string>& workspaceId = {},
+        const QTimeZone& zone = QTimeZone::systemTimeZone());
     // Mean score of the scored live takes of the last 7 days; none without one.
     QFuture<std::optional<double>> queryAvgScore(const std::optional<std::string>& workspaceId);
     // Consecutive UTC days with a live take, ending today (0 when today has none); at most 61.
@@ -119,7 +123,8 @@ class CapturesDao {
 
     // Read rows one by one, logging and leaving out a row that cannot be read. Word rows come
     // joined with their take's audio_path, selected as "take_audio_path".
-    static std::vector<Capture> readCaptures(Connection& c, const std::string& sql, const std::vector<SqlValue>& args);
+    static std::vector<Capture> readCaptures(Connection& c, const std::string& sql,
+                                             const std::vector<SqlValue>& args);
     static std::vector<WordOccurrenceRow> readWordRows(Connection& c, const std::string& sql,
                                                        const std::vector<SqlValue>& args);
 

@@ -11,8 +11,8 @@ namespace {
 // The newest live challenge of a language and workspace matching `extra`, as a list of at most one.
 // The limit is applied after reading, so that an unreadable newest row gives way to the next.
 std::vector<ChallengeRow> newestOfScope(Connection& c, const std::string& l2Code,
-                                        const std::optional<std::string>& workspaceId, const std::string& extra,
-                                        std::vector<SqlValue> args) {
+                                        const std::optional<std::string>& workspaceId,
+                                        const std::string& extra, std::vector<SqlValue> args) {
     args.emplace(args.begin(), l2Code);
     const std::optional<std::string> workspace = isBlank(workspaceId) ? std::nullopt : workspaceId;
     const std::string scope = workspaceScope(workspace, args);
@@ -27,17 +27,16 @@ std::vector<ChallengeRow> newestOfScope(Connection& c, const std::string& l2Code
 
 }  // namespace
 
-QFuture<std::optional<ChallengeRow>> ChallengeDao::activeChallenge(const std::string& state,
-                                                                   const std::string& l2Code,
-                                                                   const std::optional<std::string>& workspaceId) {
+QFuture<std::optional<ChallengeRow>> ChallengeDao::activeChallenge(
+    const std::string& state, const std::string& l2Code, const std::optional<std::string>& workspaceId) {
     return db_.run<std::optional<ChallengeRow>>([state, l2Code, workspaceId](Connection& c) {
         auto rows = newestOfScope(c, l2Code, workspaceId, " AND state = ?", {SqlValue(state)});
         return rows.empty() ? std::nullopt : std::optional<ChallengeRow>(rows.front());
     });
 }
 
-QFuture<std::vector<ChallengeRow>> ChallengeDao::recentChallenges(const std::string& l2Code,
-                                                                  const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<ChallengeRow>> ChallengeDao::recentChallenges(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
     return db_.run<std::vector<ChallengeRow>>(
         [l2Code, workspaceId](Connection& c) { return newestOfScope(c, l2Code, workspaceId, "", {}); });
 }
@@ -71,8 +70,8 @@ QFuture<void> ChallengeDao::updateProgress(std::int64_t id, const QDateTime& at,
     return db_.run<void>([row, id](Connection& c) { c.update(Challenges{}, row, "id = ?", {SqlValue(id)}); });
 }
 
-QFuture<void> ChallengeDao::settle(std::int64_t id, const QDateTime& at, std::int64_t payout, std::int64_t progress,
-                                   const std::string& state) {
+QFuture<void> ChallengeDao::settle(std::int64_t id, const QDateTime& at, std::int64_t payout,
+                                   std::int64_t progress, const std::string& state) {
     const std::int64_t ms = msOf(at);
     ChallengesCompanion row;
     row.progress = progress;

@@ -29,7 +29,8 @@ struct SqlFilter {
 
     SqlFilter& add(std::string condition, std::vector<SqlValue> values = {});
     // The workspace rule: applied only for an id that is not blank, compared untrimmed.
-    SqlFilter& workspace(const std::optional<std::string>& workspaceId, const std::string& column = "workspace_id");
+    SqlFilter& workspace(const std::optional<std::string>& workspaceId,
+                         const std::string& column = "workspace_id");
     // The language rule: the code trimmed; applied only when that is not empty.
     SqlFilter& language(const std::optional<std::string>& code, const std::string& column = "l2_code");
     std::string where() const;  // " WHERE …", or empty

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/dao/dao_support.hpp"
-#include "engine/takes/practice_records.hpp"
 #include "engine/db/rows.hpp"
+#include "engine/takes/practice_records.hpp"
 
 namespace tarvello::app {
 

@@ -31,7 +31,8 @@ std::string RewardDao::shieldConsumeEventId(const EconomyScope& scope, const std
     return "shield_consume:" + scopeKey(scope) + ":" + localDay;
 }
 
-std::optional<EconomyLanguageStateData> RewardDao::languageStateDataOn(Connection& c, const EconomyScope& scope) {
+std::optional<EconomyLanguageStateData> RewardDao::languageStateDataOn(Connection& c,
+                                                                       const EconomyScope& scope) {
     // Writers read strictly: a state that cannot be read is an error, not a zero to write over.
     auto rows = c.selectRows(EconomyLanguageState{},
                              "SELECT * FROM economy_language_state WHERE " + kScopeFilter + " LIMIT 1",
@@ -40,7 +41,8 @@ std::optional<EconomyLanguageStateData> RewardDao::languageStateDataOn(Connectio
     return rows.front();
 }
 
-void RewardDao::upsertLanguageStateOn(Connection& c, const EconomyLanguageStateRow& state, std::int64_t atMs) {
+void RewardDao::upsertLanguageStateOn(Connection& c, const EconomyLanguageStateRow& state,
+                                      std::int64_t atMs) {
     EconomyLanguageStateCompanion row;
     row.syncId = stableSyncId("economy:" + scopeKey(scopeOf(state)));
     row.accountId = state.accountId;
@@ -65,7 +67,8 @@ void RewardDao::upsertLanguageStateOn(Connection& c, const EconomyLanguageStateR
              Upsert{{"account_id", "workspace_id", "l2_code"}, toInsertable(update)});
 }
 
-void RewardDao::addShieldOn(Connection& c, const EconomyScope& scope, const QDateTime& at, const QTimeZone& zone) {
+void RewardDao::addShieldOn(Connection& c, const EconomyScope& scope, const QDateTime& at,
+                            const QTimeZone& zone) {
     const auto stored = languageStateDataOn(c, scope);
     EconomyLanguageStateRow next = stored ? toEconomyLanguageStateRow(*stored) : zeroState(scope);
     const std::int64_t equippedBefore = next.shieldsEquipped;
@@ -100,8 +103,8 @@ QFuture<EconomyLanguageStateRow> RewardDao::languageState(const EconomyScope& sc
     });
 }
 
-QFuture<bool> RewardDao::grantShieldGift(const EconomyScope& scope, std::int64_t economyVersion, const QDateTime& at,
-                                         const std::string& sourceEventId) {
+QFuture<bool> RewardDao::grantShieldGift(const EconomyScope& scope, std::int64_t economyVersion,
+                                         const QDateTime& at, const std::string& sourceEventId) {
     const LedgerEntry gift{.accountId = scope.accountId,
                            .amount = 1,
                            .assetId = kStreakShieldAsset,
@@ -139,14 +142,16 @@ QFuture<SpendAttempt> RewardDao::buyShieldIfAffordable(const EconomyScope& scope
     const QTimeZone zone = zone_;
     return db_.transaction<SpendAttempt>([price, scope, at, zone](Connection& c) {
         if (hasSourceEventOn(c, price.sourceEventId)) return SpendAttempt::alreadyRecorded;
-        if (accountCrystalBalanceOn(c, price.accountId) < kStreakShieldPrice) return SpendAttempt::insufficientFunds;
+        if (accountCrystalBalanceOn(c, price.accountId) < kStreakShieldPrice)
+            return SpendAttempt::insufficientFunds;
         if (!insertSpendOn(c, price)) return SpendAttempt::alreadyRecorded;
         addShieldOn(c, scope, at, zone);
         return SpendAttempt::inserted;
     });
 }
 
-QFuture<void> RewardDao::setShieldsEquipped(const EconomyScope& scope, std::int64_t wanted, const QDateTime& at) {
+QFuture<void> RewardDao::setShieldsEquipped(const EconomyScope& scope, std::int64_t wanted,
+                                            const QDateTime& at) {
     const std::int64_t atMs = msOf(at);
     const std::string today = localIsoDay(at, zone_);
     return db_.transaction<void>([scope, wanted, atMs, today](Connection& c) {
@@ -158,7 +163,9 @@ QFuture<void> RewardDao::setShieldsEquipped(const EconomyScope& scope, std::int6
         const std::int64_t equipped = std::min(std::clamp<std::int64_t>(wanted, 0, kMaxShieldsEquipped),
                                                std::max<std::int64_t>(stored->shieldsOwned, 0));
         std::optional<std::string> since;
-        if (equipped > 0) since = stored->shieldsEquipped == 0 ? std::optional<std::string>(today) : stored->equippedSinceDay;
+        if (equipped > 0)
+            since =
+                stored->shieldsEquipped == 0 ? std::optional<std::string>(today) : stored->equippedSinceDay;
         EconomyLanguageStateCompanion row;
         row.shieldsEquipped = equipped;
         row.equippedSinceDay = since;
@@ -167,8 +174,8 @@ QFuture<void> RewardDao::setShieldsEquipped(const EconomyScope& scope, std::int6
     });
 }
 
-QFuture<void> RewardDao::setEquippedFrame(const EconomyScope& scope, const std::optional<std::string>& frameId,
-                                          const QDateTime& at) {
+QFuture<void> RewardDao::setEquippedFrame(const EconomyScope& scope,
+                                          const std::optional<std::string>& frameId, const QDateTime& at) {
     const std::int64_t atMs = msOf(at);
     return db_.transaction<void>([scope, frameId, atMs](Connection& c) {
         if (!languageStateDataOn(c, scope)) {
@@ -190,7 +197,8 @@ QFuture<bool> RewardDao::consumeShieldDays(const std::vector<std::string>& local
     for (const std::string& d : localDays)
         if (std::find(days.begin(), days.end(), d) == days.end()) days.push_back(d);
     const auto n = static_cast<std::int64_t>(days.size());
-    if (n == 0 || n > planned.shieldsEquipped || n > planned.shieldsOwned) return QtFuture::makeReadyFuture(false);
+    if (n == 0 || n > planned.shieldsEquipped || n > planned.shieldsOwned)
+        return QtFuture::makeReadyFuture(false);
 
     const std::int64_t atMs = msOf(at);
     return db_.transaction<bool>([days, planned, atMs](Connection& c) {
@@ -199,7 +207,8 @@ QFuture<bool> RewardDao::consumeShieldDays(const std::vector<std::string>& local
         const EconomyLanguageStateRow current =
             stored ? toEconomyLanguageStateRow(*stored) : zeroState(scope);
         // The plan was made on another state (a gift, purchase or consumption came between): give up.
-        if (current.shieldsOwned != planned.shieldsOwned || current.shieldsEquipped != planned.shieldsEquipped ||
+        if (current.shieldsOwned != planned.shieldsOwned ||
+            current.shieldsEquipped != planned.shieldsEquipped ||
             current.equippedSinceDay != planned.equippedSinceDay)
             return false;
         std::int64_t protectedNow = 0;
@@ -227,8 +236,8 @@ QFuture<bool> RewardDao::insertProtectedDay(const EconomyScope& scope, const std
 QFuture<std::set<std::string>> RewardDao::protectedIsoDays(const EconomyScope& scope) {
     return db_.run<std::set<std::string>>([scope](Connection& c) {
         std::set<std::string> out;
-        for (const auto& r : c.select("SELECT local_day FROM streak_protected_days WHERE " + kScopeFilter,
-                                      scopeArgs(scope)))
+        for (const auto& r :
+             c.select("SELECT local_day FROM streak_protected_days WHERE " + kScopeFilter, scopeArgs(scope)))
             out.insert(rowcodec::textOf(r.values().at(0)));
         return out;
     });
@@ -238,14 +247,16 @@ QFuture<std::map<std::string, std::set<std::string>>> RewardDao::protectedIsoDay
     const std::string& accountId) {
     return db_.run<std::map<std::string, std::set<std::string>>>([accountId](Connection& c) {
         std::map<std::string, std::set<std::string>> out;
-        for (const auto& r : c.select("SELECT workspace_id, local_day FROM streak_protected_days WHERE account_id = ?",
-                                      {SqlValue(accountId)}))
+        for (const auto& r :
+             c.select("SELECT workspace_id, local_day FROM streak_protected_days WHERE account_id = ?",
+                      {SqlValue(accountId)}))
             out[rowcodec::textOf(r.values().at(0))].insert(rowcodec::textOf(r.values().at(1)));
         return out;
     });
 }
 
-QFuture<std::map<std::string, std::string>> RewardDao::equippedFramesByWorkspace(const std::string& accountId) {
+QFuture<std::map<std::string, std::string>> RewardDao::equippedFramesByWorkspace(
+    const std::string& accountId) {
     return db_.run<std::map<std::string, std::string>>([accountId](Connection& c) {
         std::map<std::string, std::string> out;
         // In row order, so that of several languages of one workspace the last row read wins.

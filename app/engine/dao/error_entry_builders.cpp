@@ -28,7 +28,8 @@ std::string accentSeverity(std::int64_t editDistance) {
 }
 
 ErrorEntry accentMarkerToEntry(const engine::AccentMarker& marker, const QDateTime& createdAt,
-                               std::optional<std::int64_t> captureId, const PersistedCaptureContext& context) {
+                               std::optional<std::int64_t> captureId,
+                               const PersistedCaptureContext& context) {
     ErrorEntry e = entryBase(ErrorKind::accent, createdAt, captureId, context);
     e.token = marker.word;
     e.severity = accentSeverity(marker.editDistance);
@@ -42,7 +43,8 @@ ErrorEntry accentMarkerToEntry(const engine::AccentMarker& marker, const QDateTi
 }
 
 ErrorEntry grammarErrorToEntry(const engine::GrammarError& error, const QDateTime& createdAt,
-                               std::optional<std::int64_t> captureId, const PersistedCaptureContext& context) {
+                               std::optional<std::int64_t> captureId,
+                               const PersistedCaptureContext& context) {
     ErrorEntry e = entryBase(ErrorKind::grammar, createdAt, captureId, context);
     e.token = error.original.empty() ? error.span : error.original;
     e.severity = std::string(engine::rawValue(error.severity));

@@ -23,7 +23,8 @@ std::set<std::string> keysOf(const std::optional<AppPreferenceRow>& row) {
 
 }  // namespace
 
-QFuture<std::shared_ptr<ErrorLibrary>> ErrorLibrary::open(const ActiveAccount& account, NotationServices services) {
+QFuture<std::shared_ptr<ErrorLibrary>> ErrorLibrary::open(const ActiveAccount& account,
+                                                          NotationServices services) {
     return AppDatabase::openForActiveAccount(account)
         .then(QCoreApplication::instance(),
               [services](std::shared_ptr<AppDatabase> db) { return openOn(std::move(db), services); })
@@ -83,7 +84,8 @@ QFuture<void> ErrorLibrary::setPersonalTrainingWord(bool enabled, const std::str
         else
             keys.erase(word);
         // std::set orders by bytes, which for UTF-8 is code-point order.
-        PrefsDao::writeOn(c, key, nlohmann::ordered_json(std::vector<std::string>(keys.begin(), keys.end())), now);
+        PrefsDao::writeOn(c, key, nlohmann::ordered_json(std::vector<std::string>(keys.begin(), keys.end())),
+                          now);
     });
 }
 
@@ -94,7 +96,8 @@ QFuture<void> ErrorLibrary::addWordOccurrencesForCapture(const Capture& capture)
     return db_->capturesDao().addWordOccurrencesForCapture(capture);
 }
 QFuture<bool> ErrorLibrary::updateCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
-                                                  std::optional<std::string> title, const std::string& transcriptJson) {
+                                                  std::optional<std::string> title,
+                                                  const std::string& transcriptJson) {
     return db_->capturesDao().updateCaptureAnalysis(captureId, score, std::move(title), transcriptJson);
 }
 QFuture<bool> ErrorLibrary::deleteCapture(const Capture& capture) {
@@ -109,15 +112,14 @@ QFuture<std::optional<Capture>> ErrorLibrary::captureById(std::int64_t id) {
 QFuture<std::map<std::int64_t, Capture>> ErrorLibrary::capturesByIds(const std::vector<std::int64_t>& ids) {
     return db_->capturesDao().capturesByIds(ids);
 }
-QFuture<std::vector<Capture>> ErrorLibrary::queryRecentCaptures(int limit,
-                                                                const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<Capture>> ErrorLibrary::queryRecentCaptures(
+    int limit, const std::optional<std::string>& workspaceId) {
     return db_->capturesDao().queryRecentCaptures(limit, workspaceId);
 }
 
 // Take queries.
-QFuture<std::vector<Capture>> ErrorLibrary::queryCapturesForPatterns(const std::string& languageCode,
-                                                                     const QDateTime& now,
-                                                                     const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<Capture>> ErrorLibrary::queryCapturesForPatterns(
+    const std::string& languageCode, const QDateTime& now, const std::optional<std::string>& workspaceId) {
     return db_->capturesDao().queryCapturesForPatterns(languageCode, now, workspaceId);
 }
 QFuture<std::vector<WordOccurrenceRow>> ErrorLibrary::queryWordHistory(const WordHistoryQuery& query) {
@@ -127,9 +129,9 @@ QFuture<std::map<std::string, ScriptPracticeStat>> ErrorLibrary::queryPracticeSt
     const std::optional<std::string>& workspaceId, const std::optional<std::string>& languageCode) {
     return db_->capturesDao().queryPracticeStatsBySourceMode(languageCode, workspaceId);
 }
-QFuture<std::vector<CaptureDay>> ErrorLibrary::queryCapturesGroupedByDay(int days, const std::optional<QDateTime>& now,
-                                                                        const std::optional<std::string>& workspaceId,
-                                                                        const QTimeZone& zone) {
+QFuture<std::vector<CaptureDay>> ErrorLibrary::queryCapturesGroupedByDay(
+    int days, const std::optional<QDateTime>& now, const std::optional<std::string>& workspaceId,
+    const QTimeZone& zone) {
     return db_->capturesDao().queryCapturesGroupedByDay(days, now, workspaceId, zone);
 }
 QFuture<std::optional<double>> ErrorLibrary::queryAvgScore(const std::optional<std::string>& workspaceId) {
@@ -140,10 +142,12 @@ QFuture<int> ErrorLibrary::queryStreak(const std::optional<std::string>& workspa
 }
 
 // Take maintenance.
-QFuture<CaptureAudioCleanupResult> ErrorLibrary::deleteCaptureAudio(std::optional<std::chrono::milliseconds> age) {
+QFuture<CaptureAudioCleanupResult> ErrorLibrary::deleteCaptureAudio(
+    std::optional<std::chrono::milliseconds> age) {
     return db_->capturesDao().deleteCaptureAudio(age);
 }
-QFuture<std::int64_t> ErrorLibrary::assignUnscopedRowsToWorkspace(const std::string& l1Code, const std::string& l2Code,
+QFuture<std::int64_t> ErrorLibrary::assignUnscopedRowsToWorkspace(const std::string& l1Code,
+                                                                  const std::string& l2Code,
                                                                   const std::string& workspaceId) {
     return db_->capturesDao().assignUnscopedRowsToWorkspace(l1Code, l2Code, workspaceId);
 }
@@ -157,19 +161,17 @@ QFuture<std::vector<ErrorEntry>> ErrorLibrary::addEntries(std::vector<ErrorEntry
     });
 }
 
-QFuture<std::vector<ErrorEntry>> ErrorLibrary::addAccentMarkers(const std::vector<engine::AccentMarker>& markers,
-                                                                const QDateTime& createdAt,
-                                                                std::optional<std::int64_t> captureId,
-                                                                const PersistedCaptureContext& context) {
+QFuture<std::vector<ErrorEntry>> ErrorLibrary::addAccentMarkers(
+    const std::vector<engine::AccentMarker>& markers, const QDateTime& createdAt,
+    std::optional<std::int64_t> captureId, const PersistedCaptureContext& context) {
     std::vector<ErrorEntry> entries;
     for (const auto& m : markers) entries.push_back(accentMarkerToEntry(m, createdAt, captureId, context));
     return addEntries(std::move(entries));
 }
 
-QFuture<std::vector<ErrorEntry>> ErrorLibrary::addGrammarErrors(const std::vector<engine::GrammarError>& errors,
-                                                                const QDateTime& createdAt,
-                                                                std::optional<std::int64_t> captureId,
-                                                                const PersistedCaptureContext& context) {
+QFuture<std::vector<ErrorEntry>> ErrorLibrary::addGrammarErrors(
+    const std::vector<engine::GrammarError>& errors, const QDateTime& createdAt,
+    std::optional<std::int64_t> captureId, const PersistedCaptureContext& context) {
     std::vector<ErrorEntry> entries;
     for (const auto& g : errors) entries.push_back(grammarErrorToEntry(g, createdAt, captureId, context));
     return addEntries(std::move(entries));
@@ -214,17 +216,18 @@ QFuture<std::vector<RewardTransactionRow>> ErrorLibrary::queryAccountCrystalTran
     const ActiveAccount& account) {
     return db_->lazyDao<RewardDao>().accountCrystalTransactions(keyOf(account));
 }
-QFuture<std::vector<RewardTransactionRow>> ErrorLibrary::queryAccountPathXpTransactions(const ActiveAccount& account,
-                                                                                        const std::string& target) {
+QFuture<std::vector<RewardTransactionRow>> ErrorLibrary::queryAccountPathXpTransactions(
+    const ActiveAccount& account, const std::string& target) {
     return db_->lazyDao<RewardDao>().pathXpTransactionsForTarget(keyOf(account), target);
 }
 QFuture<std::int64_t> ErrorLibrary::queryAccountPathXpBalance(const ActiveAccount& account,
                                                               const std::string& target) {
-    return queryAccountPathXpTransactions(account, target).then([](const std::vector<RewardTransactionRow>& rows) {
-        std::int64_t sum = 0;
-        for (const auto& r : rows) sum += r.amount;
-        return sum;
-    });
+    return queryAccountPathXpTransactions(account, target)
+        .then([](const std::vector<RewardTransactionRow>& rows) {
+            std::int64_t sum = 0;
+            for (const auto& r : rows) sum += r.amount;
+            return sum;
+        });
 }
 QFuture<std::map<std::string, std::int64_t>> ErrorLibrary::queryPathXpByTarget(const ActiveAccount& account) {
     return db_->lazyDao<RewardDao>().pathXpByTarget(keyOf(account));
@@ -243,21 +246,25 @@ QFuture<bool> ErrorLibrary::grantStreakShieldGift(const EconomyScope& scope, std
     return db_->lazyDao<RewardDao>().grantShieldGift(scope, economyVersion, at, sourceEventId);
 }
 QFuture<SpendAttempt> ErrorLibrary::buyStreakShieldIfAffordable(const EconomyScope& scope,
-                                                                std::int64_t economyVersion, const QDateTime& at,
+                                                                std::int64_t economyVersion,
+                                                                const QDateTime& at,
                                                                 const std::string& sourceEventId,
                                                                 const std::string& sourceId) {
-    return db_->lazyDao<RewardDao>().buyShieldIfAffordable(scope, economyVersion, at, sourceEventId, sourceId);
+    return db_->lazyDao<RewardDao>().buyShieldIfAffordable(scope, economyVersion, at, sourceEventId,
+                                                           sourceId);
 }
 QFuture<void> ErrorLibrary::setEconomyShieldsEquipped(const EconomyScope& scope, std::int64_t wanted,
                                                       const QDateTime& at) {
     return db_->lazyDao<RewardDao>().setShieldsEquipped(scope, wanted, at);
 }
 QFuture<void> ErrorLibrary::setEconomyEquippedFrame(const EconomyScope& scope,
-                                                    const std::optional<std::string>& frameId, const QDateTime& at) {
+                                                    const std::optional<std::string>& frameId,
+                                                    const QDateTime& at) {
     return db_->lazyDao<RewardDao>().setEquippedFrame(scope, frameId, at);
 }
 QFuture<bool> ErrorLibrary::consumeStreakShieldDays(const std::vector<std::string>& localDays,
-                                                    const EconomyLanguageStateRow& planned, const QDateTime& at) {
+                                                    const EconomyLanguageStateRow& planned,
+                                                    const QDateTime& at) {
     return db_->lazyDao<RewardDao>().consumeShieldDays(localDays, planned, at);
 }
 QFuture<std::set<std::string>> ErrorLibrary::queryProtectedIsoDays(const EconomyScope& scope) {
@@ -274,19 +281,19 @@ QFuture<std::map<std::string, std::string>> ErrorLibrary::queryEquippedFramesByW
 
 // ---- Rewards economy: challenges.
 
-QFuture<std::optional<ChallengeRow>> ErrorLibrary::queryActiveChallenge(const std::string& state,
-                                                                        const std::string& l2Code,
-                                                                        const std::optional<std::string>& workspaceId) {
+QFuture<std::optional<ChallengeRow>> ErrorLibrary::queryActiveChallenge(
+    const std::string& state, const std::string& l2Code, const std::optional<std::string>& workspaceId) {
     return db_->lazyDao<ChallengeDao>().activeChallenge(state, l2Code, workspaceId);
 }
-QFuture<std::vector<ChallengeRow>> ErrorLibrary::queryRecentChallenges(const std::string& l2Code,
-                                                                       const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<ChallengeRow>> ErrorLibrary::queryRecentChallenges(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
     return db_->lazyDao<ChallengeDao>().recentChallenges(l2Code, workspaceId);
 }
 QFuture<ChallengeRow> ErrorLibrary::insertChallenge(const NewChallenge& challenge) {
     return db_->lazyDao<ChallengeDao>().insertChallenge(challenge);
 }
-QFuture<void> ErrorLibrary::updateChallengeProgress(std::int64_t id, const QDateTime& at, std::int64_t progress) {
+QFuture<void> ErrorLibrary::updateChallengeProgress(std::int64_t id, const QDateTime& at,
+                                                    std::int64_t progress) {
     return db_->lazyDao<ChallengeDao>().updateProgress(id, at, progress);
 }
 QFuture<void> ErrorLibrary::settleChallengeRow(std::int64_t id, const QDateTime& at, std::int64_t payout,

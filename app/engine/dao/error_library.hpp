@@ -47,8 +47,10 @@ struct ErrorOverviewQuery {
 class ErrorLibrary {
   public:
     // Opens the active account's database and re-keys stale accent entries before answering.
-    static QFuture<std::shared_ptr<ErrorLibrary>> open(const ActiveAccount& account, NotationServices services);
-    static QFuture<std::shared_ptr<ErrorLibrary>> openOn(std::shared_ptr<AppDatabase> db, NotationServices services);
+    static QFuture<std::shared_ptr<ErrorLibrary>> open(const ActiveAccount& account,
+                                                       NotationServices services);
+    static QFuture<std::shared_ptr<ErrorLibrary>> openOn(std::shared_ptr<AppDatabase> db,
+                                                         NotationServices services);
     QFuture<void> close();
 
     AppDatabase& database() { return *db_; }
@@ -58,17 +60,20 @@ class ErrorLibrary {
     QFuture<std::optional<AppPreferenceRow>> queryAppPreference(const std::string& key);
     QFuture<std::map<std::string, AppPreferenceRow>> queryAppPreferences();
     QFuture<std::map<std::string, AppPreferenceRow>> queryLiveAppPreferences();
-    QFuture<void> insertUsageEvent(const std::string& kind, const QDateTime& at, const std::string& appVersion,
+    QFuture<void> insertUsageEvent(const std::string& kind, const QDateTime& at,
+                                   const std::string& appVersion,
                                    const std::optional<nlohmann::ordered_json>& payload);
-    QFuture<std::vector<UsageEventRow>> queryUsageEvents(const QDateTime& reference, std::chrono::milliseconds window);
+    QFuture<std::vector<UsageEventRow>> queryUsageEvents(const QDateTime& reference,
+                                                         std::chrono::milliseconds window);
 
     // The learner's own training words of a workspace and language, as aggregate keys.
     QFuture<std::set<std::string>> personalTrainingWordKeys(const std::string& languageCode,
                                                             const std::string& workspaceId);
     // Adds or removes one word; the read and the write share one transaction, so overlapping
     // calls never lose each other's change.
-    QFuture<void> setPersonalTrainingWord(bool enabled, const std::string& expectedIpa, const std::string& languageCode,
-                                          const std::string& token, const std::string& workspaceId);
+    QFuture<void> setPersonalTrainingWord(bool enabled, const std::string& expectedIpa,
+                                          const std::string& languageCode, const std::string& token,
+                                          const std::string& workspaceId);
 
     // Takes.
     QFuture<Capture> addCapture(const Capture& capture);
@@ -79,18 +84,21 @@ class ErrorLibrary {
     QFuture<int> deleteCaptures(const std::vector<Capture>& captures);
     QFuture<std::optional<Capture>> captureById(std::int64_t id);
     QFuture<std::map<std::int64_t, Capture>> capturesByIds(const std::vector<std::int64_t>& ids);
-    QFuture<std::vector<Capture>> queryRecentCaptures(int limit, const std::optional<std::string>& workspaceId = {});
+    QFuture<std::vector<Capture>> queryRecentCaptures(int limit,
+                                                      const std::optional<std::string>& workspaceId = {});
 
     // Take queries: history, pattern mining, practice statistics and the dashboards' day groups,
     // weekly average and UTC-day streak (the calendar conventions are CapturesDao's).
-    QFuture<std::vector<Capture>> queryCapturesForPatterns(const std::string& languageCode, const QDateTime& now,
+    QFuture<std::vector<Capture>> queryCapturesForPatterns(const std::string& languageCode,
+                                                           const QDateTime& now,
                                                            const std::optional<std::string>& workspaceId);
     QFuture<std::vector<WordOccurrenceRow>> queryWordHistory(const WordHistoryQuery& query);
     QFuture<std::map<std::string, ScriptPracticeStat>> queryPracticeStatsBySourceMode(
         const std::optional<std::string>& workspaceId, const std::optional<std::string>& languageCode = {});
-    QFuture<std::vector<CaptureDay>> queryCapturesGroupedByDay(int days, const std::optional<QDateTime>& now = {},
-                                                               const std::optional<std::string>& workspaceId = {},
-                                                               const QTimeZone& zone = QTimeZone::systemTimeZone());
+    QFuture<std::vector<CaptureDay>> queryCapturesGroupedByDay(
+        int days, const std::optional<QDateTime>& now = {},
+        const std::optional<std::string>& workspaceId = {},
+        const QTimeZone& zone = QTimeZone::systemTimeZone());
     QFuture<std::optional<double>> queryAvgScore(const std::optional<std::string>& workspaceId);
     QFuture<int> queryStreak(const std::optional<std::string>& workspaceId);
 
@@ -101,10 +109,12 @@ class ErrorLibrary {
 
     // Error entries of a take's analysis, stored one after another, in input order.
     QFuture<std::vector<ErrorEntry>> addAccentMarkers(const std::vector<engine::AccentMarker>& markers,
-                                                      const QDateTime& createdAt, std::optional<std::int64_t> captureId,
+                                                      const QDateTime& createdAt,
+                                                      std::optional<std::int64_t> captureId,
                                                       const PersistedCaptureContext& context);
     QFuture<std::vector<ErrorEntry>> addGrammarErrors(const std::vector<engine::GrammarError>& errors,
-                                                      const QDateTime& createdAt, std::optional<std::int64_t> captureId,
+                                                      const QDateTime& createdAt,
+                                                      std::optional<std::int64_t> captureId,
                                                       const PersistedCaptureContext& context);
     QFuture<std::int64_t> deleteErrorEntriesForCapture(std::int64_t captureId);
 
@@ -115,14 +125,16 @@ class ErrorLibrary {
     QFuture<std::vector<WordAggregate>> queryTopWords(const std::optional<std::string>& languageCode,
                                                       const std::optional<std::string>& workspaceId,
                                                       bool includeFunctionWords = false, int limit = 40);
-    QFuture<std::vector<GrammarPattern>> queryGrammarPatterns(const std::optional<std::string>& languageCode, int limit,
+    QFuture<std::vector<GrammarPattern>> queryGrammarPatterns(const std::optional<std::string>& languageCode,
+                                                              int limit,
                                                               const std::optional<std::string>& workspaceId);
     // The three reads above, one after the other.
     QFuture<ErrorOverview> queryErrorOverview(const ErrorOverviewQuery& query);
     QFuture<std::vector<ErrorFrequency>> queryTopErrors(const std::optional<std::string>& languageCode,
                                                         const std::optional<std::string>& workspaceId);
     // The sound card of one sound: the last 30 days of accent entries in which it was found.
-    QFuture<SoundCardStats> querySoundCard(const std::string& phoneme, const std::optional<std::string>& languageCode,
+    QFuture<SoundCardStats> querySoundCard(const std::string& phoneme,
+                                           const std::optional<std::string>& languageCode,
                                            const std::optional<std::string>& workspaceId);
     // Per sound, the accent errors of each of the last seven UTC days.
     QFuture<PhonemeTrends> queryAccentTrendsByPhoneme(const std::optional<std::string>& languageCode,
@@ -134,11 +146,12 @@ class ErrorLibrary {
 
     // --- Practice activity, streaks and dashboards: read-only. Local days, "today" and "now" are
     // those of the database's PracticeCalendarClock. Defined in error_library_activity.cpp.
-    QFuture<std::vector<PracticeActivityDay>> queryPracticeActivityGroupedByDay(int days,
-                                                                                const PracticeActivityQuery& query = {});
+    QFuture<std::vector<PracticeActivityDay>> queryPracticeActivityGroupedByDay(
+        int days, const PracticeActivityQuery& query = {});
     // Consecutive practised local days, protected (shield) days bridging gaps; the shields are the
     // account's for the language (else the workspace's target language).
-    QFuture<int> queryPracticeStreak(const ActiveAccount& account, const std::optional<std::string>& workspaceId,
+    QFuture<int> queryPracticeStreak(const ActiveAccount& account,
+                                     const std::optional<std::string>& workspaceId,
                                      const std::optional<std::string>& languageCode = {});
     QFuture<HomeDashboard> queryHomeDashboard(const ActiveAccount& account,
                                               const std::optional<std::string>& languageCode,
@@ -150,18 +163,18 @@ class ErrorLibrary {
     // --- End of practice activity.
 
     // ---- Rewards economy: the reward ledger (RewardDao).
-    QFuture<std::vector<RewardTransactionRow>> queryRewardTransactions(const std::string& l2Code,
-                                                                       const std::optional<std::string>& workspaceId);
-    QFuture<std::map<std::string, std::int64_t>> queryRewardBalances(const std::string& l2Code,
-                                                                     const std::optional<std::string>& workspaceId);
+    QFuture<std::vector<RewardTransactionRow>> queryRewardTransactions(
+        const std::string& l2Code, const std::optional<std::string>& workspaceId);
+    QFuture<std::map<std::string, std::int64_t>> queryRewardBalances(
+        const std::string& l2Code, const std::optional<std::string>& workspaceId);
     QFuture<bool> insertRewardGrantIfNoEquivalent(const LedgerEntry& entry,
                                                   const std::string& alternativeSourceEventId);
     QFuture<bool> insertRewardSpendIfNoEquivalent(const LedgerEntry& entry,
                                                   const std::string& alternativeSourceEventId);
     QFuture<SpendAttempt> insertRewardSpendIfAffordable(const LedgerEntry& entry);
     // Of `accountId`, or of the active account when none is given.
-    QFuture<std::int64_t> queryAccountCrystalBalance(const ActiveAccount& account,
-                                                     const std::optional<std::string>& accountId = std::nullopt);
+    QFuture<std::int64_t> queryAccountCrystalBalance(
+        const ActiveAccount& account, const std::optional<std::string>& accountId = std::nullopt);
     // These four are the active account's.
     QFuture<std::vector<RewardTransactionRow>> queryAccountCrystalTransactions(const ActiveAccount& account);
     QFuture<std::vector<RewardTransactionRow>> queryAccountPathXpTransactions(const ActiveAccount& account,
@@ -172,14 +185,15 @@ class ErrorLibrary {
 
     // ---- Rewards economy: streak shields and the equipped frame (RewardDao).
     QFuture<EconomyLanguageStateRow> queryEconomyLanguageState(const EconomyScope& scope);
-    QFuture<bool> grantStreakShieldGift(const EconomyScope& scope, std::int64_t economyVersion, const QDateTime& at,
-                                        const std::string& sourceEventId);
+    QFuture<bool> grantStreakShieldGift(const EconomyScope& scope, std::int64_t economyVersion,
+                                        const QDateTime& at, const std::string& sourceEventId);
     QFuture<SpendAttempt> buyStreakShieldIfAffordable(const EconomyScope& scope, std::int64_t economyVersion,
                                                       const QDateTime& at, const std::string& sourceEventId,
                                                       const std::string& sourceId);
-    QFuture<void> setEconomyShieldsEquipped(const EconomyScope& scope, std::int64_t wanted, const QDateTime& at);
-    QFuture<void> setEconomyEquippedFrame(const EconomyScope& scope, const std::optional<std::string>& frameId,
-                                          const QDateTime& at);
+    QFuture<void> setEconomyShieldsEquipped(const EconomyScope& scope, std::int64_t wanted,
+                                            const QDateTime& at);
+    QFuture<void> setEconomyEquippedFrame(const EconomyScope& scope,
+                                          const std::optional<std::string>& frameId, const QDateTime& at);
     QFuture<bool> consumeStreakShieldDays(const std::vector<std::string>& localDays,
                                           const EconomyLanguageStateRow& planned, const QDateTime& at);
     QFuture<std::set<std::string>> queryProtectedIsoDays(const EconomyScope& scope);
@@ -188,22 +202,24 @@ class ErrorLibrary {
         const ActiveAccount& account);
     QFuture<std::map<std::string, std::string>> queryEquippedFramesByWorkspace(const ActiveAccount& account);
     // ---- Rewards economy: challenges (ChallengeDao).
-    QFuture<std::optional<ChallengeRow>> queryActiveChallenge(const std::string& state, const std::string& l2Code,
+    QFuture<std::optional<ChallengeRow>> queryActiveChallenge(const std::string& state,
+                                                              const std::string& l2Code,
                                                               const std::optional<std::string>& workspaceId);
     QFuture<std::vector<ChallengeRow>> queryRecentChallenges(const std::string& l2Code,
                                                              const std::optional<std::string>& workspaceId);
     QFuture<ChallengeRow> insertChallenge(const NewChallenge& challenge);
     QFuture<void> updateChallengeProgress(std::int64_t id, const QDateTime& at, std::int64_t progress);
-    QFuture<void> settleChallengeRow(std::int64_t id, const QDateTime& at, std::int64_t payout, std::int64_t progress,
-                                     const std::string& state);
+    QFuture<void> settleChallengeRow(std::int64_t id, const QDateTime& at, std::int64_t payout,
+                                     std::int64_t progress, const std::string& state);
     QFuture<std::optional<std::string>> queryChallengeSyncId(std::int64_t id);
     // ---- Rewards economy: daily workout plans (WorkoutDao).
     QFuture<std::int64_t> insertWorkoutPlan(const NewWorkoutPlan& plan);
-    QFuture<std::optional<WorkoutPlanRow>> queryWorkoutPlanForDay(const std::string& day,
-                                                                  const std::optional<std::string>& workspaceId);
+    QFuture<std::optional<WorkoutPlanRow>> queryWorkoutPlanForDay(
+        const std::string& day, const std::optional<std::string>& workspaceId);
     QFuture<std::optional<WorkoutPlanRow>> queryWorkoutPlanById(std::int64_t id);
-    QFuture<void> updateWorkoutPlanProgress(std::int64_t activeSeconds, const std::vector<std::string>& doneBlockIds,
-                                            const QDateTime& at, std::int64_t planId);
+    QFuture<void> updateWorkoutPlanProgress(std::int64_t activeSeconds,
+                                            const std::vector<std::string>& doneBlockIds, const QDateTime& at,
+                                            std::int64_t planId);
     QFuture<void> finalizeWorkoutPlan(const QDateTime& at, std::int64_t planId);
     QFuture<std::set<std::string>> queryCompletedWorkoutDays(int days);
     // ---- End of rewards economy.

@@ -68,11 +68,11 @@ ErrorEntry ErrorsDao::addEntryOn(Connection& c, const ErrorEntry& e) {
     const auto excluded = table.aliased("excluded");
     // The colliding row keeps its own columns; it only counts the new sighting, comes back if it was
     // soft-deleted and takes a newer notation stamp.
-    const Upsert upsert{{"kind", "token", "summary", "time_bucket"},
-                        errorEntriesCustom(SqlExpression{"\"count\" + 1"}, excluded.ref("updated_at"),
-                                           SqlExpression{"NULL"},
-                                           SqlExpression{"COALESCE(" + excluded.ref("target_notation_stamp").sql +
-                                                         ", \"target_notation_stamp\")"})};
+    const Upsert upsert{
+        {"kind", "token", "summary", "time_bucket"},
+        errorEntriesCustom(SqlExpression{"\"count\" + 1"}, excluded.ref("updated_at"), SqlExpression{"NULL"},
+                           SqlExpression{"COALESCE(" + excluded.ref("target_notation_stamp").sql +
+                                         ", \"target_notation_stamp\")"})};
     auto stored = c.insertReturning(table, row, InsertMode::Insert, upsert);
     if (!stored) throw std::runtime_error("The error entry was not stored");
     return toDomain(*stored);
@@ -91,14 +91,16 @@ QFuture<std::vector<ErrorEntriesRow>> ErrorsDao::errorRowsIn(const std::optional
     if (kind) filter.add("kind = ?", {SqlValue(std::string(wireText(*kind)))});
     filter.workspace(workspaceId).language(languageCode);
     return db_.run<std::vector<ErrorEntriesRow>>([filter](Connection& c) {
-        return c.selectRows(ErrorEntries{}, "SELECT * FROM error_entries" + filter.where() + " ORDER BY created_at DESC",
+        return c.selectRows(ErrorEntries{},
+                            "SELECT * FROM error_entries" + filter.where() + " ORDER BY created_at DESC",
                             filter.args);
     });
 }
 
 QFuture<std::int64_t> ErrorsDao::deleteErrorEntriesForCapture(std::int64_t captureId) {
-    return db_.run<std::int64_t>(
-        [captureId](Connection& c) { return c.deleteWhere(ErrorEntries{}, "capture_id = ?", {SqlValue(captureId)}); });
+    return db_.run<std::int64_t>([captureId](Connection& c) {
+        return c.deleteWhere(ErrorEntries{}, "capture_id = ?", {SqlValue(captureId)});
+    });
 }
 
 }  // namespace tarvello::app

@@ -19,8 +19,7 @@ const nlohmann::json* field(const JsonObject& payload, const char* key) {
     return it == payload.end() ? nullptr : &it->second;
 }
 
-bool textEquals(const JsonObject& payload, const char* key, const std::string& wanted,
-                bool fold) {
+bool textEquals(const JsonObject& payload, const char* key, const std::string& wanted, bool fold) {
     const nlohmann::json* v = field(payload, key);
     if (!v || !v->is_string()) return false;
     const std::string text = v->get<std::string>();
@@ -29,8 +28,7 @@ bool textEquals(const JsonObject& payload, const char* key, const std::string& w
 
 double secondsOf(const JsonObject& payload) {
     for (const char* key : {"seconds", "duration_seconds", "seconds_spent", "elapsed_seconds"})
-        if (const nlohmann::json* v = field(payload, key); v && v->is_number())
-            return v->get<double>();
+        if (const nlohmann::json* v = field(payload, key); v && v->is_number()) return v->get<double>();
     return 0;
 }
 

@@ -40,7 +40,8 @@ void PrefsDao::writeOn(Connection& c, const std::string& key, const nlohmann::or
 }
 
 std::optional<AppPreferenceRow> PrefsDao::readOn(Connection& c, const std::string& key) {
-    auto rows = c.selectRows(AppPreferences{}, "SELECT * FROM app_preferences WHERE key = ?", {SqlValue(key)});
+    auto rows =
+        c.selectRows(AppPreferences{}, "SELECT * FROM app_preferences WHERE key = ?", {SqlValue(key)});
     if (rows.empty()) return std::nullopt;
     return toAppPreferenceRow(rows.front());
 }
@@ -63,9 +64,10 @@ QFuture<std::map<std::string, AppPreferenceRow>> PrefsDao::queryAppPreferences()
 
 QFuture<std::map<std::string, AppPreferenceRow>> PrefsDao::queryLiveAppPreferences() {
     return db_.run<std::map<std::string, AppPreferenceRow>>([](Connection& c) {
-        return toMap(c.selectRows(AppPreferences{},
-                                  "SELECT * FROM app_preferences WHERE key LIKE ? ESCAPE '\\' AND deleted_at IS NULL",
-                                  {SqlValue(likePrefix("learner_activity."))}));
+        return toMap(
+            c.selectRows(AppPreferences{},
+                         "SELECT * FROM app_preferences WHERE key LIKE ? ESCAPE '\\' AND deleted_at IS NULL",
+                         {SqlValue(likePrefix("learner_activity."))}));
     });
 }
 

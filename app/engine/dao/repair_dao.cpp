@@ -54,7 +54,8 @@ WordRepairAttemptsCompanion toCompanion(const WordRepairAttempt& a, std::int64_t
     row.score = a.score;
     row.targetPhonemeScores = nlohmann::json(a.targetPhonemeScores).dump();
     row.phonemeAlignmentsJson =
-        phonemeAlignmentsToPersistedJson(QList<PhonemeAlignment>(a.phonemeAlignments.begin(), a.phonemeAlignments.end()))
+        phonemeAlignmentsToPersistedJson(
+            QList<PhonemeAlignment>(a.phonemeAlignments.begin(), a.phonemeAlignments.end()))
             .dump();
     row.audioPath = a.audioPath;
     row.promptText = a.promptText;

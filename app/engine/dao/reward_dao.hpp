@@ -91,11 +91,13 @@ class RewardDao {
     QFuture<bool> insertGrant(const LedgerEntry& entry);
     // False also when the account already has an equivalent live grant: the same or the alternative
     // source event id, or the same source type, source id, asset and reason with a positive amount.
-    QFuture<bool> insertGrantIfNoEquivalent(const LedgerEntry& entry, const std::string& alternativeSourceEventId);
+    QFuture<bool> insertGrantIfNoEquivalent(const LedgerEntry& entry,
+                                            const std::string& alternativeSourceEventId);
     // A crystal spend of the entry's magnitude.
     QFuture<bool> insertSpend(const LedgerEntry& entry);
     // The challenge stake: reason "challenge_stake", source type "challenge"; no balance check.
-    QFuture<bool> insertSpendIfNoEquivalent(const LedgerEntry& entry, const std::string& alternativeSourceEventId);
+    QFuture<bool> insertSpendIfNoEquivalent(const LedgerEntry& entry,
+                                            const std::string& alternativeSourceEventId);
     // A cosmetic purchase (reason "cosmetic_purchase", source type "cosmetic", source id the
     // cosmetic): written only when the account's crystals cover the price.
     QFuture<SpendAttempt> insertSpendIfAffordable(const LedgerEntry& entry);
@@ -112,7 +114,8 @@ class RewardDao {
                                                           const std::optional<std::string>& workspaceId);
     // Over every language and workspace of the account.
     QFuture<std::int64_t> accountCrystalBalance(const std::string& accountId);
-    QFuture<std::vector<RewardTransactionRow>> accountCrystalTransactions(const std::string& accountId);  // newest first
+    QFuture<std::vector<RewardTransactionRow>> accountCrystalTransactions(
+        const std::string& accountId);  // newest first
     // Targets compared trimmed and lower-cased.
     QFuture<std::vector<RewardTransactionRow>> pathXpTransactionsForTarget(const std::string& accountId,
                                                                            const std::string& target);
@@ -137,13 +140,14 @@ class RewardDao {
     // Spends one equipped shield per distinct day newly protected. False, writing nothing, when the
     // days exceed the planned state's shields, when the stored state is no longer the planned one,
     // or when every day was protected already.
-    QFuture<bool> consumeShieldDays(const std::vector<std::string>& localDays, const EconomyLanguageStateRow& planned,
-                                    const QDateTime& at);
-    QFuture<bool> insertProtectedDay(const EconomyScope& scope, const std::string& localDay, const QDateTime& at,
-                                     const std::string& sourceEventId);
+    QFuture<bool> consumeShieldDays(const std::vector<std::string>& localDays,
+                                    const EconomyLanguageStateRow& planned, const QDateTime& at);
+    QFuture<bool> insertProtectedDay(const EconomyScope& scope, const std::string& localDay,
+                                     const QDateTime& at, const std::string& sourceEventId);
     QFuture<std::set<std::string>> protectedIsoDays(const EconomyScope& scope);
     // Workspace → protected local days, every language of the account together.
-    QFuture<std::map<std::string, std::set<std::string>>> protectedIsoDaysByWorkspace(const std::string& accountId);
+    QFuture<std::map<std::string, std::set<std::string>>> protectedIsoDaysByWorkspace(
+        const std::string& accountId);
     // Workspace → equipped frame, for states with a frame.
     QFuture<std::map<std::string, std::string>> equippedFramesByWorkspace(const std::string& accountId);
 
@@ -152,7 +156,8 @@ class RewardDao {
     static bool insertSpendOn(Connection& c, const LedgerEntry& entry);
     static bool hasSourceEventOn(Connection& c, const std::string& sourceEventId);
     static std::int64_t accountCrystalBalanceOn(Connection& c, const std::string& accountId);
-    static std::optional<EconomyLanguageStateData> languageStateDataOn(Connection& c, const EconomyScope& scope);
+    static std::optional<EconomyLanguageStateData> languageStateDataOn(Connection& c,
+                                                                       const EconomyScope& scope);
     static void upsertLanguageStateOn(Connection& c, const EconomyLanguageStateRow& state, std::int64_t atMs);
     static bool insertProtectedDayOn(Connection& c, const EconomyScope& scope, const std::string& localDay,
                                      std::int64_t atMs, const std::string& sourceEventId);
@@ -162,7 +167,8 @@ class RewardDao {
 
   private:
     // Adds one shield after its ledger line was written.
-    static void addShieldOn(Connection& c, const EconomyScope& scope, const QDateTime& at, const QTimeZone& zone);
+    static void addShieldOn(Connection& c, const EconomyScope& scope, const QDateTime& at,
+                            const QTimeZone& zone);
 
     AppDatabase& db_;
     QTimeZone zone_ = QTimeZone::systemTimeZone();

@@ -38,8 +38,8 @@ bool insertLine(Connection& c, const LedgerEntry& e, const std::string& assetId,
 
 // Whether the account holds a live line for the same event under either key, or the same reward
 // (source, asset, reason) with the same sign.
-bool hasEquivalent(Connection& c, const LedgerEntry& e, const std::string& assetId, const std::string& alternativeId,
-                   bool grant) {
+bool hasEquivalent(Connection& c, const LedgerEntry& e, const std::string& assetId,
+                   const std::string& alternativeId, bool grant) {
     const auto rows = c.select(
         std::string("SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL AND"
                     " (source_event_id IN (?, ?) OR (source_type = ? AND source_id = ? AND asset_id = ? AND"
@@ -54,7 +54,8 @@ std::string normalisedTarget(const std::string& code) {
     return QString::fromStdString(code).trimmed().toLower().toStdString();
 }
 
-std::vector<RewardTransactionRow> readLines(Connection& c, const std::string& where, const std::vector<SqlValue>& args,
+std::vector<RewardTransactionRow> readLines(Connection& c, const std::string& where,
+                                            const std::vector<SqlValue>& args,
                                             const std::string& order = {}) {
     return readEachRow<RewardTransaction>(c, "SELECT * FROM reward_transactions WHERE " + where + order, args,
                                           toRewardTransactionRow);
@@ -103,14 +104,16 @@ bool RewardDao::insertSpendOn(Connection& c, const LedgerEntry& entry) {
 }
 
 bool RewardDao::hasSourceEventOn(Connection& c, const std::string& sourceEventId) {
-    return !c.select("SELECT 1 FROM reward_transactions WHERE source_event_id = ? LIMIT 1", {SqlValue(sourceEventId)})
+    return !c.select("SELECT 1 FROM reward_transactions WHERE source_event_id = ? LIMIT 1",
+                     {SqlValue(sourceEventId)})
                 .empty();
 }
 
 std::int64_t RewardDao::accountCrystalBalanceOn(Connection& c, const std::string& accountId) {
-    const auto rows = c.select("SELECT COALESCE(SUM(amount), 0) FROM reward_transactions"
-                               " WHERE account_id = ? AND asset_id = ? AND deleted_at IS NULL",
-                               {SqlValue(accountId), SqlValue(std::string(kCrystalAsset))});
+    const auto rows = c.select(
+        "SELECT COALESCE(SUM(amount), 0) FROM reward_transactions"
+        " WHERE account_id = ? AND asset_id = ? AND deleted_at IS NULL",
+        {SqlValue(accountId), SqlValue(std::string(kCrystalAsset))});
     return rowcodec::readInteger(rows.at(0).values().at(0), "balance");
 }
 
@@ -151,7 +154,8 @@ QFuture<SpendAttempt> RewardDao::insertSpendIfAffordable(const LedgerEntry& entr
     return db_.transaction<SpendAttempt>([purchase](Connection& c) {
         if (hasSourceEventOn(c, purchase.sourceEventId)) return SpendAttempt::alreadyRecorded;
         // A balance equal to the price is enough, and leaves 0.
-        if (accountCrystalBalanceOn(c, purchase.accountId) < purchase.amount) return SpendAttempt::insufficientFunds;
+        if (accountCrystalBalanceOn(c, purchase.accountId) < purchase.amount)
+            return SpendAttempt::insufficientFunds;
         return insertSpendOn(c, purchase) ? SpendAttempt::inserted : SpendAttempt::alreadyRecorded;
     });
 }
@@ -177,12 +181,13 @@ QFuture<bool> RewardDao::insertDailyCrystalGrant(const LedgerEntry& entry, const
                       {SqlValue(crystal.accountId), SqlValue(accountlessId), SqlValue(crystal.sourceEventId)})
                  .empty())
             return false;
-        if (window && !c.select("SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL"
-                                " AND asset_id = ? AND amount > 0 AND reason = ? AND created_at >= ?"
-                                " AND created_at < ? LIMIT 1",
-                                {SqlValue(crystal.accountId), SqlValue(crystal.assetId), SqlValue(crystal.reason),
-                                 SqlValue(window->first), SqlValue(window->second)})
-                           .empty())
+        if (window &&
+            !c.select("SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL"
+                      " AND asset_id = ? AND amount > 0 AND reason = ? AND created_at >= ?"
+                      " AND created_at < ? LIMIT 1",
+                      {SqlValue(crystal.accountId), SqlValue(crystal.assetId), SqlValue(crystal.reason),
+                       SqlValue(window->first), SqlValue(window->second)})
+                 .empty())
             return false;
         return insertGrantOn(c, crystal);
     });
@@ -192,14 +197,14 @@ QFuture<bool> RewardDao::hasSourceEvent(const std::string& sourceEventId) {
     return db_.run<bool>([sourceEventId](Connection& c) { return hasSourceEventOn(c, sourceEventId); });
 }
 
-QFuture<std::vector<RewardTransactionRow>> RewardDao::transactions(const std::string& l2Code,
-                                                                   const std::optional<std::string>& workspaceId) {
+QFuture<std::vector<RewardTransactionRow>> RewardDao::transactions(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
     return db_.run<std::vector<RewardTransactionRow>>(
         [l2Code, workspaceId](Connection& c) { return scopeLines(c, l2Code, workspaceId); });
 }
 
-QFuture<std::map<std::string, std::int64_t>> RewardDao::balances(const std::string& l2Code,
-                                                                 const std::optional<std::string>& workspaceId) {
+QFuture<std::map<std::string, std::int64_t>> RewardDao::balances(
+    const std::string& l2Code, const std::optional<std::string>& workspaceId) {
     return db_.run<std::map<std::string, std::int64_t>>([l2Code, workspaceId](Connection& c) {
         std::map<std::string, std::int64_t> out;
         for (const auto& line : scopeLines(c, l2Code, workspaceId)) out[line.assetId] += line.amount;
@@ -208,18 +213,21 @@ QFuture<std::map<std::string, std::int64_t>> RewardDao::balances(const std::stri
 }
 
 QFuture<std::int64_t> RewardDao::accountCrystalBalance(const std::string& accountId) {
-    return db_.run<std::int64_t>([accountId](Connection& c) { return accountCrystalBalanceOn(c, accountId); });
+    return db_.run<std::int64_t>(
+        [accountId](Connection& c) { return accountCrystalBalanceOn(c, accountId); });
 }
 
-QFuture<std::vector<RewardTransactionRow>> RewardDao::accountCrystalTransactions(const std::string& accountId) {
+QFuture<std::vector<RewardTransactionRow>> RewardDao::accountCrystalTransactions(
+    const std::string& accountId) {
     return db_.run<std::vector<RewardTransactionRow>>([accountId](Connection& c) {
         return readLines(c, "account_id = ? AND asset_id = ? AND deleted_at IS NULL",
-                         {SqlValue(accountId), SqlValue(std::string(kCrystalAsset))}, " ORDER BY created_at DESC");
+                         {SqlValue(accountId), SqlValue(std::string(kCrystalAsset))},
+                         " ORDER BY created_at DESC");
     });
 }
 
-QFuture<std::vector<RewardTransactionRow>> RewardDao::pathXpTransactionsForTarget(const std::string& accountId,
-                                                                                  const std::string& target) {
+QFuture<std::vector<RewardTransactionRow>> RewardDao::pathXpTransactionsForTarget(
+    const std::string& accountId, const std::string& target) {
     return db_.run<std::vector<RewardTransactionRow>>([accountId, target](Connection& c) {
         const std::string wanted = normalisedTarget(target);
         std::vector<RewardTransactionRow> out;

@@ -86,9 +86,9 @@ Renames rewriteRows(Connection& c, RekeyRun& run, std::int64_t now) {
         const auto ipa = run.newIpa.find(phonemizerKey(stale.l2Code, stale.token));
         if (ipa == run.newIpa.end() || ipa->second.empty()) continue;
         // Read again inside the transaction: an overlapping run may have merged or re-keyed it.
-        const auto current = c.selectRows(ErrorEntries{},
-                                          "SELECT * FROM error_entries WHERE id = ? AND deleted_at IS NULL",
-                                          {SqlValue(stale.id)});
+        const auto current =
+            c.selectRows(ErrorEntries{}, "SELECT * FROM error_entries WHERE id = ? AND deleted_at IS NULL",
+                         {SqlValue(stale.id)});
         if (current.empty() || current.front().targetNotationStamp == stale.stamp) continue;
         const ErrorEntriesRow& row = current.front();
         const nlohmann::ordered_json details = ErrorsDao::decodeDetails(row.details);
@@ -100,7 +100,8 @@ Renames rewriteRows(Connection& c, RekeyRun& run, std::int64_t now) {
                  ErrorEntries{},
                  "SELECT * FROM error_entries WHERE id <> ? AND kind = ? AND token = ? AND summary = ?"
                  " AND time_bucket = ? AND deleted_at IS NULL",
-                 {SqlValue(row.id), SqlValue(row.kind), SqlValue(row.token), SqlValue(summary), SqlValue(row.timeBucket)}))
+                 {SqlValue(row.id), SqlValue(row.kind), SqlValue(row.token), SqlValue(summary),
+                  SqlValue(row.timeBucket)}))
             group.push_back(std::move(other));
         std::stable_sort(group.begin(), group.end(), [](const ErrorEntriesRow& a, const ErrorEntriesRow& b) {
             return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : a.id > b.id;
@@ -141,7 +142,8 @@ int applyRenames(Connection& c, const Renames& renames, std::int64_t now) {
         if (!pref || !pref->value || !pref->value->is_array()) continue;
         std::vector<std::string> items;
         for (const auto& item : *pref->value)
-            if (item.is_string() && std::find(items.begin(), items.end(), item.get<std::string>()) == items.end())
+            if (item.is_string() &&
+                std::find(items.begin(), items.end(), item.get<std::string>()) == items.end())
                 items.push_back(item.get<std::string>());
         int here = 0;
         for (const auto& [from, to] : list) {
@@ -171,13 +173,15 @@ QFuture<RekeyReport> runRekey(AppDatabase& db, const NotationServices& services,
     auto run = std::make_shared<RekeyRun>();
     return db
         .run<std::vector<ErrorEntriesRow>>([](Connection& c) {
-            return c.selectRows(ErrorEntries{}, "SELECT * FROM error_entries WHERE kind = 'accent'"
-                                                " AND deleted_at IS NULL AND l2_code IS NOT NULL");
+            return c.selectRows(ErrorEntries{},
+                                "SELECT * FROM error_entries WHERE kind = 'accent'"
+                                " AND deleted_at IS NULL AND l2_code IS NOT NULL");
         })
         .then(&db,
               [&db, run, services, now](const std::vector<ErrorEntriesRow>& rows) -> QFuture<RekeyReport> {
                   for (const ErrorEntriesRow& r : rows) {
-                      const auto stamp = services.currentStamp ? services.currentStamp(*r.l2Code) : std::nullopt;
+                      const auto stamp =
+                          services.currentStamp ? services.currentStamp(*r.l2Code) : std::nullopt;
                       if (stamp && r.targetNotationStamp != stamp)
                           run->stale.push_back({r.id, r.token, *r.l2Code, *stamp});
                   }
@@ -212,7 +216,8 @@ QFuture<RekeyReport> runRekey(AppDatabase& db, const NotationServices& services,
 
 }  // namespace
 
-QFuture<RekeyReport> rekeyStaleTargets(AppDatabase& db, const NotationServices& services, std::int64_t nowMs) {
+QFuture<RekeyReport> rekeyStaleTargets(AppDatabase& db, const NotationServices& services,
+                                       std::int64_t nowMs) {
     RekeyGate& gate = db.lazyDao<RekeyGate>();
     auto promise = std::make_shared<QPromise<RekeyReport>>();
     promise->start();

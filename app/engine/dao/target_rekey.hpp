@@ -16,7 +16,8 @@ struct NotationServices {
     // The current target-notation stamp of a language; none for a language the registry lacks.
     std::function<std::optional<std::string>(const std::string& languageCode)> currentStamp;
     // The expected IPA of a token in the current notation (the engine's target phonemiser).
-    std::function<QFuture<std::vector<std::string>>(const std::string& token, const std::string& languageCode)>
+    std::function<QFuture<std::vector<std::string>>(const std::string& token,
+                                                    const std::string& languageCode)>
         phonemize;
 };
 

@@ -9,7 +9,8 @@
 namespace tarvello::app {
 namespace {
 
-std::vector<UsageEventRow> readEvents(Connection& c, const std::string& sql, const std::vector<SqlValue>& args) {
+std::vector<UsageEventRow> readEvents(Connection& c, const std::string& sql,
+                                      const std::vector<SqlValue>& args) {
     return readEachRow<UsageEvent>(c, sql, args, toUsageEventRow);
 }
 
@@ -19,7 +20,8 @@ UsageDao& AppDatabase::usageDao() {
     return lazyDao<UsageDao>();
 }
 
-QFuture<void> UsageDao::insertUsageEvent(const std::string& appVersion, const QDateTime& at, const std::string& kind,
+QFuture<void> UsageDao::insertUsageEvent(const std::string& appVersion, const QDateTime& at,
+                                         const std::string& kind,
                                          const std::optional<nlohmann::ordered_json>& payload) {
     if (payload && !payload->is_object())
         return QtFuture::makeExceptionalFuture(
@@ -48,8 +50,9 @@ QFuture<std::vector<UsageEventRow>> UsageDao::queryUsageEvents(const QDateTime& 
 
 QFuture<std::vector<UsageEventRow>> UsageDao::queryUnsyncedUsageEvents() {
     return db_.run<std::vector<UsageEventRow>>([](Connection& c) {
-        return readEvents(c, "SELECT * FROM usage_events WHERE synced_at IS NULL ORDER BY at ASC, id ASC LIMIT ?",
-                          {SqlValue(std::int64_t{kUnsyncedBatch})});
+        return readEvents(
+            c, "SELECT * FROM usage_events WHERE synced_at IS NULL ORDER BY at ASC, id ASC LIMIT ?",
+            {SqlValue(std::int64_t{kUnsyncedBatch})});
     });
 }
 

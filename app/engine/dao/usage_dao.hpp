@@ -28,10 +28,12 @@ class UsageDao {
     void setClock(DaoClock clock) { clock_ = std::move(clock); }
 
     // Fails before writing when the payload is not a JSON object.
-    QFuture<void> insertUsageEvent(const std::string& appVersion, const QDateTime& at, const std::string& kind,
+    QFuture<void> insertUsageEvent(const std::string& appVersion, const QDateTime& at,
+                                   const std::string& kind,
                                    const std::optional<nlohmann::ordered_json>& payload);
     // Events at or after reference − window, newest first.
-    QFuture<std::vector<UsageEventRow>> queryUsageEvents(const QDateTime& reference, std::chrono::milliseconds window);
+    QFuture<std::vector<UsageEventRow>> queryUsageEvents(const QDateTime& reference,
+                                                         std::chrono::milliseconds window);
     // The oldest unsynced events (by at, then id), at most 200.
     QFuture<std::vector<UsageEventRow>> queryUnsyncedUsageEvents();
     QFuture<void> markUsageEventsSynced(const std::vector<std::string>& syncIds);

@@ -11,7 +11,8 @@ namespace {
 
 // The first readable plan of `where`: the order is applied in SQL and the limit after reading, so
 // that an unreadable row gives way to the next.
-std::optional<WorkoutPlanRow> firstPlan(Connection& c, const std::string& where, const std::vector<SqlValue>& args) {
+std::optional<WorkoutPlanRow> firstPlan(Connection& c, const std::string& where,
+                                        const std::vector<SqlValue>& args) {
     const auto rows = readEachRow<WorkoutPlansRow>(
         c, "SELECT * FROM workout_plans WHERE " + where + " ORDER BY updated_at DESC, id DESC", args,
         toWorkoutPlanRow);
@@ -39,9 +40,10 @@ QFuture<std::int64_t> WorkoutDao::insertPlan(const NewWorkoutPlan& plan) {
     return db_.transaction<std::int64_t>([row](Connection& c) {
         // The day's record may be kept as abandoned or deleted; the new plan takes its place, so
         // that the workspace and day keep one row and one sync id.
-        const auto old = c.select("SELECT id FROM workout_plans WHERE sync_id = ? AND"
-                                  " (deleted_at IS NOT NULL OR status = 'abandoned')",
-                                  {SqlValue(row.syncId.value())});
+        const auto old = c.select(
+            "SELECT id FROM workout_plans WHERE sync_id = ? AND"
+            " (deleted_at IS NOT NULL OR status = 'abandoned')",
+            {SqlValue(row.syncId.value())});
         if (old.empty()) return c.insert(WorkoutPlans{}, row);
         const std::int64_t id = rowcodec::readInteger(old.front().values().at(0), "id");
         WorkoutPlansCompanion fresh = row;
@@ -71,8 +73,9 @@ QFuture<std::optional<WorkoutPlanRow>> WorkoutDao::planById(std::int64_t id) {
         [id](Connection& c) { return firstPlan(c, "id = ? AND deleted_at IS NULL", {SqlValue(id)}); });
 }
 
-QFuture<void> WorkoutDao::updateProgress(std::int64_t activeSeconds, const std::vector<std::string>& doneBlockIds,
-                                         const QDateTime& at, std::int64_t planId) {
+QFuture<void> WorkoutDao::updateProgress(std::int64_t activeSeconds,
+                                         const std::vector<std::string>& doneBlockIds, const QDateTime& at,
+                                         std::int64_t planId) {
     const std::int64_t ms = msOf(at);
     WorkoutPlansCompanion row;
     row.status = std::string("in_progress");
@@ -81,7 +84,8 @@ QFuture<void> WorkoutDao::updateProgress(std::int64_t activeSeconds, const std::
     row.updatedAt = ms;
     Insertable values = toInsertable(row);
     // One statement: the start is stamped by the first progress only, with no read in between.
-    values.values.emplace_back("started_at", SqlExpression{"COALESCE(started_at, " + std::to_string(ms) + ")"});
+    values.values.emplace_back("started_at",
+                               SqlExpression{"COALESCE(started_at, " + std::to_string(ms) + ")"});
     return db_.run<void>([values, planId](Connection& c) {
         c.update(WorkoutPlans::info(), values, "id = ?", {SqlValue(planId)});
     });
@@ -93,16 +97,18 @@ QFuture<void> WorkoutDao::finalizePlan(const QDateTime& at, std::int64_t planId)
     row.status = std::string("completed");
     row.completedAt = std::optional<std::int64_t>(ms);
     row.updatedAt = ms;
-    return db_.run<void>([row, planId](Connection& c) { c.update(WorkoutPlans{}, row, "id = ?", {SqlValue(planId)}); });
+    return db_.run<void>(
+        [row, planId](Connection& c) { c.update(WorkoutPlans{}, row, "id = ?", {SqlValue(planId)}); });
 }
 
 QFuture<std::set<std::string>> WorkoutDao::completedPlanDays(int days) {
     const std::int64_t since = clock_() - std::int64_t{days} * 86'400'000;
     return db_.run<std::set<std::string>>([since](Connection& c) {
         std::set<std::string> out;
-        for (const auto& r : c.select("SELECT day FROM workout_plans WHERE status = 'completed' AND created_at >= ?"
-                                      " AND deleted_at IS NULL",
-                                      {SqlValue(since)}))
+        for (const auto& r :
+             c.select("SELECT day FROM workout_plans WHERE status = 'completed' AND created_at >= ?"
+                      " AND deleted_at IS NULL",
+                      {SqlValue(since)}))
             out.insert(rowcodec::textOf(r.values().at(0)));
         return out;
     });

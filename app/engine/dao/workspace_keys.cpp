@@ -29,7 +29,8 @@ std::string uriComponent(const std::string& text) {
     return QString::fromStdString(text).toUtf8().toPercentEncoding("!~*'()").toStdString();
 }
 
-std::string personalTrainingWordsPreferenceKey(const std::string& workspaceId, const std::string& languageCode) {
+std::string personalTrainingWordsPreferenceKey(const std::string& workspaceId,
+                                               const std::string& languageCode) {
     return "training.personal_words.v1:" + uriComponent(workspaceId) + ":" + uriComponent(languageCode);
 }
 

@@ -18,6 +18,7 @@ std::string workspaceSegment(const std::string& languageCode);
 std::string uriComponent(const std::string& text);
 
 // "training.personal_words.v1:" + encoded workspace id + ":" + encoded language code (untrimmed).
-std::string personalTrainingWordsPreferenceKey(const std::string& workspaceId, const std::string& languageCode);
+std::string personalTrainingWordsPreferenceKey(const std::string& workspaceId,
+                                               const std::string& languageCode);
 
 }  // namespace tarvello::app

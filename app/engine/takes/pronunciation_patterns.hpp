@@ -20,9 +20,9 @@ struct PronunciationPattern {
     PatternTrend trend;
     double confidence = 0.0;  // 0 to 1
     PatternSeverity severity = PatternSeverity::low;
-    double recency = 0.0;                    // 0 to 1
-    std::vector<std::string> exampleWords;   // newest first
-    std::vector<std::int64_t> captureIds;    // newest first
+    double recency = 0.0;                   // 0 to 1
+    std::vector<std::string> exampleWords;  // newest first
+    std::vector<std::int64_t> captureIds;   // newest first
 
     // The trouble family the phone belongs to, so patterns group like error aggregates do.
     PhonemeFamily family() const;

@@ -64,36 +64,54 @@ std::optional<E> valueOf(const Cases<E, N>& cases, const std::optional<std::stri
 
 }  // namespace
 
-std::string_view wireText(CaptureMode mode) { return textOf(kCaptureModes, mode); }
+std::string_view wireText(CaptureMode mode) {
+    return textOf(kCaptureModes, mode);
+}
 CaptureMode captureModeFromWire(const std::optional<std::string>& text) {
     return valueOf(kCaptureModes, text).value_or(CaptureMode::freeSpeech);
 }
 
-std::string_view wireText(ErrorKind kind) { return textOf(kErrorKinds, kind); }
+std::string_view wireText(ErrorKind kind) {
+    return textOf(kErrorKinds, kind);
+}
 ErrorKind errorKindFromWire(const std::string& text) {
     if (auto kind = valueOf(kErrorKinds, std::optional<std::string>(text))) return *kind;
     throw std::runtime_error("Unknown error kind: " + text);
 }
 
-std::string_view wireText(WordRepairStatus status) { return textOf(kRepairStatuses, status); }
+std::string_view wireText(WordRepairStatus status) {
+    return textOf(kRepairStatuses, status);
+}
 WordRepairStatus wordRepairStatusFromWire(const std::optional<std::string>& text) {
     return valueOf(kRepairStatuses, text).value_or(WordRepairStatus::unscored);
 }
 
-std::string_view wireText(WordRepairEntryPoint point) { return textOf(kEntryPoints, point); }
+std::string_view wireText(WordRepairEntryPoint point) {
+    return textOf(kEntryPoints, point);
+}
 WordRepairEntryPoint wordRepairEntryPointFromWire(const std::optional<std::string>& text) {
     return valueOf(kEntryPoints, text).value_or(WordRepairEntryPoint::wordCoach);
 }
 
-std::string_view wireText(PronunciationLabel label) { return textOf(kLabels, label); }
+std::string_view wireText(PronunciationLabel label) {
+    return textOf(kLabels, label);
+}
 std::optional<PronunciationLabel> pronunciationLabelFromWire(const std::optional<std::string>& text) {
     return valueOf(kLabels, text);
 }
 
-std::string_view wireText(PinyinUnitStage stage) { return textOf(kPinyinStages, stage); }
-std::string_view wireText(KanaUnitStage stage) { return textOf(kKanaStages, stage); }
-std::string_view wireText(LengthContrastStage stage) { return textOf(kLengthStages, stage); }
-std::string_view wireText(StressWordStage stage) { return textOf(kStressStages, stage); }
+std::string_view wireText(PinyinUnitStage stage) {
+    return textOf(kPinyinStages, stage);
+}
+std::string_view wireText(KanaUnitStage stage) {
+    return textOf(kKanaStages, stage);
+}
+std::string_view wireText(LengthContrastStage stage) {
+    return textOf(kLengthStages, stage);
+}
+std::string_view wireText(StressWordStage stage) {
+    return textOf(kStressStages, stage);
+}
 PinyinUnitStage pinyinUnitStageFromWire(const std::optional<std::string>& text) {
     return valueOf(kPinyinStages, text).value_or(PinyinUnitStage::untouched);
 }

@@ -24,7 +24,8 @@ WordRepairStatus wordRepairStatusFromWire(const std::optional<std::string>& text
 
 enum class WordRepairEntryPoint { wordCoach, wordHistory, errorsWord };
 std::string_view wireText(WordRepairEntryPoint point);
-WordRepairEntryPoint wordRepairEntryPointFromWire(const std::optional<std::string>& text);  // default wordCoach
+WordRepairEntryPoint wordRepairEntryPointFromWire(
+    const std::optional<std::string>& text);  // default wordCoach
 
 // The engine's verdict label of a scored word or phoneme; an unknown text is no label.
 enum class PronunciationLabel { targetMatch, likelyIssue, needsReview, clarityRisk };

@@ -20,7 +20,8 @@ WordRepairStatus WordRepairResult::_resolveStatus(const std::vector<WordRepairAt
     const auto any = [&](WordRepairStatus s) {
         return std::any_of(attempts.begin(), attempts.end(), [s](const auto& a) { return a.status == s; });
     };
-    for (WordRepairStatus s : {WordRepairStatus::passed, WordRepairStatus::failed, WordRepairStatus::unscored})
+    for (WordRepairStatus s :
+         {WordRepairStatus::passed, WordRepairStatus::failed, WordRepairStatus::unscored})
         if (any(s)) return s;
     return WordRepairStatus::skipped;
 }
@@ -30,9 +31,9 @@ std::optional<WordRepairAttempt> bestRepairTake(const std::vector<WordRepairAtte
     for (const auto& a : attempts) {
         const bool decided = a.status == WordRepairStatus::passed || a.status == WordRepairStatus::failed;
         if (!decided || !a.score) continue;
-        const bool better = !best ||
-                            (a.status == WordRepairStatus::passed && best->status == WordRepairStatus::failed) ||
-                            (a.status == best->status && *a.score > *best->score);
+        const bool better =
+            !best || (a.status == WordRepairStatus::passed && best->status == WordRepairStatus::failed) ||
+            (a.status == best->status && *a.score > *best->score);
         if (better) best = &a;
     }
     if (!best) return std::nullopt;

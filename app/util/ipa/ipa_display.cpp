@@ -12,19 +12,16 @@ namespace tarvello::app {
 
 namespace {
 
-qsizetype codePointCount(const QString& text)
-{
+qsizetype codePointCount(const QString& text) {
     return text.toUcs4().size();
 }
 
-void sortLongestFirst(QStringList& list)
-{
+void sortLongestFirst(QStringList& list) {
     std::stable_sort(list.begin(), list.end(),
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
 }
 
-LocaleNotationRules buildRules(const QString& locale)
-{
+LocaleNotationRules buildRules(const QString& locale) {
     const auto& table = notationRuleTable();
     const QString base = baseLanguageCode(locale, locale);
     LocaleNotationRules rules;
@@ -59,8 +56,8 @@ LocaleNotationRules buildRules(const QString& locale)
     return rules;
 }
 
-std::optional<QPair<QString, int>> firstSuffix(const QString& token, const QList<QPair<QString, int>>& suffixes)
-{
+std::optional<QPair<QString, int>> firstSuffix(const QString& token,
+                                               const QList<QPair<QString, int>>& suffixes) {
     const qsizetype length = codePointCount(token);
     for (const auto& entry : suffixes) {
         if (token.endsWith(entry.first) && length >= entry.second) {
@@ -72,8 +69,7 @@ std::optional<QPair<QString, int>> firstSuffix(const QString& token, const QList
 
 }  // namespace
 
-QString LocaleNotationRules::replacementFor(const QString& key) const
-{
+QString LocaleNotationRules::replacementFor(const QString& key) const {
     if (auto it = localeMap.constFind(key); it != localeMap.cend()) {
         return *it;
     }
@@ -83,8 +79,7 @@ QString LocaleNotationRules::replacementFor(const QString& key) const
     return starMap.value(key);
 }
 
-const LocaleNotationRules& rulesForLocale(const QString& locale)
-{
+const LocaleNotationRules& rulesForLocale(const QString& locale) {
     // Entries are never replaced, so references stay valid for the process.
     static QHash<QString, std::shared_ptr<const LocaleNotationRules>> cache;
     auto it = cache.constFind(locale);
@@ -94,8 +89,7 @@ const LocaleNotationRules& rulesForLocale(const QString& locale)
     return **it;
 }
 
-QString projectWithRules(const QString& token, const LocaleNotationRules& rules)
-{
+QString projectWithRules(const QString& token, const LocaleNotationRules& rules) {
     if (rules.keys.isEmpty()) {
         return token;
     }
@@ -121,8 +115,7 @@ QString projectWithRules(const QString& token, const LocaleNotationRules& rules)
     return out;
 }
 
-QString canonicalEngineTokenForDisplay(const QString& token, const QString& locale)
-{
+QString canonicalEngineTokenForDisplay(const QString& token, const QString& locale) {
     const LocaleNotationRules& rules = rulesForLocale(locale);
     QString text = token;
     for (bool stripped = true; stripped;) {
@@ -141,12 +134,12 @@ QString canonicalEngineTokenForDisplay(const QString& token, const QString& loca
     return projectWithRules(text, rules);
 }
 
-QString ipaForLearnerDisplay(const QString& ipa, const QString& locale)
-{
+QString ipaForLearnerDisplay(const QString& ipa, const QString& locale) {
     if (ipa.isEmpty()) {
         return ipa;
     }
-    static const QRegularExpression token(QStringLiteral("\\S+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression token(QStringLiteral("\\S+"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
     QString out;
     qsizetype last = 0;
     for (auto it = token.globalMatch(ipa); it.hasNext();) {
@@ -159,8 +152,7 @@ QString ipaForLearnerDisplay(const QString& ipa, const QString& locale)
     return out;
 }
 
-QString learnerIpaComparisonKey(const QString& ipa, const QString& locale, bool preserveLength)
-{
+QString learnerIpaComparisonKey(const QString& ipa, const QString& locale, bool preserveLength) {
     if (ipa.isEmpty() || locale.isEmpty()) {
         return ipa;
     }

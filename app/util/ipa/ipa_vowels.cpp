@@ -13,13 +13,11 @@ constexpr std::array<char32_t, 30> kVowelLetters{
     0x0264, 0x026F, 0x0153, 0x00F8, 0x00F6, 0x0275, 0x028F, 0x0268, 0x1D7B, 0x0289};
 }
 
-bool isIpaVowelRune(char32_t codePoint)
-{
+bool isIpaVowelRune(char32_t codePoint) {
     return std::find(kVowelLetters.begin(), kVowelLetters.end(), codePoint) != kVowelLetters.end();
 }
 
-bool isIpaVowelSymbol(const QString& symbol)
-{
+bool isIpaVowelSymbol(const QString& symbol) {
     if (symbol.isEmpty()) {
         return false;
     }

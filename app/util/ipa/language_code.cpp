@@ -4,8 +4,7 @@
 
 namespace tarvello::app {
 
-QString baseLanguageCode(const std::optional<QString>& code, const QString& fallback)
-{
+QString baseLanguageCode(const std::optional<QString>& code, const QString& fallback) {
     if (!code) {
         return fallback;
     }

@@ -5,20 +5,23 @@
 namespace tarvello::app {
 
 namespace {
-QString toneLetters(int tone)
-{
+QString toneLetters(int tone) {
     switch (tone) {
-    case 1: return QStringLiteral("˥˥");
-    case 2: return QStringLiteral("˧˥");
-    case 3: return QStringLiteral("˨˩˦");
-    case 4: return QStringLiteral("˥˩");
-    default: return {};
+        case 1:
+            return QStringLiteral("˥˥");
+        case 2:
+            return QStringLiteral("˧˥");
+        case 3:
+            return QStringLiteral("˨˩˦");
+        case 4:
+            return QStringLiteral("˥˩");
+        default:
+            return {};
     }
 }
 }  // namespace
 
-QString MandarinTargetNotation::mapping() const
-{
+QString MandarinTargetNotation::mapping() const {
     QStringList labels;
     for (const auto& syllable : syllables) {
         labels.append(syllable.surfaceLabel);
@@ -26,8 +29,7 @@ QString MandarinTargetNotation::mapping() const
     return labels.join(QLatin1Char(' ')) + QStringLiteral(" → [") + ipa + QLatin1Char(']');
 }
 
-QString learnerBroadIpa(const QString& pinyin, int tone, const MandarinSyllableIpa& syllableIpa)
-{
+QString learnerBroadIpa(const QString& pinyin, int tone, const MandarinSyllableIpa& syllableIpa) {
     QString text = syllableIpa(pinyin, tone);
     text.remove(QLatin1Char(' '));
     const QString letters = toneLetters(tone);
@@ -43,8 +45,7 @@ QString learnerBroadIpa(const QString& pinyin, int tone, const MandarinSyllableI
 }
 
 std::optional<MandarinTargetNotation> MandarinTargetNotation::fromSyllables(
-    const QList<MandarinSyllableRecord>& records, const MandarinSyllableIpa& syllableIpa)
-{
+    const QList<MandarinSyllableRecord>& records, const MandarinSyllableIpa& syllableIpa) {
     MandarinTargetNotation notation;
     QStringList ipas;
     for (const auto& record : records) {
@@ -62,10 +63,9 @@ std::optional<MandarinTargetNotation> MandarinTargetNotation::fromSyllables(
     return notation;
 }
 
-LearnerIpaPresentation LearnerIpaPresentation::forWord(const QString& languageCode, const QString& expectedIpa,
-                                                       const QString& heardIpa,
-                                                       std::optional<MandarinTargetNotation> mandarinNotation)
-{
+LearnerIpaPresentation LearnerIpaPresentation::forWord(
+    const QString& languageCode, const QString& expectedIpa, const QString& heardIpa,
+    std::optional<MandarinTargetNotation> mandarinNotation) {
     return {ipaForLearnerDisplay(expectedIpa, languageCode), ipaForLearnerDisplay(heardIpa, languageCode),
             std::move(mandarinNotation)};
 }

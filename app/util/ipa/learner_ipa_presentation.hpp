@@ -47,9 +47,9 @@ struct LearnerIpaPresentation {
     std::optional<MandarinTargetNotation> mandarinNotation;
 
     // `mandarinNotation` is the word's resolved Mandarin line (Mandarin targets only).
-    static LearnerIpaPresentation forWord(const QString& languageCode, const QString& expectedIpa,
-                                          const QString& heardIpa,
-                                          std::optional<MandarinTargetNotation> mandarinNotation = std::nullopt);
+    static LearnerIpaPresentation forWord(
+        const QString& languageCode, const QString& expectedIpa, const QString& heardIpa,
+        std::optional<MandarinTargetNotation> mandarinNotation = std::nullopt);
 };
 
 }  // namespace tarvello::app

@@ -2,8 +2,7 @@
 
 namespace tarvello::app {
 
-const QHash<QString, NotationRuleMap>& notationRuleTable()
-{
+const QHash<QString, NotationRuleMap>& notationRuleTable() {
     static const QHash<QString, NotationRuleMap> table = [] {
         QHash<QString, NotationRuleMap> built;
         for (const NotationRuleSource& source : notationRuleSources()) {
@@ -21,8 +20,7 @@ namespace {
 const QStringList kMandarinLocales{QStringLiteral("cmn"), QStringLiteral("zh-CN"), QStringLiteral("zh-TW")};
 }
 
-const QHash<QString, QStringList>& notationStressPrefixTable()
-{
+const QHash<QString, QStringList>& notationStressPrefixTable() {
     static const QHash<QString, QStringList> table = [] {
         QHash<QString, QStringList> built;
         for (const QString& locale : kMandarinLocales) {
@@ -33,13 +31,12 @@ const QHash<QString, QStringList>& notationStressPrefixTable()
     return table;
 }
 
-const QHash<QString, QList<QPair<QString, int>>>& notationSuffixTable()
-{
+const QHash<QString, QList<QPair<QString, int>>>& notationSuffixTable() {
     static const QHash<QString, QList<QPair<QString, int>>> table = [] {
         QHash<QString, QList<QPair<QString, int>>> built;
-        const QList<QPair<QString, int>> toneSuffixes{
-            {QStringLiteral("1"), 2}, {QStringLiteral("2"), 2}, {QStringLiteral("3"), 2},
-            {QStringLiteral("4"), 2}, {QStringLiteral("5"), 2}, {QStringLiteral("ɜ"), 2}};
+        const QList<QPair<QString, int>> toneSuffixes{{QStringLiteral("1"), 2}, {QStringLiteral("2"), 2},
+                                                      {QStringLiteral("3"), 2}, {QStringLiteral("4"), 2},
+                                                      {QStringLiteral("5"), 2}, {QStringLiteral("ɜ"), 2}};
         for (const QString& locale : kMandarinLocales) {
             built.insert(locale, toneSuffixes);
         }

@@ -20,4 +20,4 @@ QString locateAppLibrary(const HostLayout& layout) {
     return candidates.first();
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -11,4 +11,4 @@ QStringList appLibraryCandidates(const HostLayout& layout);
 // The first candidate that exists, else the installed path (whose load then fails).
 QString locateAppLibrary(const HostLayout& layout);
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -9,12 +9,14 @@ namespace {
 const QString kSparkleNs = QStringLiteral("http://www.andymatuschak.org/xml-namespaces/sparkle");
 
 bool isSparkle(const QXmlStreamReader& xml, QLatin1String name) {
-    return xml.name() == name && (xml.namespaceUri() == kSparkleNs || xml.qualifiedName() == QString("sparkle:" + name));
+    return xml.name() == name &&
+           (xml.namespaceUri() == kSparkleNs || xml.qualifiedName() == QString("sparkle:" + name));
 }
 
 QString sparkleAttribute(const QXmlStreamAttributes& attributes, const QString& name) {
     for (const QXmlStreamAttribute& a : attributes)
-        if (a.name() == name && (a.namespaceUri() == kSparkleNs || a.qualifiedName() == QString("sparkle:" + name)))
+        if (a.name() == name &&
+            (a.namespaceUri() == kSparkleNs || a.qualifiedName() == QString("sparkle:" + name)))
             return a.value().toString().trimmed();
     return {};
 }
@@ -22,7 +24,8 @@ QString sparkleAttribute(const QXmlStreamAttributes& attributes, const QString& 
 QUrl webPage(const QString& text) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     // The page is opened in a browser: nothing but a web address is taken from the feed.
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) || url.host().isEmpty())
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) ||
+        url.host().isEmpty())
         return {};
     return url;
 }
@@ -38,8 +41,10 @@ std::vector<VersionPart> splitVersion(const QString& v) {
     std::vector<VersionPart> parts;
     for (const QChar c : v) {
         const Part kind = c.isDigit() ? Part::number : c.isLetter() ? Part::text : Part::separator;
-        if (!parts.empty() && parts.back().kind == kind && kind != Part::separator) parts.back().text += c;
-        else parts.push_back({kind, QString(c)});
+        if (!parts.empty() && parts.back().kind == kind && kind != Part::separator)
+            parts.back().text += c;
+        else
+            parts.push_back({kind, QString(c)});
     }
     return parts;
 }
@@ -52,7 +57,7 @@ int compareNumbers(const QString& a, const QString& b) {
     return x.compare(y);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<AppcastItem> parseAppcast(const QByteArray& bytes) {
     QXmlStreamReader xml(bytes);
@@ -63,7 +68,8 @@ std::vector<AppcastItem> parseAppcast(const QByteArray& bytes) {
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            if (xml.name() == QLatin1String("rss")) sawRss = true;
+            if (xml.name() == QLatin1String("rss"))
+                sawRss = true;
             else if (xml.name() == QLatin1String("item")) {
                 item = AppcastItem{};
                 otherPlatform = false;
@@ -71,7 +77,8 @@ std::vector<AppcastItem> parseAppcast(const QByteArray& bytes) {
                 if (xml.name() == QLatin1String("enclosure")) {
                     const QString os = sparkleAttribute(xml.attributes(), "os");
                     if (!os.isEmpty() && os != QLatin1String("linux")) otherPlatform = true;
-                    if (item->version.isEmpty()) item->version = sparkleAttribute(xml.attributes(), "version");
+                    if (item->version.isEmpty())
+                        item->version = sparkleAttribute(xml.attributes(), "version");
                     if (item->displayVersion.isEmpty())
                         item->displayVersion = sparkleAttribute(xml.attributes(), "shortVersionString");
                 } else if (isSparkle(xml, QLatin1String("version"))) {
@@ -94,7 +101,8 @@ std::vector<AppcastItem> parseAppcast(const QByteArray& bytes) {
             item.reset();
         }
     }
-    if (xml.hasError()) throw AppcastError("The update feed is not valid XML: " + xml.errorString().toStdString());
+    if (xml.hasError())
+        throw AppcastError("The update feed is not valid XML: " + xml.errorString().toStdString());
     if (!sawRss) throw AppcastError("The update feed is not an RSS feed.");
     return items;
 }
@@ -105,8 +113,10 @@ int compareVersions(const QString& a, const QString& b) {
     for (std::size_t i = 0; i < n; ++i) {
         if (x[i].kind == y[i].kind) {
             int c = 0;
-            if (x[i].kind == Part::number) c = compareNumbers(x[i].text, y[i].text);
-            else if (x[i].kind == Part::text) c = x[i].text.compare(y[i].text);
+            if (x[i].kind == Part::number)
+                c = compareNumbers(x[i].text, y[i].text);
+            else if (x[i].kind == Part::text)
+                c = x[i].text.compare(y[i].text);
             if (c != 0) return c < 0 ? -1 : 1;
             continue;
         }
@@ -127,12 +137,14 @@ int compareVersions(const QString& a, const QString& b) {
     return (xLonger != prerelease) ? 1 : -1;
 }
 
-std::optional<AppcastItem> newerRelease(const std::vector<AppcastItem>& items, const QString& currentVersion) {
+std::optional<AppcastItem> newerRelease(const std::vector<AppcastItem>& items,
+                                        const QString& currentVersion) {
     std::optional<AppcastItem> best;
     for (const AppcastItem& item : items)
-        if (compareVersions(item.version, currentVersion) > 0 && (!best || compareVersions(item.version, best->version) > 0))
+        if (compareVersions(item.version, currentVersion) > 0 &&
+            (!best || compareVersions(item.version, best->version) > 0))
             best = item;
     return best;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

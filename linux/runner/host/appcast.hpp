@@ -12,14 +12,14 @@ namespace tarvello::host {
 
 struct AppcastItem {
     QString title;
-    QString version;        // the machine version (sparkle:version)
-    QString displayVersion; // sparkle:shortVersionString, else the version
-    QUrl releasePage;       // http(s) only; empty when the item has none
+    QString version;         // the machine version (sparkle:version)
+    QString displayVersion;  // sparkle:shortVersionString, else the version
+    QUrl releasePage;        // http(s) only; empty when the item has none
     bool operator==(const AppcastItem&) const = default;
 };
 
 class AppcastError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -35,4 +35,4 @@ int compareVersions(const QString& a, const QString& b);
 // The newest item newer than the current version, if any.
 std::optional<AppcastItem> newerRelease(const std::vector<AppcastItem>& items, const QString& currentVersion);
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

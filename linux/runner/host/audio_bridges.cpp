@@ -15,19 +15,21 @@ struct AudioBridges final : channels::Plugin {
     InputDeviceChangeHandler deviceChanges;
 };
 
-} // namespace
+}  // namespace
 
 void registerAudioBridges(channels::PluginRegistrar& registrar, QuindleEnginePlugin& engine) {
     auto& bridges = registrar.addPlugin(std::make_unique<AudioBridges>());
     channels::BinaryMessenger& messenger = registrar.messenger();
     NativeAudioStreamHandler* stream = &bridges.stream;
     channels::MethodChannel(messenger, NativeAudioStreamHandler::kControlChannel)
-        .setMethodCallHandler([stream](const channels::MethodCall& call, const channels::MethodResult& result) {
-            stream->handle(call, result);
-        });
+        .setMethodCallHandler(
+            [stream](const channels::MethodCall& call, const channels::MethodResult& result) {
+                stream->handle(call, result);
+            });
     channels::EventChannel(messenger, NativeAudioStreamHandler::kEventsChannel).setStreamHandler(stream);
-    channels::EventChannel(messenger, InputDeviceChangeHandler::kChannel).setStreamHandler(&bridges.deviceChanges);
+    channels::EventChannel(messenger, InputDeviceChangeHandler::kChannel)
+        .setStreamHandler(&bridges.deviceChanges);
     engine.setInputDeviceLister([] { return AudioInputDevices::list(AudioInputDevices::snapshot()); });
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -9,4 +9,4 @@ class QuindleEnginePlugin;
 
 void registerAudioBridges(channels::PluginRegistrar& registrar, QuindleEnginePlugin& engine);
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

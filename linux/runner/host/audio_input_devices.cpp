@@ -12,7 +12,8 @@ std::uint32_t transportCode(const PulseSource& source) {
     const QString bus = source.bus.toLower();
     if (source.formFactor == QLatin1String("internal")) return kTransportBuiltIn;
     if (bus == QLatin1String("usb")) return kTransportUsb;
-    if (bus == QLatin1String("bluetooth") || source.api.startsWith(QLatin1String("bluez"))) return kTransportBluetooth;
+    if (bus == QLatin1String("bluetooth") || source.api.startsWith(QLatin1String("bluez")))
+        return kTransportBluetooth;
     if (bus == QLatin1String("firewire") || bus == QLatin1String("ieee1394")) return kTransportFireWire;
     if (bus == QLatin1String("thunderbolt")) return kTransportThunderbolt;
     // Onboard sound (pci, platform, isa or no bus named) is the machine's own.
@@ -45,7 +46,8 @@ InputDeviceSnapshot snapshot() {
         if (device.isDefault()) out.defaultUid = info.uid;
         out.devices.push_back(std::move(info));
     }
-    if (pulse && !pulse->defaultSource.isEmpty() && deviceIndex(out, pulse->defaultSource)) out.defaultUid = pulse->defaultSource;
+    if (pulse && !pulse->defaultSource.isEmpty() && deviceIndex(out, pulse->defaultSource))
+        out.defaultUid = pulse->defaultSource;
     return out;
 }
 
@@ -109,6 +111,6 @@ QVariantList list(const InputDeviceSnapshot& s) {
     return out;
 }
 
-} // namespace AudioInputDevices
+}  // namespace AudioInputDevices
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

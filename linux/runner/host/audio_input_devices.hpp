@@ -25,18 +25,18 @@ constexpr std::uint32_t kTransportThunderbolt = fourCharCode("thun");
 constexpr std::uint32_t kTransportVirtual = fourCharCode("virt");
 
 struct InputDeviceInfo {
-    QString uid;                        // PulseAudio source name; empty when unreadable
-    QString name;                       // empty when unreadable
-    std::optional<std::uint32_t> transport; // absent when no PulseAudio facts were had
-    int channels = 0;                   // the device's own format; 0 when unknown
+    QString uid;                             // PulseAudio source name; empty when unreadable
+    QString name;                            // empty when unreadable
+    std::optional<std::uint32_t> transport;  // absent when no PulseAudio facts were had
+    int channels = 0;                        // the device's own format; 0 when unknown
     int sampleRate = 0;
     bool hasInput = true;
     bool operator==(const InputDeviceInfo&) const = default;
 };
 
 struct InputDeviceSnapshot {
-    std::vector<InputDeviceInfo> devices; // in the system's order
-    QString defaultUid;                   // empty when there is no default input
+    std::vector<InputDeviceInfo> devices;  // in the system's order
+    QString defaultUid;                    // empty when there is no default input
 };
 
 // The transport a PulseAudio source stands for: not hardware (or a monitor) is
@@ -60,6 +60,6 @@ QString transportTypeName(const InputDeviceInfo& device);
 // sorted by label, case-insensitively for the locale, stable.
 QVariantList list(const InputDeviceSnapshot& s);
 
-} // namespace AudioInputDevices
+}  // namespace AudioInputDevices
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

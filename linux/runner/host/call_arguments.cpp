@@ -13,27 +13,27 @@ CallArguments::CallArguments(const QVariant& arguments) {
 
 std::optional<qint64> exactInteger(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return value.toLongLong();
-    case QMetaType::Double: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && std::floor(d) == d && d >= -9.2e18 && d <= 9.2e18) return qint64(d);
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return value.toLongLong();
+        case QMetaType::Double: {
+            const double d = value.toDouble();
+            if (std::isfinite(d) && std::floor(d) == d && d >= -9.2e18 && d <= 9.2e18) return qint64(d);
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<double> anyNumber(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return value.toDouble();
-    default:
-        return std::nullopt;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            return value.toDouble();
+        default:
+            return std::nullopt;
     }
 }
 
@@ -49,9 +49,13 @@ std::optional<bool> CallArguments::boolean(const QString& key) const {
     return std::nullopt;
 }
 
-std::optional<qint64> CallArguments::integer(const QString& key) const { return exactInteger(map_.value(key)); }
+std::optional<qint64> CallArguments::integer(const QString& key) const {
+    return exactInteger(map_.value(key));
+}
 
-std::optional<double> CallArguments::number(const QString& key) const { return anyNumber(map_.value(key)); }
+std::optional<double> CallArguments::number(const QString& key) const {
+    return anyNumber(map_.value(key));
+}
 
 std::optional<QStringList> CallArguments::textList(const QString& key) const {
     const QVariant v = map_.value(key);
@@ -64,4 +68,4 @@ std::optional<QStringList> CallArguments::textList(const QString& key) const {
     return out;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -9,7 +9,7 @@
 namespace tarvello::host {
 
 class CallArguments {
-public:
+  public:
     explicit CallArguments(const QVariant& arguments);
     bool isMap() const { return isMap_; }
     const QVariantMap& map() const { return map_; }
@@ -21,7 +21,7 @@ public:
     // A list whose every element is a text.
     std::optional<QStringList> textList(const QString& key) const;
 
-private:
+  private:
     bool isMap_ = false;
     QVariantMap map_;
 };
@@ -29,4 +29,4 @@ private:
 std::optional<qint64> exactInteger(const QVariant& value);
 std::optional<double> anyNumber(const QVariant& value);
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -2,17 +2,17 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tarvello::host {
@@ -41,7 +41,9 @@ bool makePipe(Fd& readEnd, Fd& writeEnd) {
     return true;
 }
 
-void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void setNonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 // Reads what is there; false at end of file or on a hard error.
 bool drain(int fd, QByteArray& into) {
@@ -76,7 +78,7 @@ pid_t reapIfEnded(pid_t pid, int& wstatus) {
     return w;
 }
 
-} // namespace
+}  // namespace
 
 void signalRunningChildren(int signal) {
     std::lock_guard lock(runningMutex);
@@ -92,7 +94,8 @@ ChildOutcome runChild(const ChildSpec& spec) {
     ignoreSigpipe();
     ChildOutcome outcome;
     Fd inRead, inWrite, outRead, outWrite, errRead, errWrite;
-    if ((spec.stdinData && !makePipe(inRead, inWrite)) || !makePipe(outRead, outWrite) || !makePipe(errRead, errWrite)) {
+    if ((spec.stdinData && !makePipe(inRead, inWrite)) || !makePipe(outRead, outWrite) ||
+        !makePipe(errRead, errWrite)) {
         outcome.launchError = QString::fromLocal8Bit(std::strerror(errno));
         return outcome;
     }
@@ -160,7 +163,7 @@ ChildOutcome runChild(const ChildSpec& spec) {
     if (inWrite.fd >= 0 && input.isEmpty()) inWrite.reset();
     bool reaped = false;
     int wstatus = 0;
-    auto drainUntil = Clock::time_point::max(); // after the child ends, a grandchild may hold the pipes
+    auto drainUntil = Clock::time_point::max();  // after the child ends, a grandchild may hold the pipes
 
     while (true) {
         if (!reaped) {
@@ -185,9 +188,18 @@ ChildOutcome runChild(const ChildSpec& spec) {
         pollfd fds[3];
         int n = 0;
         int outIdx = -1, errIdx = -1, inIdx = -1;
-        if (outRead.fd >= 0) { outIdx = n; fds[n++] = {outRead.fd, POLLIN, 0}; }
-        if (errRead.fd >= 0) { errIdx = n; fds[n++] = {errRead.fd, POLLIN, 0}; }
-        if (inWrite.fd >= 0) { inIdx = n; fds[n++] = {inWrite.fd, POLLOUT, 0}; }
+        if (outRead.fd >= 0) {
+            outIdx = n;
+            fds[n++] = {outRead.fd, POLLIN, 0};
+        }
+        if (errRead.fd >= 0) {
+            errIdx = n;
+            fds[n++] = {errRead.fd, POLLIN, 0};
+        }
+        if (inWrite.fd >= 0) {
+            inIdx = n;
+            fds[n++] = {inWrite.fd, POLLOUT, 0};
+        }
         // Short polls keep the child's exit and the deadlines observed without SIGCHLD.
         const int waitMs = n == 0 || reaped ? 10 : 50;
         const int ready = n > 0 ? ::poll(fds, n, waitMs) : (::usleep(waitMs * 1000), 0);
@@ -197,9 +209,10 @@ ChildOutcome runChild(const ChildSpec& spec) {
         if (errIdx >= 0 && fds[errIdx].revents && !drain(errRead.fd, outcome.stderrBytes)) errRead.reset();
         if (inIdx >= 0 && fds[inIdx].revents) {
             if (fds[inIdx].revents & (POLLERR | POLLHUP)) {
-                inWrite.reset(); // the child closed its stdin: the rest is not wanted
+                inWrite.reset();  // the child closed its stdin: the rest is not wanted
             } else {
-                const ssize_t w = ::write(inWrite.fd, input.constData() + written, size_t(input.size() - written));
+                const ssize_t w =
+                    ::write(inWrite.fd, input.constData() + written, size_t(input.size() - written));
                 if (w > 0) written += w;
                 if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) inWrite.reset();
             }
@@ -215,4 +228,4 @@ ChildOutcome runChild(const ChildSpec& spec) {
     return outcome;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -25,9 +25,9 @@ struct ChildSpec {
 
 struct ChildOutcome {
     bool launched = false;
-    QString launchError;   // when not launched
-    int status = -1;       // the exit status, or 128 + the signal for a killed child
-    bool timedOut = false; // the time limit ran out and the child was signalled
+    QString launchError;    // when not launched
+    int status = -1;        // the exit status, or 128 + the signal for a killed child
+    bool timedOut = false;  // the time limit ran out and the child was signalled
     QByteArray stdoutBytes;
     QByteArray stderrBytes;
 };
@@ -41,4 +41,4 @@ void signalRunningChildren(int signal);
 // Writing to a pipe whose reader is gone must fail with EPIPE, not end the host.
 void ignoreSigpipe();
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

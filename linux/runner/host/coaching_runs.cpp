@@ -30,10 +30,11 @@ std::optional<QString> coachingRun(const QString& option, std::optional<QByteArr
     return text.trimmed();
 }
 
-} // namespace
+}  // namespace
 
 bool runCoachingAvailable(const CoachingLimits& limits) {
-    return coachingRun(QStringLiteral("--coaching-available"), std::nullopt, limits) == QStringLiteral("true");
+    return coachingRun(QStringLiteral("--coaching-available"), std::nullopt, limits) ==
+           QStringLiteral("true");
 }
 
 QString runCoachingAvailability(const CoachingLimits& limits) {
@@ -46,4 +47,4 @@ QString runGenerateCoaching(const QString& evidenceJson, const CoachingLimits& l
     return json && !json->isEmpty() ? *json : QStringLiteral("{\"available\":false}");
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -19,4 +19,4 @@ bool runCoachingAvailable(const CoachingLimits& limits = {});
 QString runCoachingAvailability(const CoachingLimits& limits = {});
 QString runGenerateCoaching(const QString& evidenceJson, const CoachingLimits& limits = {});
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

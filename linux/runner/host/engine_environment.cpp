@@ -48,9 +48,10 @@ Environment environmentOverrides(const QVariant& callArguments) {
     const QVariantMap map = value.toMap();
     Environment out;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (!it.key().isEmpty() && it.value().typeId() == QMetaType::QString) out.insert(it.key(), it.value().toString());
+        if (!it.key().isEmpty() && it.value().typeId() == QMetaType::QString)
+            out.insert(it.key(), it.value().toString());
     }
     return out;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -18,4 +18,4 @@ Environment engineChildEnvironment(const Environment& overrides, const HostLayou
 // else (numbers, nested values, a missing or mistyped map) is dropped.
 Environment environmentOverrides(const QVariant& callArguments);
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

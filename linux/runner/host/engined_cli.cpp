@@ -5,12 +5,15 @@
 
 namespace tarvello::host {
 
-QString EnginedCli::resolve() { return resolve(HostLayout::current()); }
+QString EnginedCli::resolve() {
+    return resolve(HostLayout::current());
+}
 
 QString EnginedCli::resolve(const HostLayout& layout) {
     const QString fromEnv = qEnvironmentVariable("QUINDLE_ENGINED");
     if (!fromEnv.isEmpty()) return fromEnv;
-    if (auto located = locateBinary(QStringLiteral("engined"), QStringLiteral("enginepack"), layout)) return *located;
+    if (auto located = locateBinary(QStringLiteral("engined"), QStringLiteral("enginepack"), layout))
+        return *located;
     return QStringLiteral("engined");
 }
 
@@ -45,11 +48,11 @@ QStringList EnginedCli::ancestorPaths(const QString& path) {
     QStringList out;
     while (true) {
         out.append(current);
-        const QString parent = QFileInfo(current).path(); // textual: the folders need not exist
+        const QString parent = QFileInfo(current).path();  // textual: the folders need not exist
         if (parent == current) break;
         current = parent;
     }
     return out;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

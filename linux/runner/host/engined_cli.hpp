@@ -8,7 +8,7 @@
 namespace tarvello::host {
 
 class EnginedCli {
-public:
+  public:
     // QUINDLE_ENGINED when set and not empty (unchecked), else the located
     // program, else the bare name "engined" (which the callers' executable test
     // then refuses).
@@ -23,4 +23,4 @@ public:
     static QStringList ancestorPaths(const QString& path);
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

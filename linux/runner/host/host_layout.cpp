@@ -21,9 +21,15 @@
 
 namespace tarvello::host {
 
-QString HostLayout::libexecDir() const { return QDir(prefix).filePath(QStringLiteral(TARVELLO_INSTALL_LIBEXECDIR)); }
-QString HostLayout::libDir() const { return QDir(prefix).filePath(QStringLiteral(TARVELLO_INSTALL_LIBDIR)); }
-QString HostLayout::shareDir() const { return QDir(prefix).filePath(QStringLiteral(TARVELLO_INSTALL_SHAREDIR)); }
+QString HostLayout::libexecDir() const {
+    return QDir(prefix).filePath(QStringLiteral(TARVELLO_INSTALL_LIBEXECDIR));
+}
+QString HostLayout::libDir() const {
+    return QDir(prefix).filePath(QStringLiteral(TARVELLO_INSTALL_LIBDIR));
+}
+QString HostLayout::shareDir() const {
+    return QDir(prefix).filePath(QStringLiteral(TARVELLO_INSTALL_SHAREDIR));
+}
 
 HostLayout HostLayout::current() {
     HostLayout layout;
@@ -47,4 +53,4 @@ bool isExecutableFile(const QString& path) {
     return ::access(QFile::encodeName(info.absoluteFilePath()).constData(), X_OK) == 0;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

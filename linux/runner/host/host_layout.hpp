@@ -10,15 +10,15 @@ namespace tarvello::host {
 using Environment = QMap<QString, QString>;
 
 struct HostLayout {
-    QString prefix;        // the installed prefix: the executable's folder minus bin/
+    QString prefix;  // the installed prefix: the executable's folder minus bin/
     QString executableDir;
     QString workingDir;
     bool developerBuild = false;
-    QString buildRoot;     // developer builds only
+    QString buildRoot;  // developer builds only
 
-    QString libexecDir() const; // prefix/libexec/tarvello
-    QString libDir() const;     // prefix/lib/tarvello
-    QString shareDir() const;   // prefix/share/tarvello
+    QString libexecDir() const;  // prefix/libexec/tarvello
+    QString libDir() const;      // prefix/lib/tarvello
+    QString shareDir() const;    // prefix/share/tarvello
 
     // The layout of this process (the application's folder, the working folder).
     static HostLayout current();
@@ -27,4 +27,4 @@ struct HostLayout {
 // True for a regular file the current user may execute.
 bool isExecutableFile(const QString& path);
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

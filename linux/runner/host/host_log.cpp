@@ -1,8 +1,8 @@
 #include "host/host_log.hpp"
 
+#include <unistd.h>
 #include <QByteArray>
 #include <mutex>
-#include <unistd.h>
 
 namespace tarvello::host {
 namespace {
@@ -13,7 +13,7 @@ LogSink& sinkSlot() {
     return sink;
 }
 
-} // namespace
+}  // namespace
 
 void setHostLogSink(LogSink sink) {
     std::lock_guard lock(sinkMutex);
@@ -33,6 +33,8 @@ void hostLog(const QString& text) {
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
 }
 
-void logTtsFallback(const QString& message) { hostLog(QStringLiteral("tts.fallback ") + message); }
+void logTtsFallback(const QString& message) {
+    hostLog(QStringLiteral("tts.fallback ") + message);
+}
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

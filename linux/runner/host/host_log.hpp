@@ -15,4 +15,4 @@ void logTtsFallback(const QString& message);
 // with running logs.
 void setHostLogSink(LogSink sink);
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -4,7 +4,8 @@
 
 namespace tarvello::host {
 
-std::optional<channels::ChannelError> InputDeviceChangeHandler::onListen(const QVariant&, const channels::EventSink& sink) {
+std::optional<channels::ChannelError> InputDeviceChangeHandler::onListen(const QVariant&,
+                                                                         const channels::EventSink& sink) {
     sink_ = sink;
     const std::optional<int> failed = watcher_.start([this] {
         QMetaObject::invokeMethod(&context_, [this] {
@@ -13,9 +14,10 @@ std::optional<channels::ChannelError> InputDeviceChangeHandler::onListen(const Q
     });
     if (!failed) return std::nullopt;
     sink_ = {};
-    return channels::ChannelError{QStringLiteral("INPUT_DEVICE_LISTENER_FAILED"),
-                                  QString("Could not observe audio device changes (OSStatus %1).").arg(*failed),
-                                  {}};
+    return channels::ChannelError{
+        QStringLiteral("INPUT_DEVICE_LISTENER_FAILED"),
+        QString("Could not observe audio device changes (OSStatus %1).").arg(*failed),
+        {}};
 }
 
 std::optional<channels::ChannelError> InputDeviceChangeHandler::onCancel(const QVariant&) {
@@ -24,4 +26,4 @@ std::optional<channels::ChannelError> InputDeviceChangeHandler::onCancel(const Q
     return std::nullopt;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

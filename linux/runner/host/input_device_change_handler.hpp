@@ -10,16 +10,17 @@
 namespace tarvello::host {
 
 class InputDeviceChangeHandler final : public channels::StreamHandler {
-public:
+  public:
     static constexpr const char* kChannel = "com.orvandel.quindle.input_devices/events";
 
-    std::optional<channels::ChannelError> onListen(const QVariant& arguments, const channels::EventSink& sink) override;
+    std::optional<channels::ChannelError> onListen(const QVariant& arguments,
+                                                   const channels::EventSink& sink) override;
     std::optional<channels::ChannelError> onCancel(const QVariant& arguments) override;
 
-private:
-    QObject context_;           // where the watcher's thread posts to: the UI thread
-    channels::EventSink sink_;  // UI thread only
-    PulseDeviceWatcher watcher_; // stopped (and joined) before the rest goes
+  private:
+    QObject context_;             // where the watcher's thread posts to: the UI thread
+    channels::EventSink sink_;    // UI thread only
+    PulseDeviceWatcher watcher_;  // stopped (and joined) before the rest goes
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

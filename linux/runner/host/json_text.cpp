@@ -11,48 +11,48 @@ namespace {
 
 std::optional<QJsonValue> toJson(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        return QJsonValue(QJsonValue::Null);
-    case QMetaType::Bool:
-        return QJsonValue(v.toBool());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return QJsonValue(v.toLongLong());
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d)) return std::nullopt;
-        return QJsonValue(d);
-    }
-    case QMetaType::QString:
-        return QJsonValue(v.toString());
-    case QMetaType::QStringList:
-        return QJsonValue(QJsonArray::fromStringList(v.toStringList()));
-    case QMetaType::QVariantList: {
-        QJsonArray array;
-        for (const QVariant& e : v.toList()) {
-            auto j = toJson(e);
-            if (!j) return std::nullopt;
-            array.append(*j);
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            return QJsonValue(QJsonValue::Null);
+        case QMetaType::Bool:
+            return QJsonValue(v.toBool());
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return QJsonValue(v.toLongLong());
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            if (!std::isfinite(d)) return std::nullopt;
+            return QJsonValue(d);
         }
-        return QJsonValue(array);
-    }
-    case QMetaType::QVariantMap: {
-        QJsonObject object;
-        const QVariantMap map = v.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            auto j = toJson(it.value());
-            if (!j) return std::nullopt;
-            object.insert(it.key(), *j);
+        case QMetaType::QString:
+            return QJsonValue(v.toString());
+        case QMetaType::QStringList:
+            return QJsonValue(QJsonArray::fromStringList(v.toStringList()));
+        case QMetaType::QVariantList: {
+            QJsonArray array;
+            for (const QVariant& e : v.toList()) {
+                auto j = toJson(e);
+                if (!j) return std::nullopt;
+                array.append(*j);
+            }
+            return QJsonValue(array);
         }
-        return QJsonValue(object);
-    }
-    default:
-        return std::nullopt;
+        case QMetaType::QVariantMap: {
+            QJsonObject object;
+            const QVariantMap map = v.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                auto j = toJson(it.value());
+                if (!j) return std::nullopt;
+                object.insert(it.key(), *j);
+            }
+            return QJsonValue(object);
+        }
+        default:
+            return std::nullopt;
     }
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QByteArray> compactJson(const QVariant& value) {
     const auto j = toJson(value);
@@ -73,4 +73,4 @@ QString jsonStringLiteral(const QString& text) {
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

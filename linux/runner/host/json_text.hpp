@@ -16,4 +16,4 @@ QString shortestDecimal(double value);
 // A text as a quoted, escaped JSON string.
 QString jsonStringLiteral(const QString& text);
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

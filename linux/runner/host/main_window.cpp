@@ -16,10 +16,11 @@ using AppEntry = int (*)(void* messenger, QWidget* content);
 double fitDimension(double visible, double minimum, double defaultMinimum) {
     const double margin = MainWindow::defaultInitialFrameMargin;
     const double fraction = MainWindow::defaultInitialFrameFraction;
-    return std::max(minimum, std::min(std::max(minimum, visible - margin), std::max(defaultMinimum, visible * fraction)));
+    return std::max(
+        minimum, std::min(std::max(minimum, visible - margin), std::max(defaultMinimum, visible * fraction)));
 }
 
-} // namespace
+}  // namespace
 
 MainWindow::MainWindow(QSettings& settings, channels::PluginRegistry& registry)
     : settings_(settings), content_(new QWidget(this)) {
@@ -54,7 +55,8 @@ bool MainWindow::loadApp(const QString& libraryPath, channels::BinaryMessenger& 
     auto* library = new QLibrary(libraryPath, this);
     auto entry = reinterpret_cast<AppEntry>(library->resolve("tarvello_app_main"));
     if (!entry) {
-        qWarning("[tarvello] App library not loaded (%s); the window stays empty", qPrintable(library->errorString()));
+        qWarning("[tarvello] App library not loaded (%s); the window stays empty",
+                 qPrintable(library->errorString()));
         delete library;
         return false;
     }
@@ -63,7 +65,9 @@ bool MainWindow::loadApp(const QString& libraryPath, channels::BinaryMessenger& 
     return status == 0;
 }
 
-void MainWindow::saveFrame() { settings_.setValue(QLatin1String(mainWindowFrameAutosaveName), saveGeometry()); }
+void MainWindow::saveFrame() {
+    settings_.setValue(QLatin1String(mainWindowFrameAutosaveName), saveGeometry());
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     saveFrame();
@@ -71,4 +75,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

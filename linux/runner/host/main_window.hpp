@@ -10,7 +10,7 @@
 namespace tarvello::host {
 
 class MainWindow final : public QMainWindow {
-public:
+  public:
     static constexpr const char* mainWindowFrameAutosaveName = "TarvelloMainWindowFrame";
     static constexpr double defaultInitialFrameFraction = 0.94;
     static constexpr double defaultInitialFrameMargin = 32.0;
@@ -34,14 +34,14 @@ public:
     // the content area. False (and an empty window) when it cannot.
     bool loadApp(const QString& libraryPath, channels::BinaryMessenger& appMessenger);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void saveFrame();
 
     QSettings& settings_;
     QWidget* content_;
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -29,4 +29,4 @@ const std::vector<float>& MonoDownmixer::mono(const float* interleaved, std::siz
     return scratch_;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

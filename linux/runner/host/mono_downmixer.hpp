@@ -10,7 +10,7 @@
 namespace tarvello::host {
 
 class MonoDownmixer {
-public:
+  public:
     // None for 1 channel or fewer, or more than 64.
     static std::optional<MonoDownmixer> make(int channelCount);
 
@@ -21,11 +21,11 @@ public:
     int channelCount() const { return channelCount_; }
     std::uint64_t liveMask() const { return liveMask_; }
 
-private:
+  private:
     explicit MonoDownmixer(int channelCount) : channelCount_(channelCount) {}
     int channelCount_;
     std::uint64_t liveMask_ = 0;
     std::vector<float> scratch_;
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -14,11 +14,16 @@ using channels::MethodResponse;
 
 QString NativeAudioStreamError::message() const {
     switch (kind) {
-    case NativeAudioStreamErrorCase::deviceNotFound: return "Microphone device not found: " + subject + ".";
-    case NativeAudioStreamErrorCase::deviceFormatUnavailable: return "Could not read the audio format of: " + subject + ".";
-    case NativeAudioStreamErrorCase::cannotAddInput: return "Could not add microphone input: " + subject + ".";
-    case NativeAudioStreamErrorCase::defaultDeviceMissing: return QStringLiteral("No default microphone is available.");
-    case NativeAudioStreamErrorCase::cannotAddOutput: return QStringLiteral("Could not add microphone output stream.");
+        case NativeAudioStreamErrorCase::deviceNotFound:
+            return "Microphone device not found: " + subject + ".";
+        case NativeAudioStreamErrorCase::deviceFormatUnavailable:
+            return "Could not read the audio format of: " + subject + ".";
+        case NativeAudioStreamErrorCase::cannotAddInput:
+            return "Could not add microphone input: " + subject + ".";
+        case NativeAudioStreamErrorCase::defaultDeviceMissing:
+            return QStringLiteral("No default microphone is available.");
+        case NativeAudioStreamErrorCase::cannotAddOutput:
+            return QStringLiteral("Could not add microphone output stream.");
     }
     return {};
 }
@@ -30,8 +35,9 @@ ResolvedInputDevice resolveDevice(const InputDeviceSnapshot& devices, const QStr
         if (!index) throw NativeAudioStreamError{E::deviceNotFound, requestedUid};
         return {*index, false, std::nullopt};
     }
-    const auto defaultIndex =
-        devices.defaultUid.isEmpty() ? std::nullopt : AudioInputDevices::deviceIndex(devices, devices.defaultUid);
+    const auto defaultIndex = devices.defaultUid.isEmpty()
+                                  ? std::nullopt
+                                  : AudioInputDevices::deviceIndex(devices, devices.defaultUid);
     if (!defaultIndex) throw NativeAudioStreamError{E::defaultDeviceMissing, {}};
     const InputDeviceInfo& fallback = devices.devices[*defaultIndex];
     if (AudioInputDevices::isPhysical(fallback)) return {*defaultIndex, true, std::nullopt};
@@ -43,7 +49,7 @@ ResolvedInputDevice resolveDevice(const InputDeviceSnapshot& devices, const QStr
 // One running device: the Qt source in float at the device's own rate and
 // channels, the fold to mono and the resampler, all on the audio thread.
 class NativeAudioStreamHandler::Capture {
-public:
+  public:
     std::unique_ptr<QAudioSource> source;
     QIODevice* io = nullptr;
     std::optional<MonoDownmixer> downmixer;
@@ -56,7 +62,8 @@ public:
 
     QByteArray read() {
         const QByteArray raw = io->readAll();
-        const auto frames = static_cast<std::size_t>(raw.size()) / (sizeof(float) * static_cast<std::size_t>(channels));
+        const auto frames =
+            static_cast<std::size_t>(raw.size()) / (sizeof(float) * static_cast<std::size_t>(channels));
         if (frames == 0) return {};
         const auto* samples = reinterpret_cast<const float*>(raw.constData());
         if (downmixer) return resampler->convert(downmixer->mono(samples, frames).data(), frames);
@@ -73,12 +80,14 @@ NativeAudioStreamHandler::NativeAudioStreamHandler() {
 }
 
 NativeAudioStreamHandler::~NativeAudioStreamHandler() {
-    QMetaObject::invokeMethod(worker_, [this] { stopCapture(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { stopCapture(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
 
-void NativeAudioStreamHandler::handle(const channels::MethodCall& call, const channels::MethodResult& result) {
+void NativeAudioStreamHandler::handle(const channels::MethodCall& call,
+                                      const channels::MethodResult& result) {
     if (call.method == QLatin1String("start")) {
         const CallArguments args(call.arguments);
         const QString uid = args.text("device_id").value_or(QString());
@@ -94,7 +103,9 @@ void NativeAudioStreamHandler::handle(const channels::MethodCall& call, const ch
     }
 }
 
-void NativeAudioStreamHandler::stopCapture() { capture_.reset(); }
+void NativeAudioStreamHandler::stopCapture() {
+    capture_.reset();
+}
 
 MethodResponse NativeAudioStreamHandler::start(const QString& deviceUid, double sampleRate) {
     using E = NativeAudioStreamErrorCase;
@@ -106,7 +117,8 @@ MethodResponse NativeAudioStreamHandler::start(const QString& deviceUid, double 
         const InputDeviceInfo& info = devices.devices[resolved.index];
         const QString name = info.name.isEmpty() ? QStringLiteral("microphone") : info.name;
         const std::optional<QAudioDevice> device = AudioInputDevices::audioDevice(info.uid);
-        if (!device) throw NativeAudioStreamError{E::deviceNotFound, deviceUid.isEmpty() ? info.uid : deviceUid};
+        if (!device)
+            throw NativeAudioStreamError{E::deviceNotFound, deviceUid.isEmpty() ? info.uid : deviceUid};
         if (info.sampleRate <= 0 || info.channels <= 0 || info.channels > 64)
             throw NativeAudioStreamError{E::deviceFormatUnavailable, name};
 
@@ -122,9 +134,11 @@ MethodResponse NativeAudioStreamHandler::start(const QString& deviceUid, double 
         format.setChannelCount(info.channels);
         capture->source = std::make_unique<QAudioSource>(*device, format);
         // About 20 ms per read, near a hardware period; left alone the server hands out seconds at once.
-        capture->source->setBufferSize(qsizetype(info.sampleRate / 50) * info.channels * qsizetype(sizeof(float)));
+        capture->source->setBufferSize(qsizetype(info.sampleRate / 50) * info.channels *
+                                       qsizetype(sizeof(float)));
         capture->io = capture->source->start();
-        if (!capture->io || capture->source->error() != QAudio::NoError) throw NativeAudioStreamError{E::cannotAddInput, name};
+        if (!capture->io || capture->source->error() != QAudio::NoError)
+            throw NativeAudioStreamError{E::cannotAddInput, name};
         Capture* raw = capture.get();
         QObject::connect(capture->io, &QIODevice::readyRead, worker_, [this, raw] {
             if (capture_.get() != raw) return;
@@ -141,7 +155,8 @@ MethodResponse NativeAudioStreamHandler::start(const QString& deviceUid, double 
             {"input_channels", info.channels},
             {"mono_downmix", capture_->downmixer.has_value()},
         };
-        if (resolved.substitutedDefaultLabel) answer.insert("substituted_default_label", *resolved.substitutedDefaultLabel);
+        if (resolved.substitutedDefaultLabel)
+            answer.insert("substituted_default_label", *resolved.substitutedDefaultLabel);
         return MethodResponse::success(answer);
     } catch (const NativeAudioStreamError& e) {
         return MethodResponse::failure(QStringLiteral("AUDIO_STREAM_START_FAILED"), e.message());
@@ -157,7 +172,8 @@ void NativeAudioStreamHandler::deliver(const QByteArray& pcm) {
     sink.success(pcm);
 }
 
-std::optional<channels::ChannelError> NativeAudioStreamHandler::onListen(const QVariant&, const channels::EventSink& sink) {
+std::optional<channels::ChannelError> NativeAudioStreamHandler::onListen(const QVariant&,
+                                                                         const channels::EventSink& sink) {
     std::lock_guard lock(sinkLock_);
     sink_ = sink;
     return std::nullopt;
@@ -170,4 +186,4 @@ std::optional<channels::ChannelError> NativeAudioStreamHandler::onCancel(const Q
     return std::nullopt;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -23,12 +23,12 @@ enum class NativeAudioStreamErrorCase {
 
 struct NativeAudioStreamError {
     NativeAudioStreamErrorCase kind;
-    QString subject; // the device name, or the requested id for deviceNotFound
+    QString subject;  // the device name, or the requested id for deviceNotFound
     QString message() const;
 };
 
 struct ResolvedInputDevice {
-    std::size_t index = 0; // into the snapshot
+    std::size_t index = 0;  // into the snapshot
     bool isSystemDefault = false;
     std::optional<QString> substitutedDefaultLabel;
 };
@@ -39,7 +39,7 @@ struct ResolvedInputDevice {
 ResolvedInputDevice resolveDevice(const InputDeviceSnapshot& devices, const QString& requestedUid);
 
 class NativeAudioStreamHandler final : public channels::StreamHandler {
-public:
+  public:
     static constexpr const char* kControlChannel = "com.orvandel.quindle.audio_stream/control";
     static constexpr const char* kEventsChannel = "com.orvandel.quindle.audio_stream/events";
 
@@ -47,20 +47,21 @@ public:
     ~NativeAudioStreamHandler() override;
 
     void handle(const channels::MethodCall& call, const channels::MethodResult& result);
-    std::optional<channels::ChannelError> onListen(const QVariant& arguments, const channels::EventSink& sink) override;
+    std::optional<channels::ChannelError> onListen(const QVariant& arguments,
+                                                   const channels::EventSink& sink) override;
     std::optional<channels::ChannelError> onCancel(const QVariant& arguments) override;
 
-private:
+  private:
     class Capture;
     channels::MethodResponse start(const QString& deviceUid, double sampleRate);
     void stopCapture();
     void deliver(const QByteArray& pcm);
 
-    QThread thread_;              // "quindle.native-audio": starts, stops and reads
-    QObject* worker_ = nullptr;   // lives on thread_
-    std::unique_ptr<Capture> capture_; // touched on thread_ only
+    QThread thread_;                    // "quindle.native-audio": starts, stops and reads
+    QObject* worker_ = nullptr;         // lives on thread_
+    std::unique_ptr<Capture> capture_;  // touched on thread_ only
     std::mutex sinkLock_;
     channels::EventSink sink_;
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -28,14 +28,15 @@ std::optional<QDateTime> nextFireTime(const Reminder& r, const QDateTime& after)
 namespace {
 
 QJsonObject toJson(const Reminder& r) {
-    QJsonObject o{{"id", r.id}, {"title", r.title}, {"body", r.body}, {"daily", r.daily},
-                  {"hour", r.hour}, {"minute", r.minute}};
+    QJsonObject o{{"id", r.id},       {"title", r.title}, {"body", r.body},
+                  {"daily", r.daily}, {"hour", r.hour},   {"minute", r.minute}};
     if (!r.daily) {
         o.insert("year", r.year);
         o.insert("month", r.month);
         o.insert("day", r.day);
         o.insert("second", r.second);
-        if (!r.attachmentPng.isEmpty()) o.insert("attachmentPng", QString::fromLatin1(r.attachmentPng.toBase64()));
+        if (!r.attachmentPng.isEmpty())
+            o.insert("attachmentPng", QString::fromLatin1(r.attachmentPng.toBase64()));
     }
     return o;
 }
@@ -43,7 +44,8 @@ QJsonObject toJson(const Reminder& r) {
 std::optional<Reminder> fromJson(const QJsonValue& v) {
     if (!v.isObject()) return std::nullopt;
     const QJsonObject o = v.toObject();
-    if (!o.value("id").isString() || !o.value("title").isString() || !o.value("body").isString()) return std::nullopt;
+    if (!o.value("id").isString() || !o.value("title").isString() || !o.value("body").isString())
+        return std::nullopt;
     Reminder r;
     r.id = o.value("id").toString();
     r.title = o.value("title").toString();
@@ -59,15 +61,16 @@ std::optional<Reminder> fromJson(const QJsonValue& v) {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<Reminder> ReminderStore::load() const {
     QFile file(path_);
     if (!file.exists()) return {};
     std::vector<Reminder> out;
     QJsonParseError parseError{};
-    const QJsonDocument doc = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &parseError)
-                                                             : QJsonDocument();
+    const QJsonDocument doc = file.open(QIODevice::ReadOnly)
+                                  ? QJsonDocument::fromJson(file.readAll(), &parseError)
+                                  : QJsonDocument();
     file.close();
     if (!doc.isObject() || !doc.object().value("reminders").isArray()) {
         // Kept for a look, not read again.
@@ -88,11 +91,12 @@ bool ReminderStore::save(const std::vector<Reminder>& reminders, QString* error)
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(QJsonObject{{"reminders", list}}).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        file.write(QJsonDocument(QJsonObject{{"reminders", list}}).toJson(QJsonDocument::Compact)) < 0 ||
+        !file.commit()) {
         if (error) *error = "Could not save the reminder: " + file.errorString();
         return false;
     }
     return true;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -16,9 +16,9 @@ struct Reminder {
     QString title;
     QString body;
     bool daily = false;
-    int year = 0, month = 0, day = 0; // one-off only
+    int year = 0, month = 0, day = 0;  // one-off only
     int hour = 0, minute = 0, second = 0;
-    QByteArray attachmentPng;         // one-off only; empty for none
+    QByteArray attachmentPng;  // one-off only; empty for none
     bool operator==(const Reminder&) const = default;
 };
 
@@ -28,7 +28,7 @@ std::optional<QDateTime> nextFireTime(const Reminder& reminder, const QDateTime&
 
 // The file: {"reminders": [...]} written whole through a temporary file.
 class ReminderStore {
-public:
+  public:
     explicit ReminderStore(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
     // An unreadable file is moved aside (".bad") and the store starts empty.
@@ -36,8 +36,8 @@ public:
     // False with `error` set when the file cannot be written; the old file stays.
     bool save(const std::vector<Reminder>& reminders, QString* error) const;
 
-private:
+  private:
     QString path_;
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -29,7 +29,8 @@ std::optional<QVariant> imageHint(const QByteArray& png) {
     if (png.isEmpty() || png.size() > TarvelloNotificationsPlugin::kMaxAttachmentBytes) return std::nullopt;
     QImage image = QImage::fromData(png, "PNG");
     if (image.isNull()) {
-        hostLog(QStringLiteral("Notification mascot attachment unavailable: the picture is not a readable PNG."));
+        hostLog(
+            QStringLiteral("Notification mascot attachment unavailable: the picture is not a readable PNG."));
         return std::nullopt;
     }
     constexpr int side = TarvelloNotificationsPlugin::kMaxImageSide;
@@ -44,14 +45,15 @@ std::optional<QVariant> imageHint(const QByteArray& png) {
     return QVariant::fromValue(arg);
 }
 
-} // namespace
+}  // namespace
 
 void TarvelloNotificationsPlugin::registerWith(channels::PluginRegistrar& registrar) {
     auto& plugin = registrar.addPlugin(std::make_unique<TarvelloNotificationsPlugin>(defaultStorePath()));
     channels::MethodChannel(registrar.messenger(), kChannel)
-        .setMethodCallHandler([p = &plugin](const channels::MethodCall& call, const channels::MethodResult& result) {
-            p->handle(call, result);
-        });
+        .setMethodCallHandler(
+            [p = &plugin](const channels::MethodCall& call, const channels::MethodResult& result) {
+                p->handle(call, result);
+            });
 }
 
 QString TarvelloNotificationsPlugin::defaultStorePath() {
@@ -77,7 +79,8 @@ std::vector<Reminder> TarvelloNotificationsPlugin::scheduledReminders() const {
     return out;
 }
 
-void TarvelloNotificationsPlugin::handle(const channels::MethodCall& call, const channels::MethodResult& result) {
+void TarvelloNotificationsPlugin::handle(const channels::MethodCall& call,
+                                         const channels::MethodResult& result) {
     const QString& m = call.method;
     const CallArguments args(call.arguments);
     Reminder r;
@@ -165,20 +168,24 @@ TarvelloNotificationsPlugin::Authorisation TarvelloNotificationsPlugin::authoris
     return {daemon->activatableServiceNames().value().contains(kService), std::nullopt};
 }
 
-void TarvelloNotificationsPlugin::add(const Reminder& content, bool schedule, const channels::MethodResult& result) {
+void TarvelloNotificationsPlugin::add(const Reminder& content, bool schedule,
+                                      const channels::MethodResult& result) {
     const Authorisation auth = authorise();
     if (auth.error) return result.error(QStringLiteral("AUTH_FAILED"), *auth.error);
     if (!auth.granted) return result.success(false);
     if (!schedule) {
         return notify(content, [result](std::optional<QString> error) {
-            if (error) result.error(QStringLiteral("SHOW_FAILED"), *error);
-            else result.success(true);
+            if (error)
+                result.error(QStringLiteral("SHOW_FAILED"), *error);
+            else
+                result.success(true);
         });
     }
     // A request with the same id replaces the earlier one.
     const std::vector<Scheduled> before = scheduled_;
     std::erase_if(scheduled_, [&](const Scheduled& s) { return s.reminder.id == content.id; });
-    if (const auto due = nextFireTime(content, QDateTime::currentDateTime())) scheduled_.push_back({content, *due});
+    if (const auto due = nextFireTime(content, QDateTime::currentDateTime()))
+        scheduled_.push_back({content, *due});
     QString error;
     if (!persist(&error)) {
         scheduled_ = before;
@@ -188,15 +195,17 @@ void TarvelloNotificationsPlugin::add(const Reminder& content, bool schedule, co
     result.success(true);
 }
 
-void TarvelloNotificationsPlugin::notify(const Reminder& content, std::function<void(std::optional<QString>)> done) {
+void TarvelloNotificationsPlugin::notify(const Reminder& content,
+                                         std::function<void(std::optional<QString>)> done) {
     QVariantMap hints{{"desktop-entry", QStringLiteral("tarvello")},
                       {"sound-name", QStringLiteral("message-new-instant")},
                       {"urgency", QVariant::fromValue(uchar(1))}};
     if (const auto image = imageHint(content.attachmentPng)) hints.insert("image-data", *image);
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-    call << QStringLiteral("Tarvello") << shown_.value(content.id, 0u) << QString() << content.title << content.body
-         << QStringList() << hints << int(-1);
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kBusTimeoutMs), &context_);
+    call << QStringLiteral("Tarvello") << shown_.value(content.id, 0u) << QString() << content.title
+         << content.body << QStringList() << hints << int(-1);
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kBusTimeoutMs), &context_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &context_,
                      [this, watcher, id = content.id, done = std::move(done)] {
                          watcher->deleteLater();
@@ -258,4 +267,4 @@ void TarvelloNotificationsPlugin::arm() {
     timer_.start(int(wait));
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

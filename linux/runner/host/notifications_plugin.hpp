@@ -16,10 +16,10 @@
 namespace tarvello::host {
 
 class TarvelloNotificationsPlugin final : public channels::Plugin {
-public:
+  public:
     static constexpr const char* kChannel = "com.orvandel.quindle.notifications";
     static constexpr qsizetype kMaxAttachmentBytes = 1024 * 1024;
-    static constexpr int kMaxImageSide = 512; // larger pictures are scaled down before they cross the bus
+    static constexpr int kMaxImageSide = 512;  // larger pictures are scaled down before they cross the bus
 
     static void registerWith(channels::PluginRegistrar& registrar);
     // "$XDG_DATA_HOME/tarvello/notification-reminders.json"
@@ -30,7 +30,7 @@ public:
     void handle(const channels::MethodCall& call, const channels::MethodResult& result);
     std::vector<Reminder> scheduledReminders() const;
 
-private:
+  private:
     struct Scheduled {
         Reminder reminder;
         QDateTime due;
@@ -50,9 +50,9 @@ private:
 
     ReminderStore store_;
     std::vector<Scheduled> scheduled_;
-    QHash<QString, uint> shown_; // request id -> the server's id, so a repeat replaces it
+    QHash<QString, uint> shown_;  // request id -> the server's id, so a repeat replaces it
     QObject context_;
     QTimer timer_;
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -30,8 +30,9 @@ MethodResponse missing(const QString& path, bool withHint) {
 }
 
 MethodResponse spawnFailed(const QString& path, const ChildOutcome& out) {
-    return MethodResponse::failure(QStringLiteral("ENGINE_SPAWN_FAILED"),
-                                   QStringLiteral("could not start ") + path + QStringLiteral(": ") + out.launchError);
+    return MethodResponse::failure(
+        QStringLiteral("ENGINE_SPAWN_FAILED"),
+        QStringLiteral("could not start ") + path + QStringLiteral(": ") + out.launchError);
 }
 
 ChildOutcome run(const QString& path, const QStringList& args, const Environment& overrides,
@@ -45,13 +46,14 @@ ChildOutcome run(const QString& path, const QStringList& args, const Environment
     return runChild(spec);
 }
 
-} // namespace
+}  // namespace
 
 QStringList analyzeArguments(const AnalyzeRequest& r) {
     QStringList args{QStringLiteral("--analyze"), r.audioPath};
     if (!r.includeGrammar) args << QStringLiteral("--no-grammar");
     args << QStringLiteral("--language-code") << r.languageCode;
-    if (r.targetText && !r.targetText->trimmed().isEmpty()) args << QStringLiteral("--target-text") << *r.targetText;
+    if (r.targetText && !r.targetText->trimmed().isEmpty())
+        args << QStringLiteral("--target-text") << *r.targetText;
     if (r.targetPronunciations) {
         if (auto json = compactJson(QVariant(*r.targetPronunciations)))
             args << QStringLiteral("--target-pronunciations-json") << QString::fromUtf8(*json);
@@ -73,15 +75,20 @@ MethodResponse runAnalyze(const AnalyzeRequest& request) {
                                        QStringLiteral("engined exited %1: ").arg(out.status) +
                                            utf8(out.stderrBytes).value_or(QString()));
     const auto text = utf8(out.stdoutBytes);
-    if (!text) return MethodResponse::failure(QStringLiteral("ENGINE_DECODE_FAILED"), QStringLiteral("engined stdout was not UTF-8"));
+    if (!text)
+        return MethodResponse::failure(QStringLiteral("ENGINE_DECODE_FAILED"),
+                                       QStringLiteral("engined stdout was not UTF-8"));
     return MethodResponse::success(*text);
 }
 
 MethodResponse runEspeakProbe(const QString& text, const QString& languageCode) {
     const QString path = EnginedCli::resolve();
     if (!isExecutableFile(path)) return missing(path, false);
-    const auto request = compactJson(QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("language_code"), languageCode}});
-    if (!request) return MethodResponse::failure(QStringLiteral("BAD_ARGUMENTS"), QStringLiteral("invalid phonemizer request"));
+    const auto request = compactJson(
+        QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("language_code"), languageCode}});
+    if (!request)
+        return MethodResponse::failure(QStringLiteral("BAD_ARGUMENTS"),
+                                       QStringLiteral("invalid phonemizer request"));
     const ChildOutcome out = run(path, {QStringLiteral("--espeak-json")}, {}, *request);
     if (!out.launched) return spawnFailed(path, out);
     if (out.status == 0) {
@@ -105,7 +112,8 @@ QString augmentSynthResponse(const QString& stdoutText, const QString& trimmedSt
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(stdoutText.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        if (!trimmedStderr.isEmpty()) logTtsFallback(QStringLiteral("synthesize stderr (unparsed response): ") + trimmedStderr);
+        if (!trimmedStderr.isEmpty())
+            logTtsFallback(QStringLiteral("synthesize stderr (unparsed response): ") + trimmedStderr);
         return stdoutText;
     }
     QJsonObject object = doc.object();
@@ -126,18 +134,24 @@ MethodResponse runSynthesize(const QVariantMap& request) {
     const QString path = EnginedCli::resolve();
     if (!isExecutableFile(path)) return missing(path, true);
     const auto body = compactJson(request);
-    if (!body) return MethodResponse::failure(QStringLiteral("BAD_ARGUMENTS"), QStringLiteral("synthesize request was not JSON serialisable"));
+    if (!body)
+        return MethodResponse::failure(QStringLiteral("BAD_ARGUMENTS"),
+                                       QStringLiteral("synthesize request was not JSON serialisable"));
     const ChildOutcome out =
-        run(path, {QStringLiteral("--synthesize-json"), QStringLiteral("--allow-experimental-accent-routes")}, {}, *body);
+        run(path, {QStringLiteral("--synthesize-json"), QStringLiteral("--allow-experimental-accent-routes")},
+            {}, *body);
     if (!out.launched) return spawnFailed(path, out);
     const QString stderrText = utf8(out.stderrBytes).value_or(QString()).trimmed();
     if (out.status != 0) {
-        if (!stderrText.isEmpty()) logTtsFallback(QStringLiteral("synthesize subprocess exited %1: ").arg(out.status) + stderrText);
+        if (!stderrText.isEmpty())
+            logTtsFallback(QStringLiteral("synthesize subprocess exited %1: ").arg(out.status) + stderrText);
         return MethodResponse::failure(QStringLiteral("ENGINE_FAILED"),
                                        QStringLiteral("engined exited %1: ").arg(out.status) + stderrText);
     }
     const auto text = utf8(out.stdoutBytes);
-    if (!text) return MethodResponse::failure(QStringLiteral("ENGINE_DECODE_FAILED"), QStringLiteral("engined stdout was not UTF-8"));
+    if (!text)
+        return MethodResponse::failure(QStringLiteral("ENGINE_DECODE_FAILED"),
+                                       QStringLiteral("engined stdout was not UTF-8"));
     return MethodResponse::success(augmentSynthResponse(*text, stderrText));
 }
 
@@ -147,7 +161,9 @@ MethodResponse runStretchWav(const QString& wavPath, double factor, const std::o
     QVariantMap request{{QStringLiteral("wav_path"), wavPath}, {QStringLiteral("factor"), factor}};
     if (outPath) request.insert(QStringLiteral("out_path"), *outPath);
     const auto body = compactJson(request);
-    if (!body) return MethodResponse::failure(QStringLiteral("BAD_ARGUMENTS"), QStringLiteral("stretchWav request was not JSON serialisable"));
+    if (!body)
+        return MethodResponse::failure(QStringLiteral("BAD_ARGUMENTS"),
+                                       QStringLiteral("stretchWav request was not JSON serialisable"));
     const ChildOutcome out = run(path, {QStringLiteral("--stretch-wav-json")}, {}, *body);
     if (!out.launched) return spawnFailed(path, out);
     const QString stderrText = utf8(out.stderrBytes).value_or(QString()).trimmed();
@@ -155,26 +171,30 @@ MethodResponse runStretchWav(const QString& wavPath, double factor, const std::o
     if (out.status == 0 && text && !text->trimmed().isEmpty()) return MethodResponse::success(*text);
     logTtsFallback(QStringLiteral("stretchWav exited %1").arg(out.status) +
                    (stderrText.isEmpty() ? QString() : QStringLiteral(": ") + stderrText));
-    return MethodResponse::failure(QStringLiteral("ENGINE_FAILED"),
-                                   QStringLiteral("engined --stretch-wav-json exited %1: ").arg(out.status) + stderrText);
+    return MethodResponse::failure(
+        QStringLiteral("ENGINE_FAILED"),
+        QStringLiteral("engined --stretch-wav-json exited %1: ").arg(out.status) + stderrText);
 }
 
-MethodResponse runDenoisePreview(const QString& audioPath, qint64 denoiseLevel, const Environment& environment) {
+MethodResponse runDenoisePreview(const QString& audioPath, qint64 denoiseLevel,
+                                 const Environment& environment) {
     const QString path = EnginedCli::resolve();
     if (!isExecutableFile(path)) return missing(path, true);
     const ChildOutcome out = run(path,
-                                 {QStringLiteral("--denoise-preview"), audioPath, QStringLiteral("--denoise-level"),
-                                  QString::number(denoiseLevel)},
+                                 {QStringLiteral("--denoise-preview"), audioPath,
+                                  QStringLiteral("--denoise-level"), QString::number(denoiseLevel)},
                                  environment);
     if (!out.launched) return spawnFailed(path, out);
     if (out.status != 0)
-        return MethodResponse::failure(QStringLiteral("ENGINE_FAILED"),
-                                       QStringLiteral("engined --denoise-preview exited %1: ").arg(out.status) +
-                                           utf8(out.stderrBytes).value_or(QString()));
+        return MethodResponse::failure(
+            QStringLiteral("ENGINE_FAILED"),
+            QStringLiteral("engined --denoise-preview exited %1: ").arg(out.status) +
+                utf8(out.stderrBytes).value_or(QString()));
     const QString preview = utf8(out.stdoutBytes).value_or(QString()).trimmed();
     if (preview.isEmpty())
-        return MethodResponse::failure(QStringLiteral("ENGINE_DECODE_FAILED"), QStringLiteral("engined --denoise-preview printed no path"));
+        return MethodResponse::failure(QStringLiteral("ENGINE_DECODE_FAILED"),
+                                       QStringLiteral("engined --denoise-preview printed no path"));
     return MethodResponse::success(preview);
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

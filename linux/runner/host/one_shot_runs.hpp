@@ -33,7 +33,8 @@ MethodResponse runAnalyze(const AnalyzeRequest& request);
 MethodResponse runEspeakProbe(const QString& text, const QString& languageCode);
 MethodResponse runSynthesize(const QVariantMap& request);
 MethodResponse runStretchWav(const QString& wavPath, double factor, const std::optional<QString>& outPath);
-MethodResponse runDenoisePreview(const QString& audioPath, qint64 denoiseLevel, const Environment& environment);
+MethodResponse runDenoisePreview(const QString& audioPath, qint64 denoiseLevel,
+                                 const Environment& environment);
 
 // The synthesis reply: stdout unchanged, or with "native_stderr" added when the
 // child wrote to stderr and stdout is a JSON object.
@@ -43,4 +44,4 @@ QString augmentSynthResponse(const QString& stdoutText, const QString& trimmedSt
 // this is terminated and its run fails.
 inline constexpr std::chrono::minutes kOneShotSafetyLimit{30};
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -1,14 +1,15 @@
 #include "host/pcm_resampler.hpp"
 
+#include <soxr.h>
 #include <QtEndian>
 #include <cmath>
-#include <soxr.h>
 #include <vector>
 
 namespace tarvello::host {
 
 std::unique_ptr<PcmResampler> PcmResampler::create(double inputRate, double outputRate) {
-    if (!(inputRate > 0) || !(outputRate > 0) || !std::isfinite(inputRate) || !std::isfinite(outputRate)) return nullptr;
+    if (!(inputRate > 0) || !(outputRate > 0) || !std::isfinite(inputRate) || !std::isfinite(outputRate))
+        return nullptr;
     soxr_error_t error = nullptr;
     // No dither: silence stays exactly silent for the App's speech detection.
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
@@ -22,7 +23,9 @@ std::unique_ptr<PcmResampler> PcmResampler::create(double inputRate, double outp
     return std::unique_ptr<PcmResampler>(new PcmResampler(s, outputRate / inputRate));
 }
 
-PcmResampler::~PcmResampler() { soxr_delete(soxr_); }
+PcmResampler::~PcmResampler() {
+    soxr_delete(soxr_);
+}
 
 QByteArray PcmResampler::convert(const float* samples, std::size_t frames) {
     if (frames == 0) return {};
@@ -34,7 +37,8 @@ QByteArray PcmResampler::convert(const float* samples, std::size_t frames) {
     for (int rounds = 0; rounds < 64; ++rounds) {
         std::size_t used = 0;
         std::size_t made = 0;
-        if (soxr_process(soxr_, samples + consumed, frames - consumed, &used, block.data(), capacity, &made)) return {};
+        if (soxr_process(soxr_, samples + consumed, frames - consumed, &used, block.data(), capacity, &made))
+            return {};
         consumed += used;
         out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(made));
         if (consumed >= frames && made < capacity) break;
@@ -44,4 +48,4 @@ QByteArray PcmResampler::convert(const float* samples, std::size_t frames) {
     return bytes;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -10,7 +10,7 @@ struct soxr;
 namespace tarvello::host {
 
 class PcmResampler {
-public:
+  public:
     // Null when the rates are not positive or the resampler cannot be made.
     static std::unique_ptr<PcmResampler> create(double inputRate, double outputRate);
     ~PcmResampler();
@@ -21,10 +21,10 @@ public:
     // filter fills. Empty too for no samples or a resampler failure.
     QByteArray convert(const float* samples, std::size_t frames);
 
-private:
+  private:
     PcmResampler(soxr* s, double ratio) : soxr_(s), ratio_(ratio) {}
     soxr* soxr_;
     double ratio_;
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

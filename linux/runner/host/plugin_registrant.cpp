@@ -25,4 +25,4 @@ void registerHostPlugins(channels::PluginRegistry& registry) {
         entry.registerWith(registry.registrarForPlugin(QString::fromLatin1(entry.name)));
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

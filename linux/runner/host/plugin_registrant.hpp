@@ -8,11 +8,11 @@
 namespace tarvello::host {
 
 struct HostPluginRegistration {
-    const char* name; // the registrar's plug-in name (the plug-in's class name)
+    const char* name;  // the registrar's plug-in name (the plug-in's class name)
     void (*registerWith)(channels::PluginRegistrar& registrar);
 };
 
 const std::vector<HostPluginRegistration>& hostPluginRegistrations();
 void registerHostPlugins(channels::PluginRegistry& registry);
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

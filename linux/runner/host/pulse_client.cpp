@@ -1,7 +1,7 @@
 #include "host/pulse_client.hpp"
 
-#include <QDeadlineTimer>
 #include <pulse/pulseaudio.h>
+#include <QDeadlineTimer>
 
 namespace tarvello::host {
 
@@ -9,7 +9,7 @@ namespace {
 
 // One connection on a private, non-threaded main loop, driven only while a read waits.
 class PulseConnection {
-public:
+  public:
     explicit PulseConnection(int timeoutMs) : deadline_(timeoutMs) {
         loop_ = pa_mainloop_new();
         if (!loop_) return;
@@ -56,7 +56,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     bool iterate() {
         const qint64 left = deadline_.remainingTime();
         if (left == 0) return false;
@@ -91,7 +91,7 @@ bool readDefaults(PulseConnection& pulse, Defaults& out) {
     return pulse.wait(pa_context_get_server_info(pulse.context(), cb, &out));
 }
 
-} // namespace
+}  // namespace
 
 std::optional<PulseServerState> readPulseServerState(int timeoutMs) {
     PulseConnection pulse(timeoutMs);
@@ -115,7 +115,8 @@ std::optional<PulseServerState> readPulseServerState(int timeoutMs) {
         s.sampleRate = static_cast<int>(info->sample_spec.rate);
         static_cast<std::vector<PulseSource>*>(data)->push_back(std::move(s));
     };
-    if (!pulse.wait(pa_context_get_source_info_list(pulse.context(), cb, &state.sources))) return std::nullopt;
+    if (!pulse.wait(pa_context_get_source_info_list(pulse.context(), cb, &state.sources)))
+        return std::nullopt;
     return state;
 }
 
@@ -134,8 +135,9 @@ std::optional<PulseSink> readPulseDefaultSink(int timeoutMs) {
         *static_cast<std::optional<PulseSink>*>(data) = s;
     };
     const QByteArray name = defaults.sink.toUtf8();
-    if (!pulse.wait(pa_context_get_sink_info_by_name(pulse.context(), name.constData(), cb, &sink))) return std::nullopt;
+    if (!pulse.wait(pa_context_get_sink_info_by_name(pulse.context(), name.constData(), cb, &sink)))
+        return std::nullopt;
     return sink;
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -1,16 +1,19 @@
 #include "host/pulse_device_watcher.hpp"
 
-#include <QDeadlineTimer>
 #include <pulse/pulseaudio.h>
+#include <QDeadlineTimer>
 
 namespace tarvello::host {
 
-PulseDeviceWatcher::~PulseDeviceWatcher() { stop(); }
+PulseDeviceWatcher::~PulseDeviceWatcher() {
+    stop();
+}
 
 void PulseDeviceWatcher::onEvent(pa_context*, int type, unsigned, void* self) {
     const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
-    const bool sourceListChanged = facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE;
+    const bool sourceListChanged =
+        facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE;
     const bool defaultChanged = facility == PA_SUBSCRIPTION_EVENT_SERVER;
     if (sourceListChanged || defaultChanged) static_cast<PulseDeviceWatcher*>(self)->onChange_();
 }
@@ -26,9 +29,12 @@ std::optional<int> PulseDeviceWatcher::start(OnChange onChange, int timeoutMs) {
         return PA_ERR_INTERNAL;
     }
     pa_threaded_mainloop_lock(loop_);
-    pa_context_set_state_callback(context_, [](pa_context*, void* loop) {
-        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-    }, loop_);
+    pa_context_set_state_callback(
+        context_,
+        [](pa_context*, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
+        loop_);
     int error = 0;
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         error = pa_context_errno(context_);
@@ -48,13 +54,19 @@ std::optional<int> PulseDeviceWatcher::start(OnChange onChange, int timeoutMs) {
         }
     }
     if (!error) {
-        pa_context_set_subscribe_callback(context_, [](pa_context* c, pa_subscription_event_type_t t, uint32_t i, void* self) {
-            onEvent(c, int(t), i, self);
-        }, this);
+        pa_context_set_subscribe_callback(
+            context_,
+            [](pa_context* c, pa_subscription_event_type_t t, uint32_t i, void* self) {
+                onEvent(c, int(t), i, self);
+            },
+            this);
         pa_operation* op = pa_context_subscribe(
-            context_, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER), nullptr, nullptr);
-        if (op) pa_operation_unref(op);
-        else error = pa_context_errno(context_);
+            context_, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+            nullptr, nullptr);
+        if (op)
+            pa_operation_unref(op);
+        else
+            error = pa_context_errno(context_);
     }
     pa_threaded_mainloop_unlock(loop_);
     if (error) {
@@ -78,4 +90,4 @@ void PulseDeviceWatcher::stop() {
     }
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -11,8 +11,8 @@ struct pa_context;
 namespace tarvello::host {
 
 class PulseDeviceWatcher {
-public:
-    using OnChange = std::function<void()>; // called on the libpulse thread
+  public:
+    using OnChange = std::function<void()>;  // called on the libpulse thread
     PulseDeviceWatcher() = default;
     ~PulseDeviceWatcher();
     PulseDeviceWatcher(const PulseDeviceWatcher&) = delete;
@@ -22,11 +22,11 @@ public:
     std::optional<int> start(OnChange onChange, int timeoutMs = 3000);
     void stop();
 
-private:
+  private:
     static void onEvent(pa_context* context, int type, unsigned index, void* self);
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     OnChange onChange_;
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

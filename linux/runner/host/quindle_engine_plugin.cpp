@@ -24,17 +24,19 @@ void badArguments(const MethodResult& result, const QString& message) {
     result.error(QStringLiteral("BAD_ARGUMENTS"), message);
 }
 
-} // namespace
+}  // namespace
 
 void QuindleEnginePlugin::registerWith(channels::PluginRegistrar& registrar) {
     auto& plugin = registrar.addPlugin(std::make_unique<QuindleEnginePlugin>());
     channels::BinaryMessenger& messenger = registrar.messenger();
     QuindleEnginePlugin* self = &plugin;
     channels::MethodChannel(messenger, kEngineChannel)
-        .setMethodCallHandler([self](const MethodCall& call, const MethodResult& result) { self->handle(call, result); });
+        .setMethodCallHandler(
+            [self](const MethodCall& call, const MethodResult& result) { self->handle(call, result); });
     StreamSessionHandler* stream = plugin.streamHandler_.get();
     channels::MethodChannel(messenger, kStreamControlChannel)
-        .setMethodCallHandler([stream](const MethodCall& call, const MethodResult& result) { stream->handle(call, result); });
+        .setMethodCallHandler(
+            [stream](const MethodCall& call, const MethodResult& result) { stream->handle(call, result); });
     channels::EventChannel(messenger, kStreamEventsChannel).setStreamHandler(stream);
     registerAudioBridges(registrar, plugin);
 }
@@ -87,7 +89,8 @@ void QuindleEnginePlugin::handle(const MethodCall& call, const MethodResult& res
     } else if (m == QLatin1String("summariseText") || m == QLatin1String("generatePracticeText")) {
         const bool summarise = m == QLatin1String("summariseText");
         if (!(summarise ? args.text("text") : args.text("prompt")))
-            return badArguments(result, summarise ? "summariseText requires text" : "generatePracticeText requires prompt");
+            return badArguments(
+                result, summarise ? "summariseText requires text" : "generatePracticeText requires prompt");
         // No on-device language model on this platform: the generators have no text to give.
         result.success(QVariant());
     } else if (m == QLatin1String("synthesize")) {
@@ -98,14 +101,16 @@ void QuindleEnginePlugin::handle(const MethodCall& call, const MethodResult& res
         const auto wavPath = args.text("wav_path");
         const auto factor = args.number("factor");
         if (!wavPath || !factor) return badArguments(result, "stretchWav requires wav_path and factor");
-        runOnPool([w = *wavPath, f = *factor, out = args.text("out_path")] { return runStretchWav(w, f, out); }, result);
+        runOnPool(
+            [w = *wavPath, f = *factor, out = args.text("out_path")] { return runStretchWav(w, f, out); },
+            result);
     } else if (m == QLatin1String("previewDenoise")) {
         const auto audioPath = args.text("audio_path");
         if (!audioPath) return badArguments(result, "previewDenoise requires audio_path");
         const qint64 level = args.integer("denoise_level").value_or(0);
-        runOnPool([a = *audioPath, level, env = environmentOverrides(call.arguments)] {
-            return runDenoisePreview(a, level, env);
-        }, result);
+        runOnPool([a = *audioPath, level,
+                   env = environmentOverrides(call.arguments)] { return runDenoisePreview(a, level, env); },
+                  result);
     } else if (m == QLatin1String("coachingAvailable")) {
         runOnPool([] { return MethodResponse::success(runCoachingAvailable()); }, result);
     } else if (m == QLatin1String("coachingAvailability")) {
@@ -118,11 +123,12 @@ void QuindleEnginePlugin::handle(const MethodCall& call, const MethodResult& res
         utilityPool_.start([lister = listInputDevices_, result] {
             const QVariantList devices = lister();
             // Answered from the UI thread, as the device list's own events are.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [devices, result] { result.success(devices); });
+            QMetaObject::invokeMethod(QCoreApplication::instance(),
+                                      [devices, result] { result.success(devices); });
         });
     } else {
         result.notImplemented();
     }
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -13,7 +13,7 @@
 namespace tarvello::host {
 
 class QuindleEnginePlugin final : public channels::Plugin {
-public:
+  public:
     static constexpr const char* kEngineChannel = "com.orvandel.quindle.engine";
     static constexpr const char* kStreamControlChannel = "com.orvandel.quindle.stream/control";
     static constexpr const char* kStreamEventsChannel = "com.orvandel.quindle.stream/events";
@@ -31,13 +31,13 @@ public:
     // empty until the audio-device bridge installs its lister.
     void setInputDeviceLister(std::function<QVariantList()> lister) { listInputDevices_ = std::move(lister); }
 
-private:
+  private:
     void runOnPool(std::function<channels::MethodResponse()> work, const channels::MethodResult& result);
 
     std::unique_ptr<StreamSessionHandler> streamHandler_;
     std::function<QVariantList()> listInputDevices_;
-    QThreadPool enginePool_;  // engine runs: block a thread each while their child runs
-    QThreadPool utilityPool_; // the device listing
+    QThreadPool enginePool_;   // engine runs: block a thread each while their child runs
+    QThreadPool utilityPool_;  // the device listing
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

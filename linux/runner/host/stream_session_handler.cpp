@@ -6,13 +6,13 @@
 #include "host/host_log.hpp"
 #include "host/json_text.hpp"
 
+#include <unistd.h>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTimer>
 #include <limits>
-#include <unistd.h>
 
 namespace tarvello::host {
 
@@ -47,7 +47,7 @@ QList<QByteArray> takeLines(QByteArray& buffer) {
 // One child with its own line buffers, so a late line of an abandoned child never
 // joins a newer child's output.
 class StreamChild : public QObject {
-public:
+  public:
     QProcess process;
     QByteArray stdoutBuffer;
     QByteArray stderrBuffer;
@@ -55,10 +55,10 @@ public:
     StreamChild() : process(this) {}
 };
 
-} // namespace
+}  // namespace
 
 class StreamSessionHandler::Worker : public QObject {
-public:
+  public:
     explicit Worker(StreamTimings timings) : timings_(timings) {}
 
     void start(const QVariant& arguments, const MethodResult& result) {
@@ -103,13 +103,15 @@ public:
                 p.waitForFinished(2000);
             }
             delete child;
-            result.error(QStringLiteral("ENGINE_SPAWN_FAILED"), QStringLiteral("could not start ") + path + QStringLiteral(": ") + error);
+            result.error(QStringLiteral("ENGINE_SPAWN_FAILED"),
+                         QStringLiteral("could not start ") + path + QStringLiteral(": ") + error);
             return;
         }
         child_ = child;
         hostLog(QStringLiteral("stream.start pid=%1 binary=%2 model_pack=%3")
                     .arg(p.processId())
-                    .arg(path, overrides.value(QStringLiteral("QUINDLE_MODEL_PACK_ID"), QStringLiteral("default"))));
+                    .arg(path, overrides.value(QStringLiteral("QUINDLE_MODEL_PACK_ID"),
+                                               QStringLiteral("default"))));
         result.success();
     }
 
@@ -137,21 +139,25 @@ public:
             child_ = nullptr;
             kept.success();
             // The abandoned child is not left running for ever.
-            QTimer::singleShot(timings_.killAbandonedAfter - timings_.abandonAfter, Qt::PreciseTimer, this, [weak] {
-                if (weak && weak->process.state() != QProcess::NotRunning) weak->process.kill();
-            });
+            QTimer::singleShot(timings_.killAbandonedAfter - timings_.abandonAfter, Qt::PreciseTimer, this,
+                               [weak] {
+                                   if (weak && weak->process.state() != QProcess::NotRunning)
+                                       weak->process.kill();
+                               });
         });
     }
 
     void write(const QString& line, const MethodResult& result) {
         if (!child_ || !child_->stdinOpen) {
-            result.error(QStringLiteral("ENGINE_NOT_STARTED"), QStringLiteral("stream subprocess is not running"));
+            result.error(QStringLiteral("ENGINE_NOT_STARTED"),
+                         QStringLiteral("stream subprocess is not running"));
             return;
         }
         QString text = line;
         if (!text.endsWith(QLatin1Char('\n'))) text.append(QLatin1Char('\n'));
         if (!text.isValidUtf16()) {
-            result.error(QStringLiteral("ENCODING_FAILED"), QStringLiteral("send payload was not UTF-8 encodable"));
+            result.error(QStringLiteral("ENCODING_FAILED"),
+                         QStringLiteral("send payload was not UTF-8 encodable"));
             return;
         }
         const QByteArray bytes = text.toUtf8();
@@ -160,7 +166,8 @@ public:
         if (n != bytes.size()) {
             result.error(QStringLiteral("WRITE_FAILED"),
                          QStringLiteral("could not write to stream stdin: ") +
-                             (p.state() == QProcess::Running ? p.errorString() : QStringLiteral("the process has ended")));
+                             (p.state() == QProcess::Running ? p.errorString()
+                                                             : QStringLiteral("the process has ended")));
             return;
         }
         result.success();
@@ -186,7 +193,7 @@ public:
         stopResult_.reset();
     }
 
-private:
+  private:
     void consumeStdout(StreamChild& child, const QByteArray& chunk) {
         if (chunk.isEmpty()) return;
         child.stdoutBuffer.append(chunk);
@@ -245,7 +252,12 @@ StreamSessionHandler::StreamSessionHandler(StreamTimings timings) : worker_(new 
 
 StreamSessionHandler::~StreamSessionHandler() {
     QMetaObject::invokeMethod(
-        worker_, [w = worker_] { w->shutdown(); delete w; }, Qt::BlockingQueuedConnection);
+        worker_,
+        [w = worker_] {
+            w->shutdown();
+            delete w;
+        },
+        Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait(5000);
 }
@@ -260,16 +272,18 @@ void StreamSessionHandler::handle(const MethodCall& call, const MethodResult& re
         QMetaObject::invokeMethod(w, [w, result] { w->stop(result); });
     } else if (m == QLatin1String("send")) {
         if (call.arguments.typeId() != QMetaType::QString) {
-            result.error(QStringLiteral("BAD_ARGUMENTS"), QStringLiteral("send requires a JSON string argument"));
+            result.error(QStringLiteral("BAD_ARGUMENTS"),
+                         QStringLiteral("send requires a JSON string argument"));
             return;
         }
         const QString line = call.arguments.toString();
         QMetaObject::invokeMethod(w, [w, line, result] { w->write(line, result); });
     } else if (m == QLatin1String("ping")) {
         const QString id = call.arguments.typeId() == QMetaType::QString ? call.arguments.toString()
-                                                                          : QStringLiteral("__ping__");
+                                                                         : QStringLiteral("__ping__");
         // chunk_id first, then op, as the engine's own lines are written.
-        const QString line = QStringLiteral("{\"chunk_id\":") + jsonStringLiteral(id) + QStringLiteral(",\"op\":\"ping\"}");
+        const QString line =
+            QStringLiteral("{\"chunk_id\":") + jsonStringLiteral(id) + QStringLiteral(",\"op\":\"ping\"}");
         QMetaObject::invokeMethod(w, [w, line, result] { w->write(line, result); });
     } else if (m == QLatin1String("deviceInfo")) {
         result.success(deviceInfo());
@@ -305,11 +319,12 @@ QVariantMap StreamSessionHandler::deviceInfo() {
     qint64 memory = 0;
     if (pages > 0 && pageSize > 0) {
         const __int128 bytes = __int128(pages) * pageSize;
-        memory = bytes > std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::max() : qint64(bytes);
+        memory =
+            bytes > std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::max() : qint64(bytes);
     }
     return {{QStringLiteral("model"), model},
             {QStringLiteral("memoryBytes"), qlonglong(memory)},
             {QStringLiteral("processorCount"), int(::sysconf(_SC_NPROCESSORS_ONLN))}};
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

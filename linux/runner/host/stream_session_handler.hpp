@@ -12,15 +12,15 @@
 namespace tarvello::host {
 
 struct StreamTimings {
-    std::chrono::milliseconds terminateAfter{3000}; // stop: SIGTERM if the child still runs
-    std::chrono::milliseconds abandonAfter{4000};   // stop: answer and forget the child
-    std::chrono::milliseconds killAbandonedAfter{10000}; // an abandoned child that ignored SIGTERM
+    std::chrono::milliseconds terminateAfter{3000};       // stop: SIGTERM if the child still runs
+    std::chrono::milliseconds abandonAfter{4000};         // stop: answer and forget the child
+    std::chrono::milliseconds killAbandonedAfter{10000};  // an abandoned child that ignored SIGTERM
 };
 
 inline constexpr int kMaxPendingStreamEvents = 100;
 
 class StreamSessionHandler final : public channels::StreamHandler {
-public:
+  public:
     explicit StreamSessionHandler(StreamTimings timings = {});
     ~StreamSessionHandler() override;
     StreamSessionHandler(const StreamSessionHandler&) = delete;
@@ -29,16 +29,17 @@ public:
     // The control channel's methods: start, stop, send, ping, deviceInfo.
     void handle(const channels::MethodCall& call, const channels::MethodResult& result);
 
-    std::optional<channels::ChannelError> onListen(const QVariant& arguments, const channels::EventSink& sink) override;
+    std::optional<channels::ChannelError> onListen(const QVariant& arguments,
+                                                   const channels::EventSink& sink) override;
     std::optional<channels::ChannelError> onCancel(const QVariant& arguments) override;
 
     // model, memoryBytes, processorCount of this machine.
     static QVariantMap deviceInfo();
 
-private:
+  private:
     class Worker;
     QThread thread_;
     Worker* worker_;
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -9,9 +9,10 @@ namespace tarvello::host {
 void SystemVolumePlugin::registerWith(channels::PluginRegistrar& registrar) {
     auto& plugin = registrar.addPlugin(std::make_unique<SystemVolumePlugin>());
     channels::MethodChannel(registrar.messenger(), kChannel)
-        .setMethodCallHandler([p = &plugin](const channels::MethodCall& call, const channels::MethodResult& result) {
-            p->handle(call, result);
-        });
+        .setMethodCallHandler(
+            [p = &plugin](const channels::MethodCall& call, const channels::MethodResult& result) {
+                p->handle(call, result);
+            });
 }
 
 void SystemVolumePlugin::handle(const channels::MethodCall& call, const channels::MethodResult& result) {
@@ -26,4 +27,4 @@ void SystemVolumePlugin::handle(const channels::MethodCall& call, const channels
     });
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -7,7 +7,7 @@
 namespace tarvello::host {
 
 class SystemVolumePlugin final : public channels::Plugin {
-public:
+  public:
     static constexpr const char* kChannel = "com.orvandel.quindle.system_volume";
     static void registerWith(channels::PluginRegistrar& registrar);
 
@@ -16,4 +16,4 @@ public:
     void handle(const channels::MethodCall& call, const channels::MethodResult& result);
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -18,9 +18,10 @@ namespace tarvello::host {
 void UpdaterPlugin::registerWith(channels::PluginRegistrar& registrar) {
     auto& plugin = registrar.addPlugin(std::make_unique<UpdaterPlugin>(QStringLiteral(TARVELLO_VERSION)));
     channels::MethodChannel(registrar.messenger(), kChannel)
-        .setMethodCallHandler([p = &plugin](const channels::MethodCall& call, const channels::MethodResult& result) {
-            p->handle(call, result);
-        });
+        .setMethodCallHandler(
+            [p = &plugin](const channels::MethodCall& call, const channels::MethodResult& result) {
+                p->handle(call, result);
+            });
 }
 
 UpdaterPlugin::UpdaterPlugin(QString currentVersion, UpdatePresenter presenter, int timeoutMs)
@@ -41,12 +42,14 @@ UpdaterPlugin::~UpdaterPlugin() {
 
 void UpdaterPlugin::handle(const channels::MethodCall& call, const channels::MethodResult& result) {
     if (!network_)
-        return result.error(QStringLiteral("sparkle_unavailable"), QStringLiteral("The updater is not running."));
+        return result.error(QStringLiteral("sparkle_unavailable"),
+                            QStringLiteral("The updater is not running."));
     if (call.method == QLatin1String("setFeedURL")) {
         const auto text = CallArguments(call.arguments).text("feedURL");
         const QUrl url = text ? QUrl(*text, QUrl::StrictMode) : QUrl();
         if (!text || text->isEmpty() || !url.isValid() || url.isRelative())
-            return result.error(QStringLiteral("invalid_feed_url"), QStringLiteral("setFeedURL requires a valid feedURL string."));
+            return result.error(QStringLiteral("invalid_feed_url"),
+                                QStringLiteral("setFeedURL requires a valid feedURL string."));
         feedURL_ = url;
         return result.success(true);
     }
@@ -58,7 +61,7 @@ void UpdaterPlugin::handle(const channels::MethodCall& call, const channels::Met
 }
 
 void UpdaterPlugin::checkForUpdates() {
-    if (inFlight_) return; // one check at a time, as a second press of the menu item
+    if (inFlight_) return;  // one check at a time, as a second press of the menu item
     UpdateCheckOutcome failed;
     failed.currentVersion = currentVersion_;
     if (!feedURL_) {
@@ -90,12 +93,14 @@ void UpdaterPlugin::finish(QNetworkReply* reply) {
     outcome.currentVersion = currentVersion_;
     const QByteArray body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
-        outcome.error = reply->property("tooLarge").toBool() ? QStringLiteral("The update feed is too large.")
-                                                             : "The update feed could not be read: " + reply->errorString();
+        outcome.error = reply->property("tooLarge").toBool()
+                            ? QStringLiteral("The update feed is too large.")
+                            : "The update feed could not be read: " + reply->errorString();
     } else {
         try {
             outcome.release = newerRelease(parseAppcast(body), currentVersion_);
-            outcome.kind = outcome.release ? UpdateCheckOutcome::Kind::updateAvailable : UpdateCheckOutcome::Kind::upToDate;
+            outcome.kind = outcome.release ? UpdateCheckOutcome::Kind::updateAvailable
+                                           : UpdateCheckOutcome::Kind::upToDate;
         } catch (const AppcastError& e) {
             outcome.error = QString::fromUtf8(e.what());
         }
@@ -109,28 +114,30 @@ void showUpdateOutcome(const UpdateCheckOutcome& outcome) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Software Update"));
     switch (outcome.kind) {
-    case UpdateCheckOutcome::Kind::updateAvailable: {
-        box->setText("Tarvello " + outcome.release->displayVersion + " is available.");
-        box->setInformativeText("You have " + outcome.currentVersion + ".");
-        if (!outcome.release->releasePage.isEmpty()) {
-            QPushButton* open = box->addButton(QStringLiteral("Open the release page"), QMessageBox::AcceptRole);
-            QObject::connect(open, &QPushButton::clicked, [page = outcome.release->releasePage] { QDesktopServices::openUrl(page); });
+        case UpdateCheckOutcome::Kind::updateAvailable: {
+            box->setText("Tarvello " + outcome.release->displayVersion + " is available.");
+            box->setInformativeText("You have " + outcome.currentVersion + ".");
+            if (!outcome.release->releasePage.isEmpty()) {
+                QPushButton* open =
+                    box->addButton(QStringLiteral("Open the release page"), QMessageBox::AcceptRole);
+                QObject::connect(open, &QPushButton::clicked,
+                                 [page = outcome.release->releasePage] { QDesktopServices::openUrl(page); });
+            }
+            box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+            break;
         }
-        box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
-        break;
-    }
-    case UpdateCheckOutcome::Kind::upToDate:
-        box->setText(QStringLiteral("You're up to date."));
-        box->addButton(QMessageBox::Ok);
-        break;
-    case UpdateCheckOutcome::Kind::failed:
-        box->setIcon(QMessageBox::Warning);
-        box->setText(QStringLiteral("Tarvello could not check for updates."));
-        box->setInformativeText(outcome.error);
-        box->addButton(QMessageBox::Ok);
-        break;
+        case UpdateCheckOutcome::Kind::upToDate:
+            box->setText(QStringLiteral("You're up to date."));
+            box->addButton(QMessageBox::Ok);
+            break;
+        case UpdateCheckOutcome::Kind::failed:
+            box->setIcon(QMessageBox::Warning);
+            box->setText(QStringLiteral("Tarvello could not check for updates."));
+            box->setInformativeText(outcome.error);
+            box->addButton(QMessageBox::Ok);
+            break;
     }
     box->open();
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -19,15 +19,15 @@ namespace tarvello::host {
 struct UpdateCheckOutcome {
     enum class Kind { updateAvailable, upToDate, failed };
     Kind kind = Kind::failed;
-    std::optional<AppcastItem> release; // with updateAvailable
-    QString error;                      // with failed
+    std::optional<AppcastItem> release;  // with updateAvailable
+    QString error;                       // with failed
     QString currentVersion;
 };
 
 using UpdatePresenter = std::function<void(const UpdateCheckOutcome&)>;
 
 class UpdaterPlugin final : public channels::Plugin {
-public:
+  public:
     static constexpr const char* kChannel = "tarvello/sparkle";
     static constexpr qint64 kMaxFeedBytes = 4 * 1024 * 1024;
     static void registerWith(channels::PluginRegistrar& registrar);
@@ -41,7 +41,7 @@ public:
     // The feed the updater asks for: the last valid setFeedURL, never one from an earlier run.
     std::optional<QUrl> feedURL() const { return feedURL_; }
 
-private:
+  private:
     void checkForUpdates();
     void finish(QNetworkReply* reply);
 
@@ -56,4 +56,4 @@ private:
 // The default presenter: a non-modal dialog; a newer release offers its page.
 void showUpdateOutcome(const UpdateCheckOutcome& outcome);
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

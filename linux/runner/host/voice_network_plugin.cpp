@@ -27,11 +27,13 @@ VoiceNetworkPlugin::~VoiceNetworkPlugin() {
 }
 
 void VoiceNetworkPlugin::handle(const channels::MethodCall& call, const channels::MethodResult& result) {
-    if (call.method == QLatin1String("getNetworkEligibility")) return result.success(QVariantMap{{"status", latestStatus_}});
+    if (call.method == QLatin1String("getNetworkEligibility"))
+        return result.success(QVariantMap{{"status", latestStatus_}});
     result.notImplemented();
 }
 
-std::optional<channels::ChannelError> VoiceNetworkPlugin::onListen(const QVariant&, const channels::EventSink& sink) {
+std::optional<channels::ChannelError> VoiceNetworkPlugin::onListen(const QVariant&,
+                                                                   const channels::EventSink& sink) {
     sink_ = sink;
     sink_.success(QVariantMap{{"status", latestStatus_}});
     return std::nullopt;
@@ -51,8 +53,10 @@ void VoiceNetworkPlugin::startMonitoring() {
     if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return;
     QNetworkInformation* info = QNetworkInformation::instance();
     if (!info) return;
-    connections_.append(QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, [this] { readSystemPath(); }));
-    connections_.append(QObject::connect(info, &QNetworkInformation::isMeteredChanged, info, [this] { readSystemPath(); }));
+    connections_.append(QObject::connect(info, &QNetworkInformation::reachabilityChanged, info,
+                                         [this] { readSystemPath(); }));
+    connections_.append(
+        QObject::connect(info, &QNetworkInformation::isMeteredChanged, info, [this] { readSystemPath(); }));
     readSystemPath();
 }
 
@@ -67,4 +71,4 @@ void VoiceNetworkPlugin::readSystemPath() {
     pathUpdate(path);
 }
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

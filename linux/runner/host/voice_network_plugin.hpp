@@ -11,16 +11,16 @@
 namespace tarvello::host {
 
 struct NetworkPath {
-    bool satisfied = false;   // a usable route to the internet
-    bool constrained = false; // a low-data mode; no such setting on this platform
-    bool expensive = false;   // metered
+    bool satisfied = false;    // a usable route to the internet
+    bool constrained = false;  // a low-data mode; no such setting on this platform
+    bool expensive = false;    // metered
 };
 
 // "offline", "constrained", "metered" or "unmetered".
 QString networkStatusWord(const NetworkPath& path);
 
 class VoiceNetworkPlugin final : public channels::Plugin, public channels::StreamHandler {
-public:
+  public:
     static constexpr const char* kMethodsChannel = "tarvello/voice_network/methods";
     static constexpr const char* kEventsChannel = "tarvello/voice_network";
     static void registerWith(channels::PluginRegistrar& registrar);
@@ -28,7 +28,8 @@ public:
     ~VoiceNetworkPlugin() override;
 
     void handle(const channels::MethodCall& call, const channels::MethodResult& result);
-    std::optional<channels::ChannelError> onListen(const QVariant& arguments, const channels::EventSink& sink) override;
+    std::optional<channels::ChannelError> onListen(const QVariant& arguments,
+                                                   const channels::EventSink& sink) override;
     std::optional<channels::ChannelError> onCancel(const QVariant& arguments) override;
 
     // One path report: the status is stored and sent, also when it did not change.
@@ -38,7 +39,7 @@ public:
 
     QString latestStatus() const { return latestStatus_; }
 
-private:
+  private:
     void readSystemPath();
 
     QString latestStatus_ = QStringLiteral("unknown");
@@ -46,4 +47,4 @@ private:
     QList<QMetaObject::Connection> connections_;
 };
 
-} // namespace tarvello::host
+}  // namespace tarvello::host

@@ -5,9 +5,9 @@
 #include "channels/method_channel.hpp"
 #include "test_support.hpp"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace tarvello::host::testing {
 
@@ -18,11 +18,13 @@ struct AppSide {
                                   int timeoutMs = 10000) {
         std::optional<channels::MethodResponse> got;
         bool onUiThread = false;
-        channels::MethodChannel(pair.app(), channel).invokeMethod(method, args, [&](const channels::MethodResponse& r) {
-            got = r;
-            onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-        });
-        EXPECT_TRUE(spinUntil([&] { return got.has_value(); }, timeoutMs)) << method.toStdString() << " unanswered";
+        channels::MethodChannel(pair.app(), channel)
+            .invokeMethod(method, args, [&](const channels::MethodResponse& r) {
+                got = r;
+                onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            });
+        EXPECT_TRUE(spinUntil([&] { return got.has_value(); }, timeoutMs))
+            << method.toStdString() << " unanswered";
         EXPECT_TRUE(onUiThread);
         return got.value_or(channels::MethodResponse::failure("TEST_TIMEOUT", "no reply"));
     }
@@ -34,4 +36,4 @@ inline void expectError(const channels::MethodResponse& r, const QString& code, 
     EXPECT_EQ(r.error.message, message);
 }
 
-} // namespace tarvello::host::testing
+}  // namespace tarvello::host::testing

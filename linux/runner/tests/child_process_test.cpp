@@ -1,7 +1,7 @@
 #include "host/child_process.hpp"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 using namespace tarvello::host;
 using namespace std::chrono_literals;
@@ -16,7 +16,7 @@ ChildSpec shell(const QString& script) {
     return spec;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ChildProcess, ChattyStderrDoesNotStallStdout) {
     // 2 MB on stderr before anything on stdout: a reader of stdout alone would deadlock.
@@ -39,7 +39,7 @@ TEST(ChildProcess, StdinIsWrittenWholeAndClosed) {
 
 TEST(ChildProcess, TimeLimitCoversAWriteTheChildNeverReads) {
     ChildSpec spec = shell("sleep 30");
-    spec.stdinData = QByteArray(4 << 20, 'e'); // far more than a pipe holds
+    spec.stdinData = QByteArray(4 << 20, 'e');  // far more than a pipe holds
     spec.timeLimit = 300ms;
     QElapsedTimer timer;
     timer.start();

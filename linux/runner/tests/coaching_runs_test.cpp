@@ -1,8 +1,8 @@
 #include "host/coaching_runs.hpp"
 #include "test_support.hpp"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 using namespace tarvello::host;
 using namespace tarvello::host::testing;
@@ -40,7 +40,9 @@ TEST(CoachingRuns, AnswersFollowStatusAndOutput) {
 }
 
 TEST(CoachingRuns, EvidenceReachesStdinAndTheOptionIsPassed) {
-    FakeEngined fake("[ \"$1\" = --generate-coaching-json ] || exit 5; cat > \"$DIR/evidence\"; printf '{\"available\":true}'");
+    FakeEngined fake(
+        "[ \"$1\" = --generate-coaching-json ] || exit 5; cat > \"$DIR/evidence\"; printf "
+        "'{\"available\":true}'");
     EXPECT_EQ(runGenerateCoaching("{\"word\":\"ü\"}"), "{\"available\":true}");
     EXPECT_EQ(fake.readFile("evidence"), "{\"word\":\"ü\"}");
 }

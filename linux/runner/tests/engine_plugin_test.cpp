@@ -1,8 +1,8 @@
-#include "host/quindle_engine_plugin.hpp"
 #include "channel_fixture.hpp"
+#include "host/quindle_engine_plugin.hpp"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 using namespace tarvello;
 using namespace tarvello::host;
@@ -16,10 +16,12 @@ const QString kPrintArgs = QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"
 struct PluginFixture : AppSide {
     channels::PluginRegistry registry{pair.host()};
     PluginFixture() { QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin")); }
-    channels::MethodResponse engine(const QString& method, const QVariant& args = {}) { return call(kEngine, method, args); }
+    channels::MethodResponse engine(const QString& method, const QVariant& args = {}) {
+        return call(kEngine, method, args);
+    }
 };
 
-} // namespace
+}  // namespace
 
 TEST(QuindleEnginePlugin, MissingOrMistypedRequiredArgumentsAreRefused) {
     PluginFixture f;
@@ -36,9 +38,11 @@ TEST(QuindleEnginePlugin, MissingOrMistypedRequiredArgumentsAreRefused) {
         {"generatePracticeText", QVariantMap{{"prompt", QVariant()}}, "generatePracticeText requires prompt"},
         {"synthesize", QVariantMap{{"text", "hi"}}, "synthesize requires text and locale"},
         {"synthesize", QVariantList{"text", "locale"}, "synthesize requires text and locale"},
-        {"stretchWav", QVariantMap{{"wav_path", "/a.wav"}, {"factor", "1"}}, "stretchWav requires wav_path and factor"},
+        {"stretchWav", QVariantMap{{"wav_path", "/a.wav"}, {"factor", "1"}},
+         "stretchWav requires wav_path and factor"},
         {"previewDenoise", QVariantMap{}, "previewDenoise requires audio_path"},
-        {"generateCoaching", QVariantMap{{"evidence", QVariantMap{}}}, "generateCoaching requires evidence JSON"},
+        {"generateCoaching", QVariantMap{{"evidence", QVariantMap{}}},
+         "generateCoaching requires evidence JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
@@ -48,7 +52,8 @@ TEST(QuindleEnginePlugin, MissingOrMistypedRequiredArgumentsAreRefused) {
 
 TEST(QuindleEnginePlugin, UnknownNamesAndCaseAreNotImplemented) {
     PluginFixture f;
-    EXPECT_EQ(f.engine("Analyze", QVariantMap{{"audio_path", "/a.wav"}}).kind, channels::MethodResponse::Kind::NotImplemented);
+    EXPECT_EQ(f.engine("Analyze", QVariantMap{{"audio_path", "/a.wav"}}).kind,
+              channels::MethodResponse::Kind::NotImplemented);
     EXPECT_EQ(f.engine("bogus").kind, channels::MethodResponse::Kind::NotImplemented);
 }
 
@@ -61,11 +66,15 @@ TEST(QuindleEnginePlugin, ArgumentsReachTheRunsWithTheirDefaults) {
         const char* printed;
     };
     const Case cases[] = {
-        {"analyze", {{"audio_path", "/a.wav"}, {"include_grammar", "no"}, {"denoise_level", 2.0}, {"high_pass_hz", 80}},
+        {"analyze",
+         {{"audio_path", "/a.wav"}, {"include_grammar", "no"}, {"denoise_level", 2.0}, {"high_pass_hz", 80}},
          "--analyze\n/a.wav\n--language-code\nen-US\n--denoise-level\n2\n--high-pass-hz\n80.0\n"},
-        {"analyze", {{"audio_path", "/a.wav"}, {"denoise_level", 2.5}, {"target_pronunciations", QVariantList{"a", 1}}},
+        {"analyze",
+         {{"audio_path", "/a.wav"}, {"denoise_level", 2.5}, {"target_pronunciations", QVariantList{"a", 1}}},
          "--analyze\n/a.wav\n--language-code\nen-US\n--denoise-level\n0\n"},
-        {"previewDenoise", {{"audio_path", "/a.wav"}, {"denoise_level", 1.5}}, "--denoise-preview\n/a.wav\n--denoise-level\n0"},
+        {"previewDenoise",
+         {{"audio_path", "/a.wav"}, {"denoise_level", 1.5}},
+         "--denoise-preview\n/a.wav\n--denoise-level\n0"},
         {"stretchWav", {{"wav_path", "/a.wav"}, {"factor", 1}}, "--stretch-wav-json\n"},
     };
     for (const Case& c : cases) {
@@ -96,10 +105,12 @@ TEST(QuindleEnginePlugin, FacilitiesMissingOnThisPlatformAnswerAsUnavailable) {
     EXPECT_FALSE(f.engine("generatePracticeText", QVariantMap{{"prompt", "x"}}).value.isValid());
     EXPECT_EQ(f.engine("coachingAvailable").value, QVariant(false));
     EXPECT_EQ(f.engine("coachingAvailability").value, QVariant("device_not_eligible"));
-    EXPECT_EQ(f.engine("generateCoaching", QVariantMap{{"evidence", "{}"}}).value, QVariant("{\"available\":false}"));
+    EXPECT_EQ(f.engine("generateCoaching", QVariantMap{{"evidence", "{}"}}).value,
+              QVariant("{\"available\":false}"));
     EXPECT_EQ(f.engine("listInputAudioDevices").value, QVariant(QVariantList{}));
-    expectError(f.engine("analyze", QVariantMap{{"audio_path", "/a.wav"}}), "ENGINE_MISSING",
-                "engined not found at " + missing.path() + ". Build it: trunnel -e brevane -taskList BuildEngined.");
+    expectError(
+        f.engine("analyze", QVariantMap{{"audio_path", "/a.wav"}}), "ENGINE_MISSING",
+        "engined not found at " + missing.path() + ". Build it: trunnel -e brevane -taskList BuildEngined.");
 }
 
 TEST(QuindleEnginePlugin, RegistersTheStreamChannels) {
@@ -120,7 +131,7 @@ TEST(QuindleEnginePlugin, ShutdownStopsRunsStillInProgress) {
         channels::MethodChannel(app.pair.app(), kEngine)
             .invokeMethod("analyze", QVariantMap{{"audio_path", "/a.wav"}},
                           [&](const channels::MethodResponse& r) { got = r; });
-        spinFor(300); // the run has started its child
+        spinFor(300);  // the run has started its child
         timer.start();
     }
     EXPECT_LT(timer.elapsed(), 3000);

@@ -1,11 +1,11 @@
-#include "host/engine_environment.hpp"
 #include "host/engined_cli.hpp"
+#include "host/engine_environment.hpp"
 #include "test_support.hpp"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace tarvello::host;
 
@@ -35,7 +35,7 @@ struct Tree {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(EnginedCli, EnvironmentVariableWinsUncheckedAndEmptyIsIgnored) {
     Tree t;
@@ -70,11 +70,13 @@ TEST(EnginedCli, NonExecutableCandidatesAreSkipped) {
     const HostLayout layout = t.layout(true);
     touch(layout.libexecDir() + "/engined", false);
     touch(layout.buildRoot + "/native/enginepack/engined", true);
-    EXPECT_EQ(EnginedCli::locateBinary("engined", "enginepack", layout), layout.buildRoot + "/native/enginepack/engined");
+    EXPECT_EQ(EnginedCli::locateBinary("engined", "enginepack", layout),
+              layout.buildRoot + "/native/enginepack/engined");
 }
 
 TEST(EnginedCli, AncestorPathsEndAtTheRoot) {
-    EXPECT_EQ(EnginedCli::ancestorPaths("/opt/tarvello/bin"), (QStringList{"/opt/tarvello/bin", "/opt/tarvello", "/opt", "/"}));
+    EXPECT_EQ(EnginedCli::ancestorPaths("/opt/tarvello/bin"),
+              (QStringList{"/opt/tarvello/bin", "/opt/tarvello", "/opt", "/"}));
     EXPECT_EQ(EnginedCli::ancestorPaths("/"), (QStringList{"/"}));
     EXPECT_TRUE(EnginedCli::ancestorPaths("").isEmpty());
 }
@@ -85,10 +87,11 @@ TEST(EngineEnvironment, PackageFilesThenOverridesInPrecedence) {
     touch(layout.libDir() + "/libespeak-ng.so.1", false);
     QDir().mkpath(layout.shareDir() + "/espeak-ng-data");
     touch(layout.libexecDir() + "/asrd", true);
-    touch(layout.libexecDir() + "/phonemed", false); // not executable: left out
+    touch(layout.libexecDir() + "/phonemed", false);  // not executable: left out
 
     const Environment bundled = bundledEngineLibraryEnvironment(layout);
-    EXPECT_EQ(bundled.keys(), (QStringList{"PHONEMIZER_ESPEAK_DATA_PATH", "PHONEMIZER_ESPEAK_LIBRARY", "QUINDLE_LISNOR_BINARY"}));
+    EXPECT_EQ(bundled.keys(), (QStringList{"PHONEMIZER_ESPEAK_DATA_PATH", "PHONEMIZER_ESPEAK_LIBRARY",
+                                           "QUINDLE_LISNOR_BINARY"}));
 
     qputenv("PHONEMIZER_ESPEAK_LIBRARY", "/host/libespeak.so");
     qputenv("QUINDLE_ONNXRUNTIME_LIBRARY", "/host/libort.so");

@@ -1,14 +1,14 @@
-#include "host/app_library.hpp"
 #include "host/main_window.hpp"
-#include "host/plugin_registrant.hpp"
 #include "channels/local_messenger.hpp"
+#include "host/app_library.hpp"
+#include "host/plugin_registrant.hpp"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace tarvello;
 using namespace tarvello::host;
@@ -22,7 +22,7 @@ struct WindowFixture {
     channels::PluginRegistry registry{pair.host()};
 };
 
-} // namespace
+}  // namespace
 
 TEST(MainWindow, DefaultFrameFromTheVisibleArea) {
     struct Case {
@@ -51,7 +51,9 @@ TEST(MainWindow, FirstLaunchUsesTheDefaultFrameOnTheScreen) {
     MainWindow window(f.settings, f.registry);
     EXPECT_EQ(window.minimumSize(), QSize(390, 720));
     const QRect expected =
-        MainWindow::defaultInitialFrame(QRectF(QGuiApplication::primaryScreen()->availableGeometry()), QSizeF(390, 720)).toRect();
+        MainWindow::defaultInitialFrame(QRectF(QGuiApplication::primaryScreen()->availableGeometry()),
+                                        QSizeF(390, 720))
+            .toRect();
     EXPECT_EQ(window.geometry().size(), expected.size());
 }
 

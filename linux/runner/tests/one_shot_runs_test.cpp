@@ -1,9 +1,9 @@
 #include "host/one_shot_runs.hpp"
 #include "test_support.hpp"
 
+#include <gtest/gtest.h>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 using namespace tarvello::host;
 using namespace tarvello::host::testing;
@@ -27,7 +27,7 @@ void expectError(const MethodResponse& r, const QString& code, const QString& me
     EXPECT_FALSE(r.error.details.isValid());
 }
 
-} // namespace
+}  // namespace
 
 TEST(OneShotRuns, AnalyzeArgumentLists) {
     FakeEngined fake(kPrintArgs);
@@ -51,14 +51,18 @@ TEST(OneShotRuns, AnalyzeArgumentLists) {
     full.detectLanguage = true;
     full.skipAsr = true;
     const Case cases[] = {
-        {"defaults", defaults, {"--analyze", "/takes/a.wav", "--language-code", "en-US", "--denoise-level", "0"}},
-        {"french", french,
+        {"defaults",
+         defaults,
+         {"--analyze", "/takes/a.wav", "--language-code", "en-US", "--denoise-level", "0"}},
+        {"french",
+         french,
          {"--analyze", "/takes/a.wav", "--no-grammar", "--language-code", "fr-FR", "--denoise-level", "2",
           "--high-pass-hz", "80.0"}},
-        {"full", full,
+        {"full",
+         full,
          {"--analyze", "/takes/a.wav", "--language-code", "en-US", "--target-text", " Guten Tag ",
-          "--target-pronunciations-json", "[\"ɡuːtn̩\",\"taːk\"]", "--denoise-level", "0", "--high-pass-hz", "79.5",
-          "--detect-language", "--skip-asr"}},
+          "--target-pronunciations-json", "[\"ɡuːtn̩\",\"taːk\"]", "--denoise-level", "0", "--high-pass-hz",
+          "79.5", "--detect-language", "--skip-asr"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +82,8 @@ TEST(OneShotRuns, AnalyzeRepliesAndFailures) {
     }
     {
         FakeEngined fake("echo 'engined --analyze failed: audio missing' >&2; exit 1");
-        expectError(runAnalyze(request), "ENGINE_FAILED", "engined exited 1: engined --analyze failed: audio missing\n");
+        expectError(runAnalyze(request), "ENGINE_FAILED",
+                    "engined exited 1: engined --analyze failed: audio missing\n");
     }
     {
         FakeEngined fake("printf '\\377\\376'");
@@ -91,14 +96,18 @@ TEST(OneShotRuns, AnalyzeRepliesAndFailures) {
     {
         MissingEngined missing;
         expectError(runAnalyze(request), "ENGINE_MISSING",
-                    "engined not found at " + missing.path() + ". Build it: trunnel -e brevane -taskList BuildEngined.");
-        expectError(runEspeakProbe("x", "en-US"), "ENGINE_MISSING", "engined not found at " + missing.path() + ".");
-        expectError(runStretchWav("/a.wav", 1.0, std::nullopt), "ENGINE_MISSING", "engined not found at " + missing.path() + ".");
+                    "engined not found at " + missing.path() +
+                        ". Build it: trunnel -e brevane -taskList BuildEngined.");
+        expectError(runEspeakProbe("x", "en-US"), "ENGINE_MISSING",
+                    "engined not found at " + missing.path() + ".");
+        expectError(runStretchWav("/a.wav", 1.0, std::nullopt), "ENGINE_MISSING",
+                    "engined not found at " + missing.path() + ".");
     }
 }
 
 TEST(OneShotRuns, EspeakProbeSendsItsRequestAndReadsAListOfTexts) {
-    FakeEngined fake("cat > \"$DIR/stdin.json\"; [ \"$1\" = --espeak-json ] || exit 9; printf '[\"həˈloʊ\",\"wɝld\"]'");
+    FakeEngined fake(
+        "cat > \"$DIR/stdin.json\"; [ \"$1\" = --espeak-json ] || exit 9; printf '[\"həˈloʊ\",\"wɝld\"]'");
     const MethodResponse r = runEspeakProbe(" hello world ", "en-GB");
     ASSERT_TRUE(r.isSuccess()) << r.error.message.toStdString();
     EXPECT_EQ(r.value.toStringList(), (QStringList{"həˈloʊ", "wɝld"}));
@@ -116,7 +125,9 @@ TEST(OneShotRuns, SynthesizeAugmentsOnlyWhenStderrHasText) {
     LogCapture log;
     const QVariantMap request{{"text", "Hallo"}, {"locale", "de-DE"}, {"persona_id", "p1"}};
     {
-        FakeEngined fake("cat > \"$DIR/stdin.json\"; printf '{\"fallback_reason\":\"no_model\",  \"wav_path\":\"/w.wav\"}\\n'");
+        FakeEngined fake(
+            "cat > \"$DIR/stdin.json\"; printf '{\"fallback_reason\":\"no_model\",  "
+            "\"wav_path\":\"/w.wav\"}\\n'");
         const MethodResponse r = runSynthesize(request);
         ASSERT_TRUE(r.isSuccess());
         EXPECT_EQ(r.value.toString(), "{\"fallback_reason\":\"no_model\",  \"wav_path\":\"/w.wav\"}\n");
@@ -162,7 +173,8 @@ TEST(OneShotRuns, StretchAndDenoisePreview) {
     {
         LogCapture log;
         FakeEngined fake("echo ' slow ' >&2; printf '\\n'");
-        expectError(runStretchWav("/a.wav", 1.0, std::nullopt), "ENGINE_FAILED", "engined --stretch-wav-json exited 0: slow");
+        expectError(runStretchWav("/a.wav", 1.0, std::nullopt), "ENGINE_FAILED",
+                    "engined --stretch-wav-json exited 0: slow");
         EXPECT_EQ(log.count("tts.fallback stretchWav exited 0: slow"), 1);
     }
     {
@@ -173,7 +185,8 @@ TEST(OneShotRuns, StretchAndDenoisePreview) {
     }
     {
         FakeEngined fake("printf '   \\n'");
-        expectError(runDenoisePreview("/a.wav", 0, {}), "ENGINE_DECODE_FAILED", "engined --denoise-preview printed no path");
+        expectError(runDenoisePreview("/a.wav", 0, {}), "ENGINE_DECODE_FAILED",
+                    "engined --denoise-preview printed no path");
     }
     {
         FakeEngined fake("echo \"level $QUINDLE_MODEL_PACK_ID\" >&2; exit 4");

@@ -1,8 +1,9 @@
 // The built engined behind the engine channel, with scripted asrd/phonemed
 // stand-ins named through the call's environment, as a model pack names them.
-#include "host/quindle_engine_plugin.hpp"
 #include "channel_fixture.hpp"
+#include "host/quindle_engine_plugin.hpp"
 
+#include <gtest/gtest.h>
 #include <QDataStream>
 #include <QFile>
 #include <QJsonArray>
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
-#include <gtest/gtest.h>
 
 using namespace tarvello;
 using namespace tarvello::host;
@@ -33,14 +33,15 @@ bool writeToneWav(const QString& path) {
     header.writeRawData("RIFF", 4);
     header << quint32(36 + pcm.size());
     header.writeRawData("WAVEfmt ", 8);
-    header << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
+    header << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2)
+           << quint16(16);
     header.writeRawData("data", 4);
     header << quint32(pcm.size());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(wav + pcm) == wav.size() + pcm.size();
 }
 
-} // namespace
+}  // namespace
 
 TEST(RealEngined, AnalyzeOverTheChannelReturnsTheResultJson) {
     const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
@@ -57,13 +58,12 @@ TEST(RealEngined, AnalyzeOverTheChannelReturnsTheResultJson) {
     QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
     const QVariantMap environment{{"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
                                   {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"}};
-    const channels::MethodResponse r =
-        app.call("com.orvandel.quindle.engine", "analyze",
-                 QVariantMap{{"audio_path", wav},
-                             {"include_grammar", false},
-                             {"target_text", "hello world"},
-                             {"environment", environment}},
-                 30000);
+    const channels::MethodResponse r = app.call("com.orvandel.quindle.engine", "analyze",
+                                                QVariantMap{{"audio_path", wav},
+                                                            {"include_grammar", false},
+                                                            {"target_text", "hello world"},
+                                                            {"environment", environment}},
+                                                30000);
     qunsetenv("QUINDLE_ENGINED");
 
     ASSERT_TRUE(r.isSuccess()) << r.error.code.toStdString() << ": " << r.error.message.toStdString();

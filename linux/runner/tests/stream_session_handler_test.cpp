@@ -1,8 +1,8 @@
 #include "host/stream_session_handler.hpp"
 #include "channel_fixture.hpp"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 using namespace tarvello;
 using namespace tarvello::host;
@@ -17,25 +17,28 @@ const QString kEcho = "while IFS= read -r l; do printf '%s\\n' \"$l\"; done";
 
 struct StreamFixture : AppSide {
     std::unique_ptr<StreamSessionHandler> handler;
-    std::vector<QString> seen; // "event <text>", "error <code>", "done", "stop answered"
+    std::vector<QString> seen;  // "event <text>", "error <code>", "done", "stop answered"
     channels::EventSubscription subscription;
 
     explicit StreamFixture(StreamTimings timings = {300ms, 400ms, 2000ms})
         : handler(std::make_unique<StreamSessionHandler>(timings)) {
         StreamSessionHandler* h = handler.get();
         channels::MethodChannel(pair.host(), kControl)
-            .setMethodCallHandler([h](const channels::MethodCall& c, const channels::MethodResult& r) { h->handle(c, r); });
+            .setMethodCallHandler(
+                [h](const channels::MethodCall& c, const channels::MethodResult& r) { h->handle(c, r); });
         channels::EventChannel(pair.host(), kEvents).setStreamHandler(h);
     }
     ~StreamFixture() { handler.reset(); }
 
     void listen() {
-        subscription = channels::EventChannel(pair.app(), kEvents)
-                           .listen({[this](const QVariant& e) { seen.push_back("event " + e.toString()); },
-                                    [this](const channels::ChannelError& e) { seen.push_back("error " + e.code); },
-                                    [this] { seen.push_back("done"); }});
+        subscription =
+            channels::EventChannel(pair.app(), kEvents)
+                .listen({[this](const QVariant& e) { seen.push_back("event " + e.toString()); },
+                         [this](const channels::ChannelError& e) { seen.push_back("error " + e.code); },
+                         [this] { seen.push_back("done"); }});
     }
-    channels::MethodResponse control(const QString& method, const QVariant& args = {}, int timeoutMs = 10000) {
+    channels::MethodResponse control(const QString& method, const QVariant& args = {},
+                                     int timeoutMs = 10000) {
         return call(kControl, method, args, timeoutMs);
     }
     std::vector<QString> events() const {
@@ -47,7 +50,7 @@ struct StreamFixture : AppSide {
     bool sawDone() const { return std::find(seen.begin(), seen.end(), "done") != seen.end(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(StreamSessionHandler, TwoStartsGiveOneChildWithTheCallEnvironment) {
     LogCapture log;
@@ -61,15 +64,17 @@ TEST(StreamSessionHandler, TwoStartsGiveOneChildWithTheCallEnvironment) {
     EXPECT_EQ(f.events()[0], "pack=pack-a arg=--stream");
     EXPECT_EQ(fake.readFile("pids").count('\n'), 1);
     ASSERT_EQ(log.count("stream.start pid="), 1);
-    EXPECT_TRUE(log.lines().filter("stream.start").first().endsWith("binary=" + fake.path() + " model_pack=pack-a"));
+    EXPECT_TRUE(
+        log.lines().filter("stream.start").first().endsWith("binary=" + fake.path() + " model_pack=pack-a"));
     EXPECT_TRUE(f.control("send", "{\"op\":\"ping\"}").isSuccess());
     ASSERT_TRUE(spinUntil([&] { return f.events().size() == 2; }));
     EXPECT_EQ(f.events()[1], "{\"op\":\"ping\"}");
 }
 
 TEST(StreamSessionHandler, SplitOutputPiecesJoinAtLineEnds) {
-    FakeEngined fake("printf 'ab'; sleep 0.2; printf 'c\\nd'; sleep 0.2; printf '\\n\\n'; sleep 0.2; printf 'e\\r\\n'; "
-                     "printf '\\377\\n'; printf 'f\\n'; cat > /dev/null");
+    FakeEngined fake(
+        "printf 'ab'; sleep 0.2; printf 'c\\nd'; sleep 0.2; printf '\\n\\n'; sleep 0.2; printf 'e\\r\\n'; "
+        "printf '\\377\\n'; printf 'f\\n'; cat > /dev/null");
     StreamFixture f;
     f.listen();
     ASSERT_TRUE(f.control("start").isSuccess());
@@ -78,11 +83,13 @@ TEST(StreamSessionHandler, SplitOutputPiecesJoinAtLineEnds) {
 }
 
 TEST(StreamSessionHandler, LinesBeforeListenAreBufferedNewestHundred) {
-    FakeEngined fake("i=1; while [ $i -le 150 ]; do echo \"line $i\"; i=$((i+1)); done; echo ready > \"$DIR/ready\"; " + kEcho);
+    FakeEngined fake(
+        "i=1; while [ $i -le 150 ]; do echo \"line $i\"; i=$((i+1)); done; echo ready > \"$DIR/ready\"; " +
+        kEcho);
     StreamFixture f;
     ASSERT_TRUE(f.control("start").isSuccess());
     ASSERT_TRUE(spinUntil([&] { return !fake.readFile("ready").isEmpty(); }));
-    spinFor(300); // the last lines travel through the handler's queue
+    spinFor(300);  // the last lines travel through the handler's queue
     f.listen();
     ASSERT_TRUE(spinUntil([&] { return f.events().size() == 100; }));
     EXPECT_EQ(f.events().front(), "line 51");
@@ -96,15 +103,17 @@ TEST(StreamSessionHandler, WritesLinesAndPingsToStdin) {
     FakeEngined fake("cat > \"$DIR/stdin\"");
     StreamFixture f;
     expectError(f.control("send", "x"), "ENGINE_NOT_STARTED", "stream subprocess is not running");
-    expectError(f.control("send", QVariantMap{{"op", "ping"}}), "BAD_ARGUMENTS", "send requires a JSON string argument");
+    expectError(f.control("send", QVariantMap{{"op", "ping"}}), "BAD_ARGUMENTS",
+                "send requires a JSON string argument");
     ASSERT_TRUE(f.control("start").isSuccess());
     EXPECT_TRUE(f.control("send", "a").isSuccess());
     EXPECT_TRUE(f.control("send", "b\n").isSuccess());
     EXPECT_TRUE(f.control("ping").isSuccess());
     EXPECT_TRUE(f.control("ping", "c\"7").isSuccess());
     EXPECT_TRUE(f.control("stop").isSuccess());
-    EXPECT_EQ(fake.readFile("stdin"),
-              "a\nb\n{\"chunk_id\":\"__ping__\",\"op\":\"ping\"}\n{\"chunk_id\":\"c\\\"7\",\"op\":\"ping\"}\n");
+    EXPECT_EQ(
+        fake.readFile("stdin"),
+        "a\nb\n{\"chunk_id\":\"__ping__\",\"op\":\"ping\"}\n{\"chunk_id\":\"c\\\"7\",\"op\":\"ping\"}\n");
     expectError(f.control("send", "late"), "ENGINE_NOT_STARTED", "stream subprocess is not running");
 }
 
@@ -114,16 +123,17 @@ TEST(StreamSessionHandler, StopWithPromptExitAnswersThenEndsTheStream) {
     StreamFixture f;
     f.listen();
     ASSERT_TRUE(f.control("start").isSuccess());
-    channels::MethodChannel(f.pair.app(), kControl).invokeMethod("stop", {}, [&](const channels::MethodResponse& r) {
-        f.seen.push_back(r.isSuccess() ? "stop answered" : "stop failed");
-    });
+    channels::MethodChannel(f.pair.app(), kControl)
+        .invokeMethod("stop", {}, [&](const channels::MethodResponse& r) {
+            f.seen.push_back(r.isSuccess() ? "stop answered" : "stop failed");
+        });
     ASSERT_TRUE(spinUntil([&] { return f.sawDone(); }));
     const auto stopAt = std::find(f.seen.begin(), f.seen.end(), "stop answered");
     EXPECT_LT(stopAt, std::find(f.seen.begin(), f.seen.end(), "done"));
     ASSERT_TRUE(spinUntil([&] { return log.count("stream.exit") == 1; }));
     EXPECT_EQ(log.count("engined warn one"), 1);
     EXPECT_EQ(log.count("engined last words"), 1);
-    EXPECT_TRUE(f.control("stop").isSuccess()); // no child: at once
+    EXPECT_TRUE(f.control("stop").isSuccess());  // no child: at once
 }
 
 TEST(StreamSessionHandler, StopTerminatesAChildThatIgnoresEndOfInput) {
@@ -141,7 +151,7 @@ TEST(StreamSessionHandler, StopTerminatesAChildThatIgnoresEndOfInput) {
 TEST(StreamSessionHandler, StopAbandonsAChildThatIgnoresTerminateAfterFourSeconds) {
     LogCapture log;
     FakeEngined fake("trap '' TERM; while :; do sleep 0.05; done");
-    StreamFixture f(StreamTimings{}); // the real 3 s and 4 s
+    StreamFixture f(StreamTimings{});  // the real 3 s and 4 s
     f.listen();
     ASSERT_TRUE(f.control("start").isSuccess());
     QElapsedTimer timer;
@@ -160,8 +170,9 @@ TEST(StreamSessionHandler, StopAbandonsAChildThatIgnoresTerminateAfterFourSecond
 TEST(StreamSessionHandler, MissingEngineDeviceInfoAndUnknownMethods) {
     MissingEngined missing;
     StreamFixture f;
-    expectError(f.control("start"), "ENGINE_MISSING",
-                "engined not found at " + missing.path() + ". Build it: trunnel -e brevane -taskList BuildEngined.");
+    expectError(
+        f.control("start"), "ENGINE_MISSING",
+        "engined not found at " + missing.path() + ". Build it: trunnel -e brevane -taskList BuildEngined.");
     const channels::MethodResponse info = f.control("deviceInfo");
     ASSERT_TRUE(info.isSuccess());
     const QVariantMap map = info.value.toMap();

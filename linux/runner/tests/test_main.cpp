@@ -1,8 +1,8 @@
 // Widget and channel tests need an application object and its event loop.
 #include "host/child_process.hpp"
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     tarvello::host::ignoreSigpipe();

@@ -18,15 +18,21 @@ FakeEngined::FakeEngined(const QString& body) {
     qputenv("QUINDLE_ENGINED", path_.toUtf8());
 }
 
-FakeEngined::~FakeEngined() { qunsetenv("QUINDLE_ENGINED"); }
+FakeEngined::~FakeEngined() {
+    qunsetenv("QUINDLE_ENGINED");
+}
 
 QByteArray FakeEngined::readFile(const QString& name) const {
     QFile f(dir_.filePath(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-MissingEngined::MissingEngined() { qputenv("QUINDLE_ENGINED", path().toUtf8()); }
-MissingEngined::~MissingEngined() { qunsetenv("QUINDLE_ENGINED"); }
+MissingEngined::MissingEngined() {
+    qputenv("QUINDLE_ENGINED", path().toUtf8());
+}
+MissingEngined::~MissingEngined() {
+    qunsetenv("QUINDLE_ENGINED");
+}
 
 LogCapture::LogCapture() {
     setHostLogSink([this](const QString& line) {
@@ -35,7 +41,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { setHostLogSink({}); }
+LogCapture::~LogCapture() {
+    setHostLogSink({});
+}
 
 QStringList LogCapture::lines() const {
     std::lock_guard lock(mutex_);
@@ -44,7 +52,8 @@ QStringList LogCapture::lines() const {
 
 int LogCapture::count(const QString& prefix) const {
     int n = 0;
-    for (const QString& l : lines()) n += l.startsWith(QStringLiteral("[QuindleEnginePlugin] ") + prefix) ? 1 : 0;
+    for (const QString& l : lines())
+        n += l.startsWith(QStringLiteral("[QuindleEnginePlugin] ") + prefix) ? 1 : 0;
     return n;
 }
 
@@ -62,4 +71,4 @@ void spinFor(int ms) {
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-} // namespace tarvello::host::testing
+}  // namespace tarvello::host::testing

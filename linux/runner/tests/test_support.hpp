@@ -12,28 +12,30 @@
 #include <ostream>
 
 // Readable gtest output for Qt texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace tarvello::host::testing {
 
 // Writes `#!/bin/sh` + body as an executable script in a private folder and
 // points QUINDLE_ENGINED at it for the fake's lifetime. $DIR in the body is the folder.
 class FakeEngined {
-public:
+  public:
     explicit FakeEngined(const QString& body);
     ~FakeEngined();
     QString path() const { return path_; }
     QString dir() const { return dir_.path(); }
     QByteArray readFile(const QString& name) const;
 
-private:
+  private:
     QTemporaryDir dir_;
     QString path_;
 };
 
 // Points QUINDLE_ENGINED at a path where nothing is.
 class MissingEngined {
-public:
+  public:
     MissingEngined();
     ~MissingEngined();
     QString path() const { return QStringLiteral("/nonexistent/tarvello-test/engined"); }
@@ -41,13 +43,13 @@ public:
 
 // Collects host log lines while alive.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     QStringList lines() const;
     int count(const QString& prefix) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     QStringList lines_;
 };
@@ -55,4 +57,4 @@ private:
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 void spinFor(int ms);
 
-} // namespace tarvello::host::testing
+}  // namespace tarvello::host::testing

@@ -31,7 +31,8 @@ struct Fixture {
         std::vector<float> samples(160000);
         for (size_t i = 0; i < samples.size(); ++i) {
             const float t = float(i) / 16000.0f;
-            samples[i] = 0.3f * std::sin(6.2831853f * 220.0f * t) * (0.5f + 0.5f * std::sin(6.2831853f * 2.0f * t));
+            samples[i] =
+                0.3f * std::sin(6.2831853f * 220.0f * t) * (0.5f + 0.5f * std::sin(6.2831853f * 2.0f * t));
         }
         SNDFILE* f = sf_open(audio.c_str(), SFM_WRITE, &info);
         sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));

@@ -1,12 +1,12 @@
 #include "core/base64_staging.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarvello::asrd {
 namespace fs = std::filesystem;
@@ -38,7 +38,8 @@ std::optional<std::vector<unsigned char>> decodeBase64Strict(std::string_view te
             v[k] = value(c);
             if (v[k] < 0) return std::nullopt;
         }
-        const unsigned triple = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
+        const unsigned triple =
+            (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
         // Canonical form only: the bits a pad makes unused must be zero.
         if ((pad == 1 && (triple & 0xFF) != 0) || (pad == 2 && (triple & 0xFFFF) != 0)) return std::nullopt;
         out.push_back(static_cast<unsigned char>(triple >> 16));
@@ -55,7 +56,8 @@ static std::string envValue(const std::map<std::string, std::string>& env, const
 
 fs::path stagingFolder(const std::map<std::string, std::string>& environment) {
     fs::path base;
-    if (auto runtime = envValue(environment, "XDG_RUNTIME_DIR"); !runtime.empty() && fs::is_directory(runtime)) {
+    if (auto runtime = envValue(environment, "XDG_RUNTIME_DIR");
+        !runtime.empty() && fs::is_directory(runtime)) {
         base = runtime;
     } else if (auto cache = envValue(environment, "XDG_CACHE_HOME"); !cache.empty()) {
         base = cache;
@@ -68,7 +70,9 @@ fs::path stagingFolder(const std::map<std::string, std::string>& environment) {
 static void makePrivateFolder(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder.parent_path(), ec);
-    if (ec) throw AudioStagingError("cannot create folder " + folder.parent_path().string() + ": " + ec.message());
+    if (ec)
+        throw AudioStagingError("cannot create folder " + folder.parent_path().string() + ": " +
+                                ec.message());
     for (const fs::path& dir : {folder.parent_path(), folder}) {
         if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
             throw AudioStagingError("cannot create folder " + dir.string() + ": " + std::strerror(errno));

@@ -64,10 +64,14 @@ std::string asrCode(std::string_view tag, const Table& t) {
     return t.fallbackAsr;
 }
 
-std::string asrCode(std::string_view tag) { return asrCode(tag, table()); }
+std::string asrCode(std::string_view tag) {
+    return asrCode(tag, table());
+}
 
 }  // namespace tarvello::asrd::AsrdLanguageRegistry
 
 namespace tarvello::asrd {
-std::string asrLanguageCode(std::string_view tag) { return AsrdLanguageRegistry::asrCode(tag); }
+std::string asrLanguageCode(std::string_view tag) {
+    return AsrdLanguageRegistry::asrCode(tag);
+}
 }  // namespace tarvello::asrd

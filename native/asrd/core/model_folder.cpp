@@ -35,7 +35,8 @@ fs::path hubSnapshotsFolder(const fs::path& homeDirectory) {
 std::optional<std::string> resolveModelFolder(std::string_view variant,
                                               const std::map<std::string, std::string>& environment,
                                               const fs::path& homeDirectory) {
-    if (auto it = environment.find("QUINDLE_LISNOR_MODEL_DIR"); it != environment.end() && !it->second.empty()) {
+    if (auto it = environment.find("QUINDLE_LISNOR_MODEL_DIR");
+        it != environment.end() && !it->second.empty()) {
         return it->second;
     }
     const auto& folders = variantToFolder();

@@ -17,8 +17,8 @@ std::optional<T> optionalField(const json& object, const char* key) {
         typeOk = it->is_string();
     }
     if (!typeOk) {
-        throw RequestDecodeError(std::string("field '") + key + "' has the wrong type (" +
-                                 it->type_name() + ")");
+        throw RequestDecodeError(std::string("field '") + key + "' has the wrong type (" + it->type_name() +
+                                 ")");
     }
     return it->get<T>();
 }
@@ -32,7 +32,9 @@ json toJson(const WordOut& w) {
     return j;
 }
 
-json toJson(const DaemonError& e) { return {{"code", e.code}, {"message", e.message}}; }
+json toJson(const DaemonError& e) {
+    return {{"code", e.code}, {"message", e.message}};
+}
 
 static json wordsJson(const std::vector<WordOut>& words) {
     json array = json::array();
@@ -51,7 +53,9 @@ json toJson(const DaemonResponse& r) {
     return j;
 }
 
-json toJson(const TranscriptionOut& t) { return {{"text", t.text}, {"words", wordsJson(t.words)}}; }
+json toJson(const TranscriptionOut& t) {
+    return {{"text", t.text}, {"words", wordsJson(t.words)}};
+}
 
 DaemonRequest daemonRequestFromJson(std::string_view text) {
     json j;

@@ -32,12 +32,14 @@ struct TranscriptionError : std::runtime_error {
 };
 
 class Transcribing {
-public:
+  public:
     virtual ~Transcribing() = default;
     // Throws TranscriptionError (or any std::exception) on failure.
-    virtual TranscriberOutput transcribe(const std::filesystem::path& audioPath, const std::string& languageCode) = 0;
+    virtual TranscriberOutput transcribe(const std::filesystem::path& audioPath,
+                                         const std::string& languageCode) = 0;
     // Never throws: nothing when detection fails (after a line on standard error).
-    virtual std::optional<std::pair<std::string, double>> detectLanguage(const std::filesystem::path& audioPath) = 0;
+    virtual std::optional<std::pair<std::string, double>> detectLanguage(
+        const std::filesystem::path& audioPath) = 0;
 };
 
 }  // namespace tarvello::asrd

@@ -50,7 +50,8 @@ std::string stripSilenceHallucination(std::string_view text, float peak) {
         // the original characters, then only the white space before them.
         const auto cps = decodeUtf8(trimmed);
         const size_t keepChars = cps.size() - decodeUtf8(suffix).size() - 1;
-        const std::string_view kept = trimmed.substr(0, keepChars == 0 ? 0 : cps[keepChars - 1].offset + cps[keepChars - 1].length);
+        const std::string_view kept =
+            trimmed.substr(0, keepChars == 0 ? 0 : cps[keepChars - 1].offset + cps[keepChars - 1].length);
         return std::string(kept.substr(0, rightTrimmedLength(kept, isWhitespaceOrNewline)));
     }
     return std::string(text);

@@ -1,7 +1,7 @@
 #include "core/unicode_text.hpp"
 
-#include <cwctype>
 #include <locale.h>
+#include <cwctype>
 
 namespace tarvello::asrd {
 namespace {
@@ -26,13 +26,20 @@ std::vector<CodePoint> decodeUtf8(std::string_view text) {
         char32_t cp = 0;
         char32_t min = 0;
         if (b0 < 0x80) {
-            len = 1; cp = b0;
+            len = 1;
+            cp = b0;
         } else if ((b0 & 0xE0) == 0xC0) {
-            len = 2; cp = b0 & 0x1F; min = 0x80;
+            len = 2;
+            cp = b0 & 0x1F;
+            min = 0x80;
         } else if ((b0 & 0xF0) == 0xE0) {
-            len = 3; cp = b0 & 0x0F; min = 0x800;
+            len = 3;
+            cp = b0 & 0x0F;
+            min = 0x800;
         } else if ((b0 & 0xF8) == 0xF0) {
-            len = 4; cp = b0 & 0x07; min = 0x10000;
+            len = 4;
+            cp = b0 & 0x07;
+            min = 0x10000;
         }
         bool ok = len > 0 && i + len <= text.size();
         for (size_t k = 1; ok && k < len; ++k) {
@@ -54,7 +61,8 @@ std::vector<CodePoint> decodeUtf8(std::string_view text) {
 
 bool isValidUtf8(std::string_view text) {
     for (const auto& cp : decodeUtf8(text)) {
-        if (cp.value == kReplacement && cp.length == 1 && static_cast<unsigned char>(text[cp.offset]) >= 0x80) {
+        if (cp.value == kReplacement && cp.length == 1 &&
+            static_cast<unsigned char>(text[cp.offset]) >= 0x80) {
             return false;
         }
     }
@@ -83,8 +91,15 @@ std::string encodeUtf8(char32_t c) {
 
 bool isWhitespaceOrNewline(char32_t c) {
     switch (c) {  // the separators and line breaks glibc leaves out
-        case 0x85: case 0xA0: case 0x2007: case 0x202F: case 0x2028: case 0x2029: return true;
-        default: break;
+        case 0x85:
+        case 0xA0:
+        case 0x2007:
+        case 0x202F:
+        case 0x2028:
+        case 0x2029:
+            return true;
+        default:
+            break;
     }
     if (locale_t l = utf8Locale()) return ::iswspace_l(static_cast<wint_t>(c), l) != 0;
     return c == ' ' || (c >= '\t' && c <= '\r');

@@ -43,8 +43,9 @@ std::vector<float> readAudio16kMono(const std::filesystem::path& path) {
     size_t written = 0;
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_error_t err = soxr_oneshot(info.samplerate, kRecognitionSampleRate, 1, mono.data(), mono.size(),
-                                          nullptr, out.data(), out.size(), &written, &io, &quality, nullptr);
+    const soxr_error_t err =
+        soxr_oneshot(info.samplerate, kRecognitionSampleRate, 1, mono.data(), mono.size(), nullptr,
+                     out.data(), out.size(), &written, &io, &quality, nullptr);
     if (err != nullptr) throw AudioReadError("cannot resample " + path.string() + ": " + err);
     out.resize(written);
     return out;

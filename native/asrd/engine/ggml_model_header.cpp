@@ -14,7 +14,8 @@ GgmlModelHeader readGgmlModelHeader(const std::filesystem::path& file) {
     in.read(reinterpret_cast<char*>(&magic), sizeof magic);
     in.read(reinterpret_cast<char*>(v), sizeof v);
     if (!in) throw ModelFileError("model file " + file.string() + " is too short to be a ggml model");
-    if (magic != 0x67676D6Cu) throw ModelFileError("model file " + file.string() + " is not a ggml model (bad magic)");
+    if (magic != 0x67676D6Cu)
+        throw ModelFileError("model file " + file.string() + " is not a ggml model (bad magic)");
     GgmlModelHeader h{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]};
     auto within = [](int x, int lo, int hi) { return x >= lo && x <= hi; };
     const bool sane = within(h.n_vocab, 1, 1 << 20) && within(h.n_audio_ctx, 1, 1 << 16) &&

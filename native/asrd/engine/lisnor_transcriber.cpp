@@ -39,7 +39,9 @@ int decodingThreads() {
 
 // Centiseconds of whisper.cpp to seconds, through the 32-bit float the
 // protocol's times are defined in.
-double seconds(int64_t centiseconds) { return static_cast<double>(static_cast<float>(centiseconds) / 100.0f); }
+double seconds(int64_t centiseconds) {
+    return static_cast<double>(static_cast<float>(centiseconds) / 100.0f);
+}
 
 std::filesystem::path modelFileIn(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -49,7 +51,8 @@ std::filesystem::path modelFileIn(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::unique_ptr<LisnorTranscriber> LisnorTranscriber::load(std::string_view variant, const StageCallback& onStage) {
+std::unique_ptr<LisnorTranscriber> LisnorTranscriber::load(std::string_view variant,
+                                                           const StageCallback& onStage) {
     const auto folder = resolveModelFolder(variant, processEnvironment(), asrdDefaultHomeDirectory());
     if (!folder) {
         throw TranscriberLoadError(2, "Lisnor model not found for variant '" + std::string(variant) + "'. " +
@@ -59,7 +62,8 @@ std::unique_ptr<LisnorTranscriber> LisnorTranscriber::load(std::string_view vari
 }
 
 std::unique_ptr<LisnorTranscriber> LisnorTranscriber::load(const std::filesystem::path& modelFolder,
-                                                           std::string_view variant, const StageCallback& onStage) {
+                                                           std::string_view variant,
+                                                           const StageCallback& onStage) {
     quietLibraryLogs();
     auto report = [&](std::string_view stage) {
         if (onStage) onStage(stage);
@@ -82,7 +86,8 @@ std::unique_ptr<LisnorTranscriber> LisnorTranscriber::load(const std::filesystem
         cparams.flash_attn = false;  // whisper.cpp computes DTW only without flash attention
     }
     whisper_context* ctx = whisper_init_from_file_with_params_no_state(file.c_str(), cparams);
-    if (ctx == nullptr) throw TranscriberLoadError(4, "whisper.cpp could not load the model file " + file.string());
+    if (ctx == nullptr)
+        throw TranscriberLoadError(4, "whisper.cpp could not load the model file " + file.string());
 
     report("optimizing");
     whisper_state* state = whisper_init_state(ctx);
@@ -103,7 +108,8 @@ LisnorTranscriber::~LisnorTranscriber() {
     whisper_free(ctx_);
 }
 
-TranscriberOutput LisnorTranscriber::transcribe(const std::filesystem::path& audioPath, const std::string& languageCode) {
+TranscriberOutput LisnorTranscriber::transcribe(const std::filesystem::path& audioPath,
+                                                const std::string& languageCode) {
     const std::string language = asrLanguageCode(languageCode);
     if (whisper_lang_id(language.c_str()) < 0) {
         throw TranscriptionError("unknown recognition language '" + language + "'");
@@ -141,7 +147,8 @@ TranscriberOutput LisnorTranscriber::transcribe(const std::filesystem::path& aud
         p.no_speech_thold = 0.6f;
         p.offset_ms = 0;
         p.duration_ms = 0;
-        const int rc = whisper_full_with_state(ctx_, state_, p, samples.data(), static_cast<int>(samples.size()));
+        const int rc =
+            whisper_full_with_state(ctx_, state_, p, samples.data(), static_cast<int>(samples.size()));
         if (rc != 0) {
             throw TranscriptionError("whisper.cpp could not transcribe " + audioPath.string() + " (error " +
                                      std::to_string(rc) + ")");
@@ -188,7 +195,8 @@ std::vector<RecognitionResult> LisnorTranscriber::collectResults() const {
         for (const auto& t : tokens) {
             const bool startsWord = segment.wordTimings.empty() || (!t.text.empty() && t.text.front() == ' ');
             if (startsWord) {
-                segment.wordTimings.push_back({t.text, t.t0 >= 0 ? std::optional(seconds(t.t0)) : std::nullopt,
+                segment.wordTimings.push_back({t.text,
+                                               t.t0 >= 0 ? std::optional(seconds(t.t0)) : std::nullopt,
                                                t.t1 >= 0 ? std::optional(seconds(t.t1)) : std::nullopt});
             } else {
                 auto& w = segment.wordTimings.back();
@@ -201,7 +209,8 @@ std::vector<RecognitionResult> LisnorTranscriber::collectResults() const {
     return {result};
 }
 
-std::optional<std::pair<std::string, double>> LisnorTranscriber::detectLanguage(const std::filesystem::path& audioPath) {
+std::optional<std::pair<std::string, double>> LisnorTranscriber::detectLanguage(
+    const std::filesystem::path& audioPath) {
     auto fail = [](const std::string& why) {
         std::fprintf(stderr, "language detection failed: %s\n", why.c_str());
         return std::nullopt;
@@ -214,7 +223,8 @@ std::optional<std::pair<std::string, double>> LisnorTranscriber::detectLanguage(
         return fail(e.what());
     }
     if (samples.empty()) return fail("the audio file holds no samples");
-    if (whisper_pcm_to_mel_with_state(ctx_, state_, samples.data(), static_cast<int>(samples.size()), threads_) != 0) {
+    if (whisper_pcm_to_mel_with_state(ctx_, state_, samples.data(), static_cast<int>(samples.size()),
+                                      threads_) != 0) {
         return fail("whisper.cpp could not compute the spectrogram");
     }
     std::vector<float> probs(static_cast<size_t>(whisper_lang_max_id() + 1), 0.0f);

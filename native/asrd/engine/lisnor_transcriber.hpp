@@ -16,7 +16,7 @@ struct whisper_state;
 namespace tarvello::asrd {
 
 class LisnorTranscriber final : public Transcribing {
-public:
+  public:
     using StageCallback = std::function<void(std::string_view stage)>;
 
     // Finds the variant's folder (environment, then the hub cache) and loads it.
@@ -35,14 +35,16 @@ public:
     LisnorTranscriber(const LisnorTranscriber&) = delete;
     LisnorTranscriber& operator=(const LisnorTranscriber&) = delete;
 
-    TranscriberOutput transcribe(const std::filesystem::path& audioPath, const std::string& languageCode) override;
-    std::optional<std::pair<std::string, double>> detectLanguage(const std::filesystem::path& audioPath) override;
+    TranscriberOutput transcribe(const std::filesystem::path& audioPath,
+                                 const std::string& languageCode) override;
+    std::optional<std::pair<std::string, double>> detectLanguage(
+        const std::filesystem::path& audioPath) override;
 
     // True when token times come from DTW over the alignment heads, false for
     // whisper.cpp's plain token timestamps.
     bool usesDtwTimestamps() const { return dtw_; }
 
-private:
+  private:
     LisnorTranscriber(whisper_context* ctx, whisper_state* state, bool dtw);
     std::vector<RecognitionResult> collectResults() const;
 

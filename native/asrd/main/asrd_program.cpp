@@ -15,13 +15,18 @@
 namespace tarvello::asrd {
 namespace {
 
-void writeStderrLine(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void writeStderrLine(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
 
-int exitStatus(AsrdExitCode code) { return static_cast<int>(code); }
+int exitStatus(AsrdExitCode code) {
+    return static_cast<int>(code);
+}
 
 // Loads, or reports the failure on standard error and gives the exit status.
 std::unique_ptr<LisnorTranscriber> loadOrReport(const std::string& variant,
-                                                const LisnorTranscriber::StageCallback& onStage, int& status) {
+                                                const LisnorTranscriber::StageCallback& onStage,
+                                                int& status) {
     try {
         return LisnorTranscriber::load(variant, onStage);
     } catch (const TranscriberLoadError& e) {
@@ -44,7 +49,8 @@ std::unique_ptr<LisnorTranscriber> loadOrReport(const std::string& variant,
 int runDaemon(const char* variant) {
     const LineWriter out = writeStdoutLine;
     int status = 0;
-    auto transcriber = loadOrReport(variant, [&](std::string_view stage) { writeStage(out, stage); }, status);
+    auto transcriber = loadOrReport(
+        variant, [&](std::string_view stage) { writeStage(out, stage); }, status);
     if (!transcriber) return status;
     writeReady(out);
     serveRequests(*transcriber, std::cin, out, processEnvironment());

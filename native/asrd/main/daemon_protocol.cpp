@@ -4,9 +4,9 @@
 #include "core/records.hpp"
 #include "core/unicode_text.hpp"
 
+#include <unistd.h>
 #include <cerrno>
 #include <filesystem>
-#include <unistd.h>
 
 namespace tarvello::asrd {
 namespace fs = std::filesystem;
@@ -23,7 +23,9 @@ void writeStdoutLine(std::string_view line) {
     }
 }
 
-void writeStage(const LineWriter& out, std::string_view stage) { out(statusLine(stage)); }
+void writeStage(const LineWriter& out, std::string_view stage) {
+    out(statusLine(stage));
+}
 
 void writeReady(const LineWriter& out) {
     DaemonResponse ready;
@@ -32,7 +34,8 @@ void writeReady(const LineWriter& out) {
     out(encodeLine(toJson(ready)));
 }
 
-void writeError(const LineWriter& out, const std::string& reqId, std::string_view code, const std::string& message) {
+void writeError(const LineWriter& out, const std::string& reqId, std::string_view code,
+                const std::string& message) {
     DaemonResponse r;
     r.req_id = reqId;
     r.error = DaemonError{std::string(code), message};
@@ -63,7 +66,8 @@ void handleDaemonRequest(Transcribing& transcriber, std::string_view line, const
     if (request.audio_path) {
         std::error_code ec;
         if (request.audio_path->empty() || !fs::exists(*request.audio_path, ec)) {
-            writeError(out, id, DaemonErrorCode::audioNotFound, "audio file not found: " + *request.audio_path);
+            writeError(out, id, DaemonErrorCode::audioNotFound,
+                       "audio file not found: " + *request.audio_path);
             return;
         }
         audio = *request.audio_path;

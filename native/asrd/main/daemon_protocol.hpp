@@ -20,7 +20,8 @@ void writeStdoutLine(std::string_view line);
 
 void writeStage(const LineWriter& out, std::string_view stage);
 void writeReady(const LineWriter& out);
-void writeError(const LineWriter& out, const std::string& reqId, std::string_view code, const std::string& message);
+void writeError(const LineWriter& out, const std::string& reqId, std::string_view code,
+                const std::string& message);
 
 // Answers one request line with exactly one line; never throws.
 void handleDaemonRequest(Transcribing& transcriber, std::string_view line, const LineWriter& out,

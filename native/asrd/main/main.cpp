@@ -1,3 +1,5 @@
 #include "main/asrd_program.hpp"
 
-int main(int argc, char** argv) { return tarvello::asrd::runAsrd(argc, argv); }
+int main(int argc, char** argv) {
+    return tarvello::asrd::runAsrd(argc, argv);
+}

@@ -56,12 +56,14 @@ class EnginedRealSidecarsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root = new tarvello::testing::TempFolder("tv-engined-real");
-        for (const char* folder : {"home", "runtime", "cache", "phoneme"}) fs::create_directories(*root / folder);
+        for (const char* folder : {"home", "runtime", "cache", "phoneme"})
+            fs::create_directories(*root / folder);
         fs::permissions(*root / "runtime", fs::perms::owner_all);
         asrd::testing::writeTinyModel(*root / "whisper");
         const char* python = std::getenv("TARVELLO_PYTHON");
-        const std::string command = std::string("'") + (python && *python ? python : "/usr/bin/python3") + "' '" +
-                                    TV_PHONEMED_MODEL_SCRIPT + "' '" + (*root / "phoneme").string() + "' flex";
+        const std::string command = std::string("'") + (python && *python ? python : "/usr/bin/python3") +
+                                    "' '" + TV_PHONEMED_MODEL_SCRIPT + "' '" + (*root / "phoneme").string() +
+                                    "' flex";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         fs::rename(*root / "phoneme" / "flex.onnx", *root / "phoneme" / "model.onnx");
         // Eight labels for the model's eight outputs; "<pad>" is the blank.
@@ -78,10 +80,10 @@ class EnginedRealSidecarsTest : public ::testing::Test {
         std::ostringstream command;
         command << "env -u QUINDLE_ASR_VARIANT HOME='" << (*root / "home").string() << "' XDG_RUNTIME_DIR='"
                 << (*root / "runtime").string() << "' XDG_CACHE_HOME='" << (*root / "cache").string()
-                << "' QUINDLE_LISNOR_MODEL_DIR='" << (*root / "whisper").string() << "' QUINDLE_PHONEME_COREML_DIR='"
-                << (*root / "phoneme").string() << "' " << environment << " '" << std::getenv("TV_ENGINED_PROGRAM")
-                << "' " << arguments << " <'" << in.string() << "' >'" << outFile.string() << "' 2>'"
-                << errFile.string() << "'";
+                << "' QUINDLE_LISNOR_MODEL_DIR='" << (*root / "whisper").string()
+                << "' QUINDLE_PHONEME_COREML_DIR='" << (*root / "phoneme").string() << "' " << environment
+                << " '" << std::getenv("TV_ENGINED_PROGRAM") << "' " << arguments << " <'" << in.string()
+                << "' >'" << outFile.string() << "' 2>'" << errFile.string() << "'";
         const int raw = std::system(command.str().c_str());
         out = readFile(outFile);
         err = readFile(errFile);
@@ -94,8 +96,8 @@ class EnginedRealSidecarsTest : public ::testing::Test {
         const auto first = static_cast<std::size_t>(from * audio.sampleRate);
         const auto last = std::min(audio.samples.size(), static_cast<std::size_t>(to * audio.sampleRate));
         const fs::path chunk = *root / "chunk.wav";
-        AudioPrep::writePcm16Wav({audio.samples.begin() + first, audio.samples.begin() + last}, audio.sampleRate,
-                                 chunk);
+        AudioPrep::writePcm16Wav({audio.samples.begin() + first, audio.samples.begin() + last},
+                                 audio.sampleRate, chunk);
         return readFile(chunk);
     }
 
@@ -106,7 +108,8 @@ tarvello::testing::TempFolder* EnginedRealSidecarsTest::root = nullptr;
 
 TEST_F(EnginedRealSidecarsTest, AnalyzeScoresTheSpeechSample) {
     const std::string script = "And so my fellow Americans ask not";
-    ASSERT_EQ(run(std::string("--analyze '") + TV_WHISPER_SAMPLE_WAV + "' --no-grammar --target-text '" + script + "'",
+    ASSERT_EQ(run(std::string("--analyze '") + TV_WHISPER_SAMPLE_WAV + "' --no-grammar --target-text '" +
+                      script + "'",
                   ""),
               0)
         << err;
@@ -133,17 +136,20 @@ TEST_F(EnginedRealSidecarsTest, StreamServesChunksAndLeavesNothingStaged) {
         return base64Encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     };
     // A free-speech chunk, then a scripted chunk further into the take.
-    const std::string input = R"({"op":"ping","chunk_id":"p"})"
-                              "\n"
-                              R"({"op":"warmup","chunk_id":"w"})"
-                              "\n" +
-                              json{{"chunk_id", "c1"}, {"audio_offset_ms", 0}, {"audio_b64", base64Of(sampleChunk(0, 3))}}
-                                  .dump() +
-                              "\n" +
-                              json{{"chunk_id", "c2"}, {"audio_offset_ms", 3000}, {"target_text", "my fellow Americans"},
-                                   {"is_final", true}, {"audio_b64", base64Of(sampleChunk(3, 6))}}
-                                  .dump() +
-                              "\n";
+    const std::string input =
+        R"({"op":"ping","chunk_id":"p"})"
+        "\n"
+        R"({"op":"warmup","chunk_id":"w"})"
+        "\n" +
+        json{{"chunk_id", "c1"}, {"audio_offset_ms", 0}, {"audio_b64", base64Of(sampleChunk(0, 3))}}.dump() +
+        "\n" +
+        json{{"chunk_id", "c2"},
+             {"audio_offset_ms", 3000},
+             {"target_text", "my fellow Americans"},
+             {"is_final", true},
+             {"audio_b64", base64Of(sampleChunk(3, 6))}}
+            .dump() +
+        "\n";
     ASSERT_EQ(run("--stream --no-grammar", input), 0) << err;
     const auto lines = jsonLines(out);
     ASSERT_GE(lines.size(), 6u) << out;
@@ -169,7 +175,8 @@ TEST_F(EnginedRealSidecarsTest, StreamServesChunksAndLeavesNothingStaged) {
         ASSERT_TRUE(result["recognized_transcript"].is_string()) << line;
         const std::string heard = result["recognized_transcript"];
         std::istringstream words(heard);
-        EXPECT_EQ(line["stable_word_count"], std::distance(std::istream_iterator<std::string>(words), {})) << line;
+        EXPECT_EQ(line["stable_word_count"], std::distance(std::istream_iterator<std::string>(words), {}))
+            << line;
         EXPECT_EQ(result["expected_word_ipas"].size(), result["actual_word_ipas"].size()) << line;
         EXPECT_TRUE(result["analysis_trace"]["violations"].is_array()) << line;
     }

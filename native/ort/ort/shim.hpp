@@ -13,19 +13,19 @@ struct TvOrtSession;
 
 // Element type numbers as ONNX Runtime numbers them.
 enum : int32_t {
-  TV_ORT_OTHER = 0,
-  TV_ORT_FLOAT = 1,
-  TV_ORT_INT64 = 7,
-  TV_ORT_FLOAT16 = 10,
-  TV_ORT_DOUBLE = 11,
+    TV_ORT_OTHER = 0,
+    TV_ORT_FLOAT = 1,
+    TV_ORT_INT64 = 7,
+    TV_ORT_FLOAT16 = 10,
+    TV_ORT_DOUBLE = 11,
 };
 
 // Output types tv_ort_run_typed hands back; tv_ort_run returns float outputs only.
 enum : uint32_t {
-  TV_ORT_ACCEPT_FLOAT = 1u << 0,
-  TV_ORT_ACCEPT_FLOAT16 = 1u << 1,  // widened to float in floatData
-  TV_ORT_ACCEPT_DOUBLE = 1u << 2,   // narrowed to float in floatData
-  TV_ORT_ACCEPT_INT64 = 1u << 3,    // copied to intData
+    TV_ORT_ACCEPT_FLOAT = 1u << 0,
+    TV_ORT_ACCEPT_FLOAT16 = 1u << 1,  // widened to float in floatData
+    TV_ORT_ACCEPT_DOUBLE = 1u << 2,   // narrowed to float in floatData
+    TV_ORT_ACCEPT_INT64 = 1u << 3,    // copied to intData
 };
 
 inline constexpr int TV_ORT_MAX_DIMS = 8;
@@ -35,23 +35,23 @@ inline constexpr int TV_ORT_NAME_SIZE = 128;
 // elemType 7: 64-bit integers (8 bytes each); 10: half floats as their 16-bit patterns (2 bytes each);
 // any other value: 32-bit floats (4 bytes each).
 struct TvOrtInput {
-  const char* name;
-  int32_t elemType;
-  const int64_t* dims;
-  int32_t dimCount;
-  const void* data;
-  int64_t elemCount;
+    const char* name;
+    int32_t elemType;
+    const int64_t* dims;
+    int32_t dimCount;
+    const void* data;
+    int64_t elemCount;
 };
 
 // One output tensor; the run fills records from the start. elemType is the model's element type.
 struct TvOrtOutput {
-  char name[TV_ORT_NAME_SIZE];
-  int32_t elemType;
-  int64_t dims[TV_ORT_MAX_DIMS];
-  int32_t dimCount;
-  float* floatData;  // float, half and double outputs; owned by the caller until tv_ort_free_outputs
-  int64_t elemCount;
-  int64_t* intData;  // int64 outputs; likewise
+    char name[TV_ORT_NAME_SIZE];
+    int32_t elemType;
+    int64_t dims[TV_ORT_MAX_DIMS];
+    int32_t dimCount;
+    float* floatData;  // float, half and double outputs; owned by the caller until tv_ort_free_outputs
+    int64_t elemCount;
+    int64_t* intData;  // int64 outputs; likewise
 };
 
 // Loads the library (the given path, then QUINDLE_ONNXRUNTIME_LIBRARY or else ONNXRUNTIME_LIBRARY, then the
@@ -60,7 +60,8 @@ TvOrt* tv_ort_create(const char* libraryPath, char* message, int32_t messageSize
 // The version text the loaded library reports ("" for null).
 const char* tv_ort_version(const TvOrt* runtime);
 
-TvOrtSession* tv_ort_session_create(TvOrt* runtime, const char* modelPath, char* message, int32_t messageSize);
+TvOrtSession* tv_ort_session_create(TvOrt* runtime, const char* modelPath, char* message,
+                                    int32_t messageSize);
 void tv_ort_session_destroy(TvOrtSession* session);
 
 int32_t tv_ort_session_input_count(const TvOrtSession* session);
@@ -73,8 +74,8 @@ int32_t tv_ort_session_output_info(const TvOrtSession* session, int32_t index, c
 int32_t tv_ort_run(TvOrtSession* session, const TvOrtInput* inputs, int32_t inputCount, TvOrtOutput* outputs,
                    int32_t outputCapacity, int32_t* outputCount, char* message, int32_t messageSize);
 int32_t tv_ort_run_typed(TvOrtSession* session, const TvOrtInput* inputs, int32_t inputCount,
-                         TvOrtOutput* outputs, int32_t outputCapacity, int32_t* outputCount, uint32_t accepted,
-                         char* message, int32_t messageSize);
+                         TvOrtOutput* outputs, int32_t outputCapacity, int32_t* outputCount,
+                         uint32_t accepted, char* message, int32_t messageSize);
 void tv_ort_free_outputs(TvOrtOutput* outputs, int32_t count);
 
 }  // extern "C"

@@ -27,50 +27,51 @@ bool fileExists(const std::string& path);
 Environment processEnvironment();
 
 struct VocabFile {
-  std::vector<std::string> vocab;
-  std::optional<int64_t> blank_token_id;
-  std::optional<int64_t> pad_token_id;
-  std::optional<std::string> word_delimiter_token;
-  std::optional<int64_t> sample_rate;
-  bool operator==(const VocabFile&) const = default;
+    std::vector<std::string> vocab;
+    std::optional<int64_t> blank_token_id;
+    std::optional<int64_t> pad_token_id;
+    std::optional<std::string> word_delimiter_token;
+    std::optional<int64_t> sample_rate;
+    bool operator==(const VocabFile&) const = default;
 };
 
 struct ManifestWindow {
-  std::string label;
-  int64_t samples = 0;
-  double duration_s = 0;
-  std::string mlmodelc;
-  std::string mlpackage;
-  bool operator==(const ManifestWindow&) const = default;
+    std::string label;
+    int64_t samples = 0;
+    double duration_s = 0;
+    std::string mlmodelc;
+    std::string mlpackage;
+    bool operator==(const ManifestWindow&) const = default;
 };
 
 struct Manifest {
-  std::string mode;
-  std::vector<ManifestWindow> windows;
-  bool operator==(const Manifest&) const = default;
+    std::string mode;
+    std::vector<ManifestWindow> windows;
+    bool operator==(const Manifest&) const = default;
 };
 
 struct BundleLayout {
-  struct Window {
-    std::string label;
-    int64_t samples = 0;
-    std::string mlmodelcPath;
-    bool operator==(const Window&) const = default;
-  };
-  struct LegacyFlexibleFp16 {
-    std::string mlmodelcPath;
-    bool operator==(const LegacyFlexibleFp16&) const = default;
-  };
-  struct FixedWindows {
-    std::string mode;
-    std::vector<Window> windowsByLabel;  // ascending samples
-    bool operator==(const FixedWindows&) const = default;
-  };
-  std::variant<LegacyFlexibleFp16, FixedWindows> value;
-  bool operator==(const BundleLayout&) const = default;
+    struct Window {
+        std::string label;
+        int64_t samples = 0;
+        std::string mlmodelcPath;
+        bool operator==(const Window&) const = default;
+    };
+    struct LegacyFlexibleFp16 {
+        std::string mlmodelcPath;
+        bool operator==(const LegacyFlexibleFp16&) const = default;
+    };
+    struct FixedWindows {
+        std::string mode;
+        std::vector<Window> windowsByLabel;  // ascending samples
+        bool operator==(const FixedWindows&) const = default;
+    };
+    std::variant<LegacyFlexibleFp16, FixedWindows> value;
+    bool operator==(const BundleLayout&) const = default;
 };
 
-// JSON mapping; vocabFromJson also reads a tokenizer's {"token": id} map. fromJson fails (nlohmann's exceptions) on a missing required key or a wrong type.
+// JSON mapping; vocabFromJson also reads a tokenizer's {"token": id} map. fromJson fails (nlohmann's
+// exceptions) on a missing required key or a wrong type.
 nlohmann::json toJson(const VocabFile& v);
 VocabFile vocabFromJson(const nlohmann::json& j);
 nlohmann::json toJson(const Manifest& m);

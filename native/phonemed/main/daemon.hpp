@@ -13,18 +13,18 @@ class PhonemeCoreMLEngine;
 
 // Writes each line (text plus "\n") to a file descriptor in one write.
 class LineWriter {
- public:
-  explicit LineWriter(int fd) : fd_(fd) {}
-  void write(const std::string& line) const;
+  public:
+    explicit LineWriter(int fd) : fd_(fd) {}
+    void write(const std::string& line) const;
 
- private:
-  int fd_;
+  private:
+    int fd_;
 };
 
 struct Streams {
-  std::istream& in;
-  LineWriter out;
-  LineWriter err;
+    std::istream& in;
+    LineWriter out;
+    LineWriter err;
 };
 
 int entryPoint(int argc, const char* const* argv);

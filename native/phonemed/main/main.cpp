@@ -1,3 +1,5 @@
 #include "main/daemon.hpp"
 
-int main(int argc, char** argv) { return tarvello::phonemed::entryPoint(argc, argv); }
+int main(int argc, char** argv) {
+    return tarvello::phonemed::entryPoint(argc, argv);
+}

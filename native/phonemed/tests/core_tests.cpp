@@ -18,177 +18,190 @@ using testing::freshFolder;
 using testing::writeFile;
 
 FileExists existsIn(std::set<std::string> paths) {
-  return [paths = std::move(paths)](const std::string& p) { return paths.count(p) > 0; };
+    return [paths = std::move(paths)](const std::string& p) { return paths.count(p) > 0; };
 }
 
 TEST(ResolveBundleDir, CandidatesFollowTheVariableOrTheHomeCache) {
-  const std::string home = "/home/u";
-  const std::string defaultDir = "/home/u/.cache/quindle/phoneme/wav2vec2-lv-60-espeak-cv-ft";
-  struct Case {
-    const char* label;
-    Environment env;
-    std::set<std::string> files;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      {"default location, flexible model", {}, {defaultDir + "/model.onnx"}, defaultDir},
-      {"default location, marker model", {}, {defaultDir + "/model-5s.onnx"}, defaultDir},
-      {"variable names the bundle", envWith({{"QUINDLE_PHONEME_COREML_DIR", "/b"}}), {"/b/model.onnx"}, "/b"},
-      {"variable names its parent",
-       envWith({{"QUINDLE_PHONEME_COREML_DIR", "/p"}}),
-       {"/p/wav2vec2-lv-60-espeak-cv-ft/model-5s.onnx"},
-       "/p/wav2vec2-lv-60-espeak-cv-ft"},
-      {"empty variable behaves as unset", envWith({{"QUINDLE_PHONEME_COREML_DIR", ""}}),
-       {defaultDir + "/model.onnx"}, defaultDir},
-      {"set variable never falls back to the default",
-       envWith({{"QUINDLE_PHONEME_COREML_DIR", "/empty"}}),
-       {defaultDir + "/model.onnx"},
-       std::nullopt},
-      {"manifest and other window names only", envWith({{"QUINDLE_PHONEME_COREML_DIR", "/m"}}),
-       {"/m/manifest.json", "/m/model-10s.onnx"}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(resolveBundleDir(c.env, home, existsIn(c.files)), c.expected) << c.label;
-  }
+    const std::string home = "/home/u";
+    const std::string defaultDir = "/home/u/.cache/quindle/phoneme/wav2vec2-lv-60-espeak-cv-ft";
+    struct Case {
+        const char* label;
+        Environment env;
+        std::set<std::string> files;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"default location, flexible model", {}, {defaultDir + "/model.onnx"}, defaultDir},
+        {"default location, marker model", {}, {defaultDir + "/model-5s.onnx"}, defaultDir},
+        {"variable names the bundle",
+         envWith({{"QUINDLE_PHONEME_COREML_DIR", "/b"}}),
+         {"/b/model.onnx"},
+         "/b"},
+        {"variable names its parent",
+         envWith({{"QUINDLE_PHONEME_COREML_DIR", "/p"}}),
+         {"/p/wav2vec2-lv-60-espeak-cv-ft/model-5s.onnx"},
+         "/p/wav2vec2-lv-60-espeak-cv-ft"},
+        {"empty variable behaves as unset",
+         envWith({{"QUINDLE_PHONEME_COREML_DIR", ""}}),
+         {defaultDir + "/model.onnx"},
+         defaultDir},
+        {"set variable never falls back to the default",
+         envWith({{"QUINDLE_PHONEME_COREML_DIR", "/empty"}}),
+         {defaultDir + "/model.onnx"},
+         std::nullopt},
+        {"manifest and other window names only",
+         envWith({{"QUINDLE_PHONEME_COREML_DIR", "/m"}}),
+         {"/m/manifest.json", "/m/model-10s.onnx"},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolveBundleDir(c.env, home, existsIn(c.files)), c.expected) << c.label;
+    }
 }
 
 TEST(DetectLayout, ManifestWindowsOrFlexibleFallback) {
-  const std::string window = R"({"label":"%L","samples":%S,"duration_s":1.0,"mlmodelc":"%L.onnx","mlpackage":"p"})";
-  auto win = [&](const std::string& label, int samples) {
-    std::string w = window;
-    w.replace(w.find("%L"), 2, label);
-    w.replace(w.find("%S"), 2, std::to_string(samples));
-    w.replace(w.find("%L"), 2, label);
-    return w;
-  };
-  struct Case {
-    const char* label;
-    std::string manifest;  // "" for none
-    std::vector<std::string> files;
-    std::string expected;  // "flex", "none" or the kept labels joined by ","
-  };
-  const std::string good = R"({"mode":"fixed-int8","windows":[)" + win("c", 300) + "," + win("a", 100) + "," +
-                           win("gone", 50) + "," + win("b", 100) + "]}";
-  const Case cases[] = {
-      {"missing windows dropped, sorted stably", good, {"c.onnx", "a.onnx", "b.onnx"}, "a,b,c"},
-      {"mode differs in case", R"({"mode":"Fixed-fp16","windows":[)" + win("a", 1) + "]}",
-       {"a.onnx", "model.onnx"}, "flex"},
-      {"window lacks mlpackage",
-       R"({"mode":"fixed-fp16","windows":[{"label":"a","samples":1,"duration_s":1,"mlmodelc":"a.onnx"}]})",
-       {"a.onnx", "model.onnx"}, "flex"},
-      {"no window model exists", good, {"model.onnx"}, "flex"},
-      {"malformed manifest, no flexible model", "{", {"a.onnx"}, "none"},
-      {"no manifest", "", {"model.onnx"}, "flex"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const std::string dir = freshFolder("layout");
-    if (!c.manifest.empty()) writeFile(dir + "/manifest.json", c.manifest);
-    for (const auto& f : c.files) writeFile(dir + "/" + f, "x");
-    const auto layout = detectLayout(dir);
-    if (c.expected == "none") {
-      EXPECT_FALSE(layout.has_value());
-    } else if (c.expected == "flex") {
-      ASSERT_TRUE(layout.has_value());
-      EXPECT_EQ(std::get<BundleLayout::LegacyFlexibleFp16>(layout->value).mlmodelcPath, dir + "/model.onnx");
-    } else {
-      ASSERT_TRUE(layout.has_value());
-      const auto& fixed = std::get<BundleLayout::FixedWindows>(layout->value);
-      EXPECT_EQ(fixed.mode, "fixed-int8");
-      std::string labels;
-      for (const auto& w : fixed.windowsByLabel) labels += (labels.empty() ? "" : ",") + w.label;
-      EXPECT_EQ(labels, c.expected);
-      EXPECT_EQ(fixed.windowsByLabel[0].mlmodelcPath, dir + "/a.onnx");
+    const std::string window =
+        R"({"label":"%L","samples":%S,"duration_s":1.0,"mlmodelc":"%L.onnx","mlpackage":"p"})";
+    auto win = [&](const std::string& label, int samples) {
+        std::string w = window;
+        w.replace(w.find("%L"), 2, label);
+        w.replace(w.find("%S"), 2, std::to_string(samples));
+        w.replace(w.find("%L"), 2, label);
+        return w;
+    };
+    struct Case {
+        const char* label;
+        std::string manifest;  // "" for none
+        std::vector<std::string> files;
+        std::string expected;  // "flex", "none" or the kept labels joined by ","
+    };
+    const std::string good = R"({"mode":"fixed-int8","windows":[)" + win("c", 300) + "," + win("a", 100) +
+                             "," + win("gone", 50) + "," + win("b", 100) + "]}";
+    const Case cases[] = {
+        {"missing windows dropped, sorted stably", good, {"c.onnx", "a.onnx", "b.onnx"}, "a,b,c"},
+        {"mode differs in case",
+         R"({"mode":"Fixed-fp16","windows":[)" + win("a", 1) + "]}",
+         {"a.onnx", "model.onnx"},
+         "flex"},
+        {"window lacks mlpackage",
+         R"({"mode":"fixed-fp16","windows":[{"label":"a","samples":1,"duration_s":1,"mlmodelc":"a.onnx"}]})",
+         {"a.onnx", "model.onnx"},
+         "flex"},
+        {"no window model exists", good, {"model.onnx"}, "flex"},
+        {"malformed manifest, no flexible model", "{", {"a.onnx"}, "none"},
+        {"no manifest", "", {"model.onnx"}, "flex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string dir = freshFolder("layout");
+        if (!c.manifest.empty()) writeFile(dir + "/manifest.json", c.manifest);
+        for (const auto& f : c.files) writeFile(dir + "/" + f, "x");
+        const auto layout = detectLayout(dir);
+        if (c.expected == "none") {
+            EXPECT_FALSE(layout.has_value());
+        } else if (c.expected == "flex") {
+            ASSERT_TRUE(layout.has_value());
+            EXPECT_EQ(std::get<BundleLayout::LegacyFlexibleFp16>(layout->value).mlmodelcPath,
+                      dir + "/model.onnx");
+        } else {
+            ASSERT_TRUE(layout.has_value());
+            const auto& fixed = std::get<BundleLayout::FixedWindows>(layout->value);
+            EXPECT_EQ(fixed.mode, "fixed-int8");
+            std::string labels;
+            for (const auto& w : fixed.windowsByLabel) labels += (labels.empty() ? "" : ",") + w.label;
+            EXPECT_EQ(labels, c.expected);
+            EXPECT_EQ(fixed.windowsByLabel[0].mlmodelcPath, dir + "/a.onnx");
+        }
     }
-  }
 }
 
 TEST(FixedWindowFilterLabel, TrimsAndTreatsAllAsNoFilter) {
-  const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
-      {std::nullopt, std::nullopt}, {"", std::nullopt},  {"  \n", std::nullopt}, {" ALL ", std::nullopt},
-      {" 10s\t", "10s"},             {"10S", "10S"},
-  };
-  for (const auto& [value, expected] : cases) {
-    Environment env;
-    if (value) env["QUINDLE_PHONEME_WINDOW"] = *value;
-    EXPECT_EQ(fixedWindowFilterLabel(env), expected) << value.value_or("(unset)");
-  }
+    const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
+        {std::nullopt, std::nullopt}, {"", std::nullopt}, {"  \n", std::nullopt},
+        {" ALL ", std::nullopt},      {" 10s\t", "10s"},  {"10S", "10S"},
+    };
+    for (const auto& [value, expected] : cases) {
+        Environment env;
+        if (value) env["QUINDLE_PHONEME_WINDOW"] = *value;
+        EXPECT_EQ(fixedWindowFilterLabel(env), expected) << value.value_or("(unset)");
+    }
 }
 
 TEST(LoadVocab, OptionalFieldsStayAbsentAndWrongTypesFail) {
-  const std::string dir = freshFolder("vocab");
-  testing::writeVocab(dir, R"({"vocab":["a","b"],"extra":1})");
-  const VocabFile v = loadVocab(dir);
-  EXPECT_EQ(v, (VocabFile{{"a", "b"}, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
-  EXPECT_EQ(toJson(v).dump(), R"({"vocab":["a","b"]})");
+    const std::string dir = freshFolder("vocab");
+    testing::writeVocab(dir, R"({"vocab":["a","b"],"extra":1})");
+    const VocabFile v = loadVocab(dir);
+    EXPECT_EQ(v, (VocabFile{{"a", "b"}, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(toJson(v).dump(), R"({"vocab":["a","b"]})");
 
-  for (const char* bad : {R"({"blank_token_id":0})", R"({"vocab":["a"],"blank_token_id":"0"})",
-                          R"({"vocab":["a"],"sample_rate":1.5})", R"({"vocab":[1]})", "not json"}) {
-    testing::writeVocab(dir, bad);
-    EXPECT_THROW(loadVocab(dir), std::runtime_error) << bad;
-  }
-  EXPECT_THROW(loadVocab(freshFolder("no-vocab")), std::runtime_error);
+    for (const char* bad : {R"({"blank_token_id":0})", R"({"vocab":["a"],"blank_token_id":"0"})",
+                            R"({"vocab":["a"],"sample_rate":1.5})", R"({"vocab":[1]})", "not json"}) {
+        testing::writeVocab(dir, bad);
+        EXPECT_THROW(loadVocab(dir), std::runtime_error) << bad;
+    }
+    EXPECT_THROW(loadVocab(freshFolder("no-vocab")), std::runtime_error);
 }
 
 TEST(CtcDecode, CollapsesRepeatsAndDropsBlanksDelimitersAndStrayIds) {
-  const std::vector<std::string> vocab = {"<pad>", "|", "a", "|x", "t", "a"};
-  struct Case {
-    std::vector<int32_t> ids;
-    std::optional<int32_t> blank;
-    std::optional<std::string> delimiter;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {{2, 2, 0, 2, 1, 1, 4}, 0, std::nullopt, "a a t"},
-      {{5, 5, 0, 5, 3, 3}, 0, "|x", "a a"},  // the Part's example: token 3 is the delimiter
-      {{0, 0, 2}, std::nullopt, std::nullopt, "<pad> a"},  // no blank: id 0 is a token
-      {{-1, 9, 2, 2}, 0, std::nullopt, "a"},
-      {{2, 5}, 0, std::nullopt, "a a"},
-      {{}, 0, std::nullopt, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ctcDecode(c.ids, vocab, c.blank, c.delimiter), c.expected);
-  }
+    const std::vector<std::string> vocab = {"<pad>", "|", "a", "|x", "t", "a"};
+    struct Case {
+        std::vector<int32_t> ids;
+        std::optional<int32_t> blank;
+        std::optional<std::string> delimiter;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{2, 2, 0, 2, 1, 1, 4}, 0, std::nullopt, "a a t"},
+        {{5, 5, 0, 5, 3, 3}, 0, "|x", "a a"},                // the Part's example: token 3 is the delimiter
+        {{0, 0, 2}, std::nullopt, std::nullopt, "<pad> a"},  // no blank: id 0 is a token
+        {{-1, 9, 2, 2}, 0, std::nullopt, "a"},
+        {{2, 5}, 0, std::nullopt, "a a"},
+        {{}, 0, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ctcDecode(c.ids, vocab, c.blank, c.delimiter), c.expected);
+    }
 }
 
 TEST(Base64, StrictDecodingAndRoundTrip) {
-  const std::vector<uint8_t> bytes = {0, 1, 2, 253, 254, 255, 7};
-  for (std::size_t n = 0; n <= bytes.size(); ++n) {
-    const std::string text = base64Encode(bytes.data(), n);
-    EXPECT_EQ(text.size() % 4, 0u);
-    EXPECT_EQ(base64DecodeStrict(text), std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
-  }
-  EXPECT_EQ(base64Encode(reinterpret_cast<const uint8_t*>("ab"), 2), "YWI=");
-  for (const char* bad : {"YWI", "YW I=", "YWI=\n", "YW\nI=", "Y===", "=YWI", "YW=I", "YWI-", "YWJj====x"}) {
-    EXPECT_FALSE(base64DecodeStrict(bad).has_value()) << bad;
-  }
+    const std::vector<uint8_t> bytes = {0, 1, 2, 253, 254, 255, 7};
+    for (std::size_t n = 0; n <= bytes.size(); ++n) {
+        const std::string text = base64Encode(bytes.data(), n);
+        EXPECT_EQ(text.size() % 4, 0u);
+        EXPECT_EQ(base64DecodeStrict(text), std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
+    }
+    EXPECT_EQ(base64Encode(reinterpret_cast<const uint8_t*>("ab"), 2), "YWI=");
+    for (const char* bad :
+         {"YWI", "YW I=", "YWI=\n", "YW\nI=", "Y===", "=YWI", "YW=I", "YWI-", "YWJj====x"}) {
+        EXPECT_FALSE(base64DecodeStrict(bad).has_value()) << bad;
+    }
 }
 
 TEST(Records, LinesAreCompactSortedAndFallBackWhenNotUtf8) {
-  DaemonReady ready;
-  ready.req_id = "__vocab_dump__";
-  ready.vocab = {"a"};
-  ready.vocab_size = 1;
-  ready.model_path = "/m/x";
-  EXPECT_EQ(encodeLine(ready),
-            R"({"frame_stride":320,"model_path":"/m/x","ready":true,"req_id":"__vocab_dump__",)"
-            R"("sample_rate":16000,"vocab":["a"],"vocab_size":1})");
-  EXPECT_EQ(encodeLine(DaemonErrorOut{"r", {"BAD_REQUEST", "m"}}),
-            R"({"error":{"code":"BAD_REQUEST","message":"m"},"req_id":"r"})");
-  EXPECT_EQ(encodeLine(DaemonErrorOut{"bad\xff", {"BAD_REQUEST", "m"}}), kFallbackLine);
-  EXPECT_EQ(statusLine("optimizing"), R"({"req_id":"__supervisor_status__","stage":"optimizing"})");
+    DaemonReady ready;
+    ready.req_id = "__vocab_dump__";
+    ready.vocab = {"a"};
+    ready.vocab_size = 1;
+    ready.model_path = "/m/x";
+    EXPECT_EQ(encodeLine(ready),
+              R"({"frame_stride":320,"model_path":"/m/x","ready":true,"req_id":"__vocab_dump__",)"
+              R"("sample_rate":16000,"vocab":["a"],"vocab_size":1})");
+    EXPECT_EQ(encodeLine(DaemonErrorOut{"r", {"BAD_REQUEST", "m"}}),
+              R"({"error":{"code":"BAD_REQUEST","message":"m"},"req_id":"r"})");
+    EXPECT_EQ(encodeLine(DaemonErrorOut{"bad\xff", {"BAD_REQUEST", "m"}}), kFallbackLine);
+    EXPECT_EQ(statusLine("optimizing"), R"({"req_id":"__supervisor_status__","stage":"optimizing"})");
 }
 
 TEST(Records, RequestDecodingAcceptsNullOptionalsAndRejectsWrongTypes) {
-  EXPECT_EQ(decodeRequest(R"({"req_id":"a","input_values_b64":null,"n_samples":null,"x":[1]})"),
-            (DaemonRequest{"a", std::nullopt, std::nullopt}));
-  EXPECT_EQ(decodeRequest(R"({"req_id":"a","input_values_b64":"QQ==","n_samples":4})"),
-            (DaemonRequest{"a", "QQ==", 4}));
-  for (const char* bad : {"", "   ", "[1]", R"({"input_values_b64":"QQ=="})", R"({"req_id":5})",
-                          R"({"req_id":"a","n_samples":"4"})", R"({"req_id":"a","n_samples":4.5})",
-                          R"({"req_id":"a","input_values_b64":7})"}) {
-    EXPECT_THROW(decodeRequest(bad), DecodeError) << bad;
-  }
+    EXPECT_EQ(decodeRequest(R"({"req_id":"a","input_values_b64":null,"n_samples":null,"x":[1]})"),
+              (DaemonRequest{"a", std::nullopt, std::nullopt}));
+    EXPECT_EQ(decodeRequest(R"({"req_id":"a","input_values_b64":"QQ==","n_samples":4})"),
+              (DaemonRequest{"a", "QQ==", 4}));
+    for (const char* bad : {"", "   ", "[1]", R"({"input_values_b64":"QQ=="})", R"({"req_id":5})",
+                            R"({"req_id":"a","n_samples":"4"})", R"({"req_id":"a","n_samples":4.5})",
+                            R"({"req_id":"a","input_values_b64":7})"}) {
+        EXPECT_THROW(decodeRequest(bad), DecodeError) << bad;
+    }
 }
 
 }  // namespace

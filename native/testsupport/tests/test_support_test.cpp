@@ -18,7 +18,7 @@ TEST(TempFolderTest, PrivateUnderTmpdirAndRemovedWithItsContents) {
         kept = folder.path();
         EXPECT_EQ(kept.parent_path(), outer.path());
         EXPECT_EQ(kept.filename().string().rfind("tv-inner-", 0), 0u);
-        struct stat info{};
+        struct stat info {};
         ASSERT_EQ(::stat(kept.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
         // A locked sub-folder must not keep the folder alive.

@@ -13,14 +13,14 @@ namespace tarvello::channels {
 // send wins, later ones are ignored; when the last copy goes without a send, an
 // empty reply (not implemented) is sent. May be used from any thread.
 class BinaryReply {
-public:
+  public:
     using Deliver = std::function<void(const QByteArray&)>;
     explicit BinaryReply(Deliver deliver);
     // Returns false when the reply had already been sent.
     bool send(const QByteArray& reply) const;
     bool answered() const;
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };
@@ -29,13 +29,14 @@ using BinaryMessageHandler = std::function<void(const QByteArray& message, Binar
 using BinaryReplyCallback = std::function<void(const QByteArray& reply)>;
 
 class BinaryMessenger {
-public:
+  public:
     virtual ~BinaryMessenger() = default;
     // Any thread. The message reaches the peer's handler on the peer's thread; the
     // reply callback runs on this messenger's thread.
-    virtual void send(const QString& channel, const QByteArray& message, BinaryReplyCallback onReply = {}) = 0;
+    virtual void send(const QString& channel, const QByteArray& message,
+                      BinaryReplyCallback onReply = {}) = 0;
     // On the messenger's own thread. An empty handler removes the channel's handler.
     virtual void setMessageHandler(const QString& channel, BinaryMessageHandler handler) = 0;
 };
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

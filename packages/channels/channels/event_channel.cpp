@@ -96,9 +96,13 @@ EventSubscription& EventSubscription::operator=(EventSubscription&& other) noexc
     return *this;
 }
 
-EventSubscription::~EventSubscription() { cancel(); }
+EventSubscription::~EventSubscription() {
+    cancel();
+}
 
-bool EventSubscription::isListening() const { return state_ && state_->listening; }
+bool EventSubscription::isListening() const {
+    return state_ && state_->listening;
+}
 
 void EventSubscription::cancel() {
     if (!state_ || !state_->listening) return;
@@ -131,7 +135,8 @@ EventSubscription EventChannel::listen(EventCallbacks callbacks, const QVariant&
         try {
             envelope = StandardMethodCodec::decodeEnvelope(message);
         } catch (const CodecError& e) {
-            envelope = MethodResponse::failure(QStringLiteral("DECODING_FAILED"), QString::fromUtf8(e.what()));
+            envelope =
+                MethodResponse::failure(QStringLiteral("DECODING_FAILED"), QString::fromUtf8(e.what()));
         }
         if (envelope.isSuccess()) {
             if (shared->onEvent) shared->onEvent(envelope.value);
@@ -139,18 +144,19 @@ EventSubscription EventChannel::listen(EventCallbacks callbacks, const QVariant&
             shared->onError(envelope.error);
         }
     });
-    MethodChannel(*messenger_, name_).invokeMethod(
-        QStringLiteral("listen"), arguments, [weak, shared](const MethodResponse& response) {
+    MethodChannel(*messenger_, name_)
+        .invokeMethod(QStringLiteral("listen"), arguments, [weak, shared](const MethodResponse& response) {
             auto s = weak.lock();
             if (!s || !s->listening || response.isSuccess()) return;
             if (shared->onError) {
                 shared->onError(response.isError()
                                     ? response.error
                                     : ChannelError{QStringLiteral("NOT_IMPLEMENTED"),
-                                                   QStringLiteral("no stream handler on ") + s->name, {}});
+                                                   QStringLiteral("no stream handler on ") + s->name,
+                                                   {}});
             }
         });
     return subscription;
 }
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

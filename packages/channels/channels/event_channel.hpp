@@ -16,14 +16,14 @@ namespace tarvello::channels {
 // sink goes inert after the listener cancels, after a newer listen, and after
 // end of stream: what it sends then is dropped.
 class EventSink {
-public:
+  public:
     EventSink() = default;
     void success(const QVariant& event) const;
     void error(const QString& code, const QString& message, const QVariant& details = {}) const;
     void endOfStream() const;
     bool isActive() const { return active_ && active_->load(); }
 
-private:
+  private:
     friend class EventChannel;
     EventSink(BinaryMessenger* messenger, QString name, std::shared_ptr<std::atomic<bool>> active)
         : messenger_(messenger), name_(std::move(name)), active_(std::move(active)) {}
@@ -35,7 +35,7 @@ private:
 };
 
 class StreamHandler {
-public:
+  public:
     virtual ~StreamHandler() = default;
     // Both on the messenger's thread; an error refuses the listen or cancel.
     virtual std::optional<ChannelError> onListen(const QVariant& arguments, const EventSink& sink) = 0;
@@ -44,7 +44,7 @@ public:
 
 // The listening side's handle; cancel() (or destruction) ends the delivery.
 class EventSubscription {
-public:
+  public:
     EventSubscription() = default;
     EventSubscription(EventSubscription&&) noexcept = default;
     EventSubscription& operator=(EventSubscription&& other) noexcept;
@@ -52,7 +52,7 @@ public:
     void cancel();
     bool isListening() const;
 
-private:
+  private:
     friend class EventChannel;
     struct State;
     std::shared_ptr<State> state_;
@@ -65,7 +65,7 @@ struct EventCallbacks {
 };
 
 class EventChannel {
-public:
+  public:
     EventChannel(BinaryMessenger& messenger, QString name) : messenger_(&messenger), name_(std::move(name)) {}
     const QString& name() const { return name_; }
 
@@ -76,9 +76,9 @@ public:
     // refused listen) and the end of stream arrive on the messenger's thread.
     EventSubscription listen(EventCallbacks callbacks, const QVariant& arguments = {}) const;
 
-private:
+  private:
     BinaryMessenger* messenger_;
     QString name_;
 };
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

@@ -23,7 +23,9 @@ bool BinaryReply::send(const QByteArray& reply) const {
     return true;
 }
 
-bool BinaryReply::answered() const { return state_->sent.load(); }
+bool BinaryReply::answered() const {
+    return state_->sent.load();
+}
 
 void LocalMessengerEnd::send(const QString& channel, const QByteArray& message, BinaryReplyCallback onReply) {
     QPointer<LocalMessengerEnd> self(this);
@@ -32,7 +34,8 @@ void LocalMessengerEnd::send(const QString& channel, const QByteArray& message, 
     // The reply hops to this end's thread before the callback runs.
     BinaryReply reply([self, onReply = std::move(onReply)](const QByteArray& bytes) {
         if (!onReply || !self) return;
-        QMetaObject::invokeMethod(self.data(), [onReply, bytes] { onReply(bytes); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(), [onReply, bytes] { onReply(bytes); }, Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(
         peer.data(), [peer, channel, message, reply] { peer->deliver(channel, message, reply); },
@@ -53,7 +56,7 @@ void LocalMessengerEnd::deliver(const QString& channel, const QByteArray& messag
         reply.send(QByteArray());
         return;
     }
-    const BinaryMessageHandler handler = it.value(); // a copy: the handler may replace itself
+    const BinaryMessageHandler handler = it.value();  // a copy: the handler may replace itself
     handler(message, reply);
 }
 
@@ -67,4 +70,4 @@ LocalMessengerPair::~LocalMessengerPair() {
     delete host_;
 }
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

@@ -12,11 +12,11 @@
 namespace tarvello::channels {
 
 class LocalMessengerEnd final : public QObject, public BinaryMessenger {
-public:
+  public:
     void send(const QString& channel, const QByteArray& message, BinaryReplyCallback onReply = {}) override;
     void setMessageHandler(const QString& channel, BinaryMessageHandler handler) override;
 
-private:
+  private:
     friend class LocalMessengerPair;
     LocalMessengerEnd() = default;
     void deliver(const QString& channel, const QByteArray& message, const BinaryReply& reply);
@@ -26,7 +26,7 @@ private:
 };
 
 class LocalMessengerPair {
-public:
+  public:
     LocalMessengerPair();
     ~LocalMessengerPair();
     LocalMessengerPair(const LocalMessengerPair&) = delete;
@@ -37,9 +37,9 @@ public:
     // The App's end: handed to the App library.
     LocalMessengerEnd& app() { return *app_; }
 
-private:
+  private:
     LocalMessengerEnd* host_;
     LocalMessengerEnd* app_;
 };
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

@@ -18,17 +18,17 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {
         messenger_->setMessageHandler(name_, {});
         return;
     }
-    messenger_->setMessageHandler(name_, [handler = std::move(handler)](const QByteArray& message,
-                                                                      BinaryReply reply) {
-        MethodCall call;
-        try {
-            call = StandardMethodCodec::decodeMethodCall(message);
-        } catch (const CodecError& e) {
-            MethodResult(reply).error(QStringLiteral("DECODING_FAILED"), QString::fromUtf8(e.what()));
-            return;
-        }
-        handler(call, MethodResult(std::move(reply)));
-    });
+    messenger_->setMessageHandler(
+        name_, [handler = std::move(handler)](const QByteArray& message, BinaryReply reply) {
+            MethodCall call;
+            try {
+                call = StandardMethodCodec::decodeMethodCall(message);
+            } catch (const CodecError& e) {
+                MethodResult(reply).error(QStringLiteral("DECODING_FAILED"), QString::fromUtf8(e.what()));
+                return;
+            }
+            handler(call, MethodResult(std::move(reply)));
+        });
 }
 
 void MethodChannel::invokeMethod(const QString& method, const QVariant& arguments,
@@ -38,7 +38,8 @@ void MethodChannel::invokeMethod(const QString& method, const QVariant& argument
         message = StandardMethodCodec::encodeMethodCall({method, arguments});
     } catch (const CodecError& e) {
         if (onResponse)
-            onResponse(MethodResponse::failure(QStringLiteral("ENCODING_FAILED"), QString::fromUtf8(e.what())));
+            onResponse(
+                MethodResponse::failure(QStringLiteral("ENCODING_FAILED"), QString::fromUtf8(e.what())));
         return;
     }
     BinaryReplyCallback callback;
@@ -47,11 +48,12 @@ void MethodChannel::invokeMethod(const QString& method, const QVariant& argument
             try {
                 onResponse(StandardMethodCodec::decodeEnvelope(reply));
             } catch (const CodecError& e) {
-                onResponse(MethodResponse::failure(QStringLiteral("DECODING_FAILED"), QString::fromUtf8(e.what())));
+                onResponse(
+                    MethodResponse::failure(QStringLiteral("DECODING_FAILED"), QString::fromUtf8(e.what())));
             }
         };
     }
     messenger_->send(name_, message, std::move(callback));
 }
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

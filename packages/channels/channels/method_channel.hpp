@@ -12,7 +12,7 @@ namespace tarvello::channels {
 // answer wins and later ones are dropped. A call whose every handle is dropped
 // unanswered is answered not-implemented, so no caller waits forever.
 class MethodResult {
-public:
+  public:
     explicit MethodResult(BinaryReply reply) : reply_(std::move(reply)) {}
     void success(const QVariant& value = {}) const { respond(MethodResponse::success(value)); }
     void error(const QString& code, const QString& message, const QVariant& details = {}) const {
@@ -23,7 +23,7 @@ public:
     void respond(const MethodResponse& response) const;
     bool answered() const { return reply_.answered(); }
 
-private:
+  private:
     BinaryReply reply_;
 };
 
@@ -31,8 +31,9 @@ using MethodCallHandler = std::function<void(const MethodCall& call, const Metho
 using MethodResponseCallback = std::function<void(const MethodResponse& response)>;
 
 class MethodChannel {
-public:
-    MethodChannel(BinaryMessenger& messenger, QString name) : messenger_(&messenger), name_(std::move(name)) {}
+  public:
+    MethodChannel(BinaryMessenger& messenger, QString name)
+        : messenger_(&messenger), name_(std::move(name)) {}
     const QString& name() const { return name_; }
 
     // Replaces the channel's handler; an empty handler removes it (calls are then
@@ -43,9 +44,9 @@ public:
     void invokeMethod(const QString& method, const QVariant& arguments = {},
                       MethodResponseCallback onResponse = {}) const;
 
-private:
+  private:
     BinaryMessenger* messenger_;
     QString name_;
 };
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

@@ -34,9 +34,12 @@ QByteArray StandardMethodCodec::encodeErrorEnvelope(const ChannelError& error) {
 
 QByteArray StandardMethodCodec::encodeResponse(const MethodResponse& response) {
     switch (response.kind) {
-    case MethodResponse::Kind::Success: return encodeSuccessEnvelope(response.value);
-    case MethodResponse::Kind::Error: return encodeErrorEnvelope(response.error);
-    case MethodResponse::Kind::NotImplemented: break;
+        case MethodResponse::Kind::Success:
+            return encodeSuccessEnvelope(response.value);
+        case MethodResponse::Kind::Error:
+            return encodeErrorEnvelope(response.error);
+        case MethodResponse::Kind::NotImplemented:
+            break;
     }
     return {};
 }
@@ -62,4 +65,4 @@ MethodResponse StandardMethodCodec::decodeEnvelope(const QByteArray& envelope) {
     return response;
 }
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

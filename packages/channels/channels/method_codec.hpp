@@ -37,7 +37,7 @@ struct MethodResponse {
 };
 
 class StandardMethodCodec {
-public:
+  public:
     static QByteArray encodeMethodCall(const MethodCall& call);
     // Throws CodecError when the message is not a method call.
     static MethodCall decodeMethodCall(const QByteArray& message);
@@ -50,4 +50,4 @@ public:
     static MethodResponse decodeEnvelope(const QByteArray& envelope);
 };
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

@@ -10,10 +10,11 @@ PluginRegistry::~PluginRegistry() {
 PluginRegistrar& PluginRegistry::registrarForPlugin(const QString& pluginName) {
     auto it = registrars_.find(pluginName);
     if (it == registrars_.end()) {
-        it = registrars_.emplace(pluginName, std::make_unique<PluginRegistrar>(*messenger_, pluginName)).first;
+        it =
+            registrars_.emplace(pluginName, std::make_unique<PluginRegistrar>(*messenger_, pluginName)).first;
         order_.append(pluginName);
     }
     return *it->second;
 }
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

@@ -12,12 +12,12 @@
 namespace tarvello::channels {
 
 class Plugin {
-public:
+  public:
     virtual ~Plugin() = default;
 };
 
 class PluginRegistrar {
-public:
+  public:
     PluginRegistrar(BinaryMessenger& messenger, QString pluginName)
         : messenger_(&messenger), pluginName_(std::move(pluginName)) {}
     BinaryMessenger& messenger() const { return *messenger_; }
@@ -30,14 +30,14 @@ public:
         return ref;
     }
 
-private:
+  private:
     BinaryMessenger* messenger_;
     QString pluginName_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
 };
 
 class PluginRegistry {
-public:
+  public:
     explicit PluginRegistry(BinaryMessenger& messenger) : messenger_(&messenger) {}
     ~PluginRegistry();
     PluginRegistry(const PluginRegistry&) = delete;
@@ -48,10 +48,10 @@ public:
     // Plug-in names in the order their registrars were first handed out.
     QStringList registeredPlugins() const { return order_; }
 
-private:
+  private:
     BinaryMessenger* messenger_;
     std::map<QString, std::unique_ptr<PluginRegistrar>> registrars_;
     QStringList order_;
 };
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

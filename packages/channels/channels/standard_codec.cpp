@@ -9,15 +9,26 @@ namespace tarvello::channels {
 namespace {
 
 enum Tag : quint8 {
-    kNull = 0, kTrue = 1, kFalse = 2, kInt32 = 3, kInt64 = 4, kFloat64 = 6, kString = 7,
-    kUint8List = 8, kInt32List = 9, kInt64List = 10, kFloat64List = 11, kList = 12, kMap = 13,
+    kNull = 0,
+    kTrue = 1,
+    kFalse = 2,
+    kInt32 = 3,
+    kInt64 = 4,
+    kFloat64 = 6,
+    kString = 7,
+    kUint8List = 8,
+    kInt32List = 9,
+    kInt64List = 10,
+    kFloat64List = 11,
+    kList = 12,
+    kMap = 13,
     kFloat32List = 14,
 };
 
 template <typename T>
 void writeRaw(QByteArray& out, T v) {
     char bytes[sizeof(T)];
-    std::memcpy(bytes, &v, sizeof(T)); // little-endian hosts only (x86-64, arm64)
+    std::memcpy(bytes, &v, sizeof(T));  // little-endian hosts only (x86-64, arm64)
     out.append(bytes, sizeof(T));
 }
 
@@ -97,7 +108,7 @@ struct Reader {
     }
 };
 
-} // namespace
+}  // namespace
 
 bool isNullValue(const QVariant& value) {
     return !value.isValid() || value.typeId() == QMetaType::Nullptr;
@@ -110,84 +121,85 @@ void StandardMessageCodec::writeValue(QByteArray& out, const QVariant& value) {
     }
     const int type = value.typeId();
     switch (type) {
-    case QMetaType::Bool:
-        out.append(static_cast<char>(value.toBool() ? kTrue : kFalse));
-        return;
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        out.append(static_cast<char>(kInt32));
-        writeRaw<qint32>(out, value.toInt());
-        return;
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        out.append(static_cast<char>(kInt64));
-        writeRaw<qint64>(out, value.toLongLong());
-        return;
-    case QMetaType::ULongLong: {
-        const qulonglong u = value.toULongLong();
-        if (u > qulonglong(std::numeric_limits<qint64>::max())) throw CodecError("unsigned value exceeds int64");
-        out.append(static_cast<char>(kInt64));
-        writeRaw<qint64>(out, qint64(u));
-        return;
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-        out.append(static_cast<char>(kFloat64));
-        align(out, 8);
-        writeRaw<double>(out, value.toDouble());
-        return;
-    case QMetaType::QString:
-        writeString(out, value.toString());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        out.append(static_cast<char>(kUint8List));
-        writeSize(out, bytes.size());
-        out.append(bytes);
-        return;
-    }
-    case QMetaType::QStringList: {
-        const QStringList list = value.toStringList();
-        out.append(static_cast<char>(kList));
-        writeSize(out, list.size());
-        for (const QString& s : list) writeString(out, s);
-        return;
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList list = value.toList();
-        out.append(static_cast<char>(kList));
-        writeSize(out, list.size());
-        for (const QVariant& v : list) writeValue(out, v);
-        return;
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        out.append(static_cast<char>(kMap));
-        writeSize(out, map.size());
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            writeString(out, it.key());
-            writeValue(out, it.value());
+        case QMetaType::Bool:
+            out.append(static_cast<char>(value.toBool() ? kTrue : kFalse));
+            return;
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            out.append(static_cast<char>(kInt32));
+            writeRaw<qint32>(out, value.toInt());
+            return;
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            out.append(static_cast<char>(kInt64));
+            writeRaw<qint64>(out, value.toLongLong());
+            return;
+        case QMetaType::ULongLong: {
+            const qulonglong u = value.toULongLong();
+            if (u > qulonglong(std::numeric_limits<qint64>::max()))
+                throw CodecError("unsigned value exceeds int64");
+            out.append(static_cast<char>(kInt64));
+            writeRaw<qint64>(out, qint64(u));
+            return;
         }
-        return;
-    }
-    case QMetaType::QVariantHash: {
-        const QVariantHash map = value.toHash();
-        out.append(static_cast<char>(kMap));
-        writeSize(out, map.size());
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            writeString(out, it.key());
-            writeValue(out, it.value());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            out.append(static_cast<char>(kFloat64));
+            align(out, 8);
+            writeRaw<double>(out, value.toDouble());
+            return;
+        case QMetaType::QString:
+            writeString(out, value.toString());
+            return;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            out.append(static_cast<char>(kUint8List));
+            writeSize(out, bytes.size());
+            out.append(bytes);
+            return;
         }
-        return;
-    }
-    default:
-        break;
+        case QMetaType::QStringList: {
+            const QStringList list = value.toStringList();
+            out.append(static_cast<char>(kList));
+            writeSize(out, list.size());
+            for (const QString& s : list) writeString(out, s);
+            return;
+        }
+        case QMetaType::QVariantList: {
+            const QVariantList list = value.toList();
+            out.append(static_cast<char>(kList));
+            writeSize(out, list.size());
+            for (const QVariant& v : list) writeValue(out, v);
+            return;
+        }
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = value.toMap();
+            out.append(static_cast<char>(kMap));
+            writeSize(out, map.size());
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                writeString(out, it.key());
+                writeValue(out, it.value());
+            }
+            return;
+        }
+        case QMetaType::QVariantHash: {
+            const QVariantHash map = value.toHash();
+            out.append(static_cast<char>(kMap));
+            writeSize(out, map.size());
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                writeString(out, it.key());
+                writeValue(out, it.value());
+            }
+            return;
+        }
+        default:
+            break;
     }
     if (type == QMetaType::fromType<QList<qint32>>().id()) {
         writeTypedList(out, kInt32List, value.value<QList<qint32>>());
@@ -206,53 +218,62 @@ QVariant StandardMessageCodec::readValue(const QByteArray& in, qsizetype& pos) {
     Reader r{in, pos};
     const quint8 tag = r.byte();
     switch (tag) {
-    case kNull: return QVariant();
-    case kTrue: return QVariant(true);
-    case kFalse: return QVariant(false);
-    case kInt32: return QVariant(int(r.raw<qint32>()));
-    case kInt64: return QVariant(qlonglong(r.raw<qint64>()));
-    case kFloat64:
-        r.align(8);
-        return QVariant(r.raw<double>());
-    case kString: {
-        const qsizetype n = r.size();
-        r.need(n);
-        const QString s = QString::fromUtf8(in.constData() + pos, n);
-        pos += n;
-        return QVariant(s);
-    }
-    case kUint8List: {
-        const qsizetype n = r.size();
-        r.need(n);
-        const QByteArray bytes = in.mid(pos, n);
-        pos += n;
-        return QVariant(bytes);
-    }
-    case kInt32List: return QVariant::fromValue(r.typedList<qint32>());
-    case kInt64List: return QVariant::fromValue(r.typedList<qint64>());
-    case kFloat64List: return QVariant::fromValue(r.typedList<double>());
-    case kFloat32List: return QVariant::fromValue(r.typedList<float>());
-    case kList: {
-        const qsizetype n = r.size();
-        r.need(n); // every element takes at least one byte
-        QVariantList list;
-        list.reserve(n);
-        for (qsizetype i = 0; i < n; ++i) list.append(readValue(in, pos));
-        return list;
-    }
-    case kMap: {
-        const qsizetype n = r.size();
-        r.need(2 * n);
-        QVariantMap map;
-        for (qsizetype i = 0; i < n; ++i) {
-            const QVariant key = readValue(in, pos);
-            if (key.typeId() != QMetaType::QString) throw CodecError("map keys must be strings");
-            map.insert(key.toString(), readValue(in, pos));
+        case kNull:
+            return QVariant();
+        case kTrue:
+            return QVariant(true);
+        case kFalse:
+            return QVariant(false);
+        case kInt32:
+            return QVariant(int(r.raw<qint32>()));
+        case kInt64:
+            return QVariant(qlonglong(r.raw<qint64>()));
+        case kFloat64:
+            r.align(8);
+            return QVariant(r.raw<double>());
+        case kString: {
+            const qsizetype n = r.size();
+            r.need(n);
+            const QString s = QString::fromUtf8(in.constData() + pos, n);
+            pos += n;
+            return QVariant(s);
         }
-        return map;
-    }
-    default:
-        throw CodecError("unknown value tag " + std::to_string(tag));
+        case kUint8List: {
+            const qsizetype n = r.size();
+            r.need(n);
+            const QByteArray bytes = in.mid(pos, n);
+            pos += n;
+            return QVariant(bytes);
+        }
+        case kInt32List:
+            return QVariant::fromValue(r.typedList<qint32>());
+        case kInt64List:
+            return QVariant::fromValue(r.typedList<qint64>());
+        case kFloat64List:
+            return QVariant::fromValue(r.typedList<double>());
+        case kFloat32List:
+            return QVariant::fromValue(r.typedList<float>());
+        case kList: {
+            const qsizetype n = r.size();
+            r.need(n);  // every element takes at least one byte
+            QVariantList list;
+            list.reserve(n);
+            for (qsizetype i = 0; i < n; ++i) list.append(readValue(in, pos));
+            return list;
+        }
+        case kMap: {
+            const qsizetype n = r.size();
+            r.need(2 * n);
+            QVariantMap map;
+            for (qsizetype i = 0; i < n; ++i) {
+                const QVariant key = readValue(in, pos);
+                if (key.typeId() != QMetaType::QString) throw CodecError("map keys must be strings");
+                map.insert(key.toString(), readValue(in, pos));
+            }
+            return map;
+        }
+        default:
+            throw CodecError("unknown value tag " + std::to_string(tag));
     }
 }
 
@@ -269,4 +290,4 @@ QVariant StandardMessageCodec::decode(const QByteArray& message) {
     return v;
 }
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

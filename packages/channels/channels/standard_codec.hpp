@@ -14,12 +14,12 @@
 namespace tarvello::channels {
 
 class CodecError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class StandardMessageCodec {
-public:
+  public:
     // Throws CodecError for a QVariant of a kind the codec cannot carry.
     static QByteArray encode(const QVariant& value);
     // Throws CodecError for a truncated or malformed message, or trailing bytes.
@@ -33,4 +33,4 @@ public:
 // True for a QVariant that the codec writes as null.
 bool isNullValue(const QVariant& value);
 
-} // namespace tarvello::channels
+}  // namespace tarvello::channels

@@ -3,11 +3,11 @@
 #include "channels/method_channel.hpp"
 #include "channels/plugin_registrar.hpp"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
 #include <QPoint>
-#include <gtest/gtest.h>
+#include <QThread>
 #include <thread>
 
 using namespace tarvello::channels;
@@ -28,19 +28,21 @@ void spinFor(int ms) {
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-} // namespace
+}  // namespace
 
 TEST(MethodChannel, AnswerFromWorkerThreadArrivesOnUiThread) {
     LocalMessengerPair pair;
-    MethodChannel(pair.host(), "test/echo").setMethodCallHandler([](const MethodCall& call, const MethodResult& r) {
-        std::thread([call, r] { r.success(QVariantMap{{"echo", call.arguments}}); }).detach();
-    });
+    MethodChannel(pair.host(), "test/echo")
+        .setMethodCallHandler([](const MethodCall& call, const MethodResult& r) {
+            std::thread([call, r] { r.success(QVariantMap{{"echo", call.arguments}}); }).detach();
+        });
     std::optional<MethodResponse> got;
     QThread* replyThread = nullptr;
-    MethodChannel(pair.app(), "test/echo").invokeMethod("m", QVariantList{1, "two"}, [&](const MethodResponse& r) {
-        got = r;
-        replyThread = QThread::currentThread();
-    });
+    MethodChannel(pair.app(), "test/echo")
+        .invokeMethod("m", QVariantList{1, "two"}, [&](const MethodResponse& r) {
+            got = r;
+            replyThread = QThread::currentThread();
+        });
     ASSERT_TRUE(spinUntil([&] { return got.has_value(); }));
     EXPECT_TRUE(got->isSuccess());
     EXPECT_EQ(got->value, QVariant(QVariantMap{{"echo", QVariantList{1, "two"}}}));
@@ -49,16 +51,17 @@ TEST(MethodChannel, AnswerFromWorkerThreadArrivesOnUiThread) {
 
 TEST(MethodChannel, EveryCallIsAnsweredExactlyOnce) {
     LocalMessengerPair pair;
-    MethodChannel(pair.host(), "test/once").setMethodCallHandler([](const MethodCall& call, const MethodResult& r) {
-        if (call.method == "twice") {
-            r.error("FIRST", "first answer");
-            r.success(1);
-        } else if (call.method == "dropped") {
-            // no answer: dropping the handle answers not-implemented
-        } else {
-            r.notImplemented();
-        }
-    });
+    MethodChannel(pair.host(), "test/once")
+        .setMethodCallHandler([](const MethodCall& call, const MethodResult& r) {
+            if (call.method == "twice") {
+                r.error("FIRST", "first answer");
+                r.success(1);
+            } else if (call.method == "dropped") {
+                // no answer: dropping the handle answers not-implemented
+            } else {
+                r.notImplemented();
+            }
+        });
     std::vector<std::pair<QString, MethodResponse>> got;
     const MethodChannel caller(pair.app(), "test/once");
     for (const char* m : {"twice", "dropped", "other"})
@@ -96,7 +99,7 @@ namespace {
 
 // Emits 0..count-1 from a worker thread after listen, then keeps the sink for later use.
 class CountingHandler : public StreamHandler {
-public:
+  public:
     std::optional<ChannelError> onListen(const QVariant& arguments, const EventSink& sink) override {
         if (arguments == QVariant("refuse")) return ChannelError{"LISTEN_REFUSED", "no", {}};
         this->sink = sink;
@@ -116,15 +119,16 @@ public:
     int cancels = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(EventChannel, DeliversInOrderAndStopsAfterCancel) {
     LocalMessengerPair pair;
     CountingHandler handler;
     EventChannel(pair.host(), "test/events").setStreamHandler(&handler);
     std::vector<int> events;
-    EventSubscription sub = EventChannel(pair.app(), "test/events")
-                                .listen({[&](const QVariant& e) { events.push_back(e.toInt()); }, {}, {}}, 500);
+    EventSubscription sub =
+        EventChannel(pair.app(), "test/events")
+            .listen({[&](const QVariant& e) { events.push_back(e.toInt()); }, {}, {}}, 500);
     ASSERT_TRUE(spinUntil([&] { return events.size() == 500; }));
     for (int i = 0; i < 500; ++i) ASSERT_EQ(events[i], i);
 
@@ -156,7 +160,7 @@ TEST(EventChannel, ErrorsAndEndOfStreamReachTheListener) {
     ASSERT_TRUE(spinUntil([&] { return handler.listens == 1 && seen.size() == 1; }));
     handler.sink.error("STREAM_BROKE", "x");
     handler.sink.endOfStream();
-    handler.sink.success(5); // after the end: dropped
+    handler.sink.success(5);  // after the end: dropped
     ASSERT_TRUE(spinUntil([&] { return seen.size() == 3; }));
     spinFor(50);
     EXPECT_EQ(seen, (std::vector<QString>{"event 0", "error STREAM_BROKE", "done"}));

@@ -1,27 +1,29 @@
-#include "channels/method_codec.hpp"
 #include "channels/standard_codec.hpp"
+#include "channels/method_codec.hpp"
 
-#include <QPoint>
 #include <gtest/gtest.h>
+#include <QPoint>
 
 using namespace tarvello::channels;
 
 namespace {
 
-QVariant roundTrip(const QVariant& v) { return StandardMessageCodec::decode(StandardMessageCodec::encode(v)); }
+QVariant roundTrip(const QVariant& v) {
+    return StandardMessageCodec::decode(StandardMessageCodec::encode(v));
+}
 
 struct Case {
     const char* name;
     QVariant value;
 };
 
-} // namespace
+}  // namespace
 
 TEST(StandardCodec, RoundTripsEveryKindWithItsType) {
     QByteArray big(200000, '\0');
     for (int i = 0; i < big.size(); ++i) big[i] = char(i * 7);
     QVariantMap nested{{"inner", QVariantMap{{"list", QVariantList{1, QString("x"), QVariant()}},
-                                            {"bytes", QByteArray("\x00\xff", 2)}}},
+                                             {"bytes", QByteArray("\x00\xff", 2)}}},
                        {"empty", QVariantMap{}}};
     const Case cases[] = {
         {"null", QVariant()},
@@ -78,14 +80,16 @@ TEST(StandardCodec, WireBytesMatchTheStandardLayout) {
 
 TEST(StandardCodec, MalformedMessagesAreRejected) {
     const QByteArray cases[] = {
-        QByteArray(),                          // nothing
-        QByteArray("\x03\x01", 2),             // truncated int32
-        QByteArray("\x07\x05" "ab", 4),        // string shorter than its size
-        QByteArray("\x63", 1),                 // unknown tag
-        QByteArray("\x01\x01", 2),             // trailing byte
-        QByteArray("\x0c\xff\xff\xff\xff\x7f", 6), // list claiming 2^32-1 elements
-        QByteArray("\x0d\x01\x03\x01\x00\x00\x00\x00", 8), // map with an int key
-        QByteArray("\x0b\x02\x00\x00\x00\x00\x00\x00", 8), // float64 list without data
+        QByteArray(),               // nothing
+        QByteArray("\x03\x01", 2),  // truncated int32
+        QByteArray("\x07\x05"
+                   "ab",
+                   4),                                      // string shorter than its size
+        QByteArray("\x63", 1),                              // unknown tag
+        QByteArray("\x01\x01", 2),                          // trailing byte
+        QByteArray("\x0c\xff\xff\xff\xff\x7f", 6),          // list claiming 2^32-1 elements
+        QByteArray("\x0d\x01\x03\x01\x00\x00\x00\x00", 8),  // map with an int key
+        QByteArray("\x0b\x02\x00\x00\x00\x00\x00\x00", 8),  // float64 list without data
     };
     for (const QByteArray& c : cases) {
         SCOPED_TRACE(c.toHex().toStdString());
@@ -103,7 +107,8 @@ TEST(StandardMethodCodec, CallsAndEnvelopesRoundTrip) {
     EXPECT_EQ(call.method, "analyze");
     EXPECT_EQ(call.arguments, QVariant(QVariantMap{{"audio_path", "/a.wav"}}));
 
-    const MethodResponse ok = StandardMethodCodec::decodeEnvelope(StandardMethodCodec::encodeSuccessEnvelope(42));
+    const MethodResponse ok =
+        StandardMethodCodec::decodeEnvelope(StandardMethodCodec::encodeSuccessEnvelope(42));
     EXPECT_TRUE(ok.isSuccess());
     EXPECT_EQ(ok.value, QVariant(42));
 

@@ -1,6 +1,6 @@
 // Channels deliver through the Qt event loop, so the tests run inside a core application.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

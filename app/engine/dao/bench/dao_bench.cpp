@@ -35,19 +35,21 @@ void fill(AppDatabase& db) {
     await(db.transaction<void>([](Connection& c) {
         for (int t = 0; t < 2000; ++t) {
             const std::int64_t started = kNow - std::int64_t{t} * 3'600'000;
-            c.execute("INSERT INTO captures(id, sync_id, title, started_at, duration_s, score, transcript_json,"
-                      " workspace_id, l2_code, created_at, updated_at) VALUES (?, ?, 'take', ?, 12.5, 80, '{}',"
-                      " 'fr-fr', 'fr-FR', ?, ?)",
-                      {SqlValue(std::int64_t{t + 1}), SqlValue(named("c", t)), SqlValue(started),
-                       SqlValue(started), SqlValue(started)});
+            c.execute(
+                "INSERT INTO captures(id, sync_id, title, started_at, duration_s, score, transcript_json,"
+                " workspace_id, l2_code, created_at, updated_at) VALUES (?, ?, 'take', ?, 12.5, 80, '{}',"
+                " 'fr-fr', 'fr-FR', ?, ?)",
+                {SqlValue(std::int64_t{t + 1}), SqlValue(named("c", t)), SqlValue(started), SqlValue(started),
+                 SqlValue(started)});
             for (int w = 0; w < 10; ++w)
-                c.execute("INSERT INTO word_occurrences(sync_id, workspace_id, capture_id, word_index, l2_code, token,"
-                          " token_norm, expected_ipa, expected_ipa_norm, score, capture_started_at, created_at,"
-                          " updated_at) VALUES (?, 'fr-fr', ?, ?, 'fr-FR', ?, ?, 'bɔ̃ʒuʁ', 'bɔ̃ʒuʁ', 70, ?, ?, ?)",
-                          {SqlValue(named("w", t * 10 + w)), SqlValue(std::int64_t{t + 1}),
-                           SqlValue(std::int64_t{w}), SqlValue(named("mot", w)),
-                           SqlValue(named("mot", w)), SqlValue(started), SqlValue(started),
-                           SqlValue(started)});
+                c.execute(
+                    "INSERT INTO word_occurrences(sync_id, workspace_id, capture_id, word_index, l2_code, "
+                    "token,"
+                    " token_norm, expected_ipa, expected_ipa_norm, score, capture_started_at, created_at,"
+                    " updated_at) VALUES (?, 'fr-fr', ?, ?, 'fr-FR', ?, ?, 'bɔ̃ʒuʁ', 'bɔ̃ʒuʁ', 70, ?, ?, ?)",
+                    {SqlValue(named("w", t * 10 + w)), SqlValue(std::int64_t{t + 1}),
+                     SqlValue(std::int64_t{w}), SqlValue(named("mot", w)), SqlValue(named("mot", w)),
+                     SqlValue(started), SqlValue(started), SqlValue(started)});
         }
     }));
 }
@@ -83,22 +85,26 @@ void fillErrorsAndEvents(AppDatabase& db) {
             const bool grammar = i >= 1500;
             const std::int64_t created = kNow - std::int64_t{i} * 1'500'000;
             const std::string token = named(grammar ? "phrase" : "mot", i % 300);
-            const std::string details = grammar ? R"({"original":"je va","corrected":"je vais"})"
-                                                : std::string(R"({"expected_ipa":")") + ipas[i % 5] + R"(","actual_ipa":"x"})";
-            c.execute("INSERT INTO error_entries(sync_id, kind, token, severity, summary, details, count, time_bucket,"
-                      " created_at, updated_at, workspace_id, l2_code) VALUES (?, ?, ?, 'low', ?, ?, 2, ?, ?, ?,"
-                      " 'fr-fr', 'fr-FR')",
-                      {SqlValue(named("e", i)), SqlValue(std::string(grammar ? "grammar" : "accent")), SqlValue(token),
-                       SqlValue(token), SqlValue(details), SqlValue(std::int64_t{i}), SqlValue(created),
-                       SqlValue(created)});
+            const std::string details =
+                grammar ? R"({"original":"je va","corrected":"je vais"})"
+                        : std::string(R"({"expected_ipa":")") + ipas[i % 5] + R"(","actual_ipa":"x"})";
+            c.execute(
+                "INSERT INTO error_entries(sync_id, kind, token, severity, summary, details, count, "
+                "time_bucket,"
+                " created_at, updated_at, workspace_id, l2_code) VALUES (?, ?, ?, 'low', ?, ?, 2, ?, ?, ?,"
+                " 'fr-fr', 'fr-FR')",
+                {SqlValue(named("e", i)), SqlValue(std::string(grammar ? "grammar" : "accent")),
+                 SqlValue(token), SqlValue(token), SqlValue(details), SqlValue(std::int64_t{i}),
+                 SqlValue(created), SqlValue(created)});
         }
         for (int i = 0; i < 300; ++i) {
             const std::int64_t at = kNow - std::int64_t{i} * 20'000'000;
-            c.execute("INSERT INTO usage_events(sync_id, event_kind, at, app_version, payload_json, created_at,"
-                      " updated_at) VALUES (?, 'practice_activity', ?, '1.0', ?, ?, ?)",
-                      {SqlValue(named("u", i)), SqlValue(at),
-                       SqlValue(std::string(R"({"seconds":40,"workspace_id":"fr-fr","l2_code":"fr-FR"})")),
-                       SqlValue(at), SqlValue(at)});
+            c.execute(
+                "INSERT INTO usage_events(sync_id, event_kind, at, app_version, payload_json, created_at,"
+                " updated_at) VALUES (?, 'practice_activity', ?, '1.0', ?, ?, ?)",
+                {SqlValue(named("u", i)), SqlValue(at),
+                 SqlValue(std::string(R"({"seconds":40,"workspace_id":"fr-fr","l2_code":"fr-FR"})")),
+                 SqlValue(at), SqlValue(at)});
         }
     }));
 }
@@ -121,7 +127,8 @@ void BM_QueryHomeDashboard(benchmark::State& state) {
     ErrorLibrary library(db);
     const ActiveAccount account;
     for (auto _ : state) {
-        HomeDashboard board = await(library.queryHomeDashboard(account, std::string("fr-FR"), std::string("fr-fr")));
+        HomeDashboard board =
+            await(library.queryHomeDashboard(account, std::string("fr-FR"), std::string("fr-fr")));
         if (board.recentCaptures.size() != 3 || board.topWords.size() != 3 || board.activityByDay.empty())
             state.SkipWithError("dashboard incomplete");
         benchmark::DoNotOptimize(board);

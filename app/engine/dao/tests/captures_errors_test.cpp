@@ -67,8 +67,9 @@ class TakesTest : public DaoTest {
     std::string idsOfWords(std::int64_t captureId) {
         return await(db_->run<std::string>([captureId](Connection& c) {
             std::string out;
-            for (const auto& r : c.select("SELECT id FROM word_occurrences WHERE capture_id = ? ORDER BY word_index",
-                                          {SqlValue(captureId)}))
+            for (const auto& r :
+                 c.select("SELECT id FROM word_occurrences WHERE capture_id = ? ORDER BY word_index",
+                          {SqlValue(captureId)}))
                 out += std::to_string(std::get<std::int64_t>(r.values()[0])) + ",";
             return out;
         }));
@@ -123,7 +124,8 @@ TEST_F(TakesTest, ReanalysisRewritesTheWordRowsWithNewIds) {
 TEST_F(TakesTest, ReanalysisOfADeletedTakeWritesNothing) {
     const Capture stored = store(take());
     ASSERT_TRUE(await(db_->capturesDao().deleteCapture(stored)));
-    EXPECT_FALSE(await(db_->capturesDao().updateCaptureAnalysis(*stored.id, 90, "New", R"({"words":["a"]})")));
+    EXPECT_FALSE(
+        await(db_->capturesDao().updateCaptureAnalysis(*stored.id, 90, "New", R"({"words":["a"]})")));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM word_occurrences WHERE deleted_at IS NULL"), 0);
     EXPECT_EQ(scalar("SELECT score FROM captures"), 70);
 }
@@ -135,14 +137,17 @@ TEST_F(TakesTest, DeletingATakeCascadesAndRemovesOnlyItsOwnFilesAfterCommit) {
     const Capture stored = store(take(inside));
     addMarkers(stored, {marker()});
     await(db_->run<void>([&](Connection& c) {
-        c.execute("INSERT INTO drill_attempts(sync_id, phoneme, started_at, sentence_text, audio_path, capture_id,"
-                  " created_at, updated_at) VALUES ('d1', 'ɜː', 1, 's', ?, ?, 1, 1), ('d2', 'ɜː', 1, 's', ?, ?, 1, 1)",
-                  {SqlValue(drillInside.toStdString()), SqlValue(*stored.id), SqlValue(outside.toStdString()),
-                   SqlValue(*stored.id)});
+        c.execute(
+            "INSERT INTO drill_attempts(sync_id, phoneme, started_at, sentence_text, audio_path, capture_id,"
+            " created_at, updated_at) VALUES ('d1', 'ɜː', 1, 's', ?, ?, 1, 1), ('d2', 'ɜː', 1, 's', ?, ?, 1, "
+            "1)",
+            {SqlValue(drillInside.toStdString()), SqlValue(*stored.id), SqlValue(outside.toStdString()),
+             SqlValue(*stored.id)});
     }));
     EXPECT_TRUE(await(db_->capturesDao().deleteCapture(stored)));
     for (const char* table : {"captures", "error_entries", "drill_attempts", "word_occurrences"})
-        EXPECT_EQ(scalar(std::string("SELECT COUNT(*) FROM ") + table + " WHERE deleted_at = " + std::to_string(now_)),
+        EXPECT_EQ(scalar(std::string("SELECT COUNT(*) FROM ") + table +
+                         " WHERE deleted_at = " + std::to_string(now_)),
                   std::string(table) == "drill_attempts" || std::string(table) == "word_occurrences" ? 2 : 1)
             << table;
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures WHERE audio_path IS NULL"), 1);
@@ -196,18 +201,20 @@ TEST_F(ErrorsTest, CollisionsCountReviveAndKeepTheFirstRowsColumns) {
     ctx.workspaceId = second.workspaceId;
     ctx.l2Code = "en-US";
     ctx.targetNotationStamp = "stamp-2";
-    const ErrorEntry e = await(db_->errorsDao().addEntry(accentMarkerToEntry(marker(), second.startedAt, second.id, ctx)));
+    const ErrorEntry e =
+        await(db_->errorsDao().addEntry(accentMarkerToEntry(marker(), second.startedAt, second.id, ctx)));
     EXPECT_EQ(e.captureId, first.id);
     EXPECT_EQ(e.createdAt, first.startedAt);
     EXPECT_EQ(e.targetNotationStamp, "stamp-2");
     EXPECT_EQ(scalar("SELECT count FROM error_entries WHERE deleted_at IS NULL"), 2);
     ctx.targetNotationStamp.reset();
-    const ErrorEntry kept = await(db_->errorsDao().addEntry(accentMarkerToEntry(marker(), second.startedAt, second.id, ctx)));
+    const ErrorEntry kept =
+        await(db_->errorsDao().addEntry(accentMarkerToEntry(marker(), second.startedAt, second.id, ctx)));
     EXPECT_EQ(kept.targetNotationStamp, "stamp-2");
     // A different minute is a different row.
     addMarkers(later.withId(second.id), {});
-    const ErrorEntry next =
-        await(db_->errorsDao().addEntry(accentMarkerToEntry(marker(), second.startedAt.addSecs(60), second.id, ctx)));
+    const ErrorEntry next = await(db_->errorsDao().addEntry(
+        accentMarkerToEntry(marker(), second.startedAt.addSecs(60), second.id, ctx)));
     EXPECT_NE(next.id, e.id);
 }
 
@@ -227,21 +234,27 @@ TEST_F(ErrorsTest, WindowFiltersAndDeletesOfATake) {
     addMarkers(stored, {marker(), {0, "hello", "a", "b", 0}});
     await(db_->run<void>([](Connection& c) {
         c.execute("UPDATE error_entries SET deleted_at = 1 WHERE token = 'hello'");
-        c.execute("INSERT INTO error_entries(sync_id, kind, token, severity, summary, details, time_bucket, created_at,"
-                  " updated_at, l2_code) VALUES ('g', 'grammar', 'x', 'low', 's', '[]', 0, ?, ?, 'de')",
-                  {SqlValue(std::int64_t{1'699'999'990'000}), SqlValue(std::int64_t{1'699'999'990'000})});
+        c.execute(
+            "INSERT INTO error_entries(sync_id, kind, token, severity, summary, details, time_bucket, "
+            "created_at,"
+            " updated_at, l2_code) VALUES ('g', 'grammar', 'x', 'low', 's', '[]', 0, ?, ?, 'de')",
+            {SqlValue(std::int64_t{1'699'999'990'000}), SqlValue(std::int64_t{1'699'999'990'000})});
     }));
     const std::chrono::hours day(24);
     EXPECT_EQ(await(db_->errorsDao().errorRowsIn(std::string(" en-US "), day, std::string(" "))).size(), 1u);
-    EXPECT_EQ(await(db_->errorsDao().errorRowsIn(std::nullopt, day, std::nullopt, ErrorKind::grammar)).size(), 1u);
-    EXPECT_EQ(await(db_->errorsDao().errorRowsIn(std::nullopt, std::chrono::milliseconds(500), std::nullopt)).size(), 0u);
-    const auto grammar = await(db_->errorsDao().errorRowsIn(std::nullopt, day, std::nullopt, ErrorKind::grammar));
+    EXPECT_EQ(await(db_->errorsDao().errorRowsIn(std::nullopt, day, std::nullopt, ErrorKind::grammar)).size(),
+              1u);
+    EXPECT_EQ(await(db_->errorsDao().errorRowsIn(std::nullopt, std::chrono::milliseconds(500), std::nullopt))
+                  .size(),
+              0u);
+    const auto grammar =
+        await(db_->errorsDao().errorRowsIn(std::nullopt, day, std::nullopt, ErrorKind::grammar));
     EXPECT_TRUE(ErrorsDao::toDomain(grammar[0]).details.empty());
     EXPECT_EQ(await(db_->errorsDao().deleteErrorEntriesForCapture(*stored.id)), 2);
 }
 
 TEST(ErrorEntryBuilders, SeverityAndGrammarSummaries) {
-    const std::vector<std::pair<int, std::string>> severities{{0, "low"}, {1, "low"}, {2, "medium"},
+    const std::vector<std::pair<int, std::string>> severities{{0, "low"},    {1, "low"},  {2, "medium"},
                                                               {3, "medium"}, {4, "high"}, {9, "high"}};
     for (const auto& [d, s] : severities) EXPECT_EQ(accentSeverity(d), s) << d;
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);

@@ -59,8 +59,8 @@ TEST_F(ChallengesTest, TheNewestChallengeOfTheScopeIsFound) {
 TEST_F(ChallengesTest, ABlankWorkspaceFindsOnlyChallengesStoredWithout) {
     const ChallengeRow none = add(0, std::nullopt);
     add(1, std::string());  // an empty text is a workspace of its own, found by nobody
-    for (const std::optional<std::string>& asked : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                    std::optional<std::string>("  ")}) {
+    for (const std::optional<std::string>& asked :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("  ")}) {
         SCOPED_TRACE(asked.value_or("(none)"));
         EXPECT_EQ(active(asked), none);
         const auto recent = await(dao().recentChallenges("fr-FR", asked));
@@ -72,9 +72,10 @@ TEST_F(ChallengesTest, ABlankWorkspaceFindsOnlyChallengesStoredWithout) {
 TEST_F(ChallengesTest, AMalformedChallengeIsSkippedAndTheFacadeDelegates) {
     const ChallengeRow good = add(0);
     await(db_->run<void>([](Connection& c) {
-        c.execute("INSERT INTO challenges(sync_id, workspace_id, l2_code, kind, target, stake, state, started_at,"
-                  " ends_at, created_at, updated_at) VALUES ('x', 'fr-fr', 'fr-FR', 'streakDays', 'seven', 5,"
-                  " 'active', 9999999999999, 1, 1, 1)");
+        c.execute(
+            "INSERT INTO challenges(sync_id, workspace_id, l2_code, kind, target, stake, state, started_at,"
+            " ends_at, created_at, updated_at) VALUES ('x', 'fr-fr', 'fr-FR', 'streakDays', 'seven', 5,"
+            " 'active', 9999999999999, 1, 1, 1)");
     }));
     ErrorLibrary library(db_);
     EXPECT_EQ(await(library.queryActiveChallenge("active", "fr-FR", std::string("fr-fr"))), good);
@@ -82,8 +83,12 @@ TEST_F(ChallengesTest, AMalformedChallengeIsSkippedAndTheFacadeDelegates) {
     await(library.settleChallengeRow(good.id, at(2), 0, 2, "lost"));
     EXPECT_EQ(await(library.queryRecentChallenges("fr-FR", std::string("fr-fr"))).at(0).state, "lost");
     EXPECT_EQ(await(library.queryChallengeSyncId(good.id)), await(dao().syncIdForId(good.id)));
-    const ChallengeRow next = await(library.insertChallenge({.endsAt = at(9), .kind = "planDays", .l2Code = "fr-FR",
-                                                             .stake = 1, .startedAt = at(8), .state = "active",
+    const ChallengeRow next = await(library.insertChallenge({.endsAt = at(9),
+                                                             .kind = "planDays",
+                                                             .l2Code = "fr-FR",
+                                                             .stake = 1,
+                                                             .startedAt = at(8),
+                                                             .state = "active",
                                                              .target = 3}));
     EXPECT_EQ(active(std::nullopt), next);
 }

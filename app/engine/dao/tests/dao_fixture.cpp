@@ -12,7 +12,8 @@ namespace tarvello::app::testing {
 
 void DaoTest::SetUp() {
     // Memory-backed where there is one: a new schema commits many statements one by one.
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     dir_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/tv-dao-XXXXXX"));
     ASSERT_TRUE(dir_->isValid());
     QDir(dir_->path()).mkpath(QStringLiteral("captures"));

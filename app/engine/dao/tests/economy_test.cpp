@@ -16,10 +16,13 @@ class EconomyTest : public DaoTest {
         dao().setTimeZone(zone_);
     }
     RewardDao& dao() { return db_->lazyDao<RewardDao>(); }
-    QDateTime on(int day, int hour = 12) const { return QDateTime(QDate(2024, 5, day), QTime(hour, 0), zone_); }
+    QDateTime on(int day, int hour = 12) const {
+        return QDateTime(QDate(2024, 5, day), QTime(hour, 0), zone_);
+    }
     EconomyLanguageStateRow state(const EconomyScope& s) { return await(dao().languageState(s)); }
     EconomyLanguageStateRow state() { return state(scope_); }
-    EconomyLanguageStateRow expected(std::int64_t owned, std::int64_t equipped, std::optional<std::string> since,
+    EconomyLanguageStateRow expected(std::int64_t owned, std::int64_t equipped,
+                                     std::optional<std::string> since,
                                      std::optional<std::string> frame = std::nullopt) const {
         return {scope_.accountId, scope_.workspaceId, scope_.l2Code, owned, equipped, since, frame};
     }
@@ -113,7 +116,8 @@ TEST_F(EconomyTest, SinceDayIsTheLearnersLocalDay) {
     const struct {
         const char* zone;
         const char* day;
-    } cases[] = {{"America/New_York", "2024-03-11"}, {"Pacific/Honolulu", "2024-03-10"}, {"Asia/Tokyo", "2024-03-11"}};
+    } cases[] = {
+        {"America/New_York", "2024-03-11"}, {"Pacific/Honolulu", "2024-03-10"}, {"Asia/Tokyo", "2024-03-11"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
@@ -218,8 +222,9 @@ TEST_F(EconomyTest, FramesAndProtectedDaysByWorkspace) {
 
 TEST_F(EconomyTest, AnUnreadableStoredStateReadsAsTheZeroState) {
     await(db_->run<void>([](Connection& c) {
-        c.execute("INSERT INTO economy_language_state(sync_id, account_id, workspace_id, l2_code, shields_owned,"
-                  " created_at, updated_at) VALUES ('x', 'acc', 'fr-fr', 'fr-FR', 'lots', 1, 1)");
+        c.execute(
+            "INSERT INTO economy_language_state(sync_id, account_id, workspace_id, l2_code, shields_owned,"
+            " created_at, updated_at) VALUES ('x', 'acc', 'fr-fr', 'fr-FR', 'lots', 1, 1)");
     }));
     EXPECT_EQ(state(), expected(0, 0, std::nullopt));
     // A write does not build on it: it fails and leaves the row as it was.

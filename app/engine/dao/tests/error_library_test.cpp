@@ -19,24 +19,27 @@ class ErrorLibraryTest : public DaoTest {
         };
         s.phonemize = [this](const std::string& token, const std::string&) {
             ++calls_;
-            if (token == "fail") return QtFuture::makeExceptionalFuture<std::vector<std::string>>(
-                std::make_exception_ptr(std::runtime_error("engine down")));
+            if (token == "fail")
+                return QtFuture::makeExceptionalFuture<std::vector<std::string>>(
+                    std::make_exception_ptr(std::runtime_error("engine down")));
             if (token == "blank") return QtFuture::makeReadyFuture(std::vector<std::string>{"  ", ""});
             return QtFuture::makeReadyFuture(std::vector<std::string>{" ", " B "});
         };
         return s;
     }
     // One stale accent entry as an older notation left it.
-    void addRow(std::int64_t id, const std::string& token, const std::string& expected, std::int64_t createdAt,
-                std::int64_t count = 1, const std::string& l2 = "fr-FR", const std::string& stamp = "v1") {
+    void addRow(std::int64_t id, const std::string& token, const std::string& expected,
+                std::int64_t createdAt, std::int64_t count = 1, const std::string& l2 = "fr-FR",
+                const std::string& stamp = "v1") {
         const std::string details = ordered_json{{"expected_ipa", expected}, {"actual_ipa", "X"}}.dump();
         await(db_->run<void>([=](Connection& c) {
-            c.execute("INSERT INTO error_entries(id, sync_id, kind, token, severity, summary, details, count,"
-                      " time_bucket, created_at, updated_at, workspace_id, l2_code, target_notation_stamp)"
-                      " VALUES (?, ?, 'accent', ?, 'low', ?, ?, ?, 7, ?, ?, 'fr-fr', ?, ?)",
-                      {SqlValue(id), SqlValue("s" + std::to_string(id)), SqlValue(token),
-                       SqlValue(expected + " \u2192 X"), SqlValue(details), SqlValue(count), SqlValue(createdAt),
-                       SqlValue(createdAt), SqlValue(l2), SqlValue(stamp)});
+            c.execute(
+                "INSERT INTO error_entries(id, sync_id, kind, token, severity, summary, details, count,"
+                " time_bucket, created_at, updated_at, workspace_id, l2_code, target_notation_stamp)"
+                " VALUES (?, ?, 'accent', ?, 'low', ?, ?, ?, 7, ?, ?, 'fr-fr', ?, ?)",
+                {SqlValue(id), SqlValue("s" + std::to_string(id)), SqlValue(token),
+                 SqlValue(expected + " \u2192 X"), SqlValue(details), SqlValue(count), SqlValue(createdAt),
+                 SqlValue(createdAt), SqlValue(l2), SqlValue(stamp)});
         }));
     }
     std::shared_ptr<ErrorLibrary> open() { return await(ErrorLibrary::openOn(db_, services())); }
@@ -45,7 +48,7 @@ class ErrorLibraryTest : public DaoTest {
 
 TEST_F(ErrorLibraryTest, StaleRowsThatReKeyAlikeMergeIntoTheNewestAndRenamePersonalWords) {
     addRow(1, "hello", "A", 100, 2);
-    addRow(2, "hello", "C", 100, 3);  // same created_at: the higher id survives
+    addRow(2, "hello", "C", 100, 3);          // same created_at: the higher id survives
     addRow(3, "other", "A", 50, 1, "xx-XX");  // unknown language: never re-keyed
     const std::string prefKey = personalTrainingWordsPreferenceKey("fr-fr", "fr-FR");
     await(db_->prefsDao().setAppPreference(prefKey, ordered_json{aggregateMarkKey("hello", "A"), 5, "z"}));
@@ -120,7 +123,8 @@ TEST_F(ErrorLibraryTest, PersonalTrainingWordsSurviveOverlappingChanges) {
     EXPECT_EQ(await(library->personalTrainingWordKeys("fr-FR", "fr-fr")),
               (std::set<std::string>{aggregateMarkKey("a-word", "a"), aggregateMarkKey("b-word", "b")}));
     await(library->setPersonalTrainingWord(false, "a", "fr-FR", "a-word", "fr-fr"));
-    const auto stored = await(library->queryAppPreference(personalTrainingWordsPreferenceKey("fr-fr", "fr-FR")));
+    const auto stored =
+        await(library->queryAppPreference(personalTrainingWordsPreferenceKey("fr-fr", "fr-FR")));
     EXPECT_EQ(stored->value, ordered_json{aggregateMarkKey("b-word", "b")});
     await(library->close());
 }

@@ -38,7 +38,8 @@ TEST(WorkspaceKeys, AggregateKeysAndPersonalWordKeys) {
     EXPECT_EQ(aggregateMarkKey("a", ""), std::string("a\0", 2));
     EXPECT_EQ(aggregateMarkKey("hi", "haɪ"), std::string("hi\0haɪ", 7));
     EXPECT_EQ(personalTrainingWordsPreferenceKey("fr-fr", "fr-FR"), "training.personal_words.v1:fr-fr:fr-FR");
-    EXPECT_EQ(personalTrainingWordsPreferenceKey("a b:c", "é(!)"), "training.personal_words.v1:a%20b%3Ac:%C3%A9(!)");
+    EXPECT_EQ(personalTrainingWordsPreferenceKey("a b:c", "é(!)"),
+              "training.personal_words.v1:a%20b%3Ac:%C3%A9(!)");
 }
 
 }  // namespace

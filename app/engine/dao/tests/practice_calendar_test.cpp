@@ -42,7 +42,8 @@ TEST(PracticeCalendar, LocalDaysFollowTheZoneAndItsClockChanges) {
         EXPECT_EQ(localIsoDay(local(zone, zd.day.year(), zd.day.month(), zd.day.day(), 23, 30), zone),
                   isoDay(zd.day))
             << zd.zone;
-        EXPECT_EQ(isoDay(addLocalCalendarDays(noon, -3, zone).toTimeZone(zone).date()), isoDay(zd.day.addDays(-3)));
+        EXPECT_EQ(isoDay(addLocalCalendarDays(noon, -3, zone).toTimeZone(zone).date()),
+                  isoDay(zd.day.addDays(-3)));
     }
     EXPECT_EQ(isoDay(QDate(7, 3, 1)), "0007-03-01");
 }
@@ -54,7 +55,8 @@ TEST(PracticeCalendar, StreaksCountPractisedDaysAndSkipProtectedOnes) {
     EXPECT_EQ(streakFromPracticeAndProtected(practised, lateToday, {}, zone), 2);
     EXPECT_EQ(streakFromPracticeAndProtected(practised, lateToday, {"2024-03-08"}, zone), 4);
     // Today not practised yet: the streak up to yesterday still stands.
-    EXPECT_EQ(streakFromPracticeAndProtected(practised, local(zone, 2024, 3, 11, 9), {"2024-03-08"}, zone), 4);
+    EXPECT_EQ(streakFromPracticeAndProtected(practised, local(zone, 2024, 3, 11, 9), {"2024-03-08"}, zone),
+              4);
     EXPECT_EQ(streakFromPracticeAndProtected(practised, local(zone, 2024, 3, 13, 9), {}, zone), 0);
     // The same instant in Kolkata is already 11 March, which has no practice.
     EXPECT_EQ(streakFromPracticeAndProtected({"2024-03-11"}, lateToday, {}, zoneNamed("Asia/Kolkata")), 1);
@@ -78,11 +80,12 @@ TEST_F(RecordingSecondsTest, TodayIsTheLocalDayWithoutDeletedTakes) {
         const QDate d = zd.day;
         add(localMidnight(d, zone), 10.2);  // the first moment of the day (01:00 where clocks skip midnight)
         add(QDateTime(d, QTime(23, 59), zone), 5);
-        add(QDateTime(d.addDays(1), QTime(0, 30), zone), 100);   // tomorrow, inside start + 24 h on a 23 h day
+        add(QDateTime(d.addDays(1), QTime(0, 30), zone), 100);  // tomorrow, inside start + 24 h on a 23 h day
         add(QDateTime(d.addDays(-1), QTime(23, 59), zone), 100);  // yesterday
         const Capture gone = add(QDateTime(d, QTime(12, 0), zone), 1000);
         ASSERT_TRUE(await(db_->capturesDao().deleteCapture(gone)));
-        EXPECT_EQ(await(db_->capturesDao().queryTodayRecordingSeconds(QDateTime(d, QTime(15, 0), zone), zone)), 16);
+        EXPECT_EQ(
+            await(db_->capturesDao().queryTodayRecordingSeconds(QDateTime(d, QTime(15, 0), zone), zone)), 16);
     }
 }
 

@@ -15,13 +15,16 @@ using UsageTest = DaoTest;
 TEST_F(PrefsTest, WritesReplaceTheRowWholeUnderItsStableId) {
     PrefsDao& prefs = db_->prefsDao();
     await(prefs.setAppPreference("k", ordered_json{1, 2}, 100));
-    await(db_->run<void>([](Connection& c) { c.execute("UPDATE app_preferences SET deleted_at = 5, synced_at = 6"); }));
+    await(db_->run<void>(
+        [](Connection& c) { c.execute("UPDATE app_preferences SET deleted_at = 5, synced_at = 6"); }));
     await(prefs.setAppPreference("k", ordered_json("v")));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM app_preferences"), 1);
     EXPECT_EQ(scalar("SELECT created_at FROM app_preferences"), now_);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM app_preferences WHERE deleted_at IS NULL AND synced_at IS NULL"), 1);
-    auto id = await(db_->run<std::string>(
-        [](Connection& c) { return std::get<std::string>(c.select("SELECT sync_id FROM app_preferences")[0].values()[0]); }));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM app_preferences WHERE deleted_at IS NULL AND synced_at IS NULL"),
+              1);
+    auto id = await(db_->run<std::string>([](Connection& c) {
+        return std::get<std::string>(c.select("SELECT sync_id FROM app_preferences")[0].values()[0]);
+    }));
     EXPECT_EQ(id, stableSyncId("preference:k"));
     const auto row = await(prefs.queryAppPreference("k"));
     ASSERT_TRUE(row);
@@ -31,8 +34,9 @@ TEST_F(PrefsTest, WritesReplaceTheRowWholeUnderItsStableId) {
 
 TEST_F(PrefsTest, UndecodableValuesReadAsNoValue) {
     await(db_->run<void>([](Connection& c) {
-        c.execute("INSERT INTO app_preferences(key, sync_id, value_json, created_at, updated_at)"
-                  " VALUES ('b', 's1', '{oops', 1, 1), ('a', 's2', 'true', 1, 1)");
+        c.execute(
+            "INSERT INTO app_preferences(key, sync_id, value_json, created_at, updated_at)"
+            " VALUES ('b', 's1', '{oops', 1, 1), ('a', 's2', 'true', 1, 1)");
     }));
     const auto all = await(db_->prefsDao().queryAppPreferences());
     ASSERT_EQ(all.size(), 2u);
@@ -44,8 +48,9 @@ TEST_F(PrefsTest, LiveActivityPrefixMatchesAnUnderscoreOnly) {
     PrefsDao& prefs = db_->prefsDao();
     for (const char* key : {"learner_activity.x", "learnerXactivity.y", "learner_activity.gone", "other"})
         await(prefs.setAppPreference(key, ordered_json(1)));
-    await(db_->run<void>(
-        [](Connection& c) { c.execute("UPDATE app_preferences SET deleted_at = 1 WHERE key = 'learner_activity.gone'"); }));
+    await(db_->run<void>([](Connection& c) {
+        c.execute("UPDATE app_preferences SET deleted_at = 1 WHERE key = 'learner_activity.gone'");
+    }));
     const auto live = await(prefs.queryLiveAppPreferences());
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live.begin()->first, "learner_activity.x");
@@ -54,10 +59,11 @@ TEST_F(PrefsTest, LiveActivityPrefixMatchesAnUnderscoreOnly) {
 TEST_F(UsageTest, WindowsAndUploadBatchesDrainOldestFirst) {
     UsageDao& usage = db_->usageDao();
     for (int i = 0; i < 250; ++i)
-        await(usage.insertUsageEvent("1.0", QDateTime::fromMSecsSinceEpoch(1000 + i, Qt::UTC), "tap",
-                                     i % 2 ? std::optional<ordered_json>(ordered_json{{"i", i}}) : std::nullopt));
-    const auto recent = await(usage.queryUsageEvents(QDateTime::fromMSecsSinceEpoch(1240, Qt::UTC),
-                                                     std::chrono::milliseconds(0)));
+        await(usage.insertUsageEvent(
+            "1.0", QDateTime::fromMSecsSinceEpoch(1000 + i, Qt::UTC), "tap",
+            i % 2 ? std::optional<ordered_json>(ordered_json{{"i", i}}) : std::nullopt));
+    const auto recent = await(
+        usage.queryUsageEvents(QDateTime::fromMSecsSinceEpoch(1240, Qt::UTC), std::chrono::milliseconds(0)));
     ASSERT_EQ(recent.size(), 10u);
     EXPECT_EQ(recent.front().at.toMSecsSinceEpoch(), 1249);
     EXPECT_EQ(recent.front().payload, (JsonObject{{"i", 249}}));
@@ -76,18 +82,24 @@ TEST_F(UsageTest, WindowsAndUploadBatchesDrainOldestFirst) {
 // A payload synced in from elsewhere that is not an object must not fail every read of the log.
 TEST_F(UsageTest, MalformedPayloadRowsAreSkipped) {
     UsageDao& usage = db_->usageDao();
-    await(usage.insertUsageEvent("1.0", QDateTime::fromMSecsSinceEpoch(10, Qt::UTC), "good", ordered_json::object()));
+    await(usage.insertUsageEvent("1.0", QDateTime::fromMSecsSinceEpoch(10, Qt::UTC), "good",
+                                 ordered_json::object()));
     await(db_->run<void>([](Connection& c) {
-        c.execute("INSERT INTO usage_events(sync_id, event_kind, at, app_version, payload_json, created_at, updated_at)"
-                  " VALUES ('x1', 'array', 5, '1', '[1]', 5, 5), ('x2', 'broken', 6, '1', '{', 6, 6)");
+        c.execute(
+            "INSERT INTO usage_events(sync_id, event_kind, at, app_version, payload_json, created_at, "
+            "updated_at)"
+            " VALUES ('x1', 'array', 5, '1', '[1]', 5, 5), ('x2', 'broken', 6, '1', '{', 6, 6)");
     }));
     const auto unsynced = await(usage.queryUnsyncedUsageEvents());
     ASSERT_EQ(unsynced.size(), 1u);
     EXPECT_EQ(unsynced[0].eventKind, "good");
     EXPECT_EQ(await(usage.queryUsageEvents(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC),
-                                           std::chrono::milliseconds(0))).size(), 1u);
-    EXPECT_THROW(await(usage.insertUsageEvent("1", QDateTime::currentDateTimeUtc(), "k", ordered_json::array())),
-                 std::invalid_argument);
+                                           std::chrono::milliseconds(0)))
+                  .size(),
+              1u);
+    EXPECT_THROW(
+        await(usage.insertUsageEvent("1", QDateTime::currentDateTimeUtc(), "k", ordered_json::array())),
+        std::invalid_argument);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "engine/dao/error_library.hpp"
-#include "engine/takes/stored_timeline.hpp"
 #include "engine/dao/sync_ids.hpp"
 #include "engine/dao/workspace_keys.hpp"
+#include "engine/takes/stored_timeline.hpp"
 #include "practice_fixture.hpp"
 
 namespace tarvello::app::testing {

@@ -26,10 +26,13 @@ class LedgerTest : public DaoTest {
                 .workspaceId = std::string("fr-fr")};
     }
     bool grant(const LedgerEntry& e) { return await(dao().insertGrant(e)); }
-    std::int64_t balance(const std::string& account = "acc") { return await(dao().accountCrystalBalance(account)); }
+    std::int64_t balance(const std::string& account = "acc") {
+        return await(dao().accountCrystalBalance(account));
+    }
     void softDelete(const std::string& event) {
         await(db_->run<void>([event](Connection& c) {
-            c.execute("UPDATE reward_transactions SET deleted_at = 1 WHERE source_event_id = ?", {SqlValue(event)});
+            c.execute("UPDATE reward_transactions SET deleted_at = 1 WHERE source_event_id = ?",
+                      {SqlValue(event)});
         }));
     }
 };
@@ -39,8 +42,8 @@ TEST_F(LedgerTest, AmountsBelowOneFailEveryInsertAndWriteNothing) {
         const char* path;
         std::int64_t amount;
         const char* message;
-    } cases[] = {{"grant", 0, "positive"},      {"grant", -2, "positive"},
-                 {"grantIfNone", 0, "positive"}, {"spend", 0, "positive magnitude"},
+    } cases[] = {{"grant", 0, "positive"},           {"grant", -2, "positive"},
+                 {"grantIfNone", 0, "positive"},     {"spend", 0, "positive magnitude"},
                  {"stake", 0, "positive magnitude"}, {"purchase", 0, "positive magnitude"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -131,11 +134,12 @@ TEST_F(LedgerTest, APurchaseNeedsTheWholePriceAndLandsOnce) {
 
     // Cosmetics owned: spends of cosmetics with an id.
     await(db_->run<void>([](Connection& c) {
-        c.execute("INSERT INTO reward_transactions(sync_id, reward_transaction_id, account_id, l2_code,"
-                  " economy_version, asset_id, amount, reason, source_event_id, source_type, source_id,"
-                  " created_at, updated_at) VALUES"
-                  " ('s1', 's1', 'acc', 'fr-FR', 1, 'crystal', -1, 'x', 'e1', 'cosmetic', '', 1, 1),"
-                  " ('s2', 's2', 'acc', 'fr-FR', 1, 'crystal', 1, 'x', 'e2', 'cosmetic', 'refund', 1, 1)");
+        c.execute(
+            "INSERT INTO reward_transactions(sync_id, reward_transaction_id, account_id, l2_code,"
+            " economy_version, asset_id, amount, reason, source_event_id, source_type, source_id,"
+            " created_at, updated_at) VALUES"
+            " ('s1', 's1', 'acc', 'fr-FR', 1, 'crystal', -1, 'x', 'e1', 'cosmetic', '', 1, 1),"
+            " ('s2', 's2', 'acc', 'fr-FR', 1, 'crystal', 1, 'x', 'e2', 'cosmetic', 'refund', 1, 1)");
     }));
     EXPECT_EQ(await(dao().ownedCosmeticIds("acc")), (std::set<std::string>{"frame_ember"}));
     EXPECT_EQ(balance("nobody"), 0);
@@ -180,10 +184,11 @@ TEST_F(LedgerTest, ListsAndSumsByScope) {
 TEST_F(LedgerTest, AMalformedLineIsLeftOutOfListsAndBalances) {
     ASSERT_TRUE(grant(entry(2, "good")));
     await(db_->run<void>([](Connection& c) {
-        c.execute("INSERT INTO reward_transactions(sync_id, reward_transaction_id, account_id, workspace_id,"
-                  " l2_code, economy_version, asset_id, amount, reason, source_event_id, source_type, source_id,"
-                  " created_at, updated_at) VALUES ('s', 's', 'acc', 'fr-fr', 'fr-FR', 1, 'crystal', 'many', 'x',"
-                  " 'bad', 'lesson', 'l', 1, 1)");
+        c.execute(
+            "INSERT INTO reward_transactions(sync_id, reward_transaction_id, account_id, workspace_id,"
+            " l2_code, economy_version, asset_id, amount, reason, source_event_id, source_type, source_id,"
+            " created_at, updated_at) VALUES ('s', 's', 'acc', 'fr-fr', 'fr-FR', 1, 'crystal', 'many', 'x',"
+            " 'bad', 'lesson', 'l', 1, 1)");
     }));
     EXPECT_EQ(await(dao().transactions("fr-FR", std::string("fr-fr"))).size(), 1u);
     EXPECT_EQ(await(dao().balances("fr-FR", std::string("fr-fr"))),
@@ -200,10 +205,12 @@ TEST_F(LedgerTest, TheDailyCrystalComesOncePerLocalDay) {
         QDateTime notBlocking;  // one just outside it
     } cases[] = {
         // 25 hours long: 23:30 is past 24 hours after midnight.
-        {"Europe/Berlin", QDate(2024, 10, 27), QDateTime(QDate(2024, 10, 27), QTime(23, 30), QTimeZone("Europe/Berlin")),
+        {"Europe/Berlin", QDate(2024, 10, 27),
+         QDateTime(QDate(2024, 10, 27), QTime(23, 30), QTimeZone("Europe/Berlin")),
          QDateTime(QDate(2024, 10, 28), QTime(0, 30), QTimeZone("Europe/Berlin"))},
         // 23 hours long: 00:30 of the next day is within 24 hours of midnight.
-        {"Europe/Berlin", QDate(2024, 3, 31), QDateTime(QDate(2024, 3, 31), QTime(12, 0), QTimeZone("Europe/Berlin")),
+        {"Europe/Berlin", QDate(2024, 3, 31),
+         QDateTime(QDate(2024, 3, 31), QTime(12, 0), QTimeZone("Europe/Berlin")),
          QDateTime(QDate(2024, 4, 1), QTime(0, 30), QTimeZone("Europe/Berlin"))},
         // Clocks jump from midnight to one o'clock: the day starts at the jump.
         {"America/Santiago", QDate(2024, 9, 8),
@@ -226,9 +233,10 @@ TEST_F(LedgerTest, TheDailyCrystalComesOncePerLocalDay) {
         ASSERT_TRUE(grant(crystal(c.notBlocking, account + "-outside")));
         EXPECT_TRUE(await(dao().insertDailyCrystalGrant(crystal(c.blocking, ""), day)));
         EXPECT_FALSE(await(dao().insertDailyCrystalGrant(crystal(c.blocking, ""), day)));
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM reward_transactions WHERE source_event_id = 'daily_goal_crystal:" +
-                         account + ":" + day + "'"),
-                  1);
+        EXPECT_EQ(
+            scalar("SELECT COUNT(*) FROM reward_transactions WHERE source_event_id = 'daily_goal_crystal:" +
+                   account + ":" + day + "'"),
+            1);
 
         // A same-reason crystal earlier that day blocks it on a fresh account.
         const std::string fresh = account + "-fresh";

@@ -36,7 +36,8 @@ class WorkoutPlansTest : public DaoTest {
 
 TEST_F(WorkoutPlansTest, APlanIsReadyThenInProgressThenCompleted) {
     const std::int64_t id = insert("2024-05-01");
-    const WorkoutPlanRow fresh{id, "2024-05-01", "fr-fr", "fr-FR", WorkoutPlanStatus::ready, R"({"blocks":[]})", {}, 0};
+    const WorkoutPlanRow fresh{
+        id, "2024-05-01", "fr-fr", "fr-FR", WorkoutPlanStatus::ready, R"({"blocks":[]})", {}, 0};
     EXPECT_EQ(forDay("2024-05-01"), fresh);
     EXPECT_EQ(await(dao().planById(id)), fresh);
 
@@ -113,7 +114,7 @@ TEST_F(WorkoutPlansTest, StoredTextsReadTolerantly) {
 
 TEST_F(WorkoutPlansTest, ADayKeepsOneRowWhenItsPlanIsReplaced) {
     const std::int64_t id = insert("2024-05-01");
-    EXPECT_THROW(insert("2024-05-01"), SqliteError);  // the day's plan is live
+    EXPECT_THROW(insert("2024-05-01"), SqliteError);            // the day's plan is live
     EXPECT_NE(insert("2024-05-01", std::string("de-de")), id);  // another workspace, another plan
 
     for (const char* retire : {"UPDATE workout_plans SET status = 'abandoned' WHERE id = ",
@@ -122,8 +123,8 @@ TEST_F(WorkoutPlansTest, ADayKeepsOneRowWhenItsPlanIsReplaced) {
         await(dao().updateProgress(30, {"x"}, at(1), id));
         sql(retire + std::to_string(id));
         EXPECT_EQ(insert("2024-05-01", std::string("fr-fr"), 20), id);
-        const WorkoutPlanRow fresh{id, "2024-05-01", "fr-fr", "fr-FR", WorkoutPlanStatus::ready, R"({"blocks":[]})",
-                                   {}, 0};
+        const WorkoutPlanRow fresh{
+            id, "2024-05-01", "fr-fr", "fr-FR", WorkoutPlanStatus::ready, R"({"blocks":[]})", {}, 0};
         EXPECT_EQ(forDay("2024-05-01"), fresh);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM workout_plans WHERE id = " + std::to_string(id) +
                          " AND started_at IS NULL AND deleted_at IS NULL AND created_at = " +
@@ -143,7 +144,8 @@ TEST_F(WorkoutPlansTest, CompletedDaysAreJudgedByCreationWithinTheWindow) {
     await(dao().updateProgress(5, {}, at(0), open));
     ErrorLibrary library(db_);
     EXPECT_EQ(await(library.queryCompletedWorkoutDays(1)), (std::set<std::string>{"2024-05-01"}));
-    EXPECT_EQ(await(library.queryCompletedWorkoutDays(2)), (std::set<std::string>{"2024-05-01", "2024-04-29"}));
+    EXPECT_EQ(await(library.queryCompletedWorkoutDays(2)),
+              (std::set<std::string>{"2024-05-01", "2024-04-29"}));
     EXPECT_EQ(await(library.queryWorkoutPlanForDay("2024-05-02", std::string("fr-fr")))->activeSeconds, 5);
 }
 

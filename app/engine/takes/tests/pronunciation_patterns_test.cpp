@@ -14,10 +14,14 @@ TEST(PronunciationPattern, FamilyFollowsTheMinedPhone) {
     };
     // Multi-byte and two-symbol phones show the phone reaches the family table intact.
     const Case cases[] = {
-        {"θ", PhonemeFamily::dentalFricatives}, {"tʃ", PhonemeFamily::sibilants},
-        {"ɝ", PhonemeFamily::rRhoticVowels},    {"iː", PhonemeFamily::vowelLength},
-        {"g", PhonemeFamily::finalConsonants},  {"like", PhonemeFamily::paceFiller},
-        {"ɡ", PhonemeFamily::other},            {"", PhonemeFamily::other},
+        {"θ", PhonemeFamily::dentalFricatives},
+        {"tʃ", PhonemeFamily::sibilants},
+        {"ɝ", PhonemeFamily::rRhoticVowels},
+        {"iː", PhonemeFamily::vowelLength},
+        {"g", PhonemeFamily::finalConsonants},
+        {"like", PhonemeFamily::paceFiller},
+        {"ɡ", PhonemeFamily::other},
+        {"", PhonemeFamily::other},
     };
     for (const auto& c : cases) {
         PronunciationPattern p;

@@ -7,8 +7,8 @@ namespace tarvello::app {
 namespace {
 
 TEST(TakeEnums, CaptureModeRoundTripsAndUnknownTextsFallBack) {
-    for (CaptureMode m : {CaptureMode::freeSpeech, CaptureMode::scriptReading, CaptureMode::overlay,
-                          CaptureMode::drill})
+    for (CaptureMode m :
+         {CaptureMode::freeSpeech, CaptureMode::scriptReading, CaptureMode::overlay, CaptureMode::drill})
         EXPECT_EQ(captureModeFromWire(std::string(wireText(m))), m);
     EXPECT_EQ(wireText(CaptureMode::scriptReading), "script_reading");
     EXPECT_EQ(captureModeFromWire(std::string("Drill")), CaptureMode::freeSpeech);

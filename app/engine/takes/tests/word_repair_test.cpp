@@ -35,13 +35,17 @@ TEST(BestRepairTake, PicksPassedOverFailedThenHigherScoreThenEarlier) {
         std::optional<std::int64_t> best;
     };
     const std::vector<Case> cases = {
-        {"passed beats a higher failed; tie keeps first", {{S::failed, 95}, {S::passed, 70}, {S::passed, 70}}, 1},
+        {"passed beats a higher failed; tie keeps first",
+         {{S::failed, 95}, {S::passed, 70}, {S::passed, 70}},
+         1},
         {"failed never replaces passed", {{S::passed, 40}, {S::failed, 99}}, 0},
         {"higher passed replaces", {{S::passed, 70}, {S::passed, 90}, {S::passed, 85}}, 1},
         {"higher failed replaces", {{S::failed, 50}, {S::failed, 60}}, 1},
         {"equal failed keeps first", {{S::failed, 60}, {S::failed, 60}}, 0},
         {"unscored passed is ignored", {{S::passed, std::nullopt}, {S::failed, 40}}, 1},
-        {"scored skipped and unscored are ignored", {{S::skipped, 100}, {S::unscored, 100}, {S::failed, 10}}, 2},
+        {"scored skipped and unscored are ignored",
+         {{S::skipped, 100}, {S::unscored, 100}, {S::failed, 10}},
+         2},
         {"nothing decided", {{S::skipped, std::nullopt}, {S::unscored, std::nullopt}}, std::nullopt},
         {"no attempts", {}, std::nullopt},
     };

@@ -23,9 +23,9 @@ struct EspeakCase {
 
 }  // namespace
 
-TEST(IpaDisplayWithEspeak, RealFormsProjectToTheLearnerNotation)
-{
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) << "espeak-ng is a build dependency";
+TEST(IpaDisplayWithEspeak, RealFormsProjectToTheLearnerNotation) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty())
+        << "espeak-ng is a build dependency";
     const EspeakCase cases[] = {
         // English: script g, flap, length marks of GA r-coloured vowels
         {"en-us", "good", "en-US", "ɡˈʊd", "gˈʊd"},

@@ -4,8 +4,7 @@
 
 using namespace tarvello::app;
 
-TEST(IpaVowels, FirstCodePointDecides)
-{
+TEST(IpaVowels, FirstCodePointDecides) {
     EXPECT_TRUE(isIpaVowelSymbol(QStringLiteral("ʏ")));
     EXPECT_FALSE(isIpaVowelSymbol(QStringLiteral("ʎ")));
     EXPECT_TRUE(isIpaVowelSymbol(QStringLiteral("ᵻ")));

@@ -4,8 +4,7 @@
 
 using namespace tarvello::app;
 
-TEST(BaseLanguageCode, SplitsAtHyphenOrUnderscoreAndFallsBackForBlanks)
-{
+TEST(BaseLanguageCode, SplitsAtHyphenOrUnderscoreAndFallsBackForBlanks) {
     EXPECT_EQ(baseLanguageCode(QStringLiteral("pt_BR"), QString()), QStringLiteral("pt"));
     EXPECT_EQ(baseLanguageCode(QStringLiteral(" ZH-Hans-CN "), QString()), QStringLiteral("zh"));
     EXPECT_EQ(baseLanguageCode(QStringLiteral("   "), QStringLiteral("en")), QStringLiteral("en"));

@@ -23,7 +23,8 @@ InputDeviceInfo device(const QString& uid, const QString& name, std::optional<st
 
 std::vector<float> sine(std::size_t frames, double rate, double hz, double amplitude) {
     std::vector<float> out(frames);
-    for (std::size_t i = 0; i < frames; ++i) out[i] = float(amplitude * std::sin(2 * M_PI * hz * double(i) / rate));
+    for (std::size_t i = 0; i < frames; ++i)
+        out[i] = float(amplitude * std::sin(2 * M_PI * hz * double(i) / rate));
     return out;
 }
 
@@ -39,7 +40,7 @@ double rms(const std::vector<qint16>& s, std::size_t from, std::size_t to) {
     return to > from ? std::sqrt(sum / double(to - from)) / 32768.0 : 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(AudioInputDevices, TransportTypesFromPulseAudioProperties) {
     struct Case {
@@ -65,14 +66,20 @@ TEST(AudioInputDevices, TransportTypesFromPulseAudioProperties) {
 
 TEST(AudioInputDevices, ListSkipsOutputsAndRepeatsAndSortsByLabelWithoutCase) {
     InputDeviceSnapshot s;
-    s.devices = {device("u-zeta", "zeta", kTransportUsb), device("u-b1", "Bravo", kTransportUsb),
-                 device("u-speaker", "Aardvark speaker", kTransportBuiltIn), device("u-b2", "bravo", kTransportUsb),
-                 device("u-b1", "Bravo again", kTransportUsb), device("", "no uid", kTransportUsb),
-                 device("u-noname", "", kTransportUsb), device("u-alpha", "alpha", kTransportUsb)};
+    s.devices = {device("u-zeta", "zeta", kTransportUsb),
+                 device("u-b1", "Bravo", kTransportUsb),
+                 device("u-speaker", "Aardvark speaker", kTransportBuiltIn),
+                 device("u-b2", "bravo", kTransportUsb),
+                 device("u-b1", "Bravo again", kTransportUsb),
+                 device("", "no uid", kTransportUsb),
+                 device("u-noname", "", kTransportUsb),
+                 device("u-alpha", "alpha", kTransportUsb)};
     s.devices[2].hasInput = false;
     QStringList got;
-    for (const QVariant& v : AudioInputDevices::list(s)) got << v.toMap()["id"].toString() + "=" + v.toMap()["label"].toString();
-    EXPECT_EQ(got, QStringList({"u-alpha=alpha", "u-b1=Bravo", "u-b2=bravo", "u-noname=u-noname", "u-zeta=zeta"}));
+    for (const QVariant& v : AudioInputDevices::list(s))
+        got << v.toMap()["id"].toString() + "=" + v.toMap()["label"].toString();
+    EXPECT_EQ(got,
+              QStringList({"u-alpha=alpha", "u-b1=Bravo", "u-b2=bravo", "u-noname=u-noname", "u-zeta=zeta"}));
 }
 
 TEST(AudioInputDevices, ResolutionPrefersBuiltInOverAVirtualDefault) {
@@ -85,18 +92,18 @@ TEST(AudioInputDevices, ResolutionPrefersBuiltInOverAVirtualDefault) {
     EXPECT_TRUE(r.isSystemDefault);
     EXPECT_EQ(r.substitutedDefaultLabel, std::optional<QString>("Loopback"));
 
-    s.defaultUid = "usb"; // a physical default is taken as it is
+    s.defaultUid = "usb";  // a physical default is taken as it is
     r = resolveDevice(s, "");
     EXPECT_EQ(r.index, 0u);
     EXPECT_FALSE(r.substitutedDefaultLabel);
 
-    r = resolveDevice(s, "virt"); // an asked-for device is never replaced
+    r = resolveDevice(s, "virt");  // an asked-for device is never replaced
     EXPECT_EQ(r.index, 1u);
     EXPECT_FALSE(r.isSystemDefault);
 
     s.devices.erase(s.devices.begin() + 2);
     s.devices.erase(s.devices.begin());
-    s.defaultUid = "virt"; // only virtual inputs: the default itself
+    s.defaultUid = "virt";  // only virtual inputs: the default itself
     r = resolveDevice(s, "");
     EXPECT_EQ(r.index, 0u);
     EXPECT_FALSE(r.substitutedDefaultLabel);
@@ -124,7 +131,7 @@ TEST(MonoDownmixer, SilentChannelsStayOutOfTheAverageUntilTheyCarrySignal) {
     EXPECT_EQ(mixer->mono(left, 2), std::vector<float>({0.5f, -0.5f}));
     const float both[] = {0.5f, 0.25f};
     EXPECT_EQ(mixer->mono(both, 1), std::vector<float>({0.375f}));
-    EXPECT_EQ(mixer->mono(left, 2), std::vector<float>({0.25f, -0.25f})); // channel 1 stays averaged in
+    EXPECT_EQ(mixer->mono(left, 2), std::vector<float>({0.25f, -0.25f}));  // channel 1 stays averaged in
     const float nan[] = {0.0f, 0.0f, 0.0f, std::nanf("")};
     auto fresh = MonoDownmixer::make(4);
     fresh->mono(nan, 1);
@@ -141,7 +148,7 @@ TEST(PcmResampler, ConvertsRateAndKeepsLevelAcrossChunks) {
         const auto chunk = samplesOf(r->convert(in.data() + at, 480));
         out.insert(out.end(), chunk.begin(), chunk.end());
     }
-    EXPECT_NEAR(double(out.size()), 16000, 500); // less the filter's delay
+    EXPECT_NEAR(double(out.size()), 16000, 500);  // less the filter's delay
     EXPECT_NEAR(rms(out, 2000, out.size()), 0.5 / std::sqrt(2.0), 0.01);
     const std::vector<float> silence(4800, 0.0f);
     for (qint16 s : samplesOf(r->convert(silence.data(), silence.size()))) (void)s;
@@ -178,12 +185,13 @@ int zeroCrossings(const std::vector<qint16>& s, std::size_t from, std::size_t to
     return n;
 }
 
-} // namespace
+}  // namespace
 
 TEST(InputDevicesOnPulseAudio, ListedSortedAndChangesAreAnnounced) {
     TV_REQUIRE_PULSE();
     AudioFixture f;
-    const QVariantList list = f.call(QuindleEnginePlugin::kEngineChannel, "listInputAudioDevices").value.toList();
+    const QVariantList list =
+        f.call(QuindleEnginePlugin::kEngineChannel, "listInputAudioDevices").value.toList();
     QStringList ids, labels;
     for (const QVariant& v : list) {
         ids << v.toMap()["id"].toString();
@@ -197,22 +205,27 @@ TEST(InputDevicesOnPulseAudio, ListedSortedAndChangesAreAnnounced) {
     });
     EXPECT_EQ(labels, sorted);
     const InputDeviceSnapshot snapshot = AudioInputDevices::snapshot();
-    for (const InputDeviceInfo& d : snapshot.devices) EXPECT_EQ(AudioInputDevices::transportTypeName(d), "virt") << d.uid.toStdString();
+    for (const InputDeviceInfo& d : snapshot.devices)
+        EXPECT_EQ(AudioInputDevices::transportTypeName(d), "virt") << d.uid.toStdString();
 
     int events = 0;
     bool allTrue = true;
-    channels::EventSubscription sub = channels::EventChannel(f.pair.app(), "com.orvandel.quindle.input_devices/events")
-                                          .listen({[&](const QVariant& v) {
-                                              ++events;
-                                              allTrue = allTrue && v == QVariant(true);
-                                          }});
+    channels::EventSubscription sub =
+        channels::EventChannel(f.pair.app(), "com.orvandel.quindle.input_devices/events")
+            .listen({[&](const QVariant& v) {
+                ++events;
+                allTrue = allTrue && v == QVariant(true);
+            }});
     spinFor(200);
     events = 0;
     bool ok = false;
-    const QString module = privatePulse()->pactl({"load-module", "module-null-source", "source_name=tv_extra"}, &ok).trimmed();
+    const QString module =
+        privatePulse()->pactl({"load-module", "module-null-source", "source_name=tv_extra"}, &ok).trimmed();
     ASSERT_TRUE(ok);
     EXPECT_TRUE(spinUntil([&] { return events > 0; }, 5000)) << "no event for a new source";
-    EXPECT_TRUE(spinUntil([&] { return AudioInputDevices::deviceIndex(AudioInputDevices::snapshot(), "tv_extra").has_value(); }));
+    EXPECT_TRUE(spinUntil([&] {
+        return AudioInputDevices::deviceIndex(AudioInputDevices::snapshot(), "tv_extra").has_value();
+    }));
     events = 0;
     privatePulse()->pactl({"unload-module", module}, &ok);
     EXPECT_TRUE(spinUntil([&] { return events > 0; }, 5000)) << "no event for a removed source";
@@ -220,7 +233,8 @@ TEST(InputDevicesOnPulseAudio, ListedSortedAndChangesAreAnnounced) {
     sub.cancel();
     spinFor(100);
     events = 0;
-    const QString again = privatePulse()->pactl({"load-module", "module-null-source", "source_name=tv_extra2"}, &ok).trimmed();
+    const QString again =
+        privatePulse()->pactl({"load-module", "module-null-source", "source_name=tv_extra2"}, &ok).trimmed();
     spinFor(500);
     EXPECT_EQ(events, 0) << "events after cancel";
     privatePulse()->pactl({"unload-module", again});
@@ -262,7 +276,7 @@ TEST(NativeAudioStream, SineSourceArrivesAs16kMonoPcm) {
     const int after = again.count;
     spinFor(300);
     EXPECT_EQ(again.count, after) << "chunks after stop";
-    EXPECT_EQ(f.control("stop").value, QVariant()); // stopping when nothing runs
+    EXPECT_EQ(f.control("stop").value, QVariant());  // stopping when nothing runs
 }
 
 TEST(NativeAudioStream, StartErrorsAndArgumentDefaults) {
@@ -270,7 +284,8 @@ TEST(NativeAudioStream, StartErrorsAndArgumentDefaults) {
     AudioFixture f;
     expectError(f.control("start", QVariantMap{{"device_id", "no-such-mic"}}), "AUDIO_STREAM_START_FAILED",
                 "Microphone device not found: no-such-mic.");
-    const channels::MethodResponse blank = f.control("start", QVariantMap{{"device_id", ""}, {"sample_rate", "fast"}});
+    const channels::MethodResponse blank =
+        f.control("start", QVariantMap{{"device_id", ""}, {"sample_rate", "fast"}});
     ASSERT_TRUE(blank.isSuccess());
     EXPECT_EQ(blank.value.toMap()["device_uid"], QVariant(PrivatePulse::kSine));
     EXPECT_TRUE(f.control("stop").isSuccess());
@@ -299,16 +314,17 @@ TEST(NativeAudioStream, TwoChannelSourceFoldsLiveChannelsToMono) {
             interleaved[2 * i] = tone[i];
             if (right) interleaved[2 * i + 1] = tone[i];
         }
-        fifo.write(reinterpret_cast<const char*>(interleaved.data()), qint64(interleaved.size() * sizeof(float)));
+        fifo.write(reinterpret_cast<const char*>(interleaved.data()),
+                   qint64(interleaved.size() * sizeof(float)));
     };
-    write(1.0, false); // the left channel only: full level
+    write(1.0, false);  // the left channel only: full level
     ASSERT_TRUE(spinUntil([&] { return chunks.pcm.size() >= 14000 * 2; }, 8000)) << chunks.pcm.size();
     const std::size_t phaseOne = std::size_t(chunks.pcm.size() / 2);
-    write(0.05, true); // the right channel carries signal once...
-    write(1.0, false); // ...so from now on the two are averaged
+    write(0.05, true);  // the right channel carries signal once...
+    write(1.0, false);  // ...so from now on the two are averaged
     ASSERT_TRUE(spinUntil([&] { return std::size_t(chunks.pcm.size() / 2) >= phaseOne + 14000; }, 8000));
     EXPECT_TRUE(f.control("stop").isSuccess());
-    EXPECT_GE(chunks.count, 2); // one event per device read, not one blob for the whole take
+    EXPECT_GE(chunks.count, 2);  // one event per device read, not one blob for the whole take
     const auto s = samplesOf(chunks.pcm);
     EXPECT_NEAR(rms(s, 2000, phaseOne - 1000), 0.354, 0.04);
     EXPECT_NEAR(rms(s, phaseOne + 3000, phaseOne + 13000), 0.177, 0.03);
@@ -329,5 +345,6 @@ TEST(InputDevicesOnPulseAudio, ListeningWithoutAServerIsRefused) {
     qputenv("PULSE_SERVER", saved);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code, "INPUT_DEVICE_LISTENER_FAILED");
-    EXPECT_TRUE(refused->message.startsWith("Could not observe audio device changes (OSStatus ")) << refused->message.toStdString();
+    EXPECT_TRUE(refused->message.startsWith("Could not observe audio device changes (OSStatus "))
+        << refused->message.toStdString();
 }

@@ -3,9 +3,9 @@
 #include "host/child_process.hpp"
 #include "private_servers.hpp"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace tarvello::host::testing {
 namespace {
@@ -13,12 +13,20 @@ std::unique_ptr<PrivateSessionBus> gBus;
 std::unique_ptr<PrivatePulse> gPulse;
 QString gBusProblem;
 QString gPulseProblem;
-} // namespace
-PrivateSessionBus* privateBus() { return gBus.get(); }
-PrivatePulse* privatePulse() { return gPulse.get(); }
-QString privateBusProblem() { return gBusProblem; }
-QString privatePulseProblem() { return gPulseProblem; }
-} // namespace tarvello::host::testing
+}  // namespace
+PrivateSessionBus* privateBus() {
+    return gBus.get();
+}
+PrivatePulse* privatePulse() {
+    return gPulse.get();
+}
+QString privateBusProblem() {
+    return gBusProblem;
+}
+QString privatePulseProblem() {
+    return gPulseProblem;
+}
+}  // namespace tarvello::host::testing
 
 int main(int argc, char** argv) {
     using namespace tarvello::host::testing;

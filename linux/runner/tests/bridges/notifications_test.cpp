@@ -28,10 +28,12 @@ struct Notified {
 class TestNotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    TestNotificationServer() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tv-test-notifications")) {
-        registered_ = bus_.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots) &&
-                      bus_.registerService("org.freedesktop.Notifications");
+  public:
+    TestNotificationServer()
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tv-test-notifications")) {
+        registered_ =
+            bus_.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots) &&
+            bus_.registerService("org.freedesktop.Notifications");
     }
     ~TestNotificationServer() override {
         bus_.unregisterService("org.freedesktop.Notifications");
@@ -40,7 +42,7 @@ public:
     bool registered() const { return registered_; }
     std::vector<Notified> calls;
 
-public slots:
+  public slots:
     uint Notify(const QString&, uint replacesId, const QString&, const QString& summary, const QString& body,
                 const QStringList&, const QVariantMap& hints, int) {
         Notified n{summary, body, replacesId, {}, hints.value("sound-name").toString()};
@@ -59,7 +61,7 @@ public slots:
     }
     QStringList GetCapabilities() { return {"body", "sound"}; }
 
-private:
+  private:
     QDBusConnection bus_;
     bool registered_ = false;
 };
@@ -82,7 +84,8 @@ struct NotificationsFixture : AppSide {
         auto& r = registry.registrarForPlugin("TarvelloNotificationsPlugin");
         plugin = &r.addPlugin(std::make_unique<TarvelloNotificationsPlugin>(storePath()));
         channels::MethodChannel(pair.host(), TarvelloNotificationsPlugin::kChannel)
-            .setMethodCallHandler([p = plugin](const channels::MethodCall& c, const channels::MethodResult& res) { p->handle(c, res); });
+            .setMethodCallHandler([p = plugin](const channels::MethodCall& c,
+                                               const channels::MethodResult& res) { p->handle(c, res); });
     }
     QString storePath() const { return dir.filePath("reminders.json"); }
     channels::MethodResponse notifications(const QString& method, const QVariant& args = {}) {
@@ -91,8 +94,15 @@ struct NotificationsFixture : AppSide {
 };
 
 QVariantMap once(const QString& id, const QDateTime& at) {
-    return {{"id", id}, {"title", "T " + id}, {"body", "B"}, {"year", at.date().year()}, {"month", at.date().month()},
-            {"day", at.date().day()}, {"hour", at.time().hour()}, {"minute", at.time().minute()}, {"second", at.time().second()}};
+    return {{"id", id},
+            {"title", "T " + id},
+            {"body", "B"},
+            {"year", at.date().year()},
+            {"month", at.date().month()},
+            {"day", at.date().day()},
+            {"hour", at.time().hour()},
+            {"minute", at.time().minute()},
+            {"second", at.time().second()}};
 }
 
 QStringList ids(const std::vector<Reminder>& rs) {
@@ -102,7 +112,7 @@ QStringList ids(const std::vector<Reminder>& rs) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Notifications, ArgumentErrorsNameTheMethod) {
     NotificationsFixture f;
@@ -120,7 +130,8 @@ TEST(Notifications, ArgumentErrorsNameTheMethod) {
         {"show", QVariantMap{{"id", "a"}, {"title", "t"}}, "show requires id, title, and body"},
         {"show", QVariant("not a map"), "show requires id, title, and body"},
         {"scheduleDaily", base, "scheduleDaily requires id, title, body, hour, minute"},
-        {"scheduleDaily", QVariantMap{{"id", "a"}, {"title", "t"}, {"body", "b"}, {"hour", 24}, {"minute", 0}},
+        {"scheduleDaily",
+         QVariantMap{{"id", "a"}, {"title", "t"}, {"body", "b"}, {"hour", 24}, {"minute", 0}},
          "scheduleDaily requires id, title, body, hour, minute"},
         {"scheduleOnce", noDay, "scheduleOnce requires id, title, body, and date components"},
         {"scheduleOnce", badMonth, "scheduleOnce requires id, title, body, and date components"},
@@ -142,26 +153,40 @@ TEST(Notifications, ShowSendsTitleBodySoundAndACappedPicture) {
     EXPECT_EQ(f.notifications("requestPermission").value, QVariant(true));
     EXPECT_EQ(f.notifications("permissionStatus").value, QVariant("authorized"));
 
-    EXPECT_EQ(f.notifications("show", QVariantMap{{"id", ""}, {"title", "Hi"}, {"body", "There"}, {"attachmentPng", png(64, 32)}}).value,
-              QVariant(true));
+    EXPECT_EQ(
+        f.notifications(
+             "show",
+             QVariantMap{{"id", ""}, {"title", "Hi"}, {"body", "There"}, {"attachmentPng", png(64, 32)}})
+            .value,
+        QVariant(true));
     QByteArray huge = png(8, 8);
     huge.append(QByteArray(TarvelloNotificationsPlugin::kMaxAttachmentBytes + 1 - huge.size(), '\0'));
     ASSERT_EQ(huge.size(), 1048577);
-    EXPECT_EQ(f.notifications("show", QVariantMap{{"id", "big"}, {"title", "Big"}, {"body", "b"}, {"attachmentPng", huge}}).value,
+    EXPECT_EQ(
+        f.notifications("show",
+                        QVariantMap{{"id", "big"}, {"title", "Big"}, {"body", "b"}, {"attachmentPng", huge}})
+            .value,
+        QVariant(true));
+    EXPECT_EQ(f.notifications(
+                   "show",
+                   QVariantMap{
+                       {"id", "wide"}, {"title", "Wide"}, {"body", "b"}, {"attachmentPng", png(2048, 1024)}})
+                  .value,
               QVariant(true));
-    EXPECT_EQ(f.notifications("show", QVariantMap{{"id", "wide"}, {"title", "Wide"}, {"body", "b"}, {"attachmentPng", png(2048, 1024)}}).value,
-              QVariant(true));
-    EXPECT_EQ(f.notifications("show", QVariantMap{{"id", ""}, {"title", "Again"}, {"body", "b"}, {"attachmentPng", "text"}}).value,
-              QVariant(true));
+    EXPECT_EQ(
+        f.notifications("show",
+                        QVariantMap{{"id", ""}, {"title", "Again"}, {"body", "b"}, {"attachmentPng", "text"}})
+            .value,
+        QVariant(true));
     ASSERT_EQ(server.calls.size(), 4u);
     EXPECT_EQ(server.calls[0].summary, "Hi");
     EXPECT_EQ(server.calls[0].body, "There");
     EXPECT_EQ(server.calls[0].image, QSize(64, 32));
     EXPECT_EQ(server.calls[0].soundName, "message-new-instant");
-    EXPECT_EQ(server.calls[1].image, QSize()); // over the cap: no picture, still shown
+    EXPECT_EQ(server.calls[1].image, QSize());  // over the cap: no picture, still shown
     EXPECT_EQ(server.calls[2].image, QSize(512, 256));
     EXPECT_EQ(server.calls[3].image, QSize());
-    EXPECT_EQ(server.calls[3].replacesId, 1u); // the same id replaces the earlier notification
+    EXPECT_EQ(server.calls[3].replacesId, 1u);  // the same id replaces the earlier notification
 }
 
 TEST(Notifications, OneOffReminderFiresAndCancelByPrefixKeepsOthers) {
@@ -174,12 +199,17 @@ TEST(Notifications, OneOffReminderFiresAndCancelByPrefixKeepsOthers) {
     EXPECT_EQ(f.notifications("scheduleOnce", once("fire.now", soon)).value, QVariant(true));
     for (const char* id : {"streak.1", "streak.2", "daily.streak.x", "other"})
         EXPECT_EQ(f.notifications("scheduleOnce", once(id, later)).value, QVariant(true));
-    EXPECT_EQ(f.notifications("scheduleDaily", QVariantMap{{"id", "streak.daily"}, {"title", "D"}, {"body", "b"}, {"hour", 9}, {"minute", 30}}).value,
-              QVariant(true));
+    EXPECT_EQ(
+        f.notifications(
+             "scheduleDaily",
+             QVariantMap{{"id", "streak.daily"}, {"title", "D"}, {"body", "b"}, {"hour", 9}, {"minute", 30}})
+            .value,
+        QVariant(true));
     EXPECT_EQ(f.notifications("cancelPrefix", QVariantMap{{"prefix", "streak."}}).value, QVariant(true));
     EXPECT_EQ(ids(f.plugin->scheduledReminders()), QStringList({"daily.streak.x", "fire.now", "other"}));
 
-    ASSERT_TRUE(spinUntil([&] { return !server.calls.empty(); }, 6000)) << "the one-off reminder did not fire";
+    ASSERT_TRUE(spinUntil([&] { return !server.calls.empty(); }, 6000))
+        << "the one-off reminder did not fire";
     EXPECT_EQ(server.calls[0].summary, "T fire.now");
     EXPECT_EQ(ids(f.plugin->scheduledReminders()), QStringList({"daily.streak.x", "other"}));
 
@@ -196,9 +226,13 @@ TEST(Notifications, WithoutANotificationServiceNothingIsGranted) {
     NotificationsFixture f;
     EXPECT_EQ(f.notifications("requestPermission").value, QVariant(false));
     EXPECT_EQ(f.notifications("permissionStatus").value, QVariant("denied"));
-    EXPECT_EQ(f.notifications("show", QVariantMap{{"id", "a"}, {"title", "t"}, {"body", "b"}}).value, QVariant(false));
-    EXPECT_EQ(f.notifications("scheduleDaily", QVariantMap{{"id", "a"}, {"title", "t"}, {"body", "b"}, {"hour", 8}, {"minute", 0}}).value,
+    EXPECT_EQ(f.notifications("show", QVariantMap{{"id", "a"}, {"title", "t"}, {"body", "b"}}).value,
               QVariant(false));
+    EXPECT_EQ(
+        f.notifications("scheduleDaily",
+                        QVariantMap{{"id", "a"}, {"title", "t"}, {"body", "b"}, {"hour", 8}, {"minute", 0}})
+            .value,
+        QVariant(false));
     EXPECT_TRUE(f.plugin->scheduledReminders().empty());
 }
 

@@ -65,7 +65,7 @@ std::unique_ptr<PrivatePulse> PrivatePulse::start(QString* why) {
     env.insert("HOME", dir);
     env.insert("PULSE_RUNTIME_PATH", dir + "/runtime");
     env.insert("PULSE_STATE_PATH", dir + "/state");
-    env.remove("DBUS_SESSION_BUS_ADDRESS"); // the daemon needs no bus; it must not find the tests' one
+    env.remove("DBUS_SESSION_BUS_ADDRESS");  // the daemon needs no bus; it must not find the tests' one
     pulse->daemon_.setProcessEnvironment(env);
     pulse->daemon_.setProcessChannelMode(QProcess::MergedChannels);
     pulse->daemon_.start(program, {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
@@ -104,4 +104,4 @@ QString PrivatePulse::pactl(const QStringList& args, bool* ok) const {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-} // namespace tarvello::host::testing
+}  // namespace tarvello::host::testing

@@ -11,20 +11,20 @@
 namespace tarvello::host::testing {
 
 class PrivateSessionBus {
-public:
+  public:
     // Null (with `why`) when dbus-daemon cannot run here.
     static std::unique_ptr<PrivateSessionBus> start(QString* why);
     ~PrivateSessionBus();
     QString address() const { return address_; }
 
-private:
+  private:
     QTemporaryDir dir_;
     QProcess daemon_;
     QString address_;
 };
 
 class PrivatePulse {
-public:
+  public:
     static constexpr const char* kSine = "tv_sine";
     static constexpr const char* kStereo = "tv_stereo";
     static constexpr const char* kSink = "tv_null";
@@ -37,7 +37,7 @@ public:
     // The FIFO the two-channel source reads interleaved float32 frames from.
     QString stereoFifo() const { return dir_.filePath("stereo.fifo"); }
 
-private:
+  private:
     QTemporaryDir dir_;
     QProcess daemon_;
 };
@@ -47,11 +47,12 @@ PrivatePulse* privatePulse();
 QString privateBusProblem();
 QString privatePulseProblem();
 
-} // namespace tarvello::host::testing
+}  // namespace tarvello::host::testing
 
-#define TV_REQUIRE_PULSE()                                                                                  \
-    if (!::tarvello::host::testing::privatePulse())                                                         \
-    GTEST_SKIP() << "no private PulseAudio: " << ::tarvello::host::testing::privatePulseProblem().toStdString()
-#define TV_REQUIRE_BUS()                                                                                    \
-    if (!::tarvello::host::testing::privateBus())                                                           \
+#define TV_REQUIRE_PULSE()                          \
+    if (!::tarvello::host::testing::privatePulse()) \
+    GTEST_SKIP() << "no private PulseAudio: "       \
+                 << ::tarvello::host::testing::privatePulseProblem().toStdString()
+#define TV_REQUIRE_BUS()                          \
+    if (!::tarvello::host::testing::privateBus()) \
     GTEST_SKIP() << "no private session bus: " << ::tarvello::host::testing::privateBusProblem().toStdString()

@@ -12,8 +12,9 @@ namespace {
 
 // Answers every GET on 127.0.0.1 with the same body.
 class FeedServer {
-public:
-    explicit FeedServer(QByteArray body, QByteArray status = "200 OK") : body_(std::move(body)), status_(std::move(status)) {
+  public:
+    explicit FeedServer(QByteArray body, QByteArray status = "200 OK")
+        : body_(std::move(body)), status_(std::move(status)) {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -21,7 +22,8 @@ public:
                     request_ += socket->readAll();
                     if (!request_.contains("\r\n\r\n")) return;
                     ++requests;
-                    socket->write("HTTP/1.1 " + status_ + "\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
+                    socket->write("HTTP/1.1 " + status_ +
+                                  "\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
                                   QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
                     socket->disconnectFromHost();
                     request_.clear();
@@ -35,7 +37,7 @@ public:
     }
     int requests = 0;
 
-private:
+  private:
     QTcpServer server_;
     QByteArray body_;
     QByteArray status_;
@@ -59,16 +61,18 @@ struct UpdaterFixture : AppSide {
     std::vector<UpdateCheckOutcome> outcomes;
     explicit UpdaterFixture(const QString& version = "0.1.0") {
         auto& r = registry.registrarForPlugin("UpdaterPlugin");
-        auto& plugin = r.addPlugin(std::make_unique<UpdaterPlugin>(version, [this](const UpdateCheckOutcome& o) { outcomes.push_back(o); }, 5000));
+        auto& plugin = r.addPlugin(std::make_unique<UpdaterPlugin>(
+            version, [this](const UpdateCheckOutcome& o) { outcomes.push_back(o); }, 5000));
         channels::MethodChannel(pair.host(), UpdaterPlugin::kChannel)
-            .setMethodCallHandler([p = &plugin](const channels::MethodCall& c, const channels::MethodResult& res) { p->handle(c, res); });
+            .setMethodCallHandler([p = &plugin](const channels::MethodCall& c,
+                                                const channels::MethodResult& res) { p->handle(c, res); });
     }
     channels::MethodResponse updater(const QString& method, const QVariant& args = {}) {
         return call(UpdaterPlugin::kChannel, method, args);
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Appcast, VersionsCompareAsReleasesDo) {
     struct Case {
@@ -77,8 +81,8 @@ TEST(Appcast, VersionsCompareAsReleasesDo) {
         int expected;
     };
     const Case cases[] = {
-        {"1.0", "1.0", 0},   {"1.10", "1.9", 1},  {"1.0.1", "1.0", 1}, {"1.0", "1.0b2", 1},
-        {"1.0b2", "1.0b10", -1}, {"2", "10", -1}, {"1.0a1", "1.0b1", -1}, {"0.2.0", "0.10", -1},
+        {"1.0", "1.0", 0},       {"1.10", "1.9", 1}, {"1.0.1", "1.0", 1},    {"1.0", "1.0b2", 1},
+        {"1.0b2", "1.0b10", -1}, {"2", "10", -1},    {"1.0a1", "1.0b1", -1}, {"0.2.0", "0.10", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -90,7 +94,8 @@ TEST(Appcast, VersionsCompareAsReleasesDo) {
 TEST(Appcast, ItemsForThisPlatformWithWebPagesOnly) {
     const std::vector<AppcastItem> items = parseAppcast(kFeed);
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0], (AppcastItem{"Tarvello 0.2.0", "0.2.0", "0.2.0", QUrl("https://tarvello.example/releases/0.2.0")}));
+    EXPECT_EQ(items[0], (AppcastItem{"Tarvello 0.2.0", "0.2.0", "0.2.0",
+                                     QUrl("https://tarvello.example/releases/0.2.0")}));
     EXPECT_EQ(items[1].displayVersion, "0.3 beta");
     EXPECT_TRUE(items[1].releasePage.isEmpty());
     EXPECT_EQ(newerRelease(items, "0.1.0")->version, "0.3.0b1");
@@ -101,17 +106,20 @@ TEST(Appcast, ItemsForThisPlatformWithWebPagesOnly) {
 
 TEST(Updater, FeedUrlMustBeAValidAddress) {
     UpdaterFixture f;
-    for (const QVariant& args : {QVariant(QVariantMap{{"feedURL", 42}}), QVariant("https://x"), QVariant(),
-                                 QVariant(QVariantMap{{"feedURL", ""}}), QVariant(QVariantMap{{"feedURL", "not a url"}})})
-        expectError(f.updater("setFeedURL", args), "invalid_feed_url", "setFeedURL requires a valid feedURL string.");
-    EXPECT_EQ(f.updater("setFeedURL", QVariantMap{{"feedURL", "https://tarvello.example/appcast.xml"}}).value, QVariant(true));
+    for (const QVariant& args :
+         {QVariant(QVariantMap{{"feedURL", 42}}), QVariant("https://x"), QVariant(),
+          QVariant(QVariantMap{{"feedURL", ""}}), QVariant(QVariantMap{{"feedURL", "not a url"}})})
+        expectError(f.updater("setFeedURL", args), "invalid_feed_url",
+                    "setFeedURL requires a valid feedURL string.");
+    EXPECT_EQ(f.updater("setFeedURL", QVariantMap{{"feedURL", "https://tarvello.example/appcast.xml"}}).value,
+              QVariant(true));
     EXPECT_EQ(f.updater("install").kind, channels::MethodResponse::Kind::NotImplemented);
 }
 
 TEST(Updater, ReportsTheNewerReleaseFromTheFeed) {
     FeedServer server(kFeed);
     UpdaterFixture f("0.1.0");
-    EXPECT_EQ(f.updater("checkForUpdates").value, QVariant(true)); // no feed yet: the check says so
+    EXPECT_EQ(f.updater("checkForUpdates").value, QVariant(true));  // no feed yet: the check says so
     ASSERT_EQ(f.outcomes.size(), 1u);
     EXPECT_EQ(f.outcomes[0].kind, UpdateCheckOutcome::Kind::failed);
     ASSERT_TRUE(f.updater("setFeedURL", QVariantMap{{"feedURL", server.url()}}).isSuccess());
@@ -146,5 +154,6 @@ TEST(Updater, NotStartedAnswersUnavailableToEveryMethod) {
     LogCapture log;
     UpdaterFixture f("");
     for (const char* method : {"setFeedURL", "checkForUpdates", "anything"})
-        expectError(f.updater(method, QVariantMap{{"feedURL", "https://x/y"}}), "sparkle_unavailable", "The updater is not running.");
+        expectError(f.updater(method, QVariantMap{{"feedURL", "https://x/y"}}), "sparkle_unavailable",
+                    "The updater is not running.");
 }

@@ -20,7 +20,8 @@ TEST(SystemVolume, ReadsBackVolumeAndMuteSetWithPactl) {
         double level;
         bool muted;
     };
-    for (const Case& c : {Case{"40%", "1", 0.40, true}, Case{"100%", "0", 1.0, false}, Case{"150%", "0", 1.0, false}}) {
+    for (const Case& c :
+         {Case{"40%", "1", 0.40, true}, Case{"100%", "0", 1.0, false}, Case{"150%", "0", 1.0, false}}) {
         SCOPED_TRACE(c.volume);
         bool ok = false;
         pulse.pactl({"set-sink-volume", PrivatePulse::kSink, c.volume}, &ok);
@@ -33,7 +34,8 @@ TEST(SystemVolume, ReadsBackVolumeAndMuteSetWithPactl) {
         EXPECT_EQ(read["level"].typeId(), QMetaType::Double);
         EXPECT_EQ(read["muted"], QVariant(c.muted));
     }
-    EXPECT_EQ(app.call(SystemVolumePlugin::kChannel, "write").kind, channels::MethodResponse::Kind::NotImplemented);
+    EXPECT_EQ(app.call(SystemVolumePlugin::kChannel, "write").kind,
+              channels::MethodResponse::Kind::NotImplemented);
 }
 
 TEST(SystemVolume, NoServerReadsAsNull) {
@@ -68,32 +70,40 @@ TEST(VoiceNetwork, ListenersHearTheStatusAtOnceAndOnEveryUpdate) {
     auto& r = registry.registrarForPlugin("VoiceNetworkPlugin");
     auto& plugin = r.addPlugin(std::make_unique<VoiceNetworkPlugin>());
     channels::MethodChannel(app.pair.host(), VoiceNetworkPlugin::kMethodsChannel)
-        .setMethodCallHandler([&](const channels::MethodCall& c, const channels::MethodResult& res) { plugin.handle(c, res); });
+        .setMethodCallHandler(
+            [&](const channels::MethodCall& c, const channels::MethodResult& res) { plugin.handle(c, res); });
     channels::EventChannel(app.pair.host(), VoiceNetworkPlugin::kEventsChannel).setStreamHandler(&plugin);
 
-    EXPECT_EQ(app.call(VoiceNetworkPlugin::kMethodsChannel, "getNetworkEligibility").value, QVariant(QVariantMap{{"status", "unknown"}}));
+    EXPECT_EQ(app.call(VoiceNetworkPlugin::kMethodsChannel, "getNetworkEligibility").value,
+              QVariant(QVariantMap{{"status", "unknown"}}));
     QStringList heard;
-    channels::EventSubscription sub = channels::EventChannel(app.pair.app(), VoiceNetworkPlugin::kEventsChannel)
-                                          .listen({[&](const QVariant& v) { heard << v.toMap()["status"].toString(); }});
+    channels::EventSubscription sub =
+        channels::EventChannel(app.pair.app(), VoiceNetworkPlugin::kEventsChannel)
+            .listen({[&](const QVariant& v) { heard << v.toMap()["status"].toString(); }});
     ASSERT_TRUE(spinUntil([&] { return heard.size() == 1; }));
     EXPECT_EQ(heard, QStringList{"unknown"});
     plugin.pathUpdate({true, false, true});
-    plugin.pathUpdate({true, false, true}); // unchanged, still told
+    plugin.pathUpdate({true, false, true});  // unchanged, still told
     ASSERT_TRUE(spinUntil([&] { return heard.size() == 3; }));
     EXPECT_EQ(heard, QStringList({"unknown", "metered", "metered"}));
-    EXPECT_EQ(app.call(VoiceNetworkPlugin::kMethodsChannel, "getNetworkEligibility").value, QVariant(QVariantMap{{"status", "metered"}}));
+    EXPECT_EQ(app.call(VoiceNetworkPlugin::kMethodsChannel, "getNetworkEligibility").value,
+              QVariant(QVariantMap{{"status", "metered"}}));
     sub.cancel();
     spinFor(50);
     plugin.pathUpdate({false, false, false});
     spinFor(100);
     EXPECT_EQ(heard.size(), 3);
-    EXPECT_EQ(app.call(VoiceNetworkPlugin::kMethodsChannel, "other").kind, channels::MethodResponse::Kind::NotImplemented);
+    EXPECT_EQ(app.call(VoiceNetworkPlugin::kMethodsChannel, "other").kind,
+              channels::MethodResponse::Kind::NotImplemented);
 }
 
 TEST(VoiceNetwork, RegisteredPluginAnswersWithoutABackend) {
     AppSide app;
     channels::PluginRegistry registry(app.pair.host());
     VoiceNetworkPlugin::registerWith(registry.registrarForPlugin("VoiceNetworkPlugin"));
-    const QString status = app.call(VoiceNetworkPlugin::kMethodsChannel, "getNetworkEligibility").value.toMap()["status"].toString();
-    EXPECT_TRUE(QStringList({"unknown", "offline", "metered", "unmetered"}).contains(status)) << status.toStdString();
+    const QString status = app.call(VoiceNetworkPlugin::kMethodsChannel, "getNetworkEligibility")
+                               .value.toMap()["status"]
+                               .toString();
+    EXPECT_TRUE(QStringList({"unknown", "offline", "metered", "unmetered"}).contains(status))
+        << status.toStdString();
 }

@@ -26,7 +26,8 @@ fs::path writeWav(const std::string& name, int channels, const std::vector<float
     info.channels = channels;
     info.format = SF_FORMAT_WAV | format;
     SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
-    if (!interleaved.empty()) sf_writef_float(f, interleaved.data(), static_cast<sf_count_t>(interleaved.size()) / channels);
+    if (!interleaved.empty())
+        sf_writef_float(f, interleaved.data(), static_cast<sf_count_t>(interleaved.size()) / channels);
     sf_close(f);
     return p;
 }

@@ -29,9 +29,9 @@ TEST(LanguageRegistry, AsrCodeTable) {
         const char* asr;
     };
     const Case cases[] = {
-        {"pt_BR", "pt"}, {"PT-br", "pt"}, {"nb", "no"}, {"NN", "no"},
-        {"en-US", "en"}, {"  en_US \n", "en"}, {"EN-US", "en"}, {"", "en"},
-        {"de-AT", "de"}, {"zh-Hant-TW", "zh"}, {"-", "xx"}, {"---", "xx"}, {"-fr", "fr"},
+        {"pt_BR", "pt"},      {"PT-br", "pt"}, {"nb", "no"},  {"NN", "no"},    {"en-US", "en"},
+        {"  en_US \n", "en"}, {"EN-US", "en"}, {"", "en"},    {"de-AT", "de"}, {"zh-Hant-TW", "zh"},
+        {"-", "xx"},          {"---", "xx"},   {"-fr", "fr"},
     };
     for (const auto& c : cases) EXPECT_EQ(asrCode(c.tag, table), c.asr) << c.tag;
 }

@@ -11,10 +11,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 class ModelFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        snapshots = hubSnapshotsFolder(home);
-    }
+  protected:
+    void SetUp() override { snapshots = hubSnapshotsFolder(home); }
     fs::path addModel(const std::string& snapshot, const std::string& folder, fs::file_time_type when) {
         const fs::path p = snapshots / snapshot / folder;
         fs::create_directories(p);
@@ -30,7 +28,8 @@ protected:
 TEST_F(ModelFolder, EnvironmentFolderWinsUnlessEmpty) {
     const auto now = fs::file_time_type::clock::now();
     const fs::path cached = addModel("s1", "openai_whisper-base", now);
-    EXPECT_EQ(resolveModelFolder("base", {{"QUINDLE_LISNOR_MODEL_DIR", "/no/such/dir"}}, home), "/no/such/dir");
+    EXPECT_EQ(resolveModelFolder("base", {{"QUINDLE_LISNOR_MODEL_DIR", "/no/such/dir"}}, home),
+              "/no/such/dir");
     EXPECT_EQ(resolveModelFolder("base", {{"QUINDLE_LISNOR_MODEL_DIR", ""}}, home), cached.string());
 }
 

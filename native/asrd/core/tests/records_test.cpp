@@ -9,7 +9,8 @@ TEST(Records, LinesHaveSortedKeysAndLeaveOutAbsentFields) {
     DaemonResponse ok;
     ok.req_id = "r1";
     ok.text = "hi there";
-    ok.words = std::vector<WordOut>{{"hi", static_cast<double>(0.48f), 0.9}, {"there", std::nullopt, std::nullopt}};
+    ok.words =
+        std::vector<WordOut>{{"hi", static_cast<double>(0.48f), 0.9}, {"there", std::nullopt, std::nullopt}};
     ok.detected_language = "en";
     ok.detected_language_prob = 0.5;
     EXPECT_EQ(encodeLine(toJson(ok)),
@@ -36,8 +37,9 @@ TEST(Records, RequestDecoding) {
         R"({"req_id":"a","audio_path":"/x.wav","audio_b64":null,"language_code":"fr","detect_language":true,"other":1})");
     EXPECT_EQ(r, (DaemonRequest{"a", "/x.wav", std::nullopt, "fr", true}));
 
-    for (const char* bad : {"", "   ", "[]", "nope", R"({"audio_path":"x"})", R"({"req_id":5})",
-                            R"({"req_id":"a","audio_path":3})", R"({"req_id":"a","detect_language":"yes"})"}) {
+    for (const char* bad :
+         {"", "   ", "[]", "nope", R"({"audio_path":"x"})", R"({"req_id":5})",
+          R"({"req_id":"a","audio_path":3})", R"({"req_id":"a","detect_language":"yes"})"}) {
         EXPECT_THROW(daemonRequestFromJson(bad), RequestDecodeError) << bad;
     }
 }

@@ -13,7 +13,7 @@ TEST(SilenceHallucination, RuleTable) {
         std::string expected;
     };
     const Case cases[] = {
-        {note, 0.1f, note},                       // at the threshold: loud enough, untouched
+        {note, 0.1f, note},  // at the threshold: loud enough, untouched
         {note, 0.09f, ""},
         {"hello " + note, 0.05f, "hello"},
         {"hello. " + note, 0.05f, "hello."},
@@ -31,7 +31,8 @@ TEST(SilenceHallucination, RuleTable) {
         {"", 0.0f, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(stripSilenceHallucination(c.text, c.peak), c.expected) << "[" << c.text << "] peak " << c.peak;
+        EXPECT_EQ(stripSilenceHallucination(c.text, c.peak), c.expected)
+            << "[" << c.text << "] peak " << c.peak;
     }
 }
 

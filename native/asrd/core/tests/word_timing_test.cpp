@@ -5,8 +5,12 @@
 namespace tarvello::asrd {
 namespace {
 
-WordOut timed(const char* w, double s, double e) { return {w, s, e}; }
-WordOut untimed(const char* w) { return {w, std::nullopt, std::nullopt}; }
+WordOut timed(const char* w, double s, double e) {
+    return {w, s, e};
+}
+WordOut untimed(const char* w) {
+    return {w, std::nullopt, std::nullopt};
+}
 
 TEST(WordTiming, Normalization) {
     EXPECT_EQ(normalizeWordForTiming("Don't!"), "dont");

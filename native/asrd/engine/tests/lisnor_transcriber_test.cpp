@@ -2,8 +2,8 @@
 
 #include "core/base64_staging.hpp"
 #include "engine/alignment_heads.hpp"
-#include "tiny_model.hpp"
 #include "testsupport/test_support.hpp"
+#include "tiny_model.hpp"
 
 #include <gtest/gtest.h>
 #include <whisper.h>
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class Transcriber : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         root = new tarvello::testing::TempFolder("asrd-engine");
         testing::writeTinyModel(*root / "plain");
@@ -96,7 +96,8 @@ TEST_F(Transcriber, LoadFailuresCarryTheirCodes) {
         FAIL();
     } catch (const TranscriberLoadError& e) {
         EXPECT_EQ(e.code, 2);
-        EXPECT_STREQ(e.what(), "Lisnor model not found for variant 'base'. Run: trunnel -taskList EnsureLisnorModel");
+        EXPECT_STREQ(e.what(),
+                     "Lisnor model not found for variant 'base'. Run: trunnel -taskList EnsureLisnorModel");
     }
     EXPECT_TRUE(stages.empty());
 }

@@ -1,13 +1,13 @@
 // Runs the built asrd program: exit statuses, standard-error texts, and a
 // daemon session on a generated random-weight model.
 
-#include "core/base64_staging.hpp"
 #include "../../engine/tests/tiny_model.hpp"
+#include "core/base64_staging.hpp"
 #include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -22,7 +22,6 @@ struct ProgramRun {
     std::string err;
 };
 
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);
@@ -35,7 +34,8 @@ std::string base64(const std::string& bytes) {
     std::string out;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        const unsigned v =
+            (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
         out += {a[v >> 18], a[(v >> 12) & 63], a[(v >> 6) & 63], a[v & 63]};
     }
     if (bytes.size() - i == 1) {
@@ -49,7 +49,7 @@ std::string base64(const std::string& bytes) {
 }
 
 class AsrdProgram : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir = new tarvello::testing::TempFolder("asrd-program");
         fs::create_directories(*dir / "home");
@@ -65,10 +65,12 @@ protected:
         const fs::path in = *dir / "stdin", out = *dir / "stdout", err = *dir / "stderr";
         std::ofstream(in, std::ios::binary) << input;
         const std::string cmd = "env -u QUINDLE_LISNOR_MODEL_DIR HOME='" + (*dir / "home").string() +
-                                "' XDG_RUNTIME_DIR='" + (*dir / "runtime").string() + "' " + env + " '" TV_ASRD_BINARY "' " +
-                                args + " <'" + in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+                                "' XDG_RUNTIME_DIR='" + (*dir / "runtime").string() + "' " + env +
+                                " '" TV_ASRD_BINARY "' " + args + " <'" + in.string() + "' >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, tarvello::testing::readFile(out), tarvello::testing::readFile(err)};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, tarvello::testing::readFile(out),
+                tarvello::testing::readFile(err)};
     }
     static std::string modelEnv(const char* folder) {
         return "QUINDLE_LISNOR_MODEL_DIR='" + (*dir / folder).string() + "'";
@@ -89,11 +91,13 @@ TEST_F(AsrdProgram, StartupFailuresAndTheirExitStatuses) {
         {"", "", 1, "Usage: asrd <wav-path> [variant]\n       asrd --daemon [variant]\n", ""},
         {"", "/nonexistent.wav base", 3, "Audio file not found or unreadable: /nonexistent.wav\n", ""},
         {"", "--deamon", 3, "Audio file not found or unreadable: --deamon\n", ""},
-        {"", "--daemon base", 2, "Lisnor model not found for variant 'base'. Run: trunnel -taskList EnsureLisnorModel\n", ""},
+        {"", "--daemon base", 2,
+         "Lisnor model not found for variant 'base'. Run: trunnel -taskList EnsureLisnorModel\n", ""},
         {"", "'" TV_WHISPER_SAMPLE_WAV "'", 2,
-         "Lisnor model not found for variant 'large-v3-626mb'. Run: trunnel -taskList EnsureLisnorModel\n", ""},
-        {modelEnv("corrupt"), "--daemon base", 4, "Lisnor init failed: ",
-         "{\"req_id\":\"__supervisor_status__\",\"stage\":\"loading\"}\n"},
+         "Lisnor model not found for variant 'large-v3-626mb'. Run: trunnel -taskList EnsureLisnorModel\n",
+         ""},
+        {modelEnv("corrupt"), "--daemon base", 4,
+         "Lisnor init failed: ", "{\"req_id\":\"__supervisor_status__\",\"stage\":\"loading\"}\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun r = run(c.env, c.args);
@@ -104,9 +108,13 @@ TEST_F(AsrdProgram, StartupFailuresAndTheirExitStatuses) {
 }
 
 TEST_F(AsrdProgram, DaemonSessionOnATinyModel) {
-    const std::string silence = tarvello::testing::readFile(TV_WHISPER_SAMPLE_WAV).substr(0, 44 + 3200);  // header + 0.1 s
-    const std::string input = "\n{\"req_id\":\"r1\",\"audio_path\":\"" TV_WHISPER_SAMPLE_WAV "\",\"detect_language\":true}\n"
-                              "{\"req_id\":\"r2\",\"audio_b64\":\"" + base64(silence) + "\"}\n"
+    const std::string silence =
+        tarvello::testing::readFile(TV_WHISPER_SAMPLE_WAV).substr(0, 44 + 3200);  // header + 0.1 s
+    const std::string input = "\n{\"req_id\":\"r1\",\"audio_path\":\"" TV_WHISPER_SAMPLE_WAV
+                              "\",\"detect_language\":true}\n"
+                              "{\"req_id\":\"r2\",\"audio_b64\":\"" +
+                              base64(silence) +
+                              "\"}\n"
                               "{\"req_id\":\"r3\",\"audio_b64\":\"\"}\n";
     const ProgramRun r = run(modelEnv("model"), "--daemon base", input);
     EXPECT_EQ(r.status, 0) << r.err;

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 // Deterministic stand-in: echoes what it was asked, fails on a file named "fail.wav".
 class FakeTranscriber : public Transcribing {
-public:
+  public:
     TranscriberOutput transcribe(const fs::path& audioPath, const std::string& languageCode) override {
         seen.push_back(audioPath);
         stagedExistedDuringCall.push_back(fs::exists(audioPath));
@@ -23,7 +23,9 @@ public:
         if (audioPath.filename() == "fail.wav") throw TranscriptionError("decoder exploded");
         return {"hello world", {{"hello", 0.5, 1.0}, {"world", std::nullopt, std::nullopt}}};
     }
-    std::optional<std::pair<std::string, double>> detectLanguage(const fs::path&) override { return detection; }
+    std::optional<std::pair<std::string, double>> detectLanguage(const fs::path&) override {
+        return detection;
+    }
 
     std::vector<fs::path> seen;
     std::vector<bool> stagedExistedDuringCall;
@@ -32,7 +34,7 @@ public:
 };
 
 class DaemonProtocol : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         env = {{"XDG_RUNTIME_DIR", runtime.string()}};
         wav = runtime / "take.wav";
@@ -42,7 +44,8 @@ protected:
     std::vector<std::string> serve(const std::string& input) {
         std::vector<std::string> lines;
         std::istringstream in(input);
-        serveRequests(fake, in, [&](std::string_view l) { lines.emplace_back(l); }, env);
+        serveRequests(
+            fake, in, [&](std::string_view l) { lines.emplace_back(l); }, env);
         return lines;
     }
     bool stagingFolderIsEmpty() const {
@@ -83,7 +86,8 @@ TEST_F(DaemonProtocol, RequestErrorsCarryTheirCodes) {
         {R"({"req_id":"c","audio_path":""})",
          R"({"error":{"code":"AUDIO_NOT_FOUND","message":"audio file not found: "},"req_id":"c"})"},
         {R"({"req_id":"d","audio_path":")" + missing + R"("})",
-         R"({"error":{"code":"AUDIO_NOT_FOUND","message":"audio file not found: )" + missing + R"("},"req_id":"d"})"},
+         R"({"error":{"code":"AUDIO_NOT_FOUND","message":"audio file not found: )" + missing +
+             R"("},"req_id":"d"})"},
         {R"({"req_id":"e","audio_b64":"UklG\nRg=="})",
          R"({"error":{"code":"AUDIO_DECODE","message":"invalid base64"},"req_id":"e"})"},
         {R"({"req_id":"f","audio_path":")" + (runtime / "fail.wav").string() + R"("})", ""},
@@ -112,19 +116,27 @@ TEST_F(DaemonProtocol, SuccessLinesAndLanguageDefaults) {
                              R"({"req_id":"2","audio_path":")" + path +
                              R"(","language_code":"pt_BR","detect_language":true,"audio_b64":null})" + "\n");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], R"({"req_id":"1","text":"hello world","words":[{"end_s":1.0,"start_s":0.5,"word":"hello"},{"word":"world"}]})");
-    EXPECT_EQ(lines[1], R"({"detected_language":"de","detected_language_prob":0.75,"req_id":"2","text":"hello world","words":[{"end_s":1.0,"start_s":0.5,"word":"hello"},{"word":"world"}]})");
+    EXPECT_EQ(
+        lines[0],
+        R"({"req_id":"1","text":"hello world","words":[{"end_s":1.0,"start_s":0.5,"word":"hello"},{"word":"world"}]})");
+    EXPECT_EQ(
+        lines[1],
+        R"({"detected_language":"de","detected_language_prob":0.75,"req_id":"2","text":"hello world","words":[{"end_s":1.0,"start_s":0.5,"word":"hello"},{"word":"world"}]})");
     EXPECT_EQ(fake.languages, (std::vector<std::string>{"en", "pt_BR"}));
     EXPECT_TRUE(fs::exists(wav));  // a caller's file is never removed
 
     fake.detection.reset();
-    const auto noDetection = serve(R"({"req_id":"3","audio_path":")" + path + R"(","detect_language":true})" "\n");
+    const auto noDetection = serve(R"({"req_id":"3","audio_path":")" + path +
+                                   R"(","detect_language":true})"
+                                   "\n");
     EXPECT_EQ(nlohmann::json::parse(noDetection[0]).contains("detected_language"), false);
 }
 
 TEST_F(DaemonProtocol, StagedAudioIsRemovedAfterEveryRequest) {
-    const auto lines = serve(R"({"req_id":"s1","audio_b64":"UklGRg=="})" "\n"
-                             R"({"req_id":"s2","audio_b64":""})" "\n");
+    const auto lines = serve(R"({"req_id":"s1","audio_b64":"UklGRg=="})"
+                             "\n"
+                             R"({"req_id":"s2","audio_b64":""})"
+                             "\n");
     ASSERT_EQ(lines.size(), 2u);
     ASSERT_EQ(fake.seen.size(), 2u);
     EXPECT_EQ(fake.stagedExistedDuringCall, (std::vector<bool>{true, true}));
@@ -139,9 +151,11 @@ TEST_F(DaemonProtocol, StagedAudioIsRemovedAfterEveryRequest) {
         }
     } failing;
     std::vector<std::string> out;
-    handleDaemonRequest(failing, R"({"req_id":"s3","audio_b64":"UklGRg=="})",
-                        [&](std::string_view l) { out.emplace_back(l); }, env);
-    EXPECT_EQ(out, (std::vector<std::string>{R"({"error":{"code":"RUNTIME","message":"no"},"req_id":"s3"})"}));
+    handleDaemonRequest(
+        failing, R"({"req_id":"s3","audio_b64":"UklGRg=="})",
+        [&](std::string_view l) { out.emplace_back(l); }, env);
+    EXPECT_EQ(out,
+              (std::vector<std::string>{R"({"error":{"code":"RUNTIME","message":"no"},"req_id":"s3"})"}));
     EXPECT_TRUE(stagingFolderIsEmpty());
 }
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "audio/high_pass.hpp"
+#include "audio/noise_subtraction.hpp"
 #include "audio/recording_quality.hpp"
 #include "audio/resampling.hpp"
-#include "audio/noise_subtraction.hpp"
 
 namespace tarvello::engine::AudioPrep {
 namespace {

@@ -63,7 +63,8 @@ class AnalysisEngine {
     virtual bool isPhonemeReady() const = 0;
     virtual ModelBundleInfo modelInfo() const = 0;
     // Receives ("asr" | "phoneme", stage) while a sidecar starts; from any thread.
-    virtual void setWarmupStageHandler(std::function<void(const std::string&, const std::string&)> handler) = 0;
+    virtual void setWarmupStageHandler(
+        std::function<void(const std::string&, const std::string&)> handler) = 0;
     // Ends the sidecars that were started: speech recognizer first.
     virtual void shutdown() = 0;
 };

@@ -164,7 +164,8 @@ int runStream(ModeContext& context) {
     std::unique_ptr<AnalysisEngine> service = context.services.makeAnalysisEngine(settings);
     ServiceShutdown shutdown{*service};
     StreamRunner runner(*service, includeGrammar, io, context.services.stagingFolder);
-    runner.session().emitEngineState(service->isAsrReady() && service->isPhonemeReady() ? "ready" : "starting");
+    runner.session().emitEngineState(service->isAsrReady() && service->isPhonemeReady() ? "ready"
+                                                                                        : "starting");
     runner.run();
     runner.session().emitEngineState("stopping");
     io.logStderr("stream.stop exit_code=0");

@@ -23,7 +23,8 @@ int runStretchWavJson(ModeContext& context) {
     }
     try {
         StretchedAudio stretched = AudioStretch().stretch(request.wavPath, request.factor, request.outPath);
-        StretchWavResponse response{stretched.wavPath, stretched.durationMs, stretched.factor, stretched.cached};
+        StretchWavResponse response{stretched.wavPath, stretched.durationMs, stretched.factor,
+                                    stretched.cached};
         context.io.write(writePrettySortedJson(toJson(response)) + "\n");
         return 0;
     } catch (...) {

@@ -56,13 +56,15 @@ int runBenchmark(ModeContext& context) {
                 std::optional<AnalyzeResult> result = service->analyzeChunk(request);
                 if (!result) throw std::runtime_error("no result");
                 const double totalMs =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count();
                 AnyCodable::Object timing = timingOf(*result);
                 rows.push_back({name, totalMs, stageMs(timing, "asr"), stageMs(timing, "phoneme"),
                                 stageMs(timing, "gop"), result->transcript});
                 // The file name is escaped like the transcript: a quote in it must
                 // not break the line.
-                io.writeError("{\"fixture\":" + jsonString(name) + ",\"total_ms\":" + nlohmann::json(totalMs).dump() +
+                io.writeError("{\"fixture\":" + jsonString(name) +
+                              ",\"total_ms\":" + nlohmann::json(totalMs).dump() +
                               ",\"transcript\":" + jsonString(result->transcript) + "}\n");
                 if (i == 0) coldStart = totalMs;
             } catch (...) {

@@ -83,8 +83,9 @@ std::string benchmarkTable(const std::vector<BenchmarkRow>& rows, std::optional<
                format("%10.0f %10.0f %10.0f %10.0f", row.totalMs, row.asrMs, row.phonemeMs, row.gopMs) + "\n";
     out += rule + "\n";
     char summary[256];
-    std::snprintf(summary, sizeof summary, "summary  count=%zu  median=%.0fms  p95=%.0fms  cold-start=%.0fms\n",
-                  rows.size(), median, p95, coldStartMs.value_or(0));
+    std::snprintf(summary, sizeof summary,
+                  "summary  count=%zu  median=%.0fms  p95=%.0fms  cold-start=%.0fms\n", rows.size(), median,
+                  p95, coldStartMs.value_or(0));
     out += summary;
     return out;
 }

@@ -10,8 +10,14 @@ namespace tarvello::engine {
 
 namespace {
 constexpr std::array<std::string_view, 8> kValueOptions = {
-    "--tts-model-dir", "--denoise-level", "--high-pass-hz", "--out",
-    "--language-code", "--target-text",   "--target-pronunciations-json", "--asr-variant",
+    "--tts-model-dir",
+    "--denoise-level",
+    "--high-pass-hz",
+    "--out",
+    "--language-code",
+    "--target-text",
+    "--target-pronunciations-json",
+    "--asr-variant",
 };
 const std::string kEmpty;
 }  // namespace

@@ -47,14 +47,30 @@ struct Mode {
     bool endsAtOnce = false;
 };
 
-bool always(const EngineServices&) { return true; }
-bool withService(const EngineServices& s) { return static_cast<bool>(s.makeAnalysisEngine); }
-bool withCalibration(const EngineServices& s) { return static_cast<bool>(s.calibrationJson); }
-bool withAvailable(const EngineServices& s) { return static_cast<bool>(s.coachingAvailable); }
-bool withAvailability(const EngineServices& s) { return static_cast<bool>(s.coachingAvailability); }
-bool withCoaching(const EngineServices& s) { return static_cast<bool>(s.generateCoachingJson); }
-bool withSelfTest(const EngineServices& s) { return static_cast<bool>(s.selfTest); }
-bool withSynthesis(const EngineServices& s) { return static_cast<bool>(s.synthesizeJson); }
+bool always(const EngineServices&) {
+    return true;
+}
+bool withService(const EngineServices& s) {
+    return static_cast<bool>(s.makeAnalysisEngine);
+}
+bool withCalibration(const EngineServices& s) {
+    return static_cast<bool>(s.calibrationJson);
+}
+bool withAvailable(const EngineServices& s) {
+    return static_cast<bool>(s.coachingAvailable);
+}
+bool withAvailability(const EngineServices& s) {
+    return static_cast<bool>(s.coachingAvailability);
+}
+bool withCoaching(const EngineServices& s) {
+    return static_cast<bool>(s.generateCoachingJson);
+}
+bool withSelfTest(const EngineServices& s) {
+    return static_cast<bool>(s.selfTest);
+}
+bool withSynthesis(const EngineServices& s) {
+    return static_cast<bool>(s.synthesizeJson);
+}
 
 // The order of the tests. "--espeak" takes every later element as its text, so it has no options.
 constexpr std::size_t kAllRemaining = static_cast<std::size_t>(-1) / 2;
@@ -79,14 +95,16 @@ const Mode kModes[] = {
 
 const Mode* selectedMode(const std::vector<std::string>& args, const EngineServices& services) {
     for (const Mode& mode : kModes) {
-        if (args.size() >= mode.argumentsRequired && args[1] == mode.name && mode.offered(services)) return &mode;
+        if (args.size() >= mode.argumentsRequired && args[1] == mode.name && mode.offered(services))
+            return &mode;
     }
     return nullptr;
 }
 
 }  // namespace
 
-int QuindleEngineCLI::run(const std::vector<std::string>& args, EngineIO& io, const EngineServices& services) {
+int QuindleEngineCLI::run(const std::vector<std::string>& args, EngineIO& io,
+                          const EngineServices& services) {
     const Mode* mode = selectedMode(args, services);
     if (!mode) {
         io.writeError(kEnginedUsage);
@@ -99,7 +117,8 @@ int QuindleEngineCLI::run(const std::vector<std::string>& args, EngineIO& io, co
     return mode->run(context);
 }
 
-bool QuindleEngineCLI::endsProcessAtOnce(const std::vector<std::string>& args, const EngineServices& services) {
+bool QuindleEngineCLI::endsProcessAtOnce(const std::vector<std::string>& args,
+                                         const EngineServices& services) {
     const Mode* mode = selectedMode(args, services);
     return mode && mode->endsAtOnce;
 }

@@ -31,17 +31,18 @@ using ServedMode = std::function<ModeOutcome(const std::string& stdinText)>;
 // --synthesize-json: the request read from stdin, the command line's flags, and
 // the forced alignment of aligned requests (none when no analysis service exists).
 using SynthesizeJsonService = std::function<SynthesizeJsonMode::Outcome(
-    const std::string& stdinText, const SynthesizeJsonMode::Flags& flags, const SynthesizeJsonMode::Aligner& aligner)>;
+    const std::string& stdinText, const SynthesizeJsonMode::Flags& flags,
+    const SynthesizeJsonMode::Aligner& aligner)>;
 // --selftest: the value of --tts-model-dir, when given.
 using SelfTestService = std::function<SelfTest::Outcome(const std::optional<std::string>& ttsModelDir)>;
 
 // The parts of the engine the modes call. A mode whose part is missing is not
 // offered: its name falls through to the usage text.
 struct EngineServices {
-    AnalysisEngineFactory makeAnalysisEngine;              // --analyze, --warmup, --stream, --benchmark
-    std::function<std::string()> calibrationJson;          // --calibration: the table, pretty-printed
-    ServedMode coachingAvailable;                          // reads no stdin
-    ServedMode coachingAvailability;                       // reads no stdin
+    AnalysisEngineFactory makeAnalysisEngine;      // --analyze, --warmup, --stream, --benchmark
+    std::function<std::string()> calibrationJson;  // --calibration: the table, pretty-printed
+    ServedMode coachingAvailable;                  // reads no stdin
+    ServedMode coachingAvailability;               // reads no stdin
     ServedMode generateCoachingJson;
     SynthesizeJsonService synthesizeJson;
     SelfTestService selfTest;

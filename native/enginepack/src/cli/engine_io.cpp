@@ -10,7 +10,9 @@ std::string EngineIO::readAll() {
     return std::string(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
 }
 
-bool EngineIO::readLine(std::string& line) { return static_cast<bool>(std::getline(in_, line)); }
+bool EngineIO::readLine(std::string& line) {
+    return static_cast<bool>(std::getline(in_, line));
+}
 
 void EngineIO::write(std::string_view text) {
     std::lock_guard lock(outLock_);

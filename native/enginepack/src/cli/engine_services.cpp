@@ -17,7 +17,9 @@ EngineServices defaultEngineServices() {
     EngineServices services;
     services.makeAnalysisEngine = makeSidecarAnalysisEngine;
     services.calibrationJson = [] { return writePrettySortedJson(toJson(Calibration::phase3aDefaults())); };
-    services.coachingAvailable = [](const std::string&) { return outcomeOf(CoachingModes::coachingAvailable()); };
+    services.coachingAvailable = [](const std::string&) {
+        return outcomeOf(CoachingModes::coachingAvailable());
+    };
     services.coachingAvailability = [](const std::string&) {
         return outcomeOf(CoachingModes::coachingAvailability());
     };

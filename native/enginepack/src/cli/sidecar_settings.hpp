@@ -28,7 +28,8 @@ struct SidecarProgram {
     const char* relative;  // where a build tree holds it, from its root
 };
 inline constexpr SidecarProgram kAsrdProgram{"QUINDLE_LISNOR_BINARY", "asrd", "native/asrd/main/asrd"};
-inline constexpr SidecarProgram kPhonemedProgram{"QUINDLE_PHONEMED_BINARY", "phonemed", "native/phonemed/phonemed"};
+inline constexpr SidecarProgram kPhonemedProgram{"QUINDLE_PHONEMED_BINARY", "phonemed",
+                                                 "native/phonemed/phonemed"};
 
 inline constexpr const char* kDefaultAsrVariant = "large-v3-626mb";
 inline constexpr const char* kDefaultCalibrationModelKey = "wav2vec2-lv-60-espeak-cv-ft.coreml.fixed-int8";

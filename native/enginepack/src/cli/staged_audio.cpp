@@ -71,6 +71,8 @@ StagedAudio::StagedAudio(const fs::path& folder, std::string_view prefix, std::s
     }
 }
 
-StagedAudio::~StagedAudio() { ::unlink(path_.c_str()); }
+StagedAudio::~StagedAudio() {
+    ::unlink(path_.c_str());
+}
 
 }  // namespace tarvello::engine

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <exception>
 
-#include "service/base64_codec.hpp"
 #include "cli/preprocessing.hpp"
 #include "cli/staged_audio.hpp"
 #include "cli/text_and_time.hpp"
 #include "foundation/json_writers.hpp"
+#include "service/base64_codec.hpp"
 #include "wire/recognition_records.hpp"
 #include "wire/wire_coding.hpp"
 
@@ -163,7 +163,8 @@ void EngineStreamSession::handle(const std::string& line) {
     }
 }
 
-void EngineStreamSession::handleWarmup(const std::string& chunkId, const std::optional<std::string>& rawTarget) {
+void EngineStreamSession::handleWarmup(const std::string& chunkId,
+                                       const std::optional<std::string>& rawTarget) {
     const std::string target = toLowerAscii(rawTarget.value_or(""));
     const std::string name = target.empty() ? "all" : target;
     const double start = uptimeSeconds();
@@ -242,7 +243,8 @@ void EngineStreamSession::handleAnalyze(const std::string& chunkId, const json& 
     }
     request.detectLanguage = boolAt(obj, "detect_language").value_or(false);
     request.skipAsr = boolAt(obj, "skip_asr").value_or(false);
-    request.targetScoredStartWord = std::max<std::int64_t>(0, integerAt(obj, "target_scored_start_word").value_or(0));
+    request.targetScoredStartWord =
+        std::max<std::int64_t>(0, integerAt(obj, "target_scored_start_word").value_or(0));
     request.isOneShot = boolAt(obj, "one_shot").value_or(false);
     request.liveContext = liveContextAt(obj);
 
@@ -264,8 +266,8 @@ void EngineStreamSession::handleAnalyze(const std::string& chunkId, const json& 
     request.useLiveCache = true;
 
     log_("analyze.start chunk_id=" + chunkId + " audio_bytes=" + std::to_string(audio->size()) +
-         " final=" + (request.isFinal ? "true" : "false") + " offset_ms=" + std::to_string(request.audioOffsetMs) +
-         " language=" + request.languageCode);
+         " final=" + (request.isFinal ? "true" : "false") +
+         " offset_ms=" + std::to_string(request.audioOffsetMs) + " language=" + request.languageCode);
     emitEngineState("analyzing", "chunk " + chunkId);
 
     auto progress = std::make_shared<SessionProgressEmitter>(chunkId, emitLine_);
@@ -293,7 +295,8 @@ void EngineStreamSession::handleAnalyze(const std::string& chunkId, const json& 
         if (it != result->phonemeDebug->end())
             if (auto value = it->second.intValue()) offset = *value;
     }
-    if (offset != 0 && result->reviewTimeline) result->reviewTimeline = result->reviewTimeline->offsetBy(offset);
+    if (offset != 0 && result->reviewTimeline)
+        result->reviewTimeline = result->reviewTimeline->offsetBy(offset);
 
     log_("analyze.ready chunk_id=" + chunkId + " elapsed_s=" + threeDecimals(uptimeSeconds() - startedAt) +
          " words=" + std::to_string(stableWordCount(result->transcript)));
@@ -313,8 +316,10 @@ void EngineStreamSession::emitResult(const std::string& chunkId, const AnalyzeRe
         emitError(chunkId, "encode_failed", "could not serialise AnalyzeResult");
         return;
     }
-    const std::string& counted = result.recognizedTranscript ? *result.recognizedTranscript : result.transcript;
-    emitLine_(json{{"chunk_id", chunkId}, {"stable_word_count", stableWordCount(counted)}, {"result", encoded}});
+    const std::string& counted =
+        result.recognizedTranscript ? *result.recognizedTranscript : result.transcript;
+    emitLine_(
+        json{{"chunk_id", chunkId}, {"stable_word_count", stableWordCount(counted)}, {"result", encoded}});
 }
 
 StreamRunner::StreamRunner(AnalysisEngine& service, bool includeGrammar, EngineIO& io,

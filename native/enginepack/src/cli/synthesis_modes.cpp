@@ -6,14 +6,17 @@ namespace tarvello::engine {
 
 int runSynthesizeJson(ModeContext& context) {
     const CommandLine& line = context.commandLine;
-    const SynthesizeJsonMode::Flags flags{line.flag("--audit"), line.flag("--allow-experimental-accent-routes")};
+    const SynthesizeJsonMode::Flags flags{line.flag("--audit"),
+                                          line.flag("--allow-experimental-accent-routes")};
     SynthesizeJsonMode::Aligner aligner;
     if (context.services.makeAnalysisEngine) {
-        aligner = [&context](const std::string& wavPath, const std::string& text, const std::string& languageCode) {
+        aligner = [&context](const std::string& wavPath, const std::string& text,
+                             const std::string& languageCode) {
             return alignTargetExample(context, wavPath, text, languageCode);
         };
     }
-    const SynthesizeJsonMode::Outcome outcome = context.services.synthesizeJson(context.io.readAll(), flags, aligner);
+    const SynthesizeJsonMode::Outcome outcome =
+        context.services.synthesizeJson(context.io.readAll(), flags, aligner);
     if (!outcome.stderrText.empty()) context.io.writeError(outcome.stderrText);
     if (outcome.status != 0) return outcome.status;
     context.io.write(outcome.stdoutText);
@@ -21,7 +24,8 @@ int runSynthesizeJson(ModeContext& context) {
 }
 
 int runSelfTest(ModeContext& context) {
-    const SelfTest::Outcome outcome = context.services.selfTest(context.commandLine.optionValue("--tts-model-dir"));
+    const SelfTest::Outcome outcome =
+        context.services.selfTest(context.commandLine.optionValue("--tts-model-dir"));
     context.io.write(outcome.stdoutText);
     return outcome.status;
 }

@@ -13,7 +13,9 @@ namespace {
 using Severity = AnalysisTraceSeverity;
 using Violations = std::vector<AnalysisTraceViolation>;
 
-std::string str(std::int64_t value) { return std::to_string(value); }
+std::string str(std::int64_t value) {
+    return std::to_string(value);
+}
 
 // |a - b| > tolerance without overflowing on extreme values.
 bool exceeds(std::int64_t a, std::int64_t b, std::int64_t tolerance) {
@@ -21,12 +23,13 @@ bool exceeds(std::int64_t a, std::int64_t b, std::int64_t tolerance) {
     return difference > static_cast<long double>(tolerance);
 }
 
-void raise(Violations& violations, const char* stage, const char* code, std::string message, Severity severity,
-           std::optional<std::int64_t> wordIndex = std::nullopt) {
+void raise(Violations& violations, const char* stage, const char* code, std::string message,
+           Severity severity, std::optional<std::int64_t> wordIndex = std::nullopt) {
     violations.push_back({stage, code, std::move(message), severity, wordIndex});
 }
 
-AnalysisTraceAsr auditAsr(const Transcription& transcription, std::int64_t rawAudioMs, Violations& violations) {
+AnalysisTraceAsr auditAsr(const Transcription& transcription, std::int64_t rawAudioMs,
+                          Violations& violations) {
     AnalysisTraceAsr summary;
     summary.wordCount = static_cast<std::int64_t>(transcription.words.size());
     std::int64_t previousEnd = 0;
@@ -34,11 +37,11 @@ AnalysisTraceAsr auditAsr(const Transcription& transcription, std::int64_t rawAu
     for (std::size_t i = 0; i < transcription.words.size(); ++i) {
         const TranscriptWord& word = transcription.words[i];
         const auto index = static_cast<std::int64_t>(i);
-        if (!word.startSec || !word.endSec || !std::isfinite(*word.startSec) || !std::isfinite(*word.endSec) ||
-            !(*word.startSec < *word.endSec)) {
+        if (!word.startSec || !word.endSec || !std::isfinite(*word.startSec) ||
+            !std::isfinite(*word.endSec) || !(*word.startSec < *word.endSec)) {
             ++summary.invalidWindowCount;
-            raise(violations, "asr", "invalid_word_window", "ASR word '" + word.word + "' has invalid start/end seconds",
-                  Severity::warning, index);
+            raise(violations, "asr", "invalid_word_window",
+                  "ASR word '" + word.word + "' has invalid start/end seconds", Severity::warning, index);
             continue;
         }
         const std::int64_t startMs = roundHalfAwayFromZero(*word.startSec * 1000.0);
@@ -70,16 +73,19 @@ AnalysisTracePhoneme auditPhoneme(std::optional<double> frameRateHz, std::int64_
                                   std::int64_t rawAudioMs, std::int64_t tolerance, Violations& violations) {
     AnalysisTracePhoneme summary{frameRateHz, frameCount, std::nullopt};
     if (!frameRateHz || !std::isfinite(*frameRateHz) || !(*frameRateHz > 0)) {
-        raise(violations, "phoneme", "missing_frame_rate", "phoneme recognition did not report a positive frame rate",
-              Severity::error);
+        raise(violations, "phoneme", "missing_frame_rate",
+              "phoneme recognition did not report a positive frame rate", Severity::error);
         return summary;
     }
-    const std::int64_t inferredMs = roundHalfAwayFromZero(static_cast<double>(frameCount) * 1000.0 / *frameRateHz);
+    const std::int64_t inferredMs =
+        roundHalfAwayFromZero(static_cast<double>(frameCount) * 1000.0 / *frameRateHz);
     if (frameCount < 1)
-        raise(violations, "phoneme", "empty_frame_sequence", "phoneme recognition returned no frames", Severity::error);
+        raise(violations, "phoneme", "empty_frame_sequence", "phoneme recognition returned no frames",
+              Severity::error);
     if (exceeds(inferredMs, rawAudioMs, tolerance))
         raise(violations, "phoneme", "frame_clock_duration_drift",
-              "phoneme frame clock " + str(inferredMs) + "ms differs from raw duration " + str(rawAudioMs) + "ms",
+              "phoneme frame clock " + str(inferredMs) + "ms differs from raw duration " + str(rawAudioMs) +
+                  "ms",
               Severity::warning);
     summary.inferredDurationMs = inferredMs;
     return summary;
@@ -89,7 +95,8 @@ std::optional<AnalysisTraceTimeline> auditTimeline(const std::optional<ReviewTim
                                                    std::int64_t rawAudioMs, std::int64_t tolerance,
                                                    Violations& violations) {
     if (!timeline) {
-        raise(violations, "timeline", "missing_review_timeline", "engine did not emit review_timeline", Severity::error);
+        raise(violations, "timeline", "missing_review_timeline", "engine did not emit review_timeline",
+              Severity::error);
         return std::nullopt;
     }
     AnalysisTraceTimeline summary;
@@ -104,7 +111,8 @@ std::optional<AnalysisTraceTimeline> auditTimeline(const std::optional<ReviewTim
     summary.durationDeltaMs = duration - rawAudioMs;
     if (exceeds(duration, rawAudioMs, tolerance))
         raise(violations, "timeline", "duration_mismatch",
-              "review_timeline.duration_ms " + str(duration) + " differs from raw duration " + str(rawAudioMs) + "ms",
+              "review_timeline.duration_ms " + str(duration) + " differs from raw duration " +
+                  str(rawAudioMs) + "ms",
               Severity::error);
 
     std::int64_t previousEnd = 0;
@@ -116,8 +124,8 @@ std::optional<AnalysisTraceTimeline> auditTimeline(const std::optional<ReviewTim
                   Severity::error, word.wordIndex);
         if (word.endMs == word.startMs)
             raise(violations, "timeline", "zero_width_word_span",
-                  "word '" + word.word + "' has zero-width span at " + str(word.endMs) + "ms", Severity::error,
-                  word.wordIndex);
+                  "word '" + word.word + "' has zero-width span at " + str(word.endMs) + "ms",
+                  Severity::error, word.wordIndex);
         if (word.startMs < previousEnd)
             raise(violations, "timeline", "overlapping_word_span",
                   "word '" + word.word + "' starts at " + str(word.startMs) + "ms before previous end " +
@@ -143,12 +151,12 @@ std::optional<AnalysisTraceTimeline> auditTimeline(const std::optional<ReviewTim
         const std::string span = str(phoneme.startMs) + ".." + str(phoneme.endMs) + "ms";
         if (phoneme.startMs < word.startMs || phoneme.endMs > word.endMs)
             raise(violations, "timeline", "phoneme_outside_word",
-                  "phoneme '" + phoneme.ipa + "' " + span + " escapes word '" + word.word + "' " + str(word.startMs) +
-                      ".." + str(word.endMs) + "ms",
+                  "phoneme '" + phoneme.ipa + "' " + span + " escapes word '" + word.word + "' " +
+                      str(word.startMs) + ".." + str(word.endMs) + "ms",
                   Severity::error, phoneme.wordIndex);
         if (phoneme.endMs < phoneme.startMs)
-            raise(violations, "timeline", "negative_phoneme_span", "phoneme '" + phoneme.ipa + "' has span " + span,
-                  Severity::error, phoneme.wordIndex);
+            raise(violations, "timeline", "negative_phoneme_span",
+                  "phoneme '" + phoneme.ipa + "' has span " + span, Severity::error, phoneme.wordIndex);
     }
     return summary;
 }
@@ -171,15 +179,23 @@ AnalysisTrace build(const AudioPrep::PreparedAudio& prepared, const Transcriptio
     Violations& violations = trace.violations;
     if (exceeds(sourceMs, preparedMs, durationToleranceMs))
         raise(violations, "audio", "prepared_duration_drift",
-              "prepared audio duration " + str(preparedMs) + "ms differs from source duration " + str(sourceMs) + "ms",
+              "prepared audio duration " + str(preparedMs) + "ms differs from source duration " +
+                  str(sourceMs) + "ms",
               Severity::error);
     trace.asr = auditAsr(transcription, preparedMs, violations);
-    trace.phoneme = auditPhoneme(phonemeFrameRateHz, phonemeFrameCount, preparedMs, durationToleranceMs, violations);
+    trace.phoneme =
+        auditPhoneme(phonemeFrameRateHz, phonemeFrameCount, preparedMs, durationToleranceMs, violations);
     trace.timeline = auditTimeline(reviewTimeline, preparedMs, durationToleranceMs, violations);
-    trace.passed = std::none_of(violations.begin(), violations.end(),
-                                [](const AnalysisTraceViolation& v) { return v.severity == Severity::error; });
-    trace.audio = {static_cast<std::int64_t>(prepared.sourceSampleRate), prepared.sourceChannels, prepared.sourceFrames, prepared.sampleRate,
-                   preparedFrames,           sourceMs,                preparedMs};
+    trace.passed = std::none_of(violations.begin(), violations.end(), [](const AnalysisTraceViolation& v) {
+        return v.severity == Severity::error;
+    });
+    trace.audio = {static_cast<std::int64_t>(prepared.sourceSampleRate),
+                   prepared.sourceChannels,
+                   prepared.sourceFrames,
+                   prepared.sampleRate,
+                   preparedFrames,
+                   sourceMs,
+                   preparedMs};
     return trace;
 }
 

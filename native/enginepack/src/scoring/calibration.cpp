@@ -16,9 +16,12 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kFallbackWarning =
     "[calibration] WARNING: bundled calibration.json resource not found; falling back to compiled-in "
-    "CalibrationData. Scores may run on stale curves \xE2\x80\x94 verify the resource is packaged for this build.\n";
+    "CalibrationData. Scores may run on stale curves \xE2\x80\x94 verify the resource is packaged for this "
+    "build.\n";
 
-[[noreturn]] void fail(const std::string& what) { throw CalibrationDecodingError("calibration: " + what); }
+[[noreturn]] void fail(const std::string& what) {
+    throw CalibrationDecodingError("calibration: " + what);
+}
 
 const Json& requireObject(const Json& json, const std::string& what) {
     if (!json.is_object()) fail(what + " is not an object");
@@ -51,7 +54,8 @@ LanguageCalibration decodeLanguage(const Json& json, const std::string& what) {
     if (!json.contains("default")) fail(what + " has no \"default\"");
     language.defaultParams = decodeSigmoid(json.at("default"), what + ".default");
     if (json.contains("per_phoneme"))
-        language.perPhoneme = decodeMap<SigmoidParams>(json.at("per_phoneme"), what + ".per_phoneme", decodeSigmoid);
+        language.perPhoneme =
+            decodeMap<SigmoidParams>(json.at("per_phoneme"), what + ".per_phoneme", decodeSigmoid);
     if (json.contains("source")) {
         if (!json.at("source").is_string()) fail(what + ".source is not a string");
         language.source = json.at("source").get<std::string>();
@@ -70,14 +74,17 @@ ModelCalibration decodeModel(const Json& json, const std::string& what) {
     return model;
 }
 
-std::string normalizedKey(const std::string& key) { return *CalibrationConfig::normalizeModelKey(key); }
+std::string normalizedKey(const std::string& key) {
+    return *CalibrationConfig::normalizeModelKey(key);
+}
 
 CalibrationConfig decodeCurrent(const Json& json) {
     CalibrationConfig config;
     const Json& models = requireObject(json.at("models"), "models");
     // The short keys come first in JSON order, so an explicit full key wins over its short alias.
     for (const auto& [key, value] : models.items())
-        if (key != "int8" && key != "fp16") config.models.insert_or_assign(key, decodeModel(value, "models." + key));
+        if (key != "int8" && key != "fp16")
+            config.models.insert_or_assign(key, decodeModel(value, "models." + key));
     for (const auto& [key, value] : models.items())
         if (key == "int8" || key == "fp16")
             config.models.try_emplace(normalizedKey(key), decodeModel(value, "models." + key));
@@ -129,7 +136,8 @@ CalibrationConfig compiledIn() {
 std::string without(std::string_view text, std::initializer_list<std::string_view> marks) {
     std::string out(text);
     for (std::string_view mark : marks)
-        for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at)) out.erase(at, mark.size());
+        for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at))
+            out.erase(at, mark.size());
     return out;
 }
 
@@ -186,7 +194,9 @@ LanguageCalibration CalibrationConfig::resolve(const std::optional<std::string>&
     return forModel(modelKey).forLanguage(language);
 }
 
-nlohmann::json toJson(const SigmoidParams& value) { return {{"x0", value.x0}, {"k", value.k}}; }
+nlohmann::json toJson(const SigmoidParams& value) {
+    return {{"x0", value.x0}, {"k", value.k}};
+}
 
 nlohmann::json toJson(const LanguageCalibration& value) {
     Json perPhoneme = Json::object();
@@ -244,8 +254,8 @@ CalibrationConfig fromDocument(const std::optional<std::string>& text, std::ostr
 }
 
 const CalibrationConfig& phase3aDefaults() {
-    static const CalibrationSource source([] { return ResourceBundle::module().readText("calibration", "json"); },
-                                          std::cerr);
+    static const CalibrationSource source(
+        [] { return ResourceBundle::module().readText("calibration", "json"); }, std::cerr);
     return source.config();
 }
 
@@ -290,7 +300,8 @@ std::optional<std::int64_t> applyPhoneme(std::optional<double> margin, std::stri
     return roundScore(100.0 * sigmoid(curve.k * (*margin - curve.x0)));
 }
 
-std::optional<std::int64_t> applyAggregate(std::optional<double> margin, const LanguageCalibration& calibration) {
+std::optional<std::int64_t> applyAggregate(std::optional<double> margin,
+                                           const LanguageCalibration& calibration) {
     if (!margin || !std::isfinite(*margin)) return std::nullopt;
     const SigmoidParams& curve = calibration.defaultParams;
     return roundScore(100.0 * sigmoid(curve.k * (*margin - curve.x0)));

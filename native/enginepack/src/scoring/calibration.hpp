@@ -81,7 +81,8 @@ CalibrationConfig decodeCalibrationText(std::string_view text);
 class CalibrationSource {
   public:
     using Reader = std::function<std::optional<std::string>()>;
-    CalibrationSource(Reader reader, std::ostream& warnings) : reader_(std::move(reader)), warnings_(warnings) {}
+    CalibrationSource(Reader reader, std::ostream& warnings)
+        : reader_(std::move(reader)), warnings_(warnings) {}
     const CalibrationConfig& config() const;
 
   private:
@@ -107,7 +108,8 @@ double sigmoid(double z);
 std::int64_t roundScore(double x);
 std::optional<std::int64_t> applyPhoneme(std::optional<double> margin, std::string_view ipa,
                                          const LanguageCalibration& calibration);
-std::optional<std::int64_t> applyAggregate(std::optional<double> margin, const LanguageCalibration& calibration);
+std::optional<std::int64_t> applyAggregate(std::optional<double> margin,
+                                           const LanguageCalibration& calibration);
 
 }  // namespace Calibration
 }  // namespace tarvello::engine

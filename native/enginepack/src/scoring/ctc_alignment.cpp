@@ -179,7 +179,8 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
             while (cursor < T && path[cursor] == state) sum += lp(cursor++, targetIds[k]);
             span.frameStart = static_cast<std::int64_t>(first);
             span.frameEnd = static_cast<std::int64_t>(cursor);
-            span.logScore = sum / static_cast<double>(std::max<std::int64_t>(span.frameEnd - span.frameStart, 1));
+            span.logScore =
+                sum / static_cast<double>(std::max<std::int64_t>(span.frameEnd - span.frameStart, 1));
         } else {
             // One past the last frame at or before this token's leading blank.
             const auto m = static_cast<std::int64_t>(cursor);
@@ -207,8 +208,8 @@ void debugLogFallbackPerToken(std::int64_t actualCount, std::int64_t expectedCou
     if (flag == nullptr || std::string_view(flag) != "1") return;
     std::ostringstream line;
     line << "[alignment] fallbackPerToken hit: actual_per_token=" << actualCount
-         << " expected_tokens=" << expectedCount << " frames=" << frameCount
-         << " status=" << rawValue(status) << "\n";
+         << " expected_tokens=" << expectedCount << " frames=" << frameCount << " status=" << rawValue(status)
+         << "\n";
     std::cerr << line.str() << std::flush;
 }
 
@@ -284,14 +285,15 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     }
 
     if (predictedIds && !predictedIds->empty()) {
-        result.nonBlankFrameCount = static_cast<std::int64_t>(
-            std::count_if(predictedIds->begin(), predictedIds->end(), [&](std::int32_t id) { return id != blankId; }));
+        result.nonBlankFrameCount = static_cast<std::int64_t>(std::count_if(
+            predictedIds->begin(), predictedIds->end(), [&](std::int32_t id) { return id != blankId; }));
     } else {
         result.nonBlankFrameCount = T;
     }
-    result.frameCoverageRatio = static_cast<double>(covered) / static_cast<double>(std::max<std::int64_t>(T, 1));
-    result.nonBlankCoverageRatio =
-        static_cast<double>(covered) / static_cast<double>(std::max<std::int64_t>(result.nonBlankFrameCount, 1));
+    result.frameCoverageRatio =
+        static_cast<double>(covered) / static_cast<double>(std::max<std::int64_t>(T, 1));
+    result.nonBlankCoverageRatio = static_cast<double>(covered) /
+                                   static_cast<double>(std::max<std::int64_t>(result.nonBlankFrameCount, 1));
     return result;
 }
 

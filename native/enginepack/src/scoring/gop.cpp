@@ -21,11 +21,14 @@ PronunciationLabel labelFor(std::int64_t score) {
     return score < 80 ? PronunciationLabel::likelyIssue : PronunciationLabel::targetMatch;
 }
 
-bool countsAsScoreable(const std::optional<bool>& scoreable) { return scoreable.value_or(true); }
+bool countsAsScoreable(const std::optional<bool>& scoreable) {
+    return scoreable.value_or(true);
+}
 
 // The recogniser's id of every frame: its own when given, else each frame's top id.
 std::vector<std::int64_t> recognisedIds(const std::optional<std::vector<std::int32_t>>& predictedIds,
-                                        const std::vector<float>& lp, std::int64_t frames, std::int64_t width) {
+                                        const std::vector<float>& lp, std::int64_t frames,
+                                        std::int64_t width) {
     if (predictedIds && !predictedIds->empty()) return {predictedIds->begin(), predictedIds->end()};
     std::vector<std::int64_t> ids(static_cast<std::size_t>(frames), 0);
     for (std::int64_t t = 0; t < frames; ++t) {
@@ -77,10 +80,11 @@ SpanStats spanStats(const std::vector<float>& lp, std::int64_t width, std::int64
 
 Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
                const std::vector<std::string>& expectedWordIpas, const LogitsBuffer& logits,
-               const std::optional<std::vector<std::int32_t>>& predictedIds, const CalibrationConfig& calibration,
-               const std::string& languageCode, const std::optional<std::string>& modelKey,
-               std::int64_t minScoreablePhoneFrames, double minNonBlankCoverageRatio,
-               double minWordNonblankDensityRatio, std::int64_t edgeFrameStart, std::int64_t edgeFrameEnd) {
+               const std::optional<std::vector<std::int32_t>>& predictedIds,
+               const CalibrationConfig& calibration, const std::string& languageCode,
+               const std::optional<std::string>& modelKey, std::int64_t minScoreablePhoneFrames,
+               double minNonBlankCoverageRatio, double minWordNonblankDensityRatio,
+               std::int64_t edgeFrameStart, std::int64_t edgeFrameEnd) {
     const std::string family = LanguageRegistry::family(languageCode);
     const std::string key = CalibrationConfig::normalizeModelKey(modelKey).value_or(calibration.defaultModel);
     const LanguageCalibration languageCalibration = calibration.forModel(key).forLanguage(family);
@@ -93,8 +97,10 @@ Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
     const std::int64_t V = logits.vocabSize();
 
     const std::vector<std::int64_t> ids = recognisedIds(predictedIds, lp, T, V);
-    const auto nonBlank = std::count_if(ids.begin(), ids.end(), [&](std::int64_t id) { return id != blankId; });
-    const double globalDensity = ids.empty() ? 0.0 : static_cast<double>(nonBlank) / static_cast<double>(ids.size());
+    const auto nonBlank =
+        std::count_if(ids.begin(), ids.end(), [&](std::int64_t id) { return id != blankId; });
+    const double globalDensity =
+        ids.empty() ? 0.0 : static_cast<double>(nonBlank) / static_cast<double>(ids.size());
     const auto effective = effectivePhoneFrames(alignment.perWord, T);
 
     std::map<std::string, std::int64_t> reasonCounts;
@@ -153,7 +159,8 @@ Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
                 gop.scoreable = true;
                 gop.label = PronunciationLabel::needsReview;
             } else {
-                const std::int64_t score = *Calibration::applyPhoneme(margin, aligned.ipa, languageCalibration);
+                const std::int64_t score =
+                    *Calibration::applyPhoneme(margin, aligned.ipa, languageCalibration);
                 if (score >= 51 && stats.targetTop == 0 && (e - s) < 2 * stats.blankTop) {
                     unscoreable(ScoreableReason::absent);
                 } else {
@@ -191,7 +198,8 @@ Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
     debug["gop_calibration_model"] = key;
     debug["gop_calibration_language"] = family;
     debug["gop_calibration_source"] = languageCalibration.source;
-    debug["gop_calibration_per_phoneme_count"] = static_cast<std::int64_t>(languageCalibration.perPhoneme.size());
+    debug["gop_calibration_per_phoneme_count"] =
+        static_cast<std::int64_t>(languageCalibration.perPhoneme.size());
     debug["gop_scoreable_phone_count"] = scoreableCount;
     debug["gop_unscoreable_phone_count"] = phonemeCount - scoreableCount;
     debug["gop_unscoreable_reason_counts"] = counts;
@@ -255,7 +263,8 @@ WordGop aggregateWord(const WordAlignment& alignment, const std::vector<PhonemeG
     std::vector<double> margins;
     std::int64_t absent = 0;
     for (const PhonemeGop& phoneme : phonemeGops) {
-        if (countsAsScoreable(phoneme.scoreable) && phoneme.gopLogMargin && std::isfinite(*phoneme.gopLogMargin))
+        if (countsAsScoreable(phoneme.scoreable) && phoneme.gopLogMargin &&
+            std::isfinite(*phoneme.gopLogMargin))
             margins.push_back(*phoneme.gopLogMargin);
         if (phoneme.reason == ScoreableReason::absent) ++absent;
     }
@@ -288,15 +297,17 @@ std::optional<std::int64_t> blendAbsent(std::optional<std::int64_t> score, std::
                                         std::int64_t nAbsent) {
     if (nAbsent == 0) return score;
     if (!score) return 50;
-    const double blended = (static_cast<double>(*score) * static_cast<double>(nScoreable) + 50.0 * static_cast<double>(nAbsent)) /
+    const double blended = (static_cast<double>(*score) * static_cast<double>(nScoreable) +
+                            50.0 * static_cast<double>(nAbsent)) /
                            static_cast<double>(nScoreable + nAbsent);
     return static_cast<std::int64_t>(std::floor(blended + 0.5));
 }
 
 std::optional<ScoreableReason> dominantReason(const std::vector<ScoreableReason>& reasons) {
     if (reasons.empty()) return std::nullopt;
-    constexpr std::array kCandidates{ScoreableReason::clipped, ScoreableReason::noisy,    ScoreableReason::unstable,
-                                     ScoreableReason::edge,    ScoreableReason::tooShort, ScoreableReason::unclear};
+    constexpr std::array kCandidates{ScoreableReason::clipped,  ScoreableReason::noisy,
+                                     ScoreableReason::unstable, ScoreableReason::edge,
+                                     ScoreableReason::tooShort, ScoreableReason::unclear};
     auto count = [&](ScoreableReason reason) { return std::count(reasons.begin(), reasons.end(), reason); };
     ScoreableReason choice = kCandidates[0];
     auto best = count(choice);
@@ -322,9 +333,13 @@ std::optional<ScoreableReason> commonReason(const std::vector<Unit>& units) {
 }
 }  // namespace
 
-std::optional<ScoreableReason> wordReason(const std::vector<PhonemeGop>& phonemes) { return commonReason(phonemes); }
+std::optional<ScoreableReason> wordReason(const std::vector<PhonemeGop>& phonemes) {
+    return commonReason(phonemes);
+}
 
-std::optional<ScoreableReason> utteranceReason(const std::vector<WordGop>& words) { return commonReason(words); }
+std::optional<ScoreableReason> utteranceReason(const std::vector<WordGop>& words) {
+    return commonReason(words);
+}
 
 UtteranceGop aggregateUtterance(const std::vector<WordGop>& wordGops, const LanguageCalibration&) {
     UtteranceGop utterance;

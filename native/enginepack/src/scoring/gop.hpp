@@ -40,8 +40,9 @@ struct WeightedValue {
 // ids contradict each other; never fails otherwise.
 Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
                const std::vector<std::string>& expectedWordIpas, const LogitsBuffer& logits,
-               const std::optional<std::vector<std::int32_t>>& predictedIds, const CalibrationConfig& calibration,
-               const std::string& languageCode, const std::optional<std::string>& modelKey,
+               const std::optional<std::vector<std::int32_t>>& predictedIds,
+               const CalibrationConfig& calibration, const std::string& languageCode,
+               const std::optional<std::string>& modelKey,
                std::int64_t minScoreablePhoneFrames = defaultMinScoreablePhoneFrames,
                double minNonBlankCoverageRatio = defaultMinNonBlankCoverageRatio,
                double minWordNonblankDensityRatio = defaultMinWordNonblankDensityRatio,

@@ -12,7 +12,8 @@ namespace tarvello::engine::ReviewTimelineBuilder {
 namespace {
 
 std::int64_t framesToMs(std::int64_t frame, double frameRateHz) {
-    return roundHalfAwayFromZero(static_cast<double>(std::max<std::int64_t>(frame, 0)) * 1000.0 / frameRateHz);
+    return roundHalfAwayFromZero(static_cast<double>(std::max<std::int64_t>(frame, 0)) * 1000.0 /
+                                 frameRateHz);
 }
 
 struct Window {
@@ -38,18 +39,23 @@ std::optional<Window> usableWindow(const Transcription& transcription, std::size
     return window;
 }
 
-std::int64_t clampTo(std::int64_t value, std::int64_t lo, std::int64_t hi) { return std::max(lo, std::min(value, hi)); }
+std::int64_t clampTo(std::int64_t value, std::int64_t lo, std::int64_t hi) {
+    return std::max(lo, std::min(value, hi));
+}
 
 std::int64_t wordWeight(const std::string& word, std::size_t tokenCount) {
     if (tokenCount > 0) return static_cast<std::int64_t>(tokenCount);
     const std::string normalized = normalizeWord(word);
     if (normalized.empty()) return 1;
-    return std::max<std::int64_t>(static_cast<std::int64_t>(unicode::graphemeClusters(normalized).size()) / 3, 1);
+    return std::max<std::int64_t>(static_cast<std::int64_t>(unicode::graphemeClusters(normalized).size()) / 3,
+                                  1);
 }
 
 }  // namespace
 
-std::vector<std::string> splitWords(const std::string& text) { return unicode::splitWhiteSpace(text); }
+std::vector<std::string> splitWords(const std::string& text) {
+    return unicode::splitWhiteSpace(text);
+}
 
 std::vector<std::string> transcriptWords(const Transcription& transcription) {
     std::vector<std::string> words;
@@ -72,7 +78,8 @@ std::optional<ReviewTimeline> forcedAlignmentTimeline(const Transcription& trans
                                                       const std::vector<std::string>& expectedWordIpas,
                                                       const std::vector<std::string>& actualWordIpas,
                                                       const std::optional<std::vector<WordGop>>& wordGops,
-                                                      std::optional<double> frameRateHz, std::int64_t durationMs) {
+                                                      std::optional<double> frameRateHz,
+                                                      std::int64_t durationMs) {
     if (!wordGops || wordGops->empty() || !frameRateHz || !(*frameRateHz > 0)) return std::nullopt;
     const double rate = *frameRateHz;
     const std::vector<std::string> words = transcriptWords(transcription);
@@ -133,8 +140,10 @@ std::optional<ReviewTimeline> forcedAlignmentTimeline(const Transcription& trans
                 end = std::max(start, wordStart + roundHalfAwayFromZero(share * static_cast<double>(k + 1)));
             } else {
                 const double scale = static_cast<double>(length) / static_cast<double>(extent);
-                const std::int64_t s = wordStart + roundHalfAwayFromZero(static_cast<double>(starts[k] - u) * scale);
-                const std::int64_t e = wordStart + roundHalfAwayFromZero(static_cast<double>(ends[k] - u) * scale);
+                const std::int64_t s =
+                    wordStart + roundHalfAwayFromZero(static_cast<double>(starts[k] - u) * scale);
+                const std::int64_t e =
+                    wordStart + roundHalfAwayFromZero(static_cast<double>(ends[k] - u) * scale);
                 start = clampTo(s, wordStart, wordEnd);
                 end = clampTo(std::max(e, s), wordStart, wordEnd);
             }
@@ -142,8 +151,8 @@ std::optional<ReviewTimeline> forcedAlignmentTimeline(const Transcription& trans
             timeline.phonemes.push_back({gop.wordIndex, text, phoneme.ipa, start, end, phoneme.score0to100,
                                          phoneme.scoreable, phoneme.reason, phoneme.label});
         }
-        timeline.words.push_back({gop.wordIndex, text, wordStart, wordEnd, expected, heard, gop.wordScore0to100,
-                                  gop.scoreable, gop.reason, gop.label});
+        timeline.words.push_back({gop.wordIndex, text, wordStart, wordEnd, expected, heard,
+                                  gop.wordScore0to100, gop.scoreable, gop.reason, gop.label});
     }
     if (timeline.phonemes.empty()) return std::nullopt;
     return timeline;
@@ -169,9 +178,10 @@ ReviewTimeline estimatedTtsTimeline(const std::string& text, const std::vector<s
     double f0 = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const auto index = static_cast<std::int64_t>(i);
-        const double f1 = i + 1 == words.size()
-                              ? 1.0
-                              : std::min(f0 + static_cast<double>(weights[i]) / static_cast<double>(total), 1.0);
+        const double f1 =
+            i + 1 == words.size()
+                ? 1.0
+                : std::min(f0 + static_cast<double>(weights[i]) / static_cast<double>(total), 1.0);
         const std::int64_t t = roundHalfAwayFromZero(f0 * duration);
         const std::int64_t e = roundHalfAwayFromZero(f1 * duration);
         ReviewTimelineWord word;
@@ -190,9 +200,10 @@ ReviewTimeline estimatedTtsTimeline(const std::string& text, const std::vector<s
             const auto n = static_cast<double>(wordTokens.size());
             for (std::size_t k = 0; k < wordTokens.size(); ++k) {
                 const std::int64_t start = t + roundHalfAwayFromZero(span * static_cast<double>(k) / n);
-                const std::int64_t end = k + 1 == wordTokens.size()
-                                             ? e
-                                             : t + roundHalfAwayFromZero(span * static_cast<double>(k + 1) / n);
+                const std::int64_t end =
+                    k + 1 == wordTokens.size()
+                        ? e
+                        : t + roundHalfAwayFromZero(span * static_cast<double>(k + 1) / n);
                 timeline.phonemes.push_back({index, words[i], wordTokens[k], start, std::max(start, end)});
             }
         }
@@ -211,7 +222,8 @@ ReviewTimeline stitchedTtsEstimate(
     for (const TtsRenderSegment& segment : segments) {
         std::string text;
         for (const std::string& word : segment.words) text += (text.empty() ? "" : " ") + word;
-        const ReviewTimeline estimate = estimatedTtsTimeline(text, expectedIpa(segment.words), segment.durationMs);
+        const ReviewTimeline estimate =
+            estimatedTtsTimeline(text, expectedIpa(segment.words), segment.durationMs);
         for (ReviewTimelineWord word : estimate.words) {
             word.wordIndex += offset;
             word.startMs += segment.startMs;

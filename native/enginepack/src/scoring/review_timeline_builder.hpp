@@ -21,7 +21,8 @@ std::optional<ReviewTimeline> forcedAlignmentTimeline(const Transcription& trans
                                                       const std::vector<std::string>& expectedWordIpas,
                                                       const std::vector<std::string>& actualWordIpas,
                                                       const std::optional<std::vector<WordGop>>& wordGops,
-                                                      std::optional<double> frameRateHz, std::int64_t durationMs);
+                                                      std::optional<double> frameRateHz,
+                                                      std::int64_t durationMs);
 
 // The duration shared among the words by phoneme count, and equally within a word.
 ReviewTimeline estimatedTtsTimeline(const std::string& text, const std::vector<std::string>& expectedWordIpas,

@@ -80,10 +80,17 @@ void repairBoundaryLeaks(std::vector<std::vector<std::string>>& grouped,
 
 const std::vector<std::vector<std::string>>& nearEquivalentClasses() {
     static const std::vector<std::vector<std::string>> classes{
-        {"r", "\u0279", "\u027E"},       {"\u0259", "\u028C", "\u0250"}, {"\u025A", "\u025D", "\u0279\u0329"},
-        {"i", "\u026A"},                 {"u", "\u028A"},                {"e", "\u025B"},
-        {"o", "\u0254"},                 {"a", "\u0251", "\u00E6"},      {"l", "\u026B", "l\u0329"},
-        {"n", "n\u0329"},                {"m", "m\u0329"},
+        {"r", "\u0279", "\u027E"},
+        {"\u0259", "\u028C", "\u0250"},
+        {"\u025A", "\u025D", "\u0279\u0329"},
+        {"i", "\u026A"},
+        {"u", "\u028A"},
+        {"e", "\u025B"},
+        {"o", "\u0254"},
+        {"a", "\u0251", "\u00E6"},
+        {"l", "\u026B", "l\u0329"},
+        {"n", "n\u0329"},
+        {"m", "m\u0329"},
     };
     return classes;
 }
@@ -126,7 +133,8 @@ std::vector<AlignmentPair> needlemanWunsch(const std::vector<std::string>& expec
     std::vector<std::uint8_t> directions(((n + 1) * width + 3) / 4, 0);
     auto setDirection = [&](std::size_t i, std::size_t j, unsigned direction) {
         const std::size_t cell = i * width + j;
-        directions[cell / 4] = static_cast<std::uint8_t>(directions[cell / 4] | (direction << (2 * (cell % 4))));
+        directions[cell / 4] =
+            static_cast<std::uint8_t>(directions[cell / 4] | (direction << (2 * (cell % 4))));
     };
     auto direction = [&](std::size_t i, std::size_t j) {
         const std::size_t cell = i * width + j;
@@ -199,14 +207,17 @@ std::vector<AlignedWord> assignActualToWords(const std::vector<std::string>& exp
         std::size_t currentWord = 0;
         for (const AlignmentPair& pair : needlemanWunsch(allExpected, heard)) {
             if (pair.expectedIndex) currentWord = wordOfToken[static_cast<std::size_t>(*pair.expectedIndex)];
-            if (pair.actualIndex) grouped[currentWord].push_back(heard[static_cast<std::size_t>(*pair.actualIndex)]);
+            if (pair.actualIndex)
+                grouped[currentWord].push_back(heard[static_cast<std::size_t>(*pair.actualIndex)]);
         }
         for (std::size_t w = 0; w < grouped.size(); ++w) {
             const std::size_t cap = capOf(expectedPerWord[w]);
             if (grouped[w].size() <= cap) continue;
-            std::vector<std::string> surplus(grouped[w].begin() + static_cast<std::ptrdiff_t>(cap), grouped[w].end());
+            std::vector<std::string> surplus(grouped[w].begin() + static_cast<std::ptrdiff_t>(cap),
+                                             grouped[w].end());
             grouped[w].resize(cap);
-            if (w + 1 < grouped.size()) grouped[w + 1].insert(grouped[w + 1].begin(), surplus.begin(), surplus.end());
+            if (w + 1 < grouped.size())
+                grouped[w + 1].insert(grouped[w + 1].begin(), surplus.begin(), surplus.end());
         }
         repairBoundaryLeaks(grouped, expectedPerWord, languageCode);
     }
@@ -218,7 +229,8 @@ std::vector<AlignedWord> assignActualToWords(const std::vector<std::string>& exp
 }
 
 SpanScore scoreSpan(const std::vector<std::string>& words, const std::vector<std::string>& expectedWordIpas,
-                    const std::string& actualIpa, WordRange range, const std::optional<std::string>& languageCode) {
+                    const std::string& actualIpa, WordRange range,
+                    const std::optional<std::string>& languageCode) {
     const auto N = static_cast<std::int64_t>(expectedWordIpas.size());
     const std::int64_t lo = std::clamp<std::int64_t>(range.lowerBound, 0, N);
     const std::int64_t hi = std::min(std::max(range.upperBound, lo), N);
@@ -232,8 +244,8 @@ SpanScore scoreSpan(const std::vector<std::string>& words, const std::vector<std
         result.actualWordIpas[index] = aligned[i].actual;
         const std::string word = index < words.size() ? normalizeWord(words[index]) : std::string();
         if (!word.empty() && !aligned[i].expected.empty() && aligned[i].editDistance >= 1 && heardSomething)
-            result.markers.push_back({static_cast<std::int64_t>(index), word, aligned[i].actual, aligned[i].expected,
-                                      aligned[i].editDistance});
+            result.markers.push_back({static_cast<std::int64_t>(index), word, aligned[i].actual,
+                                      aligned[i].expected, aligned[i].editDistance});
     }
     return result;
 }
@@ -244,7 +256,8 @@ std::vector<AccentMarker> accentMarkers(const std::vector<TranscriptWord>& trans
                                         const std::optional<std::string>& languageCode) {
     std::vector<std::string> words;
     for (const TranscriptWord& word : transcriptWords) words.push_back(normalizeWord(word.word));
-    const bool anyWord = std::any_of(words.begin(), words.end(), [](const std::string& w) { return !w.empty(); });
+    const bool anyWord =
+        std::any_of(words.begin(), words.end(), [](const std::string& w) { return !w.empty(); });
     if (!anyWord || unicode::trimWhiteSpace(actualIpa).empty()) return {};
     std::vector<std::string> fitted = expectedWordIpas;
     fitted.resize(words.size());

@@ -59,7 +59,8 @@ std::vector<AlignedWord> assignActualToWords(const std::vector<std::string>& exp
                                              const std::optional<std::string>& languageCode);
 
 SpanScore scoreSpan(const std::vector<std::string>& words, const std::vector<std::string>& expectedWordIpas,
-                    const std::string& actualIpa, WordRange range, const std::optional<std::string>& languageCode);
+                    const std::string& actualIpa, WordRange range,
+                    const std::optional<std::string>& languageCode);
 
 std::vector<AccentMarker> accentMarkers(const std::vector<TranscriptWord>& transcriptWords,
                                         const std::vector<std::string>& expectedWordIpas,

@@ -33,8 +33,8 @@ std::vector<std::string> AnalysisHelpers::padToWords(std::vector<std::string> li
     return list;
 }
 
-ScriptCoverage AnalysisHelpers::scriptCoverageFromActualPrefix(std::string_view actualIpa,
-                                                               const std::vector<std::string>& expectedWordIpas) {
+ScriptCoverage AnalysisHelpers::scriptCoverageFromActualPrefix(
+    std::string_view actualIpa, const std::vector<std::string>& expectedWordIpas) {
     const auto actual = splitAtSpaces(actualIpa);
     std::vector<std::string> expected;
     std::vector<std::size_t> wordOf;
@@ -71,10 +71,11 @@ std::string AnalysisHelpers::hp80CalibrationModelKey(std::string_view baseKey) {
     return key + ".hp80";
 }
 
-std::vector<float> AnalysisHelpers::rmsContour(const std::vector<float>& samples, int sampleRate, int windowMs,
-                                               int hopMs) {
+std::vector<float> AnalysisHelpers::rmsContour(const std::vector<float>& samples, int sampleRate,
+                                               int windowMs, int hopMs) {
     std::vector<float> values = AudioPrep::rmsFrames(samples, sampleRate, windowMs, hopMs);
-    for (float& value : values) value = static_cast<float>(std::round(static_cast<double>(value) * 10000.0) / 10000.0);
+    for (float& value : values)
+        value = static_cast<float>(std::round(static_cast<double>(value) * 10000.0) / 10000.0);
     return values;
 }
 

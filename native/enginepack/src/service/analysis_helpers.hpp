@@ -30,7 +30,8 @@ class AnalysisHelpers {
     // "int8" / "fp16" expand to the fixed keys; ".hp80" is appended once.
     static std::string hp80CalibrationModelKey(std::string_view baseKey);
     // RMS of windowMs windows every hopMs, in double, rounded to 4 decimals.
-    static std::vector<float> rmsContour(const std::vector<float>& samples, int sampleRate, int windowMs, int hopMs);
+    static std::vector<float> rmsContour(const std::vector<float>& samples, int sampleRate, int windowMs,
+                                         int hopMs);
 };
 
 }  // namespace tarvello::engine

@@ -19,7 +19,9 @@ constexpr int rmsHopMs = 20;
 constexpr int f0HopMs = 20;
 constexpr std::int64_t traceToleranceMs = 120;
 
-double ms(double from, double to) { return (to - from) * 1000.0; }
+double ms(double from, double to) {
+    return (to - from) * 1000.0;
+}
 
 AnyCodable qualityMap(const RecordingQuality& quality) {
     return AnyCodable(AnyCodable::Object{{"quality", AnyCodable(quality.quality)},
@@ -64,7 +66,8 @@ std::optional<HeardAnalysis> heardAnalysis(AnalysisEvidence& e, const Calibratio
         Transcription spoken{text, {}, {}, {}};
         for (const auto& word : heard.words) spoken.words.push_back(TranscriptWord{word, {}, {}});
         heard.reviewTimeline = ReviewTimelineBuilder::forcedAlignmentTimeline(
-            spoken, heard.wordExpectedIpas, heard.wordActualIpas, scored.wordGops, frameRate, roundedDuration);
+            spoken, heard.wordExpectedIpas, heard.wordActualIpas, scored.wordGops, frameRate,
+            roundedDuration);
     }
     return heard;
 }
@@ -99,7 +102,8 @@ AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const CalibrationConfig
         {"phoneme", AnyCodable(ms(e.t0, front.phonemeFinishedAt))},
         {"ipa_reference", AnyCodable(ms(front.asrFinishedAt, front.ipaFinishedAt))},
         {"front_end_wall", AnyCodable(ms(e.t0, front.dependenciesReadyAt))},
-        {"front_end_parallel_wait", AnyCodable(std::max(0.0, ms(front.ipaFinishedAt, front.dependenciesReadyAt)))},
+        {"front_end_parallel_wait",
+         AnyCodable(std::max(0.0, ms(front.ipaFinishedAt, front.dependenciesReadyAt)))},
         {"align_and_markers", AnyCodable(ms(front.dependenciesReadyAt, e.markersAt))},
         {"gop", AnyCodable(ms(e.markersAt, e.gopAt))},
         {"grammar", AnyCodable(ms(e.gopAt, e.endAt))},
@@ -116,12 +120,14 @@ AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const CalibrationConfig
     debug["calibration_model_key"] = AnyCodable(e.modelKey);
     debug["recording_quality"] = qualityMap(prepared.recordingQuality);
 
-    const auto rms = AnalysisHelpers::rmsContour(prepared.samples, prepared.sampleRate, rmsWindowMs, rmsHopMs);
+    const auto rms =
+        AnalysisHelpers::rmsContour(prepared.samples, prepared.sampleRate, rmsWindowMs, rmsHopMs);
     AnyCodable::Array rmsValues(rms.begin(), rms.end());
     debug["rms_contour"] = AnyCodable(rmsValues);
     debug["rms_hop_ms"] = AnyCodable(rmsHopMs);
     debug["rms_window_ms"] = AnyCodable(rmsWindowMs);
-    const auto f0 = F0Tracker::f0Contour(prepared.samples, prepared.sampleRate, static_cast<int>(rms.size()), f0HopMs);
+    const auto f0 =
+        F0Tracker::f0Contour(prepared.samples, prepared.sampleRate, static_cast<int>(rms.size()), f0HopMs);
 
     const std::int64_t roundedDuration = static_cast<std::int64_t>(
         std::round(static_cast<double>(prepared.samples.size()) * 1000.0 / prepared.sampleRate));
@@ -131,8 +137,8 @@ AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const CalibrationConfig
     auto timeline = ReviewTimelineBuilder::forcedAlignmentTimeline(
         e.display, front.expectedWordIpas, e.actualWordIpas, e.wordGops ? *e.wordGops : noScores, frameRate,
         e.duration);
-    auto trace = AnalysisTraceBuilder::build(prepared, e.display, frameRate, e.evidence.logits.frameCount(), timeline,
-                                             traceToleranceMs);
+    auto trace = AnalysisTraceBuilder::build(prepared, e.display, frameRate, e.evidence.logits.frameCount(),
+                                             timeline, traceToleranceMs);
     auto heard = heardAnalysis(e, calibration, frameRate, roundedDuration);
 
     std::string recognized = front.transcription.text;

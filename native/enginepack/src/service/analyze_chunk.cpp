@@ -29,15 +29,18 @@ std::string normalizedLanguage(const std::string& code) {
     return text.empty() ? "en" : text;
 }
 
-std::int64_t roundHalfAway(double value) { return static_cast<std::int64_t>(std::round(value)); }
+std::int64_t roundHalfAway(double value) {
+    return static_cast<std::int64_t>(std::round(value));
+}
 
 }  // namespace
 
 ScoredWords scoreWords(const AnalysisEvidence& e, const std::vector<std::string>& expectedWordIpas,
                        const CalibrationConfig& calibration) {
     try {
-        auto result = Gop::compute(e.vocab, e.blank, expectedWordIpas, e.evidence.logits, e.evidence.predictedIds,
-                                   calibration, e.languageCode, e.modelKey, 3, 0.7, 0.5, e.edgeStart, e.edgeEnd);
+        auto result =
+            Gop::compute(e.vocab, e.blank, expectedWordIpas, e.evidence.logits, e.evidence.predictedIds,
+                         calibration, e.languageCode, e.modelKey, 3, 0.7, 0.5, e.edgeStart, e.edgeEnd);
         return {std::move(result.wordGops), std::move(result.utterance), std::move(result.debug)};
     } catch (const ScoringInputError& error) {
         throw SidecarError::phonemeFailed(error.what());
@@ -61,8 +64,9 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
         const std::string trimmed = p.targetText ? unicode::trimWhiteSpace(*p.targetText) : std::string();
         auto spine = pronunciationSpineWords(trimmed);
         if (!p.targetText || trimmed.empty() || spine.size() != p.targetPronunciations->size())
-            throw SidecarError::invalidTargetPronunciations(static_cast<std::int64_t>(spine.size()),
-                                                            static_cast<std::int64_t>(p.targetPronunciations->size()));
+            throw SidecarError::invalidTargetPronunciations(
+                static_cast<std::int64_t>(spine.size()),
+                static_cast<std::int64_t>(p.targetPronunciations->size()));
         targetWords = std::move(spine);
     }
 
@@ -77,12 +81,15 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
             if (scriptFollowing) return Transcription{};
             return asr_->transcribe(audio, language, p.detectLanguage);
         },
-        [&](const std::filesystem::path& audio) { return AudioPrep::prepare(audio, p.highPassHz, p.denoiseLevel); },
+        [&](const std::filesystem::path& audio) {
+            return AudioPrep::prepare(audio, p.highPassHz, p.denoiseLevel);
+        },
         [&](const std::vector<float>& samples) { return phoneme_->recognize(samples); },
         [&] { return phoneme_->readyPayload(); },
         [&](const std::string& text, const std::string& language) {
             const auto target = PronunciationTargetResolver::resolve(language);
-            if (p.targetPronunciations) return Espeak::pronunciationsToWordIpasOrThrow(*p.targetPronunciations, target);
+            if (p.targetPronunciations)
+                return Espeak::pronunciationsToWordIpasOrThrow(*p.targetPronunciations, target);
             return Espeak::textToWordIpasOrThrow(text, target);
         });
     const auto& front = e.front;
@@ -113,8 +120,9 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
         const std::string signature = p.languageCode + "|" + std::to_string(p.denoiseLevel) + "|" +
                                       error_text::shortestDouble(p.highPassHz.value_or(0.0)) + "|" +
                                       std::to_string(e.blank);
-        auto reconciled = p.liveCache->reconcile(front.phonemeResp, *p.liveContext, signature, e.offset, e.duration,
-                                                 scoredStart, front.expectedWordIpas, e.vocab, e.blank, p.isFinal);
+        auto reconciled =
+            p.liveCache->reconcile(front.phonemeResp, *p.liveContext, signature, e.offset, e.duration,
+                                   scoredStart, front.expectedWordIpas, e.vocab, e.blank, p.isFinal);
         e.evidence = std::move(reconciled.response);
         e.offset = reconciled.offset;
         e.duration = reconciled.duration;
@@ -168,10 +176,11 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
         e.utterance = std::move(scored.utterance);
         e.debug = std::move(scored.debug);
         if (e.rangeStart != 0 || e.rangeEnd != n)
-            e.debug["gop_scored_word_range"] = AnyCodable(AnyCodable::Array{AnyCodable(e.rangeStart), AnyCodable(e.rangeEnd)});
+            e.debug["gop_scored_word_range"] =
+                AnyCodable(AnyCodable::Array{AnyCodable(e.rangeStart), AnyCodable(e.rangeEnd)});
         if (front.prepared.preprocessingVersion == "hp80.spectral")
-            e.debug["calibration_preprocessing_note"] =
-                AnyCodable("scores_may_shift: " + front.prepared.preprocessingVersion + " scored with the hp80 curve");
+            e.debug["calibration_preprocessing_note"] = AnyCodable(
+                "scores_may_shift: " + front.prepared.preprocessingVersion + " scored with the hp80 curve");
     } else {
         e.debug["status"] = AnyCodable("skipped");
         e.debug["reason"] = AnyCodable("missing_preprocessing_calibration");

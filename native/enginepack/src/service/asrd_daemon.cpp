@@ -21,7 +21,9 @@ AsrdDaemon::AsrdDaemon(Config config)
           .onKill = {},
       }) {}
 
-AsrdDaemon::~AsrdDaemon() { shutdown(); }
+AsrdDaemon::~AsrdDaemon() {
+    shutdown();
+}
 
 bool AsrdDaemon::isReady() {
     auto guard = process_.lock();
@@ -33,12 +35,16 @@ void AsrdDaemon::ensureReady() {
     process_.ensureAlive();
 }
 
-void AsrdDaemon::shutdown() noexcept { process_.shutdown(); }
+void AsrdDaemon::shutdown() noexcept {
+    process_.shutdown();
+}
 
-void AsrdDaemon::setOnWarmupStage(WarmupStageHandler handler) { process_.setOnWarmupStage(std::move(handler)); }
+void AsrdDaemon::setOnWarmupStage(WarmupStageHandler handler) {
+    process_.setOnWarmupStage(std::move(handler));
+}
 
-nlohmann::json AsrdDaemon::transcribeRequest(const std::filesystem::path& audioPath, const std::string& languageCode,
-                                             bool detectLanguage) {
+nlohmann::json AsrdDaemon::transcribeRequest(const std::filesystem::path& audioPath,
+                                             const std::string& languageCode, bool detectLanguage) {
     nlohmann::json request = {{"audio_path", audioPath.string()},
                               {"language_code", LanguageRegistry::asrCode(languageCode)}};
     if (detectLanguage) request["detect_language"] = true;
@@ -50,7 +56,8 @@ Transcription AsrdDaemon::transcriptionFromReply(const nlohmann::json& reply) {
     if (auto it = reply.find("text"); it != reply.end() && it->is_string())
         result.text = unicode::trimWhiteSpace(it->get<std::string>());
     if (auto it = reply.find("words"); it != reply.end() && it->is_array()) {
-        const bool allObjects = std::all_of(it->begin(), it->end(), [](const auto& w) { return w.is_object(); });
+        const bool allObjects =
+            std::all_of(it->begin(), it->end(), [](const auto& w) { return w.is_object(); });
         if (allObjects) {
             for (const auto& element : *it) {
                 auto word = element.find("word");
@@ -77,7 +84,8 @@ Transcription AsrdDaemon::transcribe(const std::filesystem::path& audioPath, con
                                      bool detectLanguage) {
     auto guard = process_.lock();
     process_.ensureAlive();
-    return transcriptionFromReply(process_.exchange(transcribeRequest(audioPath, languageCode, detectLanguage)));
+    return transcriptionFromReply(
+        process_.exchange(transcribeRequest(audioPath, languageCode, detectLanguage)));
 }
 
 }  // namespace tarvello::engine

@@ -36,8 +36,8 @@ class AsrdDaemon final : public AsrRecognizing, public WarmupStageReporting {
     void setOnWarmupStage(WarmupStageHandler handler) override;
 
     // The request without its req_id.
-    static nlohmann::json transcribeRequest(const std::filesystem::path& audioPath, const std::string& languageCode,
-                                            bool detectLanguage);
+    static nlohmann::json transcribeRequest(const std::filesystem::path& audioPath,
+                                            const std::string& languageCode, bool detectLanguage);
     static Transcription transcriptionFromReply(const nlohmann::json& reply);
 
   private:

@@ -13,8 +13,8 @@ std::string base64Encode(std::span<const std::uint8_t> bytes) {
     std::size_t written = 0;
     for (std::size_t at = 0; at < bytes.size(); at += slice) {
         const std::size_t n = std::min(slice, bytes.size() - at);
-        written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
-                                                            bytes.data() + at, static_cast<int>(n)));
+        written += static_cast<std::size_t>(EVP_EncodeBlock(
+            reinterpret_cast<unsigned char*>(out.data() + written), bytes.data() + at, static_cast<int>(n)));
     }
     out.resize(written);
     return out;
@@ -39,8 +39,9 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
     std::size_t written = 0;
     for (std::size_t at = 0; at < text.size(); at += slice) {
         const std::size_t n = std::min(slice, text.size() - at);
-        const int got = EVP_DecodeBlock(out.data() + written, reinterpret_cast<const unsigned char*>(text.data() + at),
-                                        static_cast<int>(n));
+        const int got =
+            EVP_DecodeBlock(out.data() + written, reinterpret_cast<const unsigned char*>(text.data() + at),
+                            static_cast<int>(n));
         if (got < 0) return std::nullopt;
         written += static_cast<std::size_t>(got);
     }

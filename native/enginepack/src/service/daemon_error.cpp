@@ -4,8 +4,6 @@
 
 namespace tarvello::engine {
 
-
-
 DaemonError::DaemonError(Case kind, std::string text, std::string first, std::string second, double seconds)
     : std::runtime_error(std::move(text)),
       kind_(kind),
@@ -26,18 +24,28 @@ DaemonError DaemonError::malformedJSON(std::string text) {
     return {Case::malformedJSON, "malformedJSON(" + error_text::quoted(text) + ")", text, {}, 0};
 }
 DaemonError DaemonError::daemonError(std::string code, std::string message) {
-    return {Case::daemonError, "daemonError(code: " + error_text::quoted(code) + ", message: " + error_text::quoted(message) + ")", code,
-            message, 0};
+    return {
+        Case::daemonError,
+        "daemonError(code: " + error_text::quoted(code) + ", message: " + error_text::quoted(message) + ")",
+        code, message, 0};
 }
 DaemonError DaemonError::reqIdMismatch(std::string expected, std::string got) {
-    return {Case::reqIdMismatch, "reqIdMismatch(expected: " + error_text::quoted(expected) + ", got: " + error_text::quoted(got) + ")",
-            expected, got, 0};
+    return {
+        Case::reqIdMismatch,
+        "reqIdMismatch(expected: " + error_text::quoted(expected) + ", got: " + error_text::quoted(got) + ")",
+        expected, got, 0};
 }
-DaemonError DaemonError::daemonEOF() { return {Case::daemonEOF, "daemonEOF", {}, {}, 0}; }
-DaemonError DaemonError::crashedTwice() { return {Case::crashedTwice, "crashedTwice", {}, {}, 0}; }
+DaemonError DaemonError::daemonEOF() {
+    return {Case::daemonEOF, "daemonEOF", {}, {}, 0};
+}
+DaemonError DaemonError::crashedTwice() {
+    return {Case::crashedTwice, "crashedTwice", {}, {}, 0};
+}
 DaemonError DaemonError::unexpectedDtype(std::string field, std::string dtype) {
-    return {Case::unexpectedDtype, "unexpectedDtype(field: " + error_text::quoted(field) + ", dtype: " + error_text::quoted(dtype) + ")",
-            field, dtype, 0};
+    return {
+        Case::unexpectedDtype,
+        "unexpectedDtype(field: " + error_text::quoted(field) + ", dtype: " + error_text::quoted(dtype) + ")",
+        field, dtype, 0};
 }
 DaemonError DaemonError::readyBannerMissing() {
     return {Case::readyBannerMissing, "readyBannerMissing", {}, {}, 0};

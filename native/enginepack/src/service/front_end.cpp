@@ -104,11 +104,13 @@ PhonemeRecognizeResponse RecognitionFrontEnd::chunkedRecognize(const std::vector
             result.frameRate = part.frameRate;
             first = false;
         } else if (part.logits.vocabSize() != vocabSize) {
-            throw SidecarError::phonemeFailed("chunk vocabSize drift: chunk=" + std::to_string(part.logits.vocabSize()) +
-                                              " first=" + std::to_string(vocabSize));
+            throw SidecarError::phonemeFailed(
+                "chunk vocabSize drift: chunk=" + std::to_string(part.logits.vocabSize()) +
+                " first=" + std::to_string(vocabSize));
         }
         values.insert(values.end(), part.logits.values().begin(), part.logits.values().end());
-        result.predictedIds.insert(result.predictedIds.end(), part.predictedIds.begin(), part.predictedIds.end());
+        result.predictedIds.insert(result.predictedIds.end(), part.predictedIds.begin(),
+                                   part.predictedIds.end());
         frames += part.logits.frameCount();
         if (!part.ipa.empty()) ipas.push_back(std::move(part.ipa));
         result.raw = std::move(part.raw);
@@ -121,8 +123,9 @@ PhonemeRecognizeResponse RecognitionFrontEnd::chunkedRecognize(const std::vector
 AnalyzeFrontEndBranches RecognitionFrontEnd::runFrontEndBranches(
     const std::filesystem::path& audioPath, const std::string& languageCode,
     const std::optional<std::string>& targetText, const std::optional<std::vector<std::string>>& targetWords,
-    std::size_t maxPhonemeChunkSamples, const Clock& clock, const Transcribe& transcribe, const Prepare& prepare,
-    const Recognize& recognize, const ReadyPayload& readyPayload, const ExpectedIpas& expectedIpas) {
+    std::size_t maxPhonemeChunkSamples, const Clock& clock, const Transcribe& transcribe,
+    const Prepare& prepare, const Recognize& recognize, const ReadyPayload& readyPayload,
+    const ExpectedIpas& expectedIpas) {
     auto speech = std::async(std::launch::async, [&] {
         AsrBranch branch;
         try {

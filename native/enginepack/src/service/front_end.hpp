@@ -33,34 +33,34 @@ struct AnalyzeFrontEndBranches {
 class RecognitionFrontEnd {
   public:
     using Clock = std::function<double()>;
-    using Transcribe = std::function<Transcription(const std::filesystem::path&, const std::string& languageCode)>;
+    using Transcribe =
+        std::function<Transcription(const std::filesystem::path&, const std::string& languageCode)>;
     using Prepare = std::function<AudioPrep::PreparedAudio(const std::filesystem::path&)>;
     using Recognize = std::function<PhonemeRecognizeResponse(const std::vector<float>&)>;
     using ReadyPayload = std::function<std::optional<PhonemeReadyPayload>()>;
-    using ExpectedIpas = std::function<std::vector<std::string>(const std::string& text, const std::string& languageCode)>;
+    using ExpectedIpas =
+        std::function<std::vector<std::string>(const std::string& text, const std::string& languageCode)>;
 
     // Seconds of the system's uptime clock.
     static double uptime();
 
     // Speech failures become SidecarError::asrFailed (after the phoneme branch
     // has ended), phoneme failures phonemeFailed; preparation errors pass as they are.
-    static AnalyzeFrontEndBranches runFrontEndBranches(const std::filesystem::path& audioPath,
-                                                       const std::string& languageCode,
-                                                       const std::optional<std::string>& targetText,
-                                                       const std::optional<std::vector<std::string>>& targetWords,
-                                                       std::size_t maxPhonemeChunkSamples, const Clock& clock,
-                                                       const Transcribe& transcribe, const Prepare& prepare,
-                                                       const Recognize& recognize, const ReadyPayload& readyPayload,
-                                                       const ExpectedIpas& expectedIpas);
+    static AnalyzeFrontEndBranches runFrontEndBranches(
+        const std::filesystem::path& audioPath, const std::string& languageCode,
+        const std::optional<std::string>& targetText,
+        const std::optional<std::vector<std::string>>& targetWords, std::size_t maxPhonemeChunkSamples,
+        const Clock& clock, const Transcribe& transcribe, const Prepare& prepare, const Recognize& recognize,
+        const ReadyPayload& readyPayload, const ExpectedIpas& expectedIpas);
 
     // One request when the samples fit one piece (the reply untouched), else
     // consecutive pieces of at most maxChunkSamples, stitched into one reply.
-    static PhonemeRecognizeResponse chunkedRecognize(const std::vector<float>& samples, std::size_t maxChunkSamples,
-                                                     const Recognize& recognize);
+    static PhonemeRecognizeResponse chunkedRecognize(const std::vector<float>& samples,
+                                                     std::size_t maxChunkSamples, const Recognize& recognize);
 
     // Where the pieces of chunkedRecognize begin and end, [start, end) each.
-    static std::vector<std::pair<std::size_t, std::size_t>> phonemeChunkCuts(const std::vector<float>& samples,
-                                                                             std::size_t maxChunkSamples);
+    static std::vector<std::pair<std::size_t, std::size_t>> phonemeChunkCuts(
+        const std::vector<float>& samples, std::size_t maxChunkSamples);
 
     // The shortest piece worth a request: one logit frame (20 ms at 16 kHz),
     // well above the fewest samples phonemed accepts.

@@ -17,17 +17,18 @@ bool isValid(const PhonemeRecognizeResponse& response, const LiveContext& contex
            offset >= 0 && offset <= 86'400'000 && duration >= 1 && duration <= 3'600 && frames >= 1 &&
            frames <= 256 && response.logits.vocabSize() <= 512 &&
            response.logits.vocabSize() == static_cast<std::int64_t>(vocab.size()) &&
-           static_cast<std::int64_t>(response.predictedIds.size()) == frames && std::isfinite(response.frameRate) &&
-           response.frameRate > 0 && start >= 0 && start <= static_cast<std::int64_t>(expected.size());
+           static_cast<std::int64_t>(response.predictedIds.size()) == frames &&
+           std::isfinite(response.frameRate) && response.frameRate > 0 && start >= 0 &&
+           start <= static_cast<std::int64_t>(expected.size());
 }
 
-PhonemeRecognizeResponse responseOf(std::vector<std::int32_t> ids, std::vector<float> values, std::size_t vocabSize,
-                                     double frameRate, JsonObject raw, const std::vector<std::string>& vocab,
-                                     std::int64_t blank) {
+PhonemeRecognizeResponse responseOf(std::vector<std::int32_t> ids, std::vector<float> values,
+                                    std::size_t vocabSize, double frameRate, JsonObject raw,
+                                    const std::vector<std::string>& vocab, std::int64_t blank) {
     PhonemeRecognizeResponse response;
     response.ipa = LiveEvidenceCache::decode(ids, vocab, blank);
-    response.logits = LogitsBuffer(static_cast<std::int64_t>(ids.size()), static_cast<std::int64_t>(vocabSize),
-                                   std::move(values));
+    response.logits = LogitsBuffer(static_cast<std::int64_t>(ids.size()),
+                                   static_cast<std::int64_t>(vocabSize), std::move(values));
     response.predictedIds = std::move(ids);
     response.frameRate = frameRate;
     response.raw = std::move(raw);
@@ -39,7 +40,8 @@ PhonemeRecognizeResponse responseOf(std::vector<std::int32_t> ids, std::vector<f
 LiveContext liveContextFromJson(const nlohmann::json& json) {
     if (!json.is_object()) throw WireCodingError(WireCodingError::Kind::wrongType, "expected an object");
     auto session = json.find("session");
-    if (session == json.end()) throw WireCodingError(WireCodingError::Kind::missingKey, "session", {"session"});
+    if (session == json.end())
+        throw WireCodingError(WireCodingError::Kind::missingKey, "session", {"session"});
     if (!session->is_string())
         throw WireCodingError(WireCodingError::Kind::wrongType, "expected a string", {"session"});
     auto window = json.find("window_start");
@@ -54,12 +56,10 @@ nlohmann::json toJson(const LiveContext& context) {
     return {{"session", context.session}, {"window_start", context.windowStart}};
 }
 
-LiveEvidenceCache::Result LiveEvidenceCache::reconcile(const PhonemeRecognizeResponse& response,
-                                                       const LiveContext& context, const std::string& signature,
-                                                       std::int64_t offset, std::int64_t duration, std::int64_t start,
-                                                       const std::vector<std::string>& expected,
-                                                       const std::vector<std::string>& vocab, std::int64_t blank,
-                                                       bool final) {
+LiveEvidenceCache::Result LiveEvidenceCache::reconcile(
+    const PhonemeRecognizeResponse& response, const LiveContext& context, const std::string& signature,
+    std::int64_t offset, std::int64_t duration, std::int64_t start, const std::vector<std::string>& expected,
+    const std::vector<std::string>& vocab, std::int64_t blank, bool final) {
     std::optional<Entry> p = std::move(previous_);
     previous_.reset();
     const bool valid = isValid(response, context, offset, duration, start, expected, vocab);
@@ -74,8 +74,8 @@ LiveEvidenceCache::Result LiveEvidenceCache::reconcile(const PhonemeRecognizeRes
     const std::int64_t overlap = p->offset + p->duration - offset;
     const std::int64_t shifted = p->start + p->context.windowStart - context.windowStart;
     bool reuse = p->context.session == context.session && p->signature == signature && p->vocab == vocab &&
-                 std::abs(p->response.frameRate - response.frameRate) <= 2.0 && p->offset < offset && overlap >= 0 &&
-                 overlap <= 300 && shifted >= 0 && shifted <= start &&
+                 std::abs(p->response.frameRate - response.frameRate) <= 2.0 && p->offset < offset &&
+                 overlap >= 0 && overlap <= 300 && shifted >= 0 && shifted <= start &&
                  shifted < static_cast<std::int64_t>(expected.size());
     for (std::int64_t i = p->start; reuse && i < static_cast<std::int64_t>(p->expected.size()); ++i) {
         const std::int64_t n = p->context.windowStart + i - context.windowStart;
@@ -98,7 +98,8 @@ LiveEvidenceCache::Result LiveEvidenceCache::reconcile(const PhonemeRecognizeRes
                               previousValues.begin() + static_cast<std::ptrdiff_t>(keep * vocabSize));
     values.insert(values.end(), response.logits.values().begin(), response.logits.values().end());
     const double rate = static_cast<double>(ids.size()) * 1000.0 / static_cast<double>(duration + d);
-    result.response = responseOf(std::move(ids), std::move(values), vocabSize, rate, response.raw, vocab, blank);
+    result.response =
+        responseOf(std::move(ids), std::move(values), vocabSize, rate, response.raw, vocab, blank);
     result.offset = p->offset;
     result.duration = duration + d;
     result.start = shifted;
@@ -117,14 +118,15 @@ std::int64_t LiveEvidenceCache::retainTail(const std::vector<Boundary>& boundari
             boundary.word < cached.context.windowStart + cached.start)
             continue;
         const std::int64_t frames = cached.response.logits.frameCount();
-        const std::int64_t drop =
-            std::min(frames, ((boundary.ms - cached.offset) * frames + cached.duration / 2) / cached.duration);
+        const std::int64_t drop = std::min(
+            frames, ((boundary.ms - cached.offset) * frames + cached.duration / 2) / cached.duration);
         if (drop >= frames) {
             previous_.reset();
             return 0;
         }
         const std::size_t vocabSize = cached.vocab.size();
-        std::vector<std::int32_t> ids(cached.response.predictedIds.begin() + drop, cached.response.predictedIds.end());
+        std::vector<std::int32_t> ids(cached.response.predictedIds.begin() + drop,
+                                      cached.response.predictedIds.end());
         const auto& values = cached.response.logits.values();
         std::vector<float> tail(values.begin() + static_cast<std::ptrdiff_t>(drop * vocabSize), values.end());
         const auto kept = static_cast<std::int64_t>(ids.size());
@@ -144,8 +146,8 @@ std::int64_t LiveEvidenceCache::retainTail(const std::vector<Boundary>& boundari
     return 0;
 }
 
-std::string LiveEvidenceCache::decode(const std::vector<std::int32_t>& ids, const std::vector<std::string>& vocab,
-                                      std::int64_t blank) {
+std::string LiveEvidenceCache::decode(const std::vector<std::int32_t>& ids,
+                                      const std::vector<std::string>& vocab, std::int64_t blank) {
     std::string out;
     std::int64_t previous = -1;
     for (std::int32_t id : ids) {

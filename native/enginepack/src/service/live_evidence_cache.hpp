@@ -60,9 +60,9 @@ class LiveEvidenceCache {
     // Always replaces the cached entry: with this chunk's evidence when it is
     // valid and not final, else with nothing.
     Result reconcile(const PhonemeRecognizeResponse& response, const LiveContext& context,
-                     const std::string& signature, std::int64_t offset, std::int64_t duration, std::int64_t start,
-                     const std::vector<std::string>& expected, const std::vector<std::string>& vocab,
-                     std::int64_t blank, bool final);
+                     const std::string& signature, std::int64_t offset, std::int64_t duration,
+                     std::int64_t start, const std::vector<std::string>& expected,
+                     const std::vector<std::string>& vocab, std::int64_t blank, bool final);
 
     // Shrinks the entry to the tail from one of the last two word starts;
     // returns the frames kept (0 empties the cache).

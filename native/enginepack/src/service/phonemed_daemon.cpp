@@ -66,7 +66,9 @@ PhonemedDaemon::PhonemedDaemon(Config config)
               },
       }) {}
 
-PhonemedDaemon::~PhonemedDaemon() { shutdown(); }
+PhonemedDaemon::~PhonemedDaemon() {
+    shutdown();
+}
 
 std::optional<PhonemeReadyPayload> PhonemedDaemon::readyPayload() const {
     std::lock_guard guard(payloadLock_);
@@ -86,14 +88,19 @@ PhonemeReadyPayload PhonemedDaemon::ensureReady() {
     return *payload;
 }
 
-void PhonemedDaemon::shutdown() noexcept { process_.shutdown(); }
+void PhonemedDaemon::shutdown() noexcept {
+    process_.shutdown();
+}
 
-void PhonemedDaemon::setOnWarmupStage(WarmupStageHandler handler) { process_.setOnWarmupStage(std::move(handler)); }
+void PhonemedDaemon::setOnWarmupStage(WarmupStageHandler handler) {
+    process_.setOnWarmupStage(std::move(handler));
+}
 
 PhonemeReadyPayload PhonemedDaemon::payloadFromBanner(const nlohmann::json& banner) {
     PhonemeReadyPayload payload;
-    if (auto it = banner.find("vocab"); it != banner.end() && it->is_array() &&
-                                        std::all_of(it->begin(), it->end(), [](const auto& t) { return t.is_string(); }))
+    if (auto it = banner.find("vocab");
+        it != banner.end() && it->is_array() &&
+        std::all_of(it->begin(), it->end(), [](const auto& t) { return t.is_string(); }))
         payload.vocab = it->get<std::vector<std::string>>();
     if (auto it = banner.find("blank_token_id"); it != banner.end())
         payload.blankTokenId = integerValue(*it).value_or(0);
@@ -148,7 +155,8 @@ PhonemeRecognizeResponse PhonemedDaemon::responseFromReply(const nlohmann::json&
     PhonemeRecognizeResponse response;
     response.logits = LogitsBuffer(*frames, *vocabSize, decodeFloat16ToFloat32(*logitBytes, count));
     response.predictedIds = std::move(ids);
-    if (auto it = reply.find("ipa"); it != reply.end() && it->is_string()) response.ipa = it->get<std::string>();
+    if (auto it = reply.find("ipa"); it != reply.end() && it->is_string())
+        response.ipa = it->get<std::string>();
     if (auto it = reply.find("frame_rate"); it != reply.end() && it->is_number())
         response.frameRate = it->get<double>();
     response.raw = rawObject(reply);

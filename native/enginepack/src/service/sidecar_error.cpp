@@ -4,10 +4,13 @@
 
 namespace tarvello::engine {
 
-
-
-SidecarError::SidecarError(Case kind, std::string what, std::string text, std::int64_t expected, std::int64_t actual)
-    : std::runtime_error(std::move(what)), kind_(kind), text_(std::move(text)), expected_(expected), actual_(actual) {}
+SidecarError::SidecarError(Case kind, std::string what, std::string text, std::int64_t expected,
+                           std::int64_t actual)
+    : std::runtime_error(std::move(what)),
+      kind_(kind),
+      text_(std::move(text)),
+      expected_(expected),
+      actual_(actual) {}
 
 SidecarError SidecarError::asrFailed(std::string text) {
     return {Case::asrFailed, "asrFailed(" + error_text::quoted(text) + ")", text};
@@ -20,13 +23,16 @@ SidecarError SidecarError::audioFileMissing(const std::filesystem::path& file) {
     return {Case::audioFileMissing, "audioFileMissing(" + url + ")", url};
 }
 SidecarError SidecarError::unsupportedPreprocessing(std::string reason) {
-    return {Case::unsupportedPreprocessing, "unsupportedPreprocessing(" + error_text::quoted(reason) + ")", reason};
+    return {Case::unsupportedPreprocessing, "unsupportedPreprocessing(" + error_text::quoted(reason) + ")",
+            reason};
 }
 SidecarError SidecarError::invalidTargetPronunciations(std::int64_t expected, std::int64_t actual) {
     return {Case::invalidTargetPronunciations,
-            "invalidTargetPronunciations(expected: " + std::to_string(expected) + ", actual: " + std::to_string(actual) +
-                ")",
-            {}, expected, actual};
+            "invalidTargetPronunciations(expected: " + std::to_string(expected) +
+                ", actual: " + std::to_string(actual) + ")",
+            {},
+            expected,
+            actual};
 }
 
 std::string fileUrlText(const std::filesystem::path& file) {

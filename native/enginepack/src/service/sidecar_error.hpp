@@ -11,7 +11,13 @@ namespace tarvello::engine {
 
 class SidecarError : public std::runtime_error {
   public:
-    enum class Case { asrFailed, phonemeFailed, audioFileMissing, unsupportedPreprocessing, invalidTargetPronunciations };
+    enum class Case {
+        asrFailed,
+        phonemeFailed,
+        audioFileMissing,
+        unsupportedPreprocessing,
+        invalidTargetPronunciations
+    };
 
     static SidecarError asrFailed(std::string text);
     static SidecarError phonemeFailed(std::string text);
@@ -26,7 +32,8 @@ class SidecarError : public std::runtime_error {
     std::int64_t actual() const { return actual_; }
 
   private:
-    SidecarError(Case kind, std::string what, std::string text, std::int64_t expected = 0, std::int64_t actual = 0);
+    SidecarError(Case kind, std::string what, std::string text, std::int64_t expected = 0,
+                 std::int64_t actual = 0);
     Case kind_;
     std::string text_;
     std::int64_t expected_;

@@ -62,7 +62,9 @@ bool isExecutableFile(const std::string& path) {
 }
 
 std::string trimAscii(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     std::size_t b = 0, e = text.size();
     while (b < e && isSpace(text[b])) ++b;
     while (e > b && isSpace(text[e - 1])) --e;
@@ -117,7 +119,9 @@ struct SidecarProcess::Drain {
 
 SidecarProcess::SidecarProcess(Options options) : options_(std::move(options)) {}
 
-SidecarProcess::~SidecarProcess() { shutdown(); }
+SidecarProcess::~SidecarProcess() {
+    shutdown();
+}
 
 void SidecarProcess::setOnWarmupStage(WarmupStageHandler handler) {
     std::lock_guard guard(handlerLock_);
@@ -207,7 +211,8 @@ void SidecarProcess::spawn() {
     envp.push_back(nullptr);
 
     pid_t child = -1;
-    const int rc = ::posix_spawn(&child, options_.binaryPath.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int rc =
+        ::posix_spawn(&child, options_.binaryPath.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
@@ -238,8 +243,8 @@ void SidecarProcess::spawn() {
         if (error.kind() != DaemonError::Case::readTimeout) throw;
         const std::string tail = stderrTail(true);
         kill();
-        throw DaemonError::malformedJSON("ready banner timed out after " + error_text::shortestDouble(error.seconds()) +
-                                         "s" + tail);
+        throw DaemonError::malformedJSON("ready banner timed out after " +
+                                         error_text::shortestDouble(error.seconds()) + "s" + tail);
     }
     auto banner = parseObject(line);
     if (!banner) {
@@ -303,9 +308,13 @@ std::string SidecarProcess::readLineWithTimeout(double timeoutS) {
         }
         if (now() > deadline) throw DaemonError::readTimeout(timeoutS);
         switch (readChunkBounded(stdoutFd_, deadline)) {
-            case Chunk::endOfFile: childEnded(); throw DaemonError::daemonEOF();
-            case Chunk::timeOut: throw DaemonError::readTimeout(timeoutS);
-            case Chunk::bytes: break;
+            case Chunk::endOfFile:
+                childEnded();
+                throw DaemonError::daemonEOF();
+            case Chunk::timeOut:
+                throw DaemonError::readTimeout(timeoutS);
+            case Chunk::bytes:
+                break;
         }
     }
 }
@@ -396,8 +405,8 @@ nlohmann::json SidecarProcess::exchange(nlohmann::json request) {
             throw DaemonError::daemonError(jsonScalarText(member(*error, "code")),
                                            jsonScalarText(member(*error, "message")));
         if (!replyId || !replyId->is_string() || replyId->get<std::string>() != id)
-            throw DaemonError::reqIdMismatch(id, replyId && replyId->is_string() ? replyId->get<std::string>()
-                                                                                   : "<missing>");
+            throw DaemonError::reqIdMismatch(
+                id, replyId && replyId->is_string() ? replyId->get<std::string>() : "<missing>");
         return std::move(*reply);
     }
 }

@@ -20,11 +20,19 @@ SidecarService::SidecarService(Config config)
                      std::make_shared<PhonemedDaemon>(PhonemedDaemon::Config{
                          config.phonemedBinaryPath, phonemeReadyTimeoutS, phonemeRequestTimeoutS})) {}
 
-SidecarService::~SidecarService() { shutdown(); }
+SidecarService::~SidecarService() {
+    shutdown();
+}
 
-bool SidecarService::isAsrReady() const { return asr_->isReady(); }
-bool SidecarService::isPhonemeReady() const { return phoneme_->isReady(); }
-bool SidecarService::isWarm() const { return asr_->isReady() && phoneme_->isReady(); }
+bool SidecarService::isAsrReady() const {
+    return asr_->isReady();
+}
+bool SidecarService::isPhonemeReady() const {
+    return phoneme_->isReady();
+}
+bool SidecarService::isWarm() const {
+    return asr_->isReady() && phoneme_->isReady();
+}
 
 void SidecarService::setWarmupStageHandler(WarmupHandler handler) {
     if (auto* reporting = dynamic_cast<WarmupStageReporting*>(asr_.get()))
@@ -53,14 +61,18 @@ void SidecarService::warmup() const {
     if (first) std::rethrow_exception(first);
 }
 
-void SidecarService::warmupAsr() const { asr_->ensureReady(); }
-void SidecarService::warmupPhoneme() const { (void)phoneme_->ensureReady(); }
+void SidecarService::warmupAsr() const {
+    asr_->ensureReady();
+}
+void SidecarService::warmupPhoneme() const {
+    (void)phoneme_->ensureReady();
+}
 
 ModelBundleInfo SidecarService::modelInfo() const {
     // Both recognisers report the runtime their calibration names; the speech
     // synthesis entry is that of the system voices.
-    return ModelRegistry::snapshot(config_.grammarProvider, "ANE", "ANE", TtsModelRegistry::appleModelId, std::nullopt,
-                                   std::nullopt);
+    return ModelRegistry::snapshot(config_.grammarProvider, "ANE", "ANE", TtsModelRegistry::appleModelId,
+                                   std::nullopt, std::nullopt);
 }
 
 std::optional<std::string> SidecarService::calibrationModelKey(const std::string& baseKey,

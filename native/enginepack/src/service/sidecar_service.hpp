@@ -74,7 +74,8 @@ class SidecarService : public AnalysisHelpers, public RecognitionFrontEnd {
     static constexpr double phonemeRequestTimeoutS = 60;
     static constexpr std::size_t phonemeChunkSamples = 80000;  // 5 s at 16 kHz
 
-    SidecarService(Config config, std::shared_ptr<AsrRecognizing> asr, std::shared_ptr<PhonemeRecognizing> phoneme);
+    SidecarService(Config config, std::shared_ptr<AsrRecognizing> asr,
+                   std::shared_ptr<PhonemeRecognizing> phoneme);
     // Builds an AsrdDaemon and a PhonemedDaemon from the binary paths; starts nothing.
     explicit SidecarService(Config config);
     ~SidecarService();  // shuts both recognisers down

@@ -23,7 +23,8 @@ constexpr std::size_t kStyleWidth = 256;
 constexpr std::size_t kRowBytes = kStyleWidth * 4;
 
 bool endsWith(const std::string& text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::map<std::string, int64_t> readVocabulary(const std::string& modelDir) {
@@ -51,8 +52,8 @@ float littleEndianFloat(const unsigned char* bytes) {
 }
 
 std::vector<OrtRuntime::InputSpec> kokoroInputs(const std::vector<OrtRuntime::TensorInfo>& described,
-                                                const std::vector<int64_t>& tokens, const std::vector<float>& style,
-                                                float speed) {
+                                                const std::vector<int64_t>& tokens,
+                                                const std::vector<float>& style, float speed) {
     const std::vector<int64_t> tokenDims = {1, static_cast<int64_t>(tokens.size())};
     const std::vector<int64_t> styleDims = {1, static_cast<int64_t>(kStyleWidth)};
     std::vector<OrtRuntime::InputSpec> inputs;
@@ -77,7 +78,8 @@ std::vector<OrtRuntime::InputSpec> kokoroInputs(const std::vector<OrtRuntime::Te
 
 // The voice file of the locale, else the first ".bin" of the folder, whole.
 std::vector<unsigned char> readVoiceFile(const std::string& modelDir, std::string_view locale) {
-    std::optional<std::string> path = NeuralTts::findFile(modelDir, NeuralTts::kokoroVoiceName(locale) + ".bin");
+    std::optional<std::string> path =
+        NeuralTts::findFile(modelDir, NeuralTts::kokoroVoiceName(locale) + ".bin");
     if (!path) {
         for (const std::string& candidate : NeuralTts::enumerate(modelDir))
             if (endsWith(candidate, ".bin")) {
@@ -99,7 +101,8 @@ std::vector<float> styleRow(const std::vector<unsigned char>& bytes, int64_t tok
     const auto rows = static_cast<int64_t>(bytes.size() / kRowBytes);
     const auto row = static_cast<std::size_t>(std::max<int64_t>(0, std::min(tokenCount, rows - 1)));
     std::vector<float> style(kStyleWidth);
-    for (std::size_t k = 0; k < kStyleWidth; ++k) style[k] = littleEndianFloat(&bytes[row * kRowBytes + k * 4]);
+    for (std::size_t k = 0; k < kStyleWidth; ++k)
+        style[k] = littleEndianFloat(&bytes[row * kRowBytes + k * 4]);
     return style;
 }
 
@@ -107,7 +110,7 @@ std::vector<float> styleRow(const std::vector<unsigned char>& bytes, int64_t tok
 
 std::string NeuralTts::kokoroVoiceName(std::string_view locale) {
     static const std::map<std::string, std::string> voices = {
-        {"es", "ef_dora"}, {"fr", "ff_siwis"}, {"it", "if_sara"},   {"pt", "pf_dora"},
+        {"es", "ef_dora"},  {"fr", "ff_siwis"}, {"it", "if_sara"},   {"pt", "pf_dora"},
         {"hi", "hf_alpha"}, {"ja", "jf_alpha"}, {"zh", "zf_xiaobei"}};
     const auto found = voices.find(NeuralTtsModels::primaryLanguage(locale));
     return found != voices.end() ? found->second : "af_heart";
@@ -139,11 +142,13 @@ NeuralPcm NeuralTts::synthesizeKokoro(std::string_view text, const Pronunciation
         const std::string unitText = joinWords(words);
         const std::optional<std::string> authored =
             unitText == text ? authoredPhonemes : std::optional<std::string>{};
-        const std::string phonemes = TtsInputResolution::resolve(TtsBackend::kokoro, authored).usedAuthoredPhonemes
-                                         ? unicode::trimWhiteSpace(authored.value_or(""))
-                                         : phonemeText(environment, unitText, target);
+        const std::string phonemes =
+            TtsInputResolution::resolve(TtsBackend::kokoro, authored).usedAuthoredPhonemes
+                ? unicode::trimWhiteSpace(authored.value_or(""))
+                : phonemeText(environment, unitText, target);
         if (phonemes.empty()) throw NeuralTtsError::phonemizationEmpty();
-        auto coverage = PhonemeCoverage::ids(phonemes, idMap, std::nullopt, std::nullopt, std::nullopt, false);
+        auto coverage =
+            PhonemeCoverage::ids(phonemes, idMap, std::nullopt, std::nullopt, std::nullopt, false);
         if (const auto* missing = std::get_if<PhonemeCoverageError>(&coverage))
             throw NeuralTtsError::phonemeCoverageIncomplete(missing->description());
         const auto& ids = std::get<std::vector<int64_t>>(coverage);

@@ -20,7 +20,8 @@ std::optional<nlohmann::json> readObject(const std::string& path) {
 
 std::optional<int64_t> integer(const nlohmann::json& value) {
     if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+        if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+            return std::nullopt;
         return value.get<int64_t>();
     }
     if (value.is_number_float()) {

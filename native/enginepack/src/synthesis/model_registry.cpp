@@ -10,10 +10,18 @@ ModelInfo coachModelInfo(GrammarProvider provider) {
     std::string suffix = "none";
     std::string status = "active";
     switch (provider) {
-        case GrammarProvider::none: status = "inactive"; break;
-        case GrammarProvider::foundationModels: suffix = "FM"; break;
-        case GrammarProvider::anthropic: suffix = "Anthropic"; break;
-        case GrammarProvider::pythonFallback: suffix = "LocalLLM"; break;
+        case GrammarProvider::none:
+            status = "inactive";
+            break;
+        case GrammarProvider::foundationModels:
+            suffix = "FM";
+            break;
+        case GrammarProvider::anthropic:
+            suffix = "Anthropic";
+            break;
+        case GrammarProvider::pythonFallback:
+            suffix = "LocalLLM";
+            break;
     }
     ModelInfo info;
     info.name = std::string(ModelRegistry::bundleBrand) + "_Coach_" + suffix;
@@ -24,7 +32,8 @@ ModelInfo coachModelInfo(GrammarProvider provider) {
     return info;
 }
 
-ModelInfo activeModel(const std::string& part, const char* version, const char* kind, const std::string& runtime) {
+ModelInfo activeModel(const std::string& part, const char* version, const char* kind,
+                      const std::string& runtime) {
     ModelInfo info;
     info.name = std::string(ModelRegistry::bundleBrand) + "_" + part + "_" + runtime;
     info.version = version;
@@ -49,10 +58,15 @@ ModelBundleInfo ModelRegistry::snapshot(GrammarProvider grammarProvider, const s
 }
 
 const std::vector<std::string>& TtsModelRegistry::allModelIds() {
-    static const std::vector<std::string> ids = {
-        "automatic",           "apple.avspeech",         "kokoro.82m",
-        "piper.en_US.lessac.medium", "piper.en_GB.rp.medium", "piper.fr_FR.standard.medium",
-        "piper.ru_RU.standard.medium", "piper.es_ES.standard.medium", "piper.es_MX.standard.medium"};
+    static const std::vector<std::string> ids = {"automatic",
+                                                 "apple.avspeech",
+                                                 "kokoro.82m",
+                                                 "piper.en_US.lessac.medium",
+                                                 "piper.en_GB.rp.medium",
+                                                 "piper.fr_FR.standard.medium",
+                                                 "piper.ru_RU.standard.medium",
+                                                 "piper.es_ES.standard.medium",
+                                                 "piper.es_MX.standard.medium"};
     return ids;
 }
 
@@ -71,7 +85,8 @@ ModelInfo TtsModelRegistry::modelInfo(const std::string& activeModelId,
     info.status = "active";
     info.voiceId = activeVoiceId;
     info.fallbackReason = fallbackReason;
-    info.languages = std::vector<std::string>{"en-US", "en-GB", "en-AU", "fr-FR", "ru-RU", "es-ES", "lt-LT", "nl-NL"};
+    info.languages =
+        std::vector<std::string>{"en-US", "en-GB", "en-AU", "fr-FR", "ru-RU", "es-ES", "lt-LT", "nl-NL"};
     info.license = "platform";
     return info;
 }
@@ -87,7 +102,7 @@ TtsModelRegistry::Resolution TtsModelRegistry::resolve(const std::optional<std::
 }
 
 std::map<std::string, std::string> TtsModelRegistry::recommendation(const PronunciationTarget& target,
-                                                                     const std::string& platform) {
+                                                                    const std::string& platform) {
     return {{"recommended_tts_model_id", appleModelId},
             {"fallback_tts_model_id", appleModelId},
             {"reason", platform == "windows" ? "no_benchmarked_windows_pack_installed"

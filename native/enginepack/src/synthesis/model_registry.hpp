@@ -58,7 +58,8 @@ ModelInfo modelInfo(const std::string& activeModelId, const std::optional<std::s
 // "automatic" or "apple.avspeech" (trimmed, exact) is "requested_model_unavailable".
 Resolution resolve(const std::optional<std::string>& requestedModelId, const PronunciationTarget& target);
 
-std::map<std::string, std::string> recommendation(const PronunciationTarget& target, const std::string& platform);
+std::map<std::string, std::string> recommendation(const PronunciationTarget& target,
+                                                  const std::string& platform);
 
 }  // namespace TtsModelRegistry
 

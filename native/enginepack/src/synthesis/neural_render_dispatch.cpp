@@ -8,9 +8,12 @@ namespace tarvello::engine::NeuralRenderDispatch {
 
 ModelIdentity identity(NeuralTtsModel model) {
     switch (model) {
-        case NeuralTtsModel::kokoro: return {"kokoro", "tts.kokoro.onnx.q8", TtsBackend::kokoro};
-        case NeuralTtsModel::piper: return {"piper", "tts.piper.en-us-lessac-medium", TtsBackend::piper};
-        case NeuralTtsModel::supertonic: return {"supertonic", "tts.supertonic.3", TtsBackend::supertonic};
+        case NeuralTtsModel::kokoro:
+            return {"kokoro", "tts.kokoro.onnx.q8", TtsBackend::kokoro};
+        case NeuralTtsModel::piper:
+            return {"piper", "tts.piper.en-us-lessac-medium", TtsBackend::piper};
+        case NeuralTtsModel::supertonic:
+            return {"supertonic", "tts.supertonic.3", TtsBackend::supertonic};
     }
     return {"", "", TtsBackend::system};
 }

@@ -15,7 +15,7 @@ namespace tarvello::engine::NeuralRenderDispatch {
 inline constexpr float defaultSpeechRate = 0.5f;
 
 struct ModelIdentity {
-    const char* modelId;            // "kokoro", "piper", "supertonic"
+    const char* modelId;  // "kokoro", "piper", "supertonic"
     const char* canonicalArtifactId;
     TtsBackend backend;
 };

@@ -11,7 +11,8 @@ namespace tarvello::engine {
 namespace {
 
 [[noreturn]] void rethrow(const ort::OrtError& error) {
-    if (error.kind() == ort::OrtError::Kind::runtimeUnavailable) throw NeuralTtsError::runtimeUnavailable(error.what());
+    if (error.kind() == ort::OrtError::Kind::runtimeUnavailable)
+        throw NeuralTtsError::runtimeUnavailable(error.what());
     throw NeuralTtsError::inferenceFailed(error.what());
 }
 

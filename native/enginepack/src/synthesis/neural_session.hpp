@@ -36,7 +36,8 @@ Phonemizer phonemizerOf(const Environment& environment);
 // Words joined with single spaces.
 std::string joinWords(const std::vector<std::string>& words);
 // The per-word IPA joined with single spaces.
-std::string phonemeText(const Environment& environment, std::string_view text, const PronunciationTarget& target);
+std::string phonemeText(const Environment& environment, std::string_view text,
+                        const PronunciationTarget& target);
 }  // namespace NeuralTts
 
 }  // namespace tarvello::engine

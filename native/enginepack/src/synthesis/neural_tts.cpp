@@ -31,7 +31,8 @@ std::optional<std::string> NeuralTts::findFile(const std::string& folder, const 
 
 std::optional<std::string> NeuralTts::findModelFile(const std::string& folder) {
     const auto endsWith = [](const std::string& text, std::string_view suffix) {
-        return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return text.size() >= suffix.size() &&
+               text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
     for (const std::string& path : enumerate(folder))
         if (endsWith(path, ".onnx") && !endsWith(path, ".onnx.json")) return path;
@@ -46,8 +47,9 @@ void NeuralTts::validatePersonaStyle(NeuralTtsModel model, const std::optional<s
     if (personaId->empty()) throw NeuralTtsError::personaStyleMismatch("");
 }
 
-NeuralPcm NeuralTts::synthesize(NeuralTtsModel model, std::string_view text, const PronunciationTarget& target,
-                                const std::string& modelDir, std::optional<float> paceScale,
+NeuralPcm NeuralTts::synthesize(NeuralTtsModel model, std::string_view text,
+                                const PronunciationTarget& target, const std::string& modelDir,
+                                std::optional<float> paceScale,
                                 const std::optional<std::string>& authoredPhonemes,
                                 const std::optional<std::string>& styleId,
                                 const std::optional<std::string>& personaId, const Environment& environment) {
@@ -58,7 +60,8 @@ NeuralPcm NeuralTts::synthesize(NeuralTtsModel model, std::string_view text, con
             return synthesizeKokoro(text, target, modelDir, paceScale, authoredPhonemes, environment);
         case NeuralTtsModel::piper:
             return synthesizePiper(text, target, modelDir, paceScale, authoredPhonemes, environment);
-        case NeuralTtsModel::supertonic: break;
+        case NeuralTtsModel::supertonic:
+            break;
     }
     throw NeuralTtsError::inferenceFailed("supertonic renderer is not part of this engine");
 }

@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scoring/tts_render_segment.hpp"
 #include "synthesis/neural_tts_error.hpp"
 #include "synthesis/neural_tts_model.hpp"
 #include "synthesis/tts_input.hpp"
-#include "scoring/tts_render_segment.hpp"
 #include "wire/synthesis_records.hpp"
 
 namespace tarvello::ort {
@@ -59,23 +59,27 @@ std::vector<int64_t> piperPhonemeIds(std::string_view text, const PronunciationT
                                      const PhonemeCoverage::IdMap& idMap,
                                      const std::optional<std::string>& authoredPhonemes,
                                      const Environment& environment = {});
-NeuralPcm synthesizePiper(std::string_view text, const PronunciationTarget& target, const std::string& modelDir,
-                          std::optional<float> paceScale, const std::optional<std::string>& authoredPhonemes,
+NeuralPcm synthesizePiper(std::string_view text, const PronunciationTarget& target,
+                          const std::string& modelDir, std::optional<float> paceScale,
+                          const std::optional<std::string>& authoredPhonemes,
                           const Environment& environment = {});
 
 // Kokoro: the voice of the locale's primary language, its style row for a unit.
 std::string kokoroVoiceName(std::string_view locale);
-std::vector<float> kokoroStyleVector(const std::string& modelDir, std::string_view locale, int64_t tokenCount);
-NeuralPcm synthesizeKokoro(std::string_view text, const PronunciationTarget& target, const std::string& modelDir,
-                           std::optional<float> paceScale, const std::optional<std::string>& authoredPhonemes,
+std::vector<float> kokoroStyleVector(const std::string& modelDir, std::string_view locale,
+                                     int64_t tokenCount);
+NeuralPcm synthesizeKokoro(std::string_view text, const PronunciationTarget& target,
+                           const std::string& modelDir, std::optional<float> paceScale,
+                           const std::optional<std::string>& authoredPhonemes,
                            const Environment& environment = {});
 
 // The persona check, then the model's renderer with the model lock held throughout.
 // Supertonic is rendered by its own module; until that is linked here it fails.
 NeuralPcm synthesize(NeuralTtsModel model, std::string_view text, const PronunciationTarget& target,
                      const std::string& modelDir, std::optional<float> paceScale,
-                     const std::optional<std::string>& authoredPhonemes, const std::optional<std::string>& styleId,
-                     const std::optional<std::string>& personaId, const Environment& environment = {});
+                     const std::optional<std::string>& authoredPhonemes,
+                     const std::optional<std::string>& styleId, const std::optional<std::string>& personaId,
+                     const Environment& environment = {});
 
 }  // namespace NeuralTts
 

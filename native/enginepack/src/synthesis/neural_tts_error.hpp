@@ -21,17 +21,25 @@ class NeuralTtsError : public std::runtime_error {
         emptyAudio,
     };
 
-    static NeuralTtsError runtimeUnavailable(std::string text) { return {Case::runtimeUnavailable, std::move(text)}; }
-    static NeuralTtsError modelFileMissing(std::string text) { return {Case::modelFileMissing, std::move(text)}; }
+    static NeuralTtsError runtimeUnavailable(std::string text) {
+        return {Case::runtimeUnavailable, std::move(text)};
+    }
+    static NeuralTtsError modelFileMissing(std::string text) {
+        return {Case::modelFileMissing, std::move(text)};
+    }
     static NeuralTtsError phonemeCoverageIncomplete(std::string text) {
         return {Case::phonemeCoverageIncomplete, std::move(text)};
     }
-    static NeuralTtsError styleUnavailable(std::string text) { return {Case::styleUnavailable, std::move(text)}; }
+    static NeuralTtsError styleUnavailable(std::string text) {
+        return {Case::styleUnavailable, std::move(text)};
+    }
     static NeuralTtsError personaStyleMismatch(std::string text) {
         return {Case::personaStyleMismatch, std::move(text)};
     }
     static NeuralTtsError invalidPace() { return {Case::invalidPace, "pace_scale must be 0.25...2.0"}; }
-    static NeuralTtsError inferenceFailed(std::string text) { return {Case::inferenceFailed, std::move(text)}; }
+    static NeuralTtsError inferenceFailed(std::string text) {
+        return {Case::inferenceFailed, std::move(text)};
+    }
     static NeuralTtsError phonemizationEmpty() { return {Case::phonemizationEmpty, {}}; }
     static NeuralTtsError emptyAudio() { return {Case::emptyAudio, {}}; }
 
@@ -41,15 +49,24 @@ class NeuralTtsError : public std::runtime_error {
 
     static const char* caseName(Case kind) {
         switch (kind) {
-            case Case::runtimeUnavailable: return "runtimeUnavailable";
-            case Case::modelFileMissing: return "modelFileMissing";
-            case Case::phonemeCoverageIncomplete: return "phonemeCoverageIncomplete";
-            case Case::styleUnavailable: return "styleUnavailable";
-            case Case::personaStyleMismatch: return "personaStyleMismatch";
-            case Case::invalidPace: return "invalidPace";
-            case Case::inferenceFailed: return "inferenceFailed";
-            case Case::phonemizationEmpty: return "phonemizationEmpty";
-            case Case::emptyAudio: return "emptyAudio";
+            case Case::runtimeUnavailable:
+                return "runtimeUnavailable";
+            case Case::modelFileMissing:
+                return "modelFileMissing";
+            case Case::phonemeCoverageIncomplete:
+                return "phonemeCoverageIncomplete";
+            case Case::styleUnavailable:
+                return "styleUnavailable";
+            case Case::personaStyleMismatch:
+                return "personaStyleMismatch";
+            case Case::invalidPace:
+                return "invalidPace";
+            case Case::inferenceFailed:
+                return "inferenceFailed";
+            case Case::phonemizationEmpty:
+                return "phonemizationEmpty";
+            case Case::emptyAudio:
+                return "emptyAudio";
         }
         return "unknown";
     }
@@ -57,15 +74,24 @@ class NeuralTtsError : public std::runtime_error {
     // The reason word the front door reports for this error.
     static const char* fallbackReason(Case kind) {
         switch (kind) {
-            case Case::runtimeUnavailable: return "onnxruntime_unavailable";
-            case Case::modelFileMissing: return "model_files_missing";
-            case Case::phonemeCoverageIncomplete: return "phoneme_coverage_incomplete";
-            case Case::styleUnavailable: return "style_unavailable";
-            case Case::personaStyleMismatch: return "persona_style_mismatch";
-            case Case::invalidPace: return "pace_out_of_range";
-            case Case::inferenceFailed: return "model_inference_failed";
-            case Case::phonemizationEmpty: return "phonemization_unavailable";
-            case Case::emptyAudio: return "model_load_failed";
+            case Case::runtimeUnavailable:
+                return "onnxruntime_unavailable";
+            case Case::modelFileMissing:
+                return "model_files_missing";
+            case Case::phonemeCoverageIncomplete:
+                return "phoneme_coverage_incomplete";
+            case Case::styleUnavailable:
+                return "style_unavailable";
+            case Case::personaStyleMismatch:
+                return "persona_style_mismatch";
+            case Case::invalidPace:
+                return "pace_out_of_range";
+            case Case::inferenceFailed:
+                return "model_inference_failed";
+            case Case::phonemizationEmpty:
+                return "phonemization_unavailable";
+            case Case::emptyAudio:
+                return "model_load_failed";
         }
         return "model_load_failed";
     }

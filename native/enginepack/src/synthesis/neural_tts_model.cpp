@@ -16,15 +16,20 @@ std::string_view trimSpacesAndTabs(std::string_view text) {
     return text.substr(begin, end - begin + 1);
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
 const char* NeuralTtsModels::rawValue(NeuralTtsModel model) {
     switch (model) {
-        case NeuralTtsModel::kokoro: return "kokoro";
-        case NeuralTtsModel::piper: return "piper";
-        case NeuralTtsModel::supertonic: return "supertonic";
+        case NeuralTtsModel::kokoro:
+            return "kokoro";
+        case NeuralTtsModel::piper:
+            return "piper";
+        case NeuralTtsModel::supertonic:
+            return "supertonic";
     }
     return "";
 }
@@ -60,9 +65,12 @@ const std::vector<std::string>& NeuralTtsModels::languages(NeuralTtsModel model)
         "en", "ko", "ja", "ar", "bg", "cs", "da", "de", "el", "es", "et", "fi", "fr", "hi", "hr", "hu",
         "id", "it", "lt", "lv", "nl", "pl", "pt", "ro", "ru", "sk", "sl", "sv", "tr", "uk", "vi", "na"};
     switch (model) {
-        case NeuralTtsModel::kokoro: return kokoro;
-        case NeuralTtsModel::piper: return piper;
-        case NeuralTtsModel::supertonic: return supertonic;
+        case NeuralTtsModel::kokoro:
+            return kokoro;
+        case NeuralTtsModel::piper:
+            return piper;
+        case NeuralTtsModel::supertonic:
+            return supertonic;
     }
     return supertonic;
 }
@@ -73,7 +81,8 @@ NeuralTtsRoute NeuralTtsRoute::resolve(const std::optional<std::string>& request
     const std::optional<NeuralTtsModel> model = NeuralTtsModels::from(requestedModelId);
     if (!model) return system();
     const auto& served = NeuralTtsModels::languages(*model);
-    if (std::find(served.begin(), served.end(), NeuralTtsModels::primaryLanguage(target.locale)) == served.end())
+    if (std::find(served.begin(), served.end(), NeuralTtsModels::primaryLanguage(target.locale)) ==
+        served.end())
         return fallback("language_unsupported");
     if (modelDir) {
         const std::string_view dir = trimSpacesAndTabs(*modelDir);

@@ -40,7 +40,8 @@ struct NeuralTtsRoute {
 
     // Looks only whether the folder exists, never inside it.
     static NeuralTtsRoute resolve(const std::optional<std::string>& requestedModelId,
-                                  const PronunciationTarget& target, const std::optional<std::string>& modelDir);
+                                  const PronunciationTarget& target,
+                                  const std::optional<std::string>& modelDir);
 };
 
 }  // namespace tarvello::engine

@@ -13,7 +13,9 @@ namespace tarvello::engine::NeuralUnitRendering {
 
 namespace {
 
-int64_t gapMs(float seconds) { return static_cast<int64_t>(std::lround(static_cast<double>(seconds) * 1000.0)); }
+int64_t gapMs(float seconds) {
+    return static_cast<int64_t>(std::lround(static_cast<double>(seconds) * 1000.0));
+}
 
 int64_t rescaled(double ratio, int64_t value) {
     return std::max<int64_t>(0, static_cast<int64_t>(std::round(ratio * static_cast<double>(value))));
@@ -53,9 +55,9 @@ void stretchToPace(ReferenceTts::Rendered& rendered, double sampleRate, float st
     std::vector<float> stretched = TimeStretch::wsola(rendered.samples, sampleRate, stretch);
     if (stretched.empty()) throw NeuralTtsError::inferenceFailed("time-stretch produced no audio");
     stretched = PcmEdit::matchLevel(stretched, rendered.samples);
-    const double ratio = rendered.samples.empty()
-                             ? 1.0
-                             : static_cast<double>(stretched.size()) / static_cast<double>(rendered.samples.size());
+    const double ratio = rendered.samples.empty() ? 1.0
+                                                  : static_cast<double>(stretched.size()) /
+                                                        static_cast<double>(rendered.samples.size());
     rendered.samples = std::move(stretched);
     if (std::isfinite(ratio) && ratio > 0) {
         for (TtsRenderSegment& segment : rendered.segments) {

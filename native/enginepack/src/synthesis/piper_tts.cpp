@@ -46,7 +46,8 @@ std::optional<int64_t> firstId(const PhonemeCoverage::IdMap& map, const std::str
 }
 
 std::vector<OrtRuntime::InputSpec> piperInputs(const std::vector<OrtRuntime::TensorInfo>& described,
-                                               const std::vector<int64_t>& ids, const std::vector<float>& scales) {
+                                               const std::vector<int64_t>& ids,
+                                               const std::vector<float>& scales) {
     const auto n = static_cast<int64_t>(ids.size());
     std::vector<OrtRuntime::InputSpec> inputs;
     for (const OrtRuntime::TensorInfo& info : described) {
@@ -94,8 +95,8 @@ std::vector<int64_t> NeuralTts::piperPhonemeIds(std::string_view text, const Pro
                                      ? unicode::trimWhiteSpace(*authoredPhonemes)
                                      : phonemeText(environment, text, target);
     if (phonemes.empty()) throw NeuralTtsError::phonemizationEmpty();
-    auto ids = PhonemeCoverage::ids(phonemes, idMap, firstId(idMap, "^"), firstId(idMap, "$"), firstId(idMap, "_"),
-                                    true);
+    auto ids = PhonemeCoverage::ids(phonemes, idMap, firstId(idMap, "^"), firstId(idMap, "$"),
+                                    firstId(idMap, "_"), true);
     if (const auto* missing = std::get_if<PhonemeCoverageError>(&ids))
         throw NeuralTtsError::phonemeCoverageIncomplete(missing->description());
     return std::get<std::vector<int64_t>>(std::move(ids));
@@ -116,7 +117,8 @@ NeuralPcm NeuralTts::synthesizePiper(std::string_view text, const PronunciationT
         const std::string unitText = joinWords(words);
         const std::optional<std::string> authored =
             unitText == text ? authoredPhonemes : std::optional<std::string>{};
-        const std::vector<int64_t> ids = piperPhonemeIds(unitText, target, config.idMap, authored, environment);
+        const std::vector<int64_t> ids =
+            piperPhonemeIds(unitText, target, config.idMap, authored, environment);
         if (ids.size() < 3) throw NeuralTtsError::phonemizationEmpty();
         return session.runForSamples(piperInputs(session.inputs(), ids, scales));
     };

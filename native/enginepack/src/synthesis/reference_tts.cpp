@@ -13,11 +13,13 @@ namespace tarvello::engine::ReferenceTts {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kSentenceEnders = {
-    ".", "!", "?", "\u2026", "\u3002", "\uFF01", "\uFF1F", "\u0964"};
+constexpr std::array<std::string_view, 8> kSentenceEnders = {".",      "!",      "?",      "\u2026",
+                                                             "\u3002", "\uFF01", "\uFF1F", "\u0964"};
 
 // Any Unicode numeric type, not only decimal digits.
-bool isNumber(char32_t c) { return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE; }
+bool isNumber(char32_t c) {
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
 
 bool isEnder(const std::string& character) {
     return std::find(kSentenceEnders.begin(), kSentenceEnders.end(), character) != kSentenceEnders.end();
@@ -69,7 +71,8 @@ std::vector<std::string> splitSentences(std::string_view text) {
     return sentences;
 }
 
-std::vector<std::vector<std::string>> wordGroups(std::string_view sentence, int64_t budget, const Cost& cost) {
+std::vector<std::vector<std::string>> wordGroups(std::string_view sentence, int64_t budget,
+                                                 const Cost& cost) {
     const std::vector<std::string> words = unicode::splitWhiteSpace(sentence);
     if (words.empty()) return {};
     std::vector<int64_t> costs;
@@ -131,13 +134,13 @@ Rendered render(std::string_view text, const RenderSettings& settings, const Cos
         }
         const std::vector<float> raw = renderUnit(unit.words);
         const bool last = i + 1 == units.size();
-        const std::vector<float> trimmedUnit = PcmEdit::trimEdgeSilence(
-            raw, rate, settings.silenceThreshold, settings.guardSeconds, !last);
+        const std::vector<float> trimmedUnit =
+            PcmEdit::trimEdgeSilence(raw, rate, settings.silenceThreshold, settings.guardSeconds, !last);
         const std::vector<float> faded = PcmEdit::applyEdgeFades(trimmedUnit, rate, settings.joinFadeSeconds);
         const int64_t startMs = milliseconds(out.samples.size(), rate);
         out.samples.insert(out.samples.end(), faded.begin(), faded.end());
-        out.segments.push_back({unit.words, startMs, milliseconds(faded.size(), rate), leadingGapMs,
-                                unit.startsSentence});
+        out.segments.push_back(
+            {unit.words, startMs, milliseconds(faded.size(), rate), leadingGapMs, unit.startsSentence});
     }
     return out;
 }

@@ -9,10 +9,14 @@ namespace tarvello::engine {
 
 const char* TtsBackends::rawValue(TtsBackend backend) {
     switch (backend) {
-        case TtsBackend::piper: return "piper";
-        case TtsBackend::kokoro: return "kokoro";
-        case TtsBackend::supertonic: return "supertonic";
-        case TtsBackend::system: return "system";
+        case TtsBackend::piper:
+            return "piper";
+        case TtsBackend::kokoro:
+            return "kokoro";
+        case TtsBackend::supertonic:
+            return "supertonic";
+        case TtsBackend::system:
+            return "system";
     }
     return "";
 }
@@ -33,9 +37,12 @@ TtsInputMode TtsBackends::inputMode(TtsBackend backend, bool) {
 
 TtsBackend TtsBackends::from(NeuralTtsModel model) {
     switch (model) {
-        case NeuralTtsModel::kokoro: return TtsBackend::kokoro;
-        case NeuralTtsModel::piper: return TtsBackend::piper;
-        case NeuralTtsModel::supertonic: return TtsBackend::supertonic;
+        case NeuralTtsModel::kokoro:
+            return TtsBackend::kokoro;
+        case NeuralTtsModel::piper:
+            return TtsBackend::piper;
+        case NeuralTtsModel::supertonic:
+            return TtsBackend::supertonic;
     }
     return TtsBackend::system;
 }

@@ -55,7 +55,8 @@ using IdMap = std::map<std::string, std::vector<int64_t>>;
 std::variant<std::vector<int64_t>, PhonemeCoverageError> ids(std::string_view phonemes, const IdMap& idMap,
                                                              std::optional<int64_t> bos,
                                                              std::optional<int64_t> eos,
-                                                             std::optional<int64_t> pad, bool insertPadAfterEach);
+                                                             std::optional<int64_t> pad,
+                                                             bool insertPadAfterEach);
 
 }  // namespace PhonemeCoverage
 

@@ -27,7 +27,9 @@ NeuralPcm renderWithEngine(const NeuralRenderCall& call, std::optional<float> pa
 
 }  // namespace
 
-PcmRenderer enginePcmRenderer() { return renderWithEngine; }
+PcmRenderer enginePcmRenderer() {
+    return renderWithEngine;
+}
 
 SynthesizedAudio render(const NeuralRenderCall& call, const PcmRenderer& renderer) {
     const auto identity = NeuralRenderDispatch::identity(call.model);
@@ -92,7 +94,9 @@ SynthesizedAudio render(const NeuralRenderCall& call, const PcmRenderer& rendere
 }
 
 NeuralRenderer renderer(PcmRenderer pcmRenderer) {
-    return [pcmRenderer = std::move(pcmRenderer)](const NeuralRenderCall& call) { return render(call, pcmRenderer); };
+    return [pcmRenderer = std::move(pcmRenderer)](const NeuralRenderCall& call) {
+        return render(call, pcmRenderer);
+    };
 }
 
 }  // namespace tarvello::engine::NeuralRender

@@ -67,13 +67,16 @@ std::string cacheKey(const KeyParts& parts) {
     return digest.hexDigest();
 }
 
-fs::path defaultFolder() { return audio_files::userCacheFolder("reference-tts"); }
+fs::path defaultFolder() {
+    return audio_files::userCacheFolder("reference-tts");
+}
 
 void preparePrivateFolder(const fs::path& folder) {
     audio_files::createPrivateDirectories(folder);
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) {
-        throw fs::filesystem_error("reference cache", folder, std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("reference cache", folder,
+                                   std::error_code(errno, std::generic_category()));
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
         throw fs::filesystem_error("reference cache is not a private folder", folder,

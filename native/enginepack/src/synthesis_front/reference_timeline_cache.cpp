@@ -36,7 +36,8 @@ std::optional<ReviewTimeline> loadCachedTimeline(const std::string& directory, c
     }
 }
 
-bool storeCachedTimeline(const ReviewTimeline& timeline, const std::string& directory, const std::string& cacheKey) {
+bool storeCachedTimeline(const ReviewTimeline& timeline, const std::string& directory,
+                         const std::string& cacheKey) {
     try {
         ReferenceCache::preparePrivateFolder(directory);
     } catch (const std::exception&) {

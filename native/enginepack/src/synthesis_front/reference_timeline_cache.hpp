@@ -16,7 +16,8 @@ std::string timelineCachePath(const std::string& directory, const std::string& c
 std::optional<ReviewTimeline> loadCachedTimeline(const std::string& directory, const std::string& cacheKey);
 
 // Replaces the file whole; false when it cannot be encoded or written.
-bool storeCachedTimeline(const ReviewTimeline& timeline, const std::string& directory, const std::string& cacheKey);
+bool storeCachedTimeline(const ReviewTimeline& timeline, const std::string& directory,
+                         const std::string& cacheKey);
 
 // The timings and expected IPA of an analysis timeline without any scoring.
 ReviewTimeline referenceTimeline(const ReviewTimeline& analysis);

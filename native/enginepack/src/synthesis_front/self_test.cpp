@@ -14,7 +14,8 @@
 
 namespace tarvello::engine::SelfTest {
 
-Result run(const std::optional<std::string>& voiceFolder, ort::OrtRuntime* runtime, const Phonemizer& phonemizer) {
+Result run(const std::optional<std::string>& voiceFolder, ort::OrtRuntime* runtime,
+           const Phonemizer& phonemizer) {
     ort::OrtRuntime& ortRuntime = runtime ? *runtime : ort::OrtRuntime::shared();
     std::vector<std::string> messages;
     Result result;
@@ -23,11 +24,13 @@ Result run(const std::optional<std::string>& voiceFolder, ort::OrtRuntime* runti
     if (!result.onnxruntime) messages.push_back("onnxruntime: " + ortRuntime.loadError());
 
     try {
-        const auto ipas = phonemizer ? phonemizer("bonjour", "fr-FR") : Espeak::textToWordIpasOrThrow("bonjour", "fr-FR");
+        const auto ipas =
+            phonemizer ? phonemizer("bonjour", "fr-FR") : Espeak::textToWordIpasOrThrow("bonjour", "fr-FR");
         std::string joined;
         for (const auto& ipa : ipas) joined += ipa;
         result.espeak = !unicode::trimWhiteSpace(joined).empty();
-        if (!result.espeak) messages.push_back("espeak: phonemize returned empty (espeak-ng-data / phontab not found?)");
+        if (!result.espeak)
+            messages.push_back("espeak: phonemize returned empty (espeak-ng-data / phontab not found?)");
     } catch (const std::exception& error) {
         messages.push_back(std::string("espeak: ") + error.what());
     }
@@ -59,11 +62,12 @@ Result run(const std::optional<std::string>& voiceFolder, ort::OrtRuntime* runti
 
 std::string json(const Result& result) {
     try {
-        nlohmann::json report = {{"ok", result.ok()},
-                                 {"checks",
-                                  {{"onnxruntime", result.onnxruntime},
-                                   {"espeak", result.espeak},
-                                   {"tts", result.tts ? nlohmann::json(*result.tts) : nlohmann::json(nullptr)}}}};
+        nlohmann::json report = {
+            {"ok", result.ok()},
+            {"checks",
+             {{"onnxruntime", result.onnxruntime},
+              {"espeak", result.espeak},
+              {"tts", result.tts ? nlohmann::json(*result.tts) : nlohmann::json(nullptr)}}}};
         if (result.error) report["error"] = *result.error;
         return writeCompactSortedJson(report);
     } catch (const std::exception&) {

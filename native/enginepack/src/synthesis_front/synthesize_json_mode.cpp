@@ -13,7 +13,8 @@ namespace tarvello::engine::SynthesizeJsonMode {
 
 namespace {
 
-ReviewTimeline estimate(const SynthesizedAudio& audio, const std::string& text, const PronunciationTarget& target) {
+ReviewTimeline estimate(const SynthesizedAudio& audio, const std::string& text,
+                        const PronunciationTarget& target) {
     if (!audio.segments.empty()) {
         return ReviewTimelineBuilder::stitchedTtsEstimate(
             audio.segments, audio.durationMs, [&](const std::vector<std::string>& words) {
@@ -22,7 +23,8 @@ ReviewTimeline estimate(const SynthesizedAudio& audio, const std::string& text, 
                 return Espeak::textToWordIpas(joined, target);
             });
     }
-    return ReviewTimelineBuilder::estimatedTtsTimeline(text, Espeak::textToWordIpas(text, target), audio.durationMs);
+    return ReviewTimelineBuilder::estimatedTtsTimeline(text, Espeak::textToWordIpas(text, target),
+                                                       audio.durationMs);
 }
 
 }  // namespace
@@ -36,7 +38,8 @@ Outcome run(const std::string& stdinText, const Flags& flags, const Aligner& ali
         return {2, "", std::string("engined --synthesize-json bad request: ") + error.what() + "\n"};
     }
     try {
-        const PronunciationTarget target = PronunciationTargetResolver::resolve(request.locale, request.accent);
+        const PronunciationTarget target =
+            PronunciationTargetResolver::resolve(request.locale, request.accent);
         SynthesisOptions options;
         options.requestedModelId = request.ttsModelId;
         options.ttsModelDir = request.ttsModelDir;
@@ -57,7 +60,8 @@ Outcome run(const std::string& stdinText, const Flags& flags, const Aligner& ali
             timeline = TargetAlignment::loadCachedTimeline(audio.cacheDirectory, audio.cacheKey);
             if (!timeline && aligner) {
                 timeline = aligner(audio.wavPath, request.text, target.locale);
-                if (timeline) TargetAlignment::storeCachedTimeline(*timeline, audio.cacheDirectory, audio.cacheKey);
+                if (timeline)
+                    TargetAlignment::storeCachedTimeline(*timeline, audio.cacheDirectory, audio.cacheKey);
             }
         }
         if (!timeline) timeline = estimate(audio, request.text, target);

@@ -11,7 +11,7 @@
 namespace tarvello::engine::SynthesizeJsonMode {
 
 struct Flags {
-    bool audit = false;                     // --audit: the request's audit style applies
+    bool audit = false;  // --audit: the request's audit style applies
     bool allowExperimentalAccentRoutes = false;
 };
 
@@ -23,8 +23,8 @@ struct Outcome {
 
 // Forced alignment of the reference WAV against its text, as a reference
 // timeline; none when the analysis gives none (it reports its own failures).
-using Aligner = std::function<std::optional<ReviewTimeline>(const std::string& wavPath, const std::string& text,
-                                                            const std::string& languageCode)>;
+using Aligner = std::function<std::optional<ReviewTimeline>(
+    const std::string& wavPath, const std::string& text, const std::string& languageCode)>;
 
 // Without an aligner, aligned requests get the estimate. Without a synthesizer,
 // the engine's own with its default cache folder.

@@ -41,8 +41,8 @@ SynthesizedAudio Synthesizer::synthesize(const std::string& rawText, const Pronu
 
     const bool enhanced = options.requestedModelId == std::string("enhanced");
     if (enhanced || (!options.ttsAuditStyleId && NeuralTtsModels::from(options.requestedModelId))) {
-        const auto resolution = TtsAccentRouteRegistry::resolve(target.locale, options.personaId, nullptr,
-                                                                std::nullopt, options.allowExperimentalAccentRoutes);
+        const auto resolution = TtsAccentRouteRegistry::resolve(
+            target.locale, options.personaId, nullptr, std::nullopt, options.allowExperimentalAccentRoutes);
         if (!resolution.mayRender()) {
             throw SynthesizerError::noVoiceForLocale(
                 target.locale + ": " + resolution.fallbackReason.value_or("accent_not_certified"));
@@ -75,8 +75,8 @@ SynthesizedAudio Synthesizer::synthesize(const std::string& rawText, const Pronu
             if (route && route->backend == "piper") renderPersona = std::nullopt;
             try {
                 return neuralRenderer_({model, text, target, modelDir, options.ttsArtifactId, options.rate,
-                                        options.paceScale, options.authoredPhonemes, renderPersona, styleId, route,
-                                        options.outPath, cacheDirectory_});
+                                        options.paceScale, options.authoredPhonemes, renderPersona, styleId,
+                                        route, options.outPath, cacheDirectory_});
             } catch (const std::exception& error) {
                 pending = neuralFallbackReason(error);
             }
@@ -85,7 +85,8 @@ SynthesizedAudio Synthesizer::synthesize(const std::string& rawText, const Pronu
 
     if (route && route->backend != "system") {
         const std::string reason = pending.value_or("runtime_failure");
-        if (!route->isLanguageDefault()) throw SynthesizerError::noVoiceForLocale(target.locale + ": " + reason);
+        if (!route->isLanguageDefault())
+            throw SynthesizerError::noVoiceForLocale(target.locale + ": " + reason);
         route.reset();
         return systemVoice(text, target, options, std::nullopt, modelName, reason);
     }
@@ -98,14 +99,16 @@ SynthesizedAudio Synthesizer::systemVoice(const std::string& text, const Pronunc
                                           const std::optional<std::string>& carriedReason) const {
     const auto registry = TtsModelRegistry::resolve(modelName, target);
     const auto installed = systemVoice_.installedVoices();
-    auto findVoice = [&](const std::optional<std::string>& id) -> std::optional<SystemVoiceChoice::SystemVoice> {
+    auto findVoice =
+        [&](const std::optional<std::string>& id) -> std::optional<SystemVoiceChoice::SystemVoice> {
         if (!id) return std::nullopt;
         for (const auto& voice : installed) {
             if (voice.identifier == *id) return voice;
         }
         return std::nullopt;
     };
-    if (route && !findVoice(route->voiceId)) throw SynthesizerError::noVoiceForLocale(target.locale + ": asset_missing");
+    if (route && !findVoice(route->voiceId))
+        throw SynthesizerError::noVoiceForLocale(target.locale + ": asset_missing");
     const std::optional<std::string> voiceId = route && route->voiceId ? route->voiceId : options.voiceId;
 
     ReferenceCache::KeyParts parts{.text = text,

@@ -13,7 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void invalid(const std::string& what) { throw ContractError(what); }
+[[noreturn]] void invalid(const std::string& what) {
+    throw ContractError(what);
+}
 
 const json& requiredValue(const json& object, const char* key, const char* where) {
     const auto it = object.find(key);
@@ -96,9 +98,10 @@ LanguageDefaults decodeDefaults(const json& object) {
         if (!backends->is_object()) invalid("\"locale_backends\" is not an object");
         for (const auto& [locale, entry] : backends->items()) {
             if (!entry.is_object()) invalid("a locale backend is not an object");
-            defaults.localeBackends.emplace(locale, LanguageDefaults::LocaleBackend{
-                                                        requiredText(entry, "backend", "locale backend"),
-                                                        requiredText(entry, "artifact_id", "locale backend")});
+            defaults.localeBackends.emplace(
+                locale,
+                LanguageDefaults::LocaleBackend{requiredText(entry, "backend", "locale backend"),
+                                                requiredText(entry, "artifact_id", "locale backend")});
         }
     }
     return defaults;
@@ -134,7 +137,9 @@ RouteIndex index(const std::vector<Route>& routes) {
     return out;
 }
 
-RouteIndex decode(std::string_view json) { return index(decodeContract(json).routes); }
+RouteIndex decode(std::string_view json) {
+    return index(decodeContract(json).routes);
+}
 
 Contract loadResource(const std::optional<std::string>& bytes) {
     if (!bytes) throw ContractError("missing bundled tts-accent-routes.v1.json");

@@ -20,7 +20,8 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
     return out;
 }
 
-bool usable(const Route& route, const std::string& locale, const std::string& personaId, bool allowExperimental) {
+bool usable(const Route& route, const std::string& locale, const std::string& personaId,
+            bool allowExperimental) {
     if (route.locale != locale || route.personaId != personaId) return false;
     if (route.certificationStatus == "certified" && route.permissions.dynamicText) return true;
     return allowExperimental && route.certificationStatus == "experimental";
@@ -51,7 +52,9 @@ Route defaultRoute(const std::string& locale, const std::string& personaId, cons
                  .permissions = {true, true}};
 }
 
-fs::path normalised(const fs::path& path) { return fs::absolute(path).lexically_normal(); }
+fs::path normalised(const fs::path& path) {
+    return fs::absolute(path).lexically_normal();
+}
 
 }  // namespace
 
@@ -84,10 +87,12 @@ Resolution resolve(const std::string& locale, const std::optional<std::string>& 
 
     Resolution resolution{std::nullopt, "accent_not_certified"};
     if (const auto found = table.find(joined({canonical, "|", *personaId})); found != table.end()) {
-        if (usable(found->second, canonical, *personaId, allowExperimental)) return {found->second, std::nullopt};
+        if (usable(found->second, canonical, *personaId, allowExperimental))
+            return {found->second, std::nullopt};
         resolution.route = found->second;
     }
-    if (auto route = languageDefaultRoute(canonical, *personaId, defaults)) return {std::move(route), std::nullopt};
+    if (auto route = languageDefaultRoute(canonical, *personaId, defaults))
+        return {std::move(route), std::nullopt};
     return resolution;
 }
 

@@ -27,14 +27,16 @@ json readJson(const fs::path& path) {
 int64_t wholeNumber(const json& object, const char* first, const char* second, int64_t largest) {
     const json& value = object.at(first).at(second);
     if (!value.is_number_integer() && !value.is_number_unsigned())
-        throw std::runtime_error(std::string("onnx/tts.json: ") + first + "." + second + " is not a whole number");
+        throw std::runtime_error(std::string("onnx/tts.json: ") + first + "." + second +
+                                 " is not a whole number");
     // Sizes outside these bounds would overflow the frame and latent arithmetic.
-    const bool inRange = value.is_number_unsigned()
-                             ? value.get<uint64_t>() >= 1 && value.get<uint64_t>() <= static_cast<uint64_t>(largest)
-                             : value.get<int64_t>() >= 1 && value.get<int64_t>() <= largest;
+    const bool inRange =
+        value.is_number_unsigned()
+            ? value.get<uint64_t>() >= 1 && value.get<uint64_t>() <= static_cast<uint64_t>(largest)
+            : value.get<int64_t>() >= 1 && value.get<int64_t>() <= largest;
     if (!inRange)
-        throw NeuralTtsError::modelFileMissing(std::string("supertonic onnx/tts.json: ") + first + "." + second +
-                                               " out of range");
+        throw NeuralTtsError::modelFileMissing(std::string("supertonic onnx/tts.json: ") + first + "." +
+                                               second + " out of range");
     return value.get<int64_t>();
 }
 
@@ -60,7 +62,8 @@ Config loadConfig(const std::string& modelDir) {
 }
 
 std::vector<int64_t> loadIndexer(const std::string& modelDir) {
-    const auto table = readJson(fs::path(modelDir) / "onnx" / "unicode_indexer.json").get<std::vector<int64_t>>();
+    const auto table =
+        readJson(fs::path(modelDir) / "onnx" / "unicode_indexer.json").get<std::vector<int64_t>>();
     if (table.size() != 65536) throw NeuralTtsError::modelFileMissing("supertonic unicode_indexer.json");
     return table;
 }

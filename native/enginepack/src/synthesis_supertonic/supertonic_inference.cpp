@@ -33,14 +33,15 @@ const OrtRuntime::Output* output(const Outputs& outputs, const std::string& name
 
 }  // namespace
 
-std::vector<float> infer(const std::string& text, const std::string& language, const std::vector<int64_t>& indexer,
-                         const SupertonicFolder::Style& style, const SupertonicFolder::Config& config,
-                         const SupertonicFolder::Graphs& graphs, float speed, const std::string& seedIdentity,
-                         OrtRuntime& runtime) {
+std::vector<float> infer(const std::string& text, const std::string& language,
+                         const std::vector<int64_t>& indexer, const SupertonicFolder::Style& style,
+                         const SupertonicFolder::Config& config, const SupertonicFolder::Graphs& graphs,
+                         float speed, const std::string& seedIdentity, OrtRuntime& runtime) {
     const std::vector<int64_t> ids = SupertonicText::ids(text, language, indexer);
     const auto n = static_cast<int64_t>(ids.size());
     const auto textIds = OrtRuntime::InputSpec::int64("text_ids", {1, n}, ids);
-    const auto textMask = OrtRuntime::InputSpec::float32("text_mask", {1, 1, n}, std::vector<float>(ids.size(), 1.0f));
+    const auto textMask =
+        OrtRuntime::InputSpec::float32("text_mask", {1, 1, n}, std::vector<float>(ids.size(), 1.0f));
     const auto styleTtl = OrtRuntime::InputSpec::float32("style_ttl", style.ttlDims, style.ttlValues);
     const auto styleDp = OrtRuntime::InputSpec::float32("style_dp", style.dpDims, style.dpValues);
 
@@ -62,31 +63,34 @@ std::vector<float> infer(const std::string& text, const std::string& language, c
     const int64_t frames = std::max<int64_t>(1, (wave + frame - 1) / frame);
     const int64_t channels = config.latentDim * config.chunkCompressFactor;
     const std::vector<int64_t> latentDims = {1, channels, frames};
-    const auto latentMask =
-        OrtRuntime::InputSpec::float32("latent_mask", {1, 1, frames}, std::vector<float>(static_cast<size_t>(frames), 1.0f));
+    const auto latentMask = OrtRuntime::InputSpec::float32(
+        "latent_mask", {1, 1, frames}, std::vector<float>(static_cast<size_t>(frames), 1.0f));
 
     std::vector<float> latent(static_cast<size_t>(channels * frames));
     DeterministicRandom random(seedIdentity);
     for (float& value : latent) value = random.normal();
 
-    const auto totalStep = OrtRuntime::InputSpec::float32("total_step", {1}, {static_cast<float>(denoisingSteps)});
+    const auto totalStep =
+        OrtRuntime::InputSpec::float32("total_step", {1}, {static_cast<float>(denoisingSteps)});
     for (int step = 0; step < denoisingSteps; ++step) {
-        const Outputs denoised = run(runtime, graphs.vectorEstimator,
-                                     {OrtRuntime::InputSpec::float32("noisy_latent", latentDims, latent), textEmb,
-                                      styleTtl, latentMask, textMask,
-                                      OrtRuntime::InputSpec::float32("current_step", {1}, {static_cast<float>(step)}),
-                                      totalStep});
+        const Outputs denoised =
+            run(runtime, graphs.vectorEstimator,
+                {OrtRuntime::InputSpec::float32("noisy_latent", latentDims, latent), textEmb, styleTtl,
+                 latentMask, textMask,
+                 OrtRuntime::InputSpec::float32("current_step", {1}, {static_cast<float>(step)}), totalStep});
         const OrtRuntime::Output* next = output(denoised, "denoised_latent");
         if (next == nullptr || next->floats.size() != latent.size())
             throw NeuralTtsError::inferenceFailed("vector_estimator returned invalid denoised_latent");
         latent = next->floats;
     }
 
-    Outputs voiced = run(runtime, graphs.vocoder, {OrtRuntime::InputSpec::float32("latent", latentDims, latent)});
+    Outputs voiced =
+        run(runtime, graphs.vocoder, {OrtRuntime::InputSpec::float32("latent", latentDims, latent)});
     const OrtRuntime::Output* wav = output(voiced, "wav_tts");
     if (wav == nullptr) throw NeuralTtsError::emptyAudio();
-    std::vector<float> samples(wav->floats.begin(),
-                               wav->floats.begin() + std::min<int64_t>(wave, static_cast<int64_t>(wav->floats.size())));
+    std::vector<float> samples(
+        wav->floats.begin(),
+        wav->floats.begin() + std::min<int64_t>(wave, static_cast<int64_t>(wav->floats.size())));
     // A non-finite sample would spread through the fades, the stretch and the resampler.
     for (float& sample : samples)
         if (!std::isfinite(sample)) sample = std::isnan(sample) ? 0.0f : (sample > 0 ? 1.0f : -1.0f);

@@ -19,9 +19,9 @@ inline constexpr float maxSentenceSeconds = 120.0f;
 // inferenceFailed for a missing or unusable output, a duration that is not above
 // 0 or longer than maxSentenceSeconds, and for runtime failures (runtimeUnavailable
 // when ONNX Runtime is missing); emptyAudio when the vocoder gives nothing.
-std::vector<float> infer(const std::string& text, const std::string& language, const std::vector<int64_t>& indexer,
-                         const SupertonicFolder::Style& style, const SupertonicFolder::Config& config,
-                         const SupertonicFolder::Graphs& graphs, float speed, const std::string& seedIdentity,
-                         ort::OrtRuntime& runtime);
+std::vector<float> infer(const std::string& text, const std::string& language,
+                         const std::vector<int64_t>& indexer, const SupertonicFolder::Style& style,
+                         const SupertonicFolder::Config& config, const SupertonicFolder::Graphs& graphs,
+                         float speed, const std::string& seedIdentity, ort::OrtRuntime& runtime);
 
 }  // namespace tarvello::engine::SupertonicTts

@@ -18,9 +18,11 @@ namespace tarvello::engine::SupertonicText {
 namespace {
 
 std::u32string scalars(std::string_view utf8) {
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     std::u32string out;
-    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) out.push_back(static_cast<char32_t>(text.char32At(i)));
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
+        out.push_back(static_cast<char32_t>(text.char32At(i)));
     return out;
 }
 
@@ -35,8 +37,10 @@ std::string utf8(const std::u32string& text) {
 // User-perceived characters.
 size_t length(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     if (U_FAILURE(status)) return static_cast<size_t>(u.countChar32());
     it->setText(u);
     size_t count = 0;
@@ -44,7 +48,9 @@ size_t length(std::string_view text) {
     return count;
 }
 
-std::string trim(std::string_view text) { return unicode::trimWhiteSpace(text); }
+std::string trim(std::string_view text) {
+    return unicode::trimWhiteSpace(text);
+}
 
 bool isLineBreak(char32_t c) {
     return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -55,7 +61,8 @@ struct Packer {
     std::vector<std::string>& out;
     std::string pending{};
 
-    void add(const std::string& piece, void (*overlong)(const std::string&, size_t, std::vector<std::string>&)) {
+    void add(const std::string& piece,
+             void (*overlong)(const std::string&, size_t, std::vector<std::string>&)) {
         const size_t n = length(piece);
         if (n > maxLength) {
             flush();
@@ -92,7 +99,8 @@ void appendOverlongSentence(const std::string& sentence, size_t maxLength, std::
     size_t start = 0;
     while (start <= sentence.size()) {
         const size_t comma = sentence.find(',', start);
-        const std::string piece = sentence.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string piece =
+            sentence.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (!piece.empty()) pieces.push_back(piece);
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -146,7 +154,8 @@ void validateStyleId(const std::optional<std::string>& styleId) {
     for (const char32_t c : scalars(*styleId)) {
         const auto category = U_GET_GC_MASK(static_cast<UChar32>(c));
         const bool alphanumeric = (category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-        if (!alphanumeric && c != '.' && c != '_' && c != '-') throw NeuralTtsError::styleUnavailable(*styleId);
+        if (!alphanumeric && c != '.' && c != '_' && c != '-')
+            throw NeuralTtsError::styleUnavailable(*styleId);
     }
 }
 
@@ -190,21 +199,50 @@ std::vector<std::string> chunkText(std::string_view text, std::string_view tag) 
 std::string preprocess(std::string_view input, std::string_view tag) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(input.data(), static_cast<int32_t>(input.size())));
+    icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(input.data(), static_cast<int32_t>(input.size())));
     icu::UnicodeString normalised = U_SUCCESS(status) ? nfkd->normalize(source, status) : source;
     std::string decomposed;
     normalised.toUTF8String(decomposed);
 
     std::u32string kept;
     for (const char32_t c : scalars(decomposed)) {
-        if ((c >= 0x2600 && c <= 0x27BF) || (c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F300 && c <= 0x1FAFF)) continue;
+        if ((c >= 0x2600 && c <= 0x27BF) || (c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F300 && c <= 0x1FAFF))
+            continue;
         switch (c) {
-            case 0x2013: case 0x2011: case 0x2014: kept.push_back('-'); break;
-            case '_': case '[': case ']': case '|': case '/': case '#': case 0x2192: case 0x2190: kept.push_back(' '); break;
-            case 0x201C: case 0x201D: kept.push_back('"'); break;
-            case 0x2018: case 0x2019: case 0x00B4: case 0x0060: kept.push_back('\''); break;
-            case 0x2665: case 0x2606: case 0x2661: case 0x00A9: case '\\': break;
-            default: kept.push_back(c);
+            case 0x2013:
+            case 0x2011:
+            case 0x2014:
+                kept.push_back('-');
+                break;
+            case '_':
+            case '[':
+            case ']':
+            case '|':
+            case '/':
+            case '#':
+            case 0x2192:
+            case 0x2190:
+                kept.push_back(' ');
+                break;
+            case 0x201C:
+            case 0x201D:
+                kept.push_back('"');
+                break;
+            case 0x2018:
+            case 0x2019:
+            case 0x00B4:
+            case 0x0060:
+                kept.push_back('\'');
+                break;
+            case 0x2665:
+            case 0x2606:
+            case 0x2661:
+            case 0x00A9:
+            case '\\':
+                break;
+            default:
+                kept.push_back(c);
         }
     }
     std::string text = utf8(kept);
@@ -221,7 +259,8 @@ std::string preprocess(std::string_view input, std::string_view tag) {
     }
     text = trim(collapsed);
     if (!text.empty()) {
-        static const std::u32string closers = U".!?;:,'\"\u2026\u3002\u300D\u300F\u3011\u3009\u300B\u203A\u00BB)]}";
+        static const std::u32string closers =
+            U".!?;:,'\"\u2026\u3002\u300D\u300F\u3011\u3009\u300B\u203A\u00BB)]}";
         const std::u32string all = scalars(text);
         if (closers.find(all.back()) == std::u32string::npos) {
             text += ".";
@@ -236,7 +275,9 @@ std::vector<int64_t> ids(std::string_view text, std::string_view tag, const std:
     std::vector<int64_t> out;
     for (const char32_t c : scalars(preprocess(text, tag))) {
         const int64_t id = c < table.size() ? table[c] : -1;
-        if (id == -1) throw NeuralTtsError::phonemeCoverageIncomplete("supertonic unicode indexer cannot represent input");
+        if (id == -1)
+            throw NeuralTtsError::phonemeCoverageIncomplete(
+                "supertonic unicode indexer cannot represent input");
         out.push_back(id);
     }
     return out;

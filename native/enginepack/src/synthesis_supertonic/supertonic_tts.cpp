@@ -16,7 +16,9 @@ namespace tarvello::engine::SupertonicTts {
 
 namespace {
 
-int64_t wholeMs(float seconds) { return static_cast<int64_t>(std::lround(static_cast<double>(seconds) * 1000.0)); }
+int64_t wholeMs(float seconds) {
+    return static_cast<int64_t>(std::lround(static_cast<double>(seconds) * 1000.0));
+}
 
 ReferenceTts::RenderSettings chunkSettings(double sampleRate) {
     // Budget 0: every sentence is rendered whole.
@@ -57,8 +59,8 @@ NeuralPcm synthesize(std::string_view text, const PronunciationTarget& target, c
     const std::string seedPrefix = std::string(modelId) + "|" + target.locale + "|" + *styleId + "|";
     const auto renderSentence = [&](const std::vector<std::string>& words) {
         const std::string sentence = NeuralTts::joinWords(words);
-        return infer(sentence, tag, indexer, style, config, graphs, requested.modelSpeed, seedPrefix + sentence,
-                     runtime);
+        return infer(sentence, tag, indexer, style, config, graphs, requested.modelSpeed,
+                     seedPrefix + sentence, runtime);
     };
     const auto characters = [](const std::string& word) {
         return static_cast<int64_t>(unicode::graphemeClusters(word).size());
@@ -66,7 +68,8 @@ NeuralPcm synthesize(std::string_view text, const PronunciationTarget& target, c
 
     ReferenceTts::Rendered total;
     for (const std::string& chunk : chunks) {
-        ReferenceTts::Rendered rendered = ReferenceTts::render(chunk, chunkSettings(rate), characters, renderSentence);
+        ReferenceTts::Rendered rendered =
+            ReferenceTts::render(chunk, chunkSettings(rate), characters, renderSentence);
         const int64_t offsetMs = ReferenceTts::milliseconds(total.samples.size(), rate);
         total.samples.insert(total.samples.end(), rendered.samples.begin(), rendered.samples.end());
         for (TtsRenderSegment& segment : rendered.segments) {

@@ -100,11 +100,12 @@ EspeakPcm EspeakSynthesisBinding::render(const std::string& utf8Text) {
     pcm.sampleRate = rate > 0 ? rate : kFallbackSampleRate;
     currentRender = &pcm;
     setSynthCallback_(&EspeakSynthesisBinding::collect);
-    const int result = synth_(utf8Text.c_str(), utf8Text.size() + 1, 0, kPositionCharacter, 0, kCharsUtf8,
-                              nullptr, nullptr);
+    const int result =
+        synth_(utf8Text.c_str(), utf8Text.size() + 1, 0, kPositionCharacter, 0, kCharsUtf8, nullptr, nullptr);
     currentRender = nullptr;
     setSynthCallback_(nullptr);
-    if (result != 0) throw std::runtime_error("eSpeak NG synthesis failed with status " + std::to_string(result));
+    if (result != 0)
+        throw std::runtime_error("eSpeak NG synthesis failed with status " + std::to_string(result));
     return pcm;
 }
 

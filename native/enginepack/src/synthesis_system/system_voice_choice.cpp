@@ -18,11 +18,17 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::string primarySubtag(std::string_view tag) { return std::string(tag.substr(0, tag.find('-'))); }
+std::string primarySubtag(std::string_view tag) {
+    return std::string(tag.substr(0, tag.find('-')));
+}
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
-float clamp(float value, float low, float high) { return std::min(std::max(value, low), high); }
+float clamp(float value, float low, float high) {
+    return std::min(std::max(value, low), high);
+}
 
 // The effective pace of a pace scale.
 float effectivePace(float paceScale) {
@@ -42,9 +48,9 @@ int qualityRank(std::string_view quality) {
 std::string espeakLanguage(std::string_view language) {
     // Where eSpeak NG names a language apart from the usual tag.
     static const std::map<std::string, std::string> aliases = {
-        {"zh", "cmn"},    {"zh-cn", "cmn"}, {"zh-hans", "cmn"}, {"zh-sg", "cmn"}, {"zh-tw", "cmn"},
+        {"zh", "cmn"},      {"zh-cn", "cmn"}, {"zh-hans", "cmn"}, {"zh-sg", "cmn"}, {"zh-tw", "cmn"},
         {"zh-hant", "cmn"}, {"zh-hk", "yue"}, {"zh-mo", "yue"},   {"no", "nb"},     {"nb-no", "nb"},
-        {"iw", "he"},     {"in", "id"},     {"fil", "tl"}};
+        {"iw", "he"},       {"in", "id"},     {"fil", "tl"}};
     std::string tag = lower(language);
     if (auto it = aliases.find(tag); it != aliases.end()) return it->second;
     if (primarySubtag(tag) == "zh") return "cmn";  // other scripts and regions of Chinese
@@ -110,7 +116,8 @@ std::optional<float> stretchFactor(std::optional<float> paceScale) {
 }
 
 int wordsPerMinute(float systemRate) {
-    const double wpm = std::round(defaultWordsPerMinute * static_cast<double>(systemRate) / defaultSpeechRate);
+    const double wpm =
+        std::round(defaultWordsPerMinute * static_cast<double>(systemRate) / defaultSpeechRate);
     return static_cast<int>(std::clamp(wpm, 80.0, 450.0));
 }
 

@@ -21,10 +21,11 @@ std::vector<float> mixDown(const std::vector<std::vector<T>>& data, const PcmBuf
     const bool interleaved = buffer.interleaved || n == 1;
     // A buffer shorter than its header claims would be read past its end.
     const bool complete = interleaved
-        ? !data.empty() && static_cast<int64_t>(data[0].size()) >= frames * n
-        : static_cast<int64_t>(data.size()) >= n &&
-              std::all_of(data.begin(), data.begin() + n,
-                          [&](const auto& channel) { return static_cast<int64_t>(channel.size()) >= frames; });
+                              ? !data.empty() && static_cast<int64_t>(data[0].size()) >= frames * n
+                              : static_cast<int64_t>(data.size()) >= n &&
+                                    std::all_of(data.begin(), data.begin() + n, [&](const auto& channel) {
+                                        return static_cast<int64_t>(channel.size()) >= frames;
+                                    });
     if (!complete) throw SynthesizerError::writeFailed("PCM buffer holds fewer samples than its frames");
     std::vector<float> out(static_cast<size_t>(frames));
     for (int64_t i = 0; i < frames; ++i) {
@@ -54,9 +55,11 @@ std::vector<float> collectMonoSamples(const PcmBuffer& buffer) {
     throw SynthesizerError::writeFailed("unsupported PCM buffer format " + buffer.formatDescription);
 }
 
-std::vector<float> collectMono16k(const std::vector<PcmBuffer>& buffers, double fallbackRate, double targetRate) {
+std::vector<float> collectMono16k(const std::vector<PcmBuffer>& buffers, double fallbackRate,
+                                  double targetRate) {
     double frames = 0;
-    for (const auto& buffer : buffers) frames += static_cast<double>(std::max<int64_t>(buffer.frameLength, 0));
+    for (const auto& buffer : buffers)
+        frames += static_cast<double>(std::max<int64_t>(buffer.frameLength, 0));
     std::vector<float> out;
     out.reserve(static_cast<size_t>(targetRate * frames / std::max(fallbackRate, 1.0)) + 16);
     for (const auto& buffer : buffers) {

@@ -31,7 +31,8 @@ std::vector<float> collectMonoSamples(const PcmBuffer& buffer);
 
 // Every buffer resampled on its own to targetRate (fallbackRate for a buffer
 // without a rate), then joined.
-std::vector<float> collectMono16k(const std::vector<PcmBuffer>& buffers, double fallbackRate, double targetRate);
+std::vector<float> collectMono16k(const std::vector<PcmBuffer>& buffers, double fallbackRate,
+                                  double targetRate);
 
 // Writes the 16 kHz WAV, stretched by `stretch` when above 1.0001 and
 // level-matched to the unstretched audio; returns the duration in whole

@@ -5,8 +5,8 @@
 #include "../tests/audio_fixtures.hpp"
 #include "audio/audio_prep.hpp"
 #include "audio/f0_tracker.hpp"
-#include "audio/recording_quality.hpp"
 #include "audio/noise_subtraction.hpp"
+#include "audio/recording_quality.hpp"
 #include "audio/time_stretch.hpp"
 
 namespace tarvello::engine {

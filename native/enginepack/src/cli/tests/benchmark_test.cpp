@@ -72,7 +72,8 @@ TEST(BenchmarkTableTest, CollectsWavsInAnyCaseBelowTheFolderSortedByName) {
         engine->result = fake.result;
         return engine;
     };
-    services.locator = SidecarLocator([](const std::string&) { return std::nullopt; }, root, "/x/engined", false);
+    services.locator =
+        SidecarLocator([](const std::string&) { return std::nullopt; }, root, "/x/engined", false);
     std::istringstream in;
     std::ostringstream out, err;
     EngineIO io(in, out, err);
@@ -87,7 +88,9 @@ TEST(BenchmarkTableTest, CollectsWavsInAnyCaseBelowTheFolderSortedByName) {
     std::istringstream in2;
     std::ostringstream out2, err2;
     EngineIO io2(in2, out2, err2);
-    EXPECT_EQ(QuindleEngineCLI::run({"engined", "--benchmark", (root / "sub" / "none").string()}, io2, services), 1);
+    EXPECT_EQ(
+        QuindleEngineCLI::run({"engined", "--benchmark", (root / "sub" / "none").string()}, io2, services),
+        1);
     EXPECT_EQ(err2.str(), "no .wav files under " + (root / "sub" / "none").string() + "\n");
 }
 

@@ -49,7 +49,8 @@ class CliModesTest : public ::testing::Test {
     fs::path writeTone(const std::string& name, double seconds) {
         std::vector<float> samples(static_cast<std::size_t>(16000 * seconds));
         for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 220.0 * static_cast<double>(i) / 16000));
+            samples[i] =
+                0.3f * static_cast<float>(std::sin(2 * M_PI * 220.0 * static_cast<double>(i) / 16000));
         fs::path path = folder / name;
         AudioPrep::writePcm16Wav(samples, 16000, path);
         return path;
@@ -58,7 +59,9 @@ class CliModesTest : public ::testing::Test {
     // The fake outlives each run so tests can inspect it.
     struct FakeAnalysisEngineProxy : AnalysisEngine {
         explicit FakeAnalysisEngineProxy(FakeAnalysisEngine& f) : fake(f) {}
-        std::optional<AnalyzeResult> analyzeChunk(const AnalyzeChunkRequest& r) override { return fake.analyzeChunk(r); }
+        std::optional<AnalyzeResult> analyzeChunk(const AnalyzeChunkRequest& r) override {
+            return fake.analyzeChunk(r);
+        }
         void warmup() override { fake.warmup(); }
         void ensureAsrReady() override { fake.ensureAsrReady(); }
         void ensurePhonemeReady() override { fake.ensurePhonemeReady(); }
@@ -83,15 +86,21 @@ TEST_F(CliModesTest, VersionAndUsage) {
     CliRun version = run({"--version", "extra", "words"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "engined 0.2.0\n");
-    for (auto args : std::vector<std::vector<std::string>>{
-             {}, {"--nope"}, {"--analyze"}, {"--espeak"}, {"--no-grammar", "--analyze", "a.wav"},
-             {"--synthesize-json"}, {"--selftest"}, {"--ANALYZE", "a.wav"}}) {
+    for (auto args : std::vector<std::vector<std::string>>{{},
+                                                           {"--nope"},
+                                                           {"--analyze"},
+                                                           {"--espeak"},
+                                                           {"--no-grammar", "--analyze", "a.wav"},
+                                                           {"--synthesize-json"},
+                                                           {"--selftest"},
+                                                           {"--ANALYZE", "a.wav"}}) {
         CliRun usage = run(args);
         EXPECT_EQ(usage.status, 1);
         EXPECT_EQ(usage.out, "");
         EXPECT_EQ(usage.err, kEnginedUsage);
     }
-    EXPECT_NE(std::string(kEnginedUsage).find("Usage: engined --version\n       engined --selftest [--tts-model-dir <dir>]\n"),
+    EXPECT_NE(std::string(kEnginedUsage)
+                  .find("Usage: engined --version\n       engined --selftest [--tts-model-dir <dir>]\n"),
               std::string::npos);
 }
 
@@ -100,10 +109,13 @@ TEST_F(CliModesTest, AnalyzeRejectsBadOptionsBeforeAnySidecarStarts) {
         std::vector<std::string> options;
         std::string message;
     } cases[] = {
-        {{"--target-pronunciations-json", "{\"a\":1}"}, "--target-pronunciations-json must be a JSON array of strings"},
-        {{"--target-pronunciations-json", "[\"a\",2]", "--denoise-level", "9"}, "--target-pronunciations-json must be a JSON array of strings"},
+        {{"--target-pronunciations-json", "{\"a\":1}"},
+         "--target-pronunciations-json must be a JSON array of strings"},
+        {{"--target-pronunciations-json", "[\"a\",2]", "--denoise-level", "9"},
+         "--target-pronunciations-json must be a JSON array of strings"},
         {{"--denoise-level", "5", "--high-pass-hz", "100"}, "denoise_level must be between 0 and 3"},
-        {{"--high-pass-hz", "100"}, "native preprocessing only supports the calibrated hp80 high-pass variant"},
+        {{"--high-pass-hz", "100"},
+         "native preprocessing only supports the calibrated hp80 high-pass variant"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"--analyze", "take.wav"};
@@ -119,7 +131,7 @@ TEST_F(CliModesTest, AnalyzeRejectsBadOptionsBeforeAnySidecarStarts) {
 TEST_F(CliModesTest, AnalyzePassesTheCommandLineAndPrintsTheResult) {
     fake.result->transcript = "hi";
     CliRun r = run({"--analyze", "take.wav", "--target-text", "--no-grammar", "--denoise-level", "2",
-                 "--high-pass-hz", "80.0005", "--language-code", "de-DE", "--skip-asr"});
+                    "--high-pass-hz", "80.0005", "--language-code", "de-DE", "--skip-asr"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(json::parse(r.out)["transcript"], "hi");
     EXPECT_EQ(r.out.back(), '\n');
@@ -168,9 +180,12 @@ TEST_F(CliModesTest, StreamWithClosedStdinStartsAndStops) {
     CliRun r = run({"--stream", "--no-grammar"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "{\"chunk_id\":\"__engine_state__\",\"engine_state\":{\"phase\":\"starting\"},\"stable_word_count\":0}\n"
-              "{\"chunk_id\":\"__engine_state__\",\"engine_state\":{\"phase\":\"stopping\"},\"stable_word_count\":0}\n");
-    EXPECT_NE(r.err.find("[engined] stream.start include_grammar=false asr_variant=large-v3-626mb"), std::string::npos);
+              "{\"chunk_id\":\"__engine_state__\",\"engine_state\":{\"phase\":\"starting\"},\"stable_word_"
+              "count\":0}\n"
+              "{\"chunk_id\":\"__engine_state__\",\"engine_state\":{\"phase\":\"stopping\"},\"stable_word_"
+              "count\":0}\n");
+    EXPECT_NE(r.err.find("[engined] stream.start include_grammar=false asr_variant=large-v3-626mb"),
+              std::string::npos);
     EXPECT_NE(r.err.find("[engined] stream.stop exit_code=0\n"), std::string::npos);
     EXPECT_EQ(fake.shutdowns, 1);
 
@@ -183,7 +198,9 @@ TEST_F(CliModesTest, StreamWithClosedStdinStartsAndStops) {
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(json::parse(lines[5])["chunk_id"], "last");
     EXPECT_TRUE(json::parse(lines[5]).contains("result"));
-    EXPECT_EQ(lines[7], "{\"chunk_id\":\"__engine_state__\",\"engine_state\":{\"phase\":\"stopping\"},\"stable_word_count\":0}");
+    EXPECT_EQ(lines[7],
+              "{\"chunk_id\":\"__engine_state__\",\"engine_state\":{\"phase\":\"stopping\"},\"stable_word_"
+              "count\":0}");
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
@@ -191,7 +208,7 @@ TEST_F(CliModesTest, StretchWavJson) {
     fs::path source = writeTone("tone.wav", 0.5);
     fs::path out = folder / "slow.wav";
     CliRun r = run({"--stretch-wav-json"},
-                json{{"wav_path", source.string()}, {"factor", 1.5}, {"out_path", out.string()}}.dump());
+                   json{{"wav_path", source.string()}, {"factor", 1.5}, {"out_path", out.string()}}.dump());
     ASSERT_EQ(r.status, 0) << r.err;
     json reply = json::parse(r.out);
     EXPECT_EQ(reply["wav_path"], out.string());
@@ -207,7 +224,8 @@ TEST_F(CliModesTest, StretchWavJson) {
         {R"({"factor":1.5})", 2, "engined --stretch-wav-json bad request: "},
         {json{{"wav_path", (folder / "none.wav").string()}, {"factor", 1.5}}.dump(), 1,
          "engined --stretch-wav-json failed: "},
-        {json{{"wav_path", source.string()}, {"factor", 9.0}}.dump(), 1, "engined --stretch-wav-json failed: "},
+        {json{{"wav_path", source.string()}, {"factor", 9.0}}.dump(), 1,
+         "engined --stretch-wav-json failed: "},
     };
     for (const auto& c : cases) {
         CliRun bad = run({"--stretch-wav-json"}, c.input);
@@ -220,8 +238,8 @@ TEST_F(CliModesTest, StretchWavJson) {
 TEST_F(CliModesTest, DenoisePreviewWritesAWavAndNeverRejects) {
     fs::path source = writeTone("tone.wav", 0.25);
     fs::path out = folder / "preview.wav";
-    CliRun r = run({"--denoise-preview", source.string(), "--denoise-level", "9", "--high-pass-hz", "100", "--out",
-                 out.string()});
+    CliRun r = run({"--denoise-preview", source.string(), "--denoise-level", "9", "--high-pass-hz", "100",
+                    "--out", out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, out.string() + "\n");
     EXPECT_GT(fs::file_size(out), 44u);
@@ -242,11 +260,13 @@ TEST_F(CliModesTest, PhonemizerModesRejectBadInput) {
     EXPECT_EQ(r.out, "");
 
     r = run({"--espeak-jsonl"},
-            "{\"id\":\"1\",\"text\":\"a\",\"language_code\":\"en\"}\n\n{\"id\":\"2\",\"text\":\"b\",\"language_code\":\"en\"}\n"
+            "{\"id\":\"1\",\"text\":\"a\",\"language_code\":\"en\"}\n\n{\"id\":\"2\",\"text\":\"b\","
+            "\"language_code\":\"en\"}\n"
             "{\"id\":\"3\",\"text\":\"c\"}\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "engined --espeak-jsonl: line 3 expected {\"id\":...,\"text\":...,\"language_code\":...}\n");
+    EXPECT_EQ(r.err,
+              "engined --espeak-jsonl: line 3 expected {\"id\":...,\"text\":...,\"language_code\":...}\n");
 
     r = run({"--espeak-jsonl"}, "\xff\xfe\n");
     EXPECT_EQ(r.status, 2);
@@ -254,9 +274,12 @@ TEST_F(CliModesTest, PhonemizerModesRejectBadInput) {
 }
 
 TEST_F(CliModesTest, ServedModesUseTheirParts) {
-    services.coachingAvailability = [](const std::string&) { return ModeOutcome{0, "device_not_eligible\n", ""}; };
+    services.coachingAvailability = [](const std::string&) {
+        return ModeOutcome{0, "device_not_eligible\n", ""};
+    };
     services.generateCoachingJson = [](const std::string& input) {
-        if (input.empty()) return ModeOutcome{2, "ignored", "engined --generate-coaching-json bad request: empty\n"};
+        if (input.empty())
+            return ModeOutcome{2, "ignored", "engined --generate-coaching-json bad request: empty\n"};
         return ModeOutcome{0, "{\"available\":false}\n", ""};
     };
     services.calibrationJson = [] { return std::string("{\n  \"models\": {}\n}"); };
@@ -308,11 +331,13 @@ TEST_F(CliModesTest, SynthesizeJsonAlignsThroughItsOwnService) {
                                   const SynthesizeJsonMode::Aligner& aligner) {
         inputs.push_back(input);
         flags.push_back(f);
-        if (input == "bad") return SynthesizeJsonMode::Outcome{2, "", "engined --synthesize-json bad request: x\n"};
+        if (input == "bad")
+            return SynthesizeJsonMode::Outcome{2, "", "engined --synthesize-json bad request: x\n"};
         aligned = aligner("/cache/key.wav", "hello", "en-US");
         return SynthesizeJsonMode::Outcome{0, "{}\n", ""};
     };
-    CliRun r = run({"--synthesize-json", "--audit", "--allow-experimental-accent-routes"}, "{\"text\":\"hello\"}");
+    CliRun r =
+        run({"--synthesize-json", "--audit", "--allow-experimental-accent-routes"}, "{\"text\":\"hello\"}");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "{}\n");
     EXPECT_EQ(inputs.at(0), "{\"text\":\"hello\"}");

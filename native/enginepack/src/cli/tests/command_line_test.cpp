@@ -47,8 +47,9 @@ TEST(CommandLineTest, NumbersInOptions) {
     struct LevelCase {
         const char* text;
         int level;
-    } levels[] = {{"2", 2}, {"+3", 3}, {"-1", -1}, {"", 0}, {"two", 0}, {"2.5", 0}, {" 2", 0},
-                  {"99999999999999999999", 0}, {"+-2", 0}, {"-+2", 0}};
+    } levels[] = {{"2", 2},   {"+3", 3},  {"-1", -1}, {"", 0},
+                  {"two", 0}, {"2.5", 0}, {" 2", 0},  {"99999999999999999999", 0},
+                  {"+-2", 0}, {"-+2", 0}};
     for (const auto& c : levels) EXPECT_EQ(parseDenoiseLevel(c.text), c.level) << c.text;
 
     EXPECT_EQ(parseHighPassHz("80"), 80.0);

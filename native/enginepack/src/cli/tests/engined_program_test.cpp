@@ -28,14 +28,16 @@ using tarvello::testing::TempFolder;
 
 // Runs engined with `arguments` (already shell-quoted) and `input` on stdin;
 // `environment` holds words for env(1), such as "-u NAME" or "NAME='value'".
-ProgramRun runEngined(const std::string& arguments, const std::string& input, const std::string& environment = "") {
+ProgramRun runEngined(const std::string& arguments, const std::string& input,
+                      const std::string& environment = "") {
     const char* program = std::getenv("TV_ENGINED_PROGRAM");
     EXPECT_NE(program, nullptr);
     const TempFolder folder("tv-engined-run");
     tarvello::testing::writeFile(folder / "in", input);
     std::ostringstream command;
-    command << "env " << environment << " '" << program << "' " << arguments << " <'" << (folder / "in").string() << "' >'"
-            << (folder / "out").string() << "' 2>'" << (folder / "err").string() << "'";
+    command << "env " << environment << " '" << program << "' " << arguments << " <'"
+            << (folder / "in").string() << "' >'" << (folder / "out").string() << "' 2>'"
+            << (folder / "err").string() << "'";
     int raw = std::system(command.str().c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(folder / "out"), readFile(folder / "err")};
 }
@@ -53,7 +55,8 @@ TEST(EnginedProgramTest, VersionUsageAndStdinModes) {
     ProgramRun jsonl = runEngined("--espeak-jsonl", "{\"id\":\"1\"}\n");
     EXPECT_EQ(jsonl.status, 2);
     EXPECT_EQ(jsonl.out, "");
-    EXPECT_EQ(jsonl.err, "engined --espeak-jsonl: line 1 expected {\"id\":...,\"text\":...,\"language_code\":...}\n");
+    EXPECT_EQ(jsonl.err,
+              "engined --espeak-jsonl: line 1 expected {\"id\":...,\"text\":...,\"language_code\":...}\n");
 
     ProgramRun calibration = runEngined("--calibration", "");
     EXPECT_EQ(calibration.status, 0);
@@ -172,16 +175,19 @@ TEST_F(EnginedSynthesisTest, RequestErrors) {
     } cases[] = {
         {"", 2, "engined --synthesize-json bad request: "},
         {R"({"locale":"en-US"})", 2, "engined --synthesize-json bad request: "},
-        {R"({"text":"Hello","locale":"en-US","pace_scale":"slow"})", 2, "engined --synthesize-json bad request: "},
+        {R"({"text":"Hello","locale":"en-US","pace_scale":"slow"})", 2,
+         "engined --synthesize-json bad request: "},
         // A language eSpeak NG lacks is refused, not spoken by another language's voice.
-        {R"({"text":"Sawubona","locale":"zu-ZA"})", 1, "engined --synthesize-json failed: no system voice for locale zu-ZA\n"},
+        {R"({"text":"Sawubona","locale":"zu-ZA"})", 1,
+         "engined --synthesize-json failed: no system voice for locale zu-ZA\n"},
         {R"({"text":"Hello","locale":"en-US","pace_scale":2.5})", 1,
          "engined --synthesize-json failed: invalidPace: pace_scale must be 0.25...2.0\n"},
         {R"({"text":"Hello","locale":"en-US","pace_scale":0.2})", 1,
          "engined --synthesize-json failed: invalidPace: pace_scale must be 0.25...2.0\n"},
         {R"({"text":"Hello","locale":"en-US","tts_model_id":"enhanced"})", 1,
          "engined --synthesize-json failed: no system voice for locale en-US: persona_missing\n"},
-        {R"({"text":" \n ","locale":"en-US"})", 1, "engined --synthesize-json failed: synthesizer produced no audio\n"},
+        {R"({"text":" \n ","locale":"en-US"})", 1,
+         "engined --synthesize-json failed: synthesizer produced no audio\n"},
     };
     for (const auto& c : cases) {
         ProgramRun r = synthesize(c.request);
@@ -199,7 +205,8 @@ TEST_F(EnginedSynthesisTest, RequestErrors) {
 }
 
 TEST(EnginedProgramTest, SelfTestReportsRuntimePhonemizerAndSpeechModel) {
-    const std::string runtime = std::string("QUINDLE_ONNXRUNTIME_LIBRARY='") + std::getenv("TV_ONNXRUNTIME_LIBRARY") + "'";
+    const std::string runtime =
+        std::string("QUINDLE_ONNXRUNTIME_LIBRARY='") + std::getenv("TV_ONNXRUNTIME_LIBRARY") + "'";
     const std::string missing = "QUINDLE_ONNXRUNTIME_LIBRARY=/nonexistent/libonnxruntime.so.1";
     const TempFolder emptyVoice("tv-engined-voices");
     const std::string notFound =
@@ -211,13 +218,17 @@ TEST(EnginedProgramTest, SelfTestReportsRuntimePhonemizerAndSpeechModel) {
         std::string report;
     } cases[] = {
         {runtime, "", 0, R"({"checks":{"espeak":true,"onnxruntime":true,"tts":null},"ok":true})"},
-        {runtime, "--tts-model-dir '  '", 0, R"({"checks":{"espeak":true,"onnxruntime":true,"tts":null},"ok":true})"},
-        {missing, "", 1, R"({"checks":{"espeak":true,"onnxruntime":false,"tts":null},"error":")" + notFound + R"(","ok":false})"},
+        {runtime, "--tts-model-dir '  '", 0,
+         R"({"checks":{"espeak":true,"onnxruntime":true,"tts":null},"ok":true})"},
+        {missing, "", 1,
+         R"({"checks":{"espeak":true,"onnxruntime":false,"tts":null},"error":")" + notFound +
+             R"(","ok":false})"},
         // A voice folder without a Piper model: the synthesis is still tried and reports its own failure.
         {missing + " QUINDLE_SELFTEST_TTS_DIR='" + emptyVoice.path().string() + "'", "", 1, ""},
     };
     for (const auto& c : cases) {
-        ProgramRun r = runEngined("--selftest " + c.arguments, "", "-u QUINDLE_SELFTEST_TTS_DIR " + c.environment);
+        ProgramRun r =
+            runEngined("--selftest " + c.arguments, "", "-u QUINDLE_SELFTEST_TTS_DIR " + c.environment);
         EXPECT_EQ(r.status, c.status) << c.environment;
         EXPECT_EQ(r.err, "") << c.environment;
         if (!c.report.empty()) {

@@ -22,10 +22,12 @@ class SidecarSettingsTest : public ::testing::Test {
         return path;
     }
     SidecarLocator locator(const fs::path& cwd, const fs::path& program, bool developer) {
-        return SidecarLocator([this](const std::string& key) -> std::optional<std::string> {
-            auto it = env.find(key);
-            return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
-        }, cwd, program.string(), developer);
+        return SidecarLocator(
+            [this](const std::string& key) -> std::optional<std::string> {
+                auto it = env.find(key);
+                return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+            },
+            cwd, program.string(), developer);
     }
 
     const tarvello::testing::TempFolder scratch{"tv-cli-settings"};
@@ -36,7 +38,8 @@ class SidecarSettingsTest : public ::testing::Test {
 TEST_F(SidecarSettingsTest, EnvironmentPathIsTrimmedAndBlankMeansUnset) {
     env["QUINDLE_LISNOR_BINARY"] = "  /opt/x/asrd \n";
     env["QUINDLE_PHONEMED_BINARY"] = " \n ";
-    auto settings = locator(root, root / "bin/engined", false).settings(CommandLine({"e", "--stream"}, 0), true);
+    auto settings =
+        locator(root, root / "bin/engined", false).settings(CommandLine({"e", "--stream"}, 0), true);
     EXPECT_EQ(settings.asrdBinaryPath, "/opt/x/asrd");
     EXPECT_EQ(settings.phonemedBinaryPath, (root / "bin/phonemed").string());
     EXPECT_EQ(settings.grammarProvider, "python-fallback");
@@ -69,7 +72,8 @@ TEST_F(SidecarSettingsTest, DeveloperSearchFindsBuildTreePrograms) {
 
 TEST_F(SidecarSettingsTest, VariantAndCalibrationKey) {
     auto loc = locator(root, root / "engined", false);
-    EXPECT_EQ(loc.configuredAsrVariant(CommandLine({"e", "--stream", "--asr-variant", "   "}, 0)), kDefaultAsrVariant);
+    EXPECT_EQ(loc.configuredAsrVariant(CommandLine({"e", "--stream", "--asr-variant", "   "}, 0)),
+              kDefaultAsrVariant);
     env["QUINDLE_ASR_VARIANT"] = " small \n";
     EXPECT_EQ(loc.configuredAsrVariant(CommandLine({"e", "--stream"}, 0)), "small");
     EXPECT_EQ(loc.configuredAsrVariant(CommandLine({"e", "--stream", "--asr-variant", " tiny "}, 0)), "tiny");

@@ -46,18 +46,29 @@ TEST_F(StreamSessionTest, RejectedRequestsGetExactlyOneErrorLine) {
         std::string request;
         std::string line;
     } cases[] = {
-        {"[1,2]", R"({"chunk_id":"<unknown>","error":{"code":"bad_request","message":"request was not a JSON object"},"stable_word_count":0})"},
-        {"42", R"({"chunk_id":"<unknown>","error":{"code":"bad_request","message":"request was not a JSON object"},"stable_word_count":0})"},
-        {"{not json", R"({"chunk_id":"<unknown>","error":{"code":"bad_request","message":"request was not a JSON object"},"stable_word_count":0})"},
+        {"[1,2]",
+         R"({"chunk_id":"<unknown>","error":{"code":"bad_request","message":"request was not a JSON object"},"stable_word_count":0})"},
+        {"42",
+         R"({"chunk_id":"<unknown>","error":{"code":"bad_request","message":"request was not a JSON object"},"stable_word_count":0})"},
+        {"{not json",
+         R"({"chunk_id":"<unknown>","error":{"code":"bad_request","message":"request was not a JSON object"},"stable_word_count":0})"},
         {R"({"op":"ping"})", R"({"chunk_id":"<unknown>","stable_word_count":0})"},
-        {R"({"chunk_id":"c1"})", R"({"chunk_id":"c1","error":{"code":"bad_request","message":"audio_b64 missing or not base64"},"stable_word_count":0})"},
-        {R"({"chunk_id":"c1","audio_b64":"UklG Rg=="})", R"({"chunk_id":"c1","error":{"code":"bad_request","message":"audio_b64 missing or not base64"},"stable_word_count":0})"},
-        {R"({"chunk_id":"c2","op":"Ping"})", R"({"chunk_id":"c2","error":{"code":"unsupported_op","message":"op 'Ping' is not implemented"},"stable_word_count":0})"},
-        {R"({"chunk_id":"c3","audio_b64":")" + b64 + R"(","denoise_level":4})", R"({"chunk_id":"c3","error":{"code":"unsupported_preprocessing","message":"denoise_level must be between 0 and 3"},"stable_word_count":0})"},
-        {R"({"chunk_id":"c3","audio_b64":")" + b64 + R"(","denoise_level":-1})", R"({"chunk_id":"c3","error":{"code":"unsupported_preprocessing","message":"denoise_level must be between 0 and 3"},"stable_word_count":0})"},
-        {R"({"chunk_id":"c4","audio_b64":")" + b64 + R"(","high_pass_hz":100})", R"({"chunk_id":"c4","error":{"code":"unsupported_preprocessing","message":"native preprocessing only supports the calibrated hp80 high-pass variant"},"stable_word_count":0})"},
-        {R"({"chunk_id":"c5","audio_b64":")" + b64 + R"(","target_pronunciations":"h@loU"})", R"({"chunk_id":"c5","error":{"code":"bad_request","message":"target_pronunciations must be an array of strings"},"stable_word_count":0})"},
-        {R"({"chunk_id":"c5","audio_b64":")" + b64 + R"(","target_pronunciations":["a",1]})", R"({"chunk_id":"c5","error":{"code":"bad_request","message":"target_pronunciations must be an array of strings"},"stable_word_count":0})"},
+        {R"({"chunk_id":"c1"})",
+         R"({"chunk_id":"c1","error":{"code":"bad_request","message":"audio_b64 missing or not base64"},"stable_word_count":0})"},
+        {R"({"chunk_id":"c1","audio_b64":"UklG Rg=="})",
+         R"({"chunk_id":"c1","error":{"code":"bad_request","message":"audio_b64 missing or not base64"},"stable_word_count":0})"},
+        {R"({"chunk_id":"c2","op":"Ping"})",
+         R"({"chunk_id":"c2","error":{"code":"unsupported_op","message":"op 'Ping' is not implemented"},"stable_word_count":0})"},
+        {R"({"chunk_id":"c3","audio_b64":")" + b64 + R"(","denoise_level":4})",
+         R"({"chunk_id":"c3","error":{"code":"unsupported_preprocessing","message":"denoise_level must be between 0 and 3"},"stable_word_count":0})"},
+        {R"({"chunk_id":"c3","audio_b64":")" + b64 + R"(","denoise_level":-1})",
+         R"({"chunk_id":"c3","error":{"code":"unsupported_preprocessing","message":"denoise_level must be between 0 and 3"},"stable_word_count":0})"},
+        {R"({"chunk_id":"c4","audio_b64":")" + b64 + R"(","high_pass_hz":100})",
+         R"({"chunk_id":"c4","error":{"code":"unsupported_preprocessing","message":"native preprocessing only supports the calibrated hp80 high-pass variant"},"stable_word_count":0})"},
+        {R"({"chunk_id":"c5","audio_b64":")" + b64 + R"(","target_pronunciations":"h@loU"})",
+         R"({"chunk_id":"c5","error":{"code":"bad_request","message":"target_pronunciations must be an array of strings"},"stable_word_count":0})"},
+        {R"({"chunk_id":"c5","audio_b64":")" + b64 + R"(","target_pronunciations":["a",1]})",
+         R"({"chunk_id":"c5","error":{"code":"bad_request","message":"target_pronunciations must be an array of strings"},"stable_word_count":0})"},
     };
     for (const auto& c : cases) {
         auto lines = serve(c.request + "\n");
@@ -77,16 +88,24 @@ TEST_F(StreamSessionTest, AnalyzeWritesStateProgressResultAndReadyInOrder) {
         stagedDuringAnalysis = fs::exists(request.audioPath) && fs::file_size(request.audioPath) == 4;
     };
     auto lines = serve(std::string(R"({"chunk_id":"a","audio_b64":")") + kAudioB64 +
-                       R"(","denoise_level":2,"edge_ms":150,"target_text":"  "})" "\n" R"({"chunk_id":"b","op":"ping"})" "\n");
+                       R"(","denoise_level":2,"edge_ms":150,"target_text":"  "})"
+                       "\n"
+                       R"({"chunk_id":"b","op":"ping"})"
+                       "\n");
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0], R"({"chunk_id":"__engine_state__","engine_state":{"detail":"chunk a","phase":"analyzing"},"stable_word_count":0})");
-    EXPECT_EQ(lines[1], R"({"chunk_id":"a","progress":{"ordinal":0,"stage":"decoding_audio"},"stable_word_count":0})");
-    EXPECT_EQ(lines[3], R"({"chunk_id":"a","progress":{"ordinal":2,"stage":"scoring"},"stable_word_count":0})");
+    EXPECT_EQ(
+        lines[0],
+        R"({"chunk_id":"__engine_state__","engine_state":{"detail":"chunk a","phase":"analyzing"},"stable_word_count":0})");
+    EXPECT_EQ(lines[1],
+              R"({"chunk_id":"a","progress":{"ordinal":0,"stage":"decoding_audio"},"stable_word_count":0})");
+    EXPECT_EQ(lines[3],
+              R"({"chunk_id":"a","progress":{"ordinal":2,"stage":"scoring"},"stable_word_count":0})");
     json result = json::parse(lines[4]);
     EXPECT_EQ(result["chunk_id"], "a");
     EXPECT_EQ(result["stable_word_count"], 1);  // the recognised transcript's words
     EXPECT_EQ(result["result"]["transcript"], "hello there");
-    EXPECT_EQ(lines[5], R"({"chunk_id":"__engine_state__","engine_state":{"phase":"ready"},"stable_word_count":0})");
+    EXPECT_EQ(lines[5],
+              R"({"chunk_id":"__engine_state__","engine_state":{"phase":"ready"},"stable_word_count":0})");
     EXPECT_EQ(lines[6], R"({"chunk_id":"b","stable_word_count":0})");
 
     ASSERT_EQ(engine.requests.size(), 1u);
@@ -99,8 +118,9 @@ TEST_F(StreamSessionTest, AnalyzeWritesStateProgressResultAndReadyInOrder) {
     EXPECT_FALSE(request.displayTargetText);
     EXPECT_EQ(request.languageCode, "en-US");
     EXPECT_TRUE(stagingEmpty());
-    EXPECT_NE(log.find("[engined] analyze.start chunk_id=a audio_bytes=4 final=false offset_ms=0 language=en-US"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find("[engined] analyze.start chunk_id=a audio_bytes=4 final=false offset_ms=0 language=en-US"),
+        std::string::npos);
 }
 
 TEST_F(StreamSessionTest, TimelineShiftsByTheChunkOffsetOrTheLiveOffset) {
@@ -119,8 +139,11 @@ TEST_F(StreamSessionTest, TimelineShiftsByTheChunkOffsetOrTheLiveOffset) {
                  {R"("audio_offset_ms":2400)", 1900, 2000}};
     for (const auto& c : cases) {
         engine.result->phonemeDebug.reset();
-        if (c.liveOffset) engine.result->phonemeDebug = std::map<std::string, AnyCodable>{{"live_audio_offset_ms", *c.liveOffset}};
-        auto lines = serve(std::string(R"({"chunk_id":"t","audio_b64":")") + kAudioB64 + "\"," + c.extra + "}\n");
+        if (c.liveOffset)
+            engine.result->phonemeDebug =
+                std::map<std::string, AnyCodable>{{"live_audio_offset_ms", *c.liveOffset}};
+        auto lines =
+            serve(std::string(R"({"chunk_id":"t","audio_b64":")") + kAudioB64 + "\"," + c.extra + "}\n");
         ASSERT_EQ(lines.size(), 6u);
         json result = json::parse(lines[4])["result"];
         EXPECT_EQ(result["review_timeline"]["words"][0]["start_ms"], c.start) << c.extra;
@@ -132,45 +155,66 @@ TEST_F(StreamSessionTest, TimelineShiftsByTheChunkOffsetOrTheLiveOffset) {
 
 TEST_F(StreamSessionTest, FailuresReportStateThenErrorAndTheSessionGoesOn) {
     engine.analyzeError = "readTimeout(30.0)";
-    auto lines = serve(std::string(R"({"chunk_id":"x","audio_b64":")") + kAudioB64 + "\"}\n" + R"({"op":"ping","chunk_id":"p"})" "\n");
+    auto lines = serve(std::string(R"({"chunk_id":"x","audio_b64":")") + kAudioB64 + "\"}\n" +
+                       R"({"op":"ping","chunk_id":"p"})"
+                       "\n");
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[4], R"j({"chunk_id":"__engine_state__","engine_state":{"detail":"readTimeout(30.0)","phase":"error"},"stable_word_count":0})j");
-    EXPECT_EQ(lines[5], R"j({"chunk_id":"x","error":{"code":"analyze_failed","message":"readTimeout(30.0)"},"stable_word_count":0})j");
+    EXPECT_EQ(
+        lines[4],
+        R"j({"chunk_id":"__engine_state__","engine_state":{"detail":"readTimeout(30.0)","phase":"error"},"stable_word_count":0})j");
+    EXPECT_EQ(
+        lines[5],
+        R"j({"chunk_id":"x","error":{"code":"analyze_failed","message":"readTimeout(30.0)"},"stable_word_count":0})j");
     EXPECT_EQ(lines[6], R"({"chunk_id":"p","stable_word_count":0})");
     EXPECT_TRUE(stagingEmpty());
 
     engine.analyzeError.reset();
     engine.result.reset();
     lines = serve(std::string(R"({"chunk_id":"n","audio_b64":")") + kAudioB64 + "\"}\n");
-    EXPECT_EQ(lines.back(), R"({"chunk_id":"n","error":{"code":"analyze_failed","message":"no result"},"stable_word_count":0})");
+    EXPECT_EQ(
+        lines.back(),
+        R"({"chunk_id":"n","error":{"code":"analyze_failed","message":"no result"},"stable_word_count":0})");
 
     engine.result = AnalyzeResult{};
     engine.result->phonemeFrameRateHz = std::numeric_limits<double>::infinity();
     lines = serve(std::string(R"({"chunk_id":"e","audio_b64":")") + kAudioB64 + "\"}\n");
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[4], R"({"chunk_id":"e","error":{"code":"encode_failed","message":"could not serialise AnalyzeResult"},"stable_word_count":0})");
-    EXPECT_EQ(lines[5], R"({"chunk_id":"__engine_state__","engine_state":{"phase":"ready"},"stable_word_count":0})");
+    EXPECT_EQ(
+        lines[4],
+        R"({"chunk_id":"e","error":{"code":"encode_failed","message":"could not serialise AnalyzeResult"},"stable_word_count":0})");
+    EXPECT_EQ(lines[5],
+              R"({"chunk_id":"__engine_state__","engine_state":{"phase":"ready"},"stable_word_count":0})");
 }
 
 TEST_F(StreamSessionTest, WarmupTargetsAndTheirLines) {
-    auto lines = serve(R"({"op":"warmup","chunk_id":"w","warmup_target":"ASR"})" "\n");
+    auto lines = serve(R"({"op":"warmup","chunk_id":"w","warmup_target":"ASR"})"
+                       "\n");
     ASSERT_EQ(lines.size(), 2u);  // no "ready": the phoneme recognizer is not running
-    EXPECT_EQ(lines[0], R"({"chunk_id":"__engine_state__","engine_state":{"detail":"Loading local models","phase":"warming"},"stable_word_count":0})");
+    EXPECT_EQ(
+        lines[0],
+        R"({"chunk_id":"__engine_state__","engine_state":{"detail":"Loading local models","phase":"warming"},"stable_word_count":0})");
     EXPECT_EQ(json::parse(lines[1])["result"]["warmed_target"], "asr");
     EXPECT_EQ(engine.warmups, std::vector<std::string>{"asr"});
 
-    lines = serve(R"({"op":"warmup","chunk_id":"w2"})" "\n");
+    lines = serve(R"({"op":"warmup","chunk_id":"w2"})"
+                  "\n");
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[1], R"({"chunk_id":"__engine_state__","engine_state":{"model":"asr","phase":"warming","stage":"loading"},"stable_word_count":0})");
-    EXPECT_EQ(lines[2], R"({"chunk_id":"__engine_state__","engine_state":{"phase":"ready"},"stable_word_count":0})");
+    EXPECT_EQ(
+        lines[1],
+        R"({"chunk_id":"__engine_state__","engine_state":{"model":"asr","phase":"warming","stage":"loading"},"stable_word_count":0})");
+    EXPECT_EQ(lines[2],
+              R"({"chunk_id":"__engine_state__","engine_state":{"phase":"ready"},"stable_word_count":0})");
     json reply = json::parse(lines[3]);
     EXPECT_EQ(reply["result"]["warmed_target"], "all");
     EXPECT_EQ(reply["result"]["warmed"], true);
     EXPECT_EQ(reply["result"]["model_bundle"]["brand"], "Tarvello");
 
     engine.warmupError = "crashedTwice";
-    lines = serve(R"({"op":"warmup","chunk_id":"w3","warmup_target":"Other"})" "\n");
-    EXPECT_EQ(lines.back(), R"({"chunk_id":"w3","error":{"code":"warmup_failed","message":"crashedTwice"},"stable_word_count":0})");
+    lines = serve(R"({"op":"warmup","chunk_id":"w3","warmup_target":"Other"})"
+                  "\n");
+    EXPECT_EQ(
+        lines.back(),
+        R"({"chunk_id":"w3","error":{"code":"warmup_failed","message":"crashedTwice"},"stable_word_count":0})");
 }
 
 }  // namespace

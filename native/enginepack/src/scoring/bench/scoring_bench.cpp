@@ -61,7 +61,8 @@ void setPeakMemory(benchmark::State& state) {
 void BM_Alignment(benchmark::State& state) {
     const Take take = makeTake(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(Alignment::alignWordsToLogits(take.vocab, 0, take.words, take.logits, take.predicted));
+        benchmark::DoNotOptimize(
+            Alignment::alignWordsToLogits(take.vocab, 0, take.words, take.logits, take.predicted));
     setPeakMemory(state);
 }
 
@@ -69,8 +70,8 @@ void BM_Gop(benchmark::State& state) {
     const Take take = makeTake(state.range(0));
     const CalibrationConfig& calibration = Calibration::phase3aDefaults();
     for (auto _ : state)
-        benchmark::DoNotOptimize(Gop::compute(take.vocab, 0, take.words, take.logits, take.predicted, calibration,
-                                              "en-US", std::nullopt));
+        benchmark::DoNotOptimize(Gop::compute(take.vocab, 0, take.words, take.logits, take.predicted,
+                                              calibration, "en-US", std::nullopt));
     setPeakMemory(state);
 }
 

@@ -28,7 +28,9 @@ ReviewTimeline wellFormed(std::int64_t durationMs) {
     return timeline;
 }
 
-Transcription words(std::vector<TranscriptWord> list) { return {"", std::move(list), {}, {}}; }
+Transcription words(std::vector<TranscriptWord> list) {
+    return {"", std::move(list), {}, {}};
+}
 
 std::vector<std::string> codes(const AnalysisTrace& trace) {
     std::vector<std::string> out;
@@ -37,8 +39,8 @@ std::vector<std::string> codes(const AnalysisTrace& trace) {
 }
 
 TEST(AnalysisTraceBuilder, CleanTakePasses) {
-    const auto trace = T::build(prepared(96000, 48000, 32000), words({{"hi", 0.0, 0.5}, {"there", 0.5, 1.0}}), 50.0,
-                                100, wellFormed(2000), T::defaultDurationToleranceMs);
+    const auto trace = T::build(prepared(96000, 48000, 32000), words({{"hi", 0.0, 0.5}, {"there", 0.5, 1.0}}),
+                                50.0, 100, wellFormed(2000), T::defaultDurationToleranceMs);
     EXPECT_TRUE(trace.passed);
     EXPECT_TRUE(trace.violations.empty());
     EXPECT_EQ(trace.audio.sourceDurationMs, 2000);
@@ -55,7 +57,8 @@ TEST(AnalysisTraceBuilder, ToleranceIsStrict) {
     const auto beyond = T::build(prepared(2121, 1000, 32000), {}, 50.0, 100, wellFormed(2000), 120);
     EXPECT_FALSE(beyond.passed);
     ASSERT_EQ(codes(beyond), (std::vector<std::string>{"prepared_duration_drift"}));
-    EXPECT_EQ(beyond.violations[0].message, "prepared audio duration 2000ms differs from source duration 2121ms");
+    EXPECT_EQ(beyond.violations[0].message,
+              "prepared audio duration 2000ms differs from source duration 2121ms");
     EXPECT_EQ(beyond.violations[0].stage, "audio");
 }
 
@@ -76,10 +79,19 @@ TEST(AnalysisTraceBuilder, RecognizerWordWindows) {
     const std::vector<Case> cases{
         {"zero length", {{"a", 1.2, 1.2}}, {"ASR word 'a' has invalid start/end seconds"}, true},
         {"no end", {{"a", 1.2, std::nullopt}}, {"ASR word 'a' has invalid start/end seconds"}, true},
-        {"overlap", {{"a", 0.0, 0.5}, {"b", 0.4, 0.9}}, {"ASR word 'b' starts at 400ms before previous end 500ms"}, false},
-        {"before zero", {{"a", -0.1, 0.3}}, {"ASR word 'a' window -100..300ms escapes raw duration 2000ms"}, false},
+        {"overlap",
+         {{"a", 0.0, 0.5}, {"b", 0.4, 0.9}},
+         {"ASR word 'b' starts at 400ms before previous end 500ms"},
+         false},
+        {"before zero",
+         {{"a", -0.1, 0.3}},
+         {"ASR word 'a' window -100..300ms escapes raw duration 2000ms"},
+         false},
         {"at the end", {{"a", 1.0, 2.0}}, {}, true},
-        {"past the end", {{"a", 1.0, 2.001}}, {"ASR word 'a' window 1000..2001ms escapes raw duration 2000ms"}, false},
+        {"past the end",
+         {{"a", 1.0, 2.001}},
+         {"ASR word 'a' window 1000..2001ms escapes raw duration 2000ms"},
+         false},
         {"tiny but usable", {{"a", 0.0001, 0.0002}}, {}, true},
         {"against the latest end",
          {{"a", 0.0, 1.0}, {"b", 1.0, 1.5}, {"c", 1.2, 1.4}},
@@ -87,13 +99,15 @@ TEST(AnalysisTraceBuilder, RecognizerWordWindows) {
          false},
     };
     for (const Case& c : cases) {
-        const auto trace = T::build(prepared(32000, 16000, 32000), words(c.words), 50.0, 100, wellFormed(2000), 120);
+        const auto trace =
+            T::build(prepared(32000, 16000, 32000), words(c.words), 50.0, 100, wellFormed(2000), 120);
         std::vector<std::string> messages;
         for (const auto& v : trace.violations) messages.push_back(v.message);
         EXPECT_EQ(messages, c.messages) << c.name;
         EXPECT_EQ(trace.passed, c.passed) << c.name;
     }
-    const auto last = T::build(prepared(32000, 16000, 32000), words(cases.back().words), 50.0, 100, wellFormed(2000), 120);
+    const auto last =
+        T::build(prepared(32000, 16000, 32000), words(cases.back().words), 50.0, 100, wellFormed(2000), 120);
     EXPECT_EQ(last.asr.lastWordEndMs, 1400);
     EXPECT_EQ(last.violations[0].wordIndex, 2);
 }
@@ -104,7 +118,8 @@ TEST(AnalysisTraceBuilder, PhonemeFrameClock) {
     EXPECT_EQ(empty.violations[1].severity, Severity::warning);
     EXPECT_EQ(empty.violations[1].message, "phoneme frame clock 0ms differs from raw duration 2000ms");
 
-    const auto missing = T::build(prepared(32000, 16000, 32000), {}, std::nullopt, 100, wellFormed(2000), 120);
+    const auto missing =
+        T::build(prepared(32000, 16000, 32000), {}, std::nullopt, 100, wellFormed(2000), 120);
     EXPECT_EQ(codes(missing), (std::vector<std::string>{"missing_frame_rate"}));
     EXPECT_EQ(missing.phoneme, (AnalysisTracePhoneme{std::nullopt, 100, std::nullopt}));
     const auto zero = T::build(prepared(32000, 16000, 32000), {}, 0.0, 100, wellFormed(2000), 120);

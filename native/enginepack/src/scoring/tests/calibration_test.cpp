@@ -12,7 +12,8 @@ namespace {
 
 const std::string kWarning =
     "[calibration] WARNING: bundled calibration.json resource not found; falling back to compiled-in "
-    "CalibrationData. Scores may run on stale curves \xE2\x80\x94 verify the resource is packaged for this build.\n";
+    "CalibrationData. Scores may run on stale curves \xE2\x80\x94 verify the resource is packaged for this "
+    "build.\n";
 
 TEST(Calibration, CompiledInCurvesByModelAndLanguage) {
     std::ostringstream warnings;
@@ -39,7 +40,8 @@ TEST(Calibration, ShippedResourceMatchesTheCompiledInTable) {
 #ifndef TARVELLO_SOURCE_ROOT
     GTEST_SKIP() << "the source tree is known to developer builds only";
 #else
-    const CalibrationConfig shipped = Calibration::loadFromJSON(TARVELLO_SOURCE_ROOT "/native/enginepack/resources/calibration.json");
+    const CalibrationConfig shipped =
+        Calibration::loadFromJSON(TARVELLO_SOURCE_ROOT "/native/enginepack/resources/calibration.json");
     EXPECT_EQ(shipped.models, CalibrationData::models());
 #endif
 }
@@ -78,7 +80,12 @@ TEST(Calibration, V1LayoutIsMigrated) {
 TEST(Calibration, FallbackWarningIsWrittenOncePerSource) {
     std::ostringstream warnings;
     int reads = 0;
-    const CalibrationSource source([&] { ++reads; return std::optional<std::string>("not json"); }, warnings);
+    const CalibrationSource source(
+        [&] {
+            ++reads;
+            return std::optional<std::string>("not json");
+        },
+        warnings);
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) threads.emplace_back([&] { source.config(); });
     for (auto& thread : threads) thread.join();
@@ -90,19 +97,43 @@ TEST(Calibration, FallbackWarningIsWrittenOncePerSource) {
 TEST(Calibration, PhonemeLookupRules) {
     LanguageCalibration language{{0, 1}, {}, ""};
     const SigmoidParams stressed{1, 1}, plain{2, 1}, joined{3, 1}, stressedJoined{4, 1}, hyphenKey{5, 1};
-    language.perPhoneme = {{"\xCB\x88" "a", stressed}, {"a", plain}, {"ab", joined}, {"\xCB\x88" "ab", stressedJoined},
+    language.perPhoneme = {{"\xCB\x88"
+                            "a",
+                            stressed},
+                           {"a", plain},
+                           {"ab", joined},
+                           {"\xCB\x88"
+                            "ab",
+                            stressedJoined},
                            {"c-d", hyphenKey}};
     struct Case {
         const char* ipa;
         SigmoidParams expected;
     };
     const std::vector<Case> cases{
-        {"\xCB\x88" "a", stressed}, {"\xCB\x8C" "a", plain}, {"a-b", joined}, {"\xCB\x88" "a-b", stressedJoined},
-        {"c-d", {0, 1}},            {"z", {0, 1}},          {"\xCB\x88" "z", {0, 1}},
+        {"\xCB\x88"
+         "a",
+         stressed},
+        {"\xCB\x8C"
+         "a",
+         plain},
+        {"a-b", joined},
+        {"\xCB\x88"
+         "a-b",
+         stressedJoined},
+        {"c-d", {0, 1}},
+        {"z", {0, 1}},
+        {"\xCB\x88"
+         "z",
+         {0, 1}},
     };
     for (const Case& c : cases) EXPECT_EQ(language.forPhoneme(c.ipa), c.expected) << c.ipa;
-    language.perPhoneme.erase("\xCB\x88" "ab");
-    EXPECT_EQ(language.forPhoneme("\xCB\x88" "a-b"), joined);
+    language.perPhoneme.erase(
+        "\xCB\x88"
+        "ab");
+    EXPECT_EQ(language.forPhoneme("\xCB\x88"
+                                  "a-b"),
+              joined);
 }
 
 TEST(Calibration, RoundScoreAndFormulas) {

@@ -19,8 +19,10 @@ using Alignment::TokenSpan;
 constexpr double kNegInf = -std::numeric_limits<double>::infinity();
 
 // The textbook form: the whole trellis of scores and back-steps kept in memory.
-AlignmentResult fullTrellisAlign(const LogitsBuffer& logits, const std::vector<std::int64_t>& ids, std::int64_t blank) {
-    const std::int64_t T = logits.frameCount(), V = logits.vocabSize(), L = static_cast<std::int64_t>(ids.size());
+AlignmentResult fullTrellisAlign(const LogitsBuffer& logits, const std::vector<std::int64_t>& ids,
+                                 std::int64_t blank) {
+    const std::int64_t T = logits.frameCount(), V = logits.vocabSize(),
+                       L = static_cast<std::int64_t>(ids.size());
     if (T == 0) return {{}, AlignmentStatus::emptyLogits};
     if (L == 0) return {{}, AlignmentStatus::emptyTarget};
     if (T < L) return {{}, AlignmentStatus::tooFewFrames};
@@ -58,9 +60,11 @@ AlignmentResult fullTrellisAlign(const LogitsBuffer& logits, const std::vector<s
             if (path[t] <= 2 * k) lastBefore = t;
         }
         if (first >= 0)
-            result.perToken.push_back({ids[k], first, last + 1, sum / std::max<std::int64_t>(last + 1 - first, 1)});
+            result.perToken.push_back(
+                {ids[k], first, last + 1, sum / std::max<std::int64_t>(last + 1 - first, 1)});
         else
-            result.perToken.push_back({ids[k], std::min(T, lastBefore + 1), std::min(T, lastBefore + 1), kNegInf});
+            result.perToken.push_back(
+                {ids[k], std::min(T, lastBefore + 1), std::min(T, lastBefore + 1), kNegInf});
     }
     return result;
 }
@@ -110,7 +114,8 @@ TEST(CtcAlignment, StatusesOfDegenerateInputs) {
         {"too few frames", 2, {1, 2, 1}, AlignmentStatus::tooFewFrames},
     };
     for (const Case& c : cases) {
-        const auto result = Alignment::ctcForcedAlign(peaked(std::vector<std::int64_t>(c.frames, 0), 3), c.ids, 0);
+        const auto result =
+            Alignment::ctcForcedAlign(peaked(std::vector<std::int64_t>(c.frames, 0), 3), c.ids, 0);
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_TRUE(result.perToken.empty()) << c.name;
     }
@@ -141,7 +146,8 @@ TEST(CtcAlignment, RepeatedTokensNeedASeparatingBlank) {
 TEST(CtcAlignment, EqualScoresStayInTheSameState) {
     // Every frame uniform: the path ends in the final blank and, walking back,
     // stays there as long as that state was reachable, so the tokens come first.
-    const auto result = Alignment::ctcForcedAlign(LogitsBuffer(4, 3, std::vector<float>(12, 0.0f)), {1, 2}, 0);
+    const auto result =
+        Alignment::ctcForcedAlign(LogitsBuffer(4, 3, std::vector<float>(12, 0.0f)), {1, 2}, 0);
     EXPECT_EQ(result.perToken[0].frameEnd, 1);
     EXPECT_NEAR(result.perToken[0].logScore, std::log(1.0 / 3), 1e-6);
     EXPECT_EQ(result.perToken[1].frameStart, 1);
@@ -151,14 +157,22 @@ TEST(CtcAlignment, EqualScoresStayInTheSameState) {
 TEST(CtcAlignment, VocabularyMapsStrippedFormsAndKeepsWrittenIpa) {
     const std::vector<std::string> vocab{"<pad>", "a", "b", "\xCB\x88"};
     const auto map = Alignment::buildVocabMap(vocab);
-    const auto tokens = Alignment::tokenizeExpected("\xCB\x88" "a\xCB\x90 \xCB\x88 x b", map);
+    const auto tokens = Alignment::tokenizeExpected(
+        "\xCB\x88"
+        "a\xCB\x90 \xCB\x88 x b",
+        map);
     EXPECT_EQ(tokens.targetIds, (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(tokens.missing, (std::vector<std::string>{"x"}));
 
-    const auto result = Alignment::alignWordsToLogits(vocab, 0, {"\xCB\x88" "a b", "x"}, peaked({1, 1, 0, 2, 0}, 4),
-                                                      std::nullopt);
+    const auto result = Alignment::alignWordsToLogits(vocab, 0,
+                                                      {"\xCB\x88"
+                                                       "a b",
+                                                       "x"},
+                                                      peaked({1, 1, 0, 2, 0}, 4), std::nullopt);
     ASSERT_EQ(result.perWord.size(), 2u);
-    EXPECT_EQ(result.perWord[0].phonemes[0].ipa, "\xCB\x88" "a");
+    EXPECT_EQ(result.perWord[0].phonemes[0].ipa,
+              "\xCB\x88"
+              "a");
     EXPECT_EQ(result.perWord[1].skippedIpas, (std::vector<std::string>{"x"}));
     ASSERT_EQ(result.skippedPhonemes.size(), 1u);
     EXPECT_EQ(result.skippedPhonemes[0].wordIndex, 1);
@@ -181,10 +195,13 @@ TEST(CtcAlignment, WordsOverEmptyOrShortInputs) {
 
     std::optional<tarvello::testing::ScopedEnv> debug(std::in_place, "QUINDLE_DEBUG_ALIGNMENT", "1");
     ::testing::internal::CaptureStderr();
-    const auto shortTake = Alignment::alignWordsToLogits(vocab, 0, {"a b a"}, peaked({1, 2}, 3), std::vector<std::int32_t>{1, 0});
+    const auto shortTake = Alignment::alignWordsToLogits(vocab, 0, {"a b a"}, peaked({1, 2}, 3),
+                                                         std::vector<std::int32_t>{1, 0});
     const std::string line = ::testing::internal::GetCapturedStderr();
     debug.reset();
-    EXPECT_EQ(line, "[alignment] fallbackPerToken hit: actual_per_token=0 expected_tokens=3 frames=2 status=too_few_frames\n");
+    EXPECT_EQ(line,
+              "[alignment] fallbackPerToken hit: actual_per_token=0 expected_tokens=3 frames=2 "
+              "status=too_few_frames\n");
     EXPECT_EQ(shortTake.status, AlignmentStatus::tooFewFrames);
     const auto& phonemes = shortTake.perWord[0].phonemes;
     EXPECT_EQ(phonemes[0].frameStart, 0);

@@ -24,8 +24,8 @@ LogitsBuffer peaked(const std::vector<std::int64_t>& topIds, std::int64_t V, flo
 const std::vector<std::string> kVocab{"_", "a", "b", "c"};
 
 TEST(Gop, ScoresAWellSpokenTakeAndFillsTheDebugMap) {
-    const auto result = Gop::compute(kVocab, 0, {"a b", "c"}, peaked({1, 1, 1, 2, 2, 2, 3, 3, 3}, 4), std::nullopt,
-                                     flatCalibration(), "en-US", std::nullopt);
+    const auto result = Gop::compute(kVocab, 0, {"a b", "c"}, peaked({1, 1, 1, 2, 2, 2, 3, 3, 3}, 4),
+                                     std::nullopt, flatCalibration(), "en-US", std::nullopt);
     ASSERT_EQ(result.wordGops.size(), 2u);
     for (const WordGop& word : result.wordGops) {
         EXPECT_EQ(word.scoreable, true);
@@ -36,19 +36,40 @@ TEST(Gop, ScoresAWellSpokenTakeAndFillsTheDebugMap) {
     EXPECT_EQ(result.utterance.wordCount, 2);
     EXPECT_EQ(result.utterance.phonemeCount, 3);
 
-    const std::vector<std::string> keys{
-        "status", "frame_count", "non_blank_frame_count", "target_length", "aligned_phoneme_count",
-        "frame_coverage_ratio", "non_blank_coverage_ratio", "blank_id", "skipped_phonemes", "gop_word_count",
-        "gop_phoneme_count", "gop_words_skipped", "gop_competitor_blank_frame_ratio", "gop_phase",
-        "gop_calibration_default", "gop_calibration_model", "gop_calibration_language", "gop_calibration_source",
-        "gop_calibration_per_phoneme_count", "gop_scoreable_phone_count", "gop_unscoreable_phone_count",
-        "gop_unscoreable_reason_counts", "gop_min_scoreable_phone_frames", "gop_phone_frames_basis",
-        "gop_min_non_blank_coverage_ratio", "gop_min_word_nonblank_density_ratio", "gop_global_nonblank_density",
-        "gop_edge_frame_start", "gop_edge_frame_end"};
+    const std::vector<std::string> keys{"status",
+                                        "frame_count",
+                                        "non_blank_frame_count",
+                                        "target_length",
+                                        "aligned_phoneme_count",
+                                        "frame_coverage_ratio",
+                                        "non_blank_coverage_ratio",
+                                        "blank_id",
+                                        "skipped_phonemes",
+                                        "gop_word_count",
+                                        "gop_phoneme_count",
+                                        "gop_words_skipped",
+                                        "gop_competitor_blank_frame_ratio",
+                                        "gop_phase",
+                                        "gop_calibration_default",
+                                        "gop_calibration_model",
+                                        "gop_calibration_language",
+                                        "gop_calibration_source",
+                                        "gop_calibration_per_phoneme_count",
+                                        "gop_scoreable_phone_count",
+                                        "gop_unscoreable_phone_count",
+                                        "gop_unscoreable_reason_counts",
+                                        "gop_min_scoreable_phone_frames",
+                                        "gop_phone_frames_basis",
+                                        "gop_min_non_blank_coverage_ratio",
+                                        "gop_min_word_nonblank_density_ratio",
+                                        "gop_global_nonblank_density",
+                                        "gop_edge_frame_start",
+                                        "gop_edge_frame_end"};
     EXPECT_EQ(result.debug.size(), keys.size());
     for (const std::string& key : keys) EXPECT_TRUE(result.debug.contains(key)) << key;
     EXPECT_EQ(result.debug.at("status"), AnyCodable("ok"));
-    EXPECT_EQ(result.debug.at("gop_calibration_model"), AnyCodable(std::string(CalibrationConfig::defaultModelKey)));
+    EXPECT_EQ(result.debug.at("gop_calibration_model"),
+              AnyCodable(std::string(CalibrationConfig::defaultModelKey)));
     EXPECT_EQ(result.debug.at("gop_calibration_language"), AnyCodable("en"));
     EXPECT_EQ(result.debug.at("gop_calibration_source"), AnyCodable("fallback"));
     EXPECT_EQ(result.debug.at("gop_scoreable_phone_count"), AnyCodable(3));
@@ -58,19 +79,20 @@ TEST(Gop, ScoresAWellSpokenTakeAndFillsTheDebugMap) {
 TEST(Gop, LowCoverageMakesEverythingUnstable) {
     // Only 1 of 10 frames is covered by the one aligned token.
     const auto result = Gop::compute(kVocab, 0, {"a"}, peaked({1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 4),
-                                     std::vector<std::int32_t>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, flatCalibration(), "en",
-                                     std::nullopt);
+                                     std::vector<std::int32_t>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+                                     flatCalibration(), "en", std::nullopt);
     const WordGop& word = result.wordGops.at(0);
     EXPECT_EQ(word.phonemes.at(0).reason, ScoreableReason::unstable);
     EXPECT_EQ(word.reason, ScoreableReason::unstable);
     EXPECT_EQ(result.utterance.reason, ScoreableReason::unstable);
     EXPECT_FALSE(result.utterance.utteranceScore0to100.has_value());
-    EXPECT_EQ(result.debug.at("gop_unscoreable_reason_counts"), AnyCodable(AnyCodable::Object{{"unstable", 1}}));
+    EXPECT_EQ(result.debug.at("gop_unscoreable_reason_counts"),
+              AnyCodable(AnyCodable::Object{{"unstable", 1}}));
 }
 
 TEST(Gop, EmptyAlignmentStillGivesOneResultPerWord) {
-    const auto result = Gop::compute(kVocab, 0, {"a b c"}, peaked({1}, 4), std::nullopt, flatCalibration(), "en",
-                                     std::nullopt);
+    const auto result = Gop::compute(kVocab, 0, {"a b c"}, peaked({1}, 4), std::nullopt, flatCalibration(),
+                                     "en", std::nullopt);
     EXPECT_EQ(result.debug.at("status"), AnyCodable("too_few_frames"));
     ASSERT_EQ(result.wordGops.at(0).phonemes.size(), 3u);
     for (const PhonemeGop& phoneme : result.wordGops[0].phonemes) {
@@ -136,13 +158,14 @@ TEST(Gop, EdgeAndTooShortThresholds) {
     // An end margin longer than the take puts every phoneme at the edge.
     const auto edges = Gop::compute(kVocab, 0, {"a b"}, peaked({1, 1, 1, 2, 2, 2}, 4), std::nullopt,
                                     flatCalibration(), "en", std::nullopt, 3, 0.7, 0.5, 0, 100);
-    for (const PhonemeGop& phoneme : edges.wordGops[0].phonemes) EXPECT_EQ(phoneme.reason, ScoreableReason::edge);
+    for (const PhonemeGop& phoneme : edges.wordGops[0].phonemes)
+        EXPECT_EQ(phoneme.reason, ScoreableReason::edge);
     EXPECT_EQ(edges.debug.at("gop_edge_frame_end"), AnyCodable(100));
 }
 
 TEST(Gop, InconsistentVocabularyIsAnError) {
-    EXPECT_THROW(Gop::compute({"_", "a"}, 0, {"a"}, peaked({1, 1, 1}, 4), std::nullopt, flatCalibration(), "en",
-                              std::nullopt),
+    EXPECT_THROW(Gop::compute({"_", "a"}, 0, {"a"}, peaked({1, 1, 1}, 4), std::nullopt, flatCalibration(),
+                              "en", std::nullopt),
                  ScoringInputError);
 }
 

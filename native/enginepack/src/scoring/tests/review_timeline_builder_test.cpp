@@ -38,11 +38,14 @@ std::vector<Span> phonemeSpans(const ReviewTimeline& timeline, std::int64_t word
     return spans;
 }
 
-Transcription transcript(std::vector<TranscriptWord> words) { return {"", std::move(words), {}, {}}; }
+Transcription transcript(std::vector<TranscriptWord> words) {
+    return {"", std::move(words), {}, {}};
+}
 
 TEST(ReviewTimelineBuilder, FrameSpansBecomeMilliseconds) {
-    const auto timeline = B::forcedAlignmentTimeline(transcript({{"hello", 0.2, 0.4}}), {"h"}, {"x"},
-                                                     std::vector<WordGop>{word(0, {phoneme("h", 10, 20)})}, 50.0, 2000);
+    const auto timeline =
+        B::forcedAlignmentTimeline(transcript({{"hello", 0.2, 0.4}}), {"h"}, {"x"},
+                                   std::vector<WordGop>{word(0, {phoneme("h", 10, 20)})}, 50.0, 2000);
     ASSERT_TRUE(timeline);
     EXPECT_EQ(timeline->source, ReviewTimelineSource::engineForcedAlignment);
     EXPECT_EQ(timeline->durationMs, 2000);
@@ -59,9 +62,9 @@ TEST(ReviewTimelineBuilder, NoTimelineWithoutGopsRateOrPhonemes) {
     EXPECT_FALSE(B::forcedAlignmentTimeline({}, {}, {}, gops, std::nullopt, 1000));
     EXPECT_FALSE(B::forcedAlignmentTimeline({}, {}, {}, std::vector<WordGop>{}, 50.0, 1000));
     EXPECT_FALSE(B::forcedAlignmentTimeline({}, {}, {}, std::vector<WordGop>{word(0, {})}, 50.0, 1000));
-    const auto skipped = B::forcedAlignmentTimeline({}, {}, {}, std::vector<WordGop>{word(-1, {phoneme("a", 1, 2)}),
-                                                                                      word(3, {phoneme("b", 2, 3)})},
-                                                    50.0, 1000);
+    const auto skipped = B::forcedAlignmentTimeline(
+        {}, {}, {}, std::vector<WordGop>{word(-1, {phoneme("a", 1, 2)}), word(3, {phoneme("b", 2, 3)})}, 50.0,
+        1000);
     ASSERT_TRUE(skipped);
     ASSERT_EQ(skipped->words.size(), 1u);
     EXPECT_EQ(skipped->words[0].word, "");
@@ -87,12 +90,16 @@ TEST(ReviewTimelineBuilder, WordsAreCutAtTheAudioEnd) {
         std::vector<Span> phonemeSpans;
     };
     const std::vector<Case> cases{
-        {"crosses the end", {phoneme("a", 900, 1000), phoneme("b", 1000, 1100)}, {900, 1000}, {{900, 950}, {950, 1000}}},
+        {"crosses the end",
+         {phoneme("a", 900, 1000), phoneme("b", 1000, 1100)},
+         {900, 1000},
+         {{900, 950}, {950, 1000}}},
         {"after the end", {phoneme("a", 1050, 1100)}, {1000, 1000}, {{1000, 1000}}},
         {"no extent after the end", {phoneme("a", 1050, 1050)}, {1050, 1050}, {{1050, 1050}}},
     };
     for (const Case& c : cases) {
-        const auto timeline = B::forcedAlignmentTimeline({}, {}, {}, std::vector<WordGop>{word(0, c.phonemes)}, 1000.0, 1000);
+        const auto timeline =
+            B::forcedAlignmentTimeline({}, {}, {}, std::vector<WordGop>{word(0, c.phonemes)}, 1000.0, 1000);
         ASSERT_TRUE(timeline) << c.name;
         EXPECT_EQ((Span{timeline->words[0].startMs, timeline->words[0].endMs}), c.word) << c.name;
         EXPECT_EQ(phonemeSpans(*timeline, 0), c.phonemeSpans) << c.name;
@@ -101,12 +108,12 @@ TEST(ReviewTimelineBuilder, WordsAreCutAtTheAudioEnd) {
 
 TEST(ReviewTimelineBuilder, RecognizerWindowPlacesAWordWithoutExtent) {
     const std::vector<WordGop> gops{word(0, {phoneme("a", 100, 300)}), word(1, {phoneme("b", 500, 500)})};
-    const auto placed = B::forcedAlignmentTimeline(transcript({{"one", 0.1, 0.3}, {"two", 1.20, 1.45}}), {}, {}, gops,
-                                                   1000.0, 2000);
+    const auto placed = B::forcedAlignmentTimeline(transcript({{"one", 0.1, 0.3}, {"two", 1.20, 1.45}}), {},
+                                                   {}, gops, 1000.0, 2000);
     EXPECT_EQ((Span{placed->words[1].startMs, placed->words[1].endMs}), (Span{1200, 1450}));
     EXPECT_EQ(phonemeSpans(*placed, 1), (std::vector<Span>{{1200, 1450}}));
-    const auto early = B::forcedAlignmentTimeline(transcript({{"one", 0.1, 0.3}, {"two", 0.25, 0.5}}), {}, {}, gops,
-                                                  1000.0, 2000);
+    const auto early = B::forcedAlignmentTimeline(transcript({{"one", 0.1, 0.3}, {"two", 0.25, 0.5}}), {}, {},
+                                                  gops, 1000.0, 2000);
     EXPECT_EQ((Span{early->words[1].startMs, early->words[1].endMs}), (Span{500, 500}));
 }
 
@@ -139,7 +146,8 @@ TEST(ReviewTimelineBuilder, EstimatedTtsTimeline) {
 }
 
 TEST(ReviewTimelineBuilder, StitchedEstimateShiftsSegments) {
-    const std::vector<TtsRenderSegment> segments{{{"one", "two"}, 0, 400, 0, true}, {{"three"}, 600, 300, 200, true}};
+    const std::vector<TtsRenderSegment> segments{{{"one", "two"}, 0, 400, 0, true},
+                                                 {{"three"}, 600, 300, 200, true}};
     std::vector<std::vector<std::string>> asked;
     const auto timeline = B::stitchedTtsEstimate(segments, 900, [&](const std::vector<std::string>& words) {
         asked.push_back(words);

@@ -40,16 +40,20 @@ Pairs fullTableNeedlemanWunsch(const Tokens& expected, const Tokens& actual) {
     std::size_t i = n, j = m;
     while (i > 0 || j > 0) {
         const int d = i > 0 && j > 0 ? dir[i][j] : (j == 0 ? 1 : 2);
-        if (d == 0) pairs.push_back({static_cast<std::int64_t>(i - 1), static_cast<std::int64_t>(j - 1)}), --i, --j;
-        else if (d == 1) pairs.push_back({static_cast<std::int64_t>(i - 1), none}), --i;
-        else pairs.push_back({none, static_cast<std::int64_t>(j - 1)}), --j;
+        if (d == 0)
+            pairs.push_back({static_cast<std::int64_t>(i - 1), static_cast<std::int64_t>(j - 1)}), --i, --j;
+        else if (d == 1)
+            pairs.push_back({static_cast<std::int64_t>(i - 1), none}), --i;
+        else
+            pairs.push_back({none, static_cast<std::int64_t>(j - 1)}), --j;
     }
     return {pairs.rbegin(), pairs.rend()};
 }
 
 TEST(WordScoring, TwoRowAlignmentMatchesTheFullTable) {
     std::mt19937 rng(11);
-    const Tokens alphabet{"a", "\u0251", "\u0259", "\u028C", "r", "\u0279", "t", "\u02C8a", "i", "\u026A", "s"};
+    const Tokens alphabet{"a", "\u0251",  "\u0259", "\u028C", "r", "\u0279",
+                          "t", "\u02C8a", "i",      "\u026A", "s"};
     auto randomTokens = [&](std::size_t count) {
         Tokens tokens;
         for (std::size_t k = 0; k < count; ++k) tokens.push_back(alphabet[rng() % alphabet.size()]);
@@ -68,8 +72,9 @@ TEST(WordScoring, SubstitutionCosts) {
         double cost;
     };
     const std::vector<Case> cases{
-        {"\u02C8a", "a", 0},        {"a\u02D0", "a", 0},     {"\u0279", "r", 0.4},
-        {"\u0279", "\u0279\u0329", 1.0}, {"\u026A", "\u028A", 1.0}, {"l", "\u026B", 0.4},
+        {"\u02C8a", "a", 0},       {"a\u02D0", "a", 0},
+        {"\u0279", "r", 0.4},      {"\u0279", "\u0279\u0329", 1.0},
+        {"\u026A", "\u028A", 1.0}, {"l", "\u026B", 0.4},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(substitutionCost(c.a, c.b), c.cost) << c.a << " " << c.b;
 }

@@ -32,13 +32,11 @@ TEST(ScriptCoverage, FollowsTheReadingFromAnyStart) {
         const char* actual;
         ScriptCoverage expected;
     } rows[] = {
-        {"h ə l oʊ", {2, 1.0}},
-        {"w ɜː l d", {3, 1.0}},       // began at the third word
-        {"l oʊ  w ɜː", {3, 1.0}},     // double spaces are not tokens
-        {"h ə l", {2, 1.0}},          // a word reached part-way counts
-        {"x y z", {0, 0.0}},          // nothing in common: the first column wins
-        {"", {0, 0.0}},
-        {"h ə x oʊ", {2, 0.75}},
+        {"h ə l oʊ", {2, 1.0}},   {"w ɜː l d", {3, 1.0}},  // began at the third word
+        {"l oʊ  w ɜː", {3, 1.0}},                          // double spaces are not tokens
+        {"h ə l", {2, 1.0}},                               // a word reached part-way counts
+        {"x y z", {0, 0.0}},                               // nothing in common: the first column wins
+        {"", {0, 0.0}},           {"h ə x oʊ", {2, 0.75}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(H::scriptCoverageFromActualPrefix(row.actual, script), row.expected) << row.actual;
@@ -59,8 +57,8 @@ TEST(RmsContour, LengthsFollowWindowAndHop) {
         int rate, window, hop;
         std::size_t values;
     } rows[] = {
-        {639, 16000, 40, 20, 0},  {640, 16000, 40, 20, 1},  {16000, 16000, 40, 20, 49},
-        {0, 16000, 40, 20, 0},    {100, 0, 40, 20, 0},      {10, 10, 40, 20, 10},  // sub-sample spans become 1
+        {639, 16000, 40, 20, 0}, {640, 16000, 40, 20, 1}, {16000, 16000, 40, 20, 49},
+        {0, 16000, 40, 20, 0},   {100, 0, 40, 20, 0},     {10, 10, 40, 20, 10},  // sub-sample spans become 1
     };
     for (const auto& row : rows)
         EXPECT_EQ(H::rmsContour(std::vector<float>(row.samples, 0.5f), row.rate, row.window, row.hop).size(),

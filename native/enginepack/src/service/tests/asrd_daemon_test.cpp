@@ -13,7 +13,8 @@ TEST(AsrdDaemonRequest, CarriesTheRecognizerCodeAndDetectOnlyWhenAsked) {
     EXPECT_EQ(plain["language_code"], "en");
     auto detect = AsrdDaemon::transcribeRequest("/a.wav", "pt_BR", true);
     EXPECT_EQ(detect["detect_language"], true);
-    EXPECT_EQ(detect["language_code"], AsrdDaemon::transcribeRequest("/a.wav", "pt-br", false)["language_code"]);
+    EXPECT_EQ(detect["language_code"],
+              AsrdDaemon::transcribeRequest("/a.wav", "pt-br", false)["language_code"]);
     EXPECT_EQ(AsrdDaemon::transcribeRequest("/a.wav", "xx-YY", false)["language_code"], "xx");
 }
 
@@ -31,7 +32,8 @@ TEST(AsrdDaemonReply, BuildsTheTranscription) {
         {R"({"detected_language":3,"detected_language_prob":"high"})", {"", {}, {}, {}}},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(AsrdDaemon::transcriptionFromReply(nlohmann::json::parse(row.reply)), row.expected) << row.reply;
+        EXPECT_EQ(AsrdDaemon::transcriptionFromReply(nlohmann::json::parse(row.reply)), row.expected)
+            << row.reply;
 }
 
 }  // namespace

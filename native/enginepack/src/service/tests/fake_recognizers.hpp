@@ -81,10 +81,13 @@ class FakePhonemes : public PhonemeRecognizing, public WarmupStageReporting {
         const auto v = static_cast<std::int64_t>(vocab_.size());
         std::vector<float> values(static_cast<std::size_t>(frames * v), -8.0f);
         std::vector<std::int32_t> ids(static_cast<std::size_t>(frames), 0);
-        const std::int64_t per = spelled_.empty() ? frames : std::max<std::int64_t>(1, frames / static_cast<std::int64_t>(spelled_.size()));
+        const std::int64_t per =
+            spelled_.empty() ? frames
+                             : std::max<std::int64_t>(1, frames / static_cast<std::int64_t>(spelled_.size()));
         for (std::int64_t t = 0; t < frames; ++t) {
             const auto k = static_cast<std::size_t>(t / per);
-            const bool onToken = k < spelled_.size() && (t % per) >= 1 && (t % per) <= std::max<std::int64_t>(1, per - 2);
+            const bool onToken =
+                k < spelled_.size() && (t % per) >= 1 && (t % per) <= std::max<std::int64_t>(1, per - 2);
             const std::int32_t id = onToken ? spelled_[k] : 0;
             ids[static_cast<std::size_t>(t)] = id;
             values[static_cast<std::size_t>(t * v + id)] = -0.05f;
@@ -117,7 +120,8 @@ inline std::vector<float> speechLike(double seconds) {
     std::vector<float> samples(static_cast<std::size_t>(seconds * 16000));
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const double t = static_cast<double>(i) / 16000.0;
-        samples[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 140 * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)));
+        samples[i] =
+            static_cast<float>(0.3 * std::sin(2 * M_PI * 140 * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)));
     }
     return samples;
 }

@@ -38,12 +38,15 @@ std::string unescape(const std::string& text) {
             continue;
         }
         const char c = text[++i];
-        if (c == 'n') out += '\n';
-        else if (c == 't') out += '\t';
+        if (c == 'n')
+            out += '\n';
+        else if (c == 't')
+            out += '\t';
         else if (c == 'x' && i + 2 < text.size() + 1) {
             out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
             i += 2;
-        } else out += c;
+        } else
+            out += c;
     }
     return out;
 }
@@ -103,8 +106,8 @@ int main(int argc, char** argv) {
         } else if (command == "status-raw") {
             writeAll(1, rest + "\n");
         } else if (command == "banner") {
-            writeAll(1, "{\"ready\":true,\"req_id\":\"__supervisor_ready__\"" + (rest.empty() ? "" : "," + rest) +
-                            "}\n");
+            writeAll(1, "{\"ready\":true,\"req_id\":\"__supervisor_ready__\"" +
+                            (rest.empty() ? "" : "," + rest) + "}\n");
         } else if (command == "write") {
             writeAll(1, withId(unescape(rest)));
         } else if (command == "stderr") {

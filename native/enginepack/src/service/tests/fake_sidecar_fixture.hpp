@@ -28,8 +28,8 @@ class FakeSidecarTest : public ::testing::Test {
     }
     // The script for every start, or for start `n` only.
     void script(const std::string& text, int n = 0) const {
-        tarvello::testing::writeFile(n == 0 ? script_ : std::filesystem::path(script_.string() + "." + std::to_string(n)),
-                                     text);
+        tarvello::testing::writeFile(
+            n == 0 ? script_ : std::filesystem::path(script_.string() + "." + std::to_string(n)), text);
     }
     std::string log() const { return tarvello::testing::readFile(script_.string() + ".log"); }
     int starts() const {

@@ -18,14 +18,17 @@ using Cuts = std::vector<std::pair<std::size_t, std::size_t>>;
 PhonemeRecognizeResponse fakeResponse(const std::vector<float>& samples, std::int64_t vocab = 2) {
     PhonemeRecognizeResponse r;
     const auto frames = static_cast<std::int64_t>(samples.size() / 320);
-    r.logits = LogitsBuffer(frames, vocab, std::vector<float>(static_cast<std::size_t>(frames * vocab), 0.5f));
+    r.logits =
+        LogitsBuffer(frames, vocab, std::vector<float>(static_cast<std::size_t>(frames * vocab), 0.5f));
     r.predictedIds.assign(static_cast<std::size_t>(frames), 1);
     r.frameRate = 50;
     r.ipa = "a";
     return r;
 }
 
-std::vector<float> loud(std::size_t n) { return std::vector<float>(n, 0.5f); }
+std::vector<float> loud(std::size_t n) {
+    return std::vector<float>(n, 0.5f);
+}
 
 TEST(PhonemeChunkCuts, CutsAtQuietPointsOrFixedPlaces) {
     auto quietAt = loud(200000);
@@ -41,8 +44,11 @@ TEST(PhonemeChunkCuts, CutsAtQuietPointsOrFixedPlaces) {
         {"constant loud", loud(200000), {{0, 80000}, {80000, 160000}, {160000, 200000}}},
         {"silent", std::vector<float>(200000, 0.0f), {{0, 80000}, {80000, 160000}, {160000, 200000}}},
         {"quiet windows, the last one wins", quietAt, {{0, 79840}, {79840, 159840}, {159840, 200000}}},
-        {"short tail moved back", shortTail,
-         {{0, 80000}, {80000, 160100 - FE::minPhonemeChunkSamples}, {160100 - FE::minPhonemeChunkSamples, 160100}}},
+        {"short tail moved back",
+         shortTail,
+         {{0, 80000},
+          {80000, 160100 - FE::minPhonemeChunkSamples},
+          {160100 - FE::minPhonemeChunkSamples, 160100}}},
     };
     for (const auto& row : rows) EXPECT_EQ(FE::phonemeChunkCuts(row.samples, 80000), row.cuts) << row.name;
 }
@@ -79,8 +85,9 @@ TEST(ChunkedRecognize, StitchesPiecesAndSkipsEmptyIpa) {
 TEST(ChunkedRecognize, VocabularyDriftFails) {
     int piece = 0;
     try {
-        FE::chunkedRecognize(loud(200000), 80000,
-                             [&](const std::vector<float>& s) { return fakeResponse(s, piece++ == 0 ? 2 : 3); });
+        FE::chunkedRecognize(loud(200000), 80000, [&](const std::vector<float>& s) {
+            return fakeResponse(s, piece++ == 0 ? 2 : 3);
+        });
         FAIL();
     } catch (const SidecarError& error) {
         EXPECT_EQ(error.kind(), SidecarError::Case::phonemeFailed);
@@ -103,8 +110,12 @@ class FrontEndBranches : public ::testing::Test {
                 phonemeDone = true;
                 return fakeResponse(s);
             },
-            [] { return std::optional<PhonemeReadyPayload>(PhonemeReadyPayload{{"<b>", "a"}, 0, {}}); },
-            [](const std::string& text, const std::string&) { return std::vector<std::string>{"ipa:" + text}; });
+            [] {
+                return std::optional<PhonemeReadyPayload>(PhonemeReadyPayload{{"<b>", "a"}, 0, {}});
+            },
+            [](const std::string& text, const std::string&) {
+                return std::vector<std::string>{"ipa:" + text};
+            });
     }
     std::atomic<bool> phonemeDone{false};
 };

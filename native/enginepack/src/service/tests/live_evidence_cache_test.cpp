@@ -11,7 +11,8 @@ const std::vector<std::string> words{"ˈa b", "c a", "b c"};
 
 PhonemeRecognizeResponse evidence(std::int64_t frames, double rate = 50, std::int32_t id = 1) {
     PhonemeRecognizeResponse r;
-    r.logits = LogitsBuffer(frames, 5, std::vector<float>(static_cast<std::size_t>(frames * 5), static_cast<float>(id)));
+    r.logits = LogitsBuffer(frames, 5,
+                            std::vector<float>(static_cast<std::size_t>(frames * 5), static_cast<float>(id)));
     r.predictedIds.assign(static_cast<std::size_t>(frames), id);
     r.frameRate = rate;
     r.ipa = "own";
@@ -33,8 +34,8 @@ const Chunk& firstChunk() {
 }
 
 LiveEvidenceCache::Result feed(LiveEvidenceCache& cache, const Chunk& c) {
-    return cache.reconcile(c.response, c.context, c.signature, c.offset, c.duration, c.start, c.expected, vocab, 0,
-                           c.final);
+    return cache.reconcile(c.response, c.context, c.signature, c.offset, c.duration, c.start, c.expected,
+                           vocab, 0, c.final);
 }
 
 TEST(LiveEvidenceCache, FirstChunkIsStoredAndReturnedAsItIs) {
@@ -106,9 +107,9 @@ TEST(LiveEvidenceCache, ReuseNeedsTheSameSettingsAndWords) {
         const char* name;
         Chunk chunk;
         bool reused;
-    } rows[] = {{"stress marks only", stressOnly, true},   {"another word", otherWord, false},
-                {"another session", otherSession, false},  {"another signature", otherSignature, false},
-                {"rate 2.0 apart", rateClose, true},       {"rate 2.5 apart", rateFar, false},
+    } rows[] = {{"stress marks only", stressOnly, true},  {"another word", otherWord, false},
+                {"another session", otherSession, false}, {"another signature", otherSignature, false},
+                {"rate 2.0 apart", rateClose, true},      {"rate 2.5 apart", rateFar, false},
                 {"final still reuses", finalChunk, true}};
     for (const auto& row : rows) {
         LiveEvidenceCache cache;
@@ -153,7 +154,8 @@ TEST(LiveEvidenceCache, DecodeCollapsesOnlyAdjacentRepeats) {
 }
 
 TEST(LiveContextJson, BothKeysAreRequired) {
-    EXPECT_EQ(liveContextFromJson(nlohmann::json::parse(R"({"session":"a","window_start":3})")), (LiveContext{"a", 3}));
+    EXPECT_EQ(liveContextFromJson(nlohmann::json::parse(R"({"session":"a","window_start":3})")),
+              (LiveContext{"a", 3}));
     EXPECT_ANY_THROW(liveContextFromJson(nlohmann::json::parse(R"({"session":"a"})")));
     EXPECT_ANY_THROW(liveContextFromJson(nlohmann::json::parse(R"({"window_start":1})")));
 }

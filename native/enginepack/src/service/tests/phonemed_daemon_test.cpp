@@ -25,7 +25,8 @@ std::string halves(const std::vector<std::uint16_t>& values) {
 std::string ints(const std::vector<std::int32_t>& values, std::size_t extraBytes = 0) {
     std::vector<std::uint8_t> bytes;
     for (auto v : values)
-        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
     bytes.resize(bytes.size() + extraBytes);
     return base64Encode(bytes);
 }
@@ -83,14 +84,14 @@ TEST(PhonemedReply, RejectsWrongTypesShapesAndSizes) {
         {"logits_shape", {2, 3, 1}, ""},
         {"logits_shape", {2, "3"}, ""},
         {"logits_shape", {-2, -3}, ""},
-        {"logits_shape", {3, 3}, ""},                                  // fewer logits than the shape
-        {"logits_shape", {1, 3}, ""},                                  // more logits than the shape
-        {"logits_shape", {4611686018427387904LL, 4}, ""},              // product overflows
+        {"logits_shape", {3, 3}, ""},                      // fewer logits than the shape
+        {"logits_shape", {1, 3}, ""},                      // more logits than the shape
+        {"logits_shape", {4611686018427387904LL, 4}, ""},  // product overflows
         {"logits_b64", "not base64!", ""},
         {"logits_b64", 12, ""},
         {"predicted_ids_b64", nullptr, ""},
-        {"predicted_ids_b64", ints({2}), ""},                          // fewer ids than frames
-        {"predicted_ids_b64", ints({2, 3}), ""},                       // id beyond the vocabulary
+        {"predicted_ids_b64", ints({2}), ""},     // fewer ids than frames
+        {"predicted_ids_b64", ints({2, 3}), ""},  // id beyond the vocabulary
         {"predicted_ids_b64", ints({2, -1}), ""},
     };
     for (const auto& row : rows) {
@@ -135,7 +136,8 @@ TEST(PhonemedBanner, KeepsVocabBlankAndRaw) {
         nlohmann::json::parse(R"({"ready":true,"vocab":["<pad>","a"],"blank_token_id":0,"vocab_size":2})"));
     EXPECT_EQ(payload.vocab, (std::vector<std::string>{"<pad>", "a"}));
     EXPECT_EQ(payload.raw.at("vocab_size"), AnyCodable(2));
-    auto odd = PhonemedDaemon::payloadFromBanner(nlohmann::json::parse(R"({"vocab":["a",1],"blank_token_id":"3"})"));
+    auto odd =
+        PhonemedDaemon::payloadFromBanner(nlohmann::json::parse(R"({"vocab":["a",1],"blank_token_id":"3"})"));
     EXPECT_TRUE(odd.vocab.empty());
     EXPECT_EQ(odd.blankTokenId, 0);
 }
@@ -170,7 +172,7 @@ TEST_F(PhonemedProcessTest, PayloadLivesWithTheChild) {
     auto phonemes = daemon();
     EXPECT_FALSE(phonemes.readyPayload());
     EXPECT_EQ(phonemes.ensureReady().vocab[0], "a");
-    usleep(200000);  // the child has closed its stdin
+    usleep(200000);                                         // the child has closed its stdin
     EXPECT_THROW(phonemes.recognize({0.1f}), DaemonError);  // write fails
     EXPECT_FALSE(phonemes.readyPayload());
     EXPECT_FALSE(phonemes.isReady());

@@ -38,8 +38,10 @@ DaemonError errorOf(F&& f) {
 const std::string okReply = R"(reply {"req_id":"$ID","text":" hi \n"})";
 
 TEST_F(SupervisionTest, StartsWithArgumentsAndPassesStagesInOrder) {
-    script("status loading\nstatus-raw {\"req_id\":\"__supervisor_status__\"}\nstatus optimizing\nstatus warp-9\nbanner\n" +
-           okReply + "\nread\n");
+    script(
+        "status loading\nstatus-raw {\"req_id\":\"__supervisor_status__\"}\nstatus optimizing\nstatus "
+        "warp-9\nbanner\n" +
+        okReply + "\nread\n");
     auto asr = AsrdDaemon({fake(), "large-v3-626mb", 5, 5});
     std::vector<std::string> stages;
     asr.setOnWarmupStage([&](const std::string& s) { stages.push_back(s); });
@@ -79,7 +81,8 @@ TEST_F(SupervisionTest, BadBannersFailTheStartAndStopTheChild) {
         std::string text;
     } rows[] = {
         {"stderr oops\nwrite {\"ready\":false,\"req_id\":\"__supervisor_ready__\"}\\n\nhang\n",
-         "ready banner: {\"ready\":false,\"req_id\":\"__supervisor_ready__\"}\n--- daemon stderr ---\noops\n"},
+         "ready banner: {\"ready\":false,\"req_id\":\"__supervisor_ready__\"}\n--- daemon stderr "
+         "---\noops\n"},
         {"write {\"ready\":true}\\n\nhang\n", "ready banner: {\"ready\":true}"},
         {"write   \\n\nhang\n", ""},
         {"write [1]\\n\nhang\n", "[1]"},
@@ -131,9 +134,11 @@ TEST_F(SupervisionTest, ACrashAfterServingIsRecoveredByTheOneRestart) {
 
 TEST_F(SupervisionTest, TwoLinesInOneWriteAreTakenOneAtATime) {
     script(
-        "write {\"req_id\":\"__supervisor_status__\",\"stage\":\"s1\"}\\n{\"ready\":true,\"req_id\":\"__supervisor_"
+        "write "
+        "{\"req_id\":\"__supervisor_status__\",\"stage\":\"s1\"}\\n{\"ready\":true,\"req_id\":\"__supervisor_"
         "ready__\"}\\n\n"
-        "read\nwrite {\"req_id\":\"$ID\",\"text\":\"one\"}\\n{\"req_id\":\"other\",\"text\":\"two\"}\\n\nread\n");
+        "read\nwrite "
+        "{\"req_id\":\"$ID\",\"text\":\"one\"}\\n{\"req_id\":\"other\",\"text\":\"two\"}\\n\nread\n");
     auto asr = daemon();
     std::vector<std::string> stages;
     asr.setOnWarmupStage([&](const std::string& s) { stages.push_back(s); });
@@ -145,15 +150,16 @@ TEST_F(SupervisionTest, TwoLinesInOneWriteAreTakenOneAtATime) {
 }
 
 TEST_F(SupervisionTest, ReplyFailuresLeaveTheChildRunning) {
-    script("banner\n"
-           "read\nwrite \\xff\\xfe{}\\n\n"
-           "reply [1,2]\n"
-           "reply    \n"
-           "reply {\"req_id\":\"$ID\",\"error\":{\"code\":\"AUDIO_NOT_FOUND\",\"message\":\"gone\"}}\n"
-           "reply {\"req_id\":\"nope\",\"error\":{\"code\":7}}\n"
-           "reply {\"text\":\"x\"}\n"
-           "reply {\"req_id\":\"nope\"}\n" +
-           okReply + "\n");
+    script(
+        "banner\n"
+        "read\nwrite \\xff\\xfe{}\\n\n"
+        "reply [1,2]\n"
+        "reply    \n"
+        "reply {\"req_id\":\"$ID\",\"error\":{\"code\":\"AUDIO_NOT_FOUND\",\"message\":\"gone\"}}\n"
+        "reply {\"req_id\":\"nope\",\"error\":{\"code\":7}}\n"
+        "reply {\"text\":\"x\"}\n"
+        "reply {\"req_id\":\"nope\"}\n" +
+        okReply + "\n");
     auto asr = daemon();
     const std::vector<std::string> expected = {
         "malformedJSON(\"non-UTF8 line\")",
@@ -161,7 +167,7 @@ TEST_F(SupervisionTest, ReplyFailuresLeaveTheChildRunning) {
         "malformedJSON(\"\")",
         "daemonError(code: \"AUDIO_NOT_FOUND\", message: \"gone\")",
         "daemonError(code: \"7\", message: \"?\")",
-        "reqIdMismatch(expected: \"", 
+        "reqIdMismatch(expected: \"",
         "reqIdMismatch(expected: \"",
     };
     for (const auto& text : expected) {
@@ -183,8 +189,10 @@ TEST_F(SupervisionTest, MissingReplyIdReadsAsMissing) {
 
 TEST_F(SupervisionTest, ALateReplyIsNotTakenForTheNextOne) {
     // The first reply comes 0.2 s after its deadline, while the second request waits.
-    script("banner\nread\nsleep 700\nwrite {\"req_id\":\"$ID\",\"text\":\"late\"}\\n\n"
-           "reply {\"req_id\":\"$ID\",\"text\":\"second\"}\n" + okReply + "\n");
+    script(
+        "banner\nread\nsleep 700\nwrite {\"req_id\":\"$ID\",\"text\":\"late\"}\\n\n"
+        "reply {\"req_id\":\"$ID\",\"text\":\"second\"}\n" +
+        okReply + "\n");
     auto asr = daemon(5, 0.5);
     EXPECT_STREQ(errorOf([&] { asr.transcribe("/a.wav", "en", false); }).what(), "readTimeout(0.5)");
     EXPECT_TRUE(asr.isReady());

@@ -8,8 +8,8 @@
 #include "audio/wav_writer.hpp"
 #include "phonetics/espeak.hpp"
 #include "service/sidecar_service.hpp"
-#include "testsupport/test_support.hpp"
 #include "tests/fake_recognizers.hpp"
+#include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -25,7 +25,11 @@ std::string joinedIpa(const std::string& text) {
 
 SidecarService::Config config(std::string baseKey = std::string(CalibrationConfig::defaultModelKey),
                               GrammarProvider grammar = GrammarProvider::none) {
-    return {"/nonexistent/asrd", "/nonexistent/phonemed", "large-v3-626mb", grammar, Calibration::phase3aDefaults(),
+    return {"/nonexistent/asrd",
+            "/nonexistent/phonemed",
+            "large-v3-626mb",
+            grammar,
+            Calibration::phase3aDefaults(),
             std::move(baseKey)};
 }
 
@@ -34,11 +38,14 @@ class AnalysisTest : public ::testing::Test {
     void SetUp() override {
         wav_ = dir_ / "take.wav";
         AudioPrep::writePcm16Wav(testing::speechLike(2.0), 16000, wav_);
-        asr = std::make_shared<FakeAsr>(Transcription{"hello word", {{"hello", 0.1, 0.6}, {"word", 0.7, 1.4}}, "en", 0.9});
+        asr = std::make_shared<FakeAsr>(
+            Transcription{"hello word", {{"hello", 0.1, 0.6}, {"word", 0.7, 1.4}}, "en", 0.9});
         phonemes = std::make_shared<FakePhonemes>(joinedIpa("hello world"));
     }
 
-    SidecarService service(SidecarService::Config c = config()) { return SidecarService(std::move(c), asr, phonemes); }
+    SidecarService service(SidecarService::Config c = config()) {
+        return SidecarService(std::move(c), asr, phonemes);
+    }
     SidecarService::AnalyzeChunkParams params() const {
         SidecarService::AnalyzeChunkParams p;
         p.audioPath = wav_;
@@ -62,8 +69,8 @@ TEST_F(AnalysisTest, AWholeTakeGivesAFullResult) {
     p.onProgress = [&](const std::string& s) { stages.push_back(s); };
     const AnalyzeResult r = svc.analyzeChunk(p);
 
-    EXPECT_EQ(stages, (std::vector<std::string>{"decoding_audio", "aligning_phonemes", "scoring", "cross_ref_errors",
-                                                "training_suggestions"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"decoding_audio", "aligning_phonemes", "scoring",
+                                                "cross_ref_errors", "training_suggestions"}));
     EXPECT_EQ(r.transcript, "hello word");  // the recogniser's text: displayTargetText is false
     EXPECT_EQ(r.recognizedTranscript, "hello word");
     ASSERT_EQ(r.expectedWordIpas.size(), 2u);
@@ -93,16 +100,32 @@ TEST_F(AnalysisTest, AWholeTakeGivesAFullResult) {
     EXPECT_TRUE(r.heard->reviewTimeline);
 
     const auto& d = *r.phonemeDebug;
-    for (const char* key : {"language_code", "espeak_voice", "detected_language", "detected_language_prob",
-                            "expected_text_source", "asr_transcript", "timing_ms", "phoneme_ipa",
-                            "phoneme_frame_rate", "audio_source_sample_rate", "audio_source_channels",
-                            "audio_source_frames", "audio_resampled_frames", "high_pass_hz", "preprocessing_version",
-                            "calibration_model_key", "recording_quality", "rms_contour", "rms_hop_ms",
+    for (const char* key : {"language_code",
+                            "espeak_voice",
+                            "detected_language",
+                            "detected_language_prob",
+                            "expected_text_source",
+                            "asr_transcript",
+                            "timing_ms",
+                            "phoneme_ipa",
+                            "phoneme_frame_rate",
+                            "audio_source_sample_rate",
+                            "audio_source_channels",
+                            "audio_source_frames",
+                            "audio_resampled_frames",
+                            "high_pass_hz",
+                            "preprocessing_version",
+                            "calibration_model_key",
+                            "recording_quality",
+                            "rms_contour",
+                            "rms_hop_ms",
                             "rms_window_ms"})
         EXPECT_TRUE(d.count(key)) << key;
-    for (const char* key : {"script_words_reached", "live_revision_version", "required_model_key", "gop_scored_word_range"})
+    for (const char* key :
+         {"script_words_reached", "live_revision_version", "required_model_key", "gop_scored_word_range"})
         EXPECT_FALSE(d.count(key)) << key;
-    EXPECT_EQ(d.at("calibration_model_key"), AnyCodable(std::string(CalibrationConfig::defaultModelKey) + ".hp80"));
+    EXPECT_EQ(d.at("calibration_model_key"),
+              AnyCodable(std::string(CalibrationConfig::defaultModelKey) + ".hp80"));
     EXPECT_EQ(d.at("timing_ms").objectValue()->size(), 9u);
     EXPECT_EQ(d.at("expected_text_source"), AnyCodable("target_text"));
     EXPECT_NO_THROW(toJson(r));
@@ -115,13 +138,26 @@ TEST_F(AnalysisTest, InputChecksComeBeforeAnyWork) {
         std::function<void(SidecarService::AnalyzeChunkParams&)> change;
         std::string error;
     } rows[] = {
-        {"missing file first", [&](auto& p) { p.audioPath = dir_ / "gone.wav"; p.highPassHz = 120; },
+        {"missing file first",
+         [&](auto& p) {
+             p.audioPath = dir_ / "gone.wav";
+             p.highPassHz = 120;
+         },
          "audioFileMissing(file://" + (dir_ / "gone.wav").string() + ")"},
         {"high-pass 80.002", [](auto& p) { p.highPassHz = 80.002; },
-         "unsupportedPreprocessing(\"native preprocessing only supports the calibrated hp80 high-pass variant\")"},
-        {"pronunciations without text", [](auto& p) { p.targetText = "  "; p.targetPronunciations = std::vector<std::string>{"a"}; },
+         "unsupportedPreprocessing(\"native preprocessing only supports the calibrated hp80 high-pass "
+         "variant\")"},
+        {"pronunciations without text",
+         [](auto& p) {
+             p.targetText = "  ";
+             p.targetPronunciations = std::vector<std::string>{"a"};
+         },
          "invalidTargetPronunciations(expected: 0, actual: 1)"},
-        {"three for four words", [](auto& p) { p.targetText = "one  two   three four"; p.targetPronunciations = std::vector<std::string>{"a", "b", "c"}; },
+        {"three for four words",
+         [](auto& p) {
+             p.targetText = "one  two   three four";
+             p.targetPronunciations = std::vector<std::string>{"a", "b", "c"};
+         },
          "invalidTargetPronunciations(expected: 4, actual: 3)"},
     };
     for (const auto& row : rows) {
@@ -218,7 +254,8 @@ TEST_F(AnalysisTest, ScriptFollowingLiveChunksUseTheCache) {
     const auto none = svc.analyzeChunk(p);
     ASSERT_TRUE(none.gopScores);
     EXPECT_TRUE(none.gopScores->empty());
-    EXPECT_EQ(none.phonemeDebug->at("gop_scored_word_range"), AnyCodable(AnyCodable::Array{AnyCodable(2), AnyCodable(2)}));
+    EXPECT_EQ(none.phonemeDebug->at("gop_scored_word_range"),
+              AnyCodable(AnyCodable::Array{AnyCodable(2), AnyCodable(2)}));
 
     // A one-shot empties the cache.
     p.isOneShot = true;
@@ -269,12 +306,14 @@ TEST(SidecarServiceLife, WarmupStagesReadinessAndShutdown) {
     std::vector<std::string> seen;
     {
         SidecarService svc(config(), asr, phonemes);
-        svc.setWarmupStageHandler([&](const std::string& model, const std::string& stage) { seen.push_back(model + ":" + stage); });
+        svc.setWarmupStageHandler(
+            [&](const std::string& model, const std::string& stage) { seen.push_back(model + ":" + stage); });
         EXPECT_FALSE(svc.isWarm());
         EXPECT_FALSE(phonemes->started);
         svc.warmup();
         EXPECT_TRUE(svc.isWarm());
-        EXPECT_EQ(seen, (std::vector<std::string>{"phoneme:loading", "phoneme:ready"}));  // the fake asr reports nothing
+        EXPECT_EQ(seen, (std::vector<std::string>{"phoneme:loading",
+                                                  "phoneme:ready"}));  // the fake asr reports nothing
         svc.shutdown();
     }
     EXPECT_EQ(asr->shutdowns, 2);  // shutdown() and the destructor
@@ -290,7 +329,8 @@ TEST(SidecarServiceLife, ModelBundle) {
         EXPECT_EQ(bundle.models[0].name, "PemberwickVantor_ASR_ANE");
         EXPECT_EQ(bundle.models[1].name, "PemberwickVantor_Pronun_ANE");
         EXPECT_EQ(bundle.models[2].status, provider == GrammarProvider::none ? "inactive" : "active");
-        EXPECT_EQ(bundle.models[2].name, provider == GrammarProvider::none ? "PemberwickVantor_Coach_none" : "PemberwickVantor_Coach_FM");
+        EXPECT_EQ(bundle.models[2].name, provider == GrammarProvider::none ? "PemberwickVantor_Coach_none"
+                                                                           : "PemberwickVantor_Coach_FM");
         EXPECT_EQ(bundle.models[3].runtime, "avfoundation");
         EXPECT_FALSE(svc.isAsrReady());  // the daemons were never started
     }

@@ -16,7 +16,8 @@ namespace tarvello::engine {
 namespace {
 
 constexpr const char* kTwentyWords =
-    "The quick brown fox jumps over the lazy dog. Then it runs far away into the woods and hides under an old tree.";
+    "The quick brown fox jumps over the lazy dog. Then it runs far away into the woods and hides under an "
+    "old tree.";
 
 void BM_PiperTwentyWords(benchmark::State& state) {
     ::setenv("QUINDLE_ONNXRUNTIME_LIBRARY", TV_BENCH_ONNXRUNTIME_LIBRARY, 0);
@@ -25,15 +26,16 @@ void BM_PiperTwentyWords(benchmark::State& state) {
     const auto environment = testing::spellingEnvironment();
     double audioSeconds = 0;
     for (auto _ : state) {
-        const NeuralPcm pcm = NeuralTts::synthesizePiper(kTwentyWords, target, folder, std::nullopt, std::nullopt,
-                                                         environment);
+        const NeuralPcm pcm =
+            NeuralTts::synthesizePiper(kTwentyWords, target, folder, std::nullopt, std::nullopt, environment);
         const auto wav = NeuralRenderDispatch::resampleLinear(pcm.samples, pcm.sampleRate, 16000);
         benchmark::DoNotOptimize(wav.data());
         audioSeconds += static_cast<double>(pcm.samples.size()) / pcm.sampleRate;
     }
     state.counters["audio_s_per_render"] = audioSeconds / static_cast<double>(state.iterations());
     // Seconds of wall time per second of audio.
-    state.counters["rtf"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["rtf"] =
+        benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PiperTwentyWords)->Unit(benchmark::kMillisecond);
 
@@ -52,7 +54,8 @@ void BM_UnitRenderingTwentyWords(benchmark::State& state) {
         benchmark::DoNotOptimize(wav.data());
         audioSeconds += static_cast<double>(rendered.samples.size()) / 22050.0;
     }
-    state.counters["rtf"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["rtf"] =
+        benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UnitRenderingTwentyWords)->Unit(benchmark::kMillisecond);
 

@@ -11,11 +11,14 @@ using Ids = std::vector<int64_t>;
 
 constexpr double baseSpeed = 0.7752;
 
-PronunciationTarget target(std::string locale) { return {std::move(locale), std::nullopt, "espeak"}; }
+PronunciationTarget target(std::string locale) {
+    return {std::move(locale), std::nullopt, "espeak"};
+}
 
-NeuralPcm kokoro(const std::string& folder, std::string_view text, std::optional<std::string> authored = std::nullopt,
-                 const std::string& locale = "en-US") {
-    return NeuralTts::synthesizeKokoro(text, target(locale), folder, std::nullopt, authored, spellingEnvironment());
+NeuralPcm kokoro(const std::string& folder, std::string_view text,
+                 std::optional<std::string> authored = std::nullopt, const std::string& locale = "en-US") {
+    return NeuralTts::synthesizeKokoro(text, target(locale), folder, std::nullopt, authored,
+                                       spellingEnvironment());
 }
 
 NeuralTtsError kokoroError(const std::string& folder, std::string_view text,
@@ -79,7 +82,8 @@ TEST(KokoroTts, TokenWindowLimit) {
 
 TEST(KokoroTts, LongSentenceSplitsIntoWordGroups) {
     // At the base speed the budget is 42 characters: four ten-letter words fit, the fifth does not.
-    const NeuralPcm pcm = kokoro(kokoroFolder("kokoro"), "aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeeee.");
+    const NeuralPcm pcm =
+        kokoro(kokoroFolder("kokoro"), "aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeeee.");
     ASSERT_EQ(pcm.segments.size(), 2u);
     EXPECT_EQ(pcm.segments[1].words, std::vector<std::string>{"eeeeeeeeee."});
     EXPECT_FALSE(pcm.segments[1].isSentenceStart);

@@ -28,15 +28,18 @@ TEST(TtsModelRegistry, ResolveAlwaysGivesTheSystemVoices) {
 }
 
 TEST(ModelRegistry, SnapshotNamesFourModels) {
-    const ModelBundleInfo bundle =
-        ModelRegistry::snapshot(GrammarProvider::none, "ANE", "ANE", "apple.avspeech", std::nullopt, std::nullopt);
+    const ModelBundleInfo bundle = ModelRegistry::snapshot(GrammarProvider::none, "ANE", "ANE",
+                                                           "apple.avspeech", std::nullopt, std::nullopt);
     EXPECT_EQ(bundle.brand, "PemberwickVantor");
     EXPECT_EQ(bundle.version, "0.1");
     ASSERT_EQ(bundle.models.size(), 4u);
     EXPECT_EQ(bundle.models[0].name, "PemberwickVantor_ASR_ANE");
     EXPECT_EQ(bundle.models[1].name, "PemberwickVantor_Pronun_ANE");
-    EXPECT_EQ(bundle.models[2], (ModelInfo{.name = "PemberwickVantor_Coach_none", .version = "0.1", .kind = "coach",
-                                           .runtime = "none", .status = "inactive"}));
+    EXPECT_EQ(bundle.models[2], (ModelInfo{.name = "PemberwickVantor_Coach_none",
+                                           .version = "0.1",
+                                           .kind = "coach",
+                                           .runtime = "none",
+                                           .status = "inactive"}));
     const nlohmann::json tts = toJson(bundle.models[3]);
     EXPECT_FALSE(tts.contains("voice_id"));
     EXPECT_FALSE(tts.contains("fallback_reason"));
@@ -45,8 +48,9 @@ TEST(ModelRegistry, SnapshotNamesFourModels) {
     EXPECT_EQ(tts["source"], "eSpeak NG");  // what really speaks, under the model id peers know
     EXPECT_EQ(tts["id"], "apple.avspeech");
     EXPECT_EQ(tts["version"], "0.9");
-    EXPECT_EQ(ModelRegistry::snapshot(GrammarProvider::pythonFallback, "ANE", "ANE", "x", "v", "r").models[2].name,
-              "PemberwickVantor_Coach_LocalLLM");
+    EXPECT_EQ(
+        ModelRegistry::snapshot(GrammarProvider::pythonFallback, "ANE", "ANE", "x", "v", "r").models[2].name,
+        "PemberwickVantor_Coach_LocalLLM");
 }
 
 TEST(TtsModelRegistry, RecommendationComparesThePlatformExactly) {

@@ -44,11 +44,13 @@ TEST(NeuralRenderDispatch, ResampleKeepsLevelAndTone) {
     for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(2 * M_PI * 200 * i / 24000.0);
     const auto out = resampleLinear(tone, 24000, 16000);
     ASSERT_EQ(out.size(), 16000u);
-    for (std::size_t i = 100; i < 15900; i += 37) ASSERT_NEAR(out[i], 0.5 * std::sin(2 * M_PI * 200 * i / 16000.0), 2e-3);
+    for (std::size_t i = 100; i < 15900; i += 37)
+        ASSERT_NEAR(out[i], 0.5 * std::sin(2 * M_PI * 200 * i / 16000.0), 2e-3);
 }
 
 TEST(NeuralRenderDispatch, CanonicalIdentity) {
-    EXPECT_STREQ(NeuralRenderDispatch::identity(NeuralTtsModel::kokoro).canonicalArtifactId, "tts.kokoro.onnx.q8");
+    EXPECT_STREQ(NeuralRenderDispatch::identity(NeuralTtsModel::kokoro).canonicalArtifactId,
+                 "tts.kokoro.onnx.q8");
     EXPECT_STREQ(NeuralRenderDispatch::identity(NeuralTtsModel::piper).canonicalArtifactId,
                  "tts.piper.en-us-lessac-medium");
     EXPECT_EQ(NeuralRenderDispatch::identity(NeuralTtsModel::supertonic).backend, TtsBackend::supertonic);

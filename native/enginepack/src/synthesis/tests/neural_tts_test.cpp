@@ -14,7 +14,9 @@ using testing::errorOf;
 using testing::freshFolder;
 using testing::writeFile;
 
-PronunciationTarget target(std::string locale) { return {std::move(locale), std::nullopt, "espeak"}; }
+PronunciationTarget target(std::string locale) {
+    return {std::move(locale), std::nullopt, "espeak"};
+}
 
 TEST(NeuralTtsModel, FromModelId) {
     const struct {
@@ -42,8 +44,10 @@ TEST(NeuralTtsRoute, Resolve) {
     using Route = NeuralTtsRoute;
     EXPECT_EQ(Route::resolve("kokoro", target("de-DE"), folder), Route::fallback("language_unsupported"));
     EXPECT_EQ(Route::resolve("kokoro", target("hi-IN"), "   "), Route::fallback("model_not_downloaded"));
-    EXPECT_EQ(Route::resolve("kokoro", target("hi-IN"), folder + "/absent"), Route::fallback("model_not_downloaded"));
-    EXPECT_EQ(Route::resolve("kokoro", target("hi-IN"), " " + folder + "\t"), Route::neural(NeuralTtsModel::kokoro));
+    EXPECT_EQ(Route::resolve("kokoro", target("hi-IN"), folder + "/absent"),
+              Route::fallback("model_not_downloaded"));
+    EXPECT_EQ(Route::resolve("kokoro", target("hi-IN"), " " + folder + "\t"),
+              Route::neural(NeuralTtsModel::kokoro));
     EXPECT_EQ(Route::resolve(std::nullopt, target("en-US"), folder), Route::system());
     EXPECT_EQ(Route::resolve("piper", target("nb-NO"), folder), Route::neural(NeuralTtsModel::piper));
     EXPECT_EQ(Route::resolve("piper", target("no"), folder), Route::neural(NeuralTtsModel::piper));
@@ -126,13 +130,15 @@ TEST(NeuralTts, FolderAndModelErrors) {
 
 TEST(NeuralTts, MissingRuntimeIsRuntimeUnavailable) {
     ort::OrtRuntime absent([](char* message, int32_t size) -> TvOrt* {
-        std::strncpy(message, "libonnxruntime.so.1: cannot open shared object file", static_cast<std::size_t>(size));
+        std::strncpy(message, "libonnxruntime.so.1: cannot open shared object file",
+                     static_cast<std::size_t>(size));
         return nullptr;
     });
     const NeuralTts::Environment environment{&absent, testing::spellingPhonemizer()};
     const std::string folder = testing::piperFolder("piper", testing::piperConfig());
     const auto error = errorOf([&] {
-        NeuralTts::synthesizePiper("Hello.", target("en-US"), folder, std::nullopt, std::nullopt, environment);
+        NeuralTts::synthesizePiper("Hello.", target("en-US"), folder, std::nullopt, std::nullopt,
+                                   environment);
     });
     EXPECT_EQ(error.kind(), NeuralTtsError::Case::runtimeUnavailable);
     EXPECT_EQ(error.message(), "libonnxruntime.so.1: cannot open shared object file");

@@ -24,7 +24,8 @@ TEST(NeuralUnitRendering, PaceSplitTable) {
 
 std::vector<float> tone(const std::vector<std::string>&) {
     std::vector<float> v(16000);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 180 * i / 16000.0));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 180 * i / 16000.0));
     return v;
 }
 

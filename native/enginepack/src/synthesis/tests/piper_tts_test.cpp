@@ -47,7 +47,8 @@ TEST(PiperTts, EachSentenceIsAUnitPhonemisedOnItsOwn) {
     EXPECT_EQ(pcm.segments[1], (TtsRenderSegment{{"Cd", "e."}, 350, 250, 200, true}));
     EXPECT_EQ(decodeBlocks(pcm.samples, 0, 6, piperBlock, noPaceGain), (Ids{1, 10, 0, 11, 0, 2}));
     const std::size_t second = 6 * piperBlock + 3200;
-    EXPECT_EQ(decodeBlocks(pcm.samples, second, 10, piperBlock, noPaceGain), (Ids{1, 12, 0, 13, 0, 3, 0, 14, 0, 2}));
+    EXPECT_EQ(decodeBlocks(pcm.samples, second, 10, piperBlock, noPaceGain),
+              (Ids{1, 12, 0, 13, 0, 3, 0, 14, 0, 2}));
     for (std::size_t i = 6 * piperBlock; i < second; ++i) ASSERT_EQ(pcm.samples[i], 0.0f);
 }
 
@@ -73,7 +74,8 @@ TEST(PiperTts, ConfigurationDefaultsAndInputVariants) {
 }
 
 TEST(PiperTts, RenderErrors) {
-    EXPECT_EQ(piperError(piperFolder("piper_empty", piperConfig()), "Ab.").kind(), NeuralTtsError::Case::emptyAudio);
+    EXPECT_EQ(piperError(piperFolder("piper_empty", piperConfig()), "Ab.").kind(),
+              NeuralTtsError::Case::emptyAudio);
     const std::string folder = piperFolder("piper", piperConfig());
     const NeuralTtsError coverage = piperError(folder, "Hi.", "a\u00e9\u027e\u00e9");
     EXPECT_EQ(coverage.kind(), NeuralTtsError::Case::phonemeCoverageIncomplete);
@@ -81,7 +83,8 @@ TEST(PiperTts, RenderErrors) {
     EXPECT_EQ(piperError(folder, "123.").kind(), NeuralTtsError::Case::phonemizationEmpty);
     // Without start, end and pad ids one scalar gives a single id: too few to speak.
     nlohmann::json bareMap = {{"phoneme_id_map", {{"a", {10}}}}};
-    EXPECT_EQ(piperError(piperFolder("piper", bareMap), "A.").kind(), NeuralTtsError::Case::phonemizationEmpty);
+    EXPECT_EQ(piperError(piperFolder("piper", bareMap), "A.").kind(),
+              NeuralTtsError::Case::phonemizationEmpty);
 }
 
 TEST(PiperTts, InfiniteModelOutputBecomesFullScale) {

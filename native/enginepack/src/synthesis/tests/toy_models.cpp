@@ -28,7 +28,8 @@ const std::string& modelFolder() {
         const char* python = std::getenv("TARVELLO_PYTHON");
         const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") + " '" +
                                     TV_SYNTHESIS_MODEL_SCRIPT + "' '" + out + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("model generation failed: " + command);
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("model generation failed: " + command);
         return out;
     }();
     return folder;
@@ -43,7 +44,9 @@ std::string freshFolder(const std::string& name) {
     return path;
 }
 
-std::string toyModel(const std::string& name) { return modelFolder() + "/" + name + ".onnx"; }
+std::string toyModel(const std::string& name) {
+    return modelFolder() + "/" + name + ".onnx";
+}
 
 nlohmann::json piperIdMap() {
     nlohmann::json map = {{"^", {1}}, {"$", {2}}, {"_", {0}}, {" ", {3}}};
@@ -101,13 +104,16 @@ NeuralTts::Phonemizer spellingPhonemizer() {
     };
 }
 
-NeuralTts::Environment spellingEnvironment() { return {nullptr, spellingPhonemizer()}; }
+NeuralTts::Environment spellingEnvironment() {
+    return {nullptr, spellingPhonemizer()};
+}
 
 std::vector<int64_t> decodeBlocks(const std::vector<float>& samples, std::size_t from, std::size_t count,
                                   int64_t block, double gain, double offset) {
     std::vector<int64_t> ids;
     for (std::size_t b = 0; b < count; ++b) {
-        const std::size_t at = from + b * static_cast<std::size_t>(block) + static_cast<std::size_t>(block / 2);
+        const std::size_t at =
+            from + b * static_cast<std::size_t>(block) + static_cast<std::size_t>(block / 2);
         if (at >= samples.size()) break;
         ids.push_back(std::lround((samples[at] / gain - 0.02 - offset) / 0.01));
     }

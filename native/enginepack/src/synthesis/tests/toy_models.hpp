@@ -42,7 +42,8 @@ std::string piperFolder(const std::string& graph, const nlohmann::json& config);
 nlohmann::json piperConfig(int sampleRate = 16000);
 
 // Kokoro vocabulary: "$" 0, " " 3, "a"... "z" 10 ... 35; voice rows r hold r * 0.001.
-std::string kokoroFolder(const std::string& graph, const std::string& voiceFile = "af_heart.bin", int rows = 64);
+std::string kokoroFolder(const std::string& graph, const std::string& voiceFile = "af_heart.bin",
+                         int rows = 64);
 std::string voiceRows(int rows, std::size_t extraBytes = 0);
 
 // Spells each word: "Hello world." gives ["hello", "world"] (letters only, lower case).

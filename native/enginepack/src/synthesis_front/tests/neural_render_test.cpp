@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "toy_supertonic.hpp"
 #include "testsupport/test_support.hpp"
+#include "toy_supertonic.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -17,8 +17,10 @@ namespace fs = std::filesystem;
 class NeuralRenderTest : public ::testing::Test {
   protected:
     NeuralRenderCall call(NeuralTtsModel model) const {
-        NeuralRenderCall c{model, "Hello", {"en-US", std::nullopt, "p"}, "/models", std::nullopt, std::nullopt,
-                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        NeuralRenderCall c{model,        "Hello",      {"en-US", std::nullopt, "p"},
+                           "/models",    std::nullopt, std::nullopt,
+                           std::nullopt, std::nullopt, std::nullopt,
+                           std::nullopt, std::nullopt, std::nullopt,
                            folder_};
         return c;
     }
@@ -39,7 +41,7 @@ TEST_F(NeuralRenderTest, ResamplesKeysAndCaches) {
     auto c = call(NeuralTtsModel::kokoro);
     c.rate = 0.3f;
     const auto first = NeuralRender::render(c, fixed(24000, 24000, &pace));
-    EXPECT_NEAR(*pace, 0.6f, 1e-6);  // 0.3 / the nominal 0.5
+    EXPECT_NEAR(*pace, 0.6f, 1e-6);     // 0.3 / the nominal 0.5
     EXPECT_EQ(first.durationMs, 1000);  // 24000 samples at 24 kHz: 16000 at 16 kHz
     EXPECT_EQ(first.ttsModelId, "kokoro");
     EXPECT_EQ(first.ttsArtifactId, "tts.kokoro.onnx.q8");
@@ -63,12 +65,14 @@ TEST_F(NeuralRenderTest, EmptyRendersFailAndSupertonicPersonasKeyApart) {
     a.personaId = "female-1";
     auto b = a;
     b.personaId = "female-2";
-    EXPECT_NE(NeuralRender::render(a, fixed(160, 16000)).cacheKey, NeuralRender::render(b, fixed(160, 16000)).cacheKey);
+    EXPECT_NE(NeuralRender::render(a, fixed(160, 16000)).cacheKey,
+              NeuralRender::render(b, fixed(160, 16000)).cacheKey);
     auto k1 = call(NeuralTtsModel::kokoro);
     k1.personaId = "female-1";
     auto k2 = k1;
     k2.personaId = "female-2";
-    EXPECT_EQ(NeuralRender::render(k1, fixed(160, 16000)).cacheKey, NeuralRender::render(k2, fixed(160, 16000)).cacheKey);
+    EXPECT_EQ(NeuralRender::render(k1, fixed(160, 16000)).cacheKey,
+              NeuralRender::render(k2, fixed(160, 16000)).cacheKey);
 }
 
 TEST_F(NeuralRenderTest, TheFrontDoorReportsAFailedRenderAsItsReason) {
@@ -93,7 +97,8 @@ TEST_F(NeuralRenderTest, TheFrontDoorReportsAFailedRenderAsItsReason) {
 TEST_F(NeuralRenderTest, TheEngineRendersASupertonicRouteFromItsModelFolder) {
     const std::string modelDir = engine::testing::supertonicFolder();
     const Synthesizer synth(folder_ / "cache");
-    const SynthesisOptions options{.requestedModelId = "enhanced", .ttsModelDir = modelDir, .personaId = "female-1"};
+    const SynthesisOptions options{
+        .requestedModelId = "enhanced", .ttsModelDir = modelDir, .personaId = "female-1"};
     const auto audio = synth.synthesize("Hello there.", {"en-US", std::nullopt, "p"}, options);
     EXPECT_FALSE(audio.fallbackReason.has_value()) << audio.fallbackReason.value_or("");
     EXPECT_EQ(audio.nativeBackend, TtsBackend::supertonic);

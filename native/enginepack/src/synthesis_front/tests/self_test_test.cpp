@@ -32,16 +32,18 @@ TEST(SelfTest, ReportsEachCheck) {
 
 TEST(SelfTest, AMissingRuntimeAndEmptyPhonemesFail) {
     auto runtime = missingRuntime();
-    const Result result = run(std::string("/no/such/voice"), &runtime,
-                              [](std::string_view, std::string_view) { return std::vector<std::string>{" "}; });
+    const Result result =
+        run(std::string("/no/such/voice"), &runtime,
+            [](std::string_view, std::string_view) { return std::vector<std::string>{" "}; });
     EXPECT_FALSE(result.onnxruntime);
     EXPECT_FALSE(result.espeak);
     EXPECT_EQ(result.tts, false);
     EXPECT_FALSE(result.ok());
     ASSERT_TRUE(result.error.has_value());
     EXPECT_EQ(result.error->rfind("onnxruntime: ", 0), 0u) << *result.error;
-    EXPECT_NE(result.error->find("; espeak: phonemize returned empty (espeak-ng-data / phontab not found?); tts: "),
-              std::string::npos)
+    EXPECT_NE(
+        result.error->find("; espeak: phonemize returned empty (espeak-ng-data / phontab not found?); tts: "),
+        std::string::npos)
         << *result.error;
     EXPECT_NE(json(result).find("\"ok\":false"), std::string::npos);
 }

@@ -62,7 +62,8 @@ TEST(SynthesizeJsonMode, Failures) {
         {R"({"locale":"en-US"})", 2, "engined --synthesize-json bad request: "},
         {R"({"text":"Hello","locale":"xx-YY"})", 1, "engined --synthesize-json failed: "},
         {R"({"text":"Hello","locale":"en-US","pace_scale":3})", 1, "engined --synthesize-json failed: "},
-        {R"({"text":"Hello","locale":"en-US","tts_model_id":"enhanced"})", 1, "engined --synthesize-json failed: "},
+        {R"({"text":"Hello","locale":"en-US","tts_model_id":"enhanced"})", 1,
+         "engined --synthesize-json failed: "},
     };
     for (const auto& c : cases) {
         const auto outcome = run(c.input, {}, nullptr, synth);
@@ -71,8 +72,9 @@ TEST(SynthesizeJsonMode, Failures) {
         EXPECT_TRUE(outcome.stdoutText.empty());
     }
     // The audit style counts only with --audit.
-    const auto audited = run(R"({"text":"Hi","locale":"en-US","tts_model_id":"kokoro","tts_audit_style_id":"af"})",
-                             {.audit = true}, nullptr, synth);
+    const auto audited =
+        run(R"({"text":"Hi","locale":"en-US","tts_model_id":"kokoro","tts_audit_style_id":"af"})",
+            {.audit = true}, nullptr, synth);
     EXPECT_EQ(nlohmann::json::parse(audited.stdoutText)["fallback_reason"], "model_not_downloaded");
 }
 

@@ -171,7 +171,8 @@ TEST_F(SynthesizerTest, ConcurrentRendersLeaveOneCompleteFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::setenv("TV_SHARED_REFERENCE_CACHE", shared.c_str(), 1);
-            ::execl("/proc/self/exe", "helper", "--gtest_filter=SynthesizerHelper.*", static_cast<char*>(nullptr));
+            ::execl("/proc/self/exe", "helper", "--gtest_filter=SynthesizerHelper.*",
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         children.push_back(child);

@@ -35,8 +35,8 @@ json defaultsJson() {
 
 TEST(AccentRouteContract, DecodesRoutesAndDefaults) {
     json route = routeJson();
-    route["voice_id"] = nullptr;       // null is absent
-    route["future_field"] = "ignored"; // unknown keys are ignored
+    route["voice_id"] = nullptr;        // null is absent
+    route["future_field"] = "ignored";  // unknown keys are ignored
     const json document = {{"routes", json::array({route})}, {"language_defaults", defaultsJson()}};
     const Contract contract = decodeContract(document.dump());
     ASSERT_EQ(contract.routes.size(), 1u);
@@ -76,8 +76,9 @@ TEST(AccentRouteContract, InvalidDocuments) {
         {"optional of wrong type", withRoute([](json& r) { r["style_id"] = 7; })},
         {"no teaching_audio", withRoute([](json& r) { r["permissions"].erase("teaching_audio"); })},
         {"no gated locales", withDefaults([](json& d) { d.erase("accent_gated_locales"); })},
-        {"locale backend incomplete",
-         withDefaults([](json& d) { d["locale_backends"] = {{"ja-JP", {{"backend", "kokoro"}}}}; })},
+        {"locale backend incomplete", withDefaults([](json& d) {
+             d["locale_backends"] = {{"ja-JP", {{"backend", "kokoro"}}}};
+         })},
         {"duplicate identical routes", json{{"routes", json::array({routeJson(), routeJson()})}}.dump()},
     };
     for (const auto& [name, document] : cases) {
@@ -99,8 +100,8 @@ TEST(AccentRouteContract, ResourceFailuresEndTheProcessCleanly) {
 }
 
 TEST(AccentRouteContract, TheShippedContractIsValid) {
-    const Contract contract = loadResource(
-        tarvello::testing::readFile(std::string(TARVELLO_SOURCE_ROOT) + "/native/enginepack/resources/tts-accent-routes.v1.json"));
+    const Contract contract = loadResource(tarvello::testing::readFile(
+        std::string(TARVELLO_SOURCE_ROOT) + "/native/enginepack/resources/tts-accent-routes.v1.json"));
     EXPECT_EQ(resourceContract(), contract);
 }
 

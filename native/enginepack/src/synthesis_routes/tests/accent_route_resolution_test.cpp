@@ -3,16 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace tarvello::engine::TtsAccentRouteRegistry {
 namespace {
 
 namespace fs = std::filesystem;
 
-Route route(const std::string& locale, const std::string& persona, const std::string& status, bool dynamicText) {
+Route route(const std::string& locale, const std::string& persona, const std::string& status,
+            bool dynamicText) {
     Route r;
     r.key = locale + "|" + persona;
     r.routeId = locale + "." + persona;
@@ -44,11 +45,11 @@ LanguageDefaults defaults() {
 TEST(AccentRouteResolution, ResolutionTable) {
     Route misfiled = route("en-US", "female-1", "certified", true);
     misfiled.key = "pt-BR|female-1";  // stored under a key its fields disagree with
-    const RouteIndex routes = index({route("en-US", "female-1", "certified", true),
-                                     route("en-US", "male-1", "certified", false),
-                                     route("es-ES", "female-1", "experimental", false),
-                                     route("ko-KR", "female-1", "language_default", true),
-                                     route("en-GB", "female-1", "certified", false), misfiled});
+    const RouteIndex routes =
+        index({route("en-US", "female-1", "certified", true), route("en-US", "male-1", "certified", false),
+               route("es-ES", "female-1", "experimental", false),
+               route("ko-KR", "female-1", "language_default", true),
+               route("en-GB", "female-1", "certified", false), misfiled});
     const auto noDefaults = std::optional<LanguageDefaults>();
     struct Case {
         const char* name;
@@ -156,8 +157,8 @@ TEST(AccentRouteResolution, StyleAssetCheck) {
         {"no style", "supertonic", std::nullopt, std::nullopt, false},
         {"style without hash", "supertonic", "F1", std::nullopt, true},
         {"matching hash", "supertonic", "F1", abcSha, true},
-        {"upper-case hash", "supertonic", "F1", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",
-         false},
+        {"upper-case hash", "supertonic", "F1",
+         "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD", false},
         {"wrong hash", "supertonic", "F1", std::string(64, '0'), false},
         {"missing file", "supertonic", "F9", std::nullopt, false},
         {"dot-dot staying inside the folder", "supertonic", "../outside", std::nullopt, true},

@@ -51,7 +51,8 @@ TEST(SupertonicFolder, StylesConfigIndexerAndGraphs) {
     const Config config = loadConfig(dir.string());
     EXPECT_EQ(config.sampleRate, 44100);
     EXPECT_EQ(config.latentDim, 24);
-    std::ofstream(dir / "onnx" / "tts.json") << R"({"ae":{"sample_rate":44100.5,"base_chunk_size":512},"ttl":{}})";
+    std::ofstream(dir / "onnx" / "tts.json")
+        << R"({"ae":{"sample_rate":44100.5,"base_chunk_size":512},"ttl":{}})";
     EXPECT_ANY_THROW(loadConfig(dir.string()));
 
     std::ofstream(dir / "onnx" / "unicode_indexer.json") << json(std::vector<int64_t>(10, 1)).dump();
@@ -65,7 +66,8 @@ TEST(SupertonicFolder, StylesConfigIndexerAndGraphs) {
     } catch (const NeuralTtsError& error) {
         EXPECT_NE(std::string(error.what()).find("supertonic duration_predictor.onnx"), std::string::npos);
     }
-    for (const char* name : {"duration_predictor.onnx", "text_encoder.onnx", "vector_estimator.onnx", "vocoder.onnx"}) {
+    for (const char* name :
+         {"duration_predictor.onnx", "text_encoder.onnx", "vector_estimator.onnx", "vocoder.onnx"}) {
         std::ofstream(dir / "onnx" / name) << "x";
     }
     EXPECT_EQ(graphs(dir.string()).vocoder, (dir / "onnx" / "vocoder.onnx").string());

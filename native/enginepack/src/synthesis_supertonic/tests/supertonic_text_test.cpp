@@ -19,7 +19,8 @@ TEST(SupertonicText, LanguageTagsAndStyleIds) {
     EXPECT_EQ(NeuralTtsRoute::resolve("supertonic", {"zh-CN", std::nullopt, "p"}, "/"),
               NeuralTtsRoute::fallback("language_unsupported"));
     for (const char* ok : {"f1", "alto_2.f-b", "é"}) EXPECT_NO_THROW(validateStyleId(std::string(ok))) << ok;
-    for (const char* bad : {"a/b", "a b", "", "../x"}) EXPECT_THROW(validateStyleId(std::string(bad)), NeuralTtsError) << bad;
+    for (const char* bad : {"a/b", "a b", "", "../x"})
+        EXPECT_THROW(validateStyleId(std::string(bad)), NeuralTtsError) << bad;
     try {
         validateStyleId(std::nullopt);
         FAIL();
@@ -65,9 +66,11 @@ TEST(SupertonicText, ChunkBoundaries) {
 
     // An overlong sentence loses its commas; an overlong word is cut by scalars.
     const std::string words = std::string(200, 'c') + ", " + std::string(200, 'd');
-    EXPECT_EQ(chunkText(words, "en"), (std::vector<std::string>{std::string(200, 'c'), std::string(200, 'd')}));
+    EXPECT_EQ(chunkText(words, "en"),
+              (std::vector<std::string>{std::string(200, 'c'), std::string(200, 'd')}));
     const auto cut = chunkText(std::string(650, 'e'), "en");
-    EXPECT_EQ(cut, (std::vector<std::string>{std::string(300, 'e'), std::string(300, 'e'), std::string(50, 'e')}));
+    EXPECT_EQ(cut,
+              (std::vector<std::string>{std::string(300, 'e'), std::string(300, 'e'), std::string(50, 'e')}));
 
     // Paragraphs: a blank line (or one of only a tab) closes one; a single line feed does not.
     EXPECT_EQ(chunkText("one\ntwo", "en"), std::vector<std::string>{"one\ntwo"});

@@ -37,10 +37,8 @@ TEST(SupertonicPace, SlowPacesRunTheModelAtItsSlowestAndStretch) {
         float speed, modelSpeed, stretch;
     };
     const Case cases[] = {
-        {std::nullopt, 0.7752f, 0.7752f, 1.0f},
-        {2.0f, 1.5504f, 1.5504f, 1.0f},
-        {0.25f, 0.1938f, 0.7f, 3.6119f},
-        {0.9f, 0.69768f, 0.7f, 1.0033f},
+        {std::nullopt, 0.7752f, 0.7752f, 1.0f}, {2.0f, 1.5504f, 1.5504f, 1.0f},
+        {0.25f, 0.1938f, 0.7f, 3.6119f},        {0.9f, 0.69768f, 0.7f, 1.0033f},
         {0.903f, 0.70001f, 0.70001f, 1.0f},
     };
     for (const auto& c : cases) {
@@ -87,16 +85,17 @@ TEST_F(SupertonicTtsTest, TheGraphsReadThePreprocessedTaggedText) {
         int ids;  // scalars of the preprocessed, tagged text
     };
     const Case cases[] = {
-        {"Hello", "en-US", 15},           // <en>Hello.</en>
-        {"Hello!", "en-US", 15},          // <en>Hello!</en>
-        {"a , b", "en-US", 14},           // <en>a, b.</en>
-        {"\uFB01ne", "en-US", 14},        // <en>fine.</en>
-        {"Hi", "zh-CN", 12},              // <na>Hi.</na>
-        {"\U0001F600", "en-US", 9},       // <en></en>: only the tags are left to speak
+        {"Hello", "en-US", 15},      // <en>Hello.</en>
+        {"Hello!", "en-US", 15},     // <en>Hello!</en>
+        {"a , b", "en-US", 14},      // <en>a, b.</en>
+        {"\uFB01ne", "en-US", 14},   // <en>fine.</en>
+        {"Hi", "zh-CN", 12},         // <na>Hi.</na>
+        {"\U0001F600", "en-US", 9},  // <en></en>: only the tags are left to speak
     };
     for (const auto& c : cases) {
         const NeuralPcm pcm = render(c.text, std::nullopt, {c.locale, std::nullopt, "p"});
-        EXPECT_NEAR(static_cast<double>(pcm.samples.size()), static_cast<double>(toyLength(c.ids, 0.7752f)), 2)
+        EXPECT_NEAR(static_cast<double>(pcm.samples.size()), static_cast<double>(toyLength(c.ids, 0.7752f)),
+                    2)
             << c.text;
         EXPECT_EQ(pcm.sampleRate, engine::testing::toySupertonicRate);
         EXPECT_EQ(pcm.voiceId, "supertonic-3:F1");
@@ -105,7 +104,8 @@ TEST_F(SupertonicTtsTest, TheGraphsReadThePreprocessedTaggedText) {
     const auto unmapped = errorOf([] { render("S\u00F8ren is fine"); });
     EXPECT_EQ(unmapped.kind(), NeuralTtsError::Case::phonemeCoverageIncomplete);
     EXPECT_EQ(unmapped.message(), "supertonic unicode indexer cannot represent input");
-    EXPECT_EQ(errorOf([] { render("Fine. \U00020000"); }).kind(), NeuralTtsError::Case::phonemeCoverageIncomplete);
+    EXPECT_EQ(errorOf([] { render("Fine. \U00020000"); }).kind(),
+              NeuralTtsError::Case::phonemeCoverageIncomplete);
     EXPECT_EQ(errorOf([] { render(" \n\t "); }).kind(), NeuralTtsError::Case::phonemizationEmpty);
 }
 
@@ -114,7 +114,8 @@ TEST_F(SupertonicTtsTest, ARepeatGivesIdenticalAudioAndTheSeedFollowsTheRequest)
     const NeuralPcm again = render("Hello there. See you soon.");
     ASSERT_FALSE(first.samples.empty());
     EXPECT_EQ(first.samples.size(), again.samples.size());
-    EXPECT_EQ(std::memcmp(first.samples.data(), again.samples.data(), first.samples.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(first.samples.data(), again.samples.data(), first.samples.size() * sizeof(float)),
+              0);
     EXPECT_EQ(first, again);
 
     // The locale enters the seed as written: its letter case alone changes the noise.
@@ -134,7 +135,8 @@ TEST_F(SupertonicTtsTest, SentencesAreGappedAndChunksJoinWithoutGap) {
     EXPECT_EQ(three.segments[1].words, (std::vector<std::string>{"Three", "four."}));
     EXPECT_NEAR(three.segments[1].startMs, three.segments[0].startMs + three.segments[0].durationMs + 200, 1);
     const std::size_t gap = 3200;
-    for (const std::size_t at : {toyLength(17, 0.7752f) + gap / 2, toyLength(17, 0.7752f) + toyLength(20, 0.7752f) + gap + gap / 2})
+    for (const std::size_t at :
+         {toyLength(17, 0.7752f) + gap / 2, toyLength(17, 0.7752f) + toyLength(20, 0.7752f) + gap + gap / 2})
         EXPECT_EQ(three.samples.at(at), 0.0f) << at;  // inside the 200 ms of silence
 
     // Three sentences of 141 characters: the first two share a 283-character chunk,
@@ -156,7 +158,8 @@ TEST_F(SupertonicTtsTest, SlowPacesAreStretchedWithTheirSegments) {
     const double factor = pace(0.25f).stretchFactor;
     ASSERT_EQ(plain.segments.size(), 2u);
     ASSERT_EQ(slow.segments.size(), 2u);
-    EXPECT_NEAR(static_cast<double>(slow.samples.size()) / static_cast<double>(plain.samples.size()), factor, 0.002);
+    EXPECT_NEAR(static_cast<double>(slow.samples.size()) / static_cast<double>(plain.samples.size()), factor,
+                0.002);
     EXPECT_NEAR(slow.segments[1].startMs, factor * static_cast<double>(plain.segments[1].startMs), 3);
     EXPECT_NEAR(slow.segments[1].durationMs, factor * static_cast<double>(plain.segments[1].durationMs), 3);
     EXPECT_NEAR(slow.segments[1].leadingGapMs, std::round(factor * 200), 1);
@@ -202,15 +205,18 @@ TEST(SupertonicModelFolder, MissingOrDamagedFilesFailWithTheirCase) {
         Case_ kind;
         std::string message;  // a prefix of the error's message
     };
-    const auto remove = [](const char* path) { return [=](const std::string& f) { fs::remove(f + "/" + path); }; };
+    const auto remove = [](const char* path) {
+        return [=](const std::string& f) { fs::remove(f + "/" + path); };
+    };
     const auto write = [](const char* path, std::string bytes) {
         return [=](const std::string& f) { engine::testing::writeFile(f + "/" + path, bytes); };
     };
     const Case cases[] = {
         {"no configuration", remove("onnx/tts.json"), Case_::modelFileMissing, "supertonic onnx/tts.json"},
         {"zero sample rate",
-         write("onnx/tts.json",
-               R"({"ae":{"sample_rate":0,"base_chunk_size":4},"ttl":{"chunk_compress_factor":2,"latent_dim":3}})"),
+         write(
+             "onnx/tts.json",
+             R"({"ae":{"sample_rate":0,"base_chunk_size":4},"ttl":{"chunk_compress_factor":2,"latent_dim":3}})"),
          Case_::modelFileMissing, "supertonic onnx/tts.json: ae.sample_rate out of range"},
         {"no style", remove("voice_styles/F1.json"), Case_::styleUnavailable, "F1"},
         {"short indexer", write("onnx/unicode_indexer.json", "[1,2,3]"), Case_::modelFileMissing,
@@ -224,11 +230,13 @@ TEST(SupertonicModelFolder, MissingOrDamagedFilesFailWithTheirCase) {
         c.damage(folder);
         const auto error = errorOf([&] { synthesize("Hello", english, folder, "F1", std::nullopt); });
         EXPECT_EQ(error.kind(), c.kind) << c.what;
-        EXPECT_EQ(error.message().substr(0, c.message.size()), c.message) << c.what << ": " << error.message();
+        EXPECT_EQ(error.message().substr(0, c.message.size()), c.message)
+            << c.what << ": " << error.message();
     }
 
-    const auto wrongLatent = errorOf(
-        [] { synthesize("Hello", english, supertonicFolder(0.01f, "vector_estimator_short"), "F1", std::nullopt); });
+    const auto wrongLatent = errorOf([] {
+        synthesize("Hello", english, supertonicFolder(0.01f, "vector_estimator_short"), "F1", std::nullopt);
+    });
     EXPECT_EQ(wrongLatent.message(), "vector_estimator returned invalid denoised_latent");
 
     const std::string broken = supertonicFolder();
@@ -237,10 +245,12 @@ TEST(SupertonicModelFolder, MissingOrDamagedFilesFailWithTheirCase) {
 
     // Request errors come before any file is read.
     EXPECT_EQ(errorOf([] { synthesize("Hi", english, "/nowhere", "F1", 2.5f); }).kind(), Case_::invalidPace);
-    EXPECT_EQ(errorOf([] { synthesize("Hi", english, "/nowhere", std::nullopt, 1.0f); }).message(), "missing");
+    EXPECT_EQ(errorOf([] { synthesize("Hi", english, "/nowhere", std::nullopt, 1.0f); }).message(),
+              "missing");
 
     ort::OrtRuntime absent([](char* message, int32_t size) -> TvOrt* {
-        std::strncpy(message, "libonnxruntime.so.1: cannot open shared object file", static_cast<std::size_t>(size));
+        std::strncpy(message, "libonnxruntime.so.1: cannot open shared object file",
+                     static_cast<std::size_t>(size));
         return nullptr;
     });
     const auto noRuntime = errorOf([&] {

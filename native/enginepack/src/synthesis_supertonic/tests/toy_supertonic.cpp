@@ -22,7 +22,8 @@ const std::string& graphFolder() {
         const char* python = std::getenv("TARVELLO_PYTHON");
         const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") + " '" +
                                     TV_SUPERTONIC_MODEL_SCRIPT + "' '" + out + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("model generation failed: " + command);
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("model generation failed: " + command);
         return out;
     }();
     return folder;

@@ -12,7 +12,8 @@ inline constexpr char32_t toySupertonicUnmapped = U'\u00F8';
 
 // A fresh folder with the style "F1"; `vectorEstimator` names the graph used as
 // onnx/vector_estimator.onnx.
-std::string supertonicFolder(float secondsPerId = 0.01f, const std::string& vectorEstimator = "vector_estimator");
+std::string supertonicFolder(float secondsPerId = 0.01f,
+                             const std::string& vectorEstimator = "vector_estimator");
 // voice_styles/<id>.json with every style_dp value `secondsPerId` and style_ttl zeros.
 void writeSupertonicStyle(const std::string& folder, const std::string& id, float secondsPerId);
 

@@ -12,10 +12,8 @@ using SystemVoiceChoice::SystemVoice;
 
 TEST(SystemVoiceChoice, BestVoiceTable) {
     const std::vector<SystemVoice> english = {
-        {"gmw/en-GB", "en-gb", "English (GB)", "enhanced"},
-        {"gmw/en-US-b", "en-us", "English b", "default"},
-        {"gmw/en-US", "en-us", "English", "default"},
-        {"gmw/en", "en", "English plain", "default"},
+        {"gmw/en-GB", "en-gb", "English (GB)", "enhanced"}, {"gmw/en-US-b", "en-us", "English b", "default"},
+        {"gmw/en-US", "en-us", "English", "default"},       {"gmw/en", "en", "English plain", "default"},
         {"gmw/en-029", "en-029", "Caribbean", "premium"},
     };
     const std::vector<SystemVoice> french = {
@@ -34,17 +32,15 @@ TEST(SystemVoiceChoice, BestVoiceTable) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {&english, "en-US", "gmw/en-US"},      // exact language beats quality; smaller identifier among equals
-        {&english, "EN_gb", "gmw/en-GB"},      // case and underscore do not matter
-        {&english, "en", "gmw/en"},            // two letters: the plain voice is exact
-        {&english, "en-IN", "gmw/en-029"},     // no exact voice: the highest quality of the family
-        {&french, "fr", "roa/fr"},
-        {&french, "fr-CA", "roa/fr-CA"},
-        {&chinese, "zh", "sit/cmn"},           // eSpeak names Mandarin "cmn"
-        {&chinese, "zh-TW", "sit/cmn"},
-        {&chinese, "zh-HK", "sit/yue"},
-        {&chinese, "fil", std::nullopt},       // never Finnish for Filipino
-        {&english, "ja-JP", std::nullopt},     // never another language's voice
+        {&english, "en-US", "gmw/en-US"},   // exact language beats quality; smaller identifier among equals
+        {&english, "EN_gb", "gmw/en-GB"},   // case and underscore do not matter
+        {&english, "en", "gmw/en"},         // two letters: the plain voice is exact
+        {&english, "en-IN", "gmw/en-029"},  // no exact voice: the highest quality of the family
+        {&french, "fr", "roa/fr"},         {&french, "fr-CA", "roa/fr-CA"},
+        {&chinese, "zh", "sit/cmn"},  // eSpeak names Mandarin "cmn"
+        {&chinese, "zh-TW", "sit/cmn"},    {&chinese, "zh-HK", "sit/yue"},
+        {&chinese, "fil", std::nullopt},    // never Finnish for Filipino
+        {&english, "ja-JP", std::nullopt},  // never another language's voice
         {&english, "", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -83,7 +79,7 @@ TEST(SystemVoiceChoice, RateAndStretchTable) {
         {0.1f, std::nullopt, 0.3f, std::nullopt},
         {std::nullopt, std::nullopt, 0.425f, std::nullopt},  // default 0.5 x 0.85
         {nan, std::nullopt, 0.425f, std::nullopt},
-        {0.9f, 1.0f, 0.425f, 1.0f / 0.912f},                 // the pace wins over the rate
+        {0.9f, 1.0f, 0.425f, 1.0f / 0.912f},  // the pace wins over the rate
         {std::nullopt, 1.5f, 0.425f * 1.368f, std::nullopt},
         {std::nullopt, 2.0f, 0.7f, std::nullopt},
         {std::nullopt, 5.0f, 0.7f, std::nullopt},

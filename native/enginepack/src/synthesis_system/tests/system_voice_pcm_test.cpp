@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <filesystem>
-#include <cstring>
-#include <fstream>
 #include <unistd.h>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "synthesis_system/synthesizer_error.hpp"
 #include "testsupport/test_support.hpp"

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <cstring>
-#include <fstream>
 #include <unistd.h>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "phonetics/espeak.hpp"
 #include "synthesis_system/synthesizer_error.hpp"
