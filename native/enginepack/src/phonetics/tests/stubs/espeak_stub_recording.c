@@ -30,7 +30,9 @@ int espeak_Initialize(int output, int buflength, const char* path, int options) 
     return 22050;
 }
 
-int espeak_SetVoiceByName(const char* name) { return strcmp(name, "bad") == 0 ? 7 : 0; }
+int espeak_SetVoiceByName(const char* name) {
+    return strcmp(name, "bad") == 0 ? 7 : 0;
+}
 
 /* Copies chunk number `index` of a "|"-separated output; returns whether more follow. */
 static int nth_chunk(const char* output, int index) {
@@ -45,7 +47,8 @@ static int nth_chunk(const char* output, int index) {
 }
 
 const char* espeak_TextToPhonemes(const void** textptr, int textmode, int phonememode) {
-    (void)textmode; (void)phonememode;
+    (void)textmode;
+    (void)phonememode;
     const char* text = (const char*)*textptr;
     for (int i = 0; i < script_size; ++i) {
         if (strcmp(text, script_text[i]) == 0) {
@@ -74,5 +77,9 @@ void stub_define(const char* text, const char* output) {
     ++script_size;
 }
 
-const char* stub_last_data_path(void) { return data_path_was_null ? NULL : last_data_path; }
-int stub_initialize_calls(void) { return initialize_calls; }
+const char* stub_last_data_path(void) {
+    return data_path_was_null ? NULL : last_data_path;
+}
+int stub_initialize_calls(void) {
+    return initialize_calls;
+}
