@@ -82,9 +82,9 @@ Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
                const std::vector<std::string>& expectedWordIpas, const LogitsBuffer& logits,
                const std::optional<std::vector<std::int32_t>>& predictedIds,
                const CalibrationConfig& calibration, const std::string& languageCode,
-               const std::optional<std::string>& modelKey, std::int64_t minScoreablePhoneFrames,
-               double minNonBlankCoverageRatio, double minWordNonblankDensityRatio,
-               std::int64_t edgeFrameStart, std::int64_t edgeFrameEnd) {
+               const std::optional<std::string>& modelKey, const Thresholds& thresholds) {
+    const auto [minScoreablePhoneFrames, minNonBlankCoverageRatio, minWordNonblankDensityRatio,
+                edgeFrameStart, edgeFrameEnd] = thresholds;
     const std::string family = LanguageRegistry::family(languageCode);
     const std::string key = CalibrationConfig::normalizeModelKey(modelKey).value_or(calibration.defaultModel);
     const LanguageCalibration languageCalibration = calibration.forModel(key).forLanguage(family);

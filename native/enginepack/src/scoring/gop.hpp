@@ -17,11 +17,21 @@
 
 namespace tarvello::engine::Gop {
 
-inline constexpr std::int64_t defaultMinScoreablePhoneFrames = 3;
-inline constexpr double defaultMinNonBlankCoverageRatio = 0.7;
-inline constexpr double defaultMinWordNonblankDensityRatio = 0.5;
-inline constexpr std::int64_t defaultEdgeFrameStart = 0;  // 0 switches the edge test off
-inline constexpr std::int64_t defaultEdgeFrameEnd = 0;
+// When a phoneme, word or take is too thin to score. A default-constructed value holds
+// the thresholds the analysis uses; callers change only the fields they mean to.
+struct Thresholds {
+    // A phoneme spanning fewer frames (its own plus its share of the blank gaps) is tooShort.
+    std::int64_t minScoreablePhoneFrames = 3;
+    // Below this share of expected phonemes the aligner placed on non-blank frames, every
+    // word of the take is unstable.
+    double minNonBlankCoverageRatio = 0.7;
+    // A word whose non-blank frame density is below this share of the take's is unstable.
+    double minWordNonblankDensityRatio = 0.5;
+    // Phonemes starting in the first edgeFrameStart frames, or ending in the last
+    // edgeFrameEnd frames, are at the edge of a chunk and not scored; 0 switches a side off.
+    std::int64_t edgeFrameStart = 0;
+    std::int64_t edgeFrameEnd = 0;
+};
 
 using DebugMap = std::map<std::string, AnyCodable>;
 
@@ -42,12 +52,7 @@ Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
                const std::vector<std::string>& expectedWordIpas, const LogitsBuffer& logits,
                const std::optional<std::vector<std::int32_t>>& predictedIds,
                const CalibrationConfig& calibration, const std::string& languageCode,
-               const std::optional<std::string>& modelKey,
-               std::int64_t minScoreablePhoneFrames = defaultMinScoreablePhoneFrames,
-               double minNonBlankCoverageRatio = defaultMinNonBlankCoverageRatio,
-               double minWordNonblankDensityRatio = defaultMinWordNonblankDensityRatio,
-               std::int64_t edgeFrameStart = defaultEdgeFrameStart,
-               std::int64_t edgeFrameEnd = defaultEdgeFrameEnd);
+               const std::optional<std::string>& modelKey, const Thresholds& thresholds = {});
 
 // Per word, per phoneme: the phoneme's frames plus its share of the blank gaps
 // on either side (halves kept), at least its own span.

@@ -38,9 +38,12 @@ std::int64_t roundHalfAway(double value) {
 ScoredWords scoreWords(const AnalysisEvidence& e, const std::vector<std::string>& expectedWordIpas,
                        const CalibrationConfig& calibration) {
     try {
+        Gop::Thresholds thresholds;
+        thresholds.edgeFrameStart = e.edgeStart;
+        thresholds.edgeFrameEnd = e.edgeEnd;
         auto result =
             Gop::compute(e.vocab, e.blank, expectedWordIpas, e.evidence.logits, e.evidence.predictedIds,
-                         calibration, e.languageCode, e.modelKey, 3, 0.7, 0.5, e.edgeStart, e.edgeEnd);
+                         calibration, e.languageCode, e.modelKey, thresholds);
         return {std::move(result.wordGops), std::move(result.utterance), std::move(result.debug)};
     } catch (const ScoringInputError& error) {
         throw SidecarError::phonemeFailed(error.what());

@@ -117,9 +117,10 @@ TEST(Gop, AbsentOverrideAndBlendingIntoTheWord) {
     for (int i = 0; i < 4; ++i) frame({0, 8, 0, 0});
     for (int i = 0; i < 4; ++i) frame({5, 0, 4.9f, -9});
     for (int i = 0; i < 4; ++i) frame({0, 0, 0, 8});
-    const auto result = Gop::compute(kVocab, 0, {"a b c"}, LogitsBuffer(12, 4, values),
-                                     std::vector<std::int32_t>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3},
-                                     flatCalibration(-20, 0.1), "en", std::nullopt, 1);
+    const auto result =
+        Gop::compute(kVocab, 0, {"a b c"}, LogitsBuffer(12, 4, values),
+                     std::vector<std::int32_t>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}, flatCalibration(-20, 0.1),
+                     "en", std::nullopt, {.minScoreablePhoneFrames = 1});
     const WordGop& word = result.wordGops.at(0);
     ASSERT_EQ(word.phonemes.size(), 3u);
     EXPECT_EQ(word.phonemes[1].reason, ScoreableReason::absent);
@@ -152,12 +153,17 @@ TEST(Gop, AggregationRules) {
 TEST(Gop, EdgeAndTooShortThresholds) {
     // One frame per phoneme: too short with a minimum of 30 frames (coverage test off,
     // as 2 covered frames of 5 are below the default ratio).
+    Gop::Thresholds longPhones;
+    longPhones.minScoreablePhoneFrames = 30;
+    longPhones.minNonBlankCoverageRatio = 0.0;
     const auto shortOnes = Gop::compute(kVocab, 0, {"a b"}, peaked({0, 1, 0, 2, 0}, 4), std::nullopt,
-                                        flatCalibration(), "en", std::nullopt, 30, 0.0);
+                                        flatCalibration(), "en", std::nullopt, longPhones);
     EXPECT_EQ(shortOnes.wordGops[0].reason, ScoreableReason::tooShort);
     // An end margin longer than the take puts every phoneme at the edge.
+    Gop::Thresholds endMargin;
+    endMargin.edgeFrameEnd = 100;
     const auto edges = Gop::compute(kVocab, 0, {"a b"}, peaked({1, 1, 1, 2, 2, 2}, 4), std::nullopt,
-                                    flatCalibration(), "en", std::nullopt, 3, 0.7, 0.5, 0, 100);
+                                    flatCalibration(), "en", std::nullopt, endMargin);
     for (const PhonemeGop& phoneme : edges.wordGops[0].phonemes)
         EXPECT_EQ(phoneme.reason, ScoreableReason::edge);
     EXPECT_EQ(edges.debug.at("gop_edge_frame_end"), AnyCodable(100));
