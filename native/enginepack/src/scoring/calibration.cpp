@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "foundation/resource_bundle.hpp"
 #include "scoring/calibration_data.hpp"
@@ -14,10 +12,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kFallbackWarning =
-    "[calibration] WARNING: bundled calibration.json resource not found; falling back to compiled-in "
-    "CalibrationData. Scores may run on stale curves \xE2\x80\x94 verify the resource is packaged for this "
-    "build.\n";
+constexpr std::string_view kFallbackTail =
+    "falling back to compiled-in CalibrationData. Scores may run on stale curves \xE2\x80\x94 verify the "
+    "resource "
+    "is packaged for this build.\n";
 
 [[noreturn]] void fail(const std::string& what) {
     throw CalibrationDecodingError("calibration: " + what);
@@ -243,43 +241,25 @@ const CalibrationConfig& CalibrationSource::config() const {
 namespace Calibration {
 
 CalibrationConfig fromDocument(const std::optional<std::string>& text, std::ostream& warnings) {
-    if (text) {
-        try {
-            return decodeCalibrationText(*text);
-        } catch (const CalibrationDecodingError&) {
-        }
+    if (!text) {
+        warnings << "[calibration] WARNING: bundled calibration.json resource not found; " << kFallbackTail
+                 << std::flush;
+        return compiledIn();
     }
-    warnings << kFallbackWarning << std::flush;
-    return compiledIn();
+    try {
+        return decodeCalibrationText(*text);
+    } catch (const CalibrationDecodingError& error) {
+        // A packaged but broken file is a build fault of its own: say why, not "not found".
+        warnings << "[calibration] WARNING: bundled calibration.json does not decode (" << error.what()
+                 << "); " << kFallbackTail << std::flush;
+        return compiledIn();
+    }
 }
 
 const CalibrationConfig& phase3aDefaults() {
     static const CalibrationSource source(
         [] { return ResourceBundle::module().readText("calibration", "json"); }, std::cerr);
     return source.config();
-}
-
-const CalibrationConfig& bootstrap() {
-    static const CalibrationConfig config{
-        {{std::string(CalibrationConfig::defaultModelKey), ModelCalibration{{1, 1}, {}}}},
-        std::string(CalibrationConfig::defaultModelKey),
-        "Bootstrap defaults; refit via `quindle calibrate-fit-all`."};
-    return config;
-}
-
-CalibrationConfig loadFromJSON(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.good() || in.eof()) {
-            try {
-                return decodeCalibrationText(text.str());
-            } catch (const CalibrationDecodingError&) {
-            }
-        }
-    }
-    return phase3aDefaults();
 }
 
 double sigmoid(double z) {

@@ -5,7 +5,6 @@
 // formulas that turn a GOP log-probability margin into a 0-100 score.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -96,10 +95,6 @@ namespace Calibration {
 
 // The configuration in force: the bundle's calibration.json, read once per process.
 const CalibrationConfig& phase3aDefaults();
-// One model under the default key with the curve x0 = 1, k = 1; nothing falls back to it.
-const CalibrationConfig& bootstrap();
-// The file decoded, or the configuration in force when it cannot be read or decoded.
-CalibrationConfig loadFromJSON(const std::filesystem::path& file);
 // The configuration a document yields, warning on `warnings` when it falls back.
 CalibrationConfig fromDocument(const std::optional<std::string>& text, std::ostream& warnings);
 

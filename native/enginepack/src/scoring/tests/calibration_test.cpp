@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -10,10 +12,17 @@
 namespace tarvello::engine {
 namespace {
 
+const std::string kFallbackTail =
+    "falling back to compiled-in CalibrationData. Scores may run on stale curves \xE2\x80\x94 verify the "
+    "resource "
+    "is packaged for this build.\n";
 const std::string kWarning =
-    "[calibration] WARNING: bundled calibration.json resource not found; falling back to compiled-in "
-    "CalibrationData. Scores may run on stale curves \xE2\x80\x94 verify the resource is packaged for this "
-    "build.\n";
+    "[calibration] WARNING: bundled calibration.json resource not found; " + kFallbackTail;
+
+std::string decodeWarning(const std::string& error) {
+    return "[calibration] WARNING: bundled calibration.json does not decode (calibration: " + error + "); " +
+           kFallbackTail;
+}
 
 TEST(Calibration, CompiledInCurvesByModelAndLanguage) {
     std::ostringstream warnings;
@@ -40,9 +49,11 @@ TEST(Calibration, ShippedResourceMatchesTheCompiledInTable) {
 #ifndef TARVELLO_SOURCE_ROOT
     GTEST_SKIP() << "the source tree is known to developer builds only";
 #else
-    const CalibrationConfig shipped =
-        Calibration::loadFromJSON(TARVELLO_SOURCE_ROOT "/native/enginepack/resources/calibration.json");
-    EXPECT_EQ(shipped.models, CalibrationData::models());
+    // Decoded strictly: a broken file must fail here, not fall back to the very table it is compared with.
+    std::ifstream in(TARVELLO_SOURCE_ROOT "/native/enginepack/resources/calibration.json", std::ios::binary);
+    ASSERT_TRUE(in) << "calibration.json is missing from the resources";
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(decodeCalibrationText(text).models, CalibrationData::models());
 #endif
 }
 
@@ -73,7 +84,7 @@ TEST(Calibration, V1LayoutIsMigrated) {
 
     std::ostringstream warnings;
     const auto fallback = Calibration::fromDocument(std::string(R"({"per_language": {}})"), warnings);
-    EXPECT_EQ(warnings.str(), kWarning);
+    EXPECT_EQ(warnings.str(), decodeWarning("v1 document has no \"default\""));
     EXPECT_EQ(fallback.models, CalibrationData::models());
 }
 
@@ -91,7 +102,7 @@ TEST(Calibration, FallbackWarningIsWrittenOncePerSource) {
     for (auto& thread : threads) thread.join();
     source.config();
     EXPECT_EQ(reads, 1);
-    EXPECT_EQ(warnings.str(), kWarning);
+    EXPECT_EQ(warnings.str(), decodeWarning("document is not JSON"));
 }
 
 TEST(Calibration, PhonemeLookupRules) {
@@ -155,7 +166,6 @@ TEST(Calibration, EncodingRoundTripsTheCurrentLayout) {
     const auto json = toJson(config);
     EXPECT_TRUE(json.at("models").begin()->at("per_language").begin()->contains("per_phoneme"));
     EXPECT_EQ(decodeCalibrationConfig(json), config);
-    EXPECT_EQ(Calibration::bootstrap().forModel(std::nullopt).defaultParams, (SigmoidParams{1, 1}));
 }
 
 }  // namespace
