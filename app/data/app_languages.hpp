@@ -1,4 +1,6 @@
 #pragma once
+// The languages the App offers: the 13 interface languages with their locales and native
+// names, and the practice languages a learner picks as target or first language.
 
 #include <QList>
 #include <QLocale>

@@ -1,4 +1,5 @@
 #pragma once
+// The learner's CEFR practice level, read leniently from stored settings.
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,6 @@
 #pragma once
+// Walks over the practice charts (kana, pinyin, IPA sections of rows of optional cells),
+// shared by every chart so they agree on cell order.
 
 #include <QList>
 #include <QString>

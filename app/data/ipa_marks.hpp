@@ -1,4 +1,6 @@
 #pragma once
+// What each IPA diacritic and suprasegmental mark means, for the mark legend of the
+// phoneme screens.
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,6 @@
 #pragma once
+// Rough renderings of IPA in the learner's own alphabet (English, French, Russian or Spanish
+// letters), for sound cards and word hints.
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,6 @@
 #pragma once
+// Phoneme symbols as typed or stored: normalising slashes, display labels, and whether a text
+// is plausible IPA for a language's inventory.
 
 #include <QSet>
 #include <QString>

@@ -1,4 +1,6 @@
 #pragma once
+// The IPA vowel chart: each vowel's place on the quadrilateral and whether the learner's first
+// language, the target language or both have it.
 
 #include <QList>
 #include <QString>

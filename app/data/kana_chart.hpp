@@ -1,4 +1,6 @@
 #pragma once
+// The Japanese kana charts (gojūon, dakuten, yōon) with romaji, IPA, audio bank and the
+// readings a learner must not take at face value.
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// Indexes over the (key, value) rows of the reference tables.
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,6 @@
 #pragma once
+// How a language code is shown: family, two-letter label, localised name with region, flag.
+// Works without a loaded registry.
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,5 @@
 #pragma once
+// The display tables behind language names, labels and flags (table data).
 
 #include <QList>
 #include <QPair>

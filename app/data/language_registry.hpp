@@ -1,4 +1,7 @@
 #pragma once
+// The App's language registry, read once from "assets/languages.json": canonical tags, aliases,
+// support stage, eSpeak voice and recognition code per language. ensureLoaded runs once at
+// start-up, before other threads read it; from then on it is read-only and safe from any thread.
 
 #include <QByteArray>
 #include <QFuture>

@@ -1,4 +1,6 @@
 #pragma once
+// Reduces a recognised or expected phone to the table symbol it stands for under a locale, so
+// phones from the recogniser, eSpeak and the tables compare alike.
 
 #include <QPair>
 #include <QString>

@@ -1,4 +1,6 @@
 #pragma once
+// Which target-language phonemes the learner's first language lacks: the contrast behind
+// sound suggestions and drills.
 
 #include <QString>
 #include <QStringList>

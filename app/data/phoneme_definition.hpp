@@ -1,4 +1,6 @@
 #pragma once
+// The per-phoneme reference records: names, articulation tips, vowel positions and
+// first-language renderings that sound cards are built from.
 
 #include <QHash>
 #include <QList>

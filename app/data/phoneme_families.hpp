@@ -1,4 +1,6 @@
 #pragma once
+// The families of pronunciation trouble (dental fricatives, sibilants, vowel length, ...)
+// that errors are grouped by, with their coaching texts.
 
 #include <QString>
 #include <QStringList>

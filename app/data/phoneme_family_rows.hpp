@@ -1,4 +1,5 @@
 #pragma once
+// The phoneme-family tables (table data).
 
 #include <QList>
 #include <QPair>

@@ -1,4 +1,6 @@
 #pragma once
+// Each target language's phoneme inventory by section and voicing, as the sound library and
+// drills list it.
 
 #include <QFuture>
 #include <QList>

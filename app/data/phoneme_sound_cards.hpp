@@ -1,4 +1,6 @@
 #pragma once
+// Sound cards: one phoneme explained in terms of the learner's first language, with tips,
+// substitutions, minimal pairs and transliterations.
 
 #include <QList>
 #include <QPair>

@@ -1,4 +1,6 @@
 #pragma once
+// The Mandarin pinyin chart (tones, initials, finals) with the practice unit of each cell; IPA
+// comes from the Mandarin readings package.
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,6 @@
 #pragma once
+// The accents a learner can aim for per target language, each with its phoneme set and
+// aliases.
 
 #include <QList>
 #include <QString>

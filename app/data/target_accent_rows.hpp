@@ -1,4 +1,5 @@
 #pragma once
+// The accent table as written (table data), before sets are resolved.
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,6 @@
 #pragma once
+// Keys of the interface texts that the reference data names, resolved through the
+// localisation catalogue so the data stays free of literal texts.
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,6 @@
 #pragma once
+// Test support: the bundled language registry loaded once per test process and a
+// catalogue stand-in that shows each text's key.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,7 @@
 #pragma once
+// The learner's database: one SQLite file per account, opened once per process and shared,
+// with its data access objects and change notifications. Opening, closing and notifications
+// belong to the UI thread; every query runs on the database worker and answers through a QFuture.
 
 #include <QFuture>
 #include <QObject>

@@ -1,4 +1,6 @@
 #pragma once
+// Deletion of a take's audio file, confined to the account's captures folder because stored
+// paths may come from sync.
 
 #include <QString>
 

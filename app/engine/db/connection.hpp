@@ -1,4 +1,7 @@
 #pragma once
+// The statement interface of the worker's connection: typed table writes checked against the
+// schema, queries, transactions and the change records they publish. Used on the worker
+// thread only.
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,6 @@
 #pragma once
+// The thread that owns the one SQLite connection to a database file and runs its jobs in
+// order. Jobs may be queued from any thread; they run one at a time on the worker.
 
 #include <exception>
 #include <functional>

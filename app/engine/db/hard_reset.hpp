@@ -1,4 +1,6 @@
 #pragma once
+// The one-time reset of a database written in an older layout, guarded by a marker file so a
+// current database is never reset.
 
 #include <QString>
 

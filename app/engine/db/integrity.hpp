@@ -1,4 +1,6 @@
 #pragma once
+// The write-time check of a row against its table's columns (required values, nullability),
+// with the messages callers show.
 
 #include <stdexcept>
 #include <string>

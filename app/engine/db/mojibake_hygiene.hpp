@@ -1,4 +1,5 @@
 #pragma once
+// The start-up text-repair pass over the database, kept as a no-op step of the start-up order.
 
 #include <QFuture>
 #include <QHash>

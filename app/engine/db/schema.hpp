@@ -1,4 +1,6 @@
 #pragma once
+// The database schema: every table and index in creation order, the current version, and
+// the upgrades from each older version.
 
 #include <string>
 #include <vector>

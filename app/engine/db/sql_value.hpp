@@ -1,4 +1,5 @@
 #pragma once
+// One stored SQLite value and the SQL expressions that can stand in for a bound value.
 
 #include <cstdint>
 #include <stdexcept>

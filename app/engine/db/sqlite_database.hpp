@@ -1,4 +1,6 @@
 #pragma once
+// A thin layer over the SQLite C API: one connection, prepared statements and result rows.
+// Not thread-safe: one owner thread uses a connection and its statements.
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,6 @@
 #pragma once
+// Compile-time descriptions of the tables: column names, SQL types and nullability, from which
+// the typed insert and update objects are made.
 
 #include <cstdint>
 #include <optional>

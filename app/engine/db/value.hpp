@@ -1,4 +1,6 @@
 #pragma once
+// A column slot of an insert or update: absent (leave the column alone) or present, where a
+// present empty optional writes NULL.
 
 #include <concepts>
 #include <optional>

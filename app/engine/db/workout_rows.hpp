@@ -1,4 +1,5 @@
 #pragma once
+// Stored rows of the daily workout plans and their status texts.
 
 #include <cstdint>
 #include <optional>

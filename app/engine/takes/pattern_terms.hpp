@@ -1,4 +1,6 @@
 #pragma once
+// The terms recurring error patterns are described in: window, severity, trend and the
+// confusions behind them.
 
 #include <string>
 #include <vector>

@@ -1,4 +1,6 @@
 #pragma once
+// Records of practice outside takes: sound-drill and word-repair attempts, exercise
+// sessions and their numbered attempts.
 
 #include <QDateTime>
 

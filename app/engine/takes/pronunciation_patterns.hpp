@@ -1,4 +1,6 @@
 #pragma once
+// Recurring pronunciation errors mined from the takes of a rolling window, with their
+// priority for practice.
 
 #include <cstdint>
 #include <optional>

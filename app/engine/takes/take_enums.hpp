@@ -1,4 +1,6 @@
 #pragma once
+// The stored enumerations of takes (capture mode, error kind, ...) with the texts the
+// database keeps.
 
 #include <optional>
 #include <string>

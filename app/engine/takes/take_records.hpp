@@ -1,4 +1,6 @@
 #pragma once
+// The records of a saved take: the take itself, its words, errors and stored analysis, with
+// their debug JSON form.
 
 #include <QDateTime>
 

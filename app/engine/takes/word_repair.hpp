@@ -1,4 +1,5 @@
 #pragma once
+// Word repair: the seed a repair starts from, its attempts and the result they add up to.
 
 #include <chrono>
 #include <cstdint>

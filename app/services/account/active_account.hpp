@@ -1,4 +1,6 @@
 #pragma once
+// Which account's data is in use (the guest until someone signs in) and where that account's
+// data folder is.
 
 #include <QFuture>
 #include <QString>

@@ -1,4 +1,6 @@
 #pragma once
+// The learner-facing form of the engine's IPA per locale: the notation rule table applied
+// longest match first, with stress kept where it belongs.
 
 #include <QList>
 #include <QPair>

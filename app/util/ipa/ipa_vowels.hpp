@@ -1,4 +1,5 @@
 #pragma once
+// Which IPA letters are vowels, for syllable counts and stress placement.
 
 #include <QString>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The base subtag of a language tag, the key most tables use.
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,6 @@
 #pragma once
+// How IPA is presented to a learner per language: broad IPA, or pinyin labels with tone
+// letters for Mandarin, chosen by the learner's notation setting.
 
 #include <QList>
 #include <QString>

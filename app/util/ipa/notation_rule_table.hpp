@@ -1,4 +1,5 @@
 #pragma once
+// The learner-notation rule table (engine form → learner form per locale), compiled in.
 
 #include <QHash>
 #include <QList>

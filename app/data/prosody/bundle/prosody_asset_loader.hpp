@@ -1,4 +1,5 @@
 #pragma once
+// Access to the prosody, reading and script assets compiled into the App library.
 
 #include "data/language_registry.hpp"
 

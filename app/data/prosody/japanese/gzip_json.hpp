@@ -1,4 +1,6 @@
 #pragma once
+// Inflates the gzip-compressed reading assets; a damaged stream gives nothing, never a
+// partial text.
 
 #include <QByteArray>
 #include <optional>

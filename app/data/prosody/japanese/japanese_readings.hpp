@@ -1,4 +1,6 @@
 #pragma once
+// Japanese practice texts cut into words with a kana reading per word, from the shipped
+// reading tables, so the engine is told how each word is read.
 
 #include <QFuture>
 #include <QHash>

@@ -1,4 +1,5 @@
 #pragma once
+// Robust statistics over pitch (F0) values that the intonation verdicts rest on.
 
 #include <QList>
 

@@ -1,4 +1,6 @@
 #pragma once
+// Per-language rules for sentence melody: which ending each kind of sentence is expected
+// to have and whether it is judged or only shown, read from the shipped profile asset.
 
 #include <QList>
 #include <QMap>

@@ -1,4 +1,6 @@
 #pragma once
+// A take's pitch contour in semitones around its own median, the speaker-neutral form the
+// intonation view and verdicts use.
 
 #include <QList>
 #include <memory>

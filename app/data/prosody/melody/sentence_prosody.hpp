@@ -1,4 +1,6 @@
 #pragma once
+// Sentence intonation of a take: what each sentence's punctuation and wording lead one to
+// expect at its end, what the pitch contour shows there, and the verdict.
 
 #include <QList>
 #include <QString>

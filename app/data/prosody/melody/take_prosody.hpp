@@ -1,4 +1,6 @@
 #pragma once
+// Whole-take intonation: the terminal pitch movement, the intended sentence type and why
+// no verdict could be given, with their stored wire names.
 
 #include <QList>
 #include <QString>

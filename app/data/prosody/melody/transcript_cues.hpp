@@ -1,4 +1,6 @@
 #pragma once
+// The prosody marks drawn on a transcript: comma pauses and the ribbon that spans each
+// sentence's words.
 
 #include <QList>
 #include <QMap>

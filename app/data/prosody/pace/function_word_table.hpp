@@ -1,4 +1,5 @@
 #pragma once
+// Frequent function words per language family, the evidence for guessing a text's language.
 
 #include <QList>
 #include <QPair>

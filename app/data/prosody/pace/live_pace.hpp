@@ -1,4 +1,5 @@
 #pragma once
+// Speaking pace of a take in progress, in words per minute.
 
 #include <optional>
 

@@ -1,4 +1,6 @@
 #pragma once
+// A rough guess of the language a typed practice text is written in, so its intonation is
+// judged by the right rules.
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,6 @@
 #pragma once
+// Typed reads of members of stored and shipped JSON, with one error type for a member of
+// the wrong kind.
 
 #include <QString>
 #include <nlohmann/json.hpp>

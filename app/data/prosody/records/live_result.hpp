@@ -1,4 +1,6 @@
 #pragma once
+// The App's form of a take's analysis as it arrives: timeline words and phones, scores and
+// stitched live results that the review screens draw.
 
 #include <QList>
 #include <QString>

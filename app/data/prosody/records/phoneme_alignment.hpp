@@ -1,4 +1,5 @@
 #pragma once
+// One aligned phone of a take on the take's time axis, with its score.
 
 #include <QString>
 #include <optional>

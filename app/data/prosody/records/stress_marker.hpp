@@ -1,4 +1,5 @@
 #pragma once
+// A lexical-stress finding of one word, as stored in a take's transcript.
 
 #include <QString>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,5 @@
 #pragma once
+// The practice scripts shipped with the App, with their catalogue metadata, per language.
 
 #include <QByteArray>
 #include <QFuture>

@@ -1,4 +1,5 @@
 #pragma once
+// A practice text and its word tokens, which every position in a script take refers to.
 
 #include <QString>
 #include <QStringList>

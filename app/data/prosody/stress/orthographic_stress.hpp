@@ -1,4 +1,6 @@
 #pragma once
+// Maps a stressed vowel in IPA to the letter of the written word that carries it, so the
+// stress mark can be drawn on the word.
 
 #include <QList>
 #include <QString>

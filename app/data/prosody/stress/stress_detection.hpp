@@ -1,4 +1,6 @@
 #pragma once
+// Detects where the learner put a word's stress (longest and loudest vowel) and compares it
+// with the expected stress.
 
 #include <QList>
 #include <QMap>

@@ -1,4 +1,6 @@
 #pragma once
+// How one word's stress is shown on review: not at all, expected only, or expected and
+// spoken.
 
 #include <QString>
 #include <optional>

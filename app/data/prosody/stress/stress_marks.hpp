@@ -1,4 +1,5 @@
 #pragma once
+// The IPA stress and length marks and the vowel positions they point at.
 
 #include <QString>
 #include <QStringList>

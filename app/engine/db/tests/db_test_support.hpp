@@ -1,4 +1,5 @@
 #pragma once
+// Test support for the database: waiting on a future in the event loop.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

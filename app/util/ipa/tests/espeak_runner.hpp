@@ -1,4 +1,5 @@
 #pragma once
+// Test support: the IPA the real eSpeak NG program writes for a text.
 
 #include <QProcess>
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// Profiles and takes shared by the sentence-intonation tests.
 
 #include <cmath>
 
