@@ -2,11 +2,13 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace tarvello::testing {
 namespace fs = std::filesystem;
@@ -68,6 +70,17 @@ fs::path writeScript(const fs::path& folder, const std::string& name, const std:
     writeFile(path, "#!/bin/sh\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all);
     return path;
+}
+
+bool processEnds(int pid) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        if (stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < giveUp);
+    return false;
 }
 
 }  // namespace tarvello::testing

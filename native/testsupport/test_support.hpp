@@ -49,4 +49,8 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::filesystem::path writeScript(const std::filesystem::path& folder, const std::string& name,
                                   const std::string& body);
 
+// Whether the process of that id has ended (a zombie counts as ended); waits up to
+// two seconds for it to go.
+bool processEnds(int pid);
+
 }  // namespace tarvello::testing

@@ -1,8 +1,8 @@
 #pragma once
-// One child run to its end: posix_spawn with close-on-exec pipes, stdin written
-// and stdout and stderr drained together in one poll loop (so neither a child
-// that never reads nor one with a chatty stderr can stall the host), and a time
-// limit that covers the whole run, writing included.
+// One child run to its end, in the host's Qt types, through the native runner
+// (common/child_process.hpp): its own process group, stdin written and stdout and
+// stderr drained together in one poll loop, and a time limit that covers the whole
+// run, writing included.
 #include "host/host_layout.hpp"
 
 #include <QByteArray>
@@ -18,7 +18,7 @@ struct ChildSpec {
     Environment environment;
     // Written whole, then closed; without it the child's stdin is /dev/null.
     std::optional<QByteArray> stdinData;
-    // From launch; then SIGTERM, and SIGKILL after the grace period.
+    // From launch; then SIGTERM to the child's group, and SIGKILL after the grace period.
     std::chrono::milliseconds timeLimit{std::chrono::minutes(30)};
     std::chrono::milliseconds killGrace{std::chrono::seconds(2)};
 };

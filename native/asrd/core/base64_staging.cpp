@@ -1,5 +1,7 @@
 #include "core/base64_staging.hpp"
 
+#include "common/base64.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,44 +12,6 @@
 
 namespace tarvello::asrd {
 namespace fs = std::filesystem;
-
-std::optional<std::vector<unsigned char>> decodeBase64Strict(std::string_view text) {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::vector<unsigned char> out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad > 0) return std::nullopt;  // data after a pad character
-            v[k] = value(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        const unsigned triple =
-            (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
-        // Canonical form only: the bits a pad makes unused must be zero.
-        if ((pad == 1 && (triple & 0xFF) != 0) || (pad == 2 && (triple & 0xFFFF) != 0)) return std::nullopt;
-        out.push_back(static_cast<unsigned char>(triple >> 16));
-        if (pad < 2) out.push_back(static_cast<unsigned char>((triple >> 8) & 0xFF));
-        if (pad < 1) out.push_back(static_cast<unsigned char>(triple & 0xFF));
-    }
-    return out;
-}
 
 static std::string envValue(const std::map<std::string, std::string>& env, const char* key) {
     auto it = env.find(key);
@@ -107,7 +71,7 @@ std::string randomUuidUpper() {
 }
 
 fs::path writeAudioB64ToTemp(std::string_view base64, const std::map<std::string, std::string>& environment) {
-    auto bytes = decodeBase64Strict(base64);
+    auto bytes = common::base64Decode(base64);
     if (!bytes) throw AudioStagingError("invalid base64");
     const fs::path folder = stagingFolder(environment);
     makePrivateFolder(folder);

@@ -16,15 +16,13 @@ struct AudioStagingError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Strict RFC 4648 base64 with "=" padding; nothing else (no spaces, no line breaks).
-std::optional<std::vector<unsigned char>> decodeBase64Strict(std::string_view text);
-
 // The per-user folder for staged audio: "asrd" in a 0700 "tarvello" folder under
 // $XDG_RUNTIME_DIR, else under $XDG_CACHE_HOME (or ~/.cache). Never the shared /tmp.
 std::filesystem::path stagingFolder(const std::map<std::string, std::string>& environment);
 
 // Decodes and writes the bytes to a fresh "<UUID>.wav" in the staging folder
-// (created 0700 when missing). Throws AudioStagingError: "invalid base64", or the
+// (created 0700 when missing). The base64 is read strictly (common/base64.hpp).
+// Throws AudioStagingError: "invalid base64", or the
 // file system's failure.
 std::filesystem::path writeAudioB64ToTemp(std::string_view base64,
                                           const std::map<std::string, std::string>& environment);

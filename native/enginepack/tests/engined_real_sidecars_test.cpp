@@ -18,7 +18,7 @@
 #include "../../asrd/engine/tests/tiny_model.hpp"
 #include "audio/audio_file_reader.hpp"
 #include "audio/wav_writer.hpp"
-#include "service/base64_codec.hpp"
+#include "common/base64.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
@@ -133,7 +133,7 @@ TEST_F(EnginedRealSidecarsTest, AnalyzeScoresTheSpeechSample) {
 
 TEST_F(EnginedRealSidecarsTest, StreamServesChunksAndLeavesNothingStaged) {
     auto base64Of = [](const std::string& bytes) {
-        return base64Encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        return common::base64Encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     };
     // A free-speech chunk, then a scripted chunk further into the take.
     const std::string input =

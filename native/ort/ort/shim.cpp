@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/float16.hpp"
 #include "ort/c_api.hpp"
-#include "ort/float16.hpp"
 #include "ort/library_locations.hpp"
 #include "ort/runtime_loader.hpp"
 
@@ -195,7 +195,7 @@ bool collect(const Api& api, OrtValue* value, const std::string& name, uint32_t 
     if (record.floatData == nullptr) return false;
     if (data == nullptr) return true;
     if (type == kFloat16) {
-        halvesToFloats(static_cast<const uint16_t*>(data), count, record.floatData);
+        tarvello::common::halvesToFloats(static_cast<const uint16_t*>(data), count, record.floatData);
     } else if (type == kDouble) {
         const double* d = static_cast<const double*>(data);
         for (std::size_t i = 0; i < count; ++i) record.floatData[i] = static_cast<float>(d[i]);

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "core/base64.hpp"
+#include "common/base64.hpp"
+#include "common/float16.hpp"
 #include "engine/phoneme_engine.hpp"
 #include "main/daemon.hpp"
-#include "ort/float16.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace {
@@ -35,9 +35,10 @@ std::string tenSecondRequest() {
     std::vector<float> samples(kSamples);
     for (int64_t i = 0; i < kSamples; ++i)
         samples[static_cast<std::size_t>(i)] = static_cast<float>((i / 320) % 8) / 10;
-    return nlohmann::json{{"req_id", "bench"},
-                          {"input_values_b64", base64Encode(reinterpret_cast<const uint8_t*>(samples.data()),
-                                                            samples.size() * sizeof(float))}}
+    return nlohmann::json{
+        {"req_id", "bench"},
+        {"input_values_b64", tarvello::common::base64Encode({reinterpret_cast<const uint8_t*>(samples.data()),
+                                                             samples.size() * sizeof(float)})}}
         .dump();
 }
 
@@ -74,7 +75,7 @@ void BM_LogitsToHalf(benchmark::State& state) {
     for (std::size_t i = 0; i < logits.size(); ++i) logits[i] = static_cast<float>(i % 97) * 0.37f - 12.0f;
     std::vector<uint16_t> halves(logits.size());
     for (auto _ : state) {
-        tarvello::ort::floatsToHalves(logits.data(), logits.size(), halves.data());
+        tarvello::common::floatsToHalves(logits.data(), logits.size(), halves.data());
         benchmark::DoNotOptimize(halves.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(logits.size()));

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <limits>
 
+#include "common/float16.hpp"
 #include "core/ctc_decode.hpp"
 #include "core/records.hpp"
-#include "ort/float16.hpp"
 
 namespace tarvello::phonemed {
 namespace {
@@ -178,7 +178,7 @@ PhonemeInferenceOut LoadedPhonemeModel::infer(const std::vector<float>& inputVal
     OrtRuntime::InputSpec spec;
     if (window->halfInput) {
         std::vector<uint16_t> halves(values.size());
-        ort::floatsToHalves(values.data(), values.size(), halves.data());
+        common::floatsToHalves(values.data(), values.size(), halves.data());
         spec = OrtRuntime::InputSpec::float16(window->inputName, {1, padded}, std::move(halves));
     } else {
         spec = OrtRuntime::InputSpec::float32(window->inputName, {1, padded}, std::move(values));

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <iostream>
 
-#include "core/base64.hpp"
+#include "common/base64.hpp"
+#include "common/float16.hpp"
 #include "core/records.hpp"
 #include "engine/phoneme_engine.hpp"
-#include "ort/float16.hpp"
 
 namespace tarvello::phonemed {
 namespace {
@@ -43,7 +43,7 @@ bool validUtf8(const std::string& s) {
 template <typename T>
 std::string littleEndianBase64(const std::vector<T>& values) {
     static_assert(std::endian::native == std::endian::little, "wire values are little-endian");
-    return base64Encode(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T));
+    return common::base64Encode({reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T)});
 }
 
 DaemonSuccess successOf(const PhonemeCoreMLEngine& engine, const std::string& reqId,
@@ -56,7 +56,7 @@ DaemonSuccess successOf(const PhonemeCoreMLEngine& engine, const std::string& re
     s.window_label = out.windowLabel;
     s.logits_shape = {out.frames, out.vocabSize};
     std::vector<uint16_t> halves(out.logits.size());
-    ort::floatsToHalves(out.logits.data(), out.logits.size(), halves.data());
+    common::floatsToHalves(out.logits.data(), out.logits.size(), halves.data());
     s.logits_b64 = littleEndianBase64(halves);
     s.predicted_ids_b64 = littleEndianBase64(out.predictedIds);
     s.padded_samples = sampleCount;
@@ -143,7 +143,7 @@ std::string handleRequest(PhonemeCoreMLEngine& engine, const std::string& line) 
     if (!request.input_values_b64 || request.input_values_b64->empty()) {
         return errorLine(id, badRequest, "missing input_values_b64 (float32 16k mono PCM)");
     }
-    auto bytes = base64DecodeStrict(*request.input_values_b64);
+    auto bytes = common::base64Decode(*request.input_values_b64);
     if (!bytes) return errorLine(id, inputDecode, "input_values_b64 is not valid base64");
     const std::size_t byteCount = bytes->size();
     if (byteCount % 4 != 0) {

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "core/base64.hpp"
 #include "core/bundle.hpp"
 #include "core/ctc_decode.hpp"
 #include "core/records.hpp"
@@ -160,20 +159,6 @@ TEST(CtcDecode, CollapsesRepeatsAndDropsBlanksDelimitersAndStrayIds) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ctcDecode(c.ids, vocab, c.blank, c.delimiter), c.expected);
-    }
-}
-
-TEST(Base64, StrictDecodingAndRoundTrip) {
-    const std::vector<uint8_t> bytes = {0, 1, 2, 253, 254, 255, 7};
-    for (std::size_t n = 0; n <= bytes.size(); ++n) {
-        const std::string text = base64Encode(bytes.data(), n);
-        EXPECT_EQ(text.size() % 4, 0u);
-        EXPECT_EQ(base64DecodeStrict(text), std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
-    }
-    EXPECT_EQ(base64Encode(reinterpret_cast<const uint8_t*>("ab"), 2), "YWI=");
-    for (const char* bad :
-         {"YWI", "YW I=", "YWI=\n", "YW\nI=", "Y===", "=YWI", "YW=I", "YWI-", "YWJj====x"}) {
-        EXPECT_FALSE(base64DecodeStrict(bad).has_value()) << bad;
     }
 }
 

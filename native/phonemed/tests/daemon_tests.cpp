@@ -12,10 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "core/base64.hpp"
+#include "common/base64.hpp"
+#include "common/float16.hpp"
 #include "engine/phoneme_engine.hpp"
 #include "main/daemon.hpp"
-#include "ort/float16.hpp"
 #include "test_bundles.hpp"
 #include "testsupport/test_support.hpp"
 
@@ -31,7 +31,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 std::string samplesB64(const std::vector<float>& samples) {
-    return base64Encode(reinterpret_cast<const uint8_t*>(samples.data()), samples.size() * 4);
+    return common::base64Encode({reinterpret_cast<const uint8_t*>(samples.data()), samples.size() * 4});
 }
 
 std::string requestLine(const std::string& id, const std::vector<float>& samples) {
@@ -50,8 +50,9 @@ class HandleRequest : public ::testing::Test {
 PhonemeCoreMLEngine* HandleRequest::engine_ = nullptr;
 
 TEST_F(HandleRequest, EachRequestErrorHasItsCodeAndText) {
-    const std::string bytes16 = base64Encode(reinterpret_cast<const uint8_t*>("0123456789abcdef"), 16);
-    const std::string bytes6 = base64Encode(reinterpret_cast<const uint8_t*>("012345"), 6);
+    const std::string bytes16 =
+        common::base64Encode({reinterpret_cast<const uint8_t*>("0123456789abcdef"), 16});
+    const std::string bytes6 = common::base64Encode({reinterpret_cast<const uint8_t*>("012345"), 6});
     const std::string bytes124 = samplesB64(std::vector<float>(31, 0.0f));
     struct Case {
         std::string line;
@@ -110,12 +111,12 @@ TEST_F(HandleRequest, SuccessCarriesHalfLogitsIdsAndTheWindowsLength) {
     EXPECT_EQ(j["padded_samples"], 80000);
     EXPECT_EQ(j["vocab_size"], 8);
     EXPECT_DOUBLE_EQ(j["frame_rate"].get<double>(), 4 / (1280.0 / 16000.0));
-    const auto logits = *base64DecodeStrict(j["logits_b64"].get<std::string>());
+    const auto logits = *common::base64Decode(j["logits_b64"].get<std::string>());
     ASSERT_EQ(logits.size(), 2u * 4 * 8);
     uint16_t h = 0;
     std::memcpy(&h, logits.data() + 2 * (0 * 8 + 2), 2);  // frame 0, token 2 at 0.2: 2·0.2·0.2 − 0.04
-    EXPECT_NEAR(ort::halfToFloat(h), 0.04f, 1e-3);
-    const auto ids = *base64DecodeStrict(j["predicted_ids_b64"].get<std::string>());
+    EXPECT_NEAR(common::halfToFloat(h), 0.04f, 1e-3);
+    const auto ids = *common::base64Decode(j["predicted_ids_b64"].get<std::string>());
     ASSERT_EQ(ids.size(), 16u);
     std::vector<int32_t> decoded(4);
     std::memcpy(decoded.data(), ids.data(), 16);

@@ -20,34 +20,6 @@ bool isCanonicalUuidWav(const std::string& name) {
     return name[14] == '4';
 }
 
-TEST(Base64, StrictStandardAlphabetOnly) {
-    struct Case {
-        const char* text;
-        std::optional<std::string> bytes;
-    };
-    const Case cases[] = {
-        {"", std::string()},
-        {"TWFu", std::string("Man")},
-        {"TWE=", std::string("Ma")},
-        {"TQ==", std::string("M")},
-        {"+/+/", std::string("\xfb\xff\xbf")},
-        {"TWFu\n", std::nullopt},
-        {"TW Fu", std::nullopt},
-        {"TWE", std::nullopt},
-        {"T===", std::nullopt},
-        {"TQ=A", std::nullopt},
-        {"-_-_", std::nullopt},
-        {"TR==", std::nullopt},  // non-zero bits under the pad
-    };
-    for (const auto& c : cases) {
-        auto got = decodeBase64Strict(c.text);
-        ASSERT_EQ(got.has_value(), c.bytes.has_value()) << c.text;
-        if (got) {
-            EXPECT_EQ(std::string(got->begin(), got->end()), *c.bytes) << c.text;
-        }
-    }
-}
-
 TEST(Base64, StagesPrivateUuidNamedFiles) {
     const tarvello::testing::TempFolder scratch("asrd-staging");
     const fs::path& runtime = scratch.path();

@@ -6,8 +6,8 @@
 #include "cli/preprocessing.hpp"
 #include "cli/staged_audio.hpp"
 #include "cli/text_and_time.hpp"
+#include "common/base64.hpp"
 #include "foundation/json_writers.hpp"
-#include "service/base64_codec.hpp"
 #include "wire/recognition_records.hpp"
 #include "wire/wire_coding.hpp"
 
@@ -207,7 +207,7 @@ void EngineStreamSession::handleWarmup(const std::string& chunkId,
 
 void EngineStreamSession::handleAnalyze(const std::string& chunkId, const json& obj) {
     std::optional<std::vector<std::uint8_t>> audio;
-    if (auto b64 = textAt(obj, "audio_b64")) audio = base64Decode(*b64);
+    if (auto b64 = textAt(obj, "audio_b64")) audio = common::base64Decode(*b64);
     if (!audio) {
         emitError(chunkId, "bad_request", "audio_b64 missing or not base64");
         return;

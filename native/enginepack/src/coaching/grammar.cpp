@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "coaching/child_process.hpp"
+#include "common/child_process.hpp"
 #include "phonetics/unicode_text.hpp"
 
 namespace tarvello::engine {
@@ -61,8 +61,11 @@ std::vector<GrammarError> readEnvelope(const std::string& standardOutput) {
 std::vector<GrammarError> runTool(const std::string& transcript, std::chrono::milliseconds timeLimit) {
     auto program = Grammar::resolveTool();
     if (!program) throw ProviderError::binaryNotFound(toolName());
-    auto outcome = runChildToEnd(
-        {*program, {"grammar", "--transcript", transcript, "--provider", "local-llm"}, timeLimit});
+    common::ChildRunSpec spec;
+    spec.program = *program;
+    spec.arguments = {"grammar", "--transcript", transcript, "--provider", "local-llm"};
+    spec.timeLimit = timeLimit;
+    auto outcome = common::runChildToEnd(spec);
     if (!outcome.started) throw ProviderError::binaryNotFound(toolName());
     if (outcome.timedOut) throw ProviderError::timedOut(std::chrono::duration<double>(timeLimit).count());
     if (outcome.exitStatus != 0)

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "service/base64_codec.hpp"
-#include "service/half_float.hpp"
+#include "common/base64.hpp"
+#include "common/float16.hpp"
 
 namespace tarvello::engine {
 
@@ -114,7 +114,7 @@ nlohmann::json PhonemedDaemon::recognizeRequest(const std::vector<float>& sample
         const auto bits = std::bit_cast<std::uint32_t>(samples[i]);
         for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<std::uint8_t>(bits >> (8 * b));
     }
-    return {{"input_values_b64", base64Encode(bytes)}, {"n_samples", samples.size()}};
+    return {{"input_values_b64", common::base64Encode(bytes)}, {"n_samples", samples.size()}};
 }
 
 PhonemeRecognizeResponse PhonemedDaemon::responseFromReply(const nlohmann::json& reply) {
@@ -131,8 +131,8 @@ PhonemeRecognizeResponse PhonemedDaemon::responseFromReply(const nlohmann::json&
         throw DaemonError::malformedJSON(missingFields);
     const auto frames = integerValue((*shape)[0]);
     const auto vocabSize = integerValue((*shape)[1]);
-    auto logitBytes = base64Decode(logitsText->get<std::string>());
-    auto idBytes = base64Decode(idsText->get<std::string>());
+    auto logitBytes = common::base64Decode(logitsText->get<std::string>());
+    auto idBytes = common::base64Decode(idsText->get<std::string>());
     if (!frames || !vocabSize || !logitBytes || !idBytes) throw DaemonError::malformedJSON(missingFields);
 
     // The shape comes from another process: it must fit the payloads exactly,
@@ -153,7 +153,7 @@ PhonemeRecognizeResponse PhonemedDaemon::responseFromReply(const nlohmann::json&
     }
 
     PhonemeRecognizeResponse response;
-    response.logits = LogitsBuffer(*frames, *vocabSize, decodeFloat16ToFloat32(*logitBytes, count));
+    response.logits = LogitsBuffer(*frames, *vocabSize, common::halvesFromLittleEndian(*logitBytes, count));
     response.predictedIds = std::move(ids);
     if (auto it = reply.find("ipa"); it != reply.end() && it->is_string())
         response.ipa = it->get<std::string>();

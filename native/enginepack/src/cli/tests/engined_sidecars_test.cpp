@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/wav_writer.hpp"
-#include "service/base64_codec.hpp"
+#include "common/base64.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
@@ -67,7 +67,8 @@ TEST_F(EnginedSidecarsTest, AnalyzeReturnsTheScoredTake) {
 
 TEST_F(EnginedSidecarsTest, StreamServesRequestsAndCleansUp) {
     const std::string audio = tarvello::testing::readFile(wav);
-    const std::string b64 = base64Encode({reinterpret_cast<const std::uint8_t*>(audio.data()), audio.size()});
+    const std::string b64 =
+        common::base64Encode({reinterpret_cast<const std::uint8_t*>(audio.data()), audio.size()});
     std::string input =
         R"({"op":"ping","chunk_id":"p"})"
         "\n"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "service/base64_codec.hpp"
-#include "service/half_float.hpp"
+#include "common/base64.hpp"
+#include "common/float16.hpp"
 #include "service/phonemed_daemon.hpp"
 #include "tests/fake_sidecar_fixture.hpp"
 
@@ -19,7 +19,7 @@ using Case = DaemonError::Case;
 std::string halves(const std::vector<std::uint16_t>& values) {
     std::vector<std::uint8_t> bytes;
     for (auto v : values) bytes.push_back(v & 0xFF), bytes.push_back(v >> 8);
-    return base64Encode(bytes);
+    return common::base64Encode(bytes);
 }
 
 std::string ints(const std::vector<std::int32_t>& values, std::size_t extraBytes = 0) {
@@ -28,7 +28,7 @@ std::string ints(const std::vector<std::int32_t>& values, std::size_t extraBytes
         for (int b = 0; b < 4; ++b)
             bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
     bytes.resize(bytes.size() + extraBytes);
-    return base64Encode(bytes);
+    return common::base64Encode(bytes);
 }
 
 nlohmann::json goodReply() {
@@ -38,17 +38,6 @@ nlohmann::json goodReply() {
             {"logits_shape", {2, 3}},
             {"logits_b64", halves({0x3C00, 0xC000, 0x0001, 0x7C00, 0x7E00, 0x0000})},
             {"predicted_ids_b64", ints({2, 0})}};
-}
-
-TEST(HalfFloat, ConvertsEveryClassOfValue) {
-    EXPECT_EQ(float16ToFloat32(0x3C00), 1.0f);
-    EXPECT_EQ(float16ToFloat32(0xC000), -2.0f);
-    EXPECT_EQ(float16ToFloat32(0x0001), std::ldexp(1.0f, -24));
-    EXPECT_EQ(float16ToFloat32(0x03FF), 1023 * std::ldexp(1.0f, -24));
-    EXPECT_EQ(float16ToFloat32(0x7C00), INFINITY);
-    EXPECT_TRUE(std::isnan(float16ToFloat32(0x7E00)));
-    EXPECT_TRUE(std::signbit(float16ToFloat32(0x8000)));
-    EXPECT_EQ(float16ToFloat32(0x7BFF), 65504.0f);
 }
 
 TEST(PhonemedReply, DecodesLogitsIdsAndDefaults) {
@@ -124,7 +113,7 @@ TEST(PhonemedReply, RejectsWrongTypesShapesAndSizes) {
 TEST(PhonemedRequest, SendsLittleEndianFloatsAsBase64) {
     auto request = PhonemedDaemon::recognizeRequest({1.0f, -0.5f});
     EXPECT_EQ(request["n_samples"], 2);
-    auto bytes = base64Decode(request["input_values_b64"].get<std::string>());
+    auto bytes = common::base64Decode(request["input_values_b64"].get<std::string>());
     ASSERT_TRUE(bytes);
     ASSERT_EQ(bytes->size(), 8u);
     EXPECT_EQ((*bytes)[3], 0x3F);  // 1.0f = 0x3F800000

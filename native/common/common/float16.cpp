@@ -1,8 +1,8 @@
-#include "ort/float16.hpp"
+#include "common/float16.hpp"
 
 #include <bit>
 
-namespace tarvello::ort {
+namespace tarvello::common {
 
 // Branch-light bit conversions, so the bulk loops stay simple enough for the compiler to vectorise.
 uint16_t floatToHalf(float value) {
@@ -50,4 +50,11 @@ void halvesToFloats(const uint16_t* in, std::size_t count, float* out) {
     for (std::size_t i = 0; i < count; ++i) out[i] = halfToFloat(in[i]);
 }
 
-}  // namespace tarvello::ort
+std::vector<float> halvesFromLittleEndian(std::span<const std::uint8_t> bytes, std::size_t count) {
+    std::vector<float> values(count);
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = halfToFloat(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    return values;
+}
+
+}  // namespace tarvello::common

@@ -1,11 +1,12 @@
-#include "ort/float16.hpp"
+#include "common/float16.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
-namespace tarvello::ort {
+namespace tarvello::common {
 namespace {
 
 TEST(Float16, RoundsToNearestEvenAndSaturatesToInfinity) {
@@ -54,5 +55,22 @@ TEST(Float16, EveryHalfWidensExactlyAndNarrowsBackToItself) {
     EXPECT_EQ(halfToFloat(0xfbff), -65504.0f);
 }
 
+TEST(Float16, WidensEveryClassOfValueFromLittleEndianBytes) {
+    // 1, -2, the smallest and largest subnormals, infinity, NaN, -0 and the largest finite half.
+    const std::vector<std::uint8_t> bytes = {0x00, 0x3C, 0x00, 0xC0, 0x01, 0x00, 0xFF, 0x03,
+                                             0x00, 0x7C, 0x00, 0x7E, 0x00, 0x80, 0xFF, 0x7B};
+    const std::vector<float> values = halvesFromLittleEndian(bytes, 8);
+    ASSERT_EQ(values.size(), 8u);
+    EXPECT_EQ(values[0], 1.0f);
+    EXPECT_EQ(values[1], -2.0f);
+    EXPECT_EQ(values[2], std::ldexp(1.0f, -24));
+    EXPECT_EQ(values[3], 1023 * std::ldexp(1.0f, -24));
+    EXPECT_EQ(values[4], std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(values[5]));
+    EXPECT_TRUE(std::signbit(values[6]) && values[6] == 0.0f);
+    EXPECT_EQ(values[7], 65504.0f);
+    EXPECT_TRUE(halvesFromLittleEndian(bytes, 0).empty());
+}
+
 }  // namespace
-}  // namespace tarvello::ort
+}  // namespace tarvello::common
