@@ -50,12 +50,14 @@ function(tv_path_definitions target)
   endforeach()
 endfunction()
 
-# Adds each listed folder that has a CMakeLists.txt, in the order given.
+# Adds each listed folder in the order given; a listed folder without a CMakeLists.txt is an error,
+# so a misspelt or missing folder cannot drop out of the build unnoticed.
 function(tv_add_subdirs_in_order)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-      add_subdirectory(${dir})
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} is listed but has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
@@ -121,6 +123,11 @@ function(tv_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+  # Whole-program tests run the real engine and its sidecars, whose reads time out when
+  # every core is busy with other tests: they run alone.
+  if("e2e" IN_LIST A_LABELS)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
   if(A_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
