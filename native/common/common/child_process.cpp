@@ -75,7 +75,8 @@ int statusOf(int waitStatus) {
 // pid nor its process-group id can be reused, so signalling either stays safe.
 bool hasEnded(pid_t pid) {
     siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
 }
 
 // Children still running, by pid; reaping happens under the same lock, so a pid is
@@ -218,10 +219,12 @@ ChildRunOutcome runChildToEnd(const ChildRunSpec& spec) {
         if (inWrite.get() >= 0) fds[inAt = count++] = {inWrite.get(), POLLOUT, 0};
         // Short polls keep the child's end and the deadlines observed without SIGCHLD.
         const int waitMs = ended ? 10 : 50;
-        const int ready = count > 0 ? ::poll(fds, static_cast<nfds_t>(count), waitMs) : (::usleep(waitMs * 1000), 0);
+        const int ready =
+            count > 0 ? ::poll(fds, static_cast<nfds_t>(count), waitMs) : (::usleep(waitMs * 1000), 0);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
-        if (outAt >= 0 && fds[outAt].revents && !drain(outRead.get(), outcome.standardOutput)) outRead.reset();
+        if (outAt >= 0 && fds[outAt].revents && !drain(outRead.get(), outcome.standardOutput))
+            outRead.reset();
         if (errAt >= 0 && fds[errAt].revents && !drain(errRead.get(), outcome.standardError)) errRead.reset();
         if (inAt >= 0 && fds[inAt].revents) {
             if (fds[inAt].revents & (POLLERR | POLLHUP)) {

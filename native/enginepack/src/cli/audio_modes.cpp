@@ -8,7 +8,7 @@
 #include "cli/preprocessing.hpp"
 #include "cli/staged_audio.hpp"
 #include "foundation/json_writers.hpp"
-#include "wire/synthesis_records.hpp"
+#include "wire/synthesis_records_json.hpp"
 #include "wire/wire_coding.hpp"
 
 namespace tarvello::engine {

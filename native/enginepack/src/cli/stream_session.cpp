@@ -8,7 +8,7 @@
 #include "cli/text_and_time.hpp"
 #include "common/base64.hpp"
 #include "foundation/json_writers.hpp"
-#include "wire/recognition_records.hpp"
+#include "wire/recognition_records_json.hpp"
 #include "wire/wire_coding.hpp"
 
 namespace tarvello::engine {

@@ -10,6 +10,7 @@
 
 #include "common/child_process.hpp"
 #include "phonetics/unicode_text.hpp"
+#include "wire/analysis_result_json.hpp"
 
 namespace tarvello::engine {
 namespace {

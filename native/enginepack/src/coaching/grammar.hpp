@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "wire/analysis_result.hpp"
-#include "wire/wire_coding.hpp"
+#include "wire/wire_fields.hpp"
 
 namespace tarvello::engine {
 

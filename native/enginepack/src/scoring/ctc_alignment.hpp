@@ -12,7 +12,7 @@
 
 #include "wire/gop_records.hpp"
 #include "wire/recognition_records.hpp"
-#include "wire/wire_coding.hpp"
+#include "wire/wire_fields.hpp"
 
 namespace tarvello::engine {
 

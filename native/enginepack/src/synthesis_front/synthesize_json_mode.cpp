@@ -6,7 +6,7 @@
 #include "scoring/review_timeline_builder.hpp"
 #include "synthesis/model_registry.hpp"
 #include "synthesis_front/reference_timeline_cache.hpp"
-#include "wire/synthesis_records.hpp"
+#include "wire/synthesis_records_json.hpp"
 #include "wire/wire_coding.hpp"
 
 namespace tarvello::engine::SynthesizeJsonMode {

@@ -1,4 +1,4 @@
-#include "wire/analysis_result.hpp"
+#include "wire/analysis_result_json.hpp"
 
 namespace tarvello::engine {
 

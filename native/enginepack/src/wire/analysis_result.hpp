@@ -13,7 +13,7 @@
 #include "wire/gop_records.hpp"
 #include "wire/model_bundle.hpp"
 #include "wire/review_timeline.hpp"
-#include "wire/wire_coding.hpp"
+#include "wire/wire_fields.hpp"
 
 namespace tarvello::engine {
 
@@ -166,12 +166,5 @@ struct RecordFields<AnalyzeResult> {
 
 // The expected word IPAs as one text, joined by " | "; empty for no words.
 std::string joinExpectedIpa(const std::vector<std::string>& expectedWordIpas);
-
-TV_WIRE_EXTERN_CODING(Severity)
-TV_WIRE_EXTERN_CODING(AccentMarker)
-TV_WIRE_EXTERN_CODING(GrammarError)
-TV_WIRE_EXTERN_CODING(RecordingQuality)
-TV_WIRE_EXTERN_CODING(HeardAnalysis)
-TV_WIRE_EXTERN_CODING(AnalyzeResult)
 
 }  // namespace tarvello::engine

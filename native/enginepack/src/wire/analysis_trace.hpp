@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wire/wire_coding.hpp"
+#include "wire/wire_fields.hpp"
 
 namespace tarvello::engine {
 
@@ -147,13 +147,5 @@ struct RecordFields<AnalysisTrace> {
         field("phoneme", &R::phoneme), field("timeline", &R::timeline), field("violations", &R::violations),
     };
 };
-
-TV_WIRE_EXTERN_CODING(AnalysisTraceSeverity)
-TV_WIRE_EXTERN_CODING(AnalysisTraceViolation)
-TV_WIRE_EXTERN_CODING(AnalysisTraceAudio)
-TV_WIRE_EXTERN_CODING(AnalysisTraceAsr)
-TV_WIRE_EXTERN_CODING(AnalysisTracePhoneme)
-TV_WIRE_EXTERN_CODING(AnalysisTraceTimeline)
-TV_WIRE_EXTERN_CODING(AnalysisTrace)
 
 }  // namespace tarvello::engine

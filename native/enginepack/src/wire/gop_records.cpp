@@ -1,4 +1,4 @@
-#include "wire/gop_records.hpp"
+#include "wire/gop_records_json.hpp"
 
 namespace tarvello::engine {
 

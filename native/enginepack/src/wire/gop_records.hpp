@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wire/wire_coding.hpp"
+#include "wire/wire_fields.hpp"
 
 namespace tarvello::engine {
 
@@ -170,13 +170,5 @@ struct RecordFields<UtteranceGop> {
         field("label", &R::label),
     };
 };
-
-TV_WIRE_EXTERN_CODING(ScoreableReason)
-TV_WIRE_EXTERN_CODING(PronunciationLabel)
-TV_WIRE_EXTERN_CODING(PhonemeAlignment)
-TV_WIRE_EXTERN_CODING(WordAlignment)
-TV_WIRE_EXTERN_CODING(PhonemeGop)
-TV_WIRE_EXTERN_CODING(WordGop)
-TV_WIRE_EXTERN_CODING(UtteranceGop)
 
 }  // namespace tarvello::engine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "wire/wire_coding.hpp"
+#include "wire/wire_fields.hpp"
 
 namespace tarvello::engine {
 
@@ -65,8 +65,5 @@ struct RecordFields<ModelBundleInfo> {
         field("models", &R::models),
     };
 };
-
-TV_WIRE_EXTERN_CODING(ModelInfo)
-TV_WIRE_EXTERN_CODING(ModelBundleInfo)
 
 }  // namespace tarvello::engine

@@ -1,4 +1,4 @@
-#include "wire/recognition_records.hpp"
+#include "wire/recognition_records_json.hpp"
 
 namespace tarvello::engine {
 

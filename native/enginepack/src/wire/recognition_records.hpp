@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wire/wire_coding.hpp"
+#include "wire/wire_fields.hpp"
 
 namespace tarvello::engine {
 
@@ -98,8 +98,5 @@ struct PhonemeRecognition {
 // The number of words of a transcript: the pieces left after cutting it at every
 // character whose first code point is Unicode White_Space (empty pieces dropped).
 std::int64_t stableWordCount(std::string_view transcript);
-
-TV_WIRE_EXTERN_CODING(TranscriptWord)
-TV_WIRE_EXTERN_CODING(Transcription)
 
 }  // namespace tarvello::engine

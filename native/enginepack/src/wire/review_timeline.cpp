@@ -1,4 +1,4 @@
-#include "wire/review_timeline.hpp"
+#include "wire/review_timeline_json.hpp"
 
 #include <limits>
 

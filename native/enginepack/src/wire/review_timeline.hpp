@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "wire/gop_records.hpp"
-#include "wire/wire_coding.hpp"
+#include "wire/wire_fields.hpp"
 
 namespace tarvello::engine {
 
@@ -107,10 +107,5 @@ struct RecordFields<ReviewTimeline> {
         field("phonemes", &R::phonemes),
     };
 };
-
-TV_WIRE_EXTERN_CODING(ReviewTimelineSource)
-TV_WIRE_EXTERN_CODING(ReviewTimelinePhoneme)
-TV_WIRE_EXTERN_CODING(ReviewTimelineWord)
-TV_WIRE_EXTERN_CODING(ReviewTimeline)
 
 }  // namespace tarvello::engine

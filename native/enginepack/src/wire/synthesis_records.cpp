@@ -1,4 +1,4 @@
-#include "wire/synthesis_records.hpp"
+#include "wire/synthesis_records_json.hpp"
 
 namespace tarvello::engine {
 

@@ -8,7 +8,7 @@
 
 #include "wire/model_bundle.hpp"
 #include "wire/review_timeline.hpp"
-#include "wire/wire_coding.hpp"
+#include "wire/wire_fields.hpp"
 
 namespace tarvello::engine {
 
@@ -155,11 +155,5 @@ struct RecordFields<StretchWavResponse> {
         field("cached", &R::cached),
     };
 };
-
-TV_WIRE_EXTERN_CODING(PronunciationTarget)
-TV_WIRE_EXTERN_CODING(SynthesizeRequest)
-TV_WIRE_EXTERN_CODING(SynthesizeResponse)
-TV_WIRE_EXTERN_CODING(StretchWavRequest)
-TV_WIRE_EXTERN_CODING(StretchWavResponse)
 
 }  // namespace tarvello::engine

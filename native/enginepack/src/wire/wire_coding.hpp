@@ -1,12 +1,6 @@
 #pragma once
-// The coding rules shared by every wire record. A record declares its members
-// once, as a table of (JSON key, member) in declaration order:
-//
-//   template <> struct RecordFields<TranscriptWord> {
-//       static constexpr auto fields = std::tuple{field("word", &TranscriptWord::word), ...};
-//   };
-//
-// and gets from that table: toJson / fromJson<T> and std::hash. Absent optionals
+// The JSON coding shared by every wire record: from the table of (JSON key, member)
+// a record declares in its header (wire/wire_fields.hpp), toJson / fromJson<T>. Absent optionals
 // are left out, null reads as absent, unknown keys are ignored, non-finite
 // numbers refuse to be written, and every failure is a WireCodingError with its path.
 
@@ -28,57 +22,9 @@
 
 #include "foundation/any_codable.hpp"
 #include "wire/wire_coding_error.hpp"
+#include "wire/wire_fields.hpp"
 
 namespace tarvello::engine {
-
-// ---- declarations a record or enumeration provides -------------------------
-
-// Specialised per string enumeration: `static constexpr std::array cases` of
-// {case, raw value} pairs in declaration order.
-template <class E>
-struct StringEnumCases;
-
-// Specialised per record: `static constexpr std::tuple fields` of field(...).
-template <class R>
-struct RecordFields;
-
-template <class R, class M>
-struct Field {
-    std::string_view key;
-    M R::*member;
-};
-
-template <class R, class M>
-constexpr Field<R, M> field(std::string_view key, M R::*member) {
-    return {key, member};
-}
-
-template <class E>
-concept StringEnum = std::is_enum_v<E> && requires {
-    StringEnumCases<E>::cases;
-};
-
-template <class R>
-concept WireRecord = std::is_class_v<R> && requires {
-    RecordFields<R>::fields;
-};
-
-// ---- string enumerations ----------------------------------------------------
-
-template <StringEnum E>
-constexpr std::string_view rawValue(E value) {
-    for (const auto& [entry, raw] : StringEnumCases<E>::cases)
-        if (entry == value) return raw;
-    return {};
-}
-
-// The case whose raw value is exactly `raw` (case-sensitive), or none.
-template <StringEnum E>
-constexpr std::optional<E> fromRawValue(std::string_view raw) {
-    for (const auto& [entry, text] : StringEnumCases<E>::cases)
-        if (text == raw) return entry;
-    return std::nullopt;
-}
 
 // ---- value coding -----------------------------------------------------------
 
@@ -97,10 +43,6 @@ Json writeFloat(float value);
 AnyCodable readAny(const Json& value);
 Json parseText(std::string_view text);
 
-inline std::size_t combine(std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 template <class T>
 struct Codec;
 
@@ -113,42 +55,36 @@ template <>
 struct Codec<std::string> {
     static Json encode(const std::string& v) { return v; }
     static std::string decode(const Json& j) { return readString(j); }
-    static std::size_t hash(const std::string& v) { return std::hash<std::string>{}(v); }
 };
 
 template <>
 struct Codec<bool> {
     static Json encode(bool v) { return v; }
     static bool decode(const Json& j) { return readBool(j); }
-    static std::size_t hash(bool v) { return std::hash<bool>{}(v); }
 };
 
 template <>
 struct Codec<std::int64_t> {
     static Json encode(std::int64_t v) { return v; }
     static std::int64_t decode(const Json& j) { return readInt(j); }
-    static std::size_t hash(std::int64_t v) { return std::hash<std::int64_t>{}(v); }
 };
 
 template <>
 struct Codec<double> {
     static Json encode(double v) { return writeDouble(v); }
     static double decode(const Json& j) { return readDouble(j); }
-    static std::size_t hash(double v) { return std::hash<double>{}(v == 0.0 ? 0.0 : v); }
 };
 
 template <>
 struct Codec<float> {
     static Json encode(float v) { return writeFloat(v); }
     static float decode(const Json& j) { return readFloat(j); }
-    static std::size_t hash(float v) { return std::hash<float>{}(v == 0.0f ? 0.0f : v); }
 };
 
 template <>
 struct Codec<AnyCodable> {
     static Json encode(const AnyCodable& v) { return v.toJson(); }
     static AnyCodable decode(const Json& j) { return readAny(j); }
-    static std::size_t hash(const AnyCodable& v) { return std::hash<AnyCodable>{}(v); }
 };
 
 // Decodes one value where a `T` must stand: JSON null is a nullValue failure,
@@ -187,11 +123,6 @@ struct Codec<std::vector<T>> {
         }
         return out;
     }
-    static std::size_t hash(const std::vector<T>& v) {
-        std::size_t seed = v.size();
-        for (const auto& element : v) seed = combine(seed, Codec<T>::hash(element));
-        return seed;
-    }
 };
 
 template <class T>
@@ -219,12 +150,6 @@ struct Codec<std::map<std::string, T>> {
         }
         return out;
     }
-    static std::size_t hash(const std::map<std::string, T>& v) {
-        std::size_t seed = v.size();
-        for (const auto& [key, element] : v)
-            seed = combine(combine(seed, std::hash<std::string>{}(key)), Codec<T>::hash(element));
-        return seed;
-    }
 };
 
 template <StringEnum E>
@@ -235,7 +160,6 @@ struct Codec<E> {
         if (auto value = fromRawValue<E>(text)) return *value;
         throw WireCodingError(WireCodingError::Kind::badValue, "\"" + text + "\" is not a known value");
     }
-    static std::size_t hash(E v) { return std::hash<std::string_view>{}(rawValue(v)); }
 };
 
 template <WireRecord R>
@@ -250,12 +174,6 @@ struct Codec<R> {
         R record{};
         std::apply([&](const auto&... f) { (decodeMember(j, record, f), ...); }, RecordFields<R>::fields);
         return record;
-    }
-    static std::size_t hash(const R& record) {
-        std::size_t seed = 0;
-        std::apply([&](const auto&... f) { ((seed = combine(seed, hashMember(record.*(f.member)))), ...); },
-                   RecordFields<R>::fields);
-        return seed;
     }
 
   private:
@@ -289,14 +207,6 @@ struct Codec<R> {
         } catch (const WireCodingError& e) {
             throw e.within(std::string(f.key));
         }
-    }
-
-    template <class M>
-    static std::size_t hashMember(const M& value) {
-        if constexpr (isOptional<M>)
-            return value ? combine(1, Codec<typename M::value_type>::hash(*value)) : 0;
-        else
-            return Codec<M>::hash(value);
     }
 };
 
@@ -342,12 +252,3 @@ T fromJsonText(std::string_view text) {
     template T fromJson<T>(const nlohmann::json&);
 
 }  // namespace tarvello::engine
-
-// Records with memberwise equality hash all their members in declaration order.
-template <tarvello::engine::WireRecord R>
-requires std::equality_comparable<R>
-struct std::hash<R> {
-    std::size_t operator()(const R& record) const noexcept {
-        return tarvello::engine::wire_detail::Codec<R>::hash(record);
-    }
-};

@@ -10,6 +10,7 @@
 #include "service/sidecar_service.hpp"
 #include "tests/fake_recognizers.hpp"
 #include "testsupport/test_support.hpp"
+#include "wire/analysis_result_json.hpp"
 
 namespace tarvello::engine {
 namespace {

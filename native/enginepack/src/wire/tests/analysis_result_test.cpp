@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "wire/analysis_result.hpp"
+#include "wire/analysis_result_json.hpp"
 #include "wire_test_support.hpp"
 
 namespace tarvello::engine {

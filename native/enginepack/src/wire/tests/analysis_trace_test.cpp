@@ -1,4 +1,4 @@
-#include "wire/analysis_trace.hpp"
+#include "wire/analysis_trace_json.hpp"
 #include "wire_test_support.hpp"
 
 namespace tarvello::engine {

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <limits>
 
-#include "wire/analysis_result.hpp"
-#include "wire/recognition_records.hpp"
-#include "wire/synthesis_records.hpp"
+#include "wire/analysis_result_json.hpp"
+#include "wire/recognition_records_json.hpp"
+#include "wire/synthesis_records_json.hpp"
 #include "wire_test_support.hpp"
 
 namespace tarvello::engine {

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "wire/gop_records.hpp"
+#include "wire/gop_records_json.hpp"
 #include "wire_test_support.hpp"
 
 namespace tarvello::engine {

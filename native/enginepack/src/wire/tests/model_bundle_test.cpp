@@ -1,4 +1,4 @@
-#include "wire/model_bundle.hpp"
+#include "wire/model_bundle_json.hpp"
 #include "wire_test_support.hpp"
 
 namespace tarvello::engine {

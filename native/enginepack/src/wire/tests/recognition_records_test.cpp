@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "wire/recognition_records.hpp"
+#include "wire/recognition_records_json.hpp"
 #include "wire_test_support.hpp"
 
 namespace tarvello::engine {

@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "wire/review_timeline.hpp"
+#include "wire/review_timeline_json.hpp"
 #include "wire_test_support.hpp"
 
 namespace tarvello::engine {

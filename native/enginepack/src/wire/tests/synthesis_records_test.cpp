@@ -1,6 +1,6 @@
 #include <unordered_set>
 
-#include "wire/synthesis_records.hpp"
+#include "wire/synthesis_records_json.hpp"
 #include "wire_test_support.hpp"
 
 namespace tarvello::engine {
