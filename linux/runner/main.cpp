@@ -1,9 +1,9 @@
 // The host program: the main window, the channels to the App, and the App library.
 #include "channels/local_messenger.hpp"
 #include "channels/plugin_registrar.hpp"
-#include "host/app_library.hpp"
-#include "host/child_process.hpp"
-#include "host/main_window.hpp"
+#include "host/engine/child_process.hpp"
+#include "host/window/app_library.hpp"
+#include "host/window/main_window.hpp"
 
 #include <QApplication>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "host/child_process.hpp"
+#include "host/engine/child_process.hpp"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "host/coaching_runs.hpp"
+#include "host/engine/coaching_runs.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "channel_fixture.hpp"
-#include "host/quindle_engine_plugin.hpp"
+#include "host/engine/quindle_engine_plugin.hpp"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>

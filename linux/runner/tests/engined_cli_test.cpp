@@ -1,5 +1,5 @@
-#include "host/engined_cli.hpp"
-#include "host/engine_environment.hpp"
+#include "host/engine/engined_cli.hpp"
+#include "host/engine/engine_environment.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

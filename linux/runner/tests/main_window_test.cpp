@@ -1,7 +1,7 @@
-#include "host/main_window.hpp"
+#include "host/window/main_window.hpp"
 #include "channels/local_messenger.hpp"
-#include "host/app_library.hpp"
-#include "host/plugin_registrant.hpp"
+#include "host/window/app_library.hpp"
+#include "host/window/plugin_registrant.hpp"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "host/one_shot_runs.hpp"
+#include "host/engine/one_shot_runs.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The built engined behind the engine channel, with scripted asrd/phonemed
 // stand-ins named through the call's environment, as a model pack names them.
 #include "channel_fixture.hpp"
-#include "host/quindle_engine_plugin.hpp"
+#include "host/engine/quindle_engine_plugin.hpp"
 
 #include <gtest/gtest.h>
 #include <QDataStream>

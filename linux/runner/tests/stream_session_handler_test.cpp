@@ -1,4 +1,4 @@
-#include "host/stream_session_handler.hpp"
+#include "host/engine/stream_session_handler.hpp"
 #include "channel_fixture.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Widget and channel tests need an application object and its event loop.
-#include "host/child_process.hpp"
+#include "host/engine/child_process.hpp"
 
 #include <gtest/gtest.h>
 #include <QApplication>

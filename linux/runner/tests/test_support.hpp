@@ -2,7 +2,7 @@
 // Fake engined programs (shell scripts named through QUINDLE_ENGINED) and
 // helpers that drive channels from a test.
 #include "channels/method_codec.hpp"
-#include "host/host_log.hpp"
+#include "host/system/host_log.hpp"
 
 #include <QStringList>
 #include <QTemporaryDir>

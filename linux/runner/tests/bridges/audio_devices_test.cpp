@@ -1,9 +1,9 @@
 #include "../channel_fixture.hpp"
-#include "host/audio_input_devices.hpp"
-#include "host/mono_downmixer.hpp"
-#include "host/native_audio_stream_handler.hpp"
-#include "host/pcm_resampler.hpp"
-#include "host/quindle_engine_plugin.hpp"
+#include "host/audio/audio_input_devices.hpp"
+#include "host/audio/mono_downmixer.hpp"
+#include "host/audio/native_audio_stream_handler.hpp"
+#include "host/audio/pcm_resampler.hpp"
+#include "host/engine/quindle_engine_plugin.hpp"
 #include "private_servers.hpp"
 
 #include <QFile>

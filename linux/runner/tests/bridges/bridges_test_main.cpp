@@ -1,6 +1,6 @@
 // The bridge tests run against private servers started here, before Qt
 // Multimedia or QtDBus connect to anything.
-#include "host/child_process.hpp"
+#include "host/engine/child_process.hpp"
 #include "private_servers.hpp"
 
 #include <gtest/gtest.h>

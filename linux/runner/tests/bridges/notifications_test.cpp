@@ -1,5 +1,5 @@
 #include "../channel_fixture.hpp"
-#include "host/notifications_plugin.hpp"
+#include "host/system/notifications_plugin.hpp"
 #include "private_servers.hpp"
 
 #include <QBuffer>

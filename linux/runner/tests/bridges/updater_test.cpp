@@ -1,5 +1,5 @@
 #include "../channel_fixture.hpp"
-#include "host/updater_plugin.hpp"
+#include "host/system/updater_plugin.hpp"
 
 #include <QTcpServer>
 #include <QTcpSocket>

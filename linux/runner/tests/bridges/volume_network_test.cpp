@@ -1,6 +1,6 @@
 #include "../channel_fixture.hpp"
-#include "host/system_volume_plugin.hpp"
-#include "host/voice_network_plugin.hpp"
+#include "host/audio/system_volume_plugin.hpp"
+#include "host/system/voice_network_plugin.hpp"
 #include "private_servers.hpp"
 
 using namespace tarvello;

@@ -1,0 +1,330 @@
+#include "host/engine/stream_session_handler.hpp"
+
+#include "host/engine/child_process.hpp"
+#include "host/engine/engine_environment.hpp"
+#include "host/engine/engined_cli.hpp"
+#include "host/engine/json_text.hpp"
+#include "host/system/host_log.hpp"
+
+#include <unistd.h>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTimer>
+#include <limits>
+
+namespace tarvello::host {
+
+using channels::ChannelError;
+using channels::EventSink;
+using channels::MethodCall;
+using channels::MethodResult;
+
+namespace {
+
+std::optional<QString> utf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return s;
+}
+
+// Takes every complete non-empty line off the front of the buffer.
+QList<QByteArray> takeLines(QByteArray& buffer) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype nl = buffer.indexOf('\n', start);
+        if (nl < 0) break;
+        if (nl > start) lines.append(buffer.mid(start, nl - start));
+        start = nl + 1;
+    }
+    buffer.remove(0, start);
+    return lines;
+}
+
+// One child with its own line buffers, so a late line of an abandoned child never
+// joins a newer child's output.
+class StreamChild : public QObject {
+  public:
+    QProcess process;
+    QByteArray stdoutBuffer;
+    QByteArray stderrBuffer;
+    bool stdinOpen = true;
+    StreamChild() : process(this) {}
+};
+
+}  // namespace
+
+class StreamSessionHandler::Worker : public QObject {
+  public:
+    explicit Worker(StreamTimings timings) : timings_(timings) {}
+
+    void start(const QVariant& arguments, const MethodResult& result) {
+        if (child_) {
+            result.success();
+            return;
+        }
+        const QString path = EnginedCli::resolve();
+        if (!isExecutableFile(path)) {
+            result.error(QStringLiteral("ENGINE_MISSING"),
+                         QStringLiteral("engined not found at ") + path +
+                             QStringLiteral(". Build it: trunnel -e brevane -taskList BuildEngined."));
+            return;
+        }
+        const Environment overrides = environmentOverrides(arguments);
+        QProcessEnvironment env;
+        const Environment full = engineChildEnvironment(overrides);
+        for (auto it = full.cbegin(); it != full.cend(); ++it) env.insert(it.key(), it.value());
+
+        auto* child = new StreamChild;
+        child->setParent(this);
+        QProcess& p = child->process;
+        p.setProgram(path);
+        p.setArguments({QStringLiteral("--stream")});
+        p.setProcessEnvironment(env);
+        QPointer<StreamChild> weak(child);
+        connect(&p, &QProcess::readyReadStandardOutput, this, [this, weak] {
+            if (weak) consumeStdout(*weak, weak->process.readAllStandardOutput());
+        });
+        connect(&p, &QProcess::readyReadStandardError, this, [this, weak] {
+            if (weak) consumeStderr(*weak, weak->process.readAllStandardError());
+        });
+        connect(&p, &QProcess::finished, this, [this, weak] {
+            if (weak) onProcessExit(weak.data());
+        });
+        p.start();
+        if (!p.waitForStarted(10000)) {
+            const QString error = p.errorString();
+            p.disconnect(this);
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(2000);
+            }
+            delete child;
+            result.error(QStringLiteral("ENGINE_SPAWN_FAILED"),
+                         QStringLiteral("could not start ") + path + QStringLiteral(": ") + error);
+            return;
+        }
+        child_ = child;
+        hostLog(QStringLiteral("stream.start pid=%1 binary=%2 model_pack=%3")
+                    .arg(p.processId())
+                    .arg(path, overrides.value(QStringLiteral("QUINDLE_MODEL_PACK_ID"),
+                                               QStringLiteral("default"))));
+        result.success();
+    }
+
+    void stop(const MethodResult& result) {
+        if (!child_) {
+            result.success();
+            return;
+        }
+        StreamChild* child = child_;
+        if (child->stdinOpen) {
+            child->process.closeWriteChannel();
+            child->stdinOpen = false;
+        }
+        // A stop that replaces a waiting one still answers its caller.
+        if (stopResult_) stopResult_->success();
+        stopResult_ = result;
+        QPointer<StreamChild> weak(child);
+        QTimer::singleShot(timings_.terminateAfter, Qt::PreciseTimer, this, [weak] {
+            if (weak && weak->process.state() != QProcess::NotRunning) weak->process.terminate();
+        });
+        QTimer::singleShot(timings_.abandonAfter, Qt::PreciseTimer, this, [this, weak] {
+            if (!weak || child_ != weak.data() || !stopResult_) return;
+            const MethodResult kept = *stopResult_;
+            stopResult_.reset();
+            child_ = nullptr;
+            kept.success();
+            // The abandoned child is not left running for ever.
+            QTimer::singleShot(timings_.killAbandonedAfter - timings_.abandonAfter, Qt::PreciseTimer, this,
+                               [weak] {
+                                   if (weak && weak->process.state() != QProcess::NotRunning)
+                                       weak->process.kill();
+                               });
+        });
+    }
+
+    void write(const QString& line, const MethodResult& result) {
+        if (!child_ || !child_->stdinOpen) {
+            result.error(QStringLiteral("ENGINE_NOT_STARTED"),
+                         QStringLiteral("stream subprocess is not running"));
+            return;
+        }
+        QString text = line;
+        if (!text.endsWith(QLatin1Char('\n'))) text.append(QLatin1Char('\n'));
+        if (!text.isValidUtf16()) {
+            result.error(QStringLiteral("ENCODING_FAILED"),
+                         QStringLiteral("send payload was not UTF-8 encodable"));
+            return;
+        }
+        const QByteArray bytes = text.toUtf8();
+        QProcess& p = child_->process;
+        const qint64 n = p.state() == QProcess::Running ? p.write(bytes) : -1;
+        if (n != bytes.size()) {
+            result.error(QStringLiteral("WRITE_FAILED"),
+                         QStringLiteral("could not write to stream stdin: ") +
+                             (p.state() == QProcess::Running ? p.errorString()
+                                                             : QStringLiteral("the process has ended")));
+            return;
+        }
+        result.success();
+    }
+
+    void listen(const EventSink& sink) {
+        sink_ = sink;
+        const QStringList pending = std::exchange(pending_, {});
+        for (const QString& line : pending) sink_.success(line);
+    }
+
+    void cancel() { sink_ = EventSink(); }
+
+    void shutdown() {
+        for (StreamChild* child : findChildren<StreamChild*>(Qt::FindDirectChildrenOnly)) {
+            child->process.disconnect(this);
+            if (child->process.state() != QProcess::NotRunning) {
+                child->process.kill();
+                child->process.waitForFinished(2000);
+            }
+        }
+        if (stopResult_) stopResult_->success();
+        stopResult_.reset();
+    }
+
+  private:
+    void consumeStdout(StreamChild& child, const QByteArray& chunk) {
+        if (chunk.isEmpty()) return;
+        child.stdoutBuffer.append(chunk);
+        for (const QByteArray& line : takeLines(child.stdoutBuffer)) {
+            if (auto text = utf8(line)) emitLine(*text);
+        }
+    }
+
+    void consumeStderr(StreamChild& child, const QByteArray& chunk) {
+        if (chunk.isEmpty()) return;
+        child.stderrBuffer.append(chunk);
+        for (const QByteArray& line : takeLines(child.stderrBuffer)) {
+            if (auto text = utf8(line)) hostLog(QStringLiteral("engined ") + *text);
+        }
+    }
+
+    void emitLine(const QString& line) {
+        if (sink_.isActive()) {
+            sink_.success(line);
+            return;
+        }
+        pending_.append(line);
+        while (pending_.size() > kMaxPendingStreamEvents) pending_.removeFirst();
+    }
+
+    void onProcessExit(StreamChild* child) {
+        // Output still in the pipes is read before the exit is handled.
+        consumeStdout(*child, child->process.readAllStandardOutput());
+        consumeStderr(*child, child->process.readAllStandardError());
+        if (!child->stderrBuffer.isEmpty()) {
+            if (auto text = utf8(child->stderrBuffer)) hostLog(QStringLiteral("engined ") + *text);
+            child->stderrBuffer.clear();
+        }
+        hostLog(QStringLiteral("stream.exit"));
+        child->deleteLater();
+        if (child_ != child) return;
+        child_ = nullptr;
+        const std::optional<MethodResult> kept = std::exchange(stopResult_, std::nullopt);
+        if (kept) kept->success();
+        sink_.endOfStream();
+    }
+
+    StreamTimings timings_;
+    StreamChild* child_ = nullptr;
+    EventSink sink_;
+    std::optional<MethodResult> stopResult_;
+    QStringList pending_;
+};
+
+StreamSessionHandler::StreamSessionHandler(StreamTimings timings) : worker_(new Worker(timings)) {
+    ignoreSigpipe();
+    thread_.setObjectName(QStringLiteral("quindle.stream"));
+    worker_->moveToThread(&thread_);
+    thread_.start();
+}
+
+StreamSessionHandler::~StreamSessionHandler() {
+    QMetaObject::invokeMethod(
+        worker_,
+        [w = worker_] {
+            w->shutdown();
+            delete w;
+        },
+        Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait(5000);
+}
+
+void StreamSessionHandler::handle(const MethodCall& call, const MethodResult& result) {
+    Worker* w = worker_;
+    const QString& m = call.method;
+    if (m == QLatin1String("start")) {
+        const QVariant args = call.arguments;
+        QMetaObject::invokeMethod(w, [w, args, result] { w->start(args, result); });
+    } else if (m == QLatin1String("stop")) {
+        QMetaObject::invokeMethod(w, [w, result] { w->stop(result); });
+    } else if (m == QLatin1String("send")) {
+        if (call.arguments.typeId() != QMetaType::QString) {
+            result.error(QStringLiteral("BAD_ARGUMENTS"),
+                         QStringLiteral("send requires a JSON string argument"));
+            return;
+        }
+        const QString line = call.arguments.toString();
+        QMetaObject::invokeMethod(w, [w, line, result] { w->write(line, result); });
+    } else if (m == QLatin1String("ping")) {
+        const QString id = call.arguments.typeId() == QMetaType::QString ? call.arguments.toString()
+                                                                         : QStringLiteral("__ping__");
+        // chunk_id first, then op, as the engine's own lines are written.
+        const QString line =
+            QStringLiteral("{\"chunk_id\":") + jsonStringLiteral(id) + QStringLiteral(",\"op\":\"ping\"}");
+        QMetaObject::invokeMethod(w, [w, line, result] { w->write(line, result); });
+    } else if (m == QLatin1String("deviceInfo")) {
+        result.success(deviceInfo());
+    } else {
+        result.notImplemented();
+    }
+}
+
+std::optional<ChannelError> StreamSessionHandler::onListen(const QVariant&, const EventSink& sink) {
+    Worker* w = worker_;
+    QMetaObject::invokeMethod(w, [w, sink] { w->listen(sink); });
+    return std::nullopt;
+}
+
+std::optional<ChannelError> StreamSessionHandler::onCancel(const QVariant&) {
+    Worker* w = worker_;
+    QMetaObject::invokeMethod(w, [w] { w->cancel(); });
+    return std::nullopt;
+}
+
+QVariantMap StreamSessionHandler::deviceInfo() {
+    QString model;
+    for (const char* path : {"/sys/devices/virtual/dmi/id/product_name", "/proc/device-tree/model"}) {
+        QFile f(QString::fromLatin1(path));
+        if (f.open(QIODevice::ReadOnly)) {
+            model = QString::fromUtf8(f.readAll()).remove(QChar(0)).trimmed();
+            if (!model.isEmpty()) break;
+        }
+    }
+    if (model.isEmpty()) model = QStringLiteral("unknown");
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    qint64 memory = 0;
+    if (pages > 0 && pageSize > 0) {
+        const __int128 bytes = __int128(pages) * pageSize;
+        memory =
+            bytes > std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::max() : qint64(bytes);
+    }
+    return {{QStringLiteral("model"), model},
+            {QStringLiteral("memoryBytes"), qlonglong(memory)},
+            {QStringLiteral("processorCount"), int(::sysconf(_SC_NPROCESSORS_ONLN))}};
+}
+
+}  // namespace tarvello::host
