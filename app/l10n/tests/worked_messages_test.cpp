@@ -37,6 +37,10 @@ const WorkedMessage kWorkedMessages[] = {
      "4 Tage bisher. Ein paar Minuten machen 4 + 1 daraus."},
     {"de", "word in German quotation marks",
      [](const AppLocalizations& l) { return l.repairPanelStopLabel("Haus"); }, "Stopp – „Haus“"},
+    {"de", "a challenge's last day takes the zero form",
+     [](const AppLocalizations& l) { return l.challengeActiveDaysLeft(0); }, "Letzter Tag"},
+    {"de", "German compact counts keep thousands whole",
+     [](const AppLocalizations& l) { return l.challengeStakeCrystals(1500); }, "1500 Kristalle"},
     // French
     {"fr", "step counter", [](const AppLocalizations& l) { return l.curriculumStepOf(2, 7); },
      "Étape 2 sur 7"},
@@ -60,6 +64,11 @@ const WorkedMessage kWorkedMessages[] = {
     {"fr", "word in guillemets with inner spaces",
      [](const AppLocalizations& l) { return l.wordCoachCoachMultiIntro("rue", 2); },
      "« rue » comporte 2 sons à travailler — voici chacun d'eux."},
+    {"fr", "one missed day in the one form",
+     [](const AppLocalizations& l) { return l.rewardsProtectionDays(1); }, "Protégé pour 1 jour manqué"},
+    {"fr", "a goal-reached line with its spaced colon",
+     [](const AppLocalizations& l) { return l.motivationMsgGoalReached(15); },
+     "Objectif du jour atteint\u00a0: 15 min."},
 };
 
 TEST(WorkedMessages, RenderAsTheScreensShowThem) {
