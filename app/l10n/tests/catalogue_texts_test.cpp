@@ -61,6 +61,18 @@ TEST(QuotedTexts, AreInTheCatalogueVerbatim) {
     }
 }
 
+// The base locales are marked complete, so that the generator refuses a missing or
+// untranslated text in them instead of quietly showing English. Add a locale once it is.
+TEST(CompleteLocales, AreMarkedCompleteForTheGenerator) {
+    for (const char* locale : {"de", "fr"}) {
+        SCOPED_TRACE(locale);
+        QString error;
+        const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(written.value("@@complete"), QJsonValue(true));
+    }
+}
+
 int characters(const QString& text) {
     return int(text.toUcs4().size());
 }
