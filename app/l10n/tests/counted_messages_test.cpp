@@ -1,0 +1,182 @@
+// Counted and number-formatted messages of the catalogues with several counted forms (ru,
+// lt) and of those with one (ko, zh) or two (nl, pt, tr): the plural table, the exact zero
+// and one forms, compact counts and the messages other code takes as function values.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "l10n/localization.hpp"
+#include "qt_print.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using l10n::PluralCategory;
+
+std::shared_ptr<const AppLocalizations> catalogue(const char* code) {
+    return lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(code)));
+}
+
+const QString kNbsp = QString(QChar(0x00A0));
+
+// The counts where Russian and Lithuanian part ways: 11 and 25 are ru many but lt other,
+// 5 is ru many but lt few, 21 is one in both.
+TEST(PluralTable, RussianAndLithuanianChooseTheirFormsByCount) {
+    struct Row {
+        qint64 count;
+        PluralCategory ru;
+        const char* ruSounds;
+        const char* ruWords;
+        PluralCategory lt;
+        const char* ltSounds;
+        const char* ltWords;
+    };
+    const Row rows[] = {
+        {1, PluralCategory::One, "1 звук", "1 слово", PluralCategory::One, "1 garsas", "1 žodis"},
+        {2, PluralCategory::Few, "2 звука", "2 слова", PluralCategory::Few, "2 garsai", "2 žodžiai"},
+        {5, PluralCategory::Many, "5 звуков", "5 слов", PluralCategory::Few, "5 garsai", "5 žodžiai"},
+        {11, PluralCategory::Many, "11 звуков", "11 слов", PluralCategory::Other, "11 garsų", "11 žodžių"},
+        {21, PluralCategory::One, "21 звук", "21 слово", PluralCategory::One, "21 garsas", "21 žodis"},
+        {22, PluralCategory::Few, "22 звука", "22 слова", PluralCategory::Few, "22 garsai", "22 žodžiai"},
+        {25, PluralCategory::Many, "25 звуков", "25 слов", PluralCategory::Few, "25 garsai", "25 žodžiai"},
+    };
+    const auto ru = catalogue("ru");
+    const auto lt = catalogue("lt");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.count);
+        EXPECT_EQ(l10n::pluralCategory("ru", r.count), r.ru);
+        EXPECT_EQ(ru->errorsNSounds(r.count), QString::fromUtf8(r.ruSounds));
+        EXPECT_EQ(ru->libraryRecommendedWordCount(r.count), QString::fromUtf8(r.ruWords));
+        EXPECT_EQ(l10n::pluralCategory("lt", r.count), r.lt);
+        EXPECT_EQ(lt->errorsNSounds(r.count), QString::fromUtf8(r.ltSounds));
+        EXPECT_EQ(lt->libraryRecommendedWordCount(r.count), QString::fromUtf8(r.ltWords));
+    }
+}
+
+TEST(PluralTable, WholeNumbersNeverReachRussianOtherOrLithuanianMany) {
+    for (qint64 n = 0; n <= 1200; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NE(l10n::pluralCategory("ru", n), PluralCategory::Other);
+        EXPECT_NE(l10n::pluralCategory("lt", n), PluralCategory::Many);
+    }
+    // So a Lithuanian many form, defined for fractions, is never shown.
+    EXPECT_EQ(catalogue("lt")->wordPracticeUniqueCount(5), "Bus treniruojami 5 unikalūs žodžiai");
+    EXPECT_EQ(catalogue("lt")->wordPracticeUniqueCount(10), "Bus treniruojama 10 unikalių žodžių");
+}
+
+// The worked counted messages of the seven catalogues, each row one rule of the selection.
+TEST(CountedMessages, SevenLocalesRenderTheirWorkedExamples) {
+    using Render = std::function<QString(const AppLocalizations&)>;
+    struct Case {
+        const char* locale;
+        Render render;
+        const char* expected;
+    };
+    const auto sounds = [](qint64 n) -> Render { return [n](const auto& l) { return l.errorsNSounds(n); }; };
+    const auto daysLeft = [](qint64 n) -> Render {
+        return [n](const auto& l) { return l.challengeActiveDaysLeft(n); };
+    };
+    const auto won = [](qint64 n) -> Render { return [n](const auto& l) { return l.challengeWonBody(n); }; };
+    const auto journey = [](qint64 weeks) -> Render {
+        return [weeks](const auto& l) { return l.homeClarityJourney("+5", weeks); };
+    };
+    const auto shields = [](qint64 n) -> Render {
+        return [n](const auto& l) { return l.rewardsBuysShields(n); };
+    };
+    const auto history = [](qint64 n) -> Render {
+        return [n](const auto& l) { return l.trainingHistoryWordCount(n); };
+    };
+    const auto invites = [](qint64 n) -> Render {
+        return [n](const auto& l) { return l.togetherInvitesLeft(n); };
+    };
+    const auto ms = [](qint64 n) -> Render { return [n](const auto& l) { return l.lengthMilliseconds(n); }; };
+    const Case cases[] = {
+        // Without a zero form, 0 takes the category of 0.
+        {"ru", sounds(0), "0 звуков"},
+        {"ru", sounds(3), "3 звука"},
+        {"lt", sounds(0), "0 garsų"},
+        {"lt", sounds(12), "12 garsų"},
+        {"pt", sounds(2), "2 sons"},
+        {"ko", sounds(0), "0 소리"},
+        {"ko", sounds(1), "1 소리"},
+        // A zero form wins over every category.
+        {"ko", daysLeft(0), "마지막 날"},
+        {"lt", daysLeft(0), "Paskutinė diena"},
+        {"nl", daysLeft(0), "Laatste dag"},
+        {"pt", daysLeft(0), "Último dia"},
+        {"ru", daysLeft(0), "Последний день"},
+        {"tr", daysLeft(0), "Son gün"},
+        {"zh", daysLeft(0), "最后一天"},
+        // A category without its own form falls back to the other form.
+        {"ru", daysLeft(5), "Осталось 5 дней"},
+        {"lt", daysLeft(5), "Liko 5 d."},
+        {"ru", daysLeft(3), "Осталось 3 дня"},
+        {"ko", daysLeft(3), "3일 남음"},
+        // The text around the form, the compact count and a one form that only ko lacks.
+        {"nl", won(1), "1 kristal toegevoegd."},
+        {"ko", won(1), "크리스털 1개 추가되었습니다."},
+        {"lt", won(15000), "Pridėta 15\u00A0tūkst. kristalai."},
+        // The count is the second argument; the change is inserted unchanged.
+        {"ko", journey(1), "1주 동안 +5"},
+        {"tr", journey(1), "1 haftada +5"},
+        {"ru", journey(1), "+5 за 1 неделю"},
+        {"lt", journey(3), "+5 per 3 savaites"},
+        {"ru", shields(0), "Пока не хватает на щит"},
+        {"lt", shields(0), "Dar neužtenka skydo"},
+        {"ko", shields(0), "보호막을 사기엔 아직 부족"},
+        {"zh", shields(0), "还不够买护盾"},
+        {"ru", history(2), "2 слова"},
+        {"ru", history(7), "7 слов"},
+        {"lt", history(1), "1 žodis"},
+        {"lt", history(10), "10 žodžių"},
+        // Neither defines a one or a zero form.
+        {"zh", invites(1), "还剩 1 个邀请"},
+        {"ko", invites(1), "초대 1개 남음"},
+        {"lt", invites(0), "Kvietimų neliko"},
+        {"ru", invites(3), "Осталось 3 приглашения"},
+        {"lt", ms(80), "80 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.expected);
+        EXPECT_EQ(c.render(*catalogue(c.locale)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(CompactNumbers, SevenLocalesWriteThousandsAndTenThousandsInTheirShortForm) {
+    struct Case {
+        const char* locale;
+        qint64 count;
+        QString expected;
+    };
+    const QString n = kNbsp;
+    const Case cases[] = {
+        {"ko", 999, "999"},
+        {"ko", 1000, "1천"},
+        {"ko", 123456789, "1.23억"},
+        {"lt", 999, "999"},
+        {"lt", 1200, "1,2" + n + "tūkst."},
+        {"lt", 15000, "15" + n + "tūkst."},
+        {"lt", 2500000, "2,5" + n + "mln."},
+        {"ru", 1000, "1" + n + "тыс."},
+        {"ru", 15000, "15" + n + "тыс."},
+        {"ru", 3000000, "3" + n + "млн"},
+        {"nl", 1000, "1K"},
+        {"nl", 15000, "15K"},
+        {"pt", 1200, "1,2" + n + "mil"},
+        {"ru", 9, "9"},
+        {"zh", 999, "999"},
+        {"tr", 999, "999"},
+        {"tr", 1200, "1,2" + n + "B"},
+        {"zh", 15000, "1.5万"},
+        {"zh", 123456789, "1.23亿"},
+        {"ru", 1999, "2" + n + "тыс."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.count));
+        EXPECT_EQ(l10n::compactNumber(QString::fromLatin1(c.locale), c.count), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app
