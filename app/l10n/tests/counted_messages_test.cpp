@@ -143,6 +143,55 @@ TEST(CountedMessages, SevenLocalesRenderTheirWorkedExamples) {
     }
 }
 
+// Russian and Lithuanian count 21, 31, 101 as one. Their one forms name a single thing with
+// the digit 1; for those counts the digit becomes the count, unless the count is written in
+// compact form or the one form has no digit (then the other form, which shows the count).
+TEST(CountedMessages, OneFormsWithTheDigitOneServeTheirWholeCategory) {
+    using Render = std::function<QString(const AppLocalizations&)>;
+    struct Case {
+        const char* locale;
+        Render render;
+        const char* expected;
+    };
+    const auto daysLeft = [](qint64 n) -> Render {
+        return [n](const auto& l) { return l.challengeActiveDaysLeft(n); };
+    };
+    const auto stake = [](qint64 n) -> Render {
+        return [n](const auto& l) { return l.challengeStakeCrystals(n); };
+    };
+    const auto payout = [](qint64 n) -> Render {
+        return [n](const auto& l) { return l.challengePayoutHint(n); };
+    };
+    const auto pending = [](qint64 n) -> Render {
+        return [n](const auto& l) { return l.togetherPendingChanges(n); };
+    };
+    const auto toFix = [](qint64 n) -> Render {
+        return [n](const auto& l) { return l.correctionRoundIntro(n); };
+    };
+    const Case cases[] = {
+        {"ru", daysLeft(31), "Остался 31 день"},
+        {"ru", stake(21), "21 кристалл"},
+        {"ru", pending(101), "101 изменение ждёт синхронизации"},
+        {"ru", pending(1001), "1001 изменение ждёт синхронизации"},
+        {"lt", payout(31), "Laimėk 31 kristalą."},
+        {"lt", pending(121), "121 pakeitimas laukia sinchronizavimo"},
+        // 11 and 111 are not one.
+        {"ru", daysLeft(11), "Осталось 11 дней"},
+        {"lt", pending(111), "111 pakeitimų laukia sinchronizavimo"},
+        // A compact count takes the other form; a one form in words has no digit to replace.
+        {"ru", stake(1201), "1,2\u00A0тыс. кристаллов"},
+        {"ru", stake(201), "201 кристалл"},
+        {"ru", toFix(21), "Вопросов нужно исправить: 21."},
+        {"lt", toFix(21), "Taisytinų klausimų: 21."},
+        // Portuguese 0 is one too, but its one forms stay for exactly 1.
+        {"pt", stake(0), "0 cristais"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.expected);
+        EXPECT_EQ(c.render(*catalogue(c.locale)), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(CompactNumbers, SevenLocalesWriteThousandsAndTenThousandsInTheirShortForm) {
     struct Case {
         const char* locale;
