@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 
 #include "l10n/localization.hpp"
 #include "qt_print.hpp"
@@ -19,6 +20,26 @@ std::shared_ptr<const AppLocalizations> catalogue(const char* code) {
 }
 
 const QString kNbsp = QString(QChar(0x00A0));
+
+// One row: a message taking a count, the count, and the text the locale gives for it.
+struct CountedCase {
+    const char* locale;
+    std::function<QString(const AppLocalizations&, qint64)> message;
+    qint64 count;
+    const char* expected;
+};
+
+void expectRendered(std::initializer_list<CountedCase> cases) {
+    for (const CountedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.expected);
+        EXPECT_EQ(c.message(*catalogue(c.locale), c.count), QString::fromUtf8(c.expected));
+    }
+}
+
+// The clarity change over a count of weeks, as the home screen passes it.
+QString journeyOfPlus5(const AppLocalizations& l, qint64 weeks) {
+    return l.homeClarityJourney(QStringLiteral("+5"), weeks);
+}
 
 // The counts where Russian and Lithuanian part ways: 11 and 25 are ru many but lt other,
 // 5 is ru many but lt few, 21 is one in both.
@@ -67,129 +88,76 @@ TEST(PluralTable, WholeNumbersNeverReachRussianOtherOrLithuanianMany) {
 
 // The worked counted messages of the seven catalogues, each row one rule of the selection.
 TEST(CountedMessages, SevenLocalesRenderTheirWorkedExamples) {
-    using Render = std::function<QString(const AppLocalizations&)>;
-    struct Case {
-        const char* locale;
-        Render render;
-        const char* expected;
-    };
-    const auto sounds = [](qint64 n) -> Render { return [n](const auto& l) { return l.errorsNSounds(n); }; };
-    const auto daysLeft = [](qint64 n) -> Render {
-        return [n](const auto& l) { return l.challengeActiveDaysLeft(n); };
-    };
-    const auto won = [](qint64 n) -> Render { return [n](const auto& l) { return l.challengeWonBody(n); }; };
-    const auto journey = [](qint64 weeks) -> Render {
-        return [weeks](const auto& l) { return l.homeClarityJourney("+5", weeks); };
-    };
-    const auto shields = [](qint64 n) -> Render {
-        return [n](const auto& l) { return l.rewardsBuysShields(n); };
-    };
-    const auto history = [](qint64 n) -> Render {
-        return [n](const auto& l) { return l.trainingHistoryWordCount(n); };
-    };
-    const auto invites = [](qint64 n) -> Render {
-        return [n](const auto& l) { return l.togetherInvitesLeft(n); };
-    };
-    const auto ms = [](qint64 n) -> Render { return [n](const auto& l) { return l.lengthMilliseconds(n); }; };
-    const Case cases[] = {
+    expectRendered({
         // Without a zero form, 0 takes the category of 0.
-        {"ru", sounds(0), "0 звуков"},
-        {"ru", sounds(3), "3 звука"},
-        {"lt", sounds(0), "0 garsų"},
-        {"lt", sounds(12), "12 garsų"},
-        {"pt", sounds(2), "2 sons"},
-        {"ko", sounds(0), "0 소리"},
-        {"ko", sounds(1), "1 소리"},
+        {"ru", &AppLocalizations::errorsNSounds, 0, "0 звуков"},
+        {"ru", &AppLocalizations::errorsNSounds, 3, "3 звука"},
+        {"lt", &AppLocalizations::errorsNSounds, 0, "0 garsų"},
+        {"lt", &AppLocalizations::errorsNSounds, 12, "12 garsų"},
+        {"pt", &AppLocalizations::errorsNSounds, 2, "2 sons"},
+        {"ko", &AppLocalizations::errorsNSounds, 0, "0 소리"},
+        {"ko", &AppLocalizations::errorsNSounds, 1, "1 소리"},
         // A zero form wins over every category.
-        {"ko", daysLeft(0), "마지막 날"},
-        {"lt", daysLeft(0), "Paskutinė diena"},
-        {"nl", daysLeft(0), "Laatste dag"},
-        {"pt", daysLeft(0), "Último dia"},
-        {"ru", daysLeft(0), "Последний день"},
-        {"tr", daysLeft(0), "Son gün"},
-        {"zh", daysLeft(0), "最后一天"},
+        {"ko", &AppLocalizations::challengeActiveDaysLeft, 0, "마지막 날"},
+        {"lt", &AppLocalizations::challengeActiveDaysLeft, 0, "Paskutinė diena"},
+        {"nl", &AppLocalizations::challengeActiveDaysLeft, 0, "Laatste dag"},
+        {"pt", &AppLocalizations::challengeActiveDaysLeft, 0, "Último dia"},
+        {"ru", &AppLocalizations::challengeActiveDaysLeft, 0, "Последний день"},
+        {"tr", &AppLocalizations::challengeActiveDaysLeft, 0, "Son gün"},
+        {"zh", &AppLocalizations::challengeActiveDaysLeft, 0, "最后一天"},
         // A category without its own form falls back to the other form.
-        {"ru", daysLeft(5), "Осталось 5 дней"},
-        {"lt", daysLeft(5), "Liko 5 d."},
-        {"ru", daysLeft(3), "Осталось 3 дня"},
-        {"ko", daysLeft(3), "3일 남음"},
+        {"ru", &AppLocalizations::challengeActiveDaysLeft, 5, "Осталось 5 дней"},
+        {"lt", &AppLocalizations::challengeActiveDaysLeft, 5, "Liko 5 d."},
+        {"ru", &AppLocalizations::challengeActiveDaysLeft, 3, "Осталось 3 дня"},
+        {"ko", &AppLocalizations::challengeActiveDaysLeft, 3, "3일 남음"},
         // The text around the form, the compact count and a one form that only ko lacks.
-        {"nl", won(1), "1 kristal toegevoegd."},
-        {"ko", won(1), "크리스털 1개 추가되었습니다."},
-        {"lt", won(15000), "Pridėta 15\u00A0tūkst. kristalai."},
+        {"nl", &AppLocalizations::challengeWonBody, 1, "1 kristal toegevoegd."},
+        {"ko", &AppLocalizations::challengeWonBody, 1, "크리스털 1개 추가되었습니다."},
+        {"lt", &AppLocalizations::challengeWonBody, 15000, "Pridėta 15\u00A0tūkst. kristalai."},
         // The count is the second argument; the change is inserted unchanged.
-        {"ko", journey(1), "1주 동안 +5"},
-        {"tr", journey(1), "1 haftada +5"},
-        {"ru", journey(1), "+5 за 1 неделю"},
-        {"lt", journey(3), "+5 per 3 savaites"},
-        {"ru", shields(0), "Пока не хватает на щит"},
-        {"lt", shields(0), "Dar neužtenka skydo"},
-        {"ko", shields(0), "보호막을 사기엔 아직 부족"},
-        {"zh", shields(0), "还不够买护盾"},
-        {"ru", history(2), "2 слова"},
-        {"ru", history(7), "7 слов"},
-        {"lt", history(1), "1 žodis"},
-        {"lt", history(10), "10 žodžių"},
+        {"ko", journeyOfPlus5, 1, "1주 동안 +5"},
+        {"tr", journeyOfPlus5, 1, "1 haftada +5"},
+        {"ru", journeyOfPlus5, 1, "+5 за 1 неделю"},
+        {"lt", journeyOfPlus5, 3, "+5 per 3 savaites"},
+        {"ru", &AppLocalizations::rewardsBuysShields, 0, "Пока не хватает на щит"},
+        {"lt", &AppLocalizations::rewardsBuysShields, 0, "Dar neužtenka skydo"},
+        {"ko", &AppLocalizations::rewardsBuysShields, 0, "보호막을 사기엔 아직 부족"},
+        {"zh", &AppLocalizations::rewardsBuysShields, 0, "还不够买护盾"},
+        {"ru", &AppLocalizations::trainingHistoryWordCount, 2, "2 слова"},
+        {"ru", &AppLocalizations::trainingHistoryWordCount, 7, "7 слов"},
+        {"lt", &AppLocalizations::trainingHistoryWordCount, 1, "1 žodis"},
+        {"lt", &AppLocalizations::trainingHistoryWordCount, 10, "10 žodžių"},
         // Neither defines a one or a zero form.
-        {"zh", invites(1), "还剩 1 个邀请"},
-        {"ko", invites(1), "초대 1개 남음"},
-        {"lt", invites(0), "Kvietimų neliko"},
-        {"ru", invites(3), "Осталось 3 приглашения"},
-        {"lt", ms(80), "80 ms"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.locale) + ": " + c.expected);
-        EXPECT_EQ(c.render(*catalogue(c.locale)), QString::fromUtf8(c.expected));
-    }
+        {"zh", &AppLocalizations::togetherInvitesLeft, 1, "还剩 1 个邀请"},
+        {"ko", &AppLocalizations::togetherInvitesLeft, 1, "초대 1개 남음"},
+        {"lt", &AppLocalizations::togetherInvitesLeft, 0, "Kvietimų neliko"},
+        {"ru", &AppLocalizations::togetherInvitesLeft, 3, "Осталось 3 приглашения"},
+        {"lt", &AppLocalizations::lengthMilliseconds, 80, "80 ms"},
+    });
 }
 
 // Russian and Lithuanian count 21, 31, 101 as one. Their one forms name a single thing with
 // the digit 1; for those counts the digit becomes the count, unless the count is written in
 // compact form or the one form has no digit (then the other form, which shows the count).
 TEST(CountedMessages, OneFormsWithTheDigitOneServeTheirWholeCategory) {
-    using Render = std::function<QString(const AppLocalizations&)>;
-    struct Case {
-        const char* locale;
-        Render render;
-        const char* expected;
-    };
-    const auto daysLeft = [](qint64 n) -> Render {
-        return [n](const auto& l) { return l.challengeActiveDaysLeft(n); };
-    };
-    const auto stake = [](qint64 n) -> Render {
-        return [n](const auto& l) { return l.challengeStakeCrystals(n); };
-    };
-    const auto payout = [](qint64 n) -> Render {
-        return [n](const auto& l) { return l.challengePayoutHint(n); };
-    };
-    const auto pending = [](qint64 n) -> Render {
-        return [n](const auto& l) { return l.togetherPendingChanges(n); };
-    };
-    const auto toFix = [](qint64 n) -> Render {
-        return [n](const auto& l) { return l.correctionRoundIntro(n); };
-    };
-    const Case cases[] = {
-        {"ru", daysLeft(31), "Остался 31 день"},
-        {"ru", stake(21), "21 кристалл"},
-        {"ru", pending(101), "101 изменение ждёт синхронизации"},
-        {"ru", pending(1001), "1001 изменение ждёт синхронизации"},
-        {"lt", payout(31), "Laimėk 31 kristalą."},
-        {"lt", pending(121), "121 pakeitimas laukia sinchronizavimo"},
+    expectRendered({
+        {"ru", &AppLocalizations::challengeActiveDaysLeft, 31, "Остался 31 день"},
+        {"ru", &AppLocalizations::challengeStakeCrystals, 21, "21 кристалл"},
+        {"ru", &AppLocalizations::togetherPendingChanges, 101, "101 изменение ждёт синхронизации"},
+        {"ru", &AppLocalizations::togetherPendingChanges, 1001, "1001 изменение ждёт синхронизации"},
+        {"lt", &AppLocalizations::challengePayoutHint, 31, "Laimėk 31 kristalą."},
+        {"lt", &AppLocalizations::togetherPendingChanges, 121, "121 pakeitimas laukia sinchronizavimo"},
         // 11 and 111 are not one.
-        {"ru", daysLeft(11), "Осталось 11 дней"},
-        {"lt", pending(111), "111 pakeitimų laukia sinchronizavimo"},
+        {"ru", &AppLocalizations::challengeActiveDaysLeft, 11, "Осталось 11 дней"},
+        {"lt", &AppLocalizations::togetherPendingChanges, 111, "111 pakeitimų laukia sinchronizavimo"},
         // A compact count takes the other form; a one form in words has no digit to replace.
-        {"ru", stake(1201), "1,2\u00A0тыс. кристаллов"},
-        {"ru", stake(201), "201 кристалл"},
-        {"ru", toFix(21), "Вопросов нужно исправить: 21."},
-        {"lt", toFix(21), "Taisytinų klausimų: 21."},
+        {"ru", &AppLocalizations::challengeStakeCrystals, 1201, "1,2\u00A0тыс. кристаллов"},
+        {"ru", &AppLocalizations::challengeStakeCrystals, 201, "201 кристалл"},
+        {"ru", &AppLocalizations::correctionRoundIntro, 21, "Вопросов нужно исправить: 21."},
+        {"lt", &AppLocalizations::correctionRoundIntro, 21, "Taisytinų klausimų: 21."},
         // Portuguese 0 is one too, but its one forms stay for exactly 1.
-        {"pt", stake(0), "0 cristais"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.locale) + ": " + c.expected);
-        EXPECT_EQ(c.render(*catalogue(c.locale)), QString::fromUtf8(c.expected));
-    }
+        {"pt", &AppLocalizations::challengeStakeCrystals, 0, "0 cristais"},
+    });
 }
 
 TEST(CompactNumbers, SevenLocalesWriteThousandsAndTenThousandsInTheirShortForm) {
