@@ -54,24 +54,57 @@ QString fromIcu(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-bool holdsArgument(const char* form, int argIndex) {
+bool holdsArgument(const char* form, int argIndex, char slot) {
     for (const char* p = form; *p; ++p) {
-        if ((*p == kArgSlot || *p == kCompactSlot) && p[1] == char('0' + argIndex)) return true;
+        if (*p == slot && p[1] == char('0' + argIndex)) return true;
     }
     return false;
 }
 
+bool holdsArgument(const char* form, int argIndex) {
+    return holdsArgument(form, argIndex, kArgSlot) || holdsArgument(form, argIndex, kCompactSlot);
+}
+
+// The offset of the one digit "1" standing alone in a literal form ("Остался 1 день"), or -1
+// where there is none, more than one, or the form inserts an argument.
+int loneDigitOne(const char* form) {
+    int found = -1;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const char* p = form; *p; ++p) {
+        if (*p == kArgSlot || *p == kCompactSlot || *p == kFormSlot) return -1;
+        if (*p != '1' || (p > form && isDigit(p[-1])) || isDigit(p[1])) continue;
+        if (found >= 0) return -1;
+        found = static_cast<int>(p - form);
+    }
+    return found;
+}
+
+struct ChosenForm {
+    const char* form = nullptr;
+    int digitAt = -1;  // where the count replaces the digit "1" of a literal one form, or -1
+};
+
 // A counted message's form: exact 0 and 1 first, then the locale's category. A form that
 // does not show the count (its text names the one number it is for, "1 crystal") stands
-// only for that exact count; other counts of its category take the other form.
-const char* chooseForm(const MessageData& data, const QString& localeName, qint64 count, int argIndex) {
+// only for that exact count; other counts of its category take the other form. Russian and
+// Lithuanian also count 21, 31, 101, ... as one: a one form that writes the digit 1 serves
+// them with the count in its place ("Остался 21 день"), unless the message writes the count
+// in compact form and the count needs it ("1,2 тыс." is followed by the other form).
+ChosenForm chooseForm(const MessageData& data, const QString& localeName, qint64 count, int argIndex) {
     const auto form = [&](PluralCategory c) { return data.forms[static_cast<int>(c)]; };
-    if (count == 0 && form(PluralCategory::Zero)) return form(PluralCategory::Zero);
-    if (count == 1 && form(PluralCategory::One)) return form(PluralCategory::One);
+    if (count == 0 && form(PluralCategory::Zero)) return {form(PluralCategory::Zero)};
+    if (count == 1 && form(PluralCategory::One)) return {form(PluralCategory::One)};
     const PluralCategory category = pluralCategory(localeName, count);
     const char* chosen = form(category);
-    if (chosen && category != PluralCategory::Other && !holdsArgument(chosen, argIndex)) chosen = nullptr;
-    return chosen ? chosen : form(PluralCategory::Other);
+    const char* other = form(PluralCategory::Other);
+    if (chosen && category != PluralCategory::Other && !holdsArgument(chosen, argIndex)) {
+        const int digitAt = category == PluralCategory::One && count % 10 == 1 ? loneDigitOne(chosen) : -1;
+        const bool compact = other && holdsArgument(other, argIndex, kCompactSlot) &&
+                             compactNumber(localeName, count) != QString::number(count);
+        if (digitAt >= 0 && !compact) return {chosen, digitAt};
+        chosen = nullptr;
+    }
+    return {chosen ? chosen : other};
 }
 
 void render(QString& out, const char* tmpl, const QString& localeName, std::initializer_list<MessageArg> args,
@@ -136,8 +169,15 @@ QString CatalogueBase::message_(int index, std::initializer_list<MessageArg> arg
         return out;
     }
     const qint64 count = (arguments.begin() + shape.pluralArg)->number;
+    const ChosenForm chosen = chooseForm(data, localeName_, count, shape.pluralArg);
     QString form;
-    render(form, chooseForm(data, localeName_, count, shape.pluralArg), localeName_, arguments, nullptr);
+    if (chosen.digitAt >= 0) {
+        // The form is literal text, so its bytes before the digit are whole characters.
+        form = QString::fromUtf8(chosen.form, chosen.digitAt) + QString::number(count) +
+               QString::fromUtf8(chosen.form + chosen.digitAt + 1);
+    } else {
+        render(form, chosen.form, localeName_, arguments, nullptr);
+    }
     if (!data.text) return form;
     render(out, data.text, localeName_, arguments, &form);
     return out;

@@ -29,6 +29,13 @@ void BM_CountedCompact(benchmark::State& state) {
 }
 BENCHMARK(BM_CountedCompact);
 
+// 21 is one in Russian: the one form with the count written in place of its digit.
+void BM_CountedOneCategory(benchmark::State& state) {
+    const auto l = ru();
+    for (auto _ : state) benchmark::DoNotOptimize(l->challengeActiveDaysLeft(21));
+}
+BENCHMARK(BM_CountedOneCategory);
+
 void BM_Lookup(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(lookupAppLocalizations(AppLocale::fromTag(u"pt_BR")));
 }

@@ -70,7 +70,12 @@ class GeneratorTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.cat.out, "l10n", "catalogue_data.cpp")),
                          "a refused catalogue writes no output")
 
+    def leave_untranslated(self, locale, key, complete=False):
+        self.cat.edit(locale, "@@complete", f'"@@complete": {"true" if complete else "false"}')
+        self.cat.edit(locale, key, f'"{key}": null')
+
     def test_the_real_catalogue_compiles_and_reports_untranslated_keys(self):
+        self.leave_untranslated("ru", "navHome")
         result = self.cat.run()
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("catalogue ru:", result.stdout)
@@ -78,6 +83,13 @@ class GeneratorTest(unittest.TestCase):
         with open(os.path.join(self.cat.out, "l10n", "untranslated.txt"), encoding="utf-8") as f:
             report = f.read()
         self.assertRegex(report, r"(?m)^ru: \d+ of \d+ keys untranslated \(English used\): .*\bnavHome\b")
+        # The untranslated text is the English one in the compiled data.
+        with open(os.path.join(self.cat.out, "l10n", "catalogue_data.cpp"), encoding="utf-8") as f:
+            data = f.read()
+        with open(os.path.join(self.cat.src, "en.json"), encoding="utf-8") as f:
+            english = json.load(f)["navHome"]
+        ru = data[data.index("kTexts_ru[]") : data.index("kMessages_ru[]")]
+        self.assertIn('"' + english + '"', ru)
 
     def test_unchanged_catalogue_rewrites_nothing(self):
         self.assertEqual(self.cat.run().returncode, 0)
@@ -123,14 +135,11 @@ class GeneratorTest(unittest.TestCase):
                 self.expect_failure(*fragments)
 
     def test_a_complete_locale_may_not_leave_a_text_untranslated(self):
-        path = os.path.join(self.cat.src, "ru.json")
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text.replace('"@@complete": false', '"@@complete": true', 1))
+        self.leave_untranslated("ru", "navHome", complete=True)
         self.expect_failure("ru.json", "marked complete")
 
     def test_strict_run_fails_on_any_untranslated_text(self):
+        self.leave_untranslated("ko", "navHome")
         self.expect_failure("has no", extra=["--strict"])
 
     def test_a_missing_locale_file_fails(self):

@@ -46,6 +46,40 @@ TEST(CatalogueLookup, GivesTheConcreteCatalogueOfEachSupportedLanguageAndANewOne
     }
 }
 
+template <typename T>
+bool isA(const AppLocalizations* catalogue) {
+    return dynamic_cast<const T*>(catalogue) != nullptr;
+}
+
+// Each of the thirteen codes, bare and with a region, gives its own catalogue class named
+// by the bare code; a wrong class in the lookup would show another language's texts.
+TEST(CatalogueLookup, EachOfTheThirteenCodesGivesItsOwnClassWithTheCanonicalName) {
+    struct Case {
+        const char* code;
+        const char* withRegion;
+        bool (*isItsClass)(const AppLocalizations*);
+    };
+    const Case cases[] = {
+        {"de", "de_CH", &isA<AppLocalizationsDe>},      {"en", "en_GB", &isA<AppLocalizationsEn>},
+        {"es", "es_MX", &isA<AppLocalizationsEs>},      {"fr", "fr_BE", &isA<AppLocalizationsFr>},
+        {"it", "it_CH", &isA<AppLocalizationsIt>},      {"ja", "ja_JP", &isA<AppLocalizationsJa>},
+        {"ko", "ko_KR", &isA<AppLocalizationsKo>},      {"lt", "lt_LT", &isA<AppLocalizationsLt>},
+        {"nl", "nl_BE", &isA<AppLocalizationsNl>},      {"pt", "pt_PT", &isA<AppLocalizationsPt>},
+        {"ru", "ru_UA", &isA<AppLocalizationsRu>},      {"tr", "tr_CY", &isA<AppLocalizationsTr>},
+        {"zh", "zh_Hans_CN", &isA<AppLocalizationsZh>},
+    };
+    ASSERT_EQ(std::size(cases), static_cast<size_t>(supportedLocaleCodes().size()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        for (const char* tag : {c.code, c.withRegion}) {
+            const auto catalogue = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(tag)));
+            EXPECT_EQ(catalogue->localeName(), QString::fromLatin1(c.code)) << tag;
+            EXPECT_TRUE(c.isItsClass(catalogue.get())) << tag;
+            EXPECT_EQ(catalogue->interfaceTexts().localeName, QString::fromLatin1(c.code)) << tag;
+        }
+    }
+}
+
 TEST(CatalogueLookup, FailsForAnUnsupportedLocaleNamingItAfterTheDeprecatedCodeTable) {
     struct Case {
         const char* tag;
