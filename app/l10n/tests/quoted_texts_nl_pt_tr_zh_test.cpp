@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 #include <optional>
 
@@ -11,9 +12,10 @@
 #include "qt_print.hpp"
 
 // The quoted texts of the Dutch, Portuguese, Turkish and Chinese catalogues, as the fixture
-// files list them: key → text, a message written with {1}…{4} where its arguments go.
-// Each is read back through the catalogue the way a screen reads it, so a slip in the
-// catalogue file, a renamed placeholder or an argument put in the wrong place all show.
+// files list them: key → text, written as the catalogue files write them ("{name}" where an
+// argument goes, "{@supportEmail}" for the build setting). Each is read back through the
+// compiled catalogue the way a screen reads it, so a slip in the catalogue file, a renamed
+// placeholder or an argument put in the wrong place all show.
 
 namespace tarvello::app {
 namespace {
@@ -38,26 +40,48 @@ const l10n::KeyName* keyNamed(const QString& key) {
     return nullptr;
 }
 
-// Renders `key` with markers in place of its arguments: a text argument is passed as "{n}"
-// itself, a number as a sentinel that no text holds, put back as "{n}" afterwards.
-std::optional<QString> renderWithMarkers(const AppLocalizations& catalogue, const QString& key) {
+// Renders `key` with each argument shown as "{name}", the base's parameter name: a text
+// argument is passed as that marker itself, a number as a sentinel that no text holds, put
+// back as the marker afterwards. A template that swaps two arguments so renders them in the
+// wrong places.
+std::optional<QString> renderWithNames(const AppLocalizations& catalogue, const QString& key,
+                                       const QStringList& parameterNames) {
     const l10n::KeyName* name = keyNamed(key);
     if (!name) return std::nullopt;
     if (name->kind == l10n::KeyKind::Text) return catalogue.textByName(key);
     const char* types = l10n::kMessageShapes[name->index].types;
     QStringList arguments;
-    for (int i = 0; types[i]; ++i)
-        arguments << (types[i] == 'i' ? QString::number(987654320 + i + 1)
-                                      : QStringLiteral("{%1}").arg(i + 1));
+    for (int i = 0; types[i]; ++i) {
+        const QString shown = QStringLiteral("{%1}").arg(parameterNames.value(i, QString::number(i)));
+        arguments << (types[i] == 'i' ? QString::number(987654320 + i) : shown);
+    }
     std::optional<QString> text = catalogue.textByName(key, arguments);
     if (text)
         for (int i = 0; types[i]; ++i)
             if (types[i] == 'i')
-                text->replace(QString::number(987654320 + i + 1), QStringLiteral("{%1}").arg(i + 1));
+                text->replace(QString::number(987654320 + i),
+                              QStringLiteral("{%1}").arg(parameterNames.value(i, QString::number(i))));
     return text;
 }
 
+// The base's parameter names of a message, in order ("count:int,name:text" → count, name).
+QStringList parameterNames(const QJsonObject& english, const QString& key) {
+    QStringList names;
+    const QString params = english.value(key).toObject().value("params").toString();
+    for (const QString& part : params.split(u',', Qt::SkipEmptyParts))
+        names << part.section(u':', 0, 0).trimmed();
+    return names;
+}
+
+QJsonObject englishCatalogue() {
+    QFile file(qEnvironmentVariable("TV_L10N_SOURCE_DIR") + "/catalogue/en.json");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 TEST(QuotedTexts, EveryQuotedTextComesBackVerbatimInItsLocale) {
+    const QJsonObject english = englishCatalogue();
+    ASSERT_FALSE(english.isEmpty());
     for (const char* locale : {"nl", "pt", "tr", "zh"}) {
         SCOPED_TRACE(locale);
         const QJsonObject fixture = readFixture(QString::fromLatin1(locale));
@@ -66,10 +90,37 @@ TEST(QuotedTexts, EveryQuotedTextComesBackVerbatimInItsLocale) {
         ASSERT_EQ(catalogue->localeName(), QString::fromLatin1(locale));
         for (auto it = fixture.begin(); it != fixture.end(); ++it) {
             SCOPED_TRACE(it.key().toStdString());
-            const std::optional<QString> text = renderWithMarkers(*catalogue, it.key());
+            const QString expected = it.value().toString();
+            if (expected.contains(u"{@")) continue;  // holds a build setting, not a fixed text
+            const std::optional<QString> text =
+                renderWithNames(*catalogue, it.key(), parameterNames(english, it.key()));
             ASSERT_TRUE(text.has_value()) << "no such key";
-            EXPECT_EQ(*text, it.value().toString());
+            EXPECT_EQ(*text, expected);
         }
+    }
+}
+
+// The support address stands where the text names it, in each locale's own sentence.
+TEST(QuotedTexts, TheSupportAddressIsInsertedIntoTheLocaleSentence) {
+    struct Case {
+        const char* locale;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"nl", "contact op met ", "."},
+        {"pt", "contacta ", "."},
+        {"tr", "Sorun devam ederse ", " ile iletişime geçin."},
+        {"zh", "请联系", "。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const auto catalogue = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(c.locale)));
+        const QString text = catalogue->accountDeleteFailed();
+        const QRegularExpression shape(QRegularExpression::escape(QString::fromUtf8(c.before)) +
+                                       QStringLiteral("[^\\s@]+@[^\\s@]+\\.[a-z]+") +
+                                       QRegularExpression::escape(QString::fromUtf8(c.after)) + u'$');
+        EXPECT_TRUE(shape.match(text).hasMatch()) << text.toStdString();
     }
 }
 
