@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
 #include <optional>
@@ -12,8 +13,8 @@
 #include "qt_print.hpp"
 
 // The quoted texts of the Dutch, Portuguese, Turkish and Chinese catalogues, as the fixture
-// files list them: key → text, written as the catalogue files write them ("{name}" where an
-// argument goes, "{@supportEmail}" for the build setting). Each is read back through the
+// files list them: key → text, or the forms of a counted message, written as the catalogue files write them
+// ("{name}" where an argument goes, "{@supportEmail}" for the build setting). Each is read back through the
 // compiled catalogue the way a screen reads it, so a slip in the catalogue file, a renamed
 // placeholder or an argument put in the wrong place all show.
 
@@ -73,6 +74,25 @@ QStringList parameterNames(const QJsonObject& english, const QString& key) {
     return names;
 }
 
+// A counted message, form by form: each form the fixture gives is rendered with a count that
+// selects it in these locales (0 the zero form, 1 the one form, 7 the other form), inside the
+// text around the forms where there is one; the other arguments show as "{name}".
+void expectCountedForms(const AppLocalizations& catalogue, const QString& key, const QStringList& names,
+                        const QString& countName, const QJsonObject& forms) {
+    const QMap<QString, qint64> countFor = {{"zero", 0}, {"one", 1}, {"other", 7}};
+    for (auto form = forms.begin(); form != forms.end(); ++form) {
+        if (form.key() == u"text") continue;
+        SCOPED_TRACE(form.key().toStdString());
+        ASSERT_TRUE(countFor.contains(form.key())) << "no count selects this form here";
+        const QString count = QString::number(countFor.value(form.key()));
+        QStringList arguments;
+        for (const QString& name : names) arguments << (name == countName ? count : "{" + name + "}");
+        QString expected = form->toString().replace("{" + countName + "}", count);
+        if (forms.contains("text")) expected = forms.value("text").toString().replace("{form}", expected);
+        EXPECT_EQ(catalogue.textByName(key, arguments).value_or("<none>"), expected);
+    }
+}
+
 QJsonObject englishCatalogue() {
     QFile file(qEnvironmentVariable("TV_L10N_SOURCE_DIR") + "/catalogue/en.json");
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -90,6 +110,12 @@ TEST(QuotedTexts, EveryQuotedTextComesBackVerbatimInItsLocale) {
         ASSERT_EQ(catalogue->localeName(), QString::fromLatin1(locale));
         for (auto it = fixture.begin(); it != fixture.end(); ++it) {
             SCOPED_TRACE(it.key().toStdString());
+            if (it.value().isObject()) {
+                expectCountedForms(*catalogue, it.key(), parameterNames(english, it.key()),
+                                   english.value(it.key()).toObject().value("plural").toString(),
+                                   it.value().toObject());
+                continue;
+            }
             const QString expected = it.value().toString();
             if (expected.contains(u"{@")) continue;  // holds a build setting, not a fixed text
             const std::optional<QString> text =
