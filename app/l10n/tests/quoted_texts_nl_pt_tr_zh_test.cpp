@@ -13,10 +13,10 @@
 #include "qt_print.hpp"
 
 // The quoted texts of the Dutch, Portuguese, Turkish and Chinese catalogues, as the fixture
-// files list them: key → text, or the forms of a counted message, written as the catalogue files write them
-// ("{name}" where an argument goes, "{@supportEmail}" for the build setting). Each is read back through the
-// compiled catalogue the way a screen reads it, so a slip in the catalogue file, a renamed
-// placeholder or an argument put in the wrong place all show.
+// files list them: key → text, or the forms of a counted message, written as the catalogue
+// files write them ("{name}" where an argument goes, "{@supportEmail}" for the build setting).
+// Each is read back through the compiled catalogue the way a screen reads it, so a slip in the
+// catalogue file, a renamed placeholder or an argument put in the wrong place all show.
 
 namespace tarvello::app {
 namespace {
