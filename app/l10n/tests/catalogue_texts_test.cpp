@@ -61,10 +61,10 @@ TEST(QuotedTexts, AreInTheCatalogueVerbatim) {
     }
 }
 
-// The base locales are marked complete, so that the generator refuses a missing or
-// untranslated text in them instead of quietly showing English. Add a locale once it is.
+// Every locale is marked complete, so that the generator refuses a missing or untranslated
+// text in any of them instead of quietly showing English.
 TEST(CompleteLocales, AreMarkedCompleteForTheGenerator) {
-    for (const char* locale : {"de", "fr"}) {
+    for (const char* locale : {"de", "es", "fr", "it", "ja", "ko", "lt", "nl", "pt", "ru", "tr", "zh"}) {
         SCOPED_TRACE(locale);
         QString error;
         const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
