@@ -1,0 +1,65 @@
+#include <benchmark/benchmark.h>
+
+#include <QList>
+
+#include <string>
+#include <vector>
+
+#include "engine/scoring/feedback_profile.hpp"
+#include "engine/scoring/word_pronunciation_score.hpp"
+
+namespace tarvello::app {
+namespace {
+
+// A 5-minute take of about 600 words: rotating common English words, one wrong sound in every
+// third word and one dropped sound in every seventh.
+struct Take {
+    std::vector<std::string> heard;
+    std::vector<std::string> expected;
+    QList<PhonemeAlignment> alignments;
+};
+
+Take fiveMinuteTake() {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> words{
+        {"ðə", {"ð", "ə"}},
+        {"kwɪk", {"k", "w", "ɪ", "k"}},
+        {"bɹaʊn", {"b", "ɹ", "aʊ", "n"}},
+        {"fɑks", {"f", "ɑ", "k", "s"}},
+        {"dʒʌmpt", {"dʒ", "ʌ", "m", "p", "t"}},
+        {"oʊvɚ", {"oʊ", "v", "ɚ"}},
+        {"leɪzi", {"l", "eɪ", "z", "i"}},
+        {"θɪŋkɪŋ", {"θ", "ɪ", "ŋ", "k", "ɪ", "ŋ"}}};
+    Take t;
+    int ms = 0;
+    for (int i = 0; i < 600; ++i) {
+        const auto& [ipa, phones] = words[static_cast<std::size_t>(i) % words.size()];
+        std::string heard = ipa;
+        if (i % 3 == 0) heard = "s" + heard.substr(heard.find_first_of("aeiouəɪʌɑɚ") == 0 ? 0 : 1);
+        if (i % 7 == 0 && phones.size() > 2) heard = heard.substr(0, heard.size() - phones.back().size());
+        t.heard.push_back(heard);
+        t.expected.push_back(ipa);
+        for (const std::string& p : phones) {
+            t.alignments.append(
+                {i, QString::fromStdString(p), ms, ms + 80, 60 + (ms / 80) % 40, true, {}, {}});
+            ms += 80;
+        }
+    }
+    return t;
+}
+
+void BM_ScoreEveryWordOfAFiveMinuteTake(benchmark::State& state) {
+    const Take take = fiveMinuteTake();
+    const FeedbackDisplayProfile profile =
+        FeedbackDisplayProfile::forLanguage("en-US", FeedbackTolerance::balanced);
+    for (auto _ : state) {
+        auto scores = deriveWordPronunciationBreakdownsByWordIndex(
+            take.heard, take.alignments, take.expected, profile.scoringNearEquivalence(),
+            profile.contrastsLength, "en-US", profile.thresholds, static_cast<int>(take.expected.size()));
+        benchmark::DoNotOptimize(scores);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(take.expected.size()));
+}
+BENCHMARK(BM_ScoreEveryWordOfAFiveMinuteTake)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarvello::app
