@@ -33,9 +33,15 @@ Take fiveMinuteTake() {
     int ms = 0;
     for (int i = 0; i < 600; ++i) {
         const auto& [ipa, phones] = words[static_cast<std::size_t>(i) % words.size()];
-        std::string heard = ipa;
-        if (i % 3 == 0) heard = "s" + heard.substr(heard.find_first_of("aeiouəɪʌɑɚ") == 0 ? 0 : 1);
-        if (i % 7 == 0 && phones.size() > 2) heard = heard.substr(0, heard.size() - phones.back().size());
+        // Every third word starts with a wrong sound, every seventh drops its last one.
+        const std::size_t kept = i % 7 == 0 && phones.size() > 2 ? phones.size() - 1 : phones.size();
+        std::string heard;
+        for (std::size_t k = 0; k < kept; ++k) {
+            if (k == 0 && i % 3 == 0)
+                heard.push_back('s');
+            else
+                heard.append(phones[k]);
+        }
         t.heard.push_back(heard);
         t.expected.push_back(ipa);
         for (const std::string& p : phones) {
