@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -48,10 +49,13 @@ std::string key(const std::string& phone, const std::string& locale) {
         .toStdString();
 }
 
-// Built once; an unloaded registry leaves it empty until a later call can build it.
+// Built once, on first use after the registry is loaded; word rows are scored on the database
+// worker too, hence the lock.
 const std::set<std::string>& frenchLearnerPhones() {
+    static std::mutex lock;
     static std::set<std::string> phones;
     static bool built = false;
+    const std::lock_guard<std::mutex> guard(lock);
     if (!built) {
         try {
             for (const PhonemeInventoryEntry& e :
@@ -59,7 +63,7 @@ const std::set<std::string>& frenchLearnerPhones() {
                 phones.insert(key(e.symbol.toStdString(), "fr-FR"));
             built = true;
         } catch (const std::exception&) {
-            phones.clear();
+            phones.clear();  // no registry yet: try again next time
         }
     }
     return phones;

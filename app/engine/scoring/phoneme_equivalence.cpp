@@ -219,15 +219,28 @@ std::set<std::string> protectedContrastsFor(const std::string& family) {
     return out;
 }
 
+// The tests run for every phone pair of every word: one set per family, built once.
+const std::set<std::string>& cachedProtectedContrasts(const std::string& family) {
+    static const std::map<std::string, std::set<std::string>> all = [] {
+        std::map<std::string, std::set<std::string>> out;
+        for (const Rows* rows : {&baseProtectedRows(), &additionalProtectedRows()})
+            for (const auto& [f, pairs] : *rows) out[f].insert(pairs.begin(), pairs.end());
+        return out;
+    }();
+    static const std::set<std::string> none;
+    const auto it = all.find(family);
+    return it == all.end() ? none : it->second;
+}
+
 bool _isProtectedContrast(const std::string& family, const std::string& a, const std::string& b) {
-    const std::set<std::string> set = protectedContrastsFor(family);
+    const std::set<std::string>& set = cachedProtectedContrasts(family);
     if (set.empty()) return false;
     return set.count(a + "|" + b) > 0 || set.count(b + "|" + a) > 0;
 }
 
 bool _isClassProtectedContrast(const std::string& family, const std::string& target,
                                const std::string& actual) {
-    const std::set<std::string> set = protectedContrastsFor(family);
+    const std::set<std::string>& set = cachedProtectedContrasts(family);
     const std::string ct = normalizeReducedVowel(target);
     const std::string ca = normalizeReducedVowel(actual);
     if (set.empty() || ct.empty() || ca.empty() || ct != ca) return false;

@@ -22,7 +22,8 @@ const json& member(const json& object, const char* key) {
 }
 
 std::vector<std::string> whitespaceWords(const std::string& text) {
-    static const QRegularExpression kSpace(QStringLiteral("\\s+"));
+    static const QRegularExpression kSpace(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     std::vector<std::string> out;
     for (const QString& part : QString::fromStdString(text).split(kSpace, Qt::SkipEmptyParts))
         out.push_back(part.toStdString());

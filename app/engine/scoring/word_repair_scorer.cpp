@@ -58,7 +58,8 @@ bool WordRepairScorer::isFunctionWord(const WordRepairSeed& seed) const {
 }
 
 bool WordRepairScorer::isPhoneticallyShort(const WordRepairSeed& seed) const {
-    static const QRegularExpression kSpace(QStringLiteral("\\s+"));
+    static const QRegularExpression kSpace(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     return QString::fromStdString(seed.expectedIpa).split(kSpace, Qt::SkipEmptyParts).size() < 5;
 }
 

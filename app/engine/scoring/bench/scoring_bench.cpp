@@ -67,5 +67,16 @@ void BM_ScoreEveryWordOfAFiveMinuteTake(benchmark::State& state) {
 }
 BENCHMARK(BM_ScoreEveryWordOfAFiveMinuteTake)->Unit(benchmark::kMillisecond);
 
+// The phoneme diff alone, with and without the learner notation of a locale: most of the
+// cost above.
+void BM_DiffOfEveryWord(benchmark::State& state) {
+    const Take take = fiveMinuteTake();
+    const std::string locale = state.range(0) ? "en-US" : "";
+    for (auto _ : state)
+        for (std::size_t i = 0; i < take.heard.size(); ++i)
+            benchmark::DoNotOptimize(diffPhonemes(take.heard[i], take.expected[i], locale));
+}
+BENCHMARK(BM_DiffOfEveryWord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tarvello::app

@@ -70,6 +70,7 @@ TEST(IpaText, CountsPhonemesAndStripsLanguageMarkers) {
     EXPECT_EQ(stripIpaLanguageMarkers("(english) a"), "(english) a");
     EXPECT_EQ(stripIpaLanguageMarkers("  a \t b  "), "a b");
     EXPECT_EQ(stripIpaLanguageMarkers("   "), "");
+    EXPECT_EQ(stripIpaLanguageMarkers("\u00A0ə\u2009ʊ "), "ə ʊ");  // white space beyond ASCII
     EXPECT_TRUE(isIpaLanguageMarker(" (PT_br) "));
     EXPECT_FALSE(isIpaLanguageMarker("(e)"));
 }
