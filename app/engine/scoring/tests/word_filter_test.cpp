@@ -41,12 +41,14 @@ TEST_F(WordFilters, ElisionsCountOnlyWhenEveryPieceIsAFunctionWordOrJunk) {
         const char* language;
         bool function;
     } cases[] = {
-        {"l'eau", "fr-FR", false},                              // "eau" is a content word
-        {"s'il", "fr-FR", true},                                // a one-letter remnant and a pronoun
-        {"d\u2019un", "fr-FR", true},                           // curly apostrophe, one-letter remnant
-        {"don't", "en-US", false},                              // "don" and "t": "don" is no function word
-        {"o'clock", "en-US", false},  {"'t'", "en-US", false},  // one piece only
-        {"\u3068", "ja-JP", true},                              // a particle written alone
+        {"l'eau", "fr-FR", false},     // "eau" is a content word
+        {"s'il", "fr-FR", true},       // a one-letter remnant and a pronoun
+        {"d\u2019un", "fr-FR", true},  // curly apostrophe, one-letter remnant
+        {"don't", "en-US", false},     // "don" and "t": "don" is no function word
+        {"o'clock", "en-US", false},      {"'t'", "en-US", false},     // one piece only
+        {"\u3068", "ja-JP", true},                                     // a particle written alone
+        {"\u7684", "zh-CN", true},                                     // one Han function character
+        {"\u4E2D\u6587", "zh-CN", false}, {"\u7684", "ja-JP", false},  // the rows belong to their own family
     };
     for (const auto& c : cases)
         EXPECT_EQ(isFunctionWordToken(QString::fromUtf8(c.token), QString::fromUtf8(c.language)), c.function)
