@@ -2,6 +2,7 @@
 
 #include "engine/scoring/tests/loaded_registry.hpp"
 
+#include "data/prosody/pace/function_word_table.hpp"
 #include "engine/scoring/ipa_text.hpp"
 #include "engine/scoring/target_notation_stamp.hpp"
 #include "engine/scoring/word_filter.hpp"
@@ -89,6 +90,20 @@ TEST_F(WordFilters, NotationStampNamesTheVoiceAndTheNotationRevision) {
               "fr-fr|learner-notation.v2");
     EXPECT_EQ(targetNotationStampFromPhonemeDebug({{"espeak_voice", " "}}), std::nullopt);
     EXPECT_EQ(targetNotationStampFromPhonemeDebug(nlohmann::json::array({"en"})), std::nullopt);
+}
+
+TEST(FunctionWordTable, FamiliesInOrderWithLowerCaseWords) {
+    const QStringList families{"ar", "cs", "da", "de", "el", "en", "es", "et", "fi", "fr",
+                               "hr", "hu", "it", "ja", "ko", "lt", "lv", "nb", "nl", "pl",
+                               "pt", "ro", "ru", "sk", "sl", "sv", "tr", "uk", "zh"};
+    const auto& table = functionWordTable();
+    ASSERT_EQ(table.size(), families.size());
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].first, families[i]);
+        EXPECT_FALSE(table[i].second.isEmpty()) << families[i].toStdString();
+        for (const QString& w : table[i].second) EXPECT_EQ(w, w.toLower()) << w.toStdString();
+    }
+    EXPECT_EQ(functionWordsFor(QStringLiteral("en"))->size(), 103);  // a lost or doubled word shows here
 }
 
 }  // namespace
