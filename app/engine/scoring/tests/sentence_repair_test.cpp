@@ -141,6 +141,55 @@ TEST_F(SentenceScoring, ReadsTheEngineAnalysis) {
               std::nullopt);
 }
 
+TEST_F(SentenceScoring, ReadsTheReviewTimelineWhenItHasWords) {
+    const nlohmann::json response = {{"transcript", "ignored here"},
+                                     {"review_timeline",
+                                      {{"source", "engine"},
+                                       {"duration_ms", 1500},
+                                       {"audio_offset_ms", 0},
+                                       {"words",
+                                        {{{"word_index", 0},
+                                          {"word", "hello"},
+                                          {"start_ms", 0},
+                                          {"end_ms", 400},
+                                          {"expected_ipa", "həloʊ"},
+                                          {"actual_ipa", "həloʊ"},
+                                          {"score_0_100", 91}},
+                                         {{"word_index", 1},
+                                          {"word", "world"},
+                                          {"start_ms", 400},
+                                          {"end_ms", 900},
+                                          {"expected_ipa", "wɜld"},
+                                          {"scoreable", false},
+                                          {"reason", "absent"}}}},
+                                       {"phonemes",
+                                        {{{"word_index", 0},
+                                          {"word", "hello"},
+                                          {"ipa", "h"},
+                                          {"start_ms", 0},
+                                          {"end_ms", 100},
+                                          {"score_0_100", 92}},
+                                         {{"word_index", 0},
+                                          {"word", "hello"},
+                                          {"ipa", "oʊ"},
+                                          {"start_ms", 100},
+                                          {"end_ms", 400},
+                                          {"score_0_100", 90}}}}}}};
+    const SentenceAttemptAnalysis a = sentenceAttemptAnalysisFromAnalyzeJson(
+        {}, "en-US", "hello world", RecordingQuality::tooQuiet, response, "");
+    ASSERT_EQ(a.words.size(), 2u);
+    EXPECT_EQ(a.words[0].engineScore, 91);
+    EXPECT_EQ(a.words[0].alignments.size(), 2);
+    EXPECT_FALSE(a.words[1].scoreable);
+    EXPECT_EQ(a.words[1].spokenStressIndex, std::nullopt);  // only scoreable words get one
+    const SentenceScore s = kScorer.score(a);
+    EXPECT_EQ(s.durationMs, 1500);
+    EXPECT_EQ(s.recordingQuality, RecordingQuality::tooQuiet);
+    EXPECT_EQ(s.words[0].status, SentenceWordStatus::passed);
+    EXPECT_EQ(s.words[1].status, SentenceWordStatus::missing);  // no heard IPA, no heard phone
+    EXPECT_EQ(s.status, SentenceStatus::unscored);              // one of two scored
+}
+
 WordRepairSeed seed(const char* wordText, const char* ipa, std::vector<std::string> targets = {}) {
     WordRepairSeed s;
     s.word = wordText;
