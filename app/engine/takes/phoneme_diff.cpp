@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "util/ipa/ipa_display.hpp"
@@ -302,10 +303,24 @@ PhonemeDiff diffPhonemes(const std::string& heardIpa, const std::string& expecte
     if (H.empty() && E.empty()) return diff;
 
     const QString qLocale = QString::fromStdString(locale);
+    // The learner keys of a locale's phones, kept per thread (bounded): a take asks for the same
+    // few phones thousands of times.
+    thread_local std::unordered_map<std::u32string, Text> learnerKeys;
+    thread_local std::string learnerKeysLocale;
+    thread_local bool learnerKeysPreserveLength = false;
+    if (learnerKeysLocale != locale || learnerKeysPreserveLength != preserveLength ||
+        learnerKeys.size() > 4096) {
+        learnerKeys.clear();
+        learnerKeysLocale = locale;
+        learnerKeysPreserveLength = preserveLength;
+    }
     auto keyOf = [&](const TokSrc& t) {
         if (locale.empty()) return comparisonText(t.text, preserveLength);
+        if (const auto it = learnerKeys.find(t.text); it != learnerKeys.end()) return it->second;
         const QString text = QString::fromUcs4(t.text.data(), static_cast<qsizetype>(t.text.size()));
-        return toText(learnerIpaComparisonKey(text, qLocale, preserveLength).toStdString());
+        Text key = toText(learnerIpaComparisonKey(text, qLocale, preserveLength).toStdString());
+        learnerKeys.emplace(t.text, key);
+        return key;
     };
     std::vector<TokenFacts> hf, ef;
     hf.reserve(H.size());
