@@ -103,7 +103,11 @@ TEST(FunctionWordTable, FamiliesInOrderWithLowerCaseWords) {
         EXPECT_FALSE(table[i].second.isEmpty()) << families[i].toStdString();
         for (const QString& w : table[i].second) EXPECT_EQ(w, w.toLower()) << w.toStdString();
     }
-    EXPECT_EQ(functionWordsFor(QStringLiteral("en"))->size(), 103);  // a lost or doubled word shows here
+    // Full rows: a lost or doubled word shows as a smaller set.
+    const std::pair<const char*, qsizetype> full[] = {{"de", 106}, {"en", 103}, {"es", 103}, {"fr", 118},
+                                                      {"it", 155}, {"nl", 91},  {"pt", 168}};
+    for (const auto& [family, size] : full)
+        EXPECT_EQ(functionWordsFor(QString::fromLatin1(family))->size(), size) << family;
 }
 
 }  // namespace
