@@ -105,7 +105,8 @@ TEST(FunctionWordTable, FamiliesInOrderWithLowerCaseWords) {
     }
     // Full rows: a lost or doubled word shows as a smaller set.
     const std::pair<const char*, qsizetype> full[] = {{"de", 106}, {"en", 103}, {"es", 103}, {"fr", 118},
-                                                      {"it", 155}, {"nl", 91},  {"pt", 168}};
+                                                      {"it", 155}, {"nl", 91},  {"pl", 137}, {"pt", 168},
+                                                      {"ru", 103}, {"sv", 97}};
     for (const auto& [family, size] : full)
         EXPECT_EQ(functionWordsFor(QString::fromLatin1(family))->size(), size) << family;
 }
