@@ -105,8 +105,9 @@ TEST(FunctionWordTable, FamiliesInOrderWithLowerCaseWords) {
     }
     // Full rows: a lost or doubled word shows as a smaller set.
     const std::pair<const char*, qsizetype> full[] = {
-        {"cs", 114}, {"da", 91},  {"de", 106}, {"en", 103}, {"es", 103}, {"fr", 118}, {"it", 155}, {"nb", 99},
-        {"nl", 91},  {"pl", 137}, {"pt", 168}, {"ru", 103}, {"sv", 97},  {"tr", 121}, {"uk", 124}};
+        {"cs", 114}, {"da", 91},  {"de", 106}, {"en", 103}, {"es", 103}, {"fr", 118},
+        {"it", 155}, {"ja", 110}, {"ko", 112}, {"nb", 99},  {"nl", 91},  {"pl", 137},
+        {"pt", 168}, {"ru", 103}, {"sv", 97},  {"tr", 121}, {"uk", 124}, {"zh", 122}};
     for (const auto& [family, size] : full)
         EXPECT_EQ(functionWordsFor(QString::fromLatin1(family))->size(), size) << family;
 }
