@@ -13,6 +13,7 @@
 #include "engine/dao/dao_support.hpp"
 #include "engine/db/rows.hpp"
 #include "engine/db/sqlite_database.hpp"
+#include "engine/scoring/word_scoring_services.hpp"
 #include "engine/takes/take_records.hpp"
 #include "engine/takes/word_occurrence_builder.hpp"
 
@@ -134,7 +135,10 @@ class CapturesDao {
 
     AppDatabase& db_;
     DaoClock clock_ = systemDaoClock();
-    WordRowBuilder builder_ = [](const Capture& c) { return buildWordOccurrencesForCapture(c); };
+    WordRowBuilder builder_ = [](const Capture& c) {
+        static const WordScoringServices services = pronunciationWordScoringServices();
+        return buildWordOccurrencesForCapture(c, services);
+    };
     QString capturesFolder_;
 };
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "engine/dao/sound_card_inventory.hpp"
-#include "engine/dao/word_filters.hpp"
+#include "engine/scoring/word_filter.hpp"
 
 namespace tarvello::app {
 namespace {

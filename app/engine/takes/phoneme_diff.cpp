@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "util/ipa/ipa_display.hpp"
@@ -32,13 +33,54 @@ Cost plus(Cost c, int edits, int implausibility) {
     return {c.first + edits, c.second + implausibility};
 }
 
+// Decoded by hand: the diff runs for every word of every take. Anything but well-formed UTF-8
+// goes through QString, which replaces what it cannot read.
 Text toText(const std::string& utf8) {
-    const QList<uint> ucs = QString::fromStdString(utf8).toUcs4();
-    return Text(ucs.begin(), ucs.end());
+    Text out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+        char32_t c = extra == 0 ? b : extra == 1 ? b & 0x1F : extra == 2 ? b & 0x0F : b & 0x07;
+        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < utf8.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const auto cont = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+            ok = (cont & 0xC0) == 0x80;
+            c = (c << 6) | (cont & 0x3F);
+        }
+        const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+        ok = ok && c >= least[extra < 0 ? 0 : extra] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        if (!ok) {
+            const QList<uint> ucs = QString::fromStdString(utf8).toUcs4();
+            return Text(ucs.begin(), ucs.end());
+        }
+        out.push_back(c);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
 }
 
 std::string toUtf8(const Text& text) {
-    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
 }
 
 bool isStressMark(char32_t c) {
@@ -140,7 +182,10 @@ std::vector<TokSrc> tokenizePoints(const Text& s, bool preserveLength) {
 }
 
 std::vector<TokSrc> tokenize(const std::string& ipa, bool preserveLength) {
-    const Text s = toText(QString::fromStdString(ipa).trimmed().toStdString());
+    Text s = toText(ipa);
+    const auto first = std::find_if_not(s.begin(), s.end(), isWhite);
+    const auto last = std::find_if_not(s.rbegin(), std::make_reverse_iterator(first), isWhite).base();
+    s = Text(first, last);
     if (s.empty()) return {};
     // With blanks the string is syllable or word notation: one token a run.
     if (std::any_of(s.begin(), s.end(), isWhite)) return tokenizeRuns(s);
@@ -154,13 +199,14 @@ Text comparisonText(const Text& text, bool preserveLength) {
     return out;
 }
 
-bool joinsTo(const Text& first, const Text& second, const Text& whole, bool preserveLength) {
-    const Text a = comparisonText(first, preserveLength);
-    const Text b = comparisonText(second, preserveLength);
-    const Text w = comparisonText(whole, preserveLength);
+// Over comparison texts: whether the first two stand for the whole.
+bool joinsTo(const Text& a, const Text& b, const Text& w) {
     if (a.empty() || b.empty() || w.empty()) return false;
-    if (a + b == w) return true;
-    return w.back() == U'ɚ' && (b == U"ɹ" || b == U"r") && a + U"ɚ" == w;
+    if (a.size() + b.size() == w.size() && w.compare(0, a.size(), a) == 0 &&
+        w.compare(a.size(), b.size(), b) == 0)
+        return true;
+    return w.back() == U'ɚ' && (b == U"ɹ" || b == U"r") && w.size() == a.size() + 1 &&
+           w.compare(0, a.size(), a) == 0;
 }
 
 Text alignmentBase(const Text& key) {
@@ -177,18 +223,35 @@ bool containsVowel(const Text& text) {
     return std::any_of(text.begin(), text.end(), [](char32_t c) { return vowels.find(c) != Text::npos; });
 }
 
-int substitutionImplausibility(const Text& heardKey, const Text& expectedKey) {
-    const Text h = alignmentBase(heardKey);
-    const Text e = alignmentBase(expectedKey);
-    if (h == e) return 0;
+bool isRhotic(const Text& t) {
     static const Text rhotics[] = {U"r", U"ɹ", U"ɾ", U"ʀ", U"ʁ"};
-    auto rhotic = [](const Text& t) {
-        return std::find(std::begin(rhotics), std::end(rhotics), t) != std::end(rhotics);
-    };
-    if (rhotic(h) && rhotic(e)) return 1;
-    const bool hv = containsVowel(h), ev = containsVowel(e);
-    if (hv && ev) return 1;
-    if (hv != ev) return 4;
+    return std::find(std::begin(rhotics), std::end(rhotics), t) != std::end(rhotics);
+}
+
+// What the edit cost needs of one token, worked out once per token rather than per cell.
+struct TokenFacts {
+    Text key;         // compared for equality
+    Text comparison;  // joins of two tokens into one
+    Text base;        // substitution plausibility
+    bool rhotic = false;
+    bool vowel = false;
+};
+
+TokenFacts factsOf(Text key, const Text& text, bool preserveLength) {
+    TokenFacts f;
+    f.base = alignmentBase(key);
+    f.key = std::move(key);
+    f.comparison = comparisonText(text, preserveLength);
+    f.rhotic = isRhotic(f.base);
+    f.vowel = containsVowel(f.base);
+    return f;
+}
+
+int substitutionImplausibility(const TokenFacts& h, const TokenFacts& e) {
+    if (h.base == e.base) return 0;
+    if (h.rhotic && e.rhotic) return 1;
+    if (h.vowel && e.vowel) return 1;
+    if (h.vowel != e.vowel) return 4;
     return 2;
 }
 
@@ -240,14 +303,40 @@ PhonemeDiff diffPhonemes(const std::string& heardIpa, const std::string& expecte
     if (H.empty() && E.empty()) return diff;
 
     const QString qLocale = QString::fromStdString(locale);
+    // The learner keys of a locale's phones, kept per thread (bounded): a take asks for the same
+    // few phones thousands of times.
+    thread_local std::unordered_map<std::u32string, Text> learnerKeys;
+    thread_local std::string learnerKeysLocale;
+    thread_local bool learnerKeysPreserveLength = false;
+    if (learnerKeysLocale != locale || learnerKeysPreserveLength != preserveLength ||
+        learnerKeys.size() > 4096) {
+        learnerKeys.clear();
+        learnerKeysLocale = locale;
+        learnerKeysPreserveLength = preserveLength;
+    }
     auto keyOf = [&](const TokSrc& t) {
         if (locale.empty()) return comparisonText(t.text, preserveLength);
+        if (const auto it = learnerKeys.find(t.text); it != learnerKeys.end()) return it->second;
         const QString text = QString::fromUcs4(t.text.data(), static_cast<qsizetype>(t.text.size()));
-        return toText(learnerIpaComparisonKey(text, qLocale, preserveLength).toStdString());
+        Text key = toText(learnerIpaComparisonKey(text, qLocale, preserveLength).toStdString());
+        learnerKeys.emplace(t.text, key);
+        return key;
     };
-    std::vector<Text> hk, ek;
-    for (const TokSrc& t : H) hk.push_back(keyOf(t));
-    for (const TokSrc& t : E) ek.push_back(keyOf(t));
+    std::vector<TokenFacts> hf, ef;
+    hf.reserve(H.size());
+    ef.reserve(E.size());
+    for (const TokSrc& t : H) hf.push_back(factsOf(keyOf(t), t.text, preserveLength));
+    for (const TokSrc& t : E) ef.push_back(factsOf(keyOf(t), t.text, preserveLength));
+    const auto same = [&](std::size_t h, std::size_t e) { return hf[h].key == ef[e].key; };
+    const auto implausibility = [&](std::size_t h, std::size_t e) {
+        return substitutionImplausibility(hf[h], ef[e]);
+    };
+    const auto heardJoin = [&](std::size_t h, std::size_t e) {
+        return joinsTo(hf[h - 1].comparison, hf[h].comparison, ef[e].comparison);
+    };
+    const auto expectedJoin = [&](std::size_t e, std::size_t h) {
+        return joinsTo(ef[e - 1].comparison, ef[e].comparison, hf[h].comparison);
+    };
 
     const std::size_t n = H.size(), m = E.size();
     std::vector<std::vector<Cost>> T(n + 1, std::vector<Cost>(m + 1));
@@ -256,19 +345,15 @@ PhonemeDiff diffPhonemes(const std::string& heardIpa, const std::string& expecte
     for (std::size_t i = 1; i <= n; ++i) {
         for (std::size_t j = 1; j <= m; ++j) {
             Cost best;
-            if (hk[i - 1] == ek[j - 1]) {
+            if (same(i - 1, j - 1)) {
                 best = T[i - 1][j - 1];
             } else {
-                best = plus(T[i - 1][j - 1], 1, substitutionImplausibility(hk[i - 1], ek[j - 1]));
+                best = plus(T[i - 1][j - 1], 1, implausibility(i - 1, j - 1));
                 best = std::min(best, plus(T[i - 1][j], 1, 3));  // min keeps the earlier on a tie
                 best = std::min(best, plus(T[i][j - 1], 1, 3));
             }
-            if (i >= 2 && joinsTo(H[i - 2].text, H[i - 1].text, E[j - 1].text, preserveLength) &&
-                T[i - 2][j - 1] < best)
-                best = T[i - 2][j - 1];
-            if (j >= 2 && joinsTo(E[j - 2].text, E[j - 1].text, H[i - 1].text, preserveLength) &&
-                T[i - 1][j - 2] < best)
-                best = T[i - 1][j - 2];
+            if (i >= 2 && heardJoin(i - 1, j - 1) && T[i - 2][j - 1] < best) best = T[i - 2][j - 1];
+            if (j >= 2 && expectedJoin(j - 1, i - 1) && T[i - 1][j - 2] < best) best = T[i - 1][j - 2];
             T[i][j] = best;
         }
     }
@@ -276,18 +361,16 @@ PhonemeDiff diffPhonemes(const std::string& heardIpa, const std::string& expecte
     std::vector<PhonemeToken> heard, expected;  // built back to front
     std::size_t i = n, j = m;
     while (i > 0 || j > 0) {
-        if (i > 0 && j > 0 && T[i][j] == T[i - 1][j - 1] && hk[i - 1] == ek[j - 1]) {
+        if (i > 0 && j > 0 && T[i][j] == T[i - 1][j - 1] && same(i - 1, j - 1)) {
             heard.push_back(token(H[i - 1].text, PhonemeKind::match, H[i - 1].stressed));
             expected.push_back(token(E[j - 1].text, PhonemeKind::match, E[j - 1].stressed));
             --i, --j;
-        } else if (i >= 2 && j > 0 && T[i][j] == T[i - 2][j - 1] &&
-                   joinsTo(H[i - 2].text, H[i - 1].text, E[j - 1].text, preserveLength)) {
+        } else if (i >= 2 && j > 0 && T[i][j] == T[i - 2][j - 1] && heardJoin(i - 1, j - 1)) {
             heard.push_back(token(H[i - 2].text + H[i - 1].text, PhonemeKind::match,
                                   H[i - 2].stressed || H[i - 1].stressed));
             expected.push_back(token(E[j - 1].text, PhonemeKind::match, E[j - 1].stressed));
             i -= 2, --j;
-        } else if (j >= 2 && i > 0 && T[i][j] == T[i - 1][j - 2] &&
-                   joinsTo(E[j - 2].text, E[j - 1].text, H[i - 1].text, preserveLength)) {
+        } else if (j >= 2 && i > 0 && T[i][j] == T[i - 1][j - 2] && expectedJoin(j - 1, i - 1)) {
             const auto [head, tail] =
                 splitHeardAt(H[i - 1].text, comparisonText(E[j - 2].text, preserveLength), preserveLength);
             heard.push_back(token(tail, PhonemeKind::match, false));
@@ -295,8 +378,7 @@ PhonemeDiff diffPhonemes(const std::string& heardIpa, const std::string& expecte
             expected.push_back(token(E[j - 1].text, PhonemeKind::match, E[j - 1].stressed));
             expected.push_back(token(E[j - 2].text, PhonemeKind::match, E[j - 2].stressed));
             --i, j -= 2;
-        } else if (i > 0 && j > 0 &&
-                   T[i][j] == plus(T[i - 1][j - 1], 1, substitutionImplausibility(hk[i - 1], ek[j - 1]))) {
+        } else if (i > 0 && j > 0 && T[i][j] == plus(T[i - 1][j - 1], 1, implausibility(i - 1, j - 1))) {
             heard.push_back(token(H[i - 1].text, PhonemeKind::differ, H[i - 1].stressed));
             expected.push_back(token(E[j - 1].text, PhonemeKind::differ, E[j - 1].stressed));
             --i, --j;

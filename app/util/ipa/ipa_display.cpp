@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "util/ipa/language_code.hpp"
 
@@ -80,8 +81,11 @@ QString LocaleNotationRules::replacementFor(const QString& key) const {
 }
 
 const LocaleNotationRules& rulesForLocale(const QString& locale) {
-    // Entries are never replaced, so references stay valid for the process.
+    // Entries are never replaced, so references stay valid for the process. Word rows are
+    // scored on the database worker while the UI thread draws learner IPA, hence the lock.
+    static std::mutex lock;
     static QHash<QString, std::shared_ptr<const LocaleNotationRules>> cache;
+    const std::lock_guard<std::mutex> guard(lock);
     auto it = cache.constFind(locale);
     if (it == cache.cend()) {
         it = cache.insert(locale, std::make_shared<const LocaleNotationRules>(buildRules(locale)));
@@ -156,6 +160,18 @@ QString learnerIpaComparisonKey(const QString& ipa, const QString& locale, bool 
     if (ipa.isEmpty() || locale.isEmpty()) {
         return ipa;
     }
+    // Scoring asks for the same few phones of a locale thousands of times a take; the rules
+    // never change, so the keys are kept (per thread, bounded).
+    thread_local QHash<QString, QString> memo;
+    QString memoKey = locale;
+    memoKey += preserveLength ? QChar(u'\x1f') : QChar(u'\x1e');
+    memoKey += ipa;
+    if (const auto it = memo.constFind(memoKey); it != memo.cend()) {
+        return *it;
+    }
+    if (memo.size() >= 8192) {
+        memo.clear();
+    }
     const QString display = ipaForLearnerDisplay(ipa, locale);
     QString key = display.isEmpty() ? ipa : display;
     key.remove(QLatin1Char('-'));
@@ -163,6 +179,7 @@ QString learnerIpaComparisonKey(const QString& ipa, const QString& locale, bool 
         key.remove(QChar(0x02D0));
         key.remove(QChar(0x02D1));
     }
+    memo.insert(memoKey, key);
     return key;
 }
 

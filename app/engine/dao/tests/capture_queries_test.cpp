@@ -280,6 +280,33 @@ TEST_F(DaoTest, WordRowsComeFromTheStoredAnalysisByDefault) {
     EXPECT_EQ(scalar("SELECT has_accent_error FROM word_occurrences"), 1);
 }
 
+// The default rows are scored by the pronunciation scorer: a take score of 95 does not survive
+// a wrong vowel, and a substitution the decoder cannot name is not a failed phoneme.
+TEST_F(DaoTest, DefaultWordRowsCarryTheCappedWordScore) {
+    Capture c;
+    c.title = "Take";
+    c.startedAt = QDateTime::fromMSecsSinceEpoch(now_, Qt::UTC);
+    c.l2Code = "en-US";
+    c.score = 95;
+    c.transcriptJson = R"({"words":[{"text":"cat","expected_ipa":"kæt","actual_ipa":"kat"},)"
+                       R"({"text":"sit","expected_ipa":"sɪt","actual_ipa":"sɛt"},)"
+                       R"({"text":"the","expected_ipa":"ðə","actual_ipa":"ðʌ"}]})";
+    const Capture stored = await(db_->capturesDao().addCapture(c));
+    await(db_->capturesDao().addWordOccurrencesForCapture(stored));
+    const auto rows = await(db_->run<std::vector<std::pair<std::int64_t, std::string>>>([](Connection& conn) {
+        std::vector<std::pair<std::int64_t, std::string>> out;
+        for (const auto& r :
+             conn.select("SELECT score, failed_phonemes_json FROM word_occurrences ORDER BY word_index"))
+            out.emplace_back(std::get<std::int64_t>(r.values()[0]), std::get<std::string>(r.values()[1]));
+        return out;
+    }));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::pair<std::int64_t, std::string>{95, "[]"}));        // "a" for "æ": withheld
+    EXPECT_EQ(rows[1], (std::pair<std::int64_t, std::string>{63, R"(["ɪ"])"}));  // protected contrast
+    EXPECT_EQ(rows[2],
+              (std::pair<std::int64_t, std::string>{95, R"(["ə"])"}));  // near-equivalent: not capped
+}
+
 TEST_F(CaptureQueriesTest, TheFacadeForwardsTheTakeQueries) {
     ErrorLibrary library(db_);
     add(now_, [](Capture& c) {

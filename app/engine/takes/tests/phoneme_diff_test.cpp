@@ -94,5 +94,17 @@ TEST(PhonemeDiff, LocaleComparesInLearnerNotationButJoinsOnPlainText) {
     EXPECT_FALSE(diffPhonemes("t ʃ", "tʃ", "en-US").hasAnyDiff());
 }
 
+TEST(PhonemeDiff, MalformedUtf8IsReadAsReplacementCharacters) {
+    // A lone continuation byte and a cut-off two-byte sequence: each reads as U+FFFD.
+    const PhonemeDiff d = diffPhonemes(std::string("\x80") + "ka" + "\xC9", "ka");
+    ASSERT_EQ(d.heard.size(), 4u);
+    EXPECT_EQ(d.heard[0].symbol, "\uFFFD");
+    EXPECT_EQ(d.heard[0].kind, PhonemeKind::extra);
+    EXPECT_EQ(d.heard[1].kind, PhonemeKind::match);
+    EXPECT_EQ(d.heard[3].symbol, "\uFFFD");
+    // Four-byte letters survive the round trip.
+    EXPECT_EQ(diffPhonemes("a\U0001D400", "a\U0001D400").heard.at(1).symbol, "\U0001D400");
+}
+
 }  // namespace
 }  // namespace tarvello::app

@@ -1,4 +1,4 @@
-#include "engine/dao/word_filters.hpp"
+#include "engine/scoring/word_filter.hpp"
 
 #include <QRegularExpression>
 

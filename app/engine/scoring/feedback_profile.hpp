@@ -1,0 +1,33 @@
+#pragma once
+
+// What the learner's feedback tolerance means for one target language: the score thresholds,
+// the family's likely false positives and near-equivalence test, and whether it contrasts length.
+
+#include <string>
+
+#include "engine/scoring/phoneme_equivalence.hpp"
+#include "engine/scoring/word_pronunciation_score.hpp"
+
+namespace tarvello::app {
+
+enum class FeedbackTolerance { strict, balanced, relaxed };
+
+// "ru" has its own relaxed and balanced sets; strict is the default set everywhere.
+PronunciationScoreThresholds pronunciationScoreThresholdsFor(const std::string& family,
+                                                             FeedbackTolerance tolerance);
+
+struct FeedbackDisplayProfile {
+    std::string family;
+    PronunciationScoreThresholds thresholds;
+    PhoneTable likelyFalsePositives;
+    NearEquivalence nearEquivalence;
+    bool contrastsLength = false;
+    FeedbackTolerance tolerance = FeedbackTolerance::balanced;
+
+    // By the primary subtag of the tag.
+    static FeedbackDisplayProfile forLanguage(const std::string& languageTag, FeedbackTolerance tolerance);
+    // None under the strict tolerance.
+    NearEquivalence scoringNearEquivalence() const;
+};
+
+}  // namespace tarvello::app

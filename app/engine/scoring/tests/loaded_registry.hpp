@@ -1,0 +1,15 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "data/language_registry.hpp"
+
+namespace tarvello::app {
+
+// Families, voices and inventories come from the bundled language registry.
+class LoadedRegistry : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { LanguageRegistry::ensureLoaded().waitForFinished(); }
+};
+
+}  // namespace tarvello::app
