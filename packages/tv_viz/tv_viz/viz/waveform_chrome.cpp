@@ -33,9 +33,10 @@ void paintBusyRing(QPainter& p, QPointF centre, QColor ink) {
 }  // namespace
 
 QString formatReviewTime(Micros t) {
-    const double x = static_cast<double>(t.count() / 1000) / 1000.0;
-    const auto minutes = static_cast<long long>(std::floor(x / 60));
-    const double seconds = x - 60.0 * static_cast<double>(minutes);
+    // Rounded to hundredths before the split, so 59.999 s reads 01:00.00, not 00:60.00.
+    const long long centis = std::llround(static_cast<double>(t.count() / 1000) / 10.0);
+    const long long minutes = centis / 6000;
+    const double seconds = static_cast<double>(centis - minutes * 6000) / 100.0;
     return QStringLiteral("%1:%2")
         .arg(minutes, 2, 10, QLatin1Char('0'))
         .arg(QString::number(seconds, 'f', 2), 5, QLatin1Char('0'));
