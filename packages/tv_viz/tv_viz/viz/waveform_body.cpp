@@ -2,6 +2,7 @@
 
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "tv_viz/viz/dashes.hpp"
 #include "tv_viz/viz/phoneme_amplitude.hpp"
 #include "tv_viz/viz/waveform_review_state.hpp"
 
@@ -54,17 +55,6 @@ QFont makeFont(const QString& family, double px, int weight) {
     style.size = px;
     style.weight = weight;
     return style.font();
-}
-
-// Dashes 3 px long every 7 px; the last one cut at the end.
-void drawDashedLine(QPainter& p, QPointF a, QPointF b) {
-    if (a.x() == b.x()) return;
-    const double dir = b.x() > a.x() ? 1 : -1;
-    const double len = std::abs(b.x() - a.x());
-    for (double d = 0; d < len; d += 7) {
-        const double e = std::min(d + 3, len);
-        p.drawLine(QPointF(a.x() + dir * d, a.y()), QPointF(a.x() + dir * e, a.y()));
-    }
 }
 
 }  // namespace
@@ -458,7 +448,8 @@ void paintWaveBody(QPainter& p, const WaveBodyLayout& l, const WaveBodyColors& c
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(color(colors.outlineVariant), 1));
-    drawDashedLine(p, QPointF(0, l.midline), QPointF(l.width, l.midline));
+    // Dashes 3 px long every 7 px.
+    paintDashes(p, QPointF(0, l.midline), QPointF(l.width, l.midline), 3, 7);
 
     if (l.selection) {
         p.fillRect(*l.selection, color(l.selectionFill));

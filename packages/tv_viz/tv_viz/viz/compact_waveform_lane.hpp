@@ -1,0 +1,27 @@
+#pragma once
+
+// A captioned lane: an upper-case title (with an optional control at its right
+// end) over one waveform review given the lane's review parameters unchanged.
+
+#include "tv_viz/viz/waveform_review.hpp"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tarvello::viz {
+
+class CompactWaveformLane final : public QWidget {
+    Q_OBJECT
+  public:
+    CompactWaveformLane(QString title, WaveformReviewConfig review, QWidget* trailing = nullptr,
+                        QWidget* parent = nullptr, app::Clock& clock = app::Clock::system());
+    WaveformReview* review() const { return review_; }
+    QString titleText() const;
+
+  private:
+    QLabel* title_;
+    WaveformReview* review_;
+};
+
+}  // namespace tarvello::viz
