@@ -444,48 +444,178 @@ WaveBodyLayout layoutWaveBody(const WaveBodySource& src, const WaveBodyInput& in
     return out;
 }
 
-void paintWaveBody(QPainter& p, const WaveBodyLayout& l, const WaveBodyColors& colors) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(color(colors.outlineVariant), 1));
-    // Dashes 3 px long every 7 px.
-    paintDashes(p, QPointF(0, l.midline), QPointF(l.width, l.midline), 3, 7);
+namespace {
 
-    if (l.selection) {
-        p.fillRect(*l.selection, color(l.selectionFill));
-        p.setPen(QPen(color(colors.accentStrong), 1.5));
-        for (const auto& e : l.selectionEdges) p.drawLine(e);
-    }
+// Writes straight into an ARGB32 premultiplied image, in device pixels: the bars and
+// the pitch contour are thousands of thin shapes that QPainter's antialiased fills
+// and wide pens make far too slow for a body that repaints at every zoom step.
+class Raster {
+  public:
+    explicit Raster(QImage& img)
+        : bits_(img.bits()), stride_(img.bytesPerLine()), w_(img.width()), h_(img.height()) {}
 
-    p.setPen(Qt::NoPen);
-    const double radius = l.barWidth / 2;
-    QRgb current = 0;
-    bool first = true;
-    for (const auto& bar : l.bars) {
-        if (first || bar.color != current) {
-            p.setBrush(color(bar.color));
-            current = bar.color;
-            first = false;
+    // A vertical run of one pixel column from y0 to y1, its ends antialiased; `cover`
+    // scales the colour's alpha (the share of the column the shape covers).
+    void span(int x, double y0, double y1, QRgb premul, double cover) {
+        if (x < 0 || x >= w_ || cover <= 0) return;
+        y0 = std::max(y0, 0.0);
+        y1 = std::min(y1, static_cast<double>(h_));
+        if (y1 <= y0) return;
+        const int a = static_cast<int>(y0);
+        const int b = static_cast<int>(y1);
+        if (a == b) {
+            blend(x, a, premul, cover * (y1 - y0));
+            return;
         }
-        if (bar.tick) {
-            p.drawRect(bar.rect);
+        blend(x, a, premul, cover * (a + 1 - y0));
+        const int last = std::min(b, h_);
+        const unsigned c = weight(cover);
+        if (c >= 256 && qAlpha(premul) == 255) {
+            for (int y = a + 1; y < last; ++y) *pixel(x, y) = premul;
         } else {
-            p.drawRoundedRect(bar.rect, radius, radius);
+            const QRgb s = byteMul(premul, c);
+            const unsigned inv = 256 - weight(qAlpha(s) / 255.0);
+            for (int y = a + 1; y < last; ++y) {
+                QRgb* d = pixel(x, y);
+                *d = s + byteMul(*d, inv);
+            }
         }
+        if (b < h_) blend(x, b, premul, cover * (y1 - b));
     }
 
+  private:
+    static unsigned weight(double cover) { return static_cast<unsigned>(std::min(cover, 1.0) * 256 + 0.5); }
+    // Each channel of x times a / 256 (a in 0..256).
+    static QRgb byteMul(QRgb x, unsigned a) {
+        unsigned t = (x & 0xff00ffu) * a;
+        t = (t >> 8) & 0xff00ffu;
+        unsigned u = ((x >> 8) & 0xff00ffu) * a;
+        u = u & 0xff00ff00u;
+        return u | t;
+    }
+    QRgb* pixel(int x, int y) {
+        return reinterpret_cast<QRgb*>(bits_ + static_cast<qsizetype>(y) * stride_) + x;
+    }
+    void blend(int x, int y, QRgb premul, double cover) {
+        if (cover <= 0 || y < 0 || y >= h_) return;
+        const QRgb s = byteMul(premul, weight(cover));
+        if (qAlpha(s) == 0) return;
+        QRgb* d = pixel(x, y);
+        *d = s + byteMul(*d, 256 - weight(qAlpha(s) / 255.0));
+    }
+    uchar* bits_;
+    qsizetype stride_;
+    int w_, h_;
+};
+
+void rasterBars(Raster& r, const std::vector<WaveBodyBar>& bars, double radius, double dpr) {
+    const double rad = radius * dpr;
+    for (const auto& bar : bars) {
+        const QRgb premul = qPremultiply(bar.color);
+        const double l = bar.rect.left() * dpr, rt = bar.rect.right() * dpr;
+        const double top = bar.rect.top() * dpr, bottom = bar.rect.bottom() * dpr;
+        const double cx = (l + rt) / 2;
+        for (double col = std::floor(l); col < rt; col += 1) {
+            const double cover = std::min(col + 1, rt) - std::max(col, l);
+            double inset = 0;
+            if (!bar.tick && rad > 0) {
+                // The round cap's profile at this column.
+                const double dx = std::min(std::abs(col + 0.5 - cx), rad);
+                inset = rad - std::sqrt(rad * rad - dx * dx);
+            }
+            r.span(static_cast<int>(col), top + inset, bottom - inset, premul, cover);
+        }
+    }
+}
+
+// The pitch runs as a stroke of `width` with round ends: the centre line's extent in
+// each pixel column, dilated by a disc of half the width over the neighbouring columns.
+void rasterStroke(Raster& r, const std::vector<QPolygonF>& runs, int columns, double dpr,
+                  const std::vector<std::pair<QRgb, double>>& passes) {
+    if (columns <= 0) return;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> lo(static_cast<std::size_t>(columns), nan),
+        hi(static_cast<std::size_t>(columns), nan);
+    const auto add = [&](int c, double y0, double y1) {
+        if (c < 0 || c >= columns) return;
+        auto& a = lo[static_cast<std::size_t>(c)];
+        auto& b = hi[static_cast<std::size_t>(c)];
+        const double mn = std::min(y0, y1), mx = std::max(y0, y1);
+        a = std::isnan(a) ? mn : std::min(a, mn);
+        b = std::isnan(b) ? mx : std::max(b, mx);
+    };
+    for (const auto& run : runs) {
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            const QPointF p0 = run[i] * dpr;
+            if (run.size() == 1) add(static_cast<int>(std::floor(p0.x())), p0.y(), p0.y());
+            if (i + 1 >= run.size()) break;
+            const QPointF p1 = run[i + 1] * dpr;
+            const double xa = std::min(p0.x(), p1.x()), xb = std::max(p0.x(), p1.x());
+            const double dx = p1.x() - p0.x();
+            const auto yAt = [&](double x) {
+                return dx == 0 ? p0.y() : p0.y() + (p1.y() - p0.y()) * (x - p0.x()) / dx;
+            };
+            const int c0 = std::max(0, static_cast<int>(std::floor(xa)));
+            const int c1 = std::min(columns - 1, static_cast<int>(std::floor(xb)));
+            for (int c = c0; c <= c1; ++c) {
+                if (dx == 0) {
+                    add(c, p0.y(), p1.y());
+                } else {
+                    add(c, yAt(std::max<double>(c, xa)), yAt(std::min<double>(c + 1, xb)));
+                }
+            }
+        }
+    }
+    for (const auto& [colour, width] : passes) {
+        const QRgb premul = qPremultiply(colour);
+        const double rad = width / 2 * dpr;
+        const int reach = static_cast<int>(std::floor(rad));
+        for (int c = 0; c < columns; ++c) {
+            double a = std::numeric_limits<double>::infinity(), b = -a;
+            for (int d = -reach; d <= reach; ++d) {
+                const int k = c + d;
+                if (k < 0 || k >= columns || std::isnan(lo[static_cast<std::size_t>(k)])) continue;
+                const double e = std::sqrt(std::max(rad * rad - d * d, 0.0));
+                a = std::min(a, lo[static_cast<std::size_t>(k)] - e);
+                b = std::max(b, hi[static_cast<std::size_t>(k)] + e);
+            }
+            if (b > a) r.span(c, a, b, premul, 1);
+        }
+    }
+}
+
+}  // namespace
+
+void renderWaveBodyLayer(QImage& layer, const WaveBodyLayout& l, const WaveBodyColors& colors, double dpr) {
+    const QSize size(static_cast<int>(std::ceil(l.width * dpr)), static_cast<int>(std::ceil(l.height * dpr)));
+    if (layer.size() != size || layer.format() != QImage::Format_ARGB32_Premultiplied) {
+        layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    if (size.isEmpty()) return;
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(color(colors.outlineVariant), 1));
+        // Dashes 3 px long every 7 px.
+        paintDashes(p, QPointF(0, l.midline), QPointF(l.width, l.midline), 3, 7);
+        if (l.selection) {
+            p.fillRect(*l.selection, color(l.selectionFill));
+            p.setPen(QPen(color(colors.accentStrong), 1.5));
+            for (const auto& e : l.selectionEdges) p.drawLine(e);
+        }
+    }
+    Raster raster(layer);
+    rasterBars(raster, l.bars, l.barWidth / 2, dpr);
     if (!l.pitchRuns.empty()) {
-        p.setBrush(Qt::NoBrush);
-        QPen halo(color(withAlpha(colors.surface, 0.9)), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        QPen line(color(l.pitchColor), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        for (const auto& run : l.pitchRuns) {
-            p.setPen(halo);
-            p.drawPolyline(run);
-            p.setPen(line);
-            p.drawPolyline(run);
-        }
+        // A halo in the surface colour under the line, so the contour reads over the bars.
+        rasterStroke(raster, l.pitchRuns, size.width(), dpr,
+                     {{withAlpha(colors.surface, 0.9), 4}, {l.pitchColor, 2.2}});
     }
 
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(color(colors.outlineVariant), 1));
     for (const auto& d : l.wordDividers) p.drawLine(d);
     if (!l.words.empty()) {
@@ -499,16 +629,6 @@ void paintWaveBody(QPainter& p, const WaveBodyLayout& l, const WaveBodyColors& c
         p.setBrush(color(withAlpha(colors.outlineVariant, 0.72)));
         for (const auto& a : l.wordAnchors) p.drawEllipse(a, 1.6, 1.6);
     }
-
-    if (l.playheadX) {
-        const double x = *l.playheadX;
-        p.setPen(QPen(color(colors.onSurface), 1.5));
-        p.drawLine(QPointF(x, l.wordBand), QPointF(x, l.bandBottom));
-        p.setPen(Qt::NoPen);
-        p.setBrush(color(colors.onSurface));
-        p.drawEllipse(QPointF(x, l.midline), 3.5, 3.5);
-    }
-
     if (!l.phonemeLabels.empty()) {
         const QFont regular = makeFont(tokens::kFamilyIpa, 13, 500);
         const QFont bold = makeFont(tokens::kFamilyIpa, 13, 700);
@@ -526,26 +646,81 @@ void paintWaveBody(QPainter& p, const WaveBodyLayout& l, const WaveBodyColors& c
             p.drawText(QPointF(t.topLeft.x(), t.topLeft.y() + monoAscent), t.text);
         }
     }
+}
+
+void paintWaveBodyPlayhead(QPainter& p, const WaveBodyLayout& l, std::optional<double> playheadX,
+                           const WaveBodyColors& colors) {
+    if (!playheadX) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double x = *playheadX;
+    p.setPen(QPen(color(colors.onSurface), 1.5));
+    p.drawLine(QPointF(x, l.wordBand), QPointF(x, l.bandBottom));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color(colors.onSurface));
+    p.drawEllipse(QPointF(x, l.midline), 3.5, 3.5);
     p.restore();
+}
+
+void paintWaveBody(QPainter& p, const WaveBodyLayout& l, const WaveBodyColors& colors) {
+    QImage layer;
+    const auto* device = p.device();
+    renderWaveBodyLayer(layer, l, colors, device ? device->devicePixelRatioF() : 1.0);
+    p.drawImage(QPointF(0, 0), layer);
+    paintWaveBodyPlayhead(p, l, l.playheadX, colors);
 }
 
 // ---- widget ---------------------------------------------------------------------------
 
+// Keeps the drawing without the playhead in an image until something other than the
+// playhead changes: at every position change of the player only the playhead is drawn.
 class WaveBodyCanvas final : public QWidget {
   public:
     explicit WaveBodyCanvas(WaveBody* body) : QWidget(body), body_(body) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    void invalidate() { key_.reset(); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const auto colors = WaveBodyColors::of(this);
-        paintWaveBody(p, body_->currentLayout(), colors);
+        const auto in = body_->input();
+        const std::optional<double> playhead = in.playhead;
+        Key key{in, width(), devicePixelRatioF(), colors, body_->sourceIdentity()};
+        if (!key_ || !(*key_ == key)) {
+            layout_ = body_->layoutFor(in);
+            renderWaveBodyLayer(layer_, layout_, colors, key.dpr);
+            key_ = key;
+        }
+        p.drawImage(QPointF(0, 0), layer_);
+        std::optional<double> x;
+        if (playhead && *playhead >= 0 && *playhead <= 1) x = *playhead * layout_.width;
+        paintWaveBodyPlayhead(p, layout_, x, colors);
     }
 
   private:
+    struct Key {
+        WaveBodyInput input;
+        int width;
+        double dpr;
+        WaveBodyColors colors;
+        const void* source;
+        // The playhead is drawn over the layer: it does not count.
+        bool operator==(const Key& o) const {
+            const auto& a = input;
+            const auto& b = o.input;
+            return a.bandHeight == b.bandHeight && a.viewStart == b.viewStart && a.viewEnd == b.viewEnd &&
+                   a.phonemeRow == b.phonemeRow && a.wordRow == b.wordRow && a.simple == b.simple &&
+                   a.accentEnvelope == b.accentEnvelope && a.selStart == b.selStart && a.selEnd == b.selEnd &&
+                   a.looping == b.looping && width == o.width && dpr == o.dpr && colors == o.colors &&
+                   source == o.source;
+        }
+    };
     WaveBody* body_;
+    std::optional<Key> key_;
+    WaveBodyLayout layout_;
+    QImage layer_;
 };
 
 WaveBody::WaveBody(WaveformReviewState& state, QWidget* parent)
@@ -613,7 +788,15 @@ WaveBodyInput WaveBody::input() const {
 }
 
 WaveBodyLayout WaveBody::currentLayout() const {
-    return layoutWaveBody(*source_, input(), WaveBodyColors::of(this), width());
+    return layoutFor(input());
+}
+
+WaveBodyLayout WaveBody::layoutFor(const WaveBodyInput& in) const {
+    return layoutWaveBody(*source_, in, WaveBodyColors::of(this), width());
+}
+
+const void* WaveBody::sourceIdentity() const {
+    return source_.get();
 }
 
 double WaveBody::viewToTake(double v) const {

@@ -9,6 +9,7 @@
 #include "tv_viz/viz/waveform_source.hpp"
 
 #include <QColor>
+#include <QImage>
 #include <QLineF>
 #include <QPointF>
 #include <QPolygonF>
@@ -52,6 +53,7 @@ struct WaveBodyColors {
     QRgb accentStrong, warning, danger;
     QRgb outlineVariant, onSurfaceVariant, onSurface, surface;
     static WaveBodyColors of(const QWidget* widget);
+    bool operator==(const WaveBodyColors&) const = default;
 };
 
 // What a source gives the body once, however often it is painted: lookups for the
@@ -86,6 +88,7 @@ struct WaveBodyInput {
     std::optional<double> selEnd;
     bool looping = false;
     std::optional<double> playhead;  // fraction of the view
+    bool operator==(const WaveBodyInput&) const = default;
 };
 
 struct WaveBodyText {
@@ -123,6 +126,12 @@ struct WaveBodyLayout {
 
 WaveBodyLayout layoutWaveBody(const WaveBodySource& source, const WaveBodyInput& input,
                               const WaveBodyColors& colors, double width);
+// Everything but the playhead, into `layer` at `dpr` device pixels per logical pixel.
+void renderWaveBodyLayer(QImage& layer, const WaveBodyLayout& layout, const WaveBodyColors& colors,
+                         double dpr);
+void paintWaveBodyPlayhead(QPainter& painter, const WaveBodyLayout& layout, std::optional<double> playheadX,
+                           const WaveBodyColors& colors);
+// The whole body: its layer and the playhead.
 void paintWaveBody(QPainter& painter, const WaveBodyLayout& layout, const WaveBodyColors& colors);
 
 // The drawing inside the body; its own widget so that it carries the pitch overlay's
@@ -143,6 +152,8 @@ class WaveBody final : public QWidget {
     void setChrome(bool rowsVisible, std::optional<double> bandHeight);
     WaveBodyInput input() const;
     WaveBodyLayout currentLayout() const;
+    WaveBodyLayout layoutFor(const WaveBodyInput& in) const;
+    const void* sourceIdentity() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     double paintHeight() const;
