@@ -4,6 +4,8 @@
 
 #include "tv_design_tokens/tv_theme.hpp"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace tarvello::viz {
@@ -209,6 +211,51 @@ TEST(TakeFitting, EnvelopeSampling) {
     EXPECT_DOUBLE_EQ(sampleEnvelopeAt({1.7}, 0.3), 1);
     EXPECT_DOUBLE_EQ(sampleEnvelopeAt({0, -2, 1}, 2), 1);
     EXPECT_DOUBLE_EQ(sampleEnvelopeAt({0, -2, 1}, 0.25), 0);
+}
+
+}  // namespace
+}  // namespace tarvello::viz
+
+namespace tarvello::viz {
+namespace {
+
+TEST(BodyRaster, BarsContourAndHaloLandWhereTheLayoutPutsThem) {
+    WaveBodyInput in;
+    in.phonemeRow = in.wordRow = false;
+    in.bandHeight = 100;
+    const auto colors = lightColors();
+    const WaveBodySource src(std::make_shared<PhonemesSource>(std::vector<PhoSeg>{seg("a", 0, 1)}, 10s,
+                                                              std::vector<double>(50, 0.5),
+                                                              std::vector<std::optional<double>>(50, 3.0)));
+    const auto l = layoutWaveBody(src, in, colors, 400);
+    for (const double dpr : {1.0, 2.0}) {
+        QImage layer;
+        renderWaveBodyLayer(layer, l, colors, dpr);
+        ASSERT_EQ(layer.size(), QSize(static_cast<int>(400 * dpr), static_cast<int>(100 * dpr)));
+        // A column fully inside a bar, below the contour: the verdict's colour, opaque.
+        const auto& bar = l.bars[l.bars.size() / 2];
+        const int col = static_cast<int>(std::ceil(bar.rect.left() * dpr));
+        const int below = static_cast<int>((l.midline + 10) * dpr);
+        EXPECT_EQ(layer.pixel(col, below), colors.accentStrong) << dpr;
+        // Its edge column is covered in part: translucent, never over-bright.
+        const int edge = static_cast<int>(std::floor(bar.rect.left() * dpr));
+        const QRgb e = layer.pixel(edge, below);
+        if (bar.rect.left() * dpr != edge) {
+            EXPECT_GT(qAlpha(e), 0);
+            EXPECT_LT(qAlpha(e), 255);
+            EXPECT_LE(qGreen(e), qAlpha(e));  // premultiplied
+        }
+        // 3 semitones are pinned to the range of 2: the line sits at 0.38 of the band above
+        // the midline, drawn opaque over its halo, the halo just outside it.
+        ASSERT_EQ(l.pitchRuns.size(), 1u);
+        const double y = l.pitchRuns[0][0].y();
+        EXPECT_DOUBLE_EQ(y, l.midline - 0.38 * l.band);
+        const int x = static_cast<int>(200 * dpr);
+        EXPECT_EQ(layer.pixel(x, static_cast<int>(y * dpr)), l.pitchColor) << dpr;
+        const QRgb halo = layer.pixel(x, static_cast<int>((y - 1.7) * dpr));
+        EXPECT_NEAR(qAlpha(halo), 230, 3) << dpr;
+        EXPECT_EQ(qAlpha(layer.pixel(x, static_cast<int>((y - 3) * dpr))), 0) << dpr;
+    }
 }
 
 }  // namespace
