@@ -260,3 +260,31 @@ TEST(BodyRaster, BarsContourAndHaloLandWhereTheLayoutPutsThem) {
 
 }  // namespace
 }  // namespace tarvello::viz
+
+namespace tarvello::viz {
+namespace {
+
+TEST(BodyDamagedInput, ValuesThatAreNotNumbersDrawAsSilenceAndNoPitch) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    WaveBodyInput in;
+    in.phonemeRow = in.wordRow = false;
+    const WaveBodySource src(std::make_shared<PhonemesSource>(
+        std::vector<PhoSeg>{seg("a", 0, 1)}, 10s, std::vector<double>{0.5, nan, inf, 0.5},
+        std::vector<std::optional<double>>{1.0, nan, 2.0, 3.0, inf, -inf}));
+    EXPECT_EQ(sampleEnvelopeAt({nan, nan}, 0.5), 0);
+    EXPECT_EQ(sampleEnvelopeAt({0.5, 0.5}, nan), 0.5);
+    EXPECT_EQ(src.pitchRange(), 3);
+    const auto colors = lightColors();
+    const auto l = layoutWaveBody(src, in, colors, 300);
+    ASSERT_EQ(l.pitchRuns.size(), 2u);
+    EXPECT_EQ(l.pitchRuns[0].size(), 1);
+    EXPECT_EQ(l.pitchRuns[1].size(), 2);
+    for (const auto& b : l.bars) EXPECT_TRUE(std::isfinite(b.rect.height()));
+    QImage layer;
+    renderWaveBodyLayer(layer, l, colors, 1.0);
+    EXPECT_EQ(layer.size(), QSize(300, 120));
+}
+
+}  // namespace
+}  // namespace tarvello::viz

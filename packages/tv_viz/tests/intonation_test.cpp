@@ -151,3 +151,17 @@ TEST(IntonationWordBandContent, AlignedWordsWithoutPitchShowTheDash) {
 
 }  // namespace
 }  // namespace tarvello::viz
+
+namespace tarvello::viz {
+namespace {
+
+TEST(IntonationChartStrokes, ValuesThatAreNotFiniteAreNoPitch) {
+    const IntonationChartGeometry g(436, 200, 14, false);
+    const auto runs = intonationContourRuns(
+        {{0, 1.0}, {0.2, std::numeric_limits<double>::quiet_NaN()}, {0.4, 2.0}, {0.6, 3.0}}, g);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].size(), 2);
+}
+
+}  // namespace
+}  // namespace tarvello::viz

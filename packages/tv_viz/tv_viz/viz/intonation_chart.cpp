@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvello::viz {
 
@@ -38,7 +39,8 @@ std::vector<QPolygonF> intonationContourRuns(const std::vector<F0Sample>& sample
     std::vector<QPolygonF> runs;
     QPolygonF open;
     for (const auto& s : samples) {
-        if (s.semitones) {
+        // A value that is not finite is drawn as no pitch.
+        if (s.semitones && std::isfinite(*s.semitones) && std::isfinite(s.t)) {
             open << QPointF(g.xOf(s.t), g.yOf(*s.semitones));
         } else if (!open.isEmpty()) {
             runs.push_back(std::move(open));

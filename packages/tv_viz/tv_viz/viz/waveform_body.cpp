@@ -64,10 +64,13 @@ QFont makeFont(const QString& family, double px, int weight) {
 double sampleEnvelopeAt(const std::vector<double>& envelope, double fraction) {
     if (envelope.empty()) return 0;
     const auto n = envelope.size();
-    const double pos = std::clamp(fraction, 0.0, 1.0) * static_cast<double>(n - 1);
-    const auto i = static_cast<std::size_t>(std::floor(pos));
-    const double a = std::clamp(envelope[i], 0.0, 1.0);
-    const double b = std::clamp(envelope[std::min(i + 1, n - 1)], 0.0, 1.0);
+    // A value that is not a number (a damaged stored envelope) counts as silence.
+    const auto level = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
+    const double pos =
+        (std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0)) * static_cast<double>(n - 1);
+    const auto i = std::min(static_cast<std::size_t>(std::floor(pos)), n - 1);
+    const double a = level(envelope[i]);
+    const double b = level(envelope[std::min(i + 1, n - 1)]);
     return a + (b - a) * (pos - static_cast<double>(i));
 }
 
@@ -138,7 +141,7 @@ double robustPitchRange(const std::vector<std::optional<double>>& pitch) {
     std::vector<double> values;
     values.reserve(pitch.size());
     for (const auto& v : pitch) {
-        if (v) values.push_back(std::abs(*v));
+        if (v && std::isfinite(*v)) values.push_back(std::abs(*v));
     }
     if (values.empty()) return 2;
     std::sort(values.begin(), values.end());
@@ -336,7 +339,8 @@ WaveBodyLayout layoutWaveBody(const WaveBodySource& src, const WaveBodyInput& in
         const auto k1 = static_cast<std::size_t>(std::clamp(std::ceil(in.viewEnd * last), 0.0, last));
         for (std::size_t k = k0; k <= k1; ++k) {
             const double o = static_cast<double>(k) / last;
-            if (o < in.viewStart || o > in.viewEnd || !pitch[k]) {
+            // A value that is not finite is no pitch: it ends the run like an unvoiced frame.
+            if (o < in.viewStart || o > in.viewEnd || !pitch[k] || !std::isfinite(*pitch[k])) {
                 if (run.size() > 0) out.pitchRuns.push_back(std::move(run));
                 run = QPolygonF();
                 continue;
@@ -457,7 +461,8 @@ class Raster {
     // A vertical run of one pixel column from y0 to y1, its ends antialiased; `cover`
     // scales the colour's alpha (the share of the column the shape covers).
     void span(int x, double y0, double y1, QRgb premul, double cover) {
-        if (x < 0 || x >= w_ || cover <= 0) return;
+        // Writes go straight to memory: nothing outside the image, nothing not a number.
+        if (x < 0 || x >= w_ || !(cover > 0) || !std::isfinite(y0) || !std::isfinite(y1)) return;
         y0 = std::max(y0, 0.0);
         y1 = std::min(y1, static_cast<double>(h_));
         if (y1 <= y0) return;

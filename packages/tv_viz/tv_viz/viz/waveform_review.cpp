@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,6 +35,26 @@ QLabel* eyebrow(const QString& text, QWidget* owner) {
     label->setPalette(pal);
     return label;
 }
+
+// Holds the speed chips at their own width while there is room and scrolls them
+// sideways when the transport gets narrower.
+class ShrinkingScroller final : public QScrollArea {
+  public:
+    explicit ShrinkingScroller(QWidget* content) {
+        setWidget(content);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(content->sizeHint().height());
+    }
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+    QSize minimumSizeHint() const override { return {24, widget()->sizeHint().height()}; }
+};
 
 bool matches(const KeyActivator& a, const QKeyEvent* e) {
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
