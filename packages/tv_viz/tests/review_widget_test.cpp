@@ -243,3 +243,40 @@ TEST_F(ReviewFixture, ZoomChipsSelectOnlyExactLevels) {
 
 }  // namespace
 }  // namespace tarvello::viz
+
+namespace tarvello::viz {
+namespace {
+
+// The body keeps its drawing between playhead moves; what else changes must show.
+TEST_F(ReviewFixture, TheBodyRedrawsWhatChangedAndOnlyThePlayheadOnAScrub) {
+    make(800);
+    auto* body = review->body();
+    const auto shot = [&] {
+        QCoreApplication::processEvents();
+        return body->grab().toImage();
+    };
+    const QImage before = shot();
+    auto& s = review->state();
+    s.scrubberSeek(0.5);
+    const QImage scrubbed = shot();
+    // Only the columns around the old and the new playhead differ.
+    const int x = static_cast<int>(0.5 * body->width());
+    int outside = 0, near = 0;
+    for (int yy = 0; yy < before.height(); ++yy) {
+        for (int xx = 0; xx < before.width(); ++xx) {
+            if (before.pixel(xx, yy) == scrubbed.pixel(xx, yy)) continue;
+            (std::abs(xx - x) <= 5 || xx <= 5 ? near : outside)++;
+        }
+    }
+    EXPECT_GT(near, 0);
+    EXPECT_EQ(outside, 0);
+    s.togglePhonemes();
+    EXPECT_NE(shot(), scrubbed);
+    s.togglePhonemes();
+    EXPECT_EQ(shot(), scrubbed);
+    s.setZoom(4, 0.5);
+    EXPECT_NE(shot(), scrubbed);
+}
+
+}  // namespace
+}  // namespace tarvello::viz
