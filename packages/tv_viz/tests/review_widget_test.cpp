@@ -1,6 +1,7 @@
 // The review as a widget: time formatting and the time axis, the cheatsheet, the
 // chrome chosen by width and presentation, pointer drags on the body and the keys,
 // which work only once the review has the focus.
+#include "tv_viz/viz/compact_waveform_lane.hpp"
 #include "tv_viz/viz/waveform_body.hpp"
 #include "tv_viz/viz/waveform_chrome.hpp"
 #include "tv_viz/viz/waveform_review.hpp"
@@ -276,6 +277,26 @@ TEST_F(ReviewFixture, TheBodyRedrawsWhatChangedAndOnlyThePlayheadOnAScrub) {
     EXPECT_EQ(shot(), scrubbed);
     s.setZoom(4, 0.5);
     EXPECT_NE(shot(), scrubbed);
+}
+
+}  // namespace
+}  // namespace tarvello::viz
+
+namespace tarvello::viz {
+namespace {
+
+TEST_F(ReviewFixture, ALaneCaptionsItsReviewInUpperCase) {
+    window = std::make_unique<QWidget>();
+    tokens::TvThemeScope::install(window.get(), tokens::tvTheme());
+    WaveformReviewConfig c;
+    c.source = take();
+    c.presentation = WaveformPresentation::simple;
+    auto* trailing = new QWidget;
+    CompactWaveformLane lane(QStringLiteral("Your take"), c, trailing, window.get(), clock);
+    EXPECT_EQ(lane.titleText(), QStringLiteral("YOUR TAKE"));
+    EXPECT_EQ(trailing->parentWidget(), &lane);
+    EXPECT_EQ(lane.review()->config().presentation, WaveformPresentation::simple);
+    EXPECT_EQ(lane.review()->config().source, c.source);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "tv_viz/viz/compact_waveform_lane.hpp"
 
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/tv_text.hpp"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tarvello::viz {
@@ -16,23 +16,21 @@ CompactWaveformLane::CompactWaveformLane(QString title, WaveformReviewConfig rev
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
     auto* head = new QHBoxLayout;
-    title_ = new QLabel(title.toUpper());
-    title_->setFont(tokens::tvThemeOf(parent).text.labelSmall.font());
-    QPalette pal = title_->palette();
-    pal.setColor(QPalette::WindowText, tokens::color(tokens::schemeOf(parent).onSurfaceVariant));
-    title_->setPalette(pal);
+    title_ = new app::TvText({.text = std::move(title),
+                              .style = tokens::tvThemeOf(parent).text.labelSmall,
+                              .color = app::onSurfaceVariant(),
+                              .upperCase = true});
     head->addWidget(title_);
-    if (trailing) {
-        head->addStretch(1);
-        head->addWidget(trailing);
-    }
+    // The title stays at the start; a trailing control goes to the end.
+    head->addStretch(1);
+    if (trailing) head->addWidget(trailing);
     col->addLayout(head);
     review_ = new WaveformReview(std::move(review), this, clock);
     col->addWidget(review_);
 }
 
 QString CompactWaveformLane::titleText() const {
-    return title_->text();
+    return title_->shownText();
 }
 
 }  // namespace tarvello::viz

@@ -7,7 +7,9 @@
 
 #include <QWidget>
 
-class QLabel;
+namespace tarvello::app {
+class TvText;
+}
 
 namespace tarvello::viz {
 
@@ -20,7 +22,7 @@ class CompactWaveformLane final : public QWidget {
     QString titleText() const;
 
   private:
-    QLabel* title_;
+    app::TvText* title_;
     WaveformReview* review_;
 };
 

@@ -5,11 +5,11 @@
 #include "tv_viz/viz/waveform_chrome.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/tv_icons.hpp"
+#include "widgets/tv_text.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -25,15 +25,11 @@ using tokens::color;
 
 namespace {
 
-// The small upper-case caption of the top bars.
-QLabel* eyebrow(const QString& text, QWidget* owner) {
-    auto* label = new QLabel(text);
-    QFont f = tokens::TvTextStyle{tokens::kFamilyInter, 10, 600, 1.0, 1.3, {}}.font();
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color(tokens::schemeOf(owner).onSurfaceVariant));
-    label->setPalette(pal);
-    return label;
+// The small upper-case caption of the top bars, in the theme's colour at paint time.
+QWidget* eyebrow(const QString& text) {
+    return new app::TvText({.text = text,
+                            .style = tokens::TvTextStyle{tokens::kFamilyInter, 10, 600, 1.0, 1.3, {}},
+                            .color = app::onSurfaceVariant()});
 }
 
 // Holds the speed chips at their own width while there is room and scrolls them
@@ -155,7 +151,7 @@ QWidget* WaveformReview::buildZoomChips(bool caption) {
     auto* box = new QWidget;
     auto* flow = new app::FlowLayout(box, 4, 4);
     flow->setContentsMargins(0, 0, 0, 0);
-    if (caption) flow->addWidget(eyebrow(QStringLiteral("ZOOM"), this));
+    if (caption) flow->addWidget(eyebrow(QStringLiteral("ZOOM")));
     flow->addWidget(
         new ReviewIconButton(app::TvIcon::minus, labels.zoomOutHint, [this] { state_->zoomOut(); }));
     const std::pair<const char*, double> levels[] = {
@@ -184,7 +180,7 @@ QWidget* WaveformReview::buildTopBar(bool mini) {
                             : QStringLiteral("WaveformReview.topBar"));
     auto* flow = new app::FlowLayout(bar, 6, 4);
     flow->setContentsMargins(0, 0, 0, 0);
-    if (!mini) flow->addWidget(eyebrow(QStringLiteral("SHOW"), this));
+    if (!mini) flow->addWidget(eyebrow(QStringLiteral("SHOW")));
     wordsChip_ = new ReviewChip(mini ? labels.wordsKey : labels.wordsChip, state_->showWords,
                                 [this] { state_->toggleWords(); });
     phonemesChip_ = new ReviewChip(mini ? labels.phonemesKey : labels.phonemesChip, state_->showPhonemes,
