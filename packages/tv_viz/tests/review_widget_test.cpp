@@ -301,3 +301,70 @@ TEST_F(ReviewFixture, ALaneCaptionsItsReviewInUpperCase) {
 
 }  // namespace
 }  // namespace tarvello::viz
+
+namespace tarvello::viz {
+namespace {
+
+TEST_F(ReviewFixture, TransportButtonsScrubberAndSpeedChipsDriveTheReview) {
+    make(800);
+    auto& s = review->state();
+    auto& player = s.player();
+    auto* loop = find<ReviewIconButton>("WaveformReview.loopButton");
+    auto* restart = find<ReviewIconButton>("WaveformReview.restartButton");
+    auto* scrubber = find<ReviewScrubber>("WaveformReview.scrubber");
+    auto* chips = find<ReviewSpeedChips>("WaveformReview.speedChips");
+    ASSERT_TRUE(loop && restart && scrubber && chips);
+    // The scrubber seeks where it is clicked.
+    QTest::mouseClick(scrubber, Qt::LeftButton, {}, QPoint(scrubber->width() / 4, 8));
+    EXPECT_NEAR(static_cast<double>(player.position().value().count()), 2.5e6, 0.05e6);
+    EXPECT_NEAR(scrubber->fraction(), 0.25, 0.01);
+    // The loop button loops the whole take and lights up; the restart button starts the loop over.
+    QTest::mouseClick(loop, Qt::LeftButton);
+    EXPECT_TRUE(s.looping);
+    EXPECT_TRUE(loop->isActive());
+    EXPECT_TRUE(player.playing().value());
+    clock.advance(330);
+    QTest::mouseClick(restart, Qt::LeftButton);
+    EXPECT_EQ(player.position().value(), Micros{0});
+    EXPECT_TRUE(player.playing().value());
+    QTest::mouseClick(loop, Qt::LeftButton);
+    EXPECT_FALSE(loop->isActive());
+    // The four speed chips at standard and wide density; a speed off the ladder selects none.
+    ASSERT_EQ(chips->chips().size(), 4u);
+    QTest::mouseClick(chips->chips()[1], Qt::LeftButton);
+    EXPECT_EQ(player.speed().value(), 0.75);
+    EXPECT_TRUE(chips->chips()[1]->isSelected());
+    player.setSpeed(0.6);
+    for (auto* chip : chips->chips()) EXPECT_FALSE(chip->isSelected());
+    // The row chips switch the rows off and on.
+    auto* words = find<ReviewChip>("WaveformReview.wordsChip");
+    ASSERT_NE(words, nullptr);
+    QTest::mouseClick(words, Qt::LeftButton);
+    EXPECT_FALSE(s.showWords);
+    EXPECT_FALSE(words->isSelected());
+    EXPECT_FALSE(review->body()->input().wordRow);
+}
+
+TEST_F(ReviewFixture, SlowPlayButtonsCallTheHostUnlessBusy) {
+    int asked = 0;
+    WaveformReviewConfig c;
+    c.onPlaySlowly = [&] { ++asked; };
+    // In the transport at wide density, under the play button at micro density.
+    for (const int width : {800, 200}) {
+        for (const bool busy : {false, true}) {
+            c.slowPlayBusy = busy;
+            make(width, c);
+            const auto buttons =
+                review->findChildren<QWidget*>(QStringLiteral("WaveformReview.slowPlayButton"));
+            ASSERT_EQ(buttons.size(), 1) << width;
+            const int before = asked;
+            QTest::mouseClick(buttons[0], Qt::LeftButton);
+            EXPECT_EQ(asked, busy ? before : before + 1) << width << " busy " << busy;
+        }
+    }
+    make(800);
+    EXPECT_TRUE(review->findChildren<QWidget*>(QStringLiteral("WaveformReview.slowPlayButton")).isEmpty());
+}
+
+}  // namespace
+}  // namespace tarvello::viz
