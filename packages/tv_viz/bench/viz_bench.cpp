@@ -50,6 +50,11 @@ void BM_PaintBody(benchmark::State& state) {
     in.selStart = 0.41;
     in.selEnd = 0.42;
     for (auto _ : state) paintOnce(src, in, img);
+    // What the review keeps between frames: the body's layer at 1x (4 times this at 2x).
+    QImage layer;
+    renderWaveBodyLayer(layer, layoutWaveBody(src, in, WaveBodyColors::of(nullptr), kWidth),
+                        WaveBodyColors::of(nullptr), 1.0);
+    state.counters["layer_MiB"] = static_cast<double>(layer.sizeInBytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PaintBody)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
