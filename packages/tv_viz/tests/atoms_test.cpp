@@ -221,3 +221,28 @@ TEST(SnailGlyph, ColourFallsBackToTheTextColour) {
 
 }  // namespace
 }  // namespace tarvello::viz
+
+namespace tarvello::viz {
+namespace {
+
+TEST(RecDotPulse, EasesBetweenAFifthAndFullEvery900Ms) {
+    app::FakeClock clock;
+    RecDot dot(QStringLiteral("REC"), 10, nullptr, clock);
+    struct Case {
+        std::int64_t at;
+        double opacity;
+    };
+    std::int64_t now = 0;
+    for (const auto& c :
+         {Case{0, 0.45}, Case{450, 0.725}, Case{900, 1.0}, Case{1350, 0.725}, Case{1800, 0.45}}) {
+        clock.advance(c.at - now);
+        now = c.at;
+        EXPECT_NEAR(dot.dotOpacity(), c.opacity, 0.005) << c.at;
+    }
+    // Eased: a quarter of the way in it has moved less than a quarter of the range.
+    clock.advance(225);
+    EXPECT_LT(dot.dotOpacity(), 0.45 + 0.55 / 4);
+}
+
+}  // namespace
+}  // namespace tarvello::viz

@@ -83,10 +83,11 @@ struct ReviewFixture : ::testing::Test {
     std::unique_ptr<QWidget> window;
     WaveformReview* review = nullptr;
 
-    WaveformReview* make(int width, WaveformReviewConfig c = {}) {
+    WaveformReview* make(int width, WaveformReviewConfig c = {},
+                         tokens::Brightness brightness = tokens::Brightness::light) {
         if (!c.source || c.source->segments.empty()) c.source = take();
         window = std::make_unique<QWidget>();
-        tokens::TvThemeScope::install(window.get(), tokens::tvTheme());
+        tokens::TvThemeScope::install(window.get(), tokens::tvTheme(brightness));
         review = new WaveformReview(std::move(c), window.get(), clock);
         review->resize(width, 300);
         window->resize(width, 300);
@@ -364,6 +365,28 @@ TEST_F(ReviewFixture, SlowPlayButtonsCallTheHostUnlessBusy) {
     }
     make(800);
     EXPECT_TRUE(review->findChildren<QWidget*>(QStringLiteral("WaveformReview.slowPlayButton")).isEmpty());
+}
+
+}  // namespace
+}  // namespace tarvello::viz
+
+namespace tarvello::viz {
+namespace {
+
+TEST_F(ReviewFixture, TheBodyFollowsAThemeSwitch) {
+    // A review drawn light and then switched to dark looks exactly like one drawn dark.
+    const auto bodyShot = [this] {
+        QCoreApplication::processEvents();
+        return review->body()->grab().toImage();
+    };
+    make(640);
+    const QImage light = bodyShot();
+    tokens::TvThemeScope::of(window.get())->setTheme(tokens::tvTheme(tokens::Brightness::dark));
+    const QImage switched = bodyShot();
+    make(640, {}, tokens::Brightness::dark);
+    const QImage dark = bodyShot();
+    EXPECT_NE(light, dark);
+    EXPECT_EQ(switched, dark);
 }
 
 }  // namespace
