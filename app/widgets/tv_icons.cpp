@@ -74,6 +74,32 @@ void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color)
             p.drawArc(QRectF(at(0.45, 0.3), at(0.75, 0.7)), -60 * 16, 120 * 16);
             break;
         }
+        case TvIcon::pause:
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRoundedRect(QRectF(at(0.27, 0.2), at(0.43, 0.8)), s * 0.03, s * 0.03);
+            p.drawRoundedRect(QRectF(at(0.57, 0.2), at(0.73, 0.8)), s * 0.03, s * 0.03);
+            break;
+        case TvIcon::restart: {
+            // An open circle turning back to its start, the arrowhead at the top left.
+            p.drawArc(QRectF(at(0.2, 0.2), at(0.8, 0.8)), 120 * 16, 280 * 16);
+            p.drawPolyline(QPolygonF({at(0.2, 0.16), at(0.34, 0.26), at(0.22, 0.38)}));
+            break;
+        }
+        case TvIcon::repeat: {
+            p.drawPolyline(QPolygonF({at(0.2, 0.55), at(0.2, 0.35), at(0.78, 0.35)}));
+            p.drawPolyline(QPolygonF({at(0.66, 0.23), at(0.78, 0.35), at(0.66, 0.47)}));
+            p.drawPolyline(QPolygonF({at(0.8, 0.45), at(0.8, 0.65), at(0.22, 0.65)}));
+            p.drawPolyline(QPolygonF({at(0.34, 0.53), at(0.22, 0.65), at(0.34, 0.77)}));
+            break;
+        }
+        case TvIcon::minus:
+            p.drawLine(at(0.22, 0.5), at(0.78, 0.5));
+            break;
+        case TvIcon::plus:
+            p.drawLine(at(0.22, 0.5), at(0.78, 0.5));
+            p.drawLine(at(0.5, 0.22), at(0.5, 0.78));
+            break;
     }
     p.restore();
 }

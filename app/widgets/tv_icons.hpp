@@ -22,7 +22,12 @@ enum class TvIcon {
     toggleOff,
     check,
     play,
-    volume
+    volume,
+    pause,
+    restart,
+    repeat,
+    minus,
+    plus
 };
 
 void paintIcon(QPainter& painter, TvIcon icon, const QRectF& box, const QColor& color);

@@ -13,6 +13,8 @@
 #include "widgets/tv_search_field.hpp"
 #include "widgets/type_ahead_dropdown.hpp"
 
+#include "tv_design_tokens/gallery_stage.hpp"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -28,29 +30,10 @@ namespace {
 
 using tokens::Brightness;
 
-// A window with the theme installed and the scaffold background.
-class Stage final : public QWidget {
-  public:
-    Stage(Brightness b, int width) {
-        tokens::TvThemeScope::install(this, tokens::tvTheme(b));
-        setFixedWidth(width);
-        layout_ = new QVBoxLayout(this);
-        layout_->setContentsMargins(16, 16, 16, 16);
-        layout_->setSpacing(12);
-    }
-    QVBoxLayout* layout_;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), tokens::color(tokens::tvThemeOf(this).scaffoldBackground));
-    }
-};
+using Stage = tokens::GalleryStage;
 
 QString galleryDir() {
-    const QString env = qEnvironmentVariable("TARVELLO_GALLERY_DIR");
-    return QDir(env.isEmpty() ? QDir::currentPath() + QStringLiteral("/gallery") : env)
-        .filePath(QStringLiteral("design"));
+    return tokens::galleryDirFor(QStringLiteral("design"));
 }
 
 using Builder = std::function<void(Stage&)>;
