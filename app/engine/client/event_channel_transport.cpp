@@ -2,6 +2,7 @@
 
 #include "data/prosody/records/json_reading.hpp"
 #include "engine/client/engine_errors.hpp"
+#include "engine/client/model_pack_environment.hpp"
 
 namespace tarvello::app {
 
@@ -370,6 +371,16 @@ void EventChannelTransport::onEvent(const QVariant& event) {
     } catch (...) {
         addError(std::current_exception());
     }
+}
+
+std::shared_ptr<EventChannelTransport> defaultStreamTransport(channels::BinaryMessenger& messenger,
+                                                              const QString& controlChannel,
+                                                              const QString& eventChannel) {
+    QHash<QString, QString> environment;
+    for (const auto& [key, value] : ModelPackRuntimeEnvironment::forPack(ModelConfig::active()))
+        environment.insert(key, value);
+    return std::make_shared<EventChannelTransport>(
+        TransportChannels{&messenger, controlChannel, eventChannel}, std::move(environment));
 }
 
 }  // namespace tarvello::app

@@ -81,4 +81,10 @@ class EventChannelTransport final : public StreamTransport {
     std::map<QString, std::shared_ptr<PendingOneShot>> pending_;
 };
 
+// A transport over the given channels with the environment of the model composition
+// active now; before the catalogue is loaded this throws StateError.
+std::shared_ptr<EventChannelTransport> defaultStreamTransport(
+    channels::BinaryMessenger& messenger, const QString& controlChannel = kStreamControlChannel,
+    const QString& eventChannel = kStreamEventsChannel);
+
 }  // namespace tarvello::app

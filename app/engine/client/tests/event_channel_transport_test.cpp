@@ -2,6 +2,7 @@
 
 #include "engine/client/engine_errors.hpp"
 #include "engine/client/event_channel_transport.hpp"
+#include "engine/client/model_pack_environment.hpp"
 #include "fake_engine_host.hpp"
 
 namespace tarvello::app {
@@ -293,6 +294,20 @@ TEST(TransportEngineExit, FailsWaitersAndLeavesTheTransportIdle) {
     EXPECT_FALSE(rig.transport.isRunning());
     EXPECT_EQ(rig.state.engineStatePhase.value(), EngineStatePhase::error);
     EXPECT_EQ(lost, 1);
+}
+
+TEST(DefaultStreamTransport, TakesTheActiveCompositionsEnvironment) {
+    FakeEngineHost host;
+    ModelConfig::setActive(std::nullopt);
+    EXPECT_THROW(defaultStreamTransport(host.appSide()), StateError);
+    ModelConfig config;
+    config.id = "pack-z";
+    config.phoneme.windowsSeconds = {5, 10};
+    ModelConfig::setActive(config);
+    const std::shared_ptr<EventChannelTransport> transport = defaultStreamTransport(host.appSide());
+    EXPECT_EQ(transport->environment().value("QUINDLE_MODEL_PACK_ID"), "pack-z");
+    EXPECT_EQ(transport->environment().value("QUINDLE_PHONEME_WINDOW"), "all");
+    ModelConfig::setActive(std::nullopt);
 }
 
 }  // namespace
