@@ -151,4 +151,10 @@ void EngineState::publishAnalyzeProgress(const EngineAnalyzeProgress& progress) 
     engineAnalyzeProgress.set(progress);
 }
 
+void EngineState::clearEngineModelBundle() {
+    if (!engineModelBundle.value()) return;
+    std::optional<EngineModelBundle> none;
+    engineModelBundle.set(std::move(none));
+}
+
 }  // namespace tarvello::app

@@ -101,6 +101,8 @@ class EngineState {
     // A model's stage never goes back.
     void recordEngineWarmupStage(const QString& model, WarmupModelStage stage);
     void resetEngineWarmupStages();
+    // A reconfiguration forgets the old engine's models.
+    void clearEngineModelBundle();
     // Progress of one chunk never goes back; another chunk id always replaces it.
     void publishAnalyzeProgress(const EngineAnalyzeProgress& progress);
 };

@@ -372,7 +372,7 @@ void TransportCache::resetForReconfiguration() {
     warmupInFlight_.reset();
     engineState_->engineWarmupState.set(EngineWarmupState::idle);
     engineState_->engineWarmupDetail.set(QString());
-    engineState_->engineModelBundle.set(std::nullopt);
+    engineState_->clearEngineModelBundle();
     engineState_->resetEngineWarmupStages();
     health_->setNow(initialAppHealth());
 }

@@ -110,6 +110,7 @@ TEST(TransportCacheReconfigure, ACompositionChangeRebuildsOnce) {
     rig.ok(first->start());
     EXPECT_EQ(rig.host.lastEnvironment.value("QUINDLE_MODEL_PACK_ID"), "pack-a");
     rig.state.engineWarmupState.set(EngineWarmupState::ready);
+    rig.state.engineModelBundle.set(EngineModelBundle{});
 
     ModelConfig::setActive(pack("pack-b"));
     rig.ok(rig.cache.reconfigureForActiveModelPack(false));
@@ -120,6 +121,7 @@ TEST(TransportCacheReconfigure, ACompositionChangeRebuildsOnce) {
     EXPECT_NE(rig.cache.shared(), first);
     EXPECT_EQ(rig.cache.referenceCount(), 0);
     EXPECT_EQ(rig.state.engineWarmupState.value(), EngineWarmupState::idle);
+    EXPECT_FALSE(rig.state.engineModelBundle.value());  // the old engine's models are forgotten
     EXPECT_EQ(rig.health.current(), initialAppHealth());
     rig.ok(rig.cache.shared()->start());
     EXPECT_EQ(rig.host.lastEnvironment.value("QUINDLE_MODEL_PACK_ID"), "pack-b");
