@@ -287,7 +287,7 @@ void EventChannelTransport::onEvent(const QVariant& event) {
     if (event.typeId() != QMetaType::QString) return;
     const QByteArray text = event.toString().toUtf8();
     if (text.isEmpty()) return;
-    const nlohmann::json line = parseJsonOrDiscarded(text);
+    nlohmann::json line = parseJsonOrDiscarded(text);
     if (!line.is_object()) return;
 
     if (const auto state = line.find("engine_state"); state != line.end() && state->is_object()) {
@@ -356,7 +356,7 @@ void EventChannelTransport::onEvent(const QVariant& event) {
                     QStringLiteral("Engine analyze failed: ") + text("code", "unknown") + QLatin1Char(' ') +
                     text("message", "(no message)")));
             } else if (resultIsObject) {
-                entry->completer.complete(*result);
+                entry->completer.complete(std::move(*result));  // the line is not read again
             } else {
                 entry->completer.fail(EventChannelTransportException(
                     QStringLiteral("Engine one-shot analyze returned no result.")));

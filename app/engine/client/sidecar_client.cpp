@@ -284,10 +284,11 @@ QFuture<AnalyzeResponse> runPrepared(const AnalyzeDeps& deps, const QByteArray& 
                                      if (const auto failure = failureOf(reply))
                                          return finish(failure, std::nullopt);
                                      try {
-                                         const nlohmann::json object = reply.result();
-                                         AnalyzeResponse response =
-                                             AnalyzeResponse::fromEngineJson(object, preferRecognized);
-                                         response.debugJson = QString::fromStdString(object.dump(2));
+                                         nlohmann::json object = reply.result();
+                                         const QString debug = QString::fromStdString(object.dump(2));
+                                         AnalyzeResponse response = AnalyzeResponse::fromEngineJson(
+                                             std::move(object), preferRecognized);
+                                         response.debugJson = debug;
                                          finish(nullptr, std::move(response));
                                      } catch (...) {
                                          finish(std::current_exception(), std::nullopt);

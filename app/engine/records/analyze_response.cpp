@@ -48,9 +48,11 @@ std::optional<QList<double>> numberList(const nlohmann::json& object, const char
     return out;
 }
 
-std::optional<nlohmann::json> untyped(const nlohmann::json& object, const char* key) {
+// `owned` is the same object when the caller gave it away: its members are moved, not copied.
+std::optional<nlohmann::json> untyped(const nlohmann::json& object, nlohmann::json* owned, const char* key) {
     const nlohmann::json* value = jsonMember(object, key);
     if (value == nullptr) return std::nullopt;
+    if (owned != nullptr) return std::move((*owned)[key]);
     return *value;
 }
 
@@ -144,6 +146,15 @@ nlohmann::ordered_json GrammarError::toJson() const {
 }
 
 AnalyzeResponse AnalyzeResponse::fromEngineJson(const nlohmann::json& object, bool preferRecognized) {
+    return read(object, nullptr, preferRecognized);
+}
+
+AnalyzeResponse AnalyzeResponse::fromEngineJson(nlohmann::json&& object, bool preferRecognized) {
+    return read(object, &object, preferRecognized);
+}
+
+AnalyzeResponse AnalyzeResponse::read(const nlohmann::json& object, nlohmann::json* owned,
+                                      bool preferRecognized) {
     if (!object.is_object()) throw JsonTypeError(QStringLiteral("an analysis result must be an object"));
     const char* textKey = "transcript";
     if (preferRecognized && jsonMember(object, "recognized_transcript") != nullptr)
@@ -154,13 +165,6 @@ AnalyzeResponse AnalyzeResponse::fromEngineJson(const nlohmann::json& object, bo
     response.accentMarkers = objectList<AccentMarker>(object, "accent_markers", accentMarkerFromJson);
     response.grammarErrors = objectList<GrammarError>(object, "grammar_errors", GrammarError::fromJson);
     response.stableWordCount = readTruncatedInt(object, "stable_word_count").value_or(0);
-    response.gopScores = untyped(object, "gop_scores");
-    response.utteranceGop = untyped(object, "utterance_gop");
-    response.phonemeDebug = untyped(object, "phoneme_debug");
-    response.recordingQuality = untyped(object, "recording_quality");
-    response.reviewTimeline = untyped(object, "review_timeline");
-    response.heard = untyped(object, "heard");
-    response.analysisTrace = untyped(object, "analysis_trace");
     response.preprocessingVersion = readText(object, "preprocessing_version");
     response.phonemeFrameRateHz = readNumber(object, "phoneme_frame_rate_hz");
     response.rmsHopMs = readTruncatedInt(object, "rms_hop_ms");
@@ -168,6 +172,13 @@ AnalyzeResponse AnalyzeResponse::fromEngineJson(const nlohmann::json& object, bo
     response.f0HopMs = readTruncatedInt(object, "f0_hop_ms");
     response.rmsContour = numberList(object, "rms_contour");
     response.f0Contour = numberList(object, "f0_contour");
+    response.gopScores = untyped(object, owned, "gop_scores");
+    response.utteranceGop = untyped(object, owned, "utterance_gop");
+    response.phonemeDebug = untyped(object, owned, "phoneme_debug");
+    response.recordingQuality = untyped(object, owned, "recording_quality");
+    response.reviewTimeline = untyped(object, owned, "review_timeline");
+    response.heard = untyped(object, owned, "heard");
+    response.analysisTrace = untyped(object, owned, "analysis_trace");
     return response;
 }
 

@@ -70,9 +70,14 @@ struct AnalyzeResponse {
 
     // `preferRecognized` takes the transcript text from "recognized_transcript" when present.
     static AnalyzeResponse fromEngineJson(const nlohmann::json& object, bool preferRecognized = false);
+    // The same from an object the caller gives away: the untyped members are moved out.
+    static AnalyzeResponse fromEngineJson(nlohmann::json&& object, bool preferRecognized = false);
     // The App's own shape (a nested transcript object), not read back by fromEngineJson.
     nlohmann::ordered_json toJson() const;
     bool operator==(const AnalyzeResponse&) const = default;
+
+  private:
+    static AnalyzeResponse read(const nlohmann::json& object, nlohmann::json* owned, bool preferRecognized);
 };
 
 // Rows from the engine's per-word scores; times from logit frames at the frame rate

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/records/analyze_response.hpp"
 #include "data/prosody/records/review_timeline_json.hpp"
+#include "engine/records/analyze_response.hpp"
 
 namespace {
 
@@ -42,7 +42,8 @@ std::string fiveMinuteResult() {
                              {"score_0_100", 70}});
     }
     json rms = json::array();
-    for (int i = 0; i < 15000; ++i) rms.push_back(0.01 * (i % 100));  // 20 ms hops
+    for (int i = 0; i < 15000; ++i)
+        rms.push_back(0.01f * static_cast<float>(i % 100));  // 20 ms hops, floats as the engine writes them
     json result{{"transcript", std::string(750 * 5, 'w')},
                 {"actual_ipa", ""},
                 {"expected_ipa", ""},
@@ -84,5 +85,18 @@ void BM_RecordsFromDecodedAnalysis(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordsFromDecodedAnalysis)->Unit(benchmark::kMillisecond);
+
+// Decoding and reading when the decoded object is given away, as the engine client does.
+void BM_ReadFiveMinuteAnalysisMoved(benchmark::State& state) {
+    const std::string text = fiveMinuteResult();
+    for (auto _ : state) {
+        const tarvello::app::AnalyzeResponse response =
+            tarvello::app::AnalyzeResponse::fromEngineJson(json::parse(text), true);
+        const auto rows = tarvello::app::phonemeAlignmentsFromAnalyze(response);
+        const auto timeline = tarvello::app::reviewTimelineFromJson(*response.reviewTimeline);
+        benchmark::DoNotOptimize(rows.size() + timeline->phonemes.size());
+    }
+}
+BENCHMARK(BM_ReadFiveMinuteAnalysisMoved)->Unit(benchmark::kMillisecond);
 
 }  // namespace

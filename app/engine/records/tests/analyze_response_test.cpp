@@ -101,6 +101,21 @@ TEST(AnalyzeResponseRead, WrongKindsFailWithATypeError) {
     }
 }
 
+TEST(AnalyzeResponseRead, AGivenAwayObjectReadsTheSame) {
+    json object = minimal();
+    object["gop_scores"] = json::array({json{{"word_index", 0}, {"phonemes", json::array()}}});
+    object["review_timeline"] = json{{"source", "engine_forced_alignment"}};
+    object["rms_hop_ms"] = 20;
+    const AnalyzeResponse copied = AnalyzeResponse::fromEngineJson(object);
+    EXPECT_EQ(AnalyzeResponse::fromEngineJson(json(object)), copied);
+
+    // A type error is found before anything is moved out of the caller's object.
+    json broken = object;
+    broken["rms_contour"] = "x";
+    EXPECT_THROW(AnalyzeResponse::fromEngineJson(std::move(broken)), JsonTypeError);
+    EXPECT_EQ(broken["gop_scores"], object["gop_scores"]);
+}
+
 TEST(AnalyzeResponseWrite, NestedTranscriptAndOnlyPresentOptionals) {
     AnalyzeResponse r = AnalyzeResponse::fromEngineJson(minimal());
     r.rmsHopMs = 10;
