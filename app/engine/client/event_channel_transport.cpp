@@ -366,7 +366,8 @@ void EventChannelTransport::onEvent(const QVariant& event) {
     }
 
     try {
-        const StreamResponse response = StreamResponse::fromJson(line);
+        const StreamResponse response =
+            StreamResponse::fromJson(std::move(line));  // the last reader of the line
         if (!responses_.isClosed()) responses_.add(response);
     } catch (...) {
         addError(std::current_exception());

@@ -91,13 +91,23 @@ QString EngineError::toString() const {
 }
 
 StreamResponse StreamResponse::fromJson(const nlohmann::json& object) {
+    return read(object, nullptr);
+}
+
+StreamResponse StreamResponse::fromJson(nlohmann::json&& object) {
+    return read(object, &object);
+}
+
+StreamResponse StreamResponse::read(const nlohmann::json& object, nlohmann::json* owned) {
     StreamResponse response;
     std::optional<QString> chunkId = readText(object, "chunk_id");
     if (!chunkId) throw JsonTypeError(QStringLiteral("a stream response needs a text \"chunk_id\""));
     response.chunkId = *chunkId;
     if (const nlohmann::json* result = jsonMember(object, "result")) {
         if (!result->is_object()) throw JsonTypeError(QStringLiteral("\"result\" must be an object"));
-        response.result = AnalyzeResponse::fromEngineJson(*result, true);
+        response.result = owned != nullptr
+                              ? AnalyzeResponse::fromEngineJson(std::move((*owned)["result"]), true)
+                              : AnalyzeResponse::fromEngineJson(*result, true);
     }
     response.stableWordCount = readTruncatedInt(object, "stable_word_count").value_or(0);
     if (const nlohmann::json* error = jsonMember(object, "error")) {

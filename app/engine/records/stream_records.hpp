@@ -60,9 +60,14 @@ struct StreamResponse {
 
     // Throws JsonTypeError without a text chunk_id, or for a result or error of the wrong shape.
     static StreamResponse fromJson(const nlohmann::json& object);
+    // The same from a line the caller gives away: the result's untyped members are moved.
+    static StreamResponse fromJson(nlohmann::json&& object);
     nlohmann::ordered_json toJson() const;
     QString toString() const;
     bool operator==(const StreamResponse&) const = default;
+
+  private:
+    static StreamResponse read(const nlohmann::json& object, nlohmann::json* owned);
 };
 
 }  // namespace tarvello::app
