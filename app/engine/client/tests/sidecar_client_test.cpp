@@ -311,6 +311,39 @@ TEST(SidecarStream, ChunkStallDeadlineAndReply) {
     EXPECT_EQ(rig.clock.pendingTimers(), 0u);  // every outcome cleans up its timers
 }
 
+TEST(SidecarStream, ProgressResetsOnlyItsChunkAndAnErrorFailsEveryWaiter) {
+    ClientRig rig;
+    std::shared_ptr<StreamTransport> transport = rig.cache.acquire();
+    QFuture<std::shared_ptr<SidecarStreamSession>> opened = rig.client.openStream(transport);
+    ASSERT_TRUE(settle(opened));
+    rig.host.engine = [](const json&) { return QStringList{}; };
+    const auto chunk = [](const QString& id) {
+        StreamRequest r;
+        r.chunkId = id;
+        r.op = "analyze";
+        return r;
+    };
+    QFuture<StreamResponse> a = opened.result()->analyzeChunk(chunk("a"));
+    QFuture<StreamResponse> b = opened.result()->analyzeChunk(chunk("b"));
+    QFuture<StreamResponse> c = opened.result()->analyzeChunk(chunk("c"));
+    pump();
+    rig.clock.advance(60'000);
+    rig.host.print(QString::fromStdString(
+        json{{"chunk_id", "a"}, {"progress", {{"stage", "scoring"}, {"ordinal", 1}}}}.dump()));
+    pump();
+    rig.clock.advance(30'000);
+    ASSERT_TRUE(settle(b));
+    EXPECT_EQ(errorText(failureOf(b)), "No progress for chunk \"b\" within 90s");
+    EXPECT_FALSE(a.isFinished());  // its progress restarted its own stall limit only
+
+    rig.host.sendError = {{"WRITE_FAILED", "broken pipe"}};
+    opened.result()->transport()->send(chunk("d"));
+    ASSERT_TRUE(settle(a));
+    EXPECT_EQ(errorText(failureOf(a)), "WRITE_FAILED broken pipe");
+    ASSERT_TRUE(settle(c));
+    EXPECT_EQ(errorText(failureOf(c)), "WRITE_FAILED broken pipe");
+}
+
 TEST(SidecarPreview, PathOrNothing) {
     ClientRig rig;
     rig.client.environment = [] { return EnvironmentEntries{{"QUINDLE_MODEL_PACK_ID", "p"}}; };
