@@ -325,7 +325,6 @@ TEST(SidecarStream, ProgressResetsOnlyItsChunkAndAnErrorFailsEveryWaiter) {
     };
     QFuture<StreamResponse> a = opened.result()->analyzeChunk(chunk("a"));
     QFuture<StreamResponse> b = opened.result()->analyzeChunk(chunk("b"));
-    QFuture<StreamResponse> c = opened.result()->analyzeChunk(chunk("c"));
     pump();
     rig.clock.advance(60'000);
     rig.host.print(QString::fromStdString(
@@ -336,6 +335,8 @@ TEST(SidecarStream, ProgressResetsOnlyItsChunkAndAnErrorFailsEveryWaiter) {
     EXPECT_EQ(errorText(failureOf(b)), "No progress for chunk \"b\" within 90s");
     EXPECT_FALSE(a.isFinished());  // its progress restarted its own stall limit only
 
+    QFuture<StreamResponse> c = opened.result()->analyzeChunk(chunk("c"));
+    pump();
     rig.host.sendError = {{"WRITE_FAILED", "broken pipe"}};
     opened.result()->transport()->send(chunk("d"));
     ASSERT_TRUE(settle(a));
