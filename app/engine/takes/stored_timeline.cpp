@@ -1,16 +1,10 @@
 #include "engine/takes/stored_timeline.hpp"
 
 #include "data/prosody/records/json_reading.hpp"
+#include "data/prosody/records/review_timeline_json.hpp"
 
 namespace tarvello::app {
 namespace {
-
-std::optional<bool> readBool(const nlohmann::json& object, const char* key) {
-    const nlohmann::json* v = jsonMember(object, key);
-    if (!v) return std::nullopt;
-    if (!v->is_boolean()) throw JsonTypeError(QStringLiteral("%1 is not a boolean").arg(QLatin1String(key)));
-    return v->get<bool>();
-}
 
 // One phoneme entry; none when it is not an object or has no non-negative word index.
 std::optional<PhonemeAlignment> alignmentFrom(const nlohmann::json& entry) {
@@ -62,17 +56,7 @@ ordered_json phonemeAlignmentsToPersistedJson(const QList<PhonemeAlignment>& ali
 
 ordered_json toJson(const StoredTimeline& t) {
     ordered_json words = ordered_json::array();
-    for (const StoredTimelineWord& w : t.words) {
-        ordered_json j;
-        j["word_index"] = w.wordIndex;
-        j["word"] = w.word.toStdString();
-        j["start_ms"] = w.startMs;
-        j["end_ms"] = w.endMs;
-        j["expected_ipa"] = w.expectedIpa.toStdString();
-        putOptional(j, "actual_ipa", w.actualIpa);
-        putScoring(j, w.score, w.scoreable, w.reason, w.label);
-        words.push_back(std::move(j));
-    }
+    for (const StoredTimelineWord& w : t.words) words.push_back(app::toJson(w));
     ordered_json phonemes = ordered_json::array();
     for (const StoredTimelinePhoneme& p : t.phonemes) {
         ordered_json j;
@@ -113,18 +97,7 @@ std::optional<StoredTimeline> storedTimelineFromJson(const nlohmann::json& value
         if (words && words->is_array()) {
             for (const auto& w : *words) {
                 if (!w.is_object()) continue;
-                StoredTimelineWord word;
-                word.wordIndex = readTruncatedInt(w, "word_index").value_or(0);
-                word.word = readText(w, "word").value_or(QString());
-                word.startMs = readTruncatedInt(w, "start_ms").value_or(0);
-                word.endMs = readTruncatedInt(w, "end_ms").value_or(0);
-                word.expectedIpa = readText(w, "expected_ipa").value_or(QString());
-                word.actualIpa = readText(w, "actual_ipa");
-                word.score = readTruncatedInt(w, "score_0_100");
-                word.scoreable = readBool(w, "scoreable").value_or(true);
-                word.reason = readText(w, "reason");
-                word.label = readText(w, "label");
-                t.words.append(word);
+                t.words.append(reviewTimelineWordFromJson(w));
             }
         }
         const nlohmann::json* phonemes = jsonMember(value, "phonemes");

@@ -11,22 +11,12 @@
 #include <optional>
 
 #include "data/prosody/records/phoneme_alignment.hpp"
+#include "data/prosody/records/review_timeline.hpp"
 
 namespace tarvello::app {
 
-struct StoredTimelineWord {
-    int wordIndex = 0;
-    QString word;
-    int startMs = 0;
-    int endMs = 0;
-    QString expectedIpa;
-    std::optional<QString> actualIpa;
-    std::optional<int> score;
-    bool scoreable = true;
-    std::optional<QString> reason;
-    std::optional<QString> label;
-    bool operator==(const StoredTimelineWord&) const = default;
-};
+// A stored timeline's words are review timeline words.
+using StoredTimelineWord = ReviewTimelineWord;
 
 struct StoredTimelinePhoneme {
     QString word;  // the word the phoneme claims to belong to

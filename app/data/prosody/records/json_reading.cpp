@@ -63,6 +63,25 @@ std::optional<int> readTruncatedInt(const nlohmann::json& object, const char* ke
     return truncateToInt(*number);
 }
 
+std::optional<bool> readBool(const nlohmann::json& object, const char* key) {
+    const nlohmann::json* value = jsonMember(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_boolean()) {
+        throw JsonTypeError(QStringLiteral("\"%1\" must be a boolean").arg(QLatin1String(key)));
+    }
+    return value->get<bool>();
+}
+
+const nlohmann::json* readList(const nlohmann::json& object, const char* key) {
+    const nlohmann::json* value = jsonMember(object, key);
+    if (value != nullptr && !value->is_array()) {
+        throw JsonTypeError(QStringLiteral("\"%1\" must be a list").arg(QLatin1String(key)));
+    }
+    return value;
+}
+
 double roundedForStorage(double value, int decimals) {
     return QString::number(value, 'f', decimals).toDouble();
 }

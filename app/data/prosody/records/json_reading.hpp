@@ -24,6 +24,9 @@ std::optional<double> readNumber(const nlohmann::json& object, const char* key);
 // A number truncated toward zero (12.9 → 12), saturated to the int range.
 std::optional<int> readTruncatedInt(const nlohmann::json& object, const char* key);
 int truncateToInt(double value);
+std::optional<bool> readBool(const nlohmann::json& object, const char* key);
+// A list member: none when absent or null; JsonTypeError when not a list.
+const nlohmann::json* readList(const nlohmann::json& object, const char* key);
 
 // `value` written with `decimals` fixed decimals and read back: 0.12345 → 0.123.
 double roundedForStorage(double value, int decimals);

@@ -8,25 +8,9 @@
 #include <optional>
 
 #include "data/prosody/records/phoneme_alignment.hpp"
+#include "data/prosody/records/review_timeline.hpp"
 
 namespace tarvello::app {
-
-// One timed word of a take's review timeline.
-struct ReviewTimelineWord {
-    int wordIndex = 0;
-    QString word;
-    int startMs = 0;
-    int endMs = 0;
-    bool operator==(const ReviewTimelineWord&) const = default;
-};
-
-struct ReviewTimeline {
-    QString source;
-    int durationMs = 0;
-    int audioOffsetMs = 0;
-    QList<ReviewTimelineWord> words;
-    bool operator==(const ReviewTimeline&) const = default;
-};
 
 // The merged, growing result of a take in progress, as far as pace reads it.
 struct StitchedResult {

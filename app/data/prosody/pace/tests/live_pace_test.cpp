@@ -10,7 +10,12 @@ StitchedResult withTimeline(int totalMs, const QList<int>& wordEnds) {
     result.totalDurationMs = totalMs;
     ReviewTimeline timeline;
     for (int end : wordEnds) {
-        timeline.words.append({static_cast<int>(timeline.words.size()), QStringLiteral("w"), end - 100, end});
+        ReviewTimelineWord word;
+        word.wordIndex = static_cast<int>(timeline.words.size());
+        word.word = QStringLiteral("w");
+        word.startMs = end - 100;
+        word.endMs = end;
+        timeline.words.append(word);
     }
     result.reviewTimeline = timeline;
     return result;

@@ -1,0 +1,63 @@
+#pragma once
+
+// The environment the engine and its sidecars choose their models from, built from the
+// active model composition and sent with every engine start and denoise preview.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tarvello::app {
+
+// The parts of a model composition the engine bridge reads. The model catalogue owns the
+// active one; reading it before the catalogue is loaded fails with StateError.
+struct ModelConfig {
+    struct Asr {
+        QString backend;
+        QString folder;
+        QString variant;
+    };
+    struct Phoneme {
+        QString backend;
+        QString precision;  // "fp16", "int8", ...
+        QString coremlBundleName;
+        QString calibrationKey;
+        QList<int> windowsSeconds;
+        int overlapMs = 0;
+    };
+    QString id;
+    Asr asr;
+    Phoneme phoneme;
+
+    static const ModelConfig& active();
+    static void setActive(std::optional<ModelConfig> config);
+};
+
+// What the loaded distribution manifest knows of artefact ids; absent before it is loaded.
+struct ModelArtifactLookup {
+    std::function<std::optional<QString>(const QString& backend, const QString& folder,
+                                         const QString& variant)>
+        asrArtifactFor;
+    std::function<std::optional<QString>(const QString& backend, const QString& precision)>
+        phonemeArtifactFor;
+
+    static const ModelArtifactLookup* loaded();
+    static void setLoaded(std::optional<ModelArtifactLookup> lookup);
+};
+
+using EnvironmentEntries = QList<QPair<QString, QString>>;
+using EnvironmentReader = std::function<QString(const char* name)>;
+
+struct ModelPackRuntimeEnvironment {
+    // In insertion order: pack id, ASR variant, phoneme window, phoneme folder, calibration
+    // key, then the artefact ids the manifest finds.
+    static EnvironmentEntries forPack(const ModelConfig& config,
+                                      const ModelArtifactLookup* manifest = ModelArtifactLookup::loaded(),
+                                      const EnvironmentReader& environment = {});
+    // "5s" for one window of 5 seconds, "all" otherwise.
+    static QString windowLabel(const QList<int>& windowsSeconds);
+};
+
+}  // namespace tarvello::app
