@@ -30,23 +30,6 @@ const char* typeName(const PrefValue& v) {
     }
 }
 
-json valueJson(const PrefValue& v) {
-    return std::visit(
-        [](const auto& x) -> json {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, QString>) {
-                return x.toStdString();
-            } else if constexpr (std::is_same_v<T, QStringList>) {
-                json list = json::array();
-                for (const QString& s : x) list.push_back(s.toStdString());
-                return list;
-            } else {
-                return x;
-            }
-        },
-        v);
-}
-
 std::optional<PrefValue> readValue(const std::string& type, const json& value) {
     if (type == "bool" && value.is_boolean()) return PrefValue{value.get<bool>()};
     if (type == "int" && value.is_number_integer()) return PrefValue{value.get<std::int64_t>()};
@@ -73,6 +56,23 @@ QString keepDamaged(const QString& path) {
 }
 
 }  // namespace
+
+nlohmann::ordered_json prefValueJson(const PrefValue& v) {
+    return std::visit(
+        [](const auto& x) -> nlohmann::ordered_json {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                return x.toStdString();
+            } else if constexpr (std::is_same_v<T, QStringList>) {
+                nlohmann::ordered_json list = nlohmann::ordered_json::array();
+                for (const QString& s : x) list.push_back(s.toStdString());
+                return list;
+            } else {
+                return x;
+            }
+        },
+        v);
+}
 
 PreferenceStore::PreferenceStore(QString path, Diagnostics diagnostics)
     : path_(std::move(path)), diagnostics_(std::move(diagnostics)) {
@@ -135,7 +135,7 @@ QByteArray PreferenceStore::encode(const QHash<QString, PrefValue>& values) {
     json entries = json::object();
     for (auto it = values.begin(); it != values.end(); ++it)
         entries[it.key().toStdString()] =
-            json{{"type", typeName(it.value())}, {"value", valueJson(it.value())}};
+            json{{"type", typeName(it.value())}, {"value", json(prefValueJson(it.value()))}};
     const json doc{{"version", kFormatVersion}, {"entries", std::move(entries)}};
     return QByteArray::fromStdString(doc.dump(1) + "\n");
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +23,9 @@ namespace tarvello::app {
 // One stored preference: the type it was written with is kept, so an integer never reads
 // back as a double or a text.
 using PrefValue = std::variant<bool, std::int64_t, double, QString, QStringList>;
+
+// A value in JSON: texts, numbers, booleans and lists of texts as they are.
+nlohmann::ordered_json prefValueJson(const PrefValue& value);
 
 // The App's typed key-value preferences of this machine's user, in one JSON file.
 // The file is read once when the store is opened; reads are answered from memory, and
