@@ -2,8 +2,8 @@
 
 // Sequencing of futures on an owner's thread: `chainFuture(first, owner, next)` runs `next`
 // (with first's result, when it has one) once `first` succeeded, and completes with the
-// future `next` returns. A failure anywhere reaches the returned future; a first future
-// that was cancelled counts as a failure. The returned future is started at once, so it
+// future `next` returns. A failure anywhere reaches the returned future; a cancelled first
+// future (or a destroyed owner) cancels it. The returned future is started at once, so it
 // can be chained again before anything ran (QFuture::unwrap's result cannot, in Qt 6.4).
 
 #include <QFuture>
