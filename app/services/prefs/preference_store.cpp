@@ -216,7 +216,7 @@ QFuture<void> PreferenceStore::flush() {
         return future;
     }
     // Rides with the write in progress or the next one.
-    if (!pending_) pending_ = encode(values_);
+    if (!pending_) pending_ = values_;
     waiters_.push_back(std::move(promise));
     return future;
 }
@@ -225,11 +225,12 @@ QFuture<void> PreferenceStore::persist() {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    QByteArray bytes = encode(values_);
+    QHash<QString, PrefValue> snapshot = values_;
     bool start = false;
     {
         std::lock_guard lock(mutex_);
-        pending_ = std::move(bytes);  // later writes carry every earlier change: only the newest is written
+        pending_ =
+            std::move(snapshot);  // later writes carry every earlier change: only the newest is written
         waiters_.push_back(std::move(promise));
         if (!draining_) draining_ = start = true;
     }
@@ -239,7 +240,7 @@ QFuture<void> PreferenceStore::persist() {
 
 void PreferenceStore::drain() {
     for (;;) {
-        QByteArray bytes;
+        QHash<QString, PrefValue> values;
         std::vector<std::shared_ptr<QPromise<void>>> waiters;
         {
             std::lock_guard lock(mutex_);
@@ -250,13 +251,13 @@ void PreferenceStore::drain() {
                 waiters_.clear();
                 return;
             }
-            bytes = std::move(*pending_);
+            values = std::move(*pending_);
             pending_.reset();
             waiters.swap(waiters_);
         }
         std::exception_ptr error;
         try {
-            writeFileAtomically(path_, bytes);
+            writeFileAtomically(path_, encode(values));
         } catch (...) {
             error = std::current_exception();
         }

@@ -92,7 +92,9 @@ class PreferenceStore {
     mutable QSet<QString> reportedKeys_;
 
     std::mutex mutex_;  // guards the three members below, shared with the writer thread
-    std::optional<QByteArray> pending_;
+    // The newest values not yet on disk: an implicitly shared copy, encoded by the writer, so
+    // a setter costs the caller no serialisation and a burst of setters one encoding.
+    std::optional<QHash<QString, PrefValue>> pending_;
     std::vector<std::shared_ptr<QPromise<void>>> waiters_;
     bool draining_ = false;
 
