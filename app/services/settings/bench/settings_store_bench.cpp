@@ -20,42 +20,37 @@ T await(QFuture<T> f) {
     if constexpr (!std::is_void_v<T>) return f.result();
 }
 
-// Loading an account's settings against a real learner database: read rules, load steps,
-// the 67-key start-up copy and the unscoped-row step.
-void BM_LoadWithDatabase(benchmark::State& state) {
+// A signed-in account with its preferences file and a real learner database.
+struct Account {
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
     ActiveAccount account;
-    account.setKey("acct_bench");
-    PreferenceStore prefs(ActiveAccount::preferencesPath());
+    std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
-    const SettingsStore::LibraryOpener open = [&account] {
-        return ErrorLibrary::open(account, NotationServices{});
-    };
-    for (auto _ : state) {
-        auto store = await(SettingsStore::load(prefs, account, open, log));
-        await(store->mirrorIdle());
+    SettingsStore::LibraryOpener open;
+    Account() {
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        account.setKey("acct_bench");
+        prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
+        open = [this] { return ErrorLibrary::open(account, NotationServices{}); };
     }
-    await(AppDatabase::closeAllShared());
+    ~Account() { await(AppDatabase::closeAllShared()); }
+    std::shared_ptr<SettingsStore> load() { return await(SettingsStore::load(*prefs, account, open, log)); }
+};
+
+// Loading an account's settings: read rules, load steps, the 67-key start-up copy and the
+// unscoped-row step.
+void BM_LoadWithDatabase(benchmark::State& state) {
+    Account a;
+    for (auto _ : state) await(a.load()->mirrorIdle());
 }
 BENCHMARK(BM_LoadWithDatabase)->Unit(benchmark::kMillisecond);
 
 // One setter with its file write and database copy.
 void BM_SetterWithCopy(benchmark::State& state) {
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-    ActiveAccount account;
-    account.setKey("acct_bench");
-    PreferenceStore prefs(ActiveAccount::preferencesPath());
-    CaptureLog log;
-    const SettingsStore::LibraryOpener open = [&account] {
-        return ErrorLibrary::open(account, NotationServices{});
-    };
-    auto store = await(SettingsStore::load(prefs, account, open, log));
+    Account a;
+    auto store = a.load();
     int n = 0;
     for (auto _ : state) await(store->setKeepCapturesDays(++n % 365));
-    store.reset();
-    await(AppDatabase::closeAllShared());
 }
 BENCHMARK(BM_SetterWithCopy)->Unit(benchmark::kMillisecond);
 
