@@ -329,7 +329,7 @@ QFuture<void> SettingsStore::runLoadSteps() {
         library->reset();
     };
     QFuture<void> normalize =
-        chainFuture(chainFuture(chainFuture(mirrorIdle(), this, [this] { return openLibrary_(); }), this,
+        chainFuture(chainFuture(chainFuture(mirror({}), this, [this] { return openLibrary_(); }), this,
                                 [library, l1, l2](std::shared_ptr<ErrorLibrary> lib) {
                                     *library = lib;
                                     return lib->assignUnscopedRowsToWorkspace(l1, l2, workspaceSegment(l2));
@@ -416,6 +416,12 @@ QFuture<void> SettingsStore::mirror(Entries entries) {
     mirrorQueue_.push_back(std::move(request));
     if (!mirrorRunning_) startNextMirror();
     return done;
+}
+
+QFuture<void> SettingsStore::mirrorIdle() {
+    // A setter asks for its copy once its key is on disk: wait for the file first, so those
+    // requests are queued before the marker.
+    return chainFuture(prefs_.store().flush(), this, [this] { return mirror({}); });
 }
 
 void SettingsStore::startNextMirror() {

@@ -187,10 +187,8 @@ class SettingsStore : public QObject {
 
     // The preference key of a language's practice level.
     static QString targetProficiencyLevelKeyFor(const QString& languageCode);
-    // Completes when every database copy asked for so far has run.
-    QFuture<void> mirrorIdle() {
-        return mirror({});
-    }
+    // Completes when the database copies of every write made so far have run.
+    QFuture<void> mirrorIdle();
 
   private:
     SettingsStore(PreferenceStore& prefs, const QString& prefix, LibraryOpener openLibrary, CaptureLog& log);

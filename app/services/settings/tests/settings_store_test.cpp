@@ -4,6 +4,7 @@
 
 #include "data/target_accent.hpp"
 #include "engine/db/app_database.hpp"
+#include "services/settings/take_view_display.hpp"
 #include "settings_fixture.hpp"
 
 using namespace tarvello::app;
@@ -369,4 +370,26 @@ TEST_F(SettingsStoreTest, EachAccountLoadsItsOwnValues) {
     EXPECT_NE(store->accent.value(), "rp");
     EXPECT_EQ(row("settings.accent"), json(store->accent.value().toStdString()))
         << "the other account's database";
+}
+
+TEST_F(SettingsStoreTest, TakeViewHandlersWriteThroughTheStoreWithoutWaiting) {
+    stored("settings.readingViewMode", QString("sideBySide"));
+    stored("settings.readingTextScale", 1.44);
+    load();
+    int changes = 0;
+    const TakeViewDisplay display = TakeViewDisplay::fromSettings(*store, [&] { ++changes; });
+    EXPECT_EQ(display.readingViewMode, ReadingViewMode::sideBySide);
+    EXPECT_EQ(display.readingTextScale, 1.4);
+    display.onFeedbackToleranceChanged(FeedbackTolerance::strict);
+    display.onReviewTextScaleChanged(9.0);
+    EXPECT_EQ(changes, 2) << "called back at once, before anything is stored";
+    EXPECT_EQ(store->feedbackTolerance.value(), FeedbackTolerance::strict);
+    EXPECT_EQ(store->reviewTextScale.value(), 1.8);
+    await(store->mirrorIdle());
+    EXPECT_EQ(row("settings.feedbackTolerance"), json("strict"));
+    EXPECT_EQ(row("settings.reviewTextScale"), json(1.8));
+
+    const TakeViewDisplay quiet = TakeViewDisplay::fromSettings(*store);
+    EXPECT_NO_THROW(quiet.onStressAccentsChanged(false));  // no callback given
+    EXPECT_FALSE(store->stressAccentsEnabled.value());
 }
