@@ -5,7 +5,12 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <type_traits>
+
+#include "util/core/atomic_file.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -16,7 +21,92 @@ bool isSingleFolderName(const QString& name) {
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
+// 64-bit FNV-1a of the UTF-8 bytes: stable across runs, machines and builds.
+QString shortHash(const QString& text) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : text.toUtf8()) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    return QString::number(h >> 16, 16).rightJustified(12, QLatin1Char('0'));
+}
+
+template <typename T>
+QFuture<T> offThread(std::function<T()> work) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                work();
+            } else {
+                promise->addResult(work());
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 }  // namespace
+
+QString ActiveAccount::sanitize(const QString& text) {
+    QString out = text.toLower();
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+        if (!kept) c = QLatin1Char('_');
+    }
+    return out.isEmpty() ? QStringLiteral("x") : out;
+}
+
+QString ActiveAccount::accountKeyFor(const std::optional<QString>& userId) {
+    const QString id = userId ? userId->trimmed() : QString();
+    if (id.isEmpty()) return QString::fromLatin1(kGuest);
+    const QString clean = sanitize(id);
+    // "." never survives sanitising, so a suffixed key cannot equal an unchanged one.
+    if (clean == id) return QStringLiteral("acct_") + clean;
+    return QStringLiteral("acct_") + clean + QLatin1Char('.') + shortHash(id);
+}
+
+QString ActiveAccount::prefsPrefix() const {
+    return isGuest() ? QString() : QStringLiteral("u:") + accountKey_ + QLatin1Char(':');
+}
+
+void ActiveAccount::setKey(const QString& key) {
+    const QString trimmed = key.trimmed();
+    setAccountKey(trimmed.isEmpty() ? QString::fromLatin1(kGuest) : trimmed);
+}
+
+QStringList ActiveAccount::rootSegmentsFor(const QString& key) {
+    QStringList segments{QStringLiteral("tarvello")};
+    if (key != QLatin1String(kGuest)) segments << QStringLiteral("users") << key;
+    return segments;
+}
+
+QString ActiveAccount::preferencesPath() {
+    return QDir(dataRoot()).filePath(QStringLiteral("preferences.json"));
+}
+
+QString ActiveAccount::folderFor(const QString& key) {
+    if (!isSingleFolderName(key)) throw AccountDataDirError("Invalid account key: " + key.toStdString());
+    QString dir = dataRoot();
+    if (key != QLatin1String(kGuest)) dir = QDir(dir).filePath(QStringLiteral("users/") + key);
+    return dir;
+}
+
+QFuture<void> ActiveAccount::deleteAccountData(const QString& key) {
+    return offThread<void>([key] {
+        if (key.trimmed() == QLatin1String(kGuest)) return;
+        const QString dir = folderFor(key.trimmed());
+        QDir folder(dir);
+        if (folder.exists() && !folder.removeRecursively())
+            throw AccountDataDirError("Cannot delete the folder " + dir.toStdString());
+    });
+}
 
 void ActiveAccount::setAccountKey(const QString& key) {
     if (!isSingleFolderName(key)) throw AccountDataDirError("Invalid account key: " + key.toStdString());
@@ -30,31 +120,24 @@ QString ActiveAccount::dataRoot() {
 }
 
 QFuture<QString> ActiveAccount::dataDir(const std::optional<QString>& sub, bool create) const {
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> future = promise->future();
-    promise->start();
     // Folder creation touches the disk: off the caller's thread, errors handed back unchanged.
-    QThreadPool::globalInstance()->start([promise, key = accountKey_, sub, create] {
-        try {
-            promise->addResult(resolveDataDir(key, sub, create));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    return offThread<QString>([key = accountKey_, sub, create] { return resolveDataDir(key, sub, create); });
 }
 
 QString ActiveAccount::resolveDataDir(const QString& key, const std::optional<QString>& sub, bool create) {
-    QString dir = dataRoot();
-    if (key != QLatin1String(kGuest)) dir = QDir(dir).filePath(QStringLiteral("users/") + key);
+    QString dir = folderFor(key);
     if (sub) {
         if (!isSingleFolderName(*sub))
             throw AccountDataDirError("Invalid folder name: " + sub->toStdString());
         dir = QDir(dir).filePath(*sub);
     }
-    if (create && !QDir().mkpath(dir))
-        throw AccountDataDirError("Cannot create the folder " + dir.toStdString());
+    if (create) {
+        try {
+            makePrivateDirs(dir);
+        } catch (const AtomicFileError&) {
+            throw AccountDataDirError("Cannot create the folder " + dir.toStdString());
+        }
+    }
     return dir;
 }
 

@@ -11,11 +11,12 @@
 
 #include <functional>
 
+#include "services/settings/modes/display_modes.hpp"
+
 class QGraphicsOpacityEffect;
 
 namespace tarvello::app {
 
-enum class TranscriptPhoneticType { ipa, transcript };
 enum class TranscriptSoundControlPresentation { compact, explanatory };
 
 struct TranscriptSoundTexts {

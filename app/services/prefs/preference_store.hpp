@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace tarvello::app {
+
+// One stored preference: the type it was written with is kept, so an integer never reads
+// back as a double or a text.
+using PrefValue = std::variant<bool, std::int64_t, double, QString, QStringList>;
+
+// A value in JSON: texts, numbers, booleans and lists of texts as they are.
+nlohmann::ordered_json prefValueJson(const PrefValue& value);
+
+// The App's typed key-value preferences of this machine's user, in one JSON file.
+// The file is read once when the store is opened; reads are answered from memory, and
+// every write is visible to the next read at once and persisted in the background
+// (the whole file replaced atomically). Used on one thread (the UI thread).
+class PreferenceStore {
+  public:
+    // What the store reports about damaged files and mistyped reads: an event name and a
+    // detail text. Each problem is reported once.
+    using Diagnostics = std::function<void(const QString& event, const QString& detail)>;
+
+    // Reads `path` (missing: empty store). A file that is not valid, or entries of a wrong
+    // shape, read as absent; the damaged file is then kept beside it as `<path>.bad`
+    // before anything is written. Creates the folder (0700) when missing.
+    explicit PreferenceStore(QString path, Diagnostics diagnostics = {});
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    const QString& path() const { return path_; }
+
+    // Absent, or stored with another type: none (a mistyped read is reported once per key).
+    // getDouble also reads an integer.
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<std::int64_t> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+    std::optional<PrefValue> get(const QString& key) const;
+
+    bool containsKey(const QString& key) const { return values_.contains(key); }
+    QSet<QString> getKeys() const;
+
+    // Each future completes when the file holding the change is on disk, or fails with
+    // the write's error (the in-memory value stays).
+    QFuture<void> set(const QString& key, PrefValue value);
+    QFuture<void> setString(const QString& key, const QString& value) { return set(key, value); }
+    QFuture<void> setBool(const QString& key, bool value) { return set(key, value); }
+    QFuture<void> setInt(const QString& key, std::int64_t value) { return set(key, value); }
+    QFuture<void> setDouble(const QString& key, double value) { return set(key, value); }
+    QFuture<void> setStringList(const QString& key, const QStringList& value) { return set(key, value); }
+    QFuture<void> remove(const QString& key);
+
+    // Completes when every write asked for so far is on disk.
+    QFuture<void> flush();
+
+    // The file text of a set of values (exposed for the store's tests and benchmarks).
+    static QByteArray encode(const QHash<QString, PrefValue>& values);
+
+  private:
+    struct Decoded {
+        QHash<QString, PrefValue> values;
+        QStringList problems;  // empty when the file was sound
+    };
+    static Decoded decode(const QByteArray& bytes);
+
+    void report(const QString& event, const QString& detail) const;
+    QFuture<void> persist();
+    void drain();
+
+    QString path_;
+    Diagnostics diagnostics_;
+    QHash<QString, PrefValue> values_;
+    mutable QSet<QString> reportedKeys_;
+
+    std::mutex mutex_;  // guards the three members below, shared with the writer thread
+    // The newest values not yet on disk: an implicitly shared copy, encoded by the writer, so
+    // a setter costs the caller no serialisation and a burst of setters one encoding.
+    std::optional<QHash<QString, PrefValue>> pending_;
+    std::vector<std::shared_ptr<QPromise<void>>> waiters_;
+    bool draining_ = false;
+
+    QThreadPool writer_;  // last: destroyed first, so it finishes while the rest still lives
+};
+
+}  // namespace tarvello::app

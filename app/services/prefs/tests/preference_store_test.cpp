@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "services/prefs/preference_store.hpp"
+
+using namespace tarvello::app;
+
+namespace {
+
+struct Reports {
+    QStringList events;
+    PreferenceStore::Diagnostics sink() {
+        return [this](const QString& event, const QString& detail) { events << event + ": " + detail; };
+    }
+};
+
+void writeRaw(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readRaw(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(PreferenceStore, TypesSurviveTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("deep/prefs.json");
+    {
+        PreferenceStore store(path);
+        store.setBool("b", false);
+        store.setInt("i", 1);
+        store.setDouble("d", 1.0);  // a double that happens to be integral stays a double
+        store.setDouble("pi", 0.1 + 0.2);
+        store.setString("s", QString::fromUtf8("ünï \"quoted\""));
+        store.setStringList("l", {"a", "", "b"});
+        store.setString("gone", "x");
+        store.remove("gone");
+        EXPECT_EQ(store.getInt("i"), 1) << "visible before it is on disk";
+        store.flush().waitForFinished();
+    }
+    PreferenceStore back(path);
+    EXPECT_EQ(back.getBool("b"), false);
+    EXPECT_EQ(back.getInt("i"), 1);
+    EXPECT_EQ(back.getDouble("d"), 1.0);
+    EXPECT_FALSE(back.getInt("d").has_value()) << "a double never reads as an integer";
+    EXPECT_EQ(back.getDouble("pi"), 0.1 + 0.2);
+    EXPECT_EQ(back.getString("s"), QString::fromUtf8("ünï \"quoted\""));
+    EXPECT_EQ(back.getStringList("l"), QStringList({"a", "", "b"}));
+    EXPECT_FALSE(back.containsKey("gone"));
+    EXPECT_EQ(back.getKeys(), QSet<QString>({"b", "i", "d", "pi", "s", "l"}));
+    EXPECT_FALSE(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    EXPECT_FALSE(QFileInfo(dir.filePath("deep")).permissions() &
+                 (QFileDevice::ExeOther | QFileDevice::ExeGroup));
+}
+
+TEST(PreferenceStore, MistypedReadsAreAbsentAndReportedOnce) {
+    QTemporaryDir dir;
+    Reports reports;
+    PreferenceStore store(dir.filePath("p.json"), reports.sink());
+    store.setString("settings.denoiseLevel", "2");
+    store.setInt("n", 3);
+    EXPECT_FALSE(store.getInt("settings.denoiseLevel").has_value());
+    EXPECT_FALSE(store.getBool("settings.denoiseLevel").has_value());
+    EXPECT_EQ(store.getDouble("n"), 3.0) << "an integer reads as a double";
+    EXPECT_FALSE(store.getString("missing").has_value());
+    EXPECT_EQ(reports.events.size(), 1) << reports.events.join('\n').toStdString();
+    store.flush().waitForFinished();
+}
+
+TEST(PreferenceStore, DamagedFilesReadAsDefaultsAndAreKept) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QSet<QString> keysLeft;
+    };
+    const Case cases[] = {
+        {"truncated", R"({"version":1,"entries":{"a":{"type":"int","val)", {}},
+        {"not an object", "[1,2,3]", {}},
+        {"binary", QByteArray("\x00\xff\xfe", 3), {}},
+        {"one wrong value",
+         R"({"version":1,"entries":{"a":{"type":"int","value":"7"},"b":{"type":"bool","value":true}}})",
+         {"b"}},
+        {"unknown type",
+         R"({"version":1,"entries":{"a":{"type":"blob","value":1},"b":{"type":"string","value":"x"}}})",
+         {"b"}},
+        {"list of mixed", R"({"version":1,"entries":{"a":{"type":"stringList","value":["x",1]}}})", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.json");
+        writeRaw(path, c.content);
+        Reports reports;
+        {
+            PreferenceStore store(path, reports.sink());
+            EXPECT_EQ(store.getKeys(), c.keysLeft);
+            EXPECT_EQ(reports.events.size(), 1);
+            EXPECT_EQ(readRaw(path + ".bad"), c.content) << "the damaged file is kept beside";
+            store.setInt("fresh", 1).waitForFinished();
+        }
+        EXPECT_EQ(readRaw(path + ".bad"), c.content) << "and never overwritten";
+        PreferenceStore again(path, reports.sink());
+        EXPECT_EQ(again.getInt("fresh"), 1);
+        EXPECT_EQ(reports.events.size(), 1) << "the rewritten file is sound";
+    }
+}
+
+TEST(PreferenceStore, AnOlderBadFileIsNotReplaced) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.json");
+    writeRaw(path + ".bad", "older");
+    writeRaw(path, "{broken");
+    PreferenceStore store(path);
+    EXPECT_EQ(readRaw(path + ".bad"), "older");
+    EXPECT_EQ(QDir(dir.path()).entryList({"p.json.bad-*"}).size(), 1);
+}
+
+TEST(PreferenceStore, FailedWritesReachTheCaller) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("sub");
+    PreferenceStore store(folder + "/p.json");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFuture<void> write = store.setInt("a", 1);
+    EXPECT_THROW(write.waitForFinished(), std::exception);
+    EXPECT_EQ(store.getInt("a"), 1) << "memory keeps the value";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    store.setInt("b", 2).waitForFinished();
+    EXPECT_EQ(PreferenceStore(folder + "/p.json").getInt("a"), 1) << "the next write carries it";
+}

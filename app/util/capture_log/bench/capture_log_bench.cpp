@@ -1,0 +1,26 @@
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include "util/capture_log/capture_log.hpp"
+
+using namespace tarvello::app;
+
+namespace {
+
+// The caller's cost of one entry with a typical data map, the file append included
+// (it runs on the writer thread; the loop waits for it every 1000 entries).
+void BM_LogWithData(benchmark::State& state) {
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    CaptureLog log;
+    int n = 0;
+    for (auto _ : state) {
+        log.log(QStringLiteral("mic.chunk"), {{"bytes", 3200}, {"level", 0.25}, {"device_id", "default"}});
+        if (++n % 1000 == 0) log.flush().waitForFinished();
+    }
+    log.flush().waitForFinished();
+}
+BENCHMARK(BM_LogWithData);
+
+}  // namespace
