@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "engine/db/connection.hpp"
+#include "engine/db/private_files.hpp"
 #include "engine/db/schema.hpp"
 
 namespace tarvello::app {
@@ -23,8 +24,8 @@ struct DatabaseWorker::State {
         opened = true;
         try {
             const QFileInfo file(QString::fromStdString(path));
-            if (!QDir().mkpath(file.absolutePath()))
-                throw std::runtime_error("Cannot create the folder " + file.absolutePath().toStdString());
+            createPrivateFolders(file.absolutePath());
+            createPrivateFile(file.absoluteFilePath());
             db = std::make_unique<Database>(file.absoluteFilePath().toStdString());
             runOpenSequence(*db);
             connection = std::make_unique<Connection>(*db);

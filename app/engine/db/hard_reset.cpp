@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "engine/db/private_files.hpp"
 #include "engine/db/sqlite_database.hpp"
 
 namespace tarvello::app {
@@ -34,7 +35,7 @@ void hardResetIfPreLayout(const QString& databasePath) {
     if (QFileInfo::exists(marker)) return;
 
     const QString folder = QFileInfo(databasePath).absolutePath();
-    if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot create the folder " + folder.toStdString());
+    createPrivateFolders(folder);
     const QString legacy = QDir(folder).filePath(QStringLiteral("error_library.sqlite"));
 
     const bool oldLayout = QFileInfo::exists(legacy) ||
@@ -47,9 +48,7 @@ void hardResetIfPreLayout(const QString& databasePath) {
             throw std::runtime_error("Cannot delete " + captures.path().toStdString());
     }
 
-    QFile file(marker);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw std::runtime_error("Cannot create " + marker.toStdString());
+    createPrivateFile(marker);
 }
 
 }  // namespace tarvello::app

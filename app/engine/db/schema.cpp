@@ -1,5 +1,6 @@
 #include "engine/db/schema.hpp"
 
+#include <set>
 #include <stdexcept>
 
 namespace tarvello::app {
@@ -150,7 +151,13 @@ bool Migrator::indexExists(const std::string& index) {
 }
 
 void createSchema(Migrator& m) {
-    for (const SchemaEntity& e : allSchemaEntities()) m.database().execute(e.createSql);
+    // What a file torn by an earlier, non-atomic first open already holds is kept, not created twice.
+    Database& db = m.database();
+    std::set<std::string> present;
+    for (const ResultRow& row : db.select("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"))
+        if (const auto* name = std::get_if<std::string>(&row.at("name"))) present.insert(*name);
+    for (const SchemaEntity& e : allSchemaEntities())
+        if (!present.contains(e.name)) db.execute(e.createSql);
 }
 
 void upgradeSchema(Migrator& m, int from) {
@@ -231,12 +238,30 @@ void openingStep(Database& db) {
 
 void runOpenSequence(Database& db) {
     rawSetup(db);
-    const std::int64_t stored = db.userVersion();
     Migrator m(db);
-    if (stored == 0)
-        createSchema(m);
-    else if (stored != schemaVersion)
-        upgradeSchema(m, static_cast<int>(stored));
+    std::int64_t stored = db.userVersion();
+    if (stored == 0) {
+        // A new file gets its whole schema and its version in one transaction, so a kill or a full
+        // disk leaves either an empty file or a complete one. The version is read again under the
+        // write lock: another process may have created the schema meanwhile.
+        db.execute("BEGIN IMMEDIATE");
+        try {
+            stored = db.userVersion();
+            if (stored == 0) {
+                createSchema(m);
+                db.setUserVersion(schemaVersion);
+            }
+            db.execute("COMMIT");
+        } catch (...) {
+            try {
+                db.execute("ROLLBACK");
+            } catch (...) {
+            }
+            throw;
+        }
+        if (stored == 0) stored = schemaVersion;
+    }
+    if (stored != schemaVersion) upgradeSchema(m, static_cast<int>(stored));
     openingStep(db);
     if (stored != schemaVersion) db.setUserVersion(schemaVersion);
 }

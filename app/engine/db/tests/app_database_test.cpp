@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -242,4 +244,44 @@ TEST_F(AppDatabaseTest, LastHolderMayLetGoInsideAJob) {
     EXPECT_THROW(await(done), DatabaseClosedError);
     drainEvents();
     EXPECT_TRUE(watch.expired());
+}
+
+namespace {
+
+unsigned modeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+}  // namespace
+
+TEST_F(AppDatabaseTest, TheDatabaseItsJournalAndItsFoldersAreTheLearnersAlone) {
+    const mode_t umaskBefore = ::umask(022);
+    const QString folder = dir.filePath(QStringLiteral("users/u1"));
+    const QString path = QDir(folder).filePath(QStringLiteral("quindle.sqlite"));
+    auto db = openDb(path);
+    await(db->run<void>([](Connection& c) { c.insert(Captures(), take("a")); }));
+    EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("users"))), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    {
+        // A write in progress keeps its rollback journal beside the file.
+        Database writer(path.toStdString());
+        writer.execute("BEGIN IMMEDIATE");
+        writer.execute("UPDATE captures SET title = 'b'");
+        EXPECT_EQ(modeOf(path + QStringLiteral("-journal")), 0600u);
+        writer.execute("ROLLBACK");
+    }
+    await(AppDatabase::closeAllShared());
+
+    // A file and folder older releases left world-readable are narrowed on the next open.
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    db = openDb(path);
+    EXPECT_EQ(
+        await(db->run<std::int64_t>([](Connection& c) { return c.select("SELECT * FROM captures").size(); })),
+        1);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    ::umask(umaskBefore);
 }

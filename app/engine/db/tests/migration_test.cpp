@@ -2,6 +2,11 @@
 
 #include <QTemporaryDir>
 
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "db_test_support.hpp"
 #include "engine/db/schema.hpp"
 
@@ -136,4 +141,65 @@ TEST_F(Migration, AddColumnIfMissingUsesTheDefinitionUnchanged) {
     m.addColumnIfMissing("t", "b", "TEXT NOT NULL DEFAULT 'x'");
     EXPECT_TRUE(m.columnExists("t", "b"));
     EXPECT_FALSE(m.columnExists("t", "B")) << "the column test compares case-sensitively";
+}
+
+namespace {
+
+// Kills the calling process when the connection is about to run its `killAt`-th statement.
+int killAtStatement(unsigned, void* context, void*, void*) {
+    auto* left = static_cast<int*>(context);
+    if (--*left == 0) ::kill(::getpid(), SIGKILL);
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(Migration, AFirstOpenKilledAnywhereLeavesAFileTheNextOpenCompletes) {
+    std::size_t entities = 0;
+    for (const SchemaEntity& e : allSchemaEntities()) entities += e.kind == EntityKind::Table ? 1 : 0;
+    // Points from the first pragma through the middle of the tables and indexes to the version.
+    for (int killAt : {1, 3, 5, 12, 30, 45, 52, 60, 70}) {
+        ::unlink(path().c_str());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                Database db(path());
+                int left = killAt;
+                sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, killAtStatement, &left);
+                runOpenSequence(db);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);  // the open ended before the kill point
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "at " << killAt;
+
+        Database db(path());
+        ASSERT_NO_THROW(runOpenSequence(db)) << "killed at statement " << killAt;
+        EXPECT_EQ(db.userVersion(), 7) << killAt;
+        EXPECT_EQ(schemaNames(db, "table").size(), entities) << killAt;
+        for (const SchemaEntity& e : allSchemaEntities())
+            EXPECT_EQ(schemaNames(db, e.kind == EntityKind::Table ? "table" : "index").count(e.name), 1u)
+                << e.name << " at " << killAt;
+    }
+}
+
+TEST_F(Migration, AFileTornByAnEarlierFirstOpenIsCompleted) {
+    {
+        // What the old statement-by-statement first open left when killed: some tables and
+        // indexes, version 0.
+        Database db(path());
+        int created = 0;
+        for (const SchemaEntity& e : allSchemaEntities())
+            if (created++ < 20) db.execute(e.createSql);
+    }
+    Database db(path());
+    ASSERT_NO_THROW(runOpenSequence(db));
+    EXPECT_EQ(db.userVersion(), 7);
+    for (const SchemaEntity& e : allSchemaEntities())
+        EXPECT_EQ(schemaNames(db, e.kind == EntityKind::Table ? "table" : "index").count(e.name), 1u)
+            << e.name;
 }

@@ -8,7 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace tarvello::host {
 
@@ -61,23 +67,66 @@ std::optional<Reminder> fromJson(const QJsonValue& v) {
     return r;
 }
 
+// The folder and its missing parents, each new one 0700; the folder itself narrowed to 0700
+// when it is this user's own.
+bool createPrivateFolder(const QString& folder) {
+    QString current;
+    for (const QString& part : QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        current += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(current).constData(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(folder);
+    if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 07777) != 0700)
+        ::chmod(name.constData(), 0700);
+    return QFileInfo(folder).isDir();
+}
+
+// A save killed between writing its temporary file and renaming it leaves "<name>.XXXXXX"
+// behind; one old enough cannot belong to a save still running.
+void sweepOrphanedTemporaries(const QString& path) {
+    const QFileInfo target(path);
+    const QRegularExpression temporary(QLatin1Char('^') + QRegularExpression::escape(target.fileName()) +
+                                       QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-10 * 60);
+    for (const QFileInfo& entry : QDir(target.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!temporary.match(entry.fileName()).hasMatch() || entry.isSymLink() ||
+            entry.ownerId() != ::geteuid() || entry.lastModified() > old)
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            hostLog("Notification reminders: removed the orphaned temporary file " +
+                    entry.absoluteFilePath());
+    }
+}
+
+void moveAside(const QString& path, const QString& why) {
+    // Kept for a look, not read again.
+    const QString aside = path + ".bad";
+    QFile::remove(aside);
+    QFile::rename(path, aside);
+    hostLog("Notification reminders " + why + ", moved to " + aside);
+}
+
 }  // namespace
 
 std::vector<Reminder> ReminderStore::load() const {
+    sweepOrphanedTemporaries(path_);
     QFile file(path_);
     if (!file.exists()) return {};
+    if (file.size() > kMaxFileBytes) {
+        // Never read whole: no list of reminders the host writes comes near this size.
+        moveAside(path_, QStringLiteral("too large (%1 bytes)").arg(file.size()));
+        return {};
+    }
     std::vector<Reminder> out;
     QJsonParseError parseError{};
     const QJsonDocument doc = file.open(QIODevice::ReadOnly)
-                                  ? QJsonDocument::fromJson(file.readAll(), &parseError)
+                                  ? QJsonDocument::fromJson(file.read(kMaxFileBytes + 1), &parseError)
                                   : QJsonDocument();
     file.close();
     if (!doc.isObject() || !doc.object().value("reminders").isArray()) {
-        // Kept for a look, not read again.
-        const QString aside = path_ + ".bad";
-        QFile::remove(aside);
-        QFile::rename(path_, aside);
-        hostLog("Notification reminders unreadable, moved to " + aside);
+        moveAside(path_, QStringLiteral("unreadable"));
         return {};
     }
     for (const QJsonValue& v : doc.object().value("reminders").toArray())
@@ -88,10 +137,16 @@ std::vector<Reminder> ReminderStore::load() const {
 bool ReminderStore::save(const std::vector<Reminder>& reminders, QString* error) const {
     QJsonArray list;
     for (const Reminder& r : reminders) list.append(toJson(r));
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    const QByteArray bytes = QJsonDocument(QJsonObject{{"reminders", list}}).toJson(QJsonDocument::Compact);
+    if (bytes.size() > kMaxFileBytes) {
+        // A file the next start would refuse to read is never written; the old one stays.
+        if (error) *error = QStringLiteral("Could not save the reminder: too many reminders");
+        return false;
+    }
+    createPrivateFolder(QFileInfo(path_).absolutePath());
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(QJsonObject{{"reminders", list}}).toJson(QJsonDocument::Compact)) < 0 ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) < 0 ||
         !file.commit()) {
         if (error) *error = "Could not save the reminder: " + file.errorString();
         return false;

@@ -29,11 +29,16 @@ std::optional<QDateTime> nextFireTime(const Reminder& reminder, const QDateTime&
 // The file: {"reminders": [...]} written whole through a temporary file.
 class ReminderStore {
   public:
+    // Larger files are moved aside unread and larger lists are not saved: 16 attachments of the
+    // largest size fit with room to spare.
+    static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
     explicit ReminderStore(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
-    // An unreadable file is moved aside (".bad") and the store starts empty.
+    // An unreadable or oversized file is moved aside (".bad") and the store starts empty.
+    // Temporaries an interrupted save left behind are removed first.
     std::vector<Reminder> load() const;
-    // False with `error` set when the file cannot be written; the old file stays.
+    // False with `error` set when the file cannot be written; the old file stays. The file is
+    // the learner's alone (0600, in a 0700 folder).
     bool save(const std::vector<Reminder>& reminders, QString* error) const;
 
   private:

@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <utime.h>
+
 using namespace tarvello;
 using namespace tarvello::host;
 using namespace tarvello::host::testing;
@@ -257,6 +260,88 @@ TEST(ReminderStore, NextFireTimesAndAnUnreadableFile) {
     one.attachmentPng = png(4, 4);
     ASSERT_TRUE(ReminderStore(path).save({daily, one}, nullptr));
     EXPECT_EQ(ReminderStore(path).load(), (std::vector<Reminder>{daily, one}));
+}
+
+namespace {
+
+unsigned modeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}  // namespace
+
+TEST(ReminderStore, TheFileIsPrivateAndItsFolderToo) {
+    const mode_t umaskBefore = ::umask(022);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data/tarvello");
+    const QString path = folder + "/r.json";
+    ASSERT_TRUE(ReminderStore(path).save({Reminder{.id = "d", .daily = true, .hour = 9}}, nullptr));
+    EXPECT_EQ(modeOf(dir.filePath("data")), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    // A file an older release left world-readable is private after the next save.
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    ASSERT_TRUE(ReminderStore(path).save({}, nullptr));
+    EXPECT_EQ(modeOf(path), 0600u);
+    ::umask(umaskBefore);
+}
+
+TEST(ReminderStore, AnOversizedFileIsSetAsideUnreadAndNeverWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.json");
+    {
+        QFile huge(path);
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(ReminderStore::kMaxFileBytes + 1));  // sparse: nothing to read
+    }
+    EXPECT_TRUE(ReminderStore(path).load().empty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QFileInfo(path + ".bad").size(), ReminderStore::kMaxFileBytes + 1);
+
+    const Reminder kept{.id = "k", .daily = true, .hour = 7};
+    ASSERT_TRUE(ReminderStore(path).save({kept}, nullptr));
+    // Attachments of the largest size, more than the file may hold.
+    std::vector<Reminder> many;
+    const QByteArray attachment(TarvelloNotificationsPlugin::kMaxAttachmentBytes, 'x');
+    for (int i = 0; many.size() * attachment.size() * 4 / 3 <= std::size_t(ReminderStore::kMaxFileBytes); ++i)
+        many.push_back(Reminder{
+            .id = QString::number(i), .year = 2099, .month = 1, .day = 1, .attachmentPng = attachment});
+    QString error;
+    EXPECT_FALSE(ReminderStore(path).save(many, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReminderStore(path).load(), std::vector<Reminder>{kept});
+}
+
+TEST(ReminderStore, TemporariesOfAnInterruptedSaveAreSweptWhenOld) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.json");
+    struct Case {
+        const char* name;
+        bool old;
+        bool swept;
+    };
+    const Case cases[] = {
+        {"r.json.Ab12Cd", true, true},    // what a killed save leaves
+        {"r.json.Xy34Zw", false, false},  // a save may still be running
+        {"r.json.bad", true, false},      // kept for a look
+        {"other.json.Ab12Cd", true, false},
+    };
+    for (const Case& c : cases) {
+        writeBytes(dir.filePath(c.name), "{");
+        if (c.old) {
+            const struct utimbuf times { 1000000000, 1000000000 };
+            ::utime(QFile::encodeName(dir.filePath(c.name)).constData(), &times);
+        }
+    }
+    EXPECT_TRUE(ReminderStore(path).load().empty());
+    for (const Case& c : cases) EXPECT_EQ(QFile::exists(dir.filePath(c.name)), !c.swept) << c.name;
 }
 
 #include "notifications_test.moc"

@@ -1,7 +1,13 @@
 #include "audio/audio_file_reader.hpp"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "audio/audio_limits.hpp"
@@ -26,9 +32,22 @@ struct AudioFileReader::Handle {
 };
 
 AudioFileReader::AudioFileReader(const std::filesystem::path& path) : handle_(std::make_unique<Handle>()) {
+    // Opened without blocking and judged by the open descriptor: a FIFO or a device would hang
+    // the reader for ever, so only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw AudioPrepError::readFailed(std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw AudioPrepError::readFailed("not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     SF_INFO info{};
-    handle_->file = sf_open(path.c_str(), SFM_READ, &info);
-    if (handle_->file == nullptr) throw AudioPrepError::readFailed(sf_strerror(nullptr));
+    handle_->file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (handle_->file == nullptr) {
+        ::close(fd);  // sf_open_fd closes it only on success
+        throw AudioPrepError::readFailed(sf_strerror(nullptr));
+    }
     if (info.samplerate < 1) {
         throw AudioPrepError::readFailed("unsupported sample rate " + std::to_string(info.samplerate) +
                                          " Hz");
@@ -62,12 +81,14 @@ MonoAudio AudioFileReader::readMono(int maxSeconds) {
         }
         for (sf_count_t frame = 0; frame < got; ++frame) {
             const float* values = block.data() + static_cast<std::size_t>(frame) * channels;
+            // A non-finite sample (a float file may hold NaN or infinity) reads as silence, as
+            // the writer stores it, so one bad sample cannot poison every measure of the take.
             if (channels == 1) {
-                out.samples.push_back(values[0]);
+                out.samples.push_back(std::isfinite(values[0]) ? values[0] : 0.0f);
                 continue;
             }
             float sum = 0;
-            for (std::size_t c = 0; c < channels; ++c) sum += values[c];
+            for (std::size_t c = 0; c < channels; ++c) sum += std::isfinite(values[c]) ? values[c] : 0.0f;
             out.samples.push_back(sum * reciprocal);
         }
         if (got < kBlockFrames) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "audio/atomic_file.hpp"
 #include "audio/audio_file_reader.hpp"
@@ -27,16 +28,35 @@ std::string keyPrefix(double factor) {
     return std::string("stretch-v3|") + text + "|";
 }
 
-AudioPrep::MonoAudio decodeSource(const std::string& wavPath) {
+// Opens the source and judges its header before a byte is hashed or decoded, so an over-long
+// file is never read whole.
+std::unique_ptr<AudioPrep::AudioFileReader> openSource(const std::string& wavPath) {
     try {
-        AudioPrep::AudioFileReader reader(wavPath);
-        // Judged on the header's claim first, so an over-long file is never decoded.
-        if (reader.claimedSeconds() > kMaxAudioSeconds)
-            throw AudioStretchError::sourceTooLong(reader.claimedSeconds());
+        auto reader = std::make_unique<AudioPrep::AudioFileReader>(wavPath);
+        if (reader->claimedSeconds() > kMaxAudioSeconds)
+            throw AudioStretchError::sourceTooLong(reader->claimedSeconds());
+        return reader;
+    } catch (const AudioPrep::AudioPrepError& error) {
+        throw AudioStretchError::sourceUnreadable(wavPath + ": " + error.what());
+    }
+}
+
+AudioPrep::MonoAudio decodeSource(AudioPrep::AudioFileReader& reader, const std::string& wavPath) {
+    try {
         return reader.readMono(kMaxAudioSeconds);
     } catch (const AudioPrep::AudioPrepError& error) {
         throw AudioStretchError::sourceUnreadable(wavPath + ": " + error.what());
     }
+}
+
+// The same file by identity, or by path where the output does not exist yet.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) return true;
+    const fs::path left = fs::weakly_canonical(a, error);
+    if (error) return false;
+    const fs::path right = fs::weakly_canonical(b, error);
+    return !error && left == right;
 }
 
 }  // namespace
@@ -64,6 +84,12 @@ StretchedAudio AudioStretch::stretch(const std::string& wavPath, double factor,
     }
     std::error_code existsError;
     if (!fs::exists(wavPath, existsError)) throw AudioStretchError::sourceMissing(wavPath);
+    // Anything but a regular file (a folder, a FIFO, a device) cannot be a recording.
+    if (!fs::is_regular_file(wavPath, existsError)) throw AudioStretchError::sourceUnreadable(wavPath);
+    // Writing the result over the source would replace the learner's recording.
+    if (outPath && sameFile(*outPath, wavPath))
+        throw AudioStretchError::writeFailed("the output path is the source recording: " + *outPath);
+    const std::unique_ptr<AudioPrep::AudioFileReader> reader = openSource(wavPath);
 
     // The key hashes the whole file as read, streamed rather than held in memory.
     audio_files::Sha256 hash;
@@ -81,7 +107,7 @@ StretchedAudio AudioStretch::stretch(const std::string& wavPath, double factor,
         return {destination, durationMs(destination).value_or(0), factor, true};
     }
 
-    const AudioPrep::MonoAudio source = decodeSource(wavPath);
+    const AudioPrep::MonoAudio source = decodeSource(*reader, wavPath);
     if (source.samples.empty() || source.sampleRate <= 0) throw AudioStretchError::emptyAudio();
     const double seconds = static_cast<double>(source.samples.size()) / source.sampleRate;
     if (seconds > kMaxAudioSeconds) throw AudioStretchError::sourceTooLong(seconds);

@@ -1,9 +1,12 @@
 #include "audio/sha256.hpp"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
-#include <fstream>
+#include <cerrno>
 #include <stdexcept>
 
 namespace tarvello::engine::audio_files {
@@ -28,14 +31,21 @@ void Sha256::update(std::string_view bytes) {
 }
 
 bool Sha256::updateWithFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    // Regular files only: a device never ends and a FIFO blocks its reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     std::array<char, 1 << 16> block{};
-    while (in) {
-        in.read(block.data(), block.size());
-        if (in.gcount() > 0) update(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
+    while (ok) {
+        const ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        update(std::string_view(block.data(), static_cast<std::size_t>(n)));
     }
-    return in.eof() && !in.bad();
+    ::close(fd);
+    return ok;
 }
 
 std::string Sha256::hexDigest() {

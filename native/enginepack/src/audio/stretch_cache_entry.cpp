@@ -1,5 +1,8 @@
 #include "audio/stretch_cache_entry.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -58,6 +61,11 @@ fs::path renderPath(const fs::path& folder, const std::string& key) {
 }
 
 bool isCompleteEntry(const fs::path& entry) {
+    // Judged without following links and before opening: a planted symlink, a folder or a FIFO
+    // is never a hit.
+    struct stat info {};
+    if (::lstat(entry.c_str(), &info) != 0) return false;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
     const auto header = readHeader(entry);
     if (!header) return false;
     const std::string_view text(reinterpret_cast<const char*>(header->bytes), sizeof header->bytes);
@@ -69,8 +77,10 @@ bool isCompleteEntry(const fs::path& entry) {
 void install(const fs::path& render, const fs::path& entry) {
     if (::rename(render.c_str(), entry.c_str()) != 0) {
         const int error = errno;
+        // Another writer may have installed the same entry first; anything else in the way (a
+        // folder, say) is a failure, never a rendered entry.
         std::error_code ignored;
-        if (!fs::exists(entry, ignored)) {
+        if (!isCompleteEntry(entry)) {
             fs::remove(render, ignored);
             throw fs::filesystem_error("install", render, entry,
                                        std::error_code(error, std::generic_category()));

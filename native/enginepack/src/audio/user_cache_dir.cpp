@@ -1,6 +1,7 @@
 #include "audio/user_cache_dir.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,9 +32,19 @@ void createPrivateDirectories(const fs::path& folder) {
                                        std::error_code(errno, std::generic_category()));
         }
     }
-    if (!fs::is_directory(folder)) {
+    // Judged without following links: a planted symlink or someone else's folder is refused.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        throw fs::filesystem_error("create directory", folder,
+                                   std::error_code(errno, std::generic_category()));
+    }
+    if (!S_ISDIR(info.st_mode)) {
         throw fs::filesystem_error("create directory", folder,
                                    std::make_error_code(std::errc::not_a_directory));
+    }
+    if (info.st_uid != ::geteuid()) {
+        throw fs::filesystem_error("not a private folder", folder,
+                                   std::make_error_code(std::errc::permission_denied));
     }
 }
 

@@ -9,7 +9,8 @@ namespace tarvello::engine::audio_files {
 std::filesystem::path userCacheFolder(const std::filesystem::path& name);
 
 // Creates the folder and any missing parents, each new one with mode 0700, so
-// no other local user can list or plant entries. Throws filesystem_error.
+// no other local user can list or plant entries. The folder itself must then be a real
+// folder (not a symlink) owned by this user. Throws filesystem_error.
 void createPrivateDirectories(const std::filesystem::path& folder);
 
 }  // namespace tarvello::engine::audio_files

@@ -3,6 +3,7 @@
 // into a private temporary folder, tones and noise.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,9 @@ std::vector<float> sine(double hz, double seconds, int sampleRate, float amplitu
 std::vector<float> noise(std::size_t count, float rms, std::uint32_t seed);
 // Sum of two equal-length signals.
 std::vector<float> mix(const std::vector<float>& a, const std::vector<float>& b);
+
+// Runs `body` in a forked child and whether it returned within `seconds`; a child still
+// running then is killed, so a call that would hang fails the test instead of stalling it.
+bool returnsWithin(int seconds, const std::function<void()>& body);
 
 }  // namespace tarvello::engine::testing

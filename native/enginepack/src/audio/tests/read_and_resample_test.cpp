@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 
 #include "audio/audio_file_reader.hpp"
 #include "audio/audio_prep_error.hpp"
@@ -15,6 +19,7 @@ namespace tarvello::engine {
 namespace {
 
 using AudioPrep::AudioPrepError;
+namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::writeAudioFile;
 
@@ -99,6 +104,46 @@ TEST(ReadMonoFloat32, RejectsWhatCannotBeRead) {
         }
     }
     EXPECT_EQ(AudioPrep::readMonoFloat32(folder / "limit.wav").samples.size(), 600u);
+}
+
+TEST(ReadMonoFloat32, NonFiniteSamplesReadAsSilence) {
+    TempFolder folder;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<float> interleaved;
+        int channels;
+        std::vector<float> mono;
+    };
+    for (const Case& c :
+         {Case{"mono.wav", {0.5f, nan, -0.25f, inf, -inf}, 1, {0.5f, 0, -0.25f, 0, 0}},
+          Case{"stereo.wav", {nan, 0.5f, 0.25f, -inf, 0.5f, 0.5f}, 2, {0.25f, 0.125f, 0.5f}}}) {
+        writeAudioFile(folder / c.name, c.interleaved, 16000, c.channels, kFloatWav);
+        const auto audio = AudioPrep::readMonoFloat32(folder / c.name);
+        ASSERT_EQ(audio.samples.size(), c.mono.size()) << c.name;
+        for (std::size_t i = 0; i < c.mono.size(); ++i) EXPECT_EQ(audio.samples[i], c.mono[i]) << c.name << i;
+    }
+}
+
+TEST(ReadMonoFloat32, OnlyARegularFileIsReadAndNothingHangs) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo.wav").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.wav");
+    writeAudioFile(folder / "real.wav", {0.1f, 0.2f}, 16000, 1);
+    fs::create_symlink(folder / "real.wav", folder / "link.wav");
+    for (const fs::path& path : {folder / "fifo.wav", fs::path("/dev/zero"), folder / "folder.wav"}) {
+        EXPECT_TRUE(testing::returnsWithin(5, [&] {
+            try {
+                (void)AudioPrep::readMonoFloat32(path);
+                ::_exit(3);  // read as audio
+            } catch (const AudioPrepError& error) {
+                if (error.kind() != AudioPrepError::Case::readFailed) ::_exit(4);
+            }
+        })) << path;
+    }
+    // A link to a real recording is still that recording.
+    EXPECT_EQ(AudioPrep::readMonoFloat32(folder / "link.wav").samples.size(), 2u);
 }
 
 TEST(ReadMonoFloat32, AHeaderClaimingAnAbsurdLengthIsNotBelieved) {

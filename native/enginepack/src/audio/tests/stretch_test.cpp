@@ -202,6 +202,74 @@ TEST_F(StretchTest, AFailedCopyToTheOutputIsAWriteFailureAndKeepsTheEntry) {
     EXPECT_NE(files[0].filename().string()[0], '.');
 }
 
+TEST_F(StretchTest, HostileSourcesAreRefusedWithoutHashing) {
+    ASSERT_EQ(::mkfifo((folder / "fifo.wav").c_str(), 0600), 0);
+    for (const std::string& path : {(folder / "fifo.wav").string(), std::string("/dev/zero")}) {
+        EXPECT_TRUE(testing::returnsWithin(5, [&] {
+            try {
+                (void)AudioStretch(cache).stretch(path, 1.5);
+                ::_exit(3);
+            } catch (const AudioStretchError& error) {
+                if (error.kind() != AudioStretchError::Case::sourceUnreadable) ::_exit(4);
+            }
+        })) << path;
+    }
+}
+
+TEST_F(StretchTest, TheOutputNeverReplacesTheSource) {
+    const std::string original = testing::readFile(source);
+    fs::create_symlink(source, folder / "alias.wav");
+    for (const std::string& out :
+         {source, (folder / "." / "source.wav").string(), (folder / "alias.wav").string()}) {
+        for (int round = 0; round < 2; ++round) {  // a miss, then a cached entry
+            try {
+                (void)AudioStretch(cache).stretch(source, 1.5, out);
+                ADD_FAILURE() << out << " accepted";
+            } catch (const AudioStretchError& error) {
+                EXPECT_EQ(error.kind(), AudioStretchError::Case::writeFailed) << out;
+                EXPECT_NE(error.message().find(out), std::string::npos) << error.message();
+            }
+            if (round == 0) (void)AudioStretch(cache).stretch(source, 1.5);
+        }
+    }
+    EXPECT_EQ(testing::readFile(source), original);
+}
+
+TEST_F(StretchTest, OnlyARegularFileOfThisUserIsACacheHit) {
+    AudioStretch stretcher(cache);
+    const StretchedAudio first = stretcher.stretch(source, 1.5);
+    const std::string rendered = testing::readFile(first.wavPath);
+    // A planted link to a valid WAV elsewhere: not served, and the render replaces the link,
+    // never writing through it.
+    AudioPrep::writePcm16Wav(testing::sine(440, 2.0, 16000, 0.3f), 16000, folder / "planted.wav");
+    const std::string planted = testing::readFile(folder / "planted.wav");
+    fs::remove(first.wavPath);
+    fs::create_symlink(folder / "planted.wav", first.wavPath);
+    const StretchedAudio again = stretcher.stretch(source, 1.5);
+    EXPECT_FALSE(again.cached);
+    EXPECT_FALSE(fs::is_symlink(again.wavPath));
+    EXPECT_EQ(testing::readFile(again.wavPath), rendered);
+    EXPECT_EQ(testing::readFile(folder / "planted.wav"), planted);
+
+    // A folder where the entry goes is a failure, never a result pointing at the folder.
+    fs::remove(first.wavPath);
+    fs::create_directory(first.wavPath);
+    try {
+        const StretchedAudio result = stretcher.stretch(source, 1.5);
+        ADD_FAILURE() << "served " << result.wavPath;
+    } catch (const AudioStretchError& error) {
+        EXPECT_EQ(error.kind(), AudioStretchError::Case::writeFailed);
+    }
+    EXPECT_TRUE(filesIn(cache).size() == 1u) << "no render left behind";
+}
+
+TEST_F(StretchTest, ACacheFolderThatIsALinkIsRefused) {
+    fs::create_directory(folder / "elsewhere");
+    fs::create_symlink(folder / "elsewhere", cache);
+    EXPECT_THROW((void)AudioStretch(cache).stretch(source, 1.5), fs::filesystem_error);
+    EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
+}
+
 TEST_F(StretchTest, DefaultCacheIsAPrivatePerUserFolder) {
     testing::ScopedEnv env("XDG_CACHE_HOME", (folder / "xdg").string());
     AudioStretch stretcher;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "audio/wav_writer.hpp"
+#include "cli/staged_audio.hpp"
 #include "fake_analysis_engine.hpp"
 #include "synthesis_front/reference_timeline_cache.hpp"
 #include "testsupport/test_support.hpp"
@@ -226,13 +227,31 @@ TEST_F(CliModesTest, StretchWavJson) {
          "engined --stretch-wav-json failed: "},
         {json{{"wav_path", source.string()}, {"factor", 9.0}}.dump(), 1,
          "engined --stretch-wav-json failed: "},
+        // The learner's recording is never the output, and a device is never hashed.
+        {json{{"wav_path", source.string()}, {"factor", 1.5}, {"out_path", source.string()}}.dump(), 1,
+         "engined --stretch-wav-json failed: "},
+        {json{{"wav_path", "/dev/zero"}, {"factor", 1.5}}.dump(), 1, "engined --stretch-wav-json failed: "},
     };
+    const std::string recording = tarvello::testing::readFile(source);
     for (const auto& c : cases) {
         CliRun bad = run({"--stretch-wav-json"}, c.input);
         EXPECT_EQ(bad.status, c.status) << c.input;
         EXPECT_EQ(bad.out, "");
         EXPECT_EQ(bad.err.rfind(c.prefix, 0), 0u) << bad.err;
     }
+    EXPECT_EQ(tarvello::testing::readFile(source), recording);
+}
+
+TEST_F(CliModesTest, AStagingFolderThatIsALinkIsRefused) {
+    const fs::path runtime = folder / "runtime";
+    fs::create_directories(runtime);
+    fs::create_directories(folder / "shared");
+    fs::permissions(folder / "shared", fs::perms::all);  // world-writable, as /tmp
+    fs::create_directory_symlink(folder / "shared", runtime / "tarvello");
+    tarvello::testing::ScopedEnv env("XDG_RUNTIME_DIR", runtime.string());
+    EXPECT_THROW((void)privateTemporaryFolder(), std::runtime_error);
+    fs::remove(runtime / "tarvello");
+    EXPECT_EQ(privateTemporaryFolder(), runtime / "tarvello");
 }
 
 TEST_F(CliModesTest, DenoisePreviewWritesAWavAndNeverRejects) {

@@ -57,6 +57,20 @@ TEST_F(NeuralRenderTest, ResamplesKeysAndCaches) {
     EXPECT_EQ(NeuralRender::render(c, fixed(10, 24000)).durationMs, 1000);
 }
 
+TEST_F(NeuralRenderTest, AFolderAtTheEntryIsAFailureNotARender) {
+    const auto c = call(NeuralTtsModel::kokoro);
+    const auto first = NeuralRender::render(c, fixed(1600, 16000));
+    fs::remove(first.wavPath);
+    fs::create_directory(first.wavPath);
+    EXPECT_ANY_THROW((void)NeuralRender::render(c, fixed(1600, 16000)));
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        entries += entry.path() == first.wavPath ? 0 : 1;
+    EXPECT_EQ(entries, 0u) << "no render left behind";
+    fs::remove(first.wavPath);
+    EXPECT_EQ(NeuralRender::render(c, fixed(1600, 16000)).durationMs, 100);
+}
+
 TEST_F(NeuralRenderTest, EmptyRendersFailAndSupertonicPersonasKeyApart) {
     EXPECT_THROW(NeuralRender::render(call(NeuralTtsModel::piper), fixed(0, 22050)), NeuralTtsError);
     EXPECT_FALSE(fs::exists(folder_) && !fs::is_empty(folder_));

@@ -156,6 +156,19 @@ TEST_F(SynthesizerTest, PlantedLinksAreNeverServed) {
     EXPECT_TRUE(fs::exists(decoy));
 }
 
+TEST_F(SynthesizerTest, AFolderAtTheEntryIsAWriteFailure) {
+    const Synthesizer synth(folder_ / "cache");
+    const fs::path entry = synth.synthesize("Hello", english, {}).wavPath;
+    fs::remove(entry);
+    fs::create_directory(entry);
+    try {
+        const auto served = synth.synthesize("Hello", english, {});
+        ADD_FAILURE() << "served " << served.wavPath;
+    } catch (const SynthesizerError&) {
+    }
+    EXPECT_TRUE(fs::is_directory(entry));
+}
+
 // Run by ConcurrentRendersLeaveOneCompleteFile in child processes.
 TEST(SynthesizerHelper, RenderIntoSharedCache) {
     const char* folder = std::getenv("TV_SHARED_REFERENCE_CACHE");
