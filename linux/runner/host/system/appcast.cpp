@@ -21,12 +21,47 @@ QString sparkleAttribute(const QXmlStreamAttributes& attributes, const QString& 
     return {};
 }
 
+constexpr qsizetype kMaxTitleChars = 200;
+constexpr qsizetype kMaxVersionChars = 64;
+constexpr qsizetype kMaxAddressChars = 2048;
+
+bool isBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// Feed text is shown in a dialog: no control, line-breaking or direction-changing
+// characters, runs of space made one, and at most `limit` characters.
+QString displayText(const QString& text, qsizetype limit) {
+    QString clean;
+    bool space = false;
+    for (const char32_t c : text.toUcs4()) {
+        const auto category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph || category == QChar::Separator_Space) {
+            space = true;
+            continue;
+        }
+        if (isBidiControl(c)) continue;
+        if (space && !clean.isEmpty()) clean += QLatin1Char(' ');
+        space = false;
+        clean += QString::fromUcs4(&c, 1);
+    }
+    if (clean.size() <= limit) return clean;
+    qsizetype cut = limit - 1;
+    if (cut > 0 && clean.at(cut - 1).isHighSurrogate()) --cut;
+    return clean.left(cut) + QChar(0x2026);
+}
+
 QUrl webPage(const QString& text) {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (text.trimmed().size() > kMaxAddressChars) return {};
+    QUrl url(text.trimmed(), QUrl::StrictMode);
     // The page is opened in a browser: nothing but a web address is taken from the feed.
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) ||
         url.host().isEmpty())
         return {};
+    // A user name in the address can make a page look like another site's.
+    url.setUserInfo({});
     return url;
 }
 
@@ -94,7 +129,12 @@ std::vector<AppcastItem> parseAppcast(const QByteArray& bytes) {
                 }
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("item") && item) {
-            if (!item->version.isEmpty() && !otherPlatform) {
+            item->title = displayText(item->title, kMaxTitleChars);
+            item->displayVersion = displayText(item->displayVersion, kMaxVersionChars);
+            // A version is compared, not shown cut: one that is not a plain short text is no release.
+            const bool plainVersion = displayText(item->version, kMaxVersionChars + 1) == item->version &&
+                                      item->version.size() <= kMaxVersionChars;
+            if (!item->version.isEmpty() && plainVersion && !otherPlatform) {
                 if (item->displayVersion.isEmpty()) item->displayVersion = item->version;
                 items.push_back(*item);
             }

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QTimer>
+#include <utility>
 
 #ifndef TARVELLO_VERSION
 #define TARVELLO_VERSION ""
@@ -78,12 +80,38 @@ void UpdaterPlugin::checkForUpdates() {
     request.setHeader(QNetworkRequest::UserAgentHeader, "Tarvello/" + currentVersion_);
     QNetworkReply* reply = network_->get(request);
     inFlight_ = reply;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received <= kMaxFeedBytes) return;
-        reply->setProperty("tooLarge", true);
-        reply->abort();
+    body_.clear();
+    // The body is taken as it comes, so a feed over the limit is stopped at the limit
+    // and never held whole; a declared length over it is refused before any byte.
+    reply->setReadBufferSize(64 * 1024);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > kMaxFeedBytes) refuse(reply, "tooLarge");
     });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { takeBody(reply); });
+    // A feed that trickles keeps the transfer time-out from firing: the whole check has one deadline.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [this, reply] { refuse(reply, "timedOut"); });
+    deadline->start(timeoutMs_);
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { finish(reply); });
+}
+
+void UpdaterPlugin::refuse(QNetworkReply* reply, const char* reason) {
+    if (reply->isFinished()) return;
+    reply->setProperty(reason, true);
+    reply->abort();
+}
+
+void UpdaterPlugin::takeBody(QNetworkReply* reply) {
+    if (reply->property("tooLarge").toBool()) return;
+    const qint64 room = kMaxFeedBytes - body_.size();
+    body_ += reply->read(room + 1);
+    if (body_.size() > kMaxFeedBytes) {
+        body_.clear();
+        refuse(reply, "tooLarge");
+    }
 }
 
 void UpdaterPlugin::finish(QNetworkReply* reply) {
@@ -91,11 +119,14 @@ void UpdaterPlugin::finish(QNetworkReply* reply) {
     inFlight_ = nullptr;
     UpdateCheckOutcome outcome;
     outcome.currentVersion = currentVersion_;
-    const QByteArray body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError) {
-        outcome.error = reply->property("tooLarge").toBool()
-                            ? QStringLiteral("The update feed is too large.")
-                            : "The update feed could not be read: " + reply->errorString();
+    if (reply->error() == QNetworkReply::NoError) takeBody(reply);
+    const QByteArray body = std::exchange(body_, {});
+    if (reply->property("tooLarge").toBool()) {
+        outcome.error = QStringLiteral("The update feed is too large.");
+    } else if (reply->property("timedOut").toBool()) {
+        outcome.error = QStringLiteral("The update feed did not answer in time.");
+    } else if (reply->error() != QNetworkReply::NoError) {
+        outcome.error = "The update feed could not be read: " + reply->errorString();
     } else {
         try {
             outcome.release = newerRelease(parseAppcast(body), currentVersion_);

@@ -30,6 +30,7 @@ class UpdaterPlugin final : public channels::Plugin {
   public:
     static constexpr const char* kChannel = "tarvello/sparkle";
     static constexpr qint64 kMaxFeedBytes = 4 * 1024 * 1024;
+    // `timeoutMs` bounds the whole check, not only the wait between two packets.
     static void registerWith(channels::PluginRegistrar& registrar);
 
     // An empty current version leaves the updater not started: every call then
@@ -44,6 +45,8 @@ class UpdaterPlugin final : public channels::Plugin {
   private:
     void checkForUpdates();
     void finish(QNetworkReply* reply);
+    void takeBody(QNetworkReply* reply);
+    void refuse(QNetworkReply* reply, const char* reason);
 
     QString currentVersion_;
     UpdatePresenter presenter_;
@@ -51,6 +54,7 @@ class UpdaterPlugin final : public channels::Plugin {
     std::optional<QUrl> feedURL_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QPointer<QNetworkReply> inFlight_;
+    QByteArray body_;  // of the check in flight, never more than kMaxFeedBytes
 };
 
 // The default presenter: a non-modal dialog; a newer release offers its page.

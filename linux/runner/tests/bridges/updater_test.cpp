@@ -3,6 +3,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 using namespace tarvello;
 using namespace tarvello::host;
@@ -44,6 +45,44 @@ class FeedServer {
     QByteArray request_;
 };
 
+// Writes `head` to each request, then `chunk` every `intervalMs`, `chunks` times, then closes.
+class TrickleServer {
+  public:
+    TrickleServer(QByteArray head, QByteArray chunk, int intervalMs, int chunks)
+        : head_(std::move(head)), chunk_(std::move(chunk)) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this, intervalMs, chunks] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, intervalMs, chunks] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write(head_);
+                    auto* timer = new QTimer(socket);
+                    QObject::connect(
+                        timer, &QTimer::timeout, socket, [this, socket, timer, left = chunks]() mutable {
+                            if (left-- <= 0 || socket->state() != QAbstractSocket::ConnectedState) {
+                                timer->stop();
+                                socket->disconnectFromHost();
+                                return;
+                            }
+                            sent += socket->write(chunk_);
+                        });
+                    timer->start(intervalMs);
+                });
+            }
+        });
+    }
+    QString url() const { return QString("http://127.0.0.1:%1/appcast.xml").arg(server_.serverPort()); }
+    qint64 sent = 0;
+
+  private:
+    QTcpServer server_;
+    QByteArray head_;
+    QByteArray chunk_;
+};
+
 const QByteArray kFeed = R"(<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
  <channel><title>Tarvello</title>
@@ -59,10 +98,10 @@ const QByteArray kFeed = R"(<?xml version="1.0" encoding="utf-8"?>
 struct UpdaterFixture : AppSide {
     channels::PluginRegistry registry{pair.host()};
     std::vector<UpdateCheckOutcome> outcomes;
-    explicit UpdaterFixture(const QString& version = "0.1.0") {
+    explicit UpdaterFixture(const QString& version = "0.1.0", int timeoutMs = 5000) {
         auto& r = registry.registrarForPlugin("UpdaterPlugin");
         auto& plugin = r.addPlugin(std::make_unique<UpdaterPlugin>(
-            version, [this](const UpdateCheckOutcome& o) { outcomes.push_back(o); }, 5000));
+            version, [this](const UpdateCheckOutcome& o) { outcomes.push_back(o); }, timeoutMs));
         channels::MethodChannel(pair.host(), UpdaterPlugin::kChannel)
             .setMethodCallHandler([p = &plugin](const channels::MethodCall& c,
                                                 const channels::MethodResult& res) { p->handle(c, res); });
@@ -156,4 +195,70 @@ TEST(Updater, NotStartedAnswersUnavailableToEveryMethod) {
     for (const char* method : {"setFeedURL", "checkForUpdates", "anything"})
         expectError(f.updater(method, QVariantMap{{"feedURL", "https://x/y"}}), "sparkle_unavailable",
                     "The updater is not running.");
+}
+
+TEST(Appcast, FeedTextIsMadeSafeToShow) {
+    const QString longTitle(1000, QChar('T'));
+    const QByteArray feed =
+        QString(R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+  <item><title>  Tarvello&#x202E;lmth.exe&#x202C;
+    1.0&#x9B;  </title><link>https://user:secret@tarvello.example/releases/1.0</link>
+   <sparkle:version>1.0</sparkle:version><sparkle:shortVersionString>1.0&#x2067; final&#x0A;</sparkle:shortVersionString></item>
+  <item><title>%1</title><sparkle:version>1.1</sparkle:version></item>
+  <item><title>bell in version</title><sparkle:version>1.2&#x9B;</sparkle:version></item>
+  <item><title>long version</title><sparkle:version>%2</sparkle:version></item>
+  <item><title>long page</title><link>https://tarvello.example/%3</link><sparkle:version>1.3</sparkle:version></item>
+ </channel></rss>)")
+            .arg(longTitle, QString(65, QChar('9')), QString(3000, QChar('p')))
+            .toUtf8();
+    const std::vector<AppcastItem> items = parseAppcast(feed);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].title, "Tarvellolmth.exe 1.0");
+    EXPECT_EQ(items[0].displayVersion, "1.0 final");
+    EXPECT_EQ(items[0].releasePage, QUrl("https://tarvello.example/releases/1.0"));
+    EXPECT_EQ(items[1].title.size(), 200);
+    EXPECT_TRUE(items[1].title.endsWith(QChar(0x2026)));
+    EXPECT_EQ(items[2].version, "1.3");
+    EXPECT_TRUE(items[2].releasePage.isEmpty());
+}
+
+TEST(Updater, AFeedOverTheLimitIsRefusedWithoutReadingItWhole) {
+    struct Case {
+        const char* name;
+        QByteArray head;
+        QByteArray chunk;
+        int intervalMs;
+        int chunks;
+    };
+    const QByteArray big(512 * 1024, 'x');
+    const Case cases[] = {
+        // Declared too large: refused on the headers, while the body trickles.
+        {"declared", "HTTP/1.1 200 OK\r\nContent-Length: 52428800\r\nConnection: close\r\n\r\n", "x", 100,
+         100},
+        // Undeclared and fast: reading stops at the limit.
+        {"undeclared", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", big, 5, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrickleServer server(c.head, c.chunk, c.intervalMs, c.chunks);
+        UpdaterFixture f("0.1.0", 20000);
+        ASSERT_TRUE(f.updater("setFeedURL", QVariantMap{{"feedURL", server.url()}}).isSuccess());
+        f.updater("checkForUpdates");
+        ASSERT_TRUE(spinUntil([&] { return f.outcomes.size() == 1; }, 8000));
+        EXPECT_EQ(f.outcomes[0].error, "The update feed is too large.");
+        // Well before the server has sent its 50 MB.
+        EXPECT_LT(server.sent, 25 * 1024 * 1024);
+    }
+}
+
+TEST(Updater, AFeedThatTricklesEndsAtTheDeadline) {
+    TrickleServer server("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n<rss>", " ", 100, 1000);
+    UpdaterFixture f("0.1.0", 800);
+    ASSERT_TRUE(f.updater("setFeedURL", QVariantMap{{"feedURL", server.url()}}).isSuccess());
+    f.updater("checkForUpdates");
+    ASSERT_TRUE(spinUntil([&] { return f.outcomes.size() == 1; }, 5000));
+    EXPECT_EQ(f.outcomes[0].error, "The update feed did not answer in time.");
+    // The next check is not dropped behind the first.
+    f.updater("checkForUpdates");
+    ASSERT_TRUE(spinUntil([&] { return f.outcomes.size() == 2; }, 5000));
 }

@@ -35,8 +35,9 @@ DaemonError DaemonError::reqIdMismatch(std::string expected, std::string got) {
         "reqIdMismatch(expected: " + error_text::quoted(expected) + ", got: " + error_text::quoted(got) + ")",
         expected, got, 0};
 }
-DaemonError DaemonError::daemonEOF() {
-    return {Case::daemonEOF, "daemonEOF", {}, {}, 0};
+DaemonError DaemonError::daemonEOF(std::string reason) {
+    std::string text = reason.empty() ? "daemonEOF" : "daemonEOF(" + error_text::quoted(reason) + ")";
+    return {Case::daemonEOF, std::move(text), std::move(reason), {}, 0};
 }
 DaemonError DaemonError::crashedTwice() {
     return {Case::crashedTwice, "crashedTwice", {}, {}, 0};

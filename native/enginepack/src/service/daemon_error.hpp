@@ -28,7 +28,8 @@ class DaemonError : public std::runtime_error {
     static DaemonError malformedJSON(std::string text);
     static DaemonError daemonError(std::string code, std::string message);
     static DaemonError reqIdMismatch(std::string expected, std::string got);
-    static DaemonError daemonEOF();
+    // `reason`: what the child last said on stderr, when anything.
+    static DaemonError daemonEOF(std::string reason = {});
     static DaemonError crashedTwice();
     static DaemonError unexpectedDtype(std::string field, std::string dtype);
     static DaemonError readyBannerMissing();

@@ -1,5 +1,6 @@
 #include "service/phonemed_daemon.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -163,11 +164,22 @@ PhonemeRecognizeResponse PhonemedDaemon::responseFromReply(const nlohmann::json&
     return response;
 }
 
+std::size_t PhonemedDaemon::maxReplyBytes(std::size_t samples, std::size_t vocabSize) {
+    // Twice the frames a 20 ms hop gives, float16 logits and int32 ids in base64,
+    // and room for the other members.
+    const std::size_t frames = samples / 160 + 16;
+    const std::size_t vocab = std::max<std::size_t>(vocabSize, 1024);
+    const std::size_t payload = frames * vocab * 2 + frames * 4;
+    return payload / 3 * 4 + 8 + (1 << 16);
+}
+
 PhonemeRecognizeResponse PhonemedDaemon::recognize(const std::vector<float>& samples) {
     auto guard = process_.lock();
     process_.ensureAlive();
-    if (!readyPayload()) throw DaemonError::readyBannerMissing();
-    return responseFromReply(process_.exchange(recognizeRequest(samples)));
+    const auto payload = readyPayload();
+    if (!payload) throw DaemonError::readyBannerMissing();
+    return responseFromReply(
+        process_.exchange(recognizeRequest(samples), maxReplyBytes(samples.size(), payload->vocab.size())));
 }
 
 }  // namespace tarvello::engine

@@ -43,6 +43,8 @@ class PhonemedDaemon final : public PhonemeRecognizing, public WarmupStageReport
     static nlohmann::json recognizeRequest(const std::vector<float>& samples);
     // Throws unexpectedDtype or malformedJSON.
     static PhonemeRecognizeResponse responseFromReply(const nlohmann::json& reply);
+    // The longest reply line a window of `samples` can need with that vocabulary.
+    static std::size_t maxReplyBytes(std::size_t samples, std::size_t vocabSize);
 
   private:
     Config config_;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <map>
 
 #include "audio/atomic_file.hpp"
+#include "common/tied_spawn.hpp"
 #include "phonetics/unicode_text.hpp"
 #include "service/error_text.hpp"
 
@@ -25,6 +25,11 @@ extern char** environ;
 namespace tarvello::engine {
 
 namespace {
+
+// What is kept of a sidecar's stderr for error messages: its last bytes.
+constexpr std::size_t stderrKeptBytes = 64 * 1024;
+// The last lines of stderr that explain a child that ended.
+constexpr std::size_t stderrReasonLines = 12;
 
 constexpr std::size_t readChunkBytes = 1 << 16;
 constexpr std::size_t maxAbandonedIds = 64;
@@ -89,6 +94,23 @@ std::string jsonScalarText(const nlohmann::json* value) {
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
+}
+
+// Trims `text` to at most `limit` bytes from its end, starting at a character boundary.
+void keepLastBytes(std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return;
+    std::size_t from = text.size() - limit;
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    text.erase(0, from);
+}
+
+std::string lastLines(const std::string& text, std::size_t count) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    std::size_t from = end;
+    for (std::size_t lines = 0; from > 0; --from)
+        if (text[from - 1] == '\n' && ++lines == count) break;
+    return text.substr(from, end - from);
 }
 
 std::vector<std::string> childEnvironment(const std::vector<std::pair<std::string, std::string>>& defaults) {
@@ -184,41 +206,21 @@ void SidecarProcess::spawn() {
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     };
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // The child gets SIGPIPE back at its default, and no blocked signals.
-    sigset_t defaults, empty;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&empty);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &empty);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
     std::vector<std::string> args{options_.binaryPath};
     args.insert(args.end(), options_.arguments.begin(), options_.arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = childEnvironment(options_.environmentDefaults);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t child = -1;
-    const int rc =
-        ::posix_spawn(&child, options_.binaryPath.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) {
+    // The child dies with the engine: a busy sidecar must not outlive a killed supervisor.
+    const auto spawned = common::spawnTied({.program = options_.binaryPath,
+                                            .argv = args,
+                                            .environment = childEnvironment(options_.environmentDefaults),
+                                            .standardInput = in[0],
+                                            .standardOutput = out[1],
+                                            .standardError = err[1],
+                                            .ownProcessGroup = false});
+    if (spawned.pid < 0) {
         closeAll();
-        throw DaemonError::spawnFailed(std::strerror(rc));
+        throw DaemonError::spawnFailed(std::strerror(spawned.error));
     }
+    const pid_t child = spawned.pid;
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
@@ -280,6 +282,11 @@ std::string SidecarProcess::stderrTail(bool withEmptyNote) const {
     return withEmptyNote ? " (no stderr captured)" : "";
 }
 
+std::string SidecarProcess::lastStderrLines() const {
+    stderrTail(false);  // lets the drain take in the last bytes
+    return lastLines(capturedStderr(), stderrReasonLines);
+}
+
 std::string SidecarProcess::readUntilReadyBanner(double timeoutS) {
     const double deadline = now() + timeoutS;
     for (;;) {
@@ -295,8 +302,9 @@ std::string SidecarProcess::readUntilReadyBanner(double timeoutS) {
     }
 }
 
-std::string SidecarProcess::readLineWithTimeout(double timeoutS) {
+std::string SidecarProcess::readLineWithTimeout(double timeoutS, std::size_t maxLineBytes) {
     if (stdoutFd_ < 0) throw DaemonError::daemonEOF();
+    if (maxLineBytes == 0) maxLineBytes = options_.maxReplyLineBytes;
     const double deadline = now() + timeoutS;
     for (;;) {
         const auto newline = stdoutBuffer_.find('\n');
@@ -306,11 +314,18 @@ std::string SidecarProcess::readLineWithTimeout(double timeoutS) {
             if (!unicode::isValidUtf8(bytes)) throw DaemonError::malformedJSON("non-UTF8 line");
             return trimAscii(bytes);
         }
+        if (stdoutBuffer_.size() > maxLineBytes) {
+            // The rest of that line would be taken for the next reply: this child is done.
+            kill();
+            throw DaemonError::malformedJSON("reply line longer than " + std::to_string(maxLineBytes) +
+                                             " bytes");
+        }
         if (now() > deadline) throw DaemonError::readTimeout(timeoutS);
         switch (readChunkBounded(stdoutFd_, deadline)) {
-            case Chunk::endOfFile:
+            case Chunk::endOfFile: {
                 childEnded();
-                throw DaemonError::daemonEOF();
+                throw DaemonError::daemonEOF(lastStderrLines());
+            }
             case Chunk::timeOut:
                 throw DaemonError::readTimeout(timeoutS);
             case Chunk::bytes:
@@ -373,7 +388,7 @@ void SidecarProcess::writeRequestLine(const nlohmann::json& request) {
     }
 }
 
-nlohmann::json SidecarProcess::exchange(nlohmann::json request) {
+nlohmann::json SidecarProcess::exchange(nlohmann::json request, std::size_t maxReplyLineBytes) {
     const std::string id = makeRequestId();
     request["req_id"] = id;
     writeRequestLine(request);
@@ -381,7 +396,7 @@ nlohmann::json SidecarProcess::exchange(nlohmann::json request) {
     for (;;) {
         std::string line;
         try {
-            line = readLineWithTimeout(std::max(0.0, deadline - now()));
+            line = readLineWithTimeout(std::max(0.0, deadline - now()), maxReplyLineBytes);
         } catch (const DaemonError& error) {
             if (error.kind() != DaemonError::Case::readTimeout) throw;
             // The child may still answer; that late line must not be taken as the
@@ -433,6 +448,7 @@ void SidecarProcess::startStderrDrain() {
             if (n > 0) {
                 std::lock_guard guard(drain->lock);
                 drain->buffer.append(buffer, static_cast<std::size_t>(n));
+                keepLastBytes(drain->buffer, stderrKeptBytes);
             }
             drain->reading = false;
             if (n < 0 && errno == EINTR) continue;

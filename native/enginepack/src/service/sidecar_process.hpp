@@ -38,6 +38,8 @@ class SidecarProcess {
         double readyTimeoutS = 0;
         double requestTimeoutS = 0;
         double shutdownGraceS = 5.0;
+        // A reply or banner line longer than this fails the request and stops the child.
+        std::size_t maxReplyLineBytes = 1 << 20;
         // The checked banner, before "ready" is reported.
         std::function<void(const nlohmann::json& banner)> onReadyBanner;
         // After the child has been stopped by kill().
@@ -60,14 +62,15 @@ class SidecarProcess {
     // when the held one has exited, else throw crashedTwice.
     void ensureAlive();
     // Writes `request` with a fresh req_id and returns the reply object with that
-    // id. Replies to requests that timed out earlier are skipped.
-    nlohmann::json exchange(nlohmann::json request);
+    // id. Replies to requests that timed out earlier are skipped. A nonzero
+    // `maxReplyLineBytes` replaces the options' line limit for this reply.
+    nlohmann::json exchange(nlohmann::json request, std::size_t maxReplyLineBytes = 0);
     // Asks a running child to terminate and forgets it.
     void kill();
     // Closes the child's stdin, waits up to the grace period, then terminates it.
     void shutdown() noexcept;
 
-    // Everything the current (or last) child wrote to stderr; empty unless UTF-8.
+    // The last 64 KB the current (or last) child wrote to stderr; empty unless UTF-8.
     std::string capturedStderr() const;
     bool respawnedOnce() const { return respawnedOnce_; }
     pid_t pid() const { return pid_; }
@@ -81,7 +84,8 @@ class SidecarProcess {
 
     void spawn();
     std::string readUntilReadyBanner(double timeoutS);
-    std::string readLineWithTimeout(double timeoutS);
+    std::string readLineWithTimeout(double timeoutS, std::size_t maxLineBytes = 0);
+    std::string lastStderrLines() const;
     Chunk readChunkBounded(int fd, double deadline);
     void writeRequestLine(const nlohmann::json& request);
     void startStderrDrain();

@@ -11,6 +11,8 @@
 //   banner [JSON members]              {"ready":true,"req_id":"__supervisor_ready__",...}
 //   write TEXT                         TEXT in one write() to stdout
 //   stderr TEXT | stderr-flood BYTES   to stderr
+//   stdout-flood BYTES                 BYTES of 'o' to stdout, no newline
+//   pidfile                            this process's id into <script>.pid
 //   read                               one request line from stdin (exit 0 at EOF)
 //   reply JSON                         read a request, then JSON + "\n" with $ID replaced
 //   sleep MS | exit CODE | ignore-term | close-stdin | hang (sleep forever, stdin ignored)
@@ -114,6 +116,10 @@ int main(int argc, char** argv) {
             writeAll(2, unescape(rest) + "\n");
         } else if (command == "stderr-flood") {
             writeAll(2, std::string(std::stoul(rest), 'e'));
+        } else if (command == "stdout-flood") {
+            writeAll(1, std::string(std::stoul(rest), 'o'));
+        } else if (command == "pidfile") {
+            std::ofstream(scriptPath + ".pid") << ::getpid();
         } else if (command == "read") {
             if (!readRequest()) return 0;
         } else if (command == "reply") {

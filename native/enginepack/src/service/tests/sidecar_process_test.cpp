@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "service/asrd_daemon.hpp"
+#include "service/sidecar_process.hpp"
 #include "tests/fake_sidecar_fixture.hpp"
 
 namespace tarvello::engine {
@@ -252,6 +255,111 @@ TEST_F(SupervisionTest, AChildThatIgnoresStdinCloseIsTerminatedAfterTheGracePeri
     EXPECT_GE(took, 5.0);
     EXPECT_LT(took, 8.0);
     EXPECT_FALSE(asr.isReady());
+}
+
+SidecarProcess::Options plainOptions(std::string binary, std::size_t maxReplyLineBytes = 1 << 20) {
+    SidecarProcess::Options options;
+    options.binaryPath = std::move(binary);
+    options.arguments = {"--daemon"};
+    options.stderrLabel = "asrd";
+    options.readyTimeoutS = 5;
+    options.requestTimeoutS = 5;
+    options.shutdownGraceS = 0.2;
+    options.maxReplyLineBytes = maxReplyLineBytes;
+    return options;
+}
+
+TEST_F(SupervisionTest, AnOverlongReplyLineFailsTheRequestAndTheNextStartServes) {
+    // Bytes with no end of line: the supervisor stops reading at the limit instead of
+    // holding them all, and the child (whose stream is out of step) is replaced.
+    script("banner\nread\nstdout-flood 5000000\nhang\n", 1);
+    script("banner\nreply {\"req_id\":\"$ID\",\"ok\":1}\n", 2);
+    SidecarProcess process(plainOptions(fake(), 4096));
+    auto guard = process.lock();
+    process.ensureAlive();
+    const auto error = errorOf([&] { process.exchange({{"op", "x"}}); });
+    EXPECT_EQ(error.kind(), Case::malformedJSON);
+    EXPECT_EQ(error.first(), "reply line longer than 4096 bytes");
+    EXPECT_FALSE(process.isRunning());
+    process.ensureAlive();  // a stop by the supervisor is not a crash
+    EXPECT_EQ(process.exchange({{"op", "x"}})["ok"], 1);
+    // A per-request limit replaces the default one.
+    script("banner\nreply {\"req_id\":\"$ID\",\"pad\":\"" + std::string(8000, 'p') + "\"}\n", 3);
+    process.kill();
+    process.ensureAlive();
+    EXPECT_EQ(process.exchange({{"op", "x"}}, 16384)["pad"].get<std::string>().size(), 8000u);
+}
+
+TEST_F(SupervisionTest, OnlyTheLastStderrBytesAreKept) {
+    script("stderr-flood 3000000\nstderr \\xc3\\xa9last-line-marker\nbanner\nhang\n");
+    SidecarProcess process(plainOptions(fake()));
+    auto guard = process.lock();
+    process.ensureAlive();
+    std::string captured;
+    for (int i = 0; i < 200 && captured.find("marker") == std::string::npos; ++i) {
+        usleep(10000);
+        captured = process.capturedStderr();
+    }
+    EXPECT_LE(captured.size(), 64u * 1024);
+    EXPECT_GE(captured.size(), 60u * 1024);
+    EXPECT_EQ(captured.substr(captured.size() - 19), "\xc3\xa9last-line-marker\n");
+}
+
+TEST_F(SupervisionTest, AChildThatDiesAtStartSaysWhyThroughItsLastStderrLines) {
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "stderr noise " + std::to_string(i) + "\n";
+    script(lines + "stderr cannot open model /m/large.bin: No such file\nexit 3\n");
+    auto asr = daemon();
+    const auto error = errorOf([&] { asr.ensureReady(); });
+    EXPECT_EQ(error.kind(), Case::daemonEOF);
+    EXPECT_NE(error.first().find("cannot open model /m/large.bin: No such file"), std::string::npos)
+        << error.what();
+    EXPECT_NE(std::string(error.what()).find("large.bin"), std::string::npos);
+    EXPECT_EQ(error.first().find("noise 5\n"), std::string::npos) << "only the last lines";
+    // A child that says nothing still ends as plain daemonEOF.
+    script("exit 3\n");
+    auto quiet = daemon();
+    EXPECT_STREQ(errorOf([&] { quiet.ensureReady(); }).what(), "daemonEOF");
+}
+
+bool processGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    return !stat || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+TEST_F(SupervisionTest, ABusySidecarDiesWithItsSupervisor) {
+    script("pidfile\nbanner\nignore-term\nhang\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t supervisor = ::fork();
+    ASSERT_GE(supervisor, 0);
+    if (supervisor == 0) {
+        ::close(ready[0]);
+        auto asr = daemon();
+        asr.ensureReady();
+        (void)!::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    pid_t sidecar = 0;
+    std::ifstream(dir() / "script.pid") >> sidecar;
+    ASSERT_GT(sidecar, 0);
+    EXPECT_FALSE(processGone(sidecar));
+    ::kill(supervisor, SIGKILL);
+    ::waitpid(supervisor, nullptr, 0);
+    bool gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
+        gone = processGone(sidecar);
+        if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone) << "sidecar " << sidecar << " outlived its supervisor";
+    if (!gone) ::kill(sidecar, SIGKILL);
 }
 
 }  // namespace
