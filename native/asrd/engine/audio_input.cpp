@@ -3,6 +3,8 @@
 #include <sndfile.h>
 #include <soxr.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace tarvello::asrd {
@@ -20,13 +22,22 @@ std::vector<float> readAudio16kMono(const std::filesystem::path& path) {
     if (info.channels <= 0 || info.samplerate <= 0) {
         throw AudioReadError("audio file " + path.string() + " has no channels or no sample rate");
     }
+    const std::int64_t maxFrames = std::int64_t{kMaxAudioSeconds} * info.samplerate;
+    const auto tooLong = [&] {
+        return AudioReadError("audio file " + path.string() + " is longer than the limit of " +
+                              std::to_string(kMaxAudioSeconds) + " s");
+    };
+    if (info.frames > maxFrames) throw tooLong();
     const auto channels = static_cast<size_t>(info.channels);
     std::vector<float> mono;
-    mono.reserve(info.frames > 0 ? static_cast<size_t>(info.frames) : 0);
+    // The header's length is only a hint: the reservation is capped and the output
+    // grows only with frames actually decoded.
+    mono.reserve(static_cast<size_t>(std::clamp<sf_count_t>(info.frames, 0, sf_count_t{1} << 22)));
     std::vector<float> chunk(4096 * channels);
     while (true) {
         const sf_count_t got = sf_readf_float(file, chunk.data(), 4096);
         if (got <= 0) break;
+        if (static_cast<std::int64_t>(mono.size()) + got > maxFrames) throw tooLong();
         for (sf_count_t f = 0; f < got; ++f) {
             float sum = 0.0f;
             for (size_t c = 0; c < channels; ++c) sum += chunk[static_cast<size_t>(f) * channels + c];

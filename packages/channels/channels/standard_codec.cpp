@@ -102,7 +102,8 @@ struct Reader {
         align(sizeof(T));
         if (n > (in.size() - pos) / qsizetype(sizeof(T))) throw CodecError("message truncated");
         QList<T> list(n);
-        std::memcpy(list.data(), in.constData() + pos, n * sizeof(T));
+        // An empty list has no storage: memcpy into its null data is undefined even for 0 bytes.
+        if (n > 0) std::memcpy(list.data(), in.constData() + pos, n * sizeof(T));
         pos += n * sizeof(T);
         return list;
     }
@@ -214,7 +215,19 @@ void StandardMessageCodec::writeValue(QByteArray& out, const QVariant& value) {
     }
 }
 
+namespace {
+
+QVariant readAt(const QByteArray& in, qsizetype& pos, int depth);
+
+}  // namespace
+
 QVariant StandardMessageCodec::readValue(const QByteArray& in, qsizetype& pos) {
+    return readAt(in, pos, 0);
+}
+
+namespace {
+
+QVariant readAt(const QByteArray& in, qsizetype& pos, int depth) {
     Reader r{in, pos};
     const quint8 tag = r.byte();
     switch (tag) {
@@ -254,21 +267,23 @@ QVariant StandardMessageCodec::readValue(const QByteArray& in, qsizetype& pos) {
         case kFloat32List:
             return QVariant::fromValue(r.typedList<float>());
         case kList: {
+            if (depth >= StandardMessageCodec::kMaxNestingDepth) throw CodecError("values nested too deeply");
             const qsizetype n = r.size();
             r.need(n);  // every element takes at least one byte
             QVariantList list;
             list.reserve(n);
-            for (qsizetype i = 0; i < n; ++i) list.append(readValue(in, pos));
+            for (qsizetype i = 0; i < n; ++i) list.append(readAt(in, pos, depth + 1));
             return list;
         }
         case kMap: {
+            if (depth >= StandardMessageCodec::kMaxNestingDepth) throw CodecError("values nested too deeply");
             const qsizetype n = r.size();
             r.need(2 * n);
             QVariantMap map;
             for (qsizetype i = 0; i < n; ++i) {
-                const QVariant key = readValue(in, pos);
+                const QVariant key = readAt(in, pos, depth + 1);
                 if (key.typeId() != QMetaType::QString) throw CodecError("map keys must be strings");
-                map.insert(key.toString(), readValue(in, pos));
+                map.insert(key.toString(), readAt(in, pos, depth + 1));
             }
             return map;
         }
@@ -276,6 +291,8 @@ QVariant StandardMessageCodec::readValue(const QByteArray& in, qsizetype& pos) {
             throw CodecError("unknown value tag " + std::to_string(tag));
     }
 }
+
+}  // namespace
 
 QByteArray StandardMessageCodec::encode(const QVariant& value) {
     QByteArray out;

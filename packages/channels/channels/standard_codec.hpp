@@ -20,6 +20,10 @@ class CodecError : public std::runtime_error {
 
 class StandardMessageCodec {
   public:
+    // Lists and maps nested deeper than this are refused on decode: reading recurses once
+    // per level, and a message of nothing but list tags would otherwise overflow the stack.
+    static constexpr int kMaxNestingDepth = 200;
+
     // Throws CodecError for a QVariant of a kind the codec cannot carry.
     static QByteArray encode(const QVariant& value);
     // Throws CodecError for a truncated or malformed message, or trailing bytes.

@@ -47,6 +47,11 @@ TEST(StandardCodec, RoundTripsEveryKindWithItsType) {
         {"int64 list", QVariant::fromValue(QList<qint64>{INT64_MAX, -1})},
         {"float32 list", QVariant::fromValue(QList<float>{1.5f, -0.25f})},
         {"float64 list", QVariant::fromValue(QList<double>{0.1, 1e300})},
+        // Empty typed lists have no storage to copy into (undefined behaviour under UBSan).
+        {"int32 list empty", QVariant::fromValue(QList<qint32>{})},
+        {"int64 list empty", QVariant::fromValue(QList<qint64>{})},
+        {"float32 list empty", QVariant::fromValue(QList<float>{})},
+        {"float64 list empty", QVariant::fromValue(QList<double>{})},
         {"list", QVariantList{QVariant(), true, 1, qlonglong(2), 2.5, QString("s")}},
         {"nested map", nested},
     };
@@ -94,6 +99,35 @@ TEST(StandardCodec, MalformedMessagesAreRejected) {
     for (const QByteArray& c : cases) {
         SCOPED_TRACE(c.toHex().toStdString());
         EXPECT_THROW(StandardMessageCodec::decode(c), CodecError);
+    }
+}
+
+// Each level of list or map recurses once on decode: nesting must be refused, not
+// overflow the stack, while values nested to the limit still decode.
+TEST(StandardCodec, NestingBeyondTheLimitIsRejected) {
+    auto nestedLists = [](int depth) {
+        QByteArray message;
+        for (int i = 0; i < depth; ++i) message.append("\x0c\x01", 2);  // a list of one element
+        message.append('\x00');                                         // innermost null
+        return message;
+    };
+    auto nestedMaps = [](int depth) {
+        QByteArray message;
+        for (int i = 0; i < depth; ++i) message.append("\x0d\x01\x07\x01k", 5);  // {"k": ...}
+        message.append('\x00');
+        return message;
+    };
+    const int limit = StandardMessageCodec::kMaxNestingDepth;
+    EXPECT_NO_THROW(StandardMessageCodec::decode(nestedLists(limit)));
+    EXPECT_NO_THROW(StandardMessageCodec::decode(nestedMaps(limit)));
+    for (const QByteArray& message : {nestedLists(limit + 1), nestedMaps(limit + 1), nestedLists(100000)}) {
+        SCOPED_TRACE(message.size());
+        try {
+            StandardMessageCodec::decode(message);
+            ADD_FAILURE() << "accepted";
+        } catch (const CodecError& error) {
+            EXPECT_STREQ(error.what(), "values nested too deeply");
+        }
     }
 }
 

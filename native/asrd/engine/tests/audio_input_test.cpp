@@ -53,5 +53,40 @@ TEST(AudioInput, UnreadableFileThrows) {
     EXPECT_THROW(readAudio16kMono("/nonexistent/x.wav"), AudioReadError);
 }
 
+// A small file whose header claims a tiny rate would resample to gigabytes: refused by its
+// length in seconds before anything is decoded or resampled.
+TEST(AudioInput, AudioLongerThanTheLimitIsRefused) {
+    const tarvello::testing::TempFolder scratch("asrd-long");
+    struct Case {
+        int rate;
+        int frames;
+    };
+    const Case cases[] = {
+        {1, 20000},                       // 40 KB of 16-bit samples claiming 1 Hz
+        {2, 2 * kMaxAudioSeconds + 1},    // just past the limit
+        {8, 8 * kMaxAudioSeconds + 100},  // several blocks past it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const fs::path p = scratch / ("take-" + std::to_string(c.rate) + ".wav");
+        SF_INFO info{};
+        info.samplerate = c.rate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        std::vector<short> frames(static_cast<size_t>(c.frames), 1000);
+        sf_writef_short(f, frames.data(), c.frames);
+        sf_close(f);
+        try {
+            (void)readAudio16kMono(p);
+            ADD_FAILURE() << "accepted";
+        } catch (const AudioReadError& error) {
+            EXPECT_NE(std::string(error.what()).find("longer than the limit of 600 s"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvello::asrd

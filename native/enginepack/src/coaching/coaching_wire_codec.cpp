@@ -1,5 +1,7 @@
 #include "coaching/coaching_wire_codec.hpp"
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "foundation/json_writers.hpp"
@@ -21,18 +23,23 @@ std::string fieldKeyFor(std::string_view incoming) {
 }
 
 // Rewrites the keys of every object, at every depth. When two keys land on the
-// same field the first in key order is kept.
-nlohmann::json withFieldKeys(const nlohmann::json& value) {
+// same field the first in key order is kept. Recurses once per level, so nesting
+// beyond the engine's JSON limit is refused rather than overflowing the stack.
+nlohmann::json withFieldKeys(const nlohmann::json& value, int depth = 0) {
+    if ((value.is_array() || value.is_object()) && depth >= AnyCodable::kMaxNestingDepth)
+        throw WireCodingError(
+            WireCodingError::Kind::badValue,
+            "nested deeper than " + std::to_string(AnyCodable::kMaxNestingDepth) + " levels");
     if (value.is_array()) {
         nlohmann::json out = nlohmann::json::array();
-        for (const auto& element : value) out.push_back(withFieldKeys(element));
+        for (const auto& element : value) out.push_back(withFieldKeys(element, depth + 1));
         return out;
     }
     if (!value.is_object()) return value;
     nlohmann::json out = nlohmann::json::object();
     for (const auto& [key, element] : value.items()) {
         auto converted = fieldKeyFor(key);
-        if (!out.contains(converted)) out[converted] = withFieldKeys(element);
+        if (!out.contains(converted)) out[converted] = withFieldKeys(element, depth + 1);
     }
     return out;
 }

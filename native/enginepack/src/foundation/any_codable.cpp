@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "foundation/json_numbers.hpp"
 
@@ -16,7 +17,10 @@ bool isIntegerKind(const Json& json) {
     return json.is_number_integer();
 }
 
-Json normalised(const Json& json) {
+Json normalised(const Json& json, int depth) {
+    if ((json.is_array() || json.is_object()) && depth >= AnyCodable::kMaxNestingDepth)
+        throw AnyCodableError("nested deeper than " + std::to_string(AnyCodable::kMaxNestingDepth) +
+                              " levels");
     switch (json.type()) {
         case Json::value_t::null:
         case Json::value_t::boolean:
@@ -37,12 +41,12 @@ Json normalised(const Json& json) {
         }
         case Json::value_t::array: {
             Json out = Json::array();
-            for (const auto& element : json) out.push_back(normalised(element));
+            for (const auto& element : json) out.push_back(normalised(element, depth + 1));
             return out;
         }
         case Json::value_t::object: {
             Json out = Json::object();
-            for (const auto& [key, element] : json.items()) out[key] = normalised(element);
+            for (const auto& [key, element] : json.items()) out[key] = normalised(element, depth + 1);
             return out;
         }
         default:
@@ -110,7 +114,7 @@ AnyCodable::AnyCodable(const Object& values) : value_(Json::object()) {
 
 AnyCodable AnyCodable::fromJson(const nlohmann::json& json) {
     AnyCodable out;
-    out.value_ = normalised(json);
+    out.value_ = normalised(json, 0);
     return out;
 }
 

@@ -20,6 +20,7 @@ namespace tarvello::engine {
 class AnyCodableError : public std::runtime_error {
   public:
     AnyCodableError() : std::runtime_error("AnyCodable: unsupported JSON value") {}
+    explicit AnyCodableError(const std::string& detail) : std::runtime_error("AnyCodable: " + detail) {}
 };
 
 class AnyCodable {
@@ -51,8 +52,13 @@ class AnyCodable {
         if (value) *this = AnyCodable(*value);
     }
 
+    // Arrays and objects nested deeper than this are refused: reading them recurses, and
+    // a sidecar reply of nothing but brackets would otherwise overflow the stack.
+    static constexpr int kMaxNestingDepth = 200;
+
     // Reads one JSON value: a whole number within the signed 64-bit range becomes
-    // an integer, any other number a double. Throws AnyCodableError.
+    // an integer, any other number a double. Throws AnyCodableError, also for
+    // nesting deeper than kMaxNestingDepth.
     static AnyCodable fromJson(const nlohmann::json& json);
     // Writes the value; a non-finite number anywhere inside becomes null.
     nlohmann::json toJson() const;

@@ -105,7 +105,8 @@ AnyCodable readAny(const Json& value) {
 Json parseText(std::string_view text) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Not only syntax: a number beyond the double range (1e400) is an out_of_range.
         throw WireCodingError(Kind::badValue, std::string("not JSON: ") + error.what());
     }
 }

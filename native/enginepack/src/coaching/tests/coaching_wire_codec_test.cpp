@@ -81,6 +81,24 @@ TEST(CoachingWireCodec, MalformedEvidenceFails) {
     EXPECT_THROW(CoachingWireCodec::decodeEvidence(""), WireCodingError);
 }
 
+// Key rewriting recurses once per level: deep nesting in an unknown key must fail as a
+// coding error, not overflow the stack.
+TEST(CoachingWireCodec, DeepNestingFailsAsACodingError) {
+    for (int depth : {AnyCodable::kMaxNestingDepth + 1, 100000}) {
+        auto json = nlohmann::json::parse(kEvidenceJson);
+        std::string text = json.dump();
+        text.pop_back();  // reopen the object for one more key
+        text += R"(,"deep":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+        try {
+            CoachingWireCodec::decodeEvidence(text);
+            ADD_FAILURE() << depth << " levels accepted";
+        } catch (const WireCodingError& error) {
+            EXPECT_NE(std::string(error.what()).find("nested deeper than"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 TEST(CoachingWireCodec, EvidenceSurvivesARoundTrip) {
     auto evidence = frenchREvidence();
     evidence.l1 = "en";

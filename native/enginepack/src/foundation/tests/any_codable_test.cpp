@@ -84,5 +84,45 @@ TEST(AnyCodable, RefusesValuesOfNoJsonKind) {
     }
 }
 
+std::string nested(int depth, bool objects) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += objects ? R"({"k":)" : "[";
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += objects ? "}" : "]";
+    return text;
+}
+
+// Reading recurses once per level: a reply of nothing but brackets must be refused, not
+// overflow the stack, while legitimately nested values still read.
+TEST(AnyCodable, RefusesNestingBeyondTheLimitWithoutExhaustingTheStack) {
+    struct Case {
+        int depth;
+        bool objects;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {AnyCodable::kMaxNestingDepth, false, true},
+        {AnyCodable::kMaxNestingDepth, true, true},
+        {AnyCodable::kMaxNestingDepth + 1, false, false},
+        {AnyCodable::kMaxNestingDepth + 1, true, false},
+        {200000, false, false},
+        {100000, true, false},
+    };
+    for (const auto& c : cases) {
+        Json json = Json::parse(nested(c.depth, c.objects));
+        if (c.accepted) {
+            EXPECT_EQ(AnyCodable::fromJson(json).toJson(), json) << c.depth;
+            continue;
+        }
+        try {
+            AnyCodable::fromJson(json);
+            ADD_FAILURE() << c.depth << " levels accepted";
+        } catch (const AnyCodableError& error) {
+            EXPECT_NE(std::string(error.what()).find("nested deeper than"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvello::engine

@@ -172,11 +172,20 @@ namespace tarvello::engine {
 namespace {
 
 TEST(CodingRules, TextThatIsNotJsonFailsAtTheRoot) {
-    testing::expectCodingError([] { (void)fromJsonText<StretchWavRequest>("{\"wav_path\":"); },
-                               WireCodingError::Kind::badValue, "");
-    testing::expectCodingError(
-        [] { (void)fromJsonText<StretchWavRequest>("{\"wav_path\":\"a\xff\",\"factor\":1}"); },
-        WireCodingError::Kind::badValue, "");
+    // Each is refused as the coder's own error, never as a library exception: numbers
+    // beyond the double range fail inside the JSON parser, but not as a syntax error.
+    const char* texts[] = {
+        "{\"wav_path\":",
+        "{\"wav_path\":\"a\xff\",\"factor\":1}",
+        R"({"wav_path":"a","factor":1e400})",
+        R"({"wav_path":"a","factor":-1e400})",
+        R"([1e400])",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        testing::expectCodingError([&] { (void)fromJsonText<StretchWavRequest>(text); },
+                                   WireCodingError::Kind::badValue, "");
+    }
     EXPECT_EQ(fromJsonText<StretchWavRequest>(R"({"wav_path":"a","factor":1.5})").factor, 1.5);
 }
 
