@@ -27,13 +27,16 @@ const char* const script =
 // `text`, with fake recognisers that answer at once.
 class TakeAnalysis {
   public:
-    TakeAnalysis(double seconds, const std::string& text) {
+    // paced: each piece of the take hears only its share of the script.
+    TakeAnalysis(double seconds, const std::string& text, bool paced = false) {
         AudioPrep::writePcm16Wav(testing::speechLike(seconds), 16000, dir_ / "take.wav");
         wordIpas = Espeak::textToWordIpas(text, "en-US");
         std::string ipa;
         for (const auto& word : wordIpas) ipa += (ipa.empty() ? "" : " ") + word;
         auto asr = std::make_shared<testing::FakeAsr>(Transcription{text, {}, "en", 0.99});
         auto phonemes = std::make_shared<testing::FakePhonemes>(ipa);
+        if (paced) pacedSamples_ = static_cast<std::size_t>(seconds * 16000);
+        phonemes_ = phonemes;
         service_ = std::make_unique<SidecarService>(
             SidecarService::Config{"", "", "large-v3-626mb", GrammarProvider::none,
                                    Calibration::phase3aDefaults(),
@@ -45,12 +48,18 @@ class TakeAnalysis {
         params_.highPassHz = 80;
         (void)run();  // eSpeak NG loaded, fake replies memoised
     }
-    AnalyzeResult run() { return service_->analyzeChunk(params_); }
+    AnalyzeResult run() {
+        if (pacedSamples_ > 0)
+            phonemes_->paceOver(pacedSamples_);  // every run hears the script from its start
+        return service_->analyzeChunk(params_);
+    }
 
     std::vector<std::string> wordIpas;
 
   private:
     tarvello::testing::TempFolder dir_{"tv-analysis-bench"};
+    std::shared_ptr<testing::FakePhonemes> phonemes_;
+    std::size_t pacedSamples_ = 0;
     std::unique_ptr<SidecarService> service_;
     SidecarService::AnalyzeChunkParams params_;
 };
@@ -94,7 +103,8 @@ std::string scriptFor(double seconds) {
 // Engine work of one take of state.range(0) seconds; counters: words in the
 // script and the peak resident memory during the timed runs.
 void BM_AnalyzeTakeOfLength(benchmark::State& state) {
-    TakeAnalysis take(static_cast<double>(state.range(0)), scriptFor(static_cast<double>(state.range(0))));
+    TakeAnalysis take(static_cast<double>(state.range(0)), scriptFor(static_cast<double>(state.range(0))),
+                      true);
     resetPeak();
     for (auto _ : state) benchmark::DoNotOptimize(take.run());
     state.counters["words"] = static_cast<double>(take.wordIpas.size());
