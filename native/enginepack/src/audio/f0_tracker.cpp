@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 
 #include <optional>
+
+#include "audio/fft_plan.hpp"
 #include "audio/frame_timing.hpp"
 
 namespace tarvello::engine::F0Tracker {
@@ -26,18 +29,79 @@ Lags lagsFor(int sampleRate, const Config& config) {
     return {minLag, maxLag};
 }
 
-// The YIN estimate of one frame starting at `start`; absent when aperiodic.
-std::optional<double> framePitch(const std::vector<float>& x, std::size_t start, std::size_t window,
-                                 Lags lags, int sampleRate, const Config& config) {
-    const std::size_t maxLag = lags.maxLag;
-    std::vector<double> d(maxLag + 1, 1.0);
-    double runningSum = 0;
+// The YIN difference d(k) = sum over the window of (x[l] - x[l + k])^2 for
+// k = 1..maxLag of the frame at `start`, into d[1..maxLag].
+void directDifference(const std::vector<float>& x, std::size_t start, std::size_t window, std::size_t maxLag,
+                      std::vector<double>& d) {
     for (std::size_t k = 1; k <= maxLag; ++k) {
         double r = 0;
         for (std::size_t l = start; l < start + window; ++l) {
             const double diff = static_cast<double>(x[l]) - static_cast<double>(x[l + k]);
             r += diff * diff;
         }
+        d[k] = r;
+    }
+}
+
+// The same difference as energy(window) + energy(window shifted by k) - twice
+// the cross-correlation, the correlation of all lags from one FFT product:
+// a few transforms a frame in place of window x maxLag products.
+class FftDifference {
+  public:
+    static std::optional<FftDifference> create(std::size_t window, std::size_t maxLag) {
+        // Room for window + maxLag samples so no lag wraps round.
+        std::size_t size = 1;
+        while (size < window + maxLag) size *= 2;
+        auto head = fft::RealSpectrum::create(size);
+        auto span = fft::RealSpectrum::create(size);
+        if (!head || !span) return std::nullopt;
+        return FftDifference(std::move(*head), std::move(*span), window, maxLag);
+    }
+
+    void operator()(const std::vector<float>& x, std::size_t start, std::vector<double>& d) {
+        const std::size_t size = head_.size(), span = window_ + maxLag_;
+        double* a = head_.samples();
+        double* b = span_.samples();
+        std::fill(a, a + size, 0.0);
+        std::fill(b, b + size, 0.0);
+        for (std::size_t l = 0; l < window_; ++l) a[l] = x[start + l];
+        for (std::size_t l = 0; l < span; ++l) b[l] = x[start + l];
+        head_.forward();
+        span_.forward();
+        std::complex<double>* A = head_.bins();
+        const std::complex<double>* B = span_.bins();
+        for (std::size_t k = 0; k < head_.binCount(); ++k) A[k] = std::conj(A[k]) * B[k];
+        head_.inverse();
+        const double* r = head_.samples();
+        const double scale = 1.0 / static_cast<double>(size);
+
+        double energy0 = 0;
+        for (std::size_t l = 0; l < window_; ++l) energy0 += static_cast<double>(x[start + l]) * x[start + l];
+        double energyK = energy0;
+        for (std::size_t k = 1; k <= maxLag_; ++k) {
+            const double leaving = x[start + k - 1], entering = x[start + k - 1 + window_];
+            energyK += entering * entering - leaving * leaving;
+            // Rounding may leave a hair below zero where the frame repeats exactly.
+            d[k] = std::max(0.0, energy0 + energyK - 2 * r[k] * scale);
+        }
+    }
+
+  private:
+    FftDifference(fft::RealSpectrum head, fft::RealSpectrum span, std::size_t window, std::size_t maxLag)
+        : head_(std::move(head)), span_(std::move(span)), window_(window), maxLag_(maxLag) {}
+    fft::RealSpectrum head_, span_;
+    std::size_t window_, maxLag_;
+};
+
+// The YIN estimate from a frame's difference d[1..maxLag] (overwritten by its
+// cumulative mean normalised form); absent when aperiodic.
+std::optional<double> pitchFromDifference(std::vector<double>& d, Lags lags, int sampleRate,
+                                          const Config& config) {
+    const std::size_t maxLag = lags.maxLag;
+    d[0] = 1.0;
+    double runningSum = 0;
+    for (std::size_t k = 1; k <= maxLag; ++k) {
+        const double r = d[k];
         runningSum += r;
         d[k] = runningSum > 0 ? r * static_cast<double>(k) / runningSum : 1.0;
     }
@@ -83,11 +147,18 @@ std::vector<float> f0Contour(const std::vector<float>& samples, int sampleRate, 
     }
     const double floor = std::max(maxRms * config.voicedRmsFloorRatio, 1e-6);
 
+    // Without FFTW the difference is summed directly: the same values, slower.
+    auto fftDifference = FftDifference::create(window, lags.maxLag);
+    std::vector<double> d(lags.maxLag + 1);
     std::vector<float> values(frames, 0.0f);
     for (std::size_t j = 0; j < frames; ++j) {
         const std::size_t start = j * hop;
         if (start + window + lags.maxLag > n || rms[j] < floor) continue;
-        if (auto f0 = framePitch(samples, start, window, lags, sampleRate, config)) {
+        if (fftDifference)
+            (*fftDifference)(samples, start, d);
+        else
+            directDifference(samples, start, window, lags.maxLag, d);
+        if (auto f0 = pitchFromDifference(d, lags, sampleRate, config)) {
             values[j] = static_cast<float>(std::round(*f0 * 10.0) / 10.0);
         }
     }

@@ -82,6 +82,61 @@ void Plan::execute(Buffer& buffer) const {
     fftw_execute_dft(plan_, data, data);
 }
 
+std::optional<RealSpectrum> RealSpectrum::create(std::size_t size) {
+    if (refusePlans || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+    makePlannerThreadSafe();
+    RealSpectrum spectrum;
+    const std::size_t doubles = 2 * (size / 2 + 1);  // room for the bins in place
+    spectrum.samples_ = static_cast<double*>(fftw_malloc(doubles * sizeof(double)));
+    if (spectrum.samples_ == nullptr) return std::nullopt;
+    std::memset(spectrum.samples_, 0, doubles * sizeof(double));
+    spectrum.size_ = size;
+    auto* bins = reinterpret_cast<fftw_complex*>(spectrum.samples_);
+    const int n = static_cast<int>(size);
+    // FFTW_ESTIMATE leaves the array alone while planning.
+    spectrum.forward_ = fftw_plan_dft_r2c_1d(n, spectrum.samples_, bins, FFTW_ESTIMATE);
+    spectrum.inverse_ = fftw_plan_dft_c2r_1d(n, bins, spectrum.samples_, FFTW_ESTIMATE);
+    if (spectrum.forward_ == nullptr || spectrum.inverse_ == nullptr) return std::nullopt;
+    return spectrum;
+}
+
+RealSpectrum::RealSpectrum(RealSpectrum&& other) noexcept
+    : samples_(std::exchange(other.samples_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      forward_(std::exchange(other.forward_, nullptr)),
+      inverse_(std::exchange(other.inverse_, nullptr)) {}
+
+RealSpectrum& RealSpectrum::operator=(RealSpectrum&& other) noexcept {
+    if (this != &other) {
+        release();
+        samples_ = std::exchange(other.samples_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        forward_ = std::exchange(other.forward_, nullptr);
+        inverse_ = std::exchange(other.inverse_, nullptr);
+    }
+    return *this;
+}
+
+RealSpectrum::~RealSpectrum() {
+    release();
+}
+
+void RealSpectrum::release() {
+    if (forward_ != nullptr) fftw_destroy_plan(forward_);
+    if (inverse_ != nullptr) fftw_destroy_plan(inverse_);
+    if (samples_ != nullptr) fftw_free(samples_);
+    forward_ = inverse_ = nullptr;
+    samples_ = nullptr;
+}
+
+void RealSpectrum::forward() {
+    fftw_execute(forward_);
+}
+
+void RealSpectrum::inverse() {
+    fftw_execute(inverse_);
+}
+
 ScopedPlanRefusal::ScopedPlanRefusal() : previous_(refusePlans) {
     refusePlans = true;
 }

@@ -56,7 +56,39 @@ class Plan {
     std::size_t size_ = 0;
 };
 
-// While one is alive, Plan::create fails on the constructing thread. Lets tests
+// A real signal of one length and its half spectrum (size / 2 + 1 bins) in one
+// SIMD-aligned array, with the forward and inverse transforms planned for it:
+// memory of about one signal's worth of doubles, any length.
+class RealSpectrum {
+  public:
+    // Zero-filled. Absent when the memory cannot be had or FFTW cannot plan.
+    static std::optional<RealSpectrum> create(std::size_t size);
+    RealSpectrum(RealSpectrum&& other) noexcept;
+    RealSpectrum& operator=(RealSpectrum&& other) noexcept;
+    RealSpectrum(const RealSpectrum&) = delete;
+    RealSpectrum& operator=(const RealSpectrum&) = delete;
+    ~RealSpectrum();
+
+    std::size_t size() const { return size_; }
+    std::size_t binCount() const { return size_ / 2 + 1; }
+    // The signal: size() values, valid before forward() and after inverse().
+    double* samples() { return samples_; }
+    // The bins: binCount() values, valid after forward() and before inverse().
+    std::complex<double>* bins() { return reinterpret_cast<std::complex<double>*>(samples_); }
+    // Unscaled: inverse(forward(x)) is size() * x.
+    void forward();
+    void inverse();
+
+  private:
+    RealSpectrum() = default;
+    void release();
+    double* samples_ = nullptr;
+    std::size_t size_ = 0;
+    fftw_plan_s* forward_ = nullptr;
+    fftw_plan_s* inverse_ = nullptr;
+};
+
+// While one is alive, Plan::create and RealSpectrum::create fail on the constructing thread. Lets tests
 // reach the paths taken when FFTW cannot set a transform up.
 class ScopedPlanRefusal {
   public:

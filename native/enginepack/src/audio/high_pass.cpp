@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
-#include "audio/complex_dft.hpp"
+#include "audio/fft_plan.hpp"
 
 namespace tarvello::engine::AudioPrep {
 namespace {
@@ -23,18 +24,22 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
     if (!cutoffHz || !(*cutoffHz > 0) || sampleRate <= 0 || samples.size() < 2) return samples;
     const double cutoff = *cutoffHz;
     const std::size_t n = samples.size();
-    std::vector<double> real(samples.begin(), samples.end());
-    std::vector<double> imaginary(n, 0.0);
-    if (!complexDft(real, imaginary, false)) return std::nullopt;
+    // The signal is real and the gain even in frequency, so the half spectrum
+    // of an exact-length real transform carries the whole filter.
+    auto spectrum = fft::RealSpectrum::create(n);
+    if (!spectrum) return std::nullopt;
+    std::copy(samples.begin(), samples.end(), spectrum->samples());
+    spectrum->forward();
 
     const double rate = sampleRate;
     const double nyquist = rate / 2;
     const double lower = std::max(cutoff * 0.5, 0.0);
     const double upper = std::min(nyquist, cutoff);
     const double width = std::max(upper - lower, 1e-9);
-    for (std::size_t k = 0; k < n; ++k) {
-        double f = rate * static_cast<double>(k) / static_cast<double>(n);
-        if (f > nyquist) f = rate - f;
+    std::complex<double>* bins = spectrum->bins();
+    for (std::size_t k = 0; k < spectrum->binCount(); ++k) {
+        const double f = rate * static_cast<double>(k) / static_cast<double>(n);
+        if (f >= upper && f > kMainsHumBands.back().upper) break;  // unity gain from here up
         double gain = 1.0;
         if (f < lower) {
             gain = 0.0;
@@ -44,14 +49,14 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
         for (const Band& band : kMainsHumBands) {
             if (band.lower < upper && f >= band.lower && f <= band.upper) gain = 0.0;
         }
-        real[k] *= gain;
-        imaginary[k] *= gain;
+        bins[k] *= gain;
     }
-    if (!complexDft(real, imaginary, true)) return std::nullopt;
+    spectrum->inverse();
 
     const double scale = 1.0 / static_cast<double>(n);
+    const double* filtered = spectrum->samples();
     std::vector<float> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(real[i] * scale);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(filtered[i] * scale);
     return out;
 }
 

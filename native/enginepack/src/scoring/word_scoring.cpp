@@ -25,19 +25,41 @@ std::int64_t distance(const std::vector<std::string>& heard, const std::vector<s
     return phonemeEditDistance(heard, expected, languageCode);
 }
 
+// Word distances met while repairing boundaries, by word and heard tokens: the
+// passes ask the same few questions again and again.
+class WordDistances {
+  public:
+    WordDistances(const std::vector<std::vector<std::string>>& expectedPerWord,
+                  const std::optional<std::string>& languageCode)
+        : expectedPerWord_(expectedPerWord), languageCode_(languageCode) {}
+
+    std::int64_t operator()(const std::vector<std::string>& heard, std::size_t word) {
+        // Each token behind its length, so no two token lists share a key.
+        std::string key = std::to_string(word);
+        for (const std::string& token : heard) {
+            key += ':' + std::to_string(token.size()) + ':';
+            key += token;
+        }
+        const auto [slot, inserted] = known_.try_emplace(std::move(key), 0);
+        if (inserted) slot->second = distance(heard, expectedPerWord_[word], languageCode_);
+        return slot->second;
+    }
+
+  private:
+    const std::vector<std::vector<std::string>>& expectedPerWord_;
+    const std::optional<std::string>& languageCode_;
+    std::unordered_map<std::string, std::int64_t> known_;
+};
+
 std::size_t capOf(const std::vector<std::string>& expected) {
     const std::size_t n = expected.size();
     return std::max(2 * n, n + 2);
 }
 
 void repairBoundaryLeaks(std::vector<std::vector<std::string>>& grouped,
-                         const std::vector<std::vector<std::string>>& expectedPerWord,
-                         const std::optional<std::string>& languageCode) {
+                         const std::vector<std::vector<std::string>>& expectedPerWord, WordDistances& d) {
     const std::size_t words = grouped.size();
     if (words < 2) return;
-    auto d = [&](const std::vector<std::string>& heard, std::size_t w) {
-        return distance(heard, expectedPerWord[w], languageCode);
-    };
     for (std::size_t pass = 0; pass < 2 * words; ++pass) {
         bool changed = false;
         for (std::size_t j = 0; j + 1 < words; ++j) {
@@ -75,6 +97,58 @@ void repairBoundaryLeaks(std::vector<std::vector<std::string>>& grouped,
         if (!changed) break;
     }
 }
+
+// Tokens as small numbers, each with its comparison form and near-equivalence
+// class worked out once, so an alignment cell costs a few integer compares.
+class TokenTable {
+  public:
+    std::uint32_t intern(const std::string& token) {
+        const auto [slot, inserted] = ids_.try_emplace(token, static_cast<std::uint32_t>(forms_.size()));
+        if (inserted) {
+            const std::string stripped = stripCompareMarks(token);
+            const std::string form = unicode::nfc(stripped);
+            const auto [formSlot, formInserted] =
+                formIds_.try_emplace(form, static_cast<std::uint32_t>(formIds_.size()));
+            forms_.push_back(formSlot->second);
+            const auto cls = nearEquivalentClass(stripped);
+            classes_.push_back(cls ? static_cast<std::int32_t>(*cls) : -1);
+        }
+        return slot->second;
+    }
+    std::vector<std::uint32_t> intern(const std::vector<std::string>& tokens) {
+        std::vector<std::uint32_t> out;
+        out.reserve(tokens.size());
+        for (const std::string& token : tokens) out.push_back(intern(token));
+        return out;
+    }
+
+    // substitutionCost of every pair of interned tokens, row-major by the first.
+    std::vector<double> costMatrix() const {
+        const std::size_t n = forms_.size();
+        std::vector<double> costs(n * n);
+        for (std::size_t a = 0; a < n; ++a)
+            for (std::size_t b = 0; b < n; ++b) {
+                double cost = substitutionFullCost;
+                if (a == b || forms_[a] == forms_[b])
+                    cost = 0;
+                else if (classes_[a] >= 0 && classes_[a] == classes_[b])
+                    cost = substitutionNearCost;
+                costs[a * n + b] = cost;
+            }
+        return costs;
+    }
+    std::size_t size() const { return forms_.size(); }
+
+  private:
+    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::unordered_map<std::string, std::uint32_t> formIds_;
+    std::vector<std::uint32_t> forms_;
+    std::vector<std::int32_t> classes_;
+};
+
+std::vector<AlignmentPair> alignInterned(const std::vector<std::uint32_t>& expected,
+                                         const std::vector<std::uint32_t>& actual,
+                                         const std::vector<double>& costs, std::size_t tokenCount);
 
 }  // namespace
 
@@ -119,6 +193,16 @@ double substitutionCost(const std::string& a, const std::string& b) {
 
 std::vector<AlignmentPair> needlemanWunsch(const std::vector<std::string>& expected,
                                            const std::vector<std::string>& actual) {
+    TokenTable table;
+    const std::vector<std::uint32_t> e = table.intern(expected), a = table.intern(actual);
+    return alignInterned(e, a, table.costMatrix(), table.size());
+}
+
+namespace {
+
+std::vector<AlignmentPair> alignInterned(const std::vector<std::uint32_t>& expected,
+                                         const std::vector<std::uint32_t>& actual,
+                                         const std::vector<double>& costs, std::size_t tokenCount) {
     const std::size_t n = expected.size(), m = actual.size();
     std::vector<AlignmentPair> pairs;
     if (n == 0) {
@@ -144,8 +228,9 @@ std::vector<AlignmentPair> needlemanWunsch(const std::vector<std::string>& expec
     for (std::size_t j = 0; j <= m; ++j) previous[j] = static_cast<double>(j) * gapCost;
     for (std::size_t i = 1; i <= n; ++i) {
         current[0] = static_cast<double>(i) * gapCost;
+        const double* costRow = costs.data() + static_cast<std::size_t>(expected[i - 1]) * tokenCount;
         for (std::size_t j = 1; j <= m; ++j) {
-            double best = previous[j - 1] + substitutionCost(expected[i - 1], actual[j - 1]);
+            double best = previous[j - 1] + costRow[actual[j - 1]];
             unsigned choice = diagonal;
             if (const double cost = previous[j] + gapCost; cost < best) {
                 best = cost;
@@ -188,6 +273,8 @@ std::vector<AlignmentPair> needlemanWunsch(const std::vector<std::string>& expec
     return pairs;
 }
 
+}  // namespace
+
 std::vector<AlignedWord> assignActualToWords(const std::vector<std::string>& expectedWordIpas,
                                              const std::string& actualIpa,
                                              const std::optional<std::string>& languageCode) {
@@ -203,9 +290,12 @@ std::vector<AlignedWord> assignActualToWords(const std::vector<std::string>& exp
     }
     const std::vector<std::string> heard = tokenizeIPA(actualIpa);
     std::vector<std::vector<std::string>> grouped(expectedWordIpas.size());
+    WordDistances d(expectedPerWord, languageCode);
     if (!grouped.empty()) {
         std::size_t currentWord = 0;
-        for (const AlignmentPair& pair : needlemanWunsch(allExpected, heard)) {
+        TokenTable table;
+        const std::vector<std::uint32_t> e = table.intern(allExpected), a = table.intern(heard);
+        for (const AlignmentPair& pair : alignInterned(e, a, table.costMatrix(), table.size())) {
             if (pair.expectedIndex) currentWord = wordOfToken[static_cast<std::size_t>(*pair.expectedIndex)];
             if (pair.actualIndex)
                 grouped[currentWord].push_back(heard[static_cast<std::size_t>(*pair.actualIndex)]);
@@ -219,12 +309,12 @@ std::vector<AlignedWord> assignActualToWords(const std::vector<std::string>& exp
             if (w + 1 < grouped.size())
                 grouped[w + 1].insert(grouped[w + 1].begin(), surplus.begin(), surplus.end());
         }
-        repairBoundaryLeaks(grouped, expectedPerWord, languageCode);
+        repairBoundaryLeaks(grouped, expectedPerWord, d);
     }
     std::vector<AlignedWord> out;
+    out.reserve(grouped.size());
     for (std::size_t w = 0; w < grouped.size(); ++w)
-        out.push_back({joined(expectedPerWord[w]), joined(grouped[w]),
-                       distance(grouped[w], expectedPerWord[w], languageCode)});
+        out.push_back({joined(expectedPerWord[w]), joined(grouped[w]), d(grouped[w], w)});
     return out;
 }
 

@@ -73,4 +73,27 @@ bool returnsWithin(int seconds, const std::function<void()>& body) {
     return false;
 }
 
+std::vector<float> speechLikeTake(double seconds, int sampleRate, std::uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    std::vector<float> out(static_cast<std::size_t>(seconds * sampleRate));
+    std::size_t i = 0;
+    double phase = 0;
+    while (i < out.size()) {
+        // A syllable of 120-320 ms gliding between two pitches, then a pause of up to 150 ms.
+        const auto syllable = static_cast<std::size_t>((0.12 + 0.2 * uniform(generator)) * sampleRate);
+        const double from = 90 + 170 * uniform(generator), to = 90 + 170 * uniform(generator);
+        for (std::size_t s = 0; s < syllable && i < out.size(); ++s, ++i) {
+            const double t = static_cast<double>(s) / static_cast<double>(syllable);
+            phase += 2 * std::numbers::pi * (from + (to - from) * t) / sampleRate;
+            const double envelope = std::sin(std::numbers::pi * t);
+            out[i] = static_cast<float>(
+                0.3 * envelope * (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.25 * std::sin(3 * phase)));
+        }
+        const auto pause = static_cast<std::size_t>(0.15 * uniform(generator) * sampleRate);
+        i += std::min(pause, out.size() - i);
+    }
+    return mix(out, noise(out.size(), 0.004f, seed + 1));
+}
+
 }  // namespace tarvello::engine::testing

@@ -24,6 +24,9 @@ void writeAudioFile(const std::filesystem::path& path, const std::vector<float>&
 std::vector<float> sine(double hz, double seconds, int sampleRate, float amplitude);
 // Uniform white noise of the given RMS, reproducible from its seed.
 std::vector<float> noise(std::size_t count, float rms, std::uint32_t seed);
+// Voiced syllables of gliding pitch (90-260 Hz, three harmonics) between short
+// pauses, over faint noise: speech enough for pitch and filters, from its seed.
+std::vector<float> speechLikeTake(double seconds, int sampleRate, std::uint32_t seed);
 // Sum of two equal-length signals.
 std::vector<float> mix(const std::vector<float>& a, const std::vector<float>& b);
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "audio/wav_writer.hpp"
 #include "phonetics/espeak.hpp"
@@ -21,27 +23,94 @@ const char* const script =
     "Every morning she walks along the river to the market and buys fresh bread and apples. "
     "In the evening the children read stories aloud before they go to sleep.";
 
-void BM_AnalyzeThirtySecondTake(benchmark::State& state) {
-    const tarvello::testing::TempFolder dir("tv-analysis-bench");
-    const auto wav = dir / "take.wav";
-    AudioPrep::writePcm16Wav(testing::speechLike(30.0), 16000, wav);
-    std::string ipa;
-    for (const auto& word : Espeak::textToWordIpas(script, "en-US")) ipa += (ipa.empty() ? "" : " ") + word;
+// The analysis service over a take of `seconds` of speech-like sound read from
+// `text`, with fake recognisers that answer at once.
+class TakeAnalysis {
+  public:
+    // paced: each piece of the take hears only its share of the script.
+    TakeAnalysis(double seconds, const std::string& text, bool paced = false) {
+        AudioPrep::writePcm16Wav(testing::speechLike(seconds), 16000, dir_ / "take.wav");
+        wordIpas = Espeak::textToWordIpas(text, "en-US");
+        std::string ipa;
+        for (const auto& word : wordIpas) ipa += (ipa.empty() ? "" : " ") + word;
+        auto asr = std::make_shared<testing::FakeAsr>(Transcription{text, {}, "en", 0.99});
+        auto phonemes = std::make_shared<testing::FakePhonemes>(ipa);
+        if (paced) pacedSamples_ = static_cast<std::size_t>(seconds * 16000);
+        phonemes_ = phonemes;
+        service_ = std::make_unique<SidecarService>(
+            SidecarService::Config{"", "", "large-v3-626mb", GrammarProvider::none,
+                                   Calibration::phase3aDefaults(),
+                                   std::string(CalibrationConfig::defaultModelKey)},
+            asr, phonemes);
+        params_.audioPath = dir_ / "take.wav";
+        params_.languageCode = "en-US";
+        params_.targetText = text;
+        params_.highPassHz = 80;
+        (void)run();  // eSpeak NG loaded, fake replies memoised
+    }
+    AnalyzeResult run() {
+        if (pacedSamples_ > 0)
+            phonemes_->paceOver(pacedSamples_);  // every run hears the script from its start
+        return service_->analyzeChunk(params_);
+    }
 
-    auto asr = std::make_shared<testing::FakeAsr>(Transcription{script, {}, "en", 0.99});
-    auto phonemes = std::make_shared<testing::FakePhonemes>(ipa);
-    SidecarService service({"", "", "large-v3-626mb", GrammarProvider::none, Calibration::phase3aDefaults(),
-                            std::string(CalibrationConfig::defaultModelKey)},
-                           asr, phonemes);
-    SidecarService::AnalyzeChunkParams params;
-    params.audioPath = wav;
-    params.languageCode = "en-US";
-    params.targetText = script;
-    params.highPassHz = 80;
-    (void)service.analyzeChunk(params);  // eSpeak NG loaded, fake replies memoised
-    for (auto _ : state) benchmark::DoNotOptimize(service.analyzeChunk(params));
+    std::vector<std::string> wordIpas;
+
+  private:
+    tarvello::testing::TempFolder dir_{"tv-analysis-bench"};
+    std::shared_ptr<testing::FakePhonemes> phonemes_;
+    std::size_t pacedSamples_ = 0;
+    std::unique_ptr<SidecarService> service_;
+    SidecarService::AnalyzeChunkParams params_;
+};
+
+void BM_AnalyzeThirtySecondTake(benchmark::State& state) {
+    TakeAnalysis take(30.0, script);
+    for (auto _ : state) benchmark::DoNotOptimize(take.run());
 }
 BENCHMARK(BM_AnalyzeThirtySecondTake)->Unit(benchmark::kMillisecond);
+
+// The resident-set high-water mark in MB; resetPeak() starts a new one (Linux).
+double peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A script read at about 2.75 words a second for the whole take, so the word
+// alignment meets as many words as real speech gives it.
+std::string scriptFor(double seconds) {
+    const std::string sentences[] = {
+        "The quick brown fox jumps over the lazy dog while the farmer watches from the gate. ",
+        "Every morning she walks along the river to the market and buys fresh bread and apples. ",
+        "In the evening the children read stories aloud before they go to sleep. ",
+        "A cold wind came down from the hills and the travellers hurried towards the village. "};
+    const auto wanted = static_cast<std::size_t>(seconds * 2.75);
+    std::string text;
+    std::size_t words = 0;
+    for (std::size_t i = 0; words < wanted; ++i) {
+        const std::string& sentence = sentences[i % 4];
+        text += sentence;
+        for (char c : sentence) words += c == ' ';
+    }
+    return text;
+}
+
+// Engine work of one take of state.range(0) seconds; counters: words in the
+// script and the peak resident memory during the timed runs.
+void BM_AnalyzeTakeOfLength(benchmark::State& state) {
+    TakeAnalysis take(static_cast<double>(state.range(0)), scriptFor(static_cast<double>(state.range(0))),
+                      true);
+    resetPeak();
+    for (auto _ : state) benchmark::DoNotOptimize(take.run());
+    state.counters["words"] = static_cast<double>(take.wordIpas.size());
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_AnalyzeTakeOfLength)->Arg(10)->Arg(60)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace tarvello::engine

@@ -70,25 +70,55 @@ class FakePhonemes : public PhonemeRecognizing, public WarmupStageReporting {
     PhonemeRecognizeResponse recognize(const std::vector<float>& samples) override {
         ++calls;
         std::lock_guard guard(memoLock_);
+        if (paceSamples_ > 0) return spellNextShare(samples.size());
         auto known = memo_.find(samples.size());
         if (known == memo_.end()) known = memo_.emplace(samples.size(), spell(samples.size())).first;
         return known->second;
     }
 
+    // From now on each piece spells only the next of the tokens, as many as its
+    // share of a take of `takeSamples` samples, so a long take cut into pieces
+    // hears the script once over, as speech does (back to the start at the end).
+    void paceOver(std::size_t takeSamples) {
+        std::lock_guard guard(memoLock_);
+        paceSamples_ = takeSamples;
+        paceNext_ = 0;
+    }
+
     // Fixed scores for a piece of `sampleCount` samples.
     PhonemeRecognizeResponse spell(std::size_t sampleCount) const {
+        return spellTokens(sampleCount, spelled_, ipa_);
+    }
+
+  private:
+    PhonemeRecognizeResponse spellNextShare(std::size_t sampleCount) {
+        const auto share = static_cast<std::size_t>(
+            std::llround(static_cast<double>(sampleCount) * static_cast<double>(spelled_.size()) /
+                         static_cast<double>(paceSamples_)));
+        std::vector<std::int32_t> ids;
+        std::string ipa;
+        for (std::size_t i = 0; i < share && !spelled_.empty();
+             ++i, paceNext_ = (paceNext_ + 1) % spelled_.size()) {
+            ids.push_back(spelled_[paceNext_]);
+            ipa += (ipa.empty() ? "" : " ") + vocab_[static_cast<std::size_t>(spelled_[paceNext_])];
+        }
+        return spellTokens(sampleCount, ids, ipa);
+    }
+
+    PhonemeRecognizeResponse spellTokens(std::size_t sampleCount, const std::vector<std::int32_t>& spelled,
+                                         const std::string& ipa) const {
         const auto frames = static_cast<std::int64_t>(sampleCount / 320);
         const auto v = static_cast<std::int64_t>(vocab_.size());
         std::vector<float> values(static_cast<std::size_t>(frames * v), -8.0f);
         std::vector<std::int32_t> ids(static_cast<std::size_t>(frames), 0);
         const std::int64_t per =
-            spelled_.empty() ? frames
-                             : std::max<std::int64_t>(1, frames / static_cast<std::int64_t>(spelled_.size()));
+            spelled.empty() ? frames
+                            : std::max<std::int64_t>(1, frames / static_cast<std::int64_t>(spelled.size()));
         for (std::int64_t t = 0; t < frames; ++t) {
             const auto k = static_cast<std::size_t>(t / per);
             const bool onToken =
-                k < spelled_.size() && (t % per) >= 1 && (t % per) <= std::max<std::int64_t>(1, per - 2);
-            const std::int32_t id = onToken ? spelled_[k] : 0;
+                k < spelled.size() && (t % per) >= 1 && (t % per) <= std::max<std::int64_t>(1, per - 2);
+            const std::int32_t id = onToken ? spelled[k] : 0;
             ids[static_cast<std::size_t>(t)] = id;
             values[static_cast<std::size_t>(t * v + id)] = -0.05f;
         }
@@ -96,9 +126,11 @@ class FakePhonemes : public PhonemeRecognizing, public WarmupStageReporting {
         r.logits = LogitsBuffer(frames, v, std::move(values));
         r.predictedIds = std::move(ids);
         r.frameRate = frameRate_;
-        r.ipa = ipa_;
+        r.ipa = ipa;
         return r;
     }
+
+  public:
     void shutdown() noexcept override { ++shutdowns; }
     void setOnWarmupStage(WarmupStageHandler h) override { handler = std::move(h); }
 
@@ -107,6 +139,7 @@ class FakePhonemes : public PhonemeRecognizing, public WarmupStageReporting {
     WarmupStageHandler handler;
 
   private:
+    std::size_t paceSamples_ = 0, paceNext_ = 0;
     std::mutex memoLock_;
     std::map<std::size_t, PhonemeRecognizeResponse> memo_;
     std::vector<std::string> vocab_;

@@ -1,0 +1,112 @@
+// The fast transforms against the slower forms they replaced, on generated takes
+// of 10, 60 and 300 s: the same pitch contour, the same filtered samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "audio/complex_dft.hpp"
+#include "audio/f0_tracker.hpp"
+#include "audio/fft_plan.hpp"
+#include "audio/high_pass.hpp"
+#include "audio_fixtures.hpp"
+
+namespace tarvello::engine {
+namespace {
+
+constexpr std::array<double, 3> kTakeSeconds{10, 60, 300};
+
+// The high-pass as it was: a full complex spectrum through complexDft (chirp-z
+// padded to a power of two for other lengths), gains mirrored above Nyquist.
+std::vector<float> chirpZHighPass(const std::vector<float>& samples, int sampleRate, double cutoff) {
+    const std::size_t n = samples.size();
+    std::vector<double> real(samples.begin(), samples.end()), imaginary(n, 0.0);
+    if (!AudioPrep::complexDft(real, imaginary, false)) return {};
+    const double rate = sampleRate, nyquist = rate / 2;
+    const double lower = std::max(cutoff * 0.5, 0.0), upper = std::min(nyquist, cutoff);
+    const double width = std::max(upper - lower, 1e-9);
+    for (std::size_t k = 0; k < n; ++k) {
+        double f = rate * static_cast<double>(k) / static_cast<double>(n);
+        if (f > nyquist) f = rate - f;
+        double gain = 1.0;
+        if (f < lower)
+            gain = 0.0;
+        else if (f < upper)
+            gain = 0.5 - 0.5 * std::cos(std::numbers::pi * (f - lower) / width);
+        for (const auto& [bandLower, bandUpper] : {std::pair{47.0, 53.0}, std::pair{57.0, 63.0}})
+            if (bandLower < upper && f >= bandLower && f <= bandUpper) gain = 0.0;
+        real[k] *= gain;
+        imaginary[k] *= gain;
+    }
+    if (!AudioPrep::complexDft(real, imaginary, true)) return {};
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(real[i] / static_cast<double>(n));
+    return out;
+}
+
+TEST(FastTransformEquivalence, HighPassFiltersAsTheChirpZFormDid) {
+    // Odd, prime-ish and power-of-two lengths besides the long takes; cut-offs
+    // below, between and above the hum notches.
+    for (const double seconds : kTakeSeconds) {
+        SCOPED_TRACE(::testing::Message() << seconds << " s");
+        auto take = testing::speechLikeTake(seconds, 16000, 7);
+        take.push_back(0.25f);  // an odd length: no power of two
+        const auto filtered = AudioPrep::tryHighPass(take, 16000, 80.0);
+        ASSERT_TRUE(filtered);
+        const auto before = chirpZHighPass(take, 16000, 80.0);
+        ASSERT_EQ(filtered->size(), before.size());
+        float worst = 0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            worst = std::max(worst, std::abs((*filtered)[i] - before[i]));
+        EXPECT_LT(worst, 1e-5f);
+    }
+    const auto shortTake = testing::speechLikeTake(0.5, 16000, 8);
+    for (const std::size_t length : {std::size_t{2}, std::size_t{3}, std::size_t{1024}, std::size_t{7919}})
+        for (const double cutoff : {40.0, 60.0, 80.0, 300.0, 9000.0}) {
+            const std::vector<float> piece(shortTake.begin(), shortTake.begin() + static_cast<long>(length));
+            const auto filtered = AudioPrep::tryHighPass(piece, 16000, cutoff);
+            ASSERT_TRUE(filtered);
+            const auto before = chirpZHighPass(piece, 16000, cutoff);
+            for (std::size_t i = 0; i < length; ++i)
+                ASSERT_NEAR((*filtered)[i], before[i], 1e-5f)
+                    << length << " samples, " << cutoff << " Hz, at " << i;
+        }
+}
+
+TEST(FastTransformEquivalence, HighPassReportsATransformItCannotSetUp) {
+    const auto take = testing::speechLikeTake(0.2, 16000, 9);
+    fft::ScopedPlanRefusal refuse;
+    EXPECT_FALSE(AudioPrep::tryHighPass(take, 16000, 80.0));
+    EXPECT_EQ(AudioPrep::applyHighPass(take, 16000, 80.0), take);
+}
+
+TEST(FastTransformEquivalence, PitchContourMatchesTheDirectDifference) {
+    // Without FFTW plans the tracker sums the difference directly, as it always did.
+    for (const double seconds : kTakeSeconds) {
+        SCOPED_TRACE(::testing::Message() << seconds << " s");
+        const auto take = testing::speechLikeTake(seconds, 16000, 11);
+        const int frames = static_cast<int>(take.size() / 320);
+        const auto fast = F0Tracker::f0Contour(take, 16000, frames, 20);
+        std::vector<float> direct;
+        {
+            fft::ScopedPlanRefusal refuse;
+            direct = F0Tracker::f0Contour(take, 16000, frames, 20);
+        }
+        ASSERT_EQ(fast.size(), direct.size());
+        std::size_t voiced = 0, differing = 0;
+        for (std::size_t j = 0; j < fast.size(); ++j) {
+            voiced += direct[j] > 0;
+            if (fast[j] != direct[j]) {
+                ++differing;
+                ADD_FAILURE() << "frame " << j << ": " << fast[j] << " Hz, before " << direct[j] << " Hz";
+                if (differing > 5) break;
+            }
+        }
+        EXPECT_GT(voiced, fast.size() / 2);  // the take exercises the voiced path
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::engine
