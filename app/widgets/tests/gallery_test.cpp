@@ -1,8 +1,12 @@
 // Renders every shared control of the design system, light and dark, at the window
 // widths their rules name, into <build>/gallery/design/<name>-<theme>-<width>.png,
 // and checks a few pixels of the button and card in both themes.
+#include "l10n/localization.hpp"
 #include "widgets/error_formatters.hpp"
+#include "widgets/language/language_badges.hpp"
+#include "widgets/language/language_flags.hpp"
 #include "widgets/legend_items.hpp"
+#include "widgets/lobed_halo.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/settings/set_card.hpp"
 #include "widgets/settings/transcript_sound_control.hpp"
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,7 +35,14 @@ namespace {
 
 using tokens::Brightness;
 
-using Stage = tokens::GalleryStage;
+// The shared stage with an English catalogue in scope, for the controls that show texts.
+class Stage final : public tokens::GalleryStage {
+  public:
+    Stage(Brightness b, int width) : GalleryStage(b, width), texts_(this, AppLocale::fromTag(u"en")) {}
+
+  private:
+    LocalizationScope texts_;
+};
 
 QString galleryDir() {
     return tokens::galleryDirFor(QStringLiteral("design"));
@@ -282,6 +294,87 @@ std::vector<Entry> entries() {
              auto* fade = new ShelfEdgeFade({.fadeWidth = 28}, area);
              s.layout_->addWidget(fade);
          }},
+        {"language-flags",
+         {600},
+         [](Stage& s) {
+             // Every painted region at the label size and the code-badge size, and the
+             // placeholder of a code without a region.
+             const char* codes[] = {"en-US", "en-GB", "en-AU", "fr", "ru",    "es", "es-MX", "de",
+                                    "lt",    "nl",    "it",    "pt", "de-AT", "pl", "uk",    "hu",
+                                    "lv",    "ro",    "et",    "da", "fi",    "sv", "nb",    "cs",
+                                    "hr",    "sk",    "sl",    "el", "pt-BR", "tr", "ko",    "ja",
+                                    "zh",    "zh-TW", "zh-HK", "ar", "ar-EG", "xx"};
+             auto* grid = new QGridLayout;
+             grid->setHorizontalSpacing(12);
+             grid->setVerticalSpacing(6);
+             int i = 0;
+             for (const char* code : codes) {
+                 const QString c = QString::fromLatin1(code);
+                 const QString region = countryCodeForLanguageCode(c);
+                 grid->addWidget(
+                     new LanguageFlagLabel({.languageCode = c, .label = region.isEmpty() ? c : region}),
+                     i / 5, i % 5);
+                 ++i;
+             }
+             s.layout_->addLayout(grid);
+             auto* small = new QHBoxLayout;
+             small->setSpacing(6);
+             for (const char* code : codes) {
+                 small->addWidget(new LanguageFlagIcon(
+                     {.languageCode = QString::fromLatin1(code), .width = 18, .height = 12}));
+             }
+             small->addStretch(1);
+             s.layout_->addLayout(small);
+         }},
+        {"language-badges",
+         {360, 600},
+         [](Stage& s) {
+             auto* stages = new QHBoxLayout;
+             stages->setSpacing(8);
+             for (const char* stage : {"supported", "early", "limited", "planned", "beta"}) {
+                 stages->addWidget(new LanguageStageBadge({.stage = QString::fromLatin1(stage)}));
+             }
+             stages->addStretch(1);
+             s.layout_->addLayout(stages);
+             auto* headers = new QHBoxLayout;
+             headers->setSpacing(16);
+             headers->addWidget(new LanguageCardNameHeader(
+                 {.code = "fr", .codeLabel = "FR", .name = "French", .tileKey = "tile-fr"}));
+             headers->addWidget(new LanguageCardNameHeader(
+                 {.code = "ja",
+                  .codeLabel = "JA",
+                  .name = "Japanese, with a name long enough to need a second line",
+                  .tileKey = "tile-ja",
+                  .tileHeight = 28,
+                  .tileRadius = 6},
+                 new LanguageStageBadge({.stage = "early"})));
+             s.layout_->addLayout(headers);
+             s.layout_->addWidget(new LanguageCodeBadge(
+                 {.code = "de", .label = "DE", .color = tokens::schemeOf(&s).onSurface}));
+         }},
+        {"lobed-halo",
+         {360},
+         [](Stage& s) {
+             auto* row = new QHBoxLayout;
+             row->setContentsMargins(40, 40, 40, 40);
+             row->setSpacing(48);
+             auto* pill =
+                 new TvButton({.onPressed = [] {}, .label = QStringLiteral("Listen"), .shrinkWrap = true});
+             row->addWidget(new LobedHalo({.active = true, .outset = 16, .paintKey = "speaking-halo"}, pill));
+             auto* step = new QWidget;
+             step->setFixedSize(56, 56);
+             row->addWidget(new LobedHalo({.active = true,
+                                           .borderRadius = 12,
+                                           .outset = 12,
+                                           .strength = 0.26,
+                                           .pulseMs = 3200,
+                                           .presenceMs = 220,
+                                           .paintKey = "step-hover-halo"},
+                                          step));
+             row->addStretch(1);
+             s.layout_->addLayout(row);
+         },
+         200},
         {"legend-and-pills",
          {600},
          [](Stage& s) {

@@ -13,7 +13,7 @@
 
 namespace tarvello::tokens {
 
-class GalleryStage final : public QWidget {
+class GalleryStage : public QWidget {
   public:
     GalleryStage(Brightness b, int width) {
         TvThemeScope::install(this, tvTheme(b));

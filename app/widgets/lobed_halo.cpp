@@ -1,0 +1,301 @@
+#include "widgets/lobed_halo.hpp"
+
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tarvello::app {
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+QColor withAlpha(QRgb argb, double alpha) {
+    QColor c = QColor::fromRgba(argb);
+    c.setAlphaF(std::clamp(alpha, 0.0, 1.0));
+    return c;
+}
+
+// One box-blur pass of radius r along the rows (the columns when `columns`).
+void boxBlur(QImage& image, int r, bool columns) {
+    const int w = image.width(), h = image.height();
+    const int lines = columns ? w : h, len = columns ? h : w;
+    std::vector<QRgb> line(len);
+    const int n = 2 * r + 1;
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> QRgb& {
+            i = std::clamp(i, 0, len - 1);
+            return columns ? reinterpret_cast<QRgb*>(image.scanLine(i))[l]
+                           : reinterpret_cast<QRgb*>(image.scanLine(l))[i];
+        };
+        for (int i = 0; i < len; ++i) line[i] = at(i);
+        auto get = [&](int i) { return line[std::clamp(i, 0, len - 1)]; };
+        int a = 0, rr = 0, g = 0, b = 0;
+        for (int i = -r; i <= r; ++i) {
+            const QRgb v = get(i);
+            a += qAlpha(v), rr += qRed(v), g += qGreen(v), b += qBlue(v);
+        }
+        for (int i = 0; i < len; ++i) {
+            at(i) = qRgba(rr / n, g / n, b / n, a / n);
+            const QRgb out = get(i - r), in = get(i + r + 1);
+            a += qAlpha(in) - qAlpha(out), rr += qRed(in) - qRed(out);
+            g += qGreen(in) - qGreen(out), b += qBlue(in) - qBlue(out);
+        }
+    }
+}
+
+// A blurred fill of `path`: drawn into a padded image, blurred there (three box passes
+// each way approximate a Gaussian of `sigma`) and laid over.
+void fillBlurred(QPainter& painter, const QPainterPath& path, const QColor& colour, double sigma) {
+    const QRectF bounds = path.boundingRect();
+    if (bounds.isEmpty() || colour.alpha() == 0) return;
+    const double pad = std::ceil(3 * sigma) + 2;
+    const QRectF area = bounds.adjusted(-pad, -pad, pad, pad);
+    QImage image(area.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.translate(-area.topLeft());
+        ip.fillPath(path, colour);
+    }
+    // Box radius for three passes: sigma² = 3 · ((2r + 1)² − 1) / 12.
+    const int r = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    if (r >= 1) {
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlur(image, r, false);
+            boxBlur(image, r, true);
+        }
+    }
+    painter.drawImage(area.topLeft(), image);
+}
+
+}  // namespace
+
+std::vector<HaloSample> LobedHaloPainter::outline(const QRectF& child, std::optional<double> radius) {
+    QPainterPath path;
+    const double r = std::min({radius.value_or(child.height() / 2), child.width() / 2, child.height() / 2});
+    path.addRoundedRect(child, r, r);
+    std::vector<HaloSample> samples;
+    const double length = path.length();
+    if (length <= 0) return samples;
+    samples.reserve(kSamples);
+    for (int i = 0; i < kSamples; ++i) {
+        const double percent = path.percentAtLength(i * length / kSamples);
+        const QPointF at = path.pointAtPercent(percent);
+        // Qt's angle is counter-clockwise in degrees with y up; turn it into a y-down tangent.
+        const double a = path.angleAtPercent(percent) * std::numbers::pi / 180;
+        const double tx = std::cos(a), ty = -std::sin(a);
+        QPointF normal(ty, -tx);
+        // The path may run either way round: make the normal point away from the centre.
+        if (QPointF::dotProduct(normal, at - child.center()) < 0) normal = -normal;
+        samples.push_back({at, normal});
+    }
+    return samples;
+}
+
+double LobedHaloPainter::blobRadius(int i, int n, double amplitude, double base, double blobPhase,
+                                    int waves) {
+    const double u = static_cast<double>(i) / n;
+    return amplitude * std::sin(kTwoPi * (u * waves - blobPhase)) +
+           0.45 * amplitude * std::cos(kTwoPi * (u * (waves + 1) + 0.7 * blobPhase)) + base;
+}
+
+QPainterPath LobedHaloPainter::blob(const std::vector<HaloSample>& samples, QPointF offset, double amplitude,
+                                    double base, double blobPhase, int waves) {
+    QPainterPath path;
+    const int n = static_cast<int>(samples.size());
+    if (n == 0) return path;
+    std::vector<QPointF> points;
+    points.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const double r = std::max(1.0, blobRadius(i, n, amplitude, base, blobPhase, waves));
+        points.push_back(samples[i].position + samples[i].normal * r + offset);
+    }
+    path.moveTo((points.back() + points.front()) / 2);
+    for (int i = 0; i < n; ++i) {
+        const QPointF& next = points[(i + 1) % n];
+        path.quadTo(points[i], (points[i] + next) / 2);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+void LobedHaloPainter::paint(QPainter& painter, QSizeF size) const {
+    if (opacity <= 0) return;
+    const double o = outset, w = size.width(), h = size.height();
+    if (o >= w - o || o >= h - o) return;
+    const std::vector<HaloSample> samples = outline(QRectF(o, o, w - 2 * o, h - 2 * o), borderRadius);
+    if (samples.empty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double b = std::sin(kTwoPi * phase) * 0.5 + 0.5;
+    fillBlurred(painter, blob(samples, {}, 0.15 * o, (0.4 * b + 0.5) * o, 0.5 * phase, 2),
+                withAlpha(color, (0.18 + 0.1 * b) * opacity), 0.9 * o);
+    struct Layer {
+        double alpha, amplitude, base, offset, speed;
+        int waves;
+    };
+    for (const Layer& l : {Layer{0.30, 0.30, 0.55, 0.00, 1.0, 3}, Layer{0.22, 0.34, 0.70, 0.37, -0.8, 2},
+                           Layer{0.16, 0.26, 0.85, 0.71, 1.3, 4}}) {
+        double t = std::fmod(phase * l.speed + l.offset, 1.0);
+        if (t < 0) t += 1.0;
+        const QPointF shift(std::sin(kTwoPi * (t + l.offset)) * 0.12 * o,
+                            std::cos(kTwoPi * (1.5 * t + l.offset)) * 0.08 * o);
+        fillBlurred(painter, blob(samples, shift, l.amplitude * o, l.base * o, t, l.waves),
+                    withAlpha(color, l.alpha * opacity), 0.12 * o);
+    }
+    painter.restore();
+}
+
+bool LobedHaloPainter::shouldRepaint(const LobedHaloPainter& old) const {
+    return phase != old.phase || outset != old.outset || borderRadius != old.borderRadius ||
+           opacity != old.opacity;
+}
+
+namespace {
+
+class HaloLayer final : public QWidget {
+  public:
+    HaloLayer(LobedHalo* halo, int bleed) : QWidget(halo), halo_(halo), bleed_(bleed) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName({});
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const std::optional<LobedHaloPainter> painter = halo_->currentPainter();
+        if (!painter) return;
+        QPainter p(this);
+        p.translate(bleed_, bleed_);
+        painter->paint(p, QSizeF(size()) - QSizeF(2 * bleed_, 2 * bleed_));
+    }
+
+  private:
+    LobedHalo* halo_;
+    int bleed_;
+};
+
+}  // namespace
+
+LobedHalo::LobedHalo(Config config, QWidget* child, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), child_(child) {
+    layer_ = new HaloLayer(this, bleed());
+    layer_->setObjectName(config_.paintKey);
+    if (child_) child_->setParent(this);
+    if (child_) child_->raise();
+    pulse_ = new QVariantAnimation(this);
+    pulse_->setStartValue(0.0);
+    pulse_->setEndValue(1.0);
+    pulse_->setDuration(std::max(1, config_.pulseMs));
+    pulse_->setLoopCount(-1);
+    presence_ = new QVariantAnimation(this);
+    presence_->setStartValue(0.0);
+    presence_->setEndValue(1.0);
+    // A zero presence switches at once; the controller still needs a positive length.
+    presence_->setDuration(std::max(1, config_.presenceMs));
+    presence_->setCurrentTime(config_.active ? presence_->duration() : 0);
+    connect(pulse_, &QVariantAnimation::valueChanged, layer_.data(), qOverload<>(&QWidget::update));
+    connect(presence_, &QVariantAnimation::valueChanged, layer_.data(), qOverload<>(&QWidget::update));
+    connect(presence_, &QVariantAnimation::finished, this, [this] {
+        if (!config_.active) pulse_->stop();
+    });
+    if (config_.active) pulse_->start();
+    placeLayer();
+}
+
+void LobedHalo::setActive(bool active) {
+    if (active == config_.active) return;
+    config_.active = active;
+    presence_->stop();
+    const int at = presence_->currentTime();
+    presence_->setDirection(active ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    presence_->start();
+    presence_->setCurrentTime(at);
+    if (active && pulse_->state() != QAbstractAnimation::Running) pulse_->start();
+    if (layer_) layer_->update();
+}
+
+double LobedHalo::presence() const {
+    return presence_->currentValue().toDouble();
+}
+
+double LobedHalo::pulse() const {
+    return pulse_->state() == QAbstractAnimation::Stopped && pulse_->currentTime() == 0
+               ? 0.0
+               : pulse_->currentValue().toDouble();
+}
+
+std::optional<LobedHaloPainter> LobedHalo::currentPainter() const {
+    const double presenceValue = presence();
+    if (presenceValue == 0.0) return std::nullopt;
+    const bool reduced = config_.reduceMotion && config_.reduceMotion();
+    return LobedHaloPainter{.phase = reduced ? 0.25 : pulse(),
+                            .outset = config_.outset,
+                            .borderRadius = config_.borderRadius,
+                            .color = 0xFF16D488,
+                            .opacity = config_.strength * presenceValue};
+}
+
+QSize LobedHalo::sizeHint() const {
+    if (!child_) return {};
+    const QSize hint = child_->sizeHint();
+    return hint.isValid() ? hint.expandedTo(child_->minimumSize()) : child_->minimumSize();
+}
+
+int LobedHalo::bleed() const {
+    return static_cast<int>(std::ceil(2.5 * config_.outset));
+}
+
+void LobedHalo::resizeEvent(QResizeEvent*) {
+    if (child_) child_->setGeometry(rect());
+    placeLayer();
+}
+
+// Widgets clip their children, so the layer that reaches beyond the child lives in the
+// halo's parent, stacked just under the halo; without a parent it stays inside.
+void LobedHalo::placeLayer() {
+    if (!layer_) return;
+    QWidget* host = parentWidget() ? parentWidget() : this;
+    if (layer_->parentWidget() != host) layer_->setParent(host);
+    const int o = static_cast<int>(std::ceil(config_.outset)) + bleed();
+    const QRect base = host == this ? rect() : geometry();
+    layer_->setGeometry(base.adjusted(-o, -o, o, o));
+    if (host == this) {
+        layer_->lower();
+        layer_->show();
+    } else {
+        layer_->stackUnder(this);
+        layer_->setVisible(isVisible());
+    }
+}
+
+LobedHalo::~LobedHalo() {
+    if (layer_ && layer_->parentWidget() != this) delete layer_.data();
+}
+
+void LobedHalo::moveEvent(QMoveEvent*) {
+    placeLayer();
+}
+
+void LobedHalo::showEvent(QShowEvent*) {
+    placeLayer();
+}
+
+void LobedHalo::hideEvent(QHideEvent*) {
+    if (layer_ && layer_->parentWidget() != this) layer_->hide();
+}
+
+bool LobedHalo::event(QEvent* e) {
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::ParentChange) placeLayer();
+    return handled;
+}
+
+}  // namespace tarvello::app

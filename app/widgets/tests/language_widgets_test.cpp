@@ -1,0 +1,164 @@
+#include "l10n/localization.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/language/language_badges.hpp"
+#include "widgets/language/language_flags.hpp"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace tarvello::app {
+namespace {
+
+QImage flagImage(const QString& country, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintFlag(p, country, QSizeF(size), 0xFF808080);
+    return image;
+}
+
+TEST(LanguageFlags, RegionOfALanguageCode) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"ja", "JP"},    {"en-US", "US"}, {"en-GB", "GB"},   {"pt_BR", "BR"}, {" pt-br ", "BR"},
+        {"zh-TW", "TW"}, {"fr", "FR"},    {"ar", "SA"},      {"ko", "KR"},    {"uk", "UA"},
+        {"xx", ""},      {"", ""},        {"en-Latn", "US"}, {"cmn", ""},
+    };
+    for (const auto& [code, region] : rows) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(countryCodeForLanguageCode(QString::fromUtf8(code)), QString::fromLatin1(region));
+    }
+}
+
+TEST(LanguageFlags, SampledPixelsAreTheFlagsColours) {
+    struct Sample {
+        const char* country;
+        QSize size;
+        QPoint at;
+        QRgb colour;
+    };
+    const Sample samples[] = {
+        // FR: vertical thirds.
+        {"FR", {66, 44}, {11, 22}, 0xFF1B4FA3},
+        {"FR", {66, 44}, {33, 22}, 0xFFFFFFFF},
+        {"FR", {66, 44}, {55, 22}, 0xFFE33A3A},
+        // ES: 1 : 2 : 1, the yellow band is half the height.
+        {"ES", {44, 40}, {22, 5}, 0xFFC62828},
+        {"ES", {44, 40}, {22, 12}, 0xFFFFD54F},
+        {"ES", {44, 40}, {22, 28}, 0xFFFFD54F},
+        {"ES", {44, 40}, {22, 35}, 0xFFC62828},
+        // JP: a red disc of 0.3 × the shorter side on white.
+        {"JP", {66, 44}, {33, 22}, 0xFFBC002D},
+        {"JP", {66, 44}, {33, 22 + 12}, 0xFFBC002D},
+        {"JP", {66, 44}, {33, 22 + 15}, 0xFFFFFFFF},
+        {"JP", {66, 44}, {10, 22}, 0xFFFFFFFF},
+        // PT: 2 : 3 along the width.
+        {"PT", {50, 30}, {18, 15}, 0xFF2E7D32},
+        {"PT", {50, 30}, {22, 15}, 0xFFC62828},
+        // Lower case never matches: the placeholder.
+        {"fr", {44, 30}, {22, 15}, 0xFFEFF3F0},
+        {"", {44, 30}, {22, 15}, 0xFFEFF3F0},
+    };
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(std::string(s.country) + " at " + std::to_string(s.at.x()) + "," +
+                     std::to_string(s.at.y()));
+        EXPECT_EQ(flagImage(QString::fromLatin1(s.country), s.size).pixel(s.at), s.colour);
+    }
+}
+
+TEST(LanguageFlags, CornersAreClippedAndOutlined) {
+    const QImage image = flagImage(QStringLiteral("DE"), {44, 30});
+    // Outside the radius-3 corner nothing is painted.
+    EXPECT_LT(qAlpha(image.pixel(0, 0)), 64);
+    // The 1 px outline lies on the edge, half inside.
+    EXPECT_NE(image.pixel(22, 0), 0xFF111111u);
+    EXPECT_EQ(image.pixel(22, 3), 0xFF111111u);
+}
+
+TEST(LanguageFlagIcon, AccessibleNameIsTheRegion) {
+    LanguageFlagIcon ja({.languageCode = "ja", .width = 22, .height = 15});
+    EXPECT_EQ(ja.countryCode(), "JP");
+    EXPECT_EQ(ja.accessibleName(), "JP");
+    EXPECT_EQ(ja.size(), QSize(22, 15));
+    ja.setConfig({.languageCode = "xx", .width = 18, .height = 12});
+    EXPECT_EQ(ja.countryCode(), "");
+    EXPECT_EQ(ja.accessibleName(), "");
+    EXPECT_EQ(ja.size(), QSize(18, 12));
+    // The grabbed icon shows the painted flag.
+    LanguageFlagIcon fr({.languageCode = "fr-FR", .width = 66, .height = 44});
+    EXPECT_EQ(fr.grab().toImage().pixel(11, 22), 0xFF1B4FA3u);
+}
+
+class Localised : public ::testing::Test {
+  protected:
+    Localised() : scope(&root, AppLocale::fromTag(u"en")) {
+        tokens::TvThemeScope::install(&root, tokens::tvTheme());
+    }
+    QWidget root;
+    LocalizationScope scope;
+};
+
+TEST_F(Localised, StageBadgeForEachStage) {
+    struct Row {
+        const char* stage;
+        const char* label;  // nullptr: no badge
+        const char* key;
+    };
+    const Row rows[] = {
+        {"supported", "Full support", "language-stage-badge-supported"},
+        {" Early ", "Early support", "language-stage-badge-early"},
+        {"LIMITED", "Limited support", "language-stage-badge-limited"},
+        {"planned", "Planned", "language-stage-badge-planned"},
+        {"beta", nullptr, "language-stage-badge-beta"},
+        {"", nullptr, "language-stage-badge-"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stage);
+        root.hide();
+        auto* badge = new LanguageStageBadge({.stage = r.stage}, &root);
+        root.show();
+        EXPECT_EQ(badge->objectName(), r.key);
+        EXPECT_EQ(badge->hasLabel(), r.label != nullptr);
+        EXPECT_EQ(badge->isVisibleTo(&root), r.label != nullptr);
+        const std::optional<QString> label = languageStageLabel(scope.catalogue(), r.stage);
+        EXPECT_EQ(label.has_value(), r.label != nullptr);
+        if (r.label) {
+            EXPECT_EQ(*label, r.label);
+            EXPECT_EQ(badge->text()->shownText(), r.label);
+        }
+        delete badge;
+    }
+}
+
+TEST_F(Localised, StageBadgeColoursFollowTheBrightness) {
+    auto* badge = new LanguageStageBadge({.stage = "early"}, &root);
+    root.show();
+    EXPECT_EQ(badge->fillColor(), qRgba(0x2F, 0x6F, 0xBB, qRound(0.14 * 255)));
+    EXPECT_EQ(badge->borderColor(), qRgba(0x2F, 0x6F, 0xBB, qRound(0.45 * 255)));
+    EXPECT_EQ(badge->text()->currentColor().rgba(), 0xFF2F6FBBu);
+    tokens::TvThemeScope::of(&root)->setTheme(tokens::tvTheme(tokens::Brightness::dark));
+    EXPECT_EQ(badge->fillColor(), qRgba(0x2F, 0x6F, 0xBB, qRound(0.18 * 255)));
+    EXPECT_EQ(badge->text()->currentColor().rgba(), 0xFF5B8CFFu);
+}
+
+TEST_F(Localised, CardHeaderHoldsTheCodeBadgeInItsTile) {
+    auto* trailing = new QWidget;
+    trailing->setFixedSize(20, 20);
+    auto* header = new LanguageCardNameHeader(
+        {.code = "de", .codeLabel = "DE", .name = "Deutsch", .tileKey = "lang-tile-de", .tileHeight = 28},
+        trailing, &root);
+    root.resize(300, 100);
+    root.show();
+    header->resize(300, header->sizeHint().height());
+    EXPECT_EQ(header->tile()->objectName(), "lang-tile-de");
+    EXPECT_EQ(header->tile()->size(), QSize(54, 28));
+    EXPECT_EQ(header->badge()->flag()->countryCode(), "DE");
+    EXPECT_EQ(header->badge()->flag()->size(), QSize(18, 12));
+    EXPECT_EQ(header->badge()->text()->currentColor().rgba(), 0xFF0A3A2Au);
+    // The tile is the accent without a colour of its own.
+    EXPECT_EQ(header->tile()->grab().toImage().pixel(2, 14), 0xFF16D488u);
+}
+
+}  // namespace
+}  // namespace tarvello::app
