@@ -50,7 +50,7 @@ TEST_F(TextLanguageGuess, PlainSentencesOfSmallerLanguagesAreNamed) {
         {"hu", "Miért vagyok itt nélküled, amikor mindenki otthon van?"},
         {"lt", "Kodėl mano draugas dar nėra čia, nes jau vėlu"},
         {"lv", "Kāpēc tu vēl esi šeit, ja mēs jau sen gaidām"},
-        {"ro", "Dacă mergem acolo după masă, fără mine, când vine toată lumea"},
+        {"ro", "Dacă mergem acolo după masă, fără mine, când vin toți"},
         {"sk", "Prečo u nás nikto nie je hladný? Lebo sme už jedli"},
         {"sl", "Zakaj pri nas nihče ni lačen? Ker smo že jedli"},
     };
