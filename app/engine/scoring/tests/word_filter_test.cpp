@@ -92,24 +92,26 @@ TEST_F(WordFilters, NotationStampNamesTheVoiceAndTheNotationRevision) {
     EXPECT_EQ(targetNotationStampFromPhonemeDebug(nlohmann::json::array({"en"})), std::nullopt);
 }
 
-TEST(FunctionWordTable, FamiliesInOrderWithLowerCaseWords) {
-    const QStringList families{"ar", "cs", "da", "de", "el", "en", "es", "et", "fi", "fr",
-                               "hr", "hu", "it", "ja", "ko", "lt", "lv", "nb", "nl", "pl",
-                               "pt", "ro", "ru", "sk", "sl", "sv", "tr", "uk", "zh"};
+TEST(FunctionWordTable, FamiliesInOrderAndFullWithLowerCaseComposedWords) {
+    // Sizes in family order; a lost or doubled word shows as a smaller set.
+    const std::pair<const char*, qsizetype> rows[] = {
+        {"ar", 80},  {"cs", 114}, {"da", 91},  {"de", 106}, {"el", 113}, {"en", 103},
+        {"es", 103}, {"et", 84},  {"fi", 90},  {"fr", 118}, {"hr", 113}, {"hu", 85},
+        {"it", 155}, {"ja", 110}, {"ko", 112}, {"lt", 74},  {"lv", 109}, {"nb", 99},
+        {"nl", 91},  {"pl", 137}, {"pt", 168}, {"ro", 130}, {"ru", 103}, {"sk", 131},
+        {"sl", 119}, {"sv", 97},  {"tr", 121}, {"uk", 124}, {"zh", 122}};
     const auto& table = functionWordTable();
-    ASSERT_EQ(table.size(), families.size());
+    ASSERT_EQ(table.size(), static_cast<qsizetype>(std::size(rows)));
     for (qsizetype i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].first, families[i]);
-        EXPECT_FALSE(table[i].second.isEmpty()) << families[i].toStdString();
-        for (const QString& w : table[i].second) EXPECT_EQ(w, w.toLower()) << w.toStdString();
+        const auto& [family, size] = rows[i];
+        EXPECT_EQ(table[i].first, QString::fromLatin1(family));
+        EXPECT_EQ(table[i].second.size(), size) << family;
+        // Typed text arrives composed (NFC); a decomposed or upper-case entry would never match.
+        for (const QString& w : table[i].second) {
+            EXPECT_EQ(w, w.toLower()) << family << " " << w.toStdString();
+            EXPECT_EQ(w, w.normalized(QString::NormalizationForm_C)) << family << " " << w.toStdString();
+        }
     }
-    // Full rows: a lost or doubled word shows as a smaller set.
-    const std::pair<const char*, qsizetype> full[] = {
-        {"cs", 114}, {"da", 91},  {"de", 106}, {"en", 103}, {"es", 103}, {"fr", 118},
-        {"it", 155}, {"ja", 110}, {"ko", 112}, {"nb", 99},  {"nl", 91},  {"pl", 137},
-        {"pt", 168}, {"ru", 103}, {"sv", 97},  {"tr", 121}, {"uk", 124}, {"zh", 122}};
-    for (const auto& [family, size] : full)
-        EXPECT_EQ(functionWordsFor(QString::fromLatin1(family))->size(), size) << family;
 }
 
 }  // namespace

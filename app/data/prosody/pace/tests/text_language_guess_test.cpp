@@ -37,6 +37,28 @@ TEST_F(TextLanguageGuess, CountsDistinctFunctionWordsWithALead) {
     }
 }
 
+TEST_F(TextLanguageGuess, PlainSentencesOfSmallerLanguagesAreNamed) {
+    // Everyday sentences as a learner types them (composed letters, comma-below Romanian
+    // letters, Greek accents), carried by question words, pronouns and verb forms rather
+    // than the commonest articles and prepositions; each names its language by a clear lead.
+    const std::pair<const char*, const char*> cases[] = {
+        {"ar", "لماذا كانوا هناك قبل الظهر حتى بعد المغرب"},
+        {"el", "Πότε ήταν εκείνη εδώ; Όταν ήμουν μικρός, πριν χωρίς αυτούς"},
+        {"et", "Kuidas sa tead, kus ma olen? Sest keegi ütles mulle"},
+        {"fi", "Miksi olet täällä ilman meitä, vaikka kaikki muut ovat jo kotona"},
+        {"hr", "Zašto kod nas nitko nije gladan? Jer smo već jeli"},
+        {"hu", "Miért vagyok itt nélküled, amikor mindenki otthon van?"},
+        {"lt", "Kodėl mano draugas dar nėra čia, nes jau vėlu"},
+        {"lv", "Kāpēc tu vēl esi šeit, ja mēs jau sen gaidām"},
+        {"ro", "Dacă mergem acolo după masă, fără mine, când vin toți"},
+        {"sk", "Prečo u nás nikto nie je hladný? Lebo sme už jedli"},
+        {"sl", "Zakaj pri nas nihče ni lačen? Ker smo že jedli"},
+    };
+    for (const auto& [family, text] : cases) {
+        EXPECT_EQ(roughPitchLanguageFamily(QString::fromUtf8(text)), QString::fromLatin1(family)) << family;
+    }
+}
+
 TEST_F(TextLanguageGuess, CandidatesFollowThePracticeOptions) {
     const QStringList families = pitchLanguageCandidateFamilies();
     EXPECT_EQ(families.first(), QStringLiteral("en"));
