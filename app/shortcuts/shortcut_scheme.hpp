@@ -1,4 +1,6 @@
 #pragma once
+// The keyboard shortcut scheme: the rebindable actions, their default chords, the learner's
+// overrides, conflicts and how chords are written.
 
 #include <QString>
 

@@ -1,4 +1,6 @@
 #pragma once
+// Data access of the learner's takes (captures) and their word rows: add, re-analyse, read and
+// soft-delete. Every statement runs on the database worker; results arrive on the caller's loop.
 
 #include <QFuture>
 #include <QString>

@@ -1,4 +1,6 @@
 #pragma once
+// Data access of the learner's accepted challenges. Statements run on the database worker;
+// results arrive on the caller's loop.
 
 #include <QDateTime>
 #include <QFuture>

@@ -1,4 +1,6 @@
 #pragma once
+// Data access of recorded sound-drill sentences. Statements run on the database worker; results
+// arrive on the caller's loop.
 
 #include <QFuture>
 

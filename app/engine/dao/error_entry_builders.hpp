@@ -1,4 +1,6 @@
 #pragma once
+// Turns the findings of a take's analysis (accent markers, grammar errors) into the error
+// entries the error library stores.
 
 #include <QDateTime>
 

@@ -1,4 +1,7 @@
 #pragma once
+// The error library: the facade through which screens and services open, query and write the
+// learner's database (takes, errors, practice, rewards, aggregates). Used from the UI thread;
+// its work runs on the database worker.
 
 #include <QFuture>
 #include <QObject>

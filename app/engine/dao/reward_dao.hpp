@@ -1,4 +1,6 @@
 #pragma once
+// Data access of the reward economy: crystals, streak shields, the reward ledger and its
+// balances. Statements run on the database worker; results arrive on the caller's loop.
 
 #include <QDateTime>
 #include <QFuture>

@@ -1,4 +1,6 @@
 #pragma once
+// Data access of skill states and the evidence workouts record for them. Statements run on the
+// database worker; results arrive on the caller's loop.
 
 #include <QDateTime>
 #include <QFuture>

@@ -1,4 +1,6 @@
 #pragma once
+// The sync ids of stored rows: time-ordered random ids for events, key-derived ids for rows
+// that stand for one thing on every device.
 
 #include <QDateTime>
 

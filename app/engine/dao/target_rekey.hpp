@@ -1,4 +1,6 @@
 #pragma once
+// Re-keying of stored words when a language's target notation changes, so old takes keep
+// matching the current expected pronunciations.
 
 #include <QFuture>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The keys that scope stored rows and aggregates to a workspace and a word.
 
 #include <string>
 

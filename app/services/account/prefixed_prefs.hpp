@@ -1,4 +1,5 @@
 #pragma once
+// Views of the preference store under an account's key prefix, so services use plain keys.
 
 #include <QFuture>
 #include <QSet>

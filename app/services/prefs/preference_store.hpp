@@ -1,4 +1,6 @@
 #pragma once
+// The App's typed preferences in one JSON file, read once and written whole in the
+// background. Used on the UI thread; the file is written on a writer thread of its own.
 
 #include <QFuture>
 #include <QHash>

@@ -1,4 +1,6 @@
 #pragma once
+// The numbering of the onboarding steps and the migration of steps stored under older
+// numberings.
 
 namespace tarvello::app {
 

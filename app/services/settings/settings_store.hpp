@@ -1,4 +1,7 @@
 #pragma once
+// The settings store: every setting of the signed-in account as a notifier with its default
+// and read rule, its load and migrations, setters, resets and the copy into the database.
+// Lives on the UI thread.
 
 #include <QFuture>
 #include <QObject>

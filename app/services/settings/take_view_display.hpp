@@ -1,4 +1,5 @@
 #pragma once
+// What the capture screen's take view shows, read from the settings.
 
 #include <QList>
 

@@ -1,4 +1,6 @@
 #pragma once
+// The capture log: a ring of the latest take events for diagnostics, also written to the
+// account's logs/capture.log. Used on the UI thread; the file is written on a writer thread.
 
 #include <QFuture>
 #include <QList>

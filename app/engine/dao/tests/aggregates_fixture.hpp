@@ -1,4 +1,6 @@
 #pragma once
+// Test support for the aggregate queries: planting error and word rows as sync or an older
+// release may have left them.
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Test support for the data access objects: a fresh learner database file with a fixed clock.
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Test support for the practice data access objects: the database fixture with raw SQL at hand.
 
 #include <QDateTime>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Test support for calendar queries: time zones from the system's zone data.
 
 #include <QTimeZone>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Test support: the bundled language registry loaded once per test suite.
 
 #include <gtest/gtest.h>
 

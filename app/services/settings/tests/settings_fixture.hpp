@@ -1,4 +1,5 @@
 #pragma once
+// Test support for the settings store: an account in a private folder and waiting on futures.
 
 #include <QCoreApplication>
 #include <QFuture>
