@@ -19,7 +19,7 @@
 #include "engine/client/event_channel_transport.hpp"
 #include "engine/client/sidecar_client.hpp"
 #include "engine/client/transport_cache.hpp"
-#include "host/quindle_engine_plugin.hpp"
+#include "host/engine/quindle_engine_plugin.hpp"
 
 namespace tarvello::app {
 namespace {
