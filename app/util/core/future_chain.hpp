@@ -3,8 +3,9 @@
 // Sequencing of futures on an owner's thread: `chainFuture(first, owner, next)` runs `next`
 // (with first's result, when it has one) once `first` succeeded, and completes with the
 // future `next` returns. A failure anywhere reaches the returned future; a cancelled first
-// future (or a destroyed owner) cancels it. The returned future is started at once, so it
-// can be chained again before anything ran (QFuture::unwrap's result cannot, in Qt 6.4).
+// future (or a destroyed owner) cancels it. The returned future is started at once and is
+// the caller's own: a Qt future keeps one continuation only (a second `then` replaces the
+// first, whose future is then cancelled), so no future is ever handed to two waiters.
 
 #include <QFuture>
 #include <QObject>
