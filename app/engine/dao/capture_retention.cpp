@@ -47,7 +47,7 @@ QFuture<CaptureAudioCleanupResult> CapturesDao::deleteCaptureAudio(
     const std::int64_t now = clock_();
     std::optional<std::int64_t> cutoff;
     if (age) cutoff = now - age->count();
-    return db_.run<CaptureAudioCleanupResult>([cutoff, now, folder = capturesFolder_](Connection& c) {
+    return db_.run<CaptureAudioCleanupResult>([cutoff, now, roots = audioRoots()](Connection& c) {
         const AudioScope takes = audioScope("started_at", cutoff);
         const AudioScope drills = audioScope("started_at", cutoff);
         const AudioScope repairs = audioScope("created_at", cutoff);
@@ -71,12 +71,13 @@ QFuture<CaptureAudioCleanupResult> CapturesDao::deleteCaptureAudio(
                      repairs.args);
         });
         // Only after the commit, one file at a time and each once; stored paths can come from
-        // another device, so only files inside this account's captures folder are removed.
+        // another device, so only files inside this account's audio roots (its captures, the drill
+        // and word-repair takes) are removed, and only a file removed is counted.
         std::vector<std::string> seen;
         for (const std::string& p : paths) {
             if (std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
             seen.push_back(p);
-            if (!trimmed(p).empty() && deleteCaptureFile(folder, QString::fromStdString(p)))
+            if (!trimmed(p).empty() && deleteAudioFile(roots, QString::fromStdString(p)))
                 ++result.filesDeleted;
         }
         return result;

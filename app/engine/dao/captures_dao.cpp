@@ -91,8 +91,18 @@ CapturesDao& AppDatabase::capturesDao() {
 CapturesDao::CapturesDao(AppDatabase& db) : db_(db) {
     const QString path = db.path();
     if (!path.isEmpty() && !path.startsWith(QLatin1Char(':')) &&
-        !path.startsWith(QLatin1String("file::memory:")))
+        !path.startsWith(QLatin1String("file::memory:"))) {
         capturesFolder_ = QFileInfo(path).absoluteDir().filePath(QStringLiteral("captures"));
+        drillsFolder_ = practiceTakeFolder(QStringLiteral("drills"));
+        wordRepairFolder_ = practiceTakeFolder(QStringLiteral("word-repair"));
+    }
+}
+
+QStringList CapturesDao::audioRoots() const {
+    QStringList roots;
+    for (const QString& folder : {capturesFolder_, drillsFolder_, wordRepairFolder_})
+        if (!folder.isEmpty()) roots.append(folder);
+    return roots;
 }
 
 Capture CapturesDao::toDomain(const CapturesRow& r) {
@@ -185,7 +195,7 @@ QFuture<bool> CapturesDao::deleteCapture(const Capture& capture) {
     if (!capture.id) return QtFuture::makeReadyFuture(false);
     const std::int64_t id = *capture.id;
     const std::int64_t now = clock_();
-    return db_.run<bool>([id, now, first = capture.audioPath, folder = capturesFolder_](Connection& c) {
+    return db_.run<bool>([id, now, first = capture.audioPath, roots = audioRoots()](Connection& c) {
         std::vector<std::optional<std::string>> paths{first};
         bool deleted = false;
         c.transaction([&] {
@@ -216,10 +226,10 @@ QFuture<bool> CapturesDao::deleteCapture(const Capture& capture) {
             deleted = true;
         });
         // Only after the commit: a rolled-back delete keeps its audio. Stored paths may come from
-        // another device, so only files inside this account's captures folder are removed.
+        // another device, so only files inside this account's audio roots are removed.
         if (deleted)
             for (const auto& p : paths)
-                if (p && !trimmed(*p).empty()) deleteCaptureFile(folder, QString::fromStdString(*p));
+                if (p && !trimmed(*p).empty()) deleteAudioFile(roots, QString::fromStdString(*p));
         return deleted;
     });
 }

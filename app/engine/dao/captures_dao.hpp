@@ -60,6 +60,14 @@ class CapturesDao {
     // Where take audio may be deleted from; by default "captures" beside the database file.
     void setCapturesFolder(const QString& folder) { capturesFolder_ = folder; }
     QString capturesFolder() const { return capturesFolder_; }
+    // Where drill and word-repair take audio may be deleted from; by default the App's shared
+    // practice take folders ("quindle/drills", "quindle/word-repair").
+    void setPracticeTakeFolders(const QString& drills, const QString& wordRepair) {
+        drillsFolder_ = drills;
+        wordRepairFolder_ = wordRepair;
+    }
+    // Every folder whose files an audio clean-up or a take's deletion may remove.
+    QStringList audioRoots() const;
 
     // Stores a new take; the result is the given take with its new row id.
     QFuture<Capture> addCapture(const Capture& capture);
@@ -71,7 +79,7 @@ class CapturesDao {
     QFuture<bool> updateCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
                                         std::optional<std::string> title, const std::string& transcriptJson);
     // Soft-deletes a live take with its error entries, drill attempts and word rows; its audio files
-    // are deleted after the commit, and only when they lie inside the captures folder.
+    // are deleted after the commit, and only when they lie inside one of the audio roots.
     QFuture<bool> deleteCapture(const Capture& capture);
     QFuture<int> deleteCaptures(const std::vector<Capture>& captures);
 
@@ -142,6 +150,8 @@ class CapturesDao {
         return buildWordOccurrencesForCapture(c, services);
     };
     QString capturesFolder_;
+    QString drillsFolder_;
+    QString wordRepairFolder_;
 };
 
 }  // namespace tarvello::app

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "services/account/active_account.hpp"
+
 namespace tarvello::app {
 
 bool isInsideCapturesFolder(const QString& capturesFolder, const QString& storedPath) {
@@ -18,6 +20,21 @@ bool isInsideCapturesFolder(const QString& capturesFolder, const QString& stored
 bool deleteCaptureFile(const QString& capturesFolder, const QString& storedPath) {
     if (!isInsideCapturesFolder(capturesFolder, storedPath)) return false;
     return QFile::remove(QFileInfo(storedPath).canonicalFilePath());
+}
+
+bool deleteAudioFile(const QStringList& audioRoots, const QString& storedPath) {
+    for (const QString& root : audioRoots)
+        if (isInsideCapturesFolder(root, storedPath))
+            return QFile::remove(QFileInfo(storedPath).canonicalFilePath());
+    return false;
+}
+
+QString practiceTakeFolder(const QString& kind) {
+    try {
+        return QDir(ActiveAccount::dataRoot()).filePath(QStringLiteral("quindle/") + kind);
+    } catch (const AccountDataDirError&) {
+        return {};
+    }
 }
 
 }  // namespace tarvello::app

@@ -4,6 +4,7 @@
 #include "dao_fixture.hpp"
 #include "engine/dao/captures_dao.hpp"
 #include "engine/dao/error_library.hpp"
+#include "engine/db/capture_files.hpp"
 
 namespace tarvello::app::testing {
 namespace {
@@ -113,6 +114,44 @@ TEST_F(CaptureRetentionTest, FilesOutsideTheCapturesFolderAreNeverDeleted) {
     EXPECT_EQ(await(dao().deleteCaptureAudio(std::nullopt)), (CaptureAudioCleanupResult{2, 0}));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QFile::exists(sneaky));
+}
+
+// Drill and word-repair takes live in their own shared folders: their files go with their rows,
+// and the counts say what was deleted, not what was cleared.
+TEST_F(CaptureRetentionTest, DrillAndRepairTakesAreDeletedFromTheirOwnFolders) {
+    QTemporaryDir practice;
+    const QString drills = practice.filePath("quindle/drills");
+    const QString repairs = practice.filePath("quindle/word-repair");
+    dao().setPracticeTakeFolders(drills, repairs);
+    QDir().mkpath(drills);
+    QDir().mkpath(repairs);
+    struct Case {
+        QString file;
+        bool stays;
+    };
+    QTemporaryDir elsewhere;
+    const Case drillCases[] = {{writeFile(drills + "/drill-1.wav"), false},
+                               {writeFile(elsewhere.filePath("drill-2.wav")), true},
+                               {writeFile(repairs + "/../other.wav"), true}};  // beside, not inside
+    const Case repairCases[] = {{writeFile(repairs + "/repair-1.wav"), false},
+                                {QDir(repairs).filePath("repair-gone.wav"), false}};  // already missing
+    for (const Case& c : drillCases) drill(0, c.file);
+    for (const Case& c : repairCases) repair(0, c.file);
+    take(0, inCaptures("take.wav"));
+
+    EXPECT_EQ(await(dao().deleteCaptureAudio(std::nullopt)), (CaptureAudioCleanupResult{6, 3}));
+    for (const Case& c : drillCases) EXPECT_EQ(QFile::exists(c.file), c.stays) << c.file.toStdString();
+    for (const Case& c : repairCases) EXPECT_EQ(QFile::exists(c.file), c.stays) << c.file.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM drill_attempts WHERE audio_path IS NOT NULL"), 0);
+}
+
+TEST_F(CaptureRetentionTest, PracticeTakeFoldersAreSharedInTheDataFolder) {
+    QTemporaryDir data;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    EXPECT_EQ(practiceTakeFolder("drills"), data.filePath("tarvello/quindle/drills"));
+    EXPECT_EQ(practiceTakeFolder("word-repair"), data.filePath("tarvello/quindle/word-repair"));
+    qputenv("XDG_DATA_HOME", before);
 }
 
 // A failed clean-up changes nothing on disk: the files go only after the commit.

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QTimeZone>
 
@@ -128,6 +129,22 @@ TEST_F(TakesTest, ReanalysisOfADeletedTakeWritesNothing) {
         await(db_->capturesDao().updateCaptureAnalysis(*stored.id, 90, "New", R"({"words":["a"]})")));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM word_occurrences WHERE deleted_at IS NULL"), 0);
     EXPECT_EQ(scalar("SELECT score FROM captures"), 70);
+}
+
+TEST_F(TakesTest, DeletingATakeRemovesItsDrillTakesFromTheDrillFolder) {
+    const QString drills = dir_->filePath("quindle/drills");
+    QDir().mkpath(drills);
+    db_->capturesDao().setPracticeTakeFolders(drills, dir_->filePath("quindle/word-repair"));
+    const QString drill = writeFile(drills + "/drill-1.wav");
+    const Capture stored = store(take());
+    await(db_->run<void>([&](Connection& c) {
+        c.execute(
+            "INSERT INTO drill_attempts(sync_id, phoneme, started_at, sentence_text, audio_path, capture_id,"
+            " created_at, updated_at) VALUES ('d1', 'ɜː', 1, 's', ?, ?, 1, 1)",
+            {SqlValue(drill.toStdString()), SqlValue(*stored.id)});
+    }));
+    EXPECT_TRUE(await(db_->capturesDao().deleteCapture(stored)));
+    EXPECT_FALSE(QFile::exists(drill));
 }
 
 TEST_F(TakesTest, DeletingATakeCascadesAndRemovesOnlyItsOwnFilesAfterCommit) {

@@ -57,4 +57,19 @@ void BM_WordRepairInsertAndReadByIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_WordRepairInsertAndReadByIndex)->Unit(benchmark::kMillisecond);
 
+// The first open of a new file on the real disk: the whole schema and its version.
+void BM_FirstOpenOfANewFile(benchmark::State& state) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
+    const std::string path = QDir(dir.path()).filePath("bench.sqlite").toStdString();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char* ending : {"", "-journal"}) QFile::remove(QString::fromStdString(path + ending));
+        state.ResumeTiming();
+        Database db(path);
+        runOpenSequence(db);
+        if (db.userVersion() != schemaVersion) state.SkipWithError("no version");
+    }
+}
+BENCHMARK(BM_FirstOpenOfANewFile)->Unit(benchmark::kMillisecond);
+
 }  // namespace

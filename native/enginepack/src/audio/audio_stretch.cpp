@@ -98,6 +98,7 @@ StretchedAudio AudioStretch::stretch(const std::string& wavPath, double factor,
     const std::string key = hash.hexDigest();
 
     audio_files::createPrivateDirectories(cacheDirectory_);
+    stretch_cache::sweepOrphanedRendersOnce(cacheDirectory_);
     const fs::path cachedPath = stretch_cache::entryPath(cacheDirectory_, key);
     const std::string destination = outPath.value_or(cachedPath.string());
 

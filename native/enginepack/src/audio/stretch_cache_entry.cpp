@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "audio/atomic_file.hpp"
@@ -88,6 +90,36 @@ void install(const fs::path& render, const fs::path& entry) {
     }
     std::error_code ignored;
     fs::remove(render, ignored);
+}
+
+int sweepOrphanedRenders(const fs::path& folder, std::chrono::seconds minAge) {
+    const auto now = fs::file_time_type::clock::now();
+    int removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const bool temporary =
+            name.size() > 1 && name[0] == '.' && (name.ends_with(".tmp.wav") || name.ends_with(".tmp"));
+        if (!temporary) continue;
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        std::error_code timeError;
+        const auto modified = fs::last_write_time(it->path(), timeError);
+        if (timeError || now - modified < minAge) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+void sweepOrphanedRendersOnce(const fs::path& folder) {
+    static std::mutex mutex;
+    static std::set<fs::path> swept;
+    {
+        const std::lock_guard lock(mutex);
+        if (!swept.insert(folder).second) return;
+    }
+    (void)sweepOrphanedRenders(folder, std::chrono::hours(1));
 }
 
 void copyIfNeeded(const std::string& from, const std::string& to) {

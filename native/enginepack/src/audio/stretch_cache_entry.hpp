@@ -1,6 +1,7 @@
 #pragma once
 // The files of the stretch cache: entries "<key>.wav" and renders in progress
 // ".<key>-<uuid>.tmp.wav", both in the layout of writePcm16Wav.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,14 @@ bool isCompleteEntry(const std::filesystem::path& entry);
 // another process finished first and its entry stands. A render left behind is
 // removed. Throws filesystem_error otherwise.
 void install(const std::filesystem::path& render, const std::filesystem::path& entry);
+
+// Removes what writers killed between writing and renaming left in a cache folder: files of this
+// user named ".<key>-<uuid>.tmp.wav" or ".<name>-<uuid>.tmp" and older than `minAge` (younger
+// ones may be renders still running in another process). Returns how many were removed; errors
+// are ignored, a sweep never fails its caller.
+int sweepOrphanedRenders(const std::filesystem::path& folder, std::chrono::seconds minAge);
+// The same, the first time this process uses `folder`, with an age of one hour.
+void sweepOrphanedRendersOnce(const std::filesystem::path& folder);
 
 // Nothing when the two are the same path text; otherwise `to` is replaced by a
 // whole copy of `from`. Throws filesystem_error.

@@ -59,6 +59,9 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
     // 2-4. Checks before any work.
     std::error_code ec;
     if (!std::filesystem::exists(p.audioPath, ec)) throw SidecarError::audioFileMissing(p.audioPath);
+    // Both sidecars and the decoder would wait for ever on a FIFO or read a device without end.
+    if (!std::filesystem::is_regular_file(p.audioPath, ec))
+        throw SidecarError::audioFileNotRegular(p.audioPath);
     if (p.highPassHz && *p.highPassHz > 0 && std::fabs(*p.highPassHz - acceptedHighPassHz) > 0.001)
         throw SidecarError::unsupportedPreprocessing(
             "native preprocessing only supports the calibrated hp80 high-pass variant");

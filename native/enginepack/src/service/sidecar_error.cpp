@@ -22,6 +22,10 @@ SidecarError SidecarError::audioFileMissing(const std::filesystem::path& file) {
     const std::string url = fileUrlText(file);
     return {Case::audioFileMissing, "audioFileMissing(" + url + ")", url};
 }
+SidecarError SidecarError::audioFileNotRegular(const std::filesystem::path& file) {
+    const std::string url = fileUrlText(file);
+    return {Case::audioFileNotRegular, "audioFileNotRegular(" + url + ")", url};
+}
 SidecarError SidecarError::unsupportedPreprocessing(std::string reason) {
     return {Case::unsupportedPreprocessing, "unsupportedPreprocessing(" + error_text::quoted(reason) + ")",
             reason};

@@ -15,6 +15,7 @@ class SidecarError : public std::runtime_error {
         asrFailed,
         phonemeFailed,
         audioFileMissing,
+        audioFileNotRegular,
         unsupportedPreprocessing,
         invalidTargetPronunciations
     };
@@ -22,11 +23,13 @@ class SidecarError : public std::runtime_error {
     static SidecarError asrFailed(std::string text);
     static SidecarError phonemeFailed(std::string text);
     static SidecarError audioFileMissing(const std::filesystem::path& file);
+    // A folder, FIFO or device in place of a recording: never read, as it may never end.
+    static SidecarError audioFileNotRegular(const std::filesystem::path& file);
     static SidecarError unsupportedPreprocessing(std::string reason);
     static SidecarError invalidTargetPronunciations(std::int64_t expected, std::int64_t actual);
 
     Case kind() const { return kind_; }
-    // The text payload (for audioFileMissing the file's URL text).
+    // The text payload (for audioFileMissing and audioFileNotRegular the file's URL text).
     const std::string& text() const { return text_; }
     std::int64_t expected() const { return expected_; }
     std::int64_t actual() const { return actual_; }

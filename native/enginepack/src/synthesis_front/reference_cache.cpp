@@ -82,6 +82,7 @@ void preparePrivateFolder(const fs::path& folder) {
         throw fs::filesystem_error("reference cache is not a private folder", folder,
                                    std::make_error_code(std::errc::permission_denied));
     }
+    stretch_cache::sweepOrphanedRendersOnce(folder);
 }
 
 bool isTrustedEntry(const fs::path& entry) {

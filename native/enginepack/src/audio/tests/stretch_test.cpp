@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/stretch_cache_entry.hpp"
 #include "audio/time_stretch.hpp"
 #include "audio/wav_writer.hpp"
 #include "audio_fixtures.hpp"
@@ -261,6 +262,40 @@ TEST_F(StretchTest, OnlyARegularFileOfThisUserIsACacheHit) {
         EXPECT_EQ(error.kind(), AudioStretchError::Case::writeFailed);
     }
     EXPECT_TRUE(filesIn(cache).size() == 1u) << "no render left behind";
+}
+
+TEST_F(StretchTest, RendersOrphanedByAKillAreSweptOnceOld) {
+    fs::create_directories(cache);
+    struct Case {
+        const char* name;
+        bool old;
+        bool swept;
+    };
+    const Case cases[] = {
+        {".abc-1234.tmp.wav", true, true},    // a render killed before its rename
+        {".entry.wav-1234.tmp", true, true},  // an atomic write killed likewise
+        {".abc-5678.tmp.wav", false, false},  // may be another process's render in progress
+        {"abc.wav", true, false},             // an entry
+        {"notes.tmp", true, false},           // not one of our temporary names
+    };
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const Case& c : cases) {
+        testing::writeFile(cache / c.name, "x");
+        if (c.old) fs::last_write_time(cache / c.name, longAgo);
+    }
+    fs::create_directory(cache / ".folder.tmp");
+    fs::last_write_time(cache / ".folder.tmp", longAgo);
+    EXPECT_EQ(stretch_cache::sweepOrphanedRenders(cache, std::chrono::hours(1)), 2);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(cache / c.name), !c.swept) << c.name;
+    EXPECT_TRUE(fs::is_directory(cache / ".folder.tmp"));
+
+    // The first stretch of a process into a cache folder sweeps it.
+    const fs::path other = folder / "other-cache";
+    fs::create_directories(other);
+    testing::writeFile(other / ".old-1.tmp.wav", "x");
+    fs::last_write_time(other / ".old-1.tmp.wav", longAgo);
+    (void)AudioStretch(other).stretch(source, 1.5);
+    EXPECT_FALSE(fs::exists(other / ".old-1.tmp.wav"));
 }
 
 TEST_F(StretchTest, ACacheFolderThatIsALinkIsRefused) {

@@ -1,6 +1,7 @@
 // The analysis service end to end with in-process recognisers and the real
 // phonemiser, alignment, scoring, timeline and trace.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -134,6 +135,7 @@ TEST_F(AnalysisTest, AWholeTakeGivesAFullResult) {
 
 TEST_F(AnalysisTest, InputChecksComeBeforeAnyWork) {
     auto svc = service();
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.wav").c_str(), 0600), 0);
     struct Row {
         const char* name;
         std::function<void(SidecarService::AnalyzeChunkParams&)> change;
@@ -145,6 +147,9 @@ TEST_F(AnalysisTest, InputChecksComeBeforeAnyWork) {
              p.highPassHz = 120;
          },
          "audioFileMissing(file://" + (dir_ / "gone.wav").string() + ")"},
+        {"a FIFO", [&](auto& p) { p.audioPath = dir_ / "fifo.wav"; },
+         "audioFileNotRegular(file://" + (dir_ / "fifo.wav").string() + ")"},
+        {"a device", [&](auto& p) { p.audioPath = "/dev/zero"; }, "audioFileNotRegular(file:///dev/zero)"},
         {"high-pass 80.002", [](auto& p) { p.highPassHz = 80.002; },
          "unsupportedPreprocessing(\"native preprocessing only supports the calibrated hp80 high-pass "
          "variant\")"},
