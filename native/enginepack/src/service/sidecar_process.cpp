@@ -425,7 +425,7 @@ void SidecarProcess::startStderrDrain() {
     drain_->tee = !(tee && std::string(tee) == "0");
     std::shared_ptr<Drain> drain = drain_;
     drainThread_ = std::thread([drain] {
-        char buffer[4096];
+        char buffer[readChunkBytes];
         for (;;) {
             const bool stopping = drain->stop.load();
             pollfd p{drain->fd, POLLIN, 0};
