@@ -1,8 +1,9 @@
 #include "common/child_process.hpp"
 
+#include "common/tied_spawn.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <cstring>
 #include <mutex>
 #include <set>
-
-extern char** environ;
 
 namespace tarvello::common {
 namespace {
@@ -93,29 +92,6 @@ int reap(pid_t pid) {
     return statusOf(waitStatus);
 }
 
-class SpawnSetup {
-  public:
-    SpawnSetup() {
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
-
-std::vector<char*> pointersTo(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (auto& text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 }  // namespace
 
 void ignoreSigpipe() {
@@ -138,41 +114,28 @@ ChildRunOutcome runChildToEnd(const ChildRunSpec& spec) {
         return outcome;
     }
 
-    SpawnSetup setup;
-    if (spec.standardInput)
-        ::posix_spawn_file_actions_adddup2(&setup.actions, inRead.get(), STDIN_FILENO);
-    else
-        ::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, outWrite.get(), STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, errWrite.get(), STDERR_FILENO);
-    // Own group (so it can be ended whole), default signal handling and an empty
-    // signal mask, whatever this process has set for itself.
-    sigset_t defaults, empty;
-    sigfillset(&defaults);
-    sigemptyset(&empty);
-    ::posix_spawnattr_setpgroup(&setup.attributes, 0);
-    ::posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    ::posix_spawnattr_setsigmask(&setup.attributes, &empty);
-    ::posix_spawnattr_setflags(&setup.attributes,
-                               POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    std::vector<std::string> argumentTexts{spec.program};
-    argumentTexts.insert(argumentTexts.end(), spec.arguments.begin(), spec.arguments.end());
-    std::vector<std::string> environmentTexts = spec.environment.value_or(std::vector<std::string>{});
-    std::vector<char*> argv = pointersTo(argumentTexts);
-    std::vector<char*> envp = pointersTo(environmentTexts);
+    // Own group (so it can be ended whole), default signal handling, an empty signal
+    // mask whatever this process has set for itself, and death with this process.
+    TiedSpawnSpec tied;
+    tied.program = spec.program;
+    tied.argv = {spec.program};
+    tied.argv.insert(tied.argv.end(), spec.arguments.begin(), spec.arguments.end());
+    tied.environment = spec.environment;
+    tied.standardInput = spec.standardInput ? inRead.get() : -1;
+    tied.standardOutput = outWrite.get();
+    tied.standardError = errWrite.get();
+    tied.ownProcessGroup = true;
 
     pid_t pid = -1;
-    int spawned = 0;
     {
         std::lock_guard lock(runningMutex);
-        spawned = ::posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                                spec.environment ? envp.data() : environ);
-        if (spawned == 0) running.insert(pid);
-    }
-    if (spawned != 0) {
-        outcome.startError = std::strerror(spawned);
-        return outcome;
+        const TiedSpawnResult spawned = spawnTied(tied);
+        if (spawned.pid < 0) {
+            outcome.startError = std::strerror(spawned.error);
+            return outcome;
+        }
+        pid = spawned.pid;
+        running.insert(pid);
     }
     outcome.started = true;
     inRead.reset();

@@ -1,11 +1,11 @@
 #pragma once
 // One outside program run to its end under a time limit. The child gets its own
-// process group, default signal handling, stdin from the given bytes (written
-// whole, then closed) or /dev/null, and close-on-exec pipes for stdout and
-// stderr; all three are served in one poll loop, so neither a child that never
-// reads nor one with a chatty stderr can stall the caller. The time limit covers
-// the whole run, writing included: at the deadline the group gets SIGTERM, and
-// SIGKILL after the grace period. Once the child has ended, output still coming
+// process group, default signal handling, death with this process (SIGKILL),
+// stdin from the given bytes (written whole, then closed) or /dev/null, and
+// close-on-exec pipes for stdout and stderr; all three are served in one poll
+// loop, so neither a child that never reads nor one with a chatty stderr can
+// stall the caller. The time limit covers the whole run, writing included: at
+// the deadline the group gets SIGTERM, and SIGKILL after the grace period. Once the child has ended, output still coming
 // from a grandchild is read for at most a second more.
 // Blocks the calling thread; safe to run from several threads at once.
 

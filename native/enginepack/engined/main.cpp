@@ -9,11 +9,15 @@
 
 #include "cli/engine_cli.hpp"
 #include "cli/engine_services.hpp"
+#include "cli/staged_audio.hpp"
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // A host that goes away mid-reply must not kill a run that is cleaning up.
     std::signal(SIGPIPE, SIG_IGN);
+    // Stopped by the host or the session: staged recordings go with it (the sidecars
+    // die with the engine on their own).
+    tarvello::engine::removeStagedAudioOnTermination();
     std::vector<std::string> args(argv, argv + argc);
     tarvello::engine::EngineIO io(std::cin, std::cout, std::cerr);
     const tarvello::engine::EngineServices services = tarvello::engine::defaultEngineServices();

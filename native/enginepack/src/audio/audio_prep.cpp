@@ -32,7 +32,11 @@ struct Filtered {
 Filtered readAndFilter(const std::filesystem::path& audioPath, std::optional<double> highPassHz,
                        int denoiseLevel) {
     std::error_code error;
-    if (!std::filesystem::exists(audioPath, error)) throw AudioPrepError::fileMissing(audioPath);
+    if (!std::filesystem::exists(audioPath, error)) {
+        // A folder that cannot be searched is not a missing file: say which it is.
+        if (error) throw AudioPrepError::fileMissing(audioPath, error.message());
+        throw AudioPrepError::fileMissing(audioPath);
+    }
     Filtered out;
     out.source = readMonoFloat32(audioPath);
     if (out.source.samples.empty()) throw AudioPrepError::emptyAudio();

@@ -10,8 +10,10 @@ class AudioPrepError : public std::runtime_error {
   public:
     enum class Case { fileMissing, readFailed, emptyAudio };
 
-    static AudioPrepError fileMissing(const std::filesystem::path& file) {
-        return AudioPrepError(Case::fileMissing, file.string());
+    // `reason`: the file system's word for it; the text is "<path>: <reason>".
+    static AudioPrepError fileMissing(const std::filesystem::path& file,
+                                      const std::string& reason = "No such file or directory") {
+        return AudioPrepError(Case::fileMissing, file.string(), file.string() + ": " + reason);
     }
     static AudioPrepError readFailed(std::string message) {
         return AudioPrepError(Case::readFailed, std::move(message));
@@ -24,9 +26,9 @@ class AudioPrepError : public std::runtime_error {
 
   private:
     AudioPrepError(Case kind, std::string payload)
-        : std::runtime_error(kind == Case::emptyAudio ? std::string("empty audio") : payload),
-          kind_(kind),
-          payload_(std::move(payload)) {}
+        : AudioPrepError(kind, payload, kind == Case::emptyAudio ? std::string("empty audio") : payload) {}
+    AudioPrepError(Case kind, std::string payload, const std::string& text)
+        : std::runtime_error(text), kind_(kind), payload_(std::move(payload)) {}
     Case kind_;
     std::string payload_;
 };

@@ -1,4 +1,5 @@
 // --analyze, --warmup and --stream: the modes that drive the analysis service.
+#include <chrono>
 #include <future>
 #include <memory>
 
@@ -6,6 +7,7 @@
 
 #include "cli/mode_context.hpp"
 #include "cli/preprocessing.hpp"
+#include "cli/staged_audio.hpp"
 #include "cli/stream_session.hpp"
 #include "cli/text_and_time.hpp"
 #include "foundation/json_writers.hpp"
@@ -160,6 +162,14 @@ int runStream(ModeContext& context) {
     io.logStderr(std::string("stream.start include_grammar=") + (includeGrammar ? "true" : "false") +
                  " asr_variant=" + settings.asrVariant + " asr=" + settings.asrdBinaryPath +
                  " phoneme=" + settings.phonemedBinaryPath);
+
+    try {
+        // A killed engine's staged audio; no live request lasts an hour.
+        sweepStaleStagedAudio(context.services.stagingFolder.value_or(privateTemporaryFolder()), "qd-stream-",
+                              std::chrono::hours(1));
+    } catch (const std::exception& error) {
+        io.logStderr(std::string("stream.sweep failed: ") + error.what());
+    }
 
     std::unique_ptr<AnalysisEngine> service = context.services.makeAnalysisEngine(settings);
     ServiceShutdown shutdown{*service};

@@ -3,6 +3,7 @@
 // string streams in tests. Every line goes out in one write under a lock, so
 // lines written from several threads never interleave.
 
+#include <cstddef>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -19,6 +20,10 @@ class EngineIO {
     std::string readAll();
     // One line without its line feed; false at the end of input.
     bool readLine(std::string& line);
+    enum class LineRead { line, tooLong, end };
+    // As readLine, but a line longer than `maxBytes` is skipped to its end without
+    // being held, and reported as tooLong with `line` empty.
+    LineRead readLine(std::string& line, std::size_t maxBytes);
 
     // Writes `text` to stdout (or stderr) as it is and flushes.
     void write(std::string_view text);

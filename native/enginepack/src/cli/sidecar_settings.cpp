@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -103,13 +104,24 @@ SidecarSettings SidecarLocator::settings(const CommandLine& commandLine, bool gr
     };
 }
 
+bool developerSearchAllowed(const fs::path& programPath, const std::optional<fs::path>& buildRoot) {
+    if (!buildRoot || buildRoot->empty() || programPath.empty()) return false;
+    std::error_code error;
+    const fs::path program = fs::weakly_canonical(fs::absolute(programPath, error), error);
+    if (error) return false;
+    const fs::path root = fs::weakly_canonical(*buildRoot, error);
+    if (error || root.empty()) return false;
+    const fs::path inside = program.lexically_relative(root);
+    return !inside.empty() && *inside.begin() != ".." && !inside.is_absolute();
+}
+
 SidecarLocator processSidecarLocator(const std::string& programPath) {
     std::error_code error;
     fs::path cwd = fs::current_path(error);
-#ifdef TARVELLO_DEVELOPER_BUILD
-    constexpr bool developer = true;
+#if defined(TARVELLO_DEVELOPER_BUILD) && defined(TARVELLO_BUILD_ROOT)
+    const bool developer = developerSearchAllowed(programPath, fs::path(TARVELLO_BUILD_ROOT));
 #else
-    constexpr bool developer = false;
+    const bool developer = false;
 #endif
     return SidecarLocator(processEnvironment(), cwd, programPath, developer);
 }

@@ -72,6 +72,13 @@ class SidecarLocator {
     bool developerSearch_;
 };
 
+// Whether a developer build's program may search for sidecars: only while it runs
+// from inside the build tree it was built in (`buildRoot`), never once copied or
+// installed elsewhere, where the working folder or an ancestor could hold a
+// planted program. False without a build root (release builds).
+bool developerSearchAllowed(const std::filesystem::path& programPath,
+                            const std::optional<std::filesystem::path>& buildRoot);
+
 // The locator of this process (environment, working directory, developer flag).
 SidecarLocator processSidecarLocator(const std::string& programPath);
 

@@ -1,7 +1,11 @@
 #include "cli/staged_audio.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +19,72 @@
 namespace tarvello::engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The held staged files, readable from a signal handler: fixed slots, each
+// claimed, written, then published.
+struct HeldFile {
+    std::atomic<int> state{0};  // 0 free, 1 being written, 2 published
+    char path[PATH_MAX];
+};
+constexpr int kHeldSlots = 32;
+HeldFile heldFiles[kHeldSlots];
+
+int holdPath(const fs::path& path) {
+    const std::string& text = path.native();
+    if (text.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kHeldSlots; ++i) {
+        int expected = 0;
+        if (!heldFiles[i].state.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(heldFiles[i].path, text.c_str(), text.size() + 1);
+        heldFiles[i].state.store(2);
+        return i;
+    }
+    return -1;
+}
+
+void releasePath(int slot) {
+    if (slot >= 0) heldFiles[slot].state.store(0);
+}
+
+extern "C" void removeStagedAndEnd(int signal) {
+    removeHeldStagedAudio();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+}  // namespace
+
+void removeHeldStagedAudio() noexcept {
+    for (auto& held : heldFiles)
+        if (held.state.load() == 2) ::unlink(held.path);
+}
+
+void removeStagedAudioOnTermination() {
+    struct sigaction action {};
+    action.sa_handler = removeStagedAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESETHAND;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+void sweepStaleStagedAudio(const fs::path& folder, std::string_view prefix, std::chrono::seconds olderThan) {
+    std::error_code error;
+    const auto cutoff = fs::file_time_type::clock::now() - olderThan;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 4 ||
+            name.compare(name.size() - 4, 4, ".wav") != 0)
+            continue;
+        std::error_code entryError;
+        // Only the engine's own regular files: never through a link, never a folder.
+        if (!it->is_regular_file(entryError) || it->is_symlink(entryError)) continue;
+        const auto changed = it->last_write_time(entryError);
+        if (!entryError && changed < cutoff) fs::remove(it->path(), entryError);
+    }
+}
 
 std::string newUuidUpperCase() {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -52,6 +122,8 @@ StagedAudio::StagedAudio(const fs::path& folder, std::string_view prefix, std::s
     path_ = folder / (std::string(prefix) + newUuidUpperCase() + ".wav");
     int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw std::runtime_error(std::strerror(errno));
+    // Held from its creation, so a termination signal mid-write removes it too.
+    slot_ = holdPath(path_);
     std::size_t written = 0;
     while (written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -60,6 +132,7 @@ StagedAudio::StagedAudio(const fs::path& folder, std::string_view prefix, std::s
             int saved = errno;
             ::close(fd);
             ::unlink(path_.c_str());
+            releasePath(slot_);
             throw std::runtime_error(std::strerror(saved));
         }
         written += static_cast<std::size_t>(n);
@@ -67,12 +140,14 @@ StagedAudio::StagedAudio(const fs::path& folder, std::string_view prefix, std::s
     if (::close(fd) != 0) {
         int saved = errno;
         ::unlink(path_.c_str());
+        releasePath(slot_);
         throw std::runtime_error(std::strerror(saved));
     }
 }
 
 StagedAudio::~StagedAudio() {
     ::unlink(path_.c_str());
+    releasePath(slot_);
 }
 
 }  // namespace tarvello::engine

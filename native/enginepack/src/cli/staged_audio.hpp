@@ -4,6 +4,7 @@
 // new file "qd-stream-<UUID>.wav" (0600, never an existing one) that is removed
 // when the owner goes.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,6 +16,19 @@ std::string newUuidUpperCase();
 
 // The private temporary folder, created when missing; throws std::runtime_error.
 std::filesystem::path privateTemporaryFolder();
+
+// Removes staged files ("<prefix>*.wav") in `folder` last changed more than
+// `olderThan` ago: those of an engine that was killed. Errors are ignored.
+void sweepStaleStagedAudio(const std::filesystem::path& folder, std::string_view prefix,
+                           std::chrono::seconds olderThan);
+
+// Removes every staged file that is still held. Async-signal-safe: for the
+// termination handler.
+void removeHeldStagedAudio() noexcept;
+
+// SIGTERM, SIGHUP and SIGINT remove the held staged files, then end the program
+// as the signal would have.
+void removeStagedAudioOnTermination();
 
 class StagedAudio {
   public:
@@ -29,6 +43,7 @@ class StagedAudio {
 
   private:
     std::filesystem::path path_;
+    int slot_ = -1;  // in the table of held files
 };
 
 }  // namespace tarvello::engine

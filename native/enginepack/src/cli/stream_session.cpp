@@ -144,6 +144,11 @@ void EngineStreamSession::emitError(const std::string& chunkId, const std::strin
                    {"error", json{{"code", code}, {"message", message}}}});
 }
 
+void EngineStreamSession::refuseOverlongLine(std::size_t maxBytes) {
+    emitError(kUnknownChunk, "bad_request",
+              "request line longer than " + std::to_string(maxBytes) + " bytes");
+}
+
 void EngineStreamSession::handle(const std::string& line) {
     json obj = json::parse(line, nullptr, false);
     if (obj.is_discarded() || !obj.is_object()) {
@@ -323,7 +328,7 @@ void EngineStreamSession::emitResult(const std::string& chunkId, const AnalyzeRe
 }
 
 StreamRunner::StreamRunner(AnalysisEngine& service, bool includeGrammar, EngineIO& io,
-                           std::optional<std::filesystem::path> stagingFolder)
+                           std::optional<std::filesystem::path> stagingFolder, std::size_t maxRequestBytes)
     : io_(io),
       session_(
           service, includeGrammar,
@@ -337,11 +342,18 @@ StreamRunner::StreamRunner(AnalysisEngine& service, bool includeGrammar, EngineI
               text.push_back('\n');
               io.write(text);
           },
-          [&io](const std::string& message) { io.logStderr(message); }, std::move(stagingFolder)) {}
+          [&io](const std::string& message) { io.logStderr(message); }, std::move(stagingFolder)),
+      maxRequestBytes_(maxRequestBytes) {}
 
 int StreamRunner::run() {
     std::string line;
-    while (io_.readLine(line)) {
+    for (;;) {
+        const auto read = io_.readLine(line, maxRequestBytes_);
+        if (read == EngineIO::LineRead::end) break;
+        if (read == EngineIO::LineRead::tooLong) {
+            session_.refuseOverlongLine(maxRequestBytes_);
+            continue;
+        }
         std::string request = trimmedText(line);
         if (!request.empty()) session_.handle(request);
     }

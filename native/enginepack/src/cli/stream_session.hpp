@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audio/audio_limits.hpp"
 #include "cli/analysis_engine.hpp"
 #include "cli/engine_io.hpp"
 #include "wire/model_bundle.hpp"
@@ -51,6 +52,8 @@ class EngineStreamSession {
 
     // One trimmed request line; returns when every line of the request is written.
     void handle(const std::string& line);
+    // The answer to a request line too long to be read.
+    void refuseOverlongLine(std::size_t maxBytes);
 
     void emitEngineState(const std::string& phase, const std::optional<std::string>& detail = std::nullopt,
                          const std::optional<std::string>& model = std::nullopt,
@@ -75,10 +78,17 @@ class EngineStreamSession {
     std::shared_ptr<Relay> relay_;
 };
 
+// The longest request line: an analyze request whose audio is the longest the
+// engine takes (kMaxAudioSeconds of 48 kHz stereo 16-bit WAV) in base64, with
+// room for the other keys.
+inline constexpr std::size_t kMaxStreamRequestBytes =
+    (std::size_t{kMaxAudioSeconds} * 48000 * 2 * 2 + 1024 + 2) / 3 * 4 + (std::size_t{1} << 20);
+
 class StreamRunner {
   public:
     StreamRunner(AnalysisEngine& service, bool includeGrammar, EngineIO& io,
-                 std::optional<std::filesystem::path> stagingFolder = std::nullopt);
+                 std::optional<std::filesystem::path> stagingFolder = std::nullopt,
+                 std::size_t maxRequestBytes = kMaxStreamRequestBytes);
     EngineStreamSession& session() { return session_; }
     // Serves stdin until it ends; returns 0.
     int run();
@@ -86,6 +96,7 @@ class StreamRunner {
   private:
     EngineIO& io_;
     EngineStreamSession session_;
+    std::size_t maxRequestBytes_;
 };
 
 }  // namespace tarvello::engine

@@ -32,7 +32,6 @@ constexpr std::size_t stderrKeptBytes = 64 * 1024;
 constexpr std::size_t stderrReasonLines = 12;
 
 constexpr std::size_t readChunkBytes = 1 << 16;
-constexpr std::size_t maxAbandonedIds = 64;
 constexpr double stopPollS = 0.05;
 // A child that ignores the terminate request is killed after this long, so no
 // stopped sidecar lingers or stays a zombie.
@@ -182,6 +181,10 @@ void SidecarProcess::ensureAlive() {
         if (isRunning()) return;
         if (respawnedOnce_) throw DaemonError::crashedTwice();
         respawnedOnce_ = true;
+    } else if (timedOut_) {
+        if (respawnedOnce_) throw DaemonError::crashedTwice();
+        respawnedOnce_ = true;
+        timedOut_ = false;
     }
     spawn();
 }
@@ -232,7 +235,6 @@ void SidecarProcess::spawn() {
     stdinFd_ = in[1];
     stdoutFd_ = out[0];
     stdoutBuffer_.clear();
-    abandonedIds_.clear();
     drain_ = std::make_shared<Drain>();
     drain_->fd = err[0];
     startStderrDrain();
@@ -392,38 +394,29 @@ nlohmann::json SidecarProcess::exchange(nlohmann::json request, std::size_t maxR
     const std::string id = makeRequestId();
     request["req_id"] = id;
     writeRequestLine(request);
-    const double deadline = now() + options_.requestTimeoutS;
-    for (;;) {
-        std::string line;
-        try {
-            line = readLineWithTimeout(std::max(0.0, deadline - now()), maxReplyLineBytes);
-        } catch (const DaemonError& error) {
-            if (error.kind() != DaemonError::Case::readTimeout) throw;
-            // The child may still answer; that late line must not be taken as the
-            // reply to the next request.
-            abandonedIds_.push_back(id);
-            if (abandonedIds_.size() > maxAbandonedIds) abandonedIds_.pop_front();
-            throw DaemonError::readTimeout(options_.requestTimeoutS);
-        }
-        auto reply = parseObject(line);
-        if (!reply) throw DaemonError::malformedJSON(line);
-        const auto* replyId = member(*reply, "req_id");
-        if (replyId && replyId->is_string()) {
-            auto stale = std::find(abandonedIds_.begin(), abandonedIds_.end(), replyId->get<std::string>());
-            if (stale != abandonedIds_.end()) {
-                abandonedIds_.erase(stale);
-                continue;
-            }
-        }
-        const auto* error = member(*reply, "error");
-        if (error && error->is_object())
-            throw DaemonError::daemonError(jsonScalarText(member(*error, "code")),
-                                           jsonScalarText(member(*error, "message")));
-        if (!replyId || !replyId->is_string() || replyId->get<std::string>() != id)
-            throw DaemonError::reqIdMismatch(
-                id, replyId && replyId->is_string() ? replyId->get<std::string>() : "<missing>");
-        return std::move(*reply);
+    std::string line;
+    try {
+        line = readLineWithTimeout(options_.requestTimeoutS, maxReplyLineBytes);
+    } catch (const DaemonError& error) {
+        if (error.kind() != DaemonError::Case::readTimeout) throw;
+        // A child that missed its deadline may be hung: every later request would
+        // wait out its time too. It is replaced (so no late reply can be taken for
+        // the next one), and that start is its one restart.
+        kill();
+        timedOut_ = true;
+        throw DaemonError::readTimeout(options_.requestTimeoutS);
     }
+    auto reply = parseObject(line);
+    if (!reply) throw DaemonError::malformedJSON(line);
+    const auto* replyId = member(*reply, "req_id");
+    const auto* error = member(*reply, "error");
+    if (error && error->is_object())
+        throw DaemonError::daemonError(jsonScalarText(member(*error, "code")),
+                                       jsonScalarText(member(*error, "message")));
+    if (!replyId || !replyId->is_string() || replyId->get<std::string>() != id)
+        throw DaemonError::reqIdMismatch(
+            id, replyId && replyId->is_string() ? replyId->get<std::string>() : "<missing>");
+    return std::move(*reply);
 }
 
 void SidecarProcess::startStderrDrain() {
@@ -432,7 +425,7 @@ void SidecarProcess::startStderrDrain() {
     drain_->tee = !(tee && std::string(tee) == "0");
     std::shared_ptr<Drain> drain = drain_;
     drainThread_ = std::thread([drain] {
-        char buffer[4096];
+        char buffer[readChunkBytes];
         for (;;) {
             const bool stopping = drain->stop.load();
             pollfd p{drain->fd, POLLIN, 0};

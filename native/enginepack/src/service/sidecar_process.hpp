@@ -2,15 +2,15 @@
 // One recognition sidecar kept as a child process: started with --daemon on
 // close-on-exec pipes, its stderr drained and captured, its status lines passed
 // on as warm-up stages until the ready banner, then one JSON request line and
-// one reply line at a time within a deadline. A child that died by itself is
-// started again once; a child the supervisor stopped itself does not count.
+// one reply line at a time within a deadline. A child that died by itself, or
+// was stopped for missing a reply deadline, is started again once; any other
+// child the supervisor stopped itself does not count.
 //
 // Every operation except shutdown() expects the caller to hold lock().
 
 #include <sys/types.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,7 +62,7 @@ class SidecarProcess {
     // when the held one has exited, else throw crashedTwice.
     void ensureAlive();
     // Writes `request` with a fresh req_id and returns the reply object with that
-    // id. Replies to requests that timed out earlier are skipped. A nonzero
+    // id. A reply that misses the deadline stops the child. A nonzero
     // `maxReplyLineBytes` replaces the options' line limit for this reply.
     nlohmann::json exchange(nlohmann::json request, std::size_t maxReplyLineBytes = 0);
     // Asks a running child to terminate and forgets it.
@@ -108,7 +108,7 @@ class SidecarProcess {
     std::shared_ptr<Drain> drain_;
     std::thread drainThread_;
     bool respawnedOnce_ = false;
-    std::deque<std::string> abandonedIds_;
+    bool timedOut_ = false;  // the last child was stopped for missing a deadline
 };
 
 }  // namespace tarvello::engine

@@ -107,6 +107,7 @@ TEST_F(AudioPrepTest, FilesThatCannotBePrepared) {
                 EXPECT_EQ(error.kind(), c.kind) << c.path;
                 if (c.kind == AudioPrepError::Case::fileMissing) {
                     EXPECT_EQ(error.payload(), c.path.string());
+                    EXPECT_EQ(std::string(error.what()), c.path.string() + ": No such file or directory");
                 }
             }
         }

@@ -266,7 +266,8 @@ TEST_F(CliModesTest, DenoisePreviewWritesAWavAndNeverRejects) {
     r = run({"--denoise-preview", (folder / "missing.wav").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("engined --denoise-preview failed: ", 0), 0u);
+    EXPECT_EQ(r.err, "engined --denoise-preview failed: " + (folder / "missing.wav").string() +
+                         ": No such file or directory\n");
 }
 
 TEST_F(CliModesTest, PhonemizerModesRejectBadInput) {

@@ -2,12 +2,15 @@
 // service and supervisors, and asrd/phonemed stand-ins answering their daemon
 // protocols.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -36,15 +39,16 @@ class EnginedSidecarsTest : public ::testing::Test {
     }
 
     // Runs engined with the fakes as its sidecars; returns the status.
-    int run(const std::string& arguments, const std::string& input) {
+    int run(const std::string& arguments, const std::string& input, const std::string& prefix = {}) {
         std::ofstream(folder / "in") << input;
         const fs::path here = TV_CLI_TEST_SOURCE_DIR;
         std::ostringstream command;
-        command << "env QUINDLE_LISNOR_BINARY='" << (here / "fake_asrd.py").string()
+        command << prefix << "env QUINDLE_LISNOR_BINARY='" << (here / "fake_asrd.py").string()
                 << "' QUINDLE_PHONEMED_BINARY='" << (here / "fake_phonemed.py").string()
                 << "' XDG_RUNTIME_DIR='" << (folder / "runtime").string() << "' '"
                 << std::getenv("TV_ENGINED_PROGRAM") << "' " << arguments << " <'" << (folder / "in").string()
                 << "' >'" << (folder / "out").string() << "' 2>'" << (folder / "err").string() << "'";
+        if (!prefix.empty()) command << " & echo $! >'" << (folder / "engined.pid").string() << "'";
         int raw = std::system(command.str().c_str());
         out = tarvello::testing::readFile(folder / "out");
         err = tarvello::testing::readFile(folder / "err");
@@ -98,6 +102,62 @@ TEST_F(EnginedSidecarsTest, StreamServesRequestsAndCleansUp) {
     EXPECT_TRUE(warmed) << out;
     EXPECT_TRUE(analysed) << out;
     EXPECT_TRUE(fs::is_empty(folder / "runtime" / "tarvello"));
+}
+
+bool alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    return stat && close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        usleep(10000);
+    }
+    return done();
+}
+
+TEST_F(EnginedSidecarsTest, TerminationRemovesStagedAudioAndEndsBusySidecars) {
+    const fs::path staging = folder / "runtime" / "tarvello";
+    fs::create_directories(staging);
+    fs::permissions(staging, fs::perms::owner_all);
+    // Left by an engine killed an hour ago, and one of a request in flight elsewhere.
+    const fs::path stale = staging / "qd-stream-00000000-0000-4000-8000-000000000000.wav";
+    const fs::path fresh = staging / "qd-stream-11111111-1111-4111-8111-111111111111.wav";
+    for (const auto& path : {stale, fresh}) std::ofstream(path) << "RIFF";
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
+
+    const std::string audio = tarvello::testing::readFile(wav);
+    const std::string b64 =
+        common::base64Encode({reinterpret_cast<const std::uint8_t*>(audio.data()), audio.size()});
+    const fs::path asrdPid = folder / "asrd.pid";
+    // In the background: asrd hangs on the request, and engined is then stopped.
+    run("--stream --no-grammar",
+        R"({"chunk_id":"c","target_text":"hello world","audio_b64":")" + b64 + "\"}\n",
+        "FAKE_ASRD_HANG_PIDFILE='" + asrdPid.string() + "' ");
+    ASSERT_TRUE(waitFor([&] { return fs::exists(asrdPid) && fs::file_size(asrdPid) > 0; })) << err;
+    pid_t sidecar = 0, engined = 0;
+    std::ifstream(asrdPid) >> sidecar;
+    std::ifstream(folder / "engined.pid") >> engined;
+    ASSERT_GT(sidecar, 0);
+    ASSERT_GT(engined, 0);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    auto staged = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(staging)) count += entry.path() != fresh;
+        return count;
+    };
+    EXPECT_EQ(staged(), 1);  // the request's own audio
+
+    ::kill(engined, SIGTERM);
+    EXPECT_TRUE(waitFor([&] { return !alive(engined); }));
+    EXPECT_TRUE(waitFor([&] { return !alive(sidecar); })) << "asrd outlived engined";
+    EXPECT_EQ(staged(), 0);
+    if (alive(sidecar)) ::kill(sidecar, SIGKILL);
 }
 
 }  // namespace

@@ -52,6 +52,31 @@ TEST_F(SidecarSettingsTest, InstalledEngineUsesItsOwnFolderAndNeverSearches) {
     EXPECT_EQ(found, (root / "libexec/asrd").string());
 }
 
+TEST_F(SidecarSettingsTest, OnlyAProgramInsideItsBuildTreeMaySearch) {
+    const fs::path build = root / "build";
+    fs::create_directories(build / "native/enginepack/engined");
+    fs::create_directories(root / "opt/bin");
+    fs::create_symlink(build, root / "build-link");
+    fs::create_symlink(root / "opt", build / "opt-link");
+    struct Case {
+        fs::path program;
+        std::optional<fs::path> buildRoot;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {build / "native/enginepack/engined/engined", build, true},
+        {root / "build-link/native/enginepack/engined/engined", build, true},  // the same tree by a link
+        {root / "opt/bin/engined", build, false},                              // copied or installed
+        {build / "../opt/bin/engined", build, false},
+        {build / "opt-link/bin/engined", build, false},  // a link out of the tree
+        {root / "buildx/engined", build, false},         // a sibling sharing the prefix
+        {build / "native/enginepack/engined/engined", std::nullopt, false},
+        {"", build, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(developerSearchAllowed(c.program, c.buildRoot), c.allowed) << c.program;
+}
+
 TEST_F(SidecarSettingsTest, DeveloperSearchFindsBuildTreePrograms) {
     auto program = root / "build/native/enginepack/engined/engined";
     // Nothing built: three folders above the program's folder + the relative path.

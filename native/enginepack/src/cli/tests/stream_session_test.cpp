@@ -20,11 +20,12 @@ constexpr const char* kAudioB64 = "UklGRg==";  // "RIFF"
 class StreamSessionTest : public ::testing::Test {
   protected:
     // Feeds the lines, returns every stdout line.
-    std::vector<std::string> serve(const std::string& input) {
+    std::vector<std::string> serve(const std::string& input,
+                                   std::size_t maxRequestBytes = kMaxStreamRequestBytes) {
         std::istringstream in(input);
         std::ostringstream out, err;
         EngineIO io(in, out, err);
-        StreamRunner runner(engine, true, io, staging);
+        StreamRunner runner(engine, true, io, staging, maxRequestBytes);
         EXPECT_EQ(runner.run(), 0);
         log = err.str();
         std::vector<std::string> lines;
@@ -215,6 +216,39 @@ TEST_F(StreamSessionTest, WarmupTargetsAndTheirLines) {
     EXPECT_EQ(
         lines.back(),
         R"({"chunk_id":"w3","error":{"code":"warmup_failed","message":"crashedTwice"},"stable_word_count":0})");
+}
+
+TEST(EngineIOLines, LinesOverTheLimitAreSkippedWhole) {
+    using Read = EngineIO::LineRead;
+    const std::string wide(200000, 'w');  // spans several read blocks
+    std::istringstream in("short\n\n" + wide + "\n" + std::string(300001, 'x') + "\nafter\n" + wide +
+                          "x\nlast");
+    std::ostringstream out, err;
+    EngineIO io(in, out, err);
+    const std::pair<Read, std::string> expected[] = {
+        {Read::line, "short"}, {Read::line, ""},    {Read::line, wide},   {Read::tooLong, ""},
+        {Read::line, "after"}, {Read::tooLong, ""}, {Read::line, "last"}, {Read::end, ""},
+    };
+    for (const auto& [kind, text] : expected) {
+        std::string line = "stale";
+        EXPECT_EQ(io.readLine(line, wide.size()), kind) << text.substr(0, 10);
+        EXPECT_EQ(line, text);
+    }
+}
+
+TEST_F(StreamSessionTest, AnOverlongRequestLineGetsOneErrorAndTheNextIsServed) {
+    const std::string huge = R"({"chunk_id":"big","audio_b64":")" + std::string(5000, 'A') + R"("})";
+    const auto lines = serve(R"({"op":"ping","chunk_id":"p1"})"
+                             "\n" +
+                                 huge + "\n" + R"({"op":"ping","chunk_id":"p2"})" + "\n",
+                             1000);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], R"({"chunk_id":"p1","stable_word_count":0})");
+    EXPECT_EQ(
+        lines[1],
+        R"({"chunk_id":"<unknown>","error":{"code":"bad_request","message":"request line longer than 1000 bytes"},"stable_word_count":0})");
+    EXPECT_EQ(lines[2], R"({"chunk_id":"p2","stable_word_count":0})");
+    EXPECT_TRUE(engine.requests.empty());
 }
 
 }  // namespace

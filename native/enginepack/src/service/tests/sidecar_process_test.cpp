@@ -190,17 +190,20 @@ TEST_F(SupervisionTest, MissingReplyIdReadsAsMissing) {
     EXPECT_EQ(error.first().size(), 12u);
 }
 
-TEST_F(SupervisionTest, ALateReplyIsNotTakenForTheNextOne) {
-    // The first reply comes 0.2 s after its deadline, while the second request waits.
-    script(
-        "banner\nread\nsleep 700\nwrite {\"req_id\":\"$ID\",\"text\":\"late\"}\\n\n"
-        "reply {\"req_id\":\"$ID\",\"text\":\"second\"}\n" +
-        okReply + "\n");
+TEST_F(SupervisionTest, ATimedOutChildIsReplacedOnceThenCrashedTwice) {
+    // The first child answers 0.2 s after its deadline; a hung child must not make
+    // every later request wait out its time, and its late line is never taken.
+    script("banner\nread\nsleep 700\nwrite {\"req_id\":\"$ID\",\"text\":\"late\"}\\n\nhang\n", 1);
+    script("banner\n" + okReply + "\nread\nhang\n", 2);
     auto asr = daemon(5, 0.5);
     EXPECT_STREQ(errorOf([&] { asr.transcribe("/a.wav", "en", false); }).what(), "readTimeout(0.5)");
-    EXPECT_TRUE(asr.isReady());
-    EXPECT_EQ(asr.transcribe("/a.wav", "en", false).text, "second");
+    EXPECT_FALSE(asr.isReady());
     EXPECT_EQ(asr.transcribe("/a.wav", "en", false).text, "hi");
+    EXPECT_EQ(starts(), 2);
+    // The replacement was the one restart.
+    EXPECT_STREQ(errorOf([&] { asr.transcribe("/a.wav", "en", false); }).what(), "readTimeout(0.5)");
+    EXPECT_EQ(errorOf([&] { asr.transcribe("/a.wav", "en", false); }).kind(), Case::crashedTwice);
+    EXPECT_EQ(starts(), 2);
 }
 
 TEST_F(SupervisionTest, AWriteFailureKillsTheChildWithoutCountingACrash) {
