@@ -8,7 +8,12 @@ endif()
 
 # Our own code builds with warnings as errors; third-party code never goes through this.
 function(tv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(TARVELLO_FUZZ)
+    # clang warns where gcc does not; the fuzz build exists to find faults, not warnings.
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  endif()
 endfunction()
 
 # Gives the sources of a target that name them the checkout's source and build roots as
@@ -156,4 +161,34 @@ function(tv_app_module name)
   tv_library(${name} SOURCES ${A_SOURCES} PUBLIC_LIBS ${A_PUBLIC_LIBS} PRIVATE_LIBS ${A_PRIVATE_LIBS}
              INCLUDE "${CMAKE_SOURCE_DIR}/app")
   set_property(GLOBAL APPEND PROPERTY TV_APP_MODULES ${name})
+endfunction()
+
+# tv_fuzz(name SOURCES ... [LIBS ...]): a libFuzzer target, built only with TARVELLO_FUZZ.
+# Its seed corpus is the folder fuzz/corpus/<name> beside the sources; scripts/fuzz runs
+# every target listed in <build>/fuzz-targets.txt ("name<TAB>binary<TAB>corpus").
+function(tv_fuzz name)
+  if(NOT TARVELLO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  tv_warnings(${name})
+  add_dependencies(fuzz ${name})
+  set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name}")
+  if(NOT IS_DIRECTORY "${corpus}")
+    message(FATAL_ERROR "fuzz target ${name} has no seed corpus at ${corpus}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TV_FUZZ_TARGETS "${name}\t$<TARGET_FILE:${name}>\t${corpus}")
+endfunction()
+
+# Writes the list of fuzz targets; called once, after every folder is added.
+function(tv_write_fuzz_manifest)
+  if(NOT TARVELLO_FUZZ)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY TV_FUZZ_TARGETS)
+  list(JOIN targets "\n" text)
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzz-targets.txt" CONTENT "${text}\n")
 endfunction()

@@ -45,8 +45,10 @@ LocaleNotationRules buildRules(const QString& locale) {
     const auto& suffixTable = notationSuffixTable();
     for (const QString& key : {base, locale}) {
         for (const auto& [suffix, minimum] : suffixTable.value(key)) {
+            // clang 14 cannot capture a structured binding in a lambda.
+            const QString& name = suffix;
             auto existing = std::find_if(rules.suffixes.begin(), rules.suffixes.end(),
-                                         [&](const auto& entry) { return entry.first == suffix; });
+                                         [&](const auto& entry) { return entry.first == name; });
             if (existing != rules.suffixes.end()) {
                 existing->second = minimum;
             } else {

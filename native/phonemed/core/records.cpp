@@ -36,7 +36,7 @@ DaemonRequest decodeRequest(const std::string& line) {
     json j;
     try {
         j = json::parse(line);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // syntax, and numbers beyond the double range
         throw DecodeError(std::string("dataCorrupted: ") + e.what());
     }
     if (!j.is_object()) throw DecodeError("typeMismatch: expected an object, found " + typeName(j));

@@ -184,7 +184,9 @@ TEST(Records, RequestDecodingAcceptsNullOptionalsAndRejectsWrongTypes) {
               (DaemonRequest{"a", "QQ==", 4}));
     for (const char* bad : {"", "   ", "[1]", R"({"input_values_b64":"QQ=="})", R"({"req_id":5})",
                             R"({"req_id":"a","n_samples":"4"})", R"({"req_id":"a","n_samples":4.5})",
-                            R"({"req_id":"a","input_values_b64":7})"}) {
+                            R"({"req_id":"a","input_values_b64":7})",
+                            // beyond the double range: the parser fails, but not with a syntax error
+                            R"({"req_id":"a","n_samples":1e400})"}) {
         EXPECT_THROW(decodeRequest(bad), DecodeError) << bad;
     }
 }
