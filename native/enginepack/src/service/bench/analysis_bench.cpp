@@ -1,7 +1,8 @@
-// One 30-second take through the analysis service with recognisers that answer
-// at once with fixed scores: the wall time of the engine's own work (audio
-// preparation, chunking, phonemisation, alignment, scoring, contours, timeline,
-// trace and result assembly).
+// Takes and stream chunks through the analysis service with recognisers that
+// answer at once with fixed scores: the wall time of the engine's own work
+// (audio preparation, chunking, phonemisation, alignment, scoring, contours,
+// timeline, trace and result assembly), and for takes of 10 to 300 s at speech
+// density the peak memory too.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
