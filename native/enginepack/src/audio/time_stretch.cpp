@@ -18,13 +18,43 @@ float dot(const float* a, const float* b, std::int64_t count) {
     return sum;
 }
 
-// Normalised cross-correlation of the segment at q with the reference.
-float similarity(const std::vector<float>& x, std::int64_t q, const float* reference, float referenceEnergy,
-                 std::int64_t hop) {
-    const float* segment = x.data() + q;
-    const float energy = dot(segment, segment, hop);
-    if (!(energy > kEnergyFloor)) return 0;
-    return dot(segment, reference, hop) / std::sqrt(energy * referenceEnergy);
+constexpr std::int64_t kLanes = 8;
+
+// The energies and reference correlations of the Lanes segments at base,
+// base + step, ...: each one's sums taken in sample order, as dot() takes them.
+template <std::int64_t Lanes>
+void accumulate(const float* base, std::int64_t step, const float* reference, std::int64_t hop, float* energy,
+                float* correlation) {
+    for (std::int64_t k = 0; k < hop; ++k) {
+        const float r = reference[k];
+        for (std::int64_t i = 0; i < Lanes; ++i) {
+            const float v = base[i * step + k];
+            energy[i] += v * v;
+            correlation[i] += v * r;
+        }
+    }
+}
+
+// The normalised cross-correlation with the reference of the `count` segments
+// at first, first + step, ...: several segments at once, so every score is the
+// one a segment alone would get while the independent sums keep the processor busy.
+void similarities(const std::vector<float>& x, std::int64_t first, std::int64_t step, std::int64_t count,
+                  const float* reference, float referenceEnergy, std::int64_t hop,
+                  std::vector<float>& scores) {
+    scores.resize(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    for (std::int64_t block = 0; block < count; block += kLanes) {
+        const std::int64_t lanes = std::min(kLanes, count - block);
+        const float* base = x.data() + first + block * step;
+        float energy[kLanes] = {}, correlation[kLanes] = {};
+        if (lanes == kLanes)
+            accumulate<kLanes>(base, step, reference, hop, energy, correlation);
+        else
+            for (std::int64_t i = 0; i < lanes; ++i)
+                accumulate<1>(base + i * step, step, reference, hop, energy + i, correlation + i);
+        for (std::int64_t i = 0; i < lanes; ++i)
+            scores[static_cast<std::size_t>(block + i)] =
+                energy[i] > kEnergyFloor ? correlation[i] / std::sqrt(energy[i] * referenceEnergy) : 0.0f;
+    }
 }
 
 }  // namespace
@@ -58,6 +88,7 @@ std::vector<float> wsola(const std::vector<float>& samples, double sampleRate, f
     std::int64_t previous = 0;
 
     const double nominalStep = static_cast<double>(hop) / static_cast<double>(factor);
+    std::vector<float> scores;
     for (std::int64_t j = 1; hop * j < outputLength; ++j) {
         const std::int64_t nominal =
             std::min<std::int64_t>(std::llround(static_cast<double>(j) * nominalStep), maxStart);
@@ -66,14 +97,16 @@ std::vector<float> wsola(const std::vector<float>& samples, double sampleRate, f
 
         std::int64_t start = nominal;
         if (referenceEnergy > kEnergyFloor) {
-            float best = similarity(x, nominal, reference, referenceEnergy, hop);
+            similarities(x, nominal, 1, 1, reference, referenceEnergy, hop, scores);
+            float best = scores[0];
             const std::int64_t low = std::max<std::int64_t>(nominal - radius, 0);
             const std::int64_t high = std::min(nominal + radius, maxStart);
-            for (std::int64_t q = low; q <= high; q += stride) {
-                const float score = similarity(x, q, reference, referenceEnergy, hop);
-                if (score > best) {
-                    best = score;
-                    start = q;
+            const std::int64_t coarseCount = high >= low ? (high - low) / stride + 1 : 0;
+            similarities(x, low, stride, coarseCount, reference, referenceEnergy, hop, scores);
+            for (std::int64_t i = 0; i < coarseCount; ++i) {
+                if (scores[static_cast<std::size_t>(i)] > best) {
+                    best = scores[static_cast<std::size_t>(i)];
+                    start = low + i * stride;
                 }
             }
             if (rawStride >= 2) {
@@ -81,12 +114,13 @@ std::vector<float> wsola(const std::vector<float>& samples, double sampleRate, f
                 const std::int64_t fineLow =
                     std::max({coarse - stride + 1, nominal - radius, std::int64_t{0}});
                 const std::int64_t fineHigh = std::min({coarse + stride - 1, nominal + radius, maxStart});
-                for (std::int64_t q = fineLow; q <= fineHigh; ++q) {
-                    if (q == coarse) continue;
-                    const float score = similarity(x, q, reference, referenceEnergy, hop);
-                    if (score > best) {
-                        best = score;
-                        start = q;
+                const std::int64_t fineCount = fineHigh >= fineLow ? fineHigh - fineLow + 1 : 0;
+                similarities(x, fineLow, 1, fineCount, reference, referenceEnergy, hop, scores);
+                for (std::int64_t i = 0; i < fineCount; ++i) {
+                    if (fineLow + i == coarse) continue;
+                    if (scores[static_cast<std::size_t>(i)] > best) {
+                        best = scores[static_cast<std::size_t>(i)];
+                        start = fineLow + i;
                     }
                 }
             }

@@ -3,6 +3,7 @@
 #include "coaching/grammar.hpp"
 #include "scoring/calibration.hpp"
 #include "service/live_evidence_cache.hpp"
+#include "service/script_ipa_cache.hpp"
 #include "service/sidecar_service.hpp"
 #include "wire/wire_coding.hpp"
 
@@ -31,6 +32,7 @@ class SidecarAnalysisEngine : public AnalysisEngine {
         params.targetScoredStartWord = request.targetScoredStartWord;
         params.isOneShot = request.isOneShot;
         params.liveCache = request.useLiveCache ? &liveCache_ : nullptr;
+        params.scriptIpas = request.useLiveCache ? &scriptIpas_ : nullptr;
         if (request.liveContext)
             params.liveContext = LiveContext{request.liveContext->session, request.liveContext->windowStart};
         params.audioOffsetMs = request.audioOffsetMs;
@@ -52,6 +54,7 @@ class SidecarAnalysisEngine : public AnalysisEngine {
   private:
     SidecarService service_;
     LiveEvidenceCache liveCache_;
+    ScriptIpaCache scriptIpas_;  // a stream's script, phonemised once
 };
 
 }  // namespace

@@ -57,7 +57,8 @@ std::string EspeakPhonemizer::wordIpa(const std::string& word, const std::string
 }
 
 std::optional<std::vector<std::string>> EspeakPhonemizer::sentenceContextWordIpas(
-    std::string_view text, const std::vector<std::string>& words, const PronunciationTarget& target) const {
+    std::string_view text, const std::vector<std::string>& words, const PronunciationTarget& target,
+    std::vector<std::string>& citation) const {
     if (unicode::splitWhiteSpace(text).size() != words.size()) return std::nullopt;
     const std::string family = LanguageRegistry::family(target.locale);
     for (const auto& word : words) {
@@ -76,7 +77,6 @@ std::optional<std::vector<std::string>> EspeakPhonemizer::sentenceContextWordIpa
     std::vector<std::string> context = splitAtDoubleSpaces(whole);
     if (context.size() != words.size()) return std::nullopt;
 
-    std::vector<std::string> citation;
     citation.reserve(words.size());
     for (const auto& word : words) citation.push_back(binding_.phonemizeOne(word, kPhonemeModeIpaSpaced));
     if (!contextBoundariesMatch(citation, context, target.locale)) return std::nullopt;
@@ -95,7 +95,11 @@ std::vector<std::string> EspeakPhonemizer::textToWordIpasOrThrow(std::string_vie
     const auto words = wordSplit(text);
     if (words.empty()) return {};
     return runJob(target, [&] {
-        if (auto context = sentenceContextWordIpas(text, words, target)) return *context;
+        std::vector<std::string> citation;
+        if (auto context = sentenceContextWordIpas(text, words, target, citation)) return *context;
+        // The sentence pass already phonemised every word on its own (none was a
+        // letter or ideograph there): those are the word forms.
+        if (citation.size() == words.size()) return citation;
         const std::string family = LanguageRegistry::family(target.locale);
         std::vector<std::string> ipas;
         ipas.reserve(words.size());

@@ -42,9 +42,12 @@ class EspeakPhonemizer {
     template <typename F>
     auto runJob(const PronunciationTarget& target, F&& body) const;
     std::string wordIpa(const std::string& word, const std::string& family) const;
+    // The words' forms in their sentence; `citation` receives each word's own
+    // form whenever the pass got as far as phonemising them one by one.
     std::optional<std::vector<std::string>> sentenceContextWordIpas(std::string_view text,
                                                                     const std::vector<std::string>& words,
-                                                                    const PronunciationTarget& target) const;
+                                                                    const PronunciationTarget& target,
+                                                                    std::vector<std::string>& citation) const;
     EspeakBinding& binding_;
 };
 

@@ -89,8 +89,11 @@ void EspeakBinding::ensureInitialized() {
 
 void EspeakBinding::setVoice(const std::string& voice) {
     if (!setVoiceFn_) return;
+    if (currentVoice_ == voice) return;
+    currentVoice_.reset();  // unknown until the library says yes
     const int32_t result = setVoiceFn_(voice.c_str());
     if (result != 0) throw EspeakLoadError::setVoiceFailed(result, voice);
+    currentVoice_ = voice;
 }
 
 std::optional<std::vector<std::string>> EspeakBinding::rawPhonemeChunks(std::string_view text,

@@ -52,7 +52,12 @@ class EspeakBinding {
 
     // Inside jobs only.
     void ensureInitialized();
+    // Selects `voice` unless it is the one the last call selected: eSpeak NG
+    // reloads a voice's tables on every selection.
     void setVoice(const std::string& voice);
+    // To be called by any other code that selects an eSpeak NG voice, so the
+    // next setVoice selects its own again.
+    void forgetVoice() { currentVoice_.reset(); }
     std::string phonemizeOne(std::string_view text, int32_t phonemeMode);
     // The raw pieces that successive conversion calls return for a text;
     // none when the conversion function is not loaded.
@@ -76,6 +81,7 @@ class EspeakBinding {
     TextToPhonemesFn textToPhonemesFn_ = nullptr;
     bool initialized_ = false;
     std::optional<std::string> lastDataPath_;
+    std::optional<std::string> currentVoice_;
 };
 
 }  // namespace tarvello::engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -144,19 +145,38 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
     BackSteps steps(T, S);
     previous[0] = lp(0, ext[0]);
     previous[1] = lp(0, ext[1]);
+    // Whether a state may be entered from two states back: a token that differs
+    // from the token before it.
+    std::vector<std::uint8_t> mayskip(S, 0);
+    for (std::size_t s = 2; s < S; ++s) mayskip[s] = ext[s] != blankId && ext[s] != ext[s - 2];
+    std::vector<std::size_t> column(S);
+    for (std::size_t s = 0; s < S; ++s) column[s] = static_cast<std::size_t>(ext[s]);
     for (std::size_t t = 1; t < T; ++t) {
-        for (std::size_t s = 0; s < S; ++s) {
+        const float* row = logProbs.data() + t * V;
+        // States 0 and 1 have fewer predecessors; from 2 on, the same choice
+        // without the bounds checks.
+        for (std::size_t s = 0; s < std::min<std::size_t>(S, 2); ++s) {
             double best = previous[s];
             unsigned step = 0;
             if (s >= 1 && previous[s - 1] > best) {
                 best = previous[s - 1];
                 step = 1;
             }
-            if (s >= 2 && ext[s] != blankId && ext[s] != ext[s - 2] && previous[s - 2] > best) {
+            current[s] = best + static_cast<double>(row[column[s]]);
+            if (step != 0) steps.set(t, s, step);
+        }
+        for (std::size_t s = 2; s < S; ++s) {
+            double best = previous[s];
+            unsigned step = 0;
+            if (previous[s - 1] > best) {
+                best = previous[s - 1];
+                step = 1;
+            }
+            if (mayskip[s] && previous[s - 2] > best) {
                 best = previous[s - 2];
                 step = 2;
             }
-            current[s] = best + lp(t, ext[s]);
+            current[s] = best + static_cast<double>(row[column[s]]);
             if (step != 0) steps.set(t, s, step);
         }
         std::swap(previous, current);

@@ -93,10 +93,14 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
         [&](const std::vector<float>& samples) { return phoneme_->recognize(samples); },
         [&] { return phoneme_->readyPayload(); },
         [&](const std::string& text, const std::string& language) {
-            const auto target = PronunciationTargetResolver::resolve(language);
-            if (p.targetPronunciations)
-                return Espeak::pronunciationsToWordIpasOrThrow(*p.targetPronunciations, target);
-            return Espeak::textToWordIpasOrThrow(text, target);
+            auto phonemise = [&] {
+                const auto target = PronunciationTargetResolver::resolve(language);
+                if (p.targetPronunciations)
+                    return Espeak::pronunciationsToWordIpasOrThrow(*p.targetPronunciations, target);
+                return Espeak::textToWordIpasOrThrow(text, target);
+            };
+            if (!p.scriptIpas) return phonemise();
+            return p.scriptIpas->wordIpas(text, language, p.targetPronunciations, phonemise);
         });
     const auto& front = e.front;
 

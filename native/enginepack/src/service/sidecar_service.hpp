@@ -19,6 +19,7 @@
 #include "service/front_end.hpp"
 #include "service/live_evidence_cache.hpp"
 #include "service/recognizers.hpp"
+#include "service/script_ipa_cache.hpp"
 #include "service/sidecar_error.hpp"
 #include "wire/analysis_result.hpp"
 #include "wire/model_bundle.hpp"
@@ -53,6 +54,7 @@ class SidecarService : public AnalysisHelpers, public RecognitionFrontEnd {
         std::int64_t targetScoredStartWord = 0;
         bool isOneShot = true;
         LiveEvidenceCache* liveCache = nullptr;  // the caller's; changed by the analysis
+        ScriptIpaCache* scriptIpas = nullptr;    // the caller's; the target text's word IPAs
         std::optional<LiveContext> liveContext;
         std::int64_t audioOffsetMs = 0;
         bool isFinal = false;

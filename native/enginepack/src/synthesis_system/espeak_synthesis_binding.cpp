@@ -81,6 +81,7 @@ std::vector<EspeakVoiceEntry> EspeakSynthesisBinding::listVoices() {
 }
 
 void EspeakSynthesisBinding::setVoice(const std::string& identifier) {
+    phonetics_.forgetVoice();  // the library's one voice is no longer the phonemiser's
     const int result = setVoiceByName_(identifier.c_str());
     if (result != 0) throw EspeakLoadError::setVoiceFailed(result, identifier);
 }

@@ -5,8 +5,10 @@
 #include "../tests/audio_fixtures.hpp"
 #include "audio/audio_prep.hpp"
 #include "audio/f0_tracker.hpp"
+#include "audio/high_pass.hpp"
 #include "audio/noise_subtraction.hpp"
 #include "audio/recording_quality.hpp"
+#include "audio/tests/reference_time_stretch.hpp"
 #include "audio/time_stretch.hpp"
 
 namespace tarvello::engine {
@@ -68,6 +70,39 @@ void BM_Wsola(benchmark::State& state) {
     reportAudioSeconds(state, seconds);
 }
 BENCHMARK(BM_Wsola)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// x1.5 of a 60 s take, the current stretch (range 0) and its earlier form (1).
+void BM_WsolaSixtySeconds(benchmark::State& state) {
+    const auto take = testing::speechLikeTake(60, 16000, 5);
+    auto stretch = state.range(0) == 0 ? &TimeStretch::wsola : &TimeStretch::reference::referenceWsola;
+    for (auto _ : state) benchmark::DoNotOptimize(stretch(take, 16000, 1.5f));
+    reportAudioSeconds(state, 60);
+}
+BENCHMARK(BM_WsolaSixtySeconds)
+    ->ArgName("before")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The pitch contour of a 60 s take at the analysis's 20 ms hop.
+void BM_F0ContourOfSpeech(benchmark::State& state) {
+    const auto take = testing::speechLikeTake(60, 16000, 5);
+    const int frames = static_cast<int>(take.size() / 320);
+    for (auto _ : state) benchmark::DoNotOptimize(F0Tracker::f0Contour(take, 16000, frames, 20));
+    reportAudioSeconds(state, 60);
+}
+BENCHMARK(BM_F0ContourOfSpeech)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 80 Hz high-pass of takes of 10, 60 and 300 s plus range(1) samples: one
+// makes a length of large prime factors, FFTW's slowest kind.
+void BM_HighPass(benchmark::State& state) {
+    auto take = testing::speechLikeTake(static_cast<double>(state.range(0)), 16000, 5);
+    take.resize(take.size() + static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state) benchmark::DoNotOptimize(AudioPrep::tryHighPass(take, 16000, 80.0));
+    reportAudioSeconds(state, static_cast<double>(state.range(0)));
+}
+BENCHMARK(BM_HighPass)->ArgsProduct({{10, 60, 300}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tarvello::engine

@@ -47,23 +47,27 @@ std::vector<float> chirpZHighPass(const std::vector<float>& samples, int sampleR
 }
 
 TEST(FastTransformEquivalence, HighPassFiltersAsTheChirpZFormDid) {
-    // Odd, prime-ish and power-of-two lengths besides the long takes; cut-offs
+    // Short, power-of-two, prime and mixed-radix (17 x 977) lengths too; cut-offs
     // below, between and above the hum notches.
-    for (const double seconds : kTakeSeconds) {
-        SCOPED_TRACE(::testing::Message() << seconds << " s");
-        auto take = testing::speechLikeTake(seconds, 16000, 7);
-        take.push_back(0.25f);  // an odd length: no power of two
-        const auto filtered = AudioPrep::tryHighPass(take, 16000, 80.0);
-        ASSERT_TRUE(filtered);
-        const auto before = chirpZHighPass(take, 16000, 80.0);
-        ASSERT_EQ(filtered->size(), before.size());
-        float worst = 0;
-        for (std::size_t i = 0; i < before.size(); ++i)
-            worst = std::max(worst, std::abs((*filtered)[i] - before[i]));
-        EXPECT_LT(worst, 1e-5f);
-    }
-    const auto shortTake = testing::speechLikeTake(0.5, 16000, 8);
-    for (const std::size_t length : {std::size_t{2}, std::size_t{3}, std::size_t{1024}, std::size_t{7919}})
+    // Whole seconds are smooth lengths for FFTW; one sample more leaves a large
+    // prime factor, which takes the chirp-z path.
+    for (const double seconds : kTakeSeconds)
+        for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+            SCOPED_TRACE(::testing::Message() << seconds << " s + " << extra);
+            auto take = testing::speechLikeTake(seconds, 16000, 7);
+            take.resize(take.size() + extra, 0.25f);
+            const auto filtered = AudioPrep::tryHighPass(take, 16000, 80.0);
+            ASSERT_TRUE(filtered);
+            const auto before = chirpZHighPass(take, 16000, 80.0);
+            ASSERT_EQ(filtered->size(), before.size());
+            float worst = 0;
+            for (std::size_t i = 0; i < before.size(); ++i)
+                worst = std::max(worst, std::abs((*filtered)[i] - before[i]));
+            EXPECT_LT(worst, 1e-5f);
+        }
+    const auto shortTake = testing::speechLikeTake(1.5, 16000, 8);
+    for (const std::size_t length :
+         {std::size_t{2}, std::size_t{3}, std::size_t{1024}, std::size_t{7919}, std::size_t{16609}})
         for (const double cutoff : {40.0, 60.0, 80.0, 300.0, 9000.0}) {
             const std::vector<float> piece(shortTake.begin(), shortTake.begin() + static_cast<long>(length));
             const auto filtered = AudioPrep::tryHighPass(piece, 16000, cutoff);

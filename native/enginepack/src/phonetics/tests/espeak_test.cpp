@@ -152,6 +152,54 @@ TEST(Espeak, SentenceContextFormsAndTheirFallback) {
     ::dlclose(handle);
 }
 
+// A voice is selected only when it changes, and a text whose sentence forms do
+// not fit is not phonemised word by word a second time.
+TEST(Espeak, VoiceSelectionsAndConversionCalls) {
+    const std::string stub = testing::stubPath("TV_STUB_RECORDING");
+    void* handle = ::dlopen(stub.c_str(), RTLD_LAZY);
+    ASSERT_NE(handle, nullptr);
+    auto define = reinterpret_cast<void (*)(const char*, const char*)>(::dlsym(handle, "stub_define"));
+    auto voices = reinterpret_cast<int (*)()>(::dlsym(handle, "stub_set_voice_calls"));
+    auto conversions = reinterpret_cast<int (*)()>(::dlsym(handle, "stub_phoneme_calls"));
+    ASSERT_TRUE(define && voices && conversions);
+    define("Red fox runs", "r e d f o k s");  // two words' worth for three words: no sentence forms
+    define("red", "r ˈe d");
+    define("fox", "f ˈo k s");
+    define("runs", "r ˈu n z");
+
+    EspeakBinding binding;
+    binding.overrideDylibPath = stub;
+    const EspeakPhonemizer phonemizer(binding);
+    (void)phonemizer.textToWordIpasOrThrow("warm up", "en-US");
+    int selected = voices(), converted = conversions();
+    // One sentence call, then one call a word; the citation forms are the answer.
+    EXPECT_EQ(phonemizer.textToWordIpasOrThrow("Red fox runs", "en-US"),
+              (Ipas{"r ˈe d", "f ˈo k s", "r ˈu n z"}));
+    EXPECT_EQ(conversions() - converted, 1 + 3);
+    EXPECT_EQ(phonemizer.textToWordIpasOrThrow("Red fox runs", "en-US").size(), 3u);
+    EXPECT_EQ(voices(), selected) << "same voice, never selected again";
+
+    struct Step {
+        const char* language;
+        bool forget;
+        int selections;
+    };
+    for (const Step step : {Step{"de-DE", false, 1}, Step{"de-DE", false, 0}, Step{"de-DE", true, 1},
+                            Step{"en-US", false, 1}}) {
+        selected = voices();
+        if (step.forget) binding.sync([&] { binding.forgetVoice(); });
+        (void)phonemizer.textToWordIpasOrThrow("hello", step.language);
+        EXPECT_EQ(voices() - selected, step.selections)
+            << step.language << (step.forget ? " after forgetVoice" : "");
+    }
+    // A rejected voice leaves none selected: the next job selects its own again.
+    EXPECT_THROW(phonemizer.textToWordIpasOrThrow("hello", "bad-XX"), EspeakLoadError);
+    selected = voices();
+    (void)phonemizer.textToWordIpasOrThrow("hello", "en-US");
+    EXPECT_EQ(voices() - selected, 1);
+    ::dlclose(handle);
+}
+
 TEST(Espeak, RejectedVoiceFailsTheJob) {
     EspeakBinding binding;
     binding.overrideDylibPath = testing::stubPath("TV_STUB_RECORDING");

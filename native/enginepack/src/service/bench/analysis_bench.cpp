@@ -1,7 +1,8 @@
-// One 30-second take through the analysis service with recognisers that answer
-// at once with fixed scores: the wall time of the engine's own work (audio
-// preparation, chunking, phonemisation, alignment, scoring, contours, timeline,
-// trace and result assembly).
+// Takes and stream chunks through the analysis service with recognisers that
+// answer at once with fixed scores: the wall time of the engine's own work
+// (audio preparation, chunking, phonemisation, alignment, scoring, contours,
+// timeline, trace and result assembly), and for takes of 10 to 300 s at speech
+// density the peak memory too.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -111,6 +112,46 @@ void BM_AnalyzeTakeOfLength(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_AnalyzeTakeOfLength)->Arg(10)->Arg(60)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One 2.4 s stream chunk. Free speech: the recogniser's text is phonemised and
+// scored. Script mode (range(0) = 1 at the start of a five-minute script, 2 at
+// its end): the chunk hears seven of the script's words and carries the whole
+// script, as a stream session sends it, with the session's script cache.
+void BM_StreamChunk(benchmark::State& state) {
+    const tarvello::testing::TempFolder dir("tv-stream-bench");
+    const auto wav = dir / "chunk.wav";
+    AudioPrep::writePcm16Wav(testing::speechLike(2.4), 16000, wav);
+    const std::string script = scriptFor(300);
+    const auto scriptIpas = Espeak::textToWordIpas(script, "en-US");
+    const bool scripted = state.range(0) != 0;
+    const std::size_t first = state.range(0) == 2 ? scriptIpas.size() - 7 : 0;
+    std::string heard;
+    for (std::size_t w = first; w < first + 7; ++w) heard += (heard.empty() ? "" : " ") + scriptIpas[w];
+    const auto words = Espeak::wordSplit(script);
+    std::string heardText;
+    for (std::size_t w = first; w < first + 7; ++w) heardText += (heardText.empty() ? "" : " ") + words[w];
+
+    auto asr = std::make_shared<testing::FakeAsr>(Transcription{heardText, {}, "en", 0.99});
+    auto phonemes = std::make_shared<testing::FakePhonemes>(heard);
+    SidecarService service({"", "", "large-v3-626mb", GrammarProvider::none, Calibration::phase3aDefaults(),
+                            std::string(CalibrationConfig::defaultModelKey)},
+                           asr, phonemes);
+    ScriptIpaCache cache;
+    SidecarService::AnalyzeChunkParams params;
+    params.audioPath = wav;
+    params.languageCode = "en-US";
+    params.highPassHz = 80;
+    params.isOneShot = false;
+    if (scripted) {
+        params.targetText = script;
+        params.skipAsr = true;
+        params.targetScoredStartWord = static_cast<std::int64_t>(first);
+        params.scriptIpas = &cache;
+    }
+    (void)service.analyzeChunk(params);
+    for (auto _ : state) benchmark::DoNotOptimize(service.analyzeChunk(params));
+}
+BENCHMARK(BM_StreamChunk)->ArgName("script")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvello::engine

@@ -269,6 +269,27 @@ TEST_F(AnalysisTest, ScriptFollowingLiveChunksUseTheCache) {
     EXPECT_FALSE(cache.previous());
 }
 
+TEST_F(AnalysisTest, AStreamsScriptIsPhonemisedOnceAndScoresAlike) {
+    auto svc = service();
+    auto p = params();
+    p.skipAsr = true;
+    p.isOneShot = false;
+    const auto uncached = svc.analyzeChunk(p);
+    ScriptIpaCache scripts;
+    p.scriptIpas = &scripts;
+    const auto first = svc.analyzeChunk(p);
+    const auto second = svc.analyzeChunk(p);
+    // The session kept the script's real forms, and never asked again.
+    EXPECT_EQ(
+        scripts.wordIpas("Hello world", "en-US", {}, [] { return ScriptIpaCache::WordIpas{"asked again"}; }),
+        Espeak::textToWordIpas("Hello world", "en-US"));
+    for (const auto* r : {&first, &second}) {
+        EXPECT_EQ(r->gopScores, uncached.gopScores);
+        EXPECT_EQ(r->accentMarkers, uncached.accentMarkers);
+        EXPECT_EQ(r->transcript, uncached.transcript);
+    }
+}
+
 TEST_F(AnalysisTest, ALiveChunkReusesTheTailOfThePreviousOne) {
     auto svc = service();
     LiveEvidenceCache cache;

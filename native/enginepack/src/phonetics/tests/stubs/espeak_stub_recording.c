@@ -30,7 +30,11 @@ int espeak_Initialize(int output, int buflength, const char* path, int options) 
     return 22050;
 }
 
+static int set_voice_calls = 0;
+static int phoneme_calls = 0;
+
 int espeak_SetVoiceByName(const char* name) {
+    ++set_voice_calls;
     return strcmp(name, "bad") == 0 ? 7 : 0;
 }
 
@@ -49,6 +53,7 @@ static int nth_chunk(const char* output, int index) {
 const char* espeak_TextToPhonemes(const void** textptr, int textmode, int phonememode) {
     (void)textmode;
     (void)phonememode;
+    ++phoneme_calls;
     const char* text = (const char*)*textptr;
     for (int i = 0; i < script_size; ++i) {
         if (strcmp(text, script_text[i]) == 0) {
@@ -82,4 +87,11 @@ const char* stub_last_data_path(void) {
 }
 int stub_initialize_calls(void) {
     return initialize_calls;
+}
+/* Voice selections and conversion calls so far. */
+int stub_set_voice_calls(void) {
+    return set_voice_calls;
+}
+int stub_phoneme_calls(void) {
+    return phoneme_calls;
 }
