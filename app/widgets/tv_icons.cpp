@@ -74,6 +74,15 @@ void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color)
             p.drawArc(QRectF(at(0.45, 0.3), at(0.75, 0.7)), -60 * 16, 120 * 16);
             break;
         }
+        case TvIcon::volumeOff: {
+            // The speaker without its sound wave, crossed out beside it.
+            p.setBrush(color);
+            p.drawPolygon(QPolygonF({at(0.12, 0.38), at(0.29, 0.38), at(0.49, 0.2), at(0.49, 0.8),
+                                     at(0.29, 0.62), at(0.12, 0.62)}));
+            p.drawLine(at(0.62, 0.38), at(0.86, 0.62));
+            p.drawLine(at(0.86, 0.38), at(0.62, 0.62));
+            break;
+        }
     }
     p.restore();
 }

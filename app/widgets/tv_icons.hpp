@@ -22,7 +22,8 @@ enum class TvIcon {
     toggleOff,
     check,
     play,
-    volume
+    volume,
+    volumeOff
 };
 
 void paintIcon(QPainter& painter, TvIcon icon, const QRectF& box, const QColor& color);

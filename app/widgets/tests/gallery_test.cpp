@@ -7,6 +7,7 @@
 #include "widgets/language/language_flags.hpp"
 #include "widgets/legend_items.hpp"
 #include "widgets/lobed_halo.hpp"
+#include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/settings/set_card.hpp"
 #include "widgets/settings/transcript_sound_control.hpp"
@@ -386,6 +387,23 @@ std::vector<Entry> entries() {
              s.layout_->addLayout(row);
          },
          200},
+        {"low-volume-notice",
+         {360, 800},
+         [](Stage& s) {
+             // The banner over a window's top, as a muted output shows it.
+             auto* host = new QWidget;
+             host->setFixedHeight(120);
+             s.layout_->addWidget(host);
+             s.show();
+             QCoreApplication::processEvents();
+             LowVolumeNotice::reset();
+             LowVolumeNotice::setOverlayHost(host);
+             LowVolumeNotice::setReader([](SystemVolumeCallback done) {
+                 done(SystemVolumeReading{0.4, true});
+             });
+             LowVolumeNotice::checkBeforePlayback();
+             LowVolumeNotice::setReader({});
+         }},
         {"legend-and-pills",
          {600},
          [](Stage& s) {
