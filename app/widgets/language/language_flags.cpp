@@ -55,7 +55,8 @@ struct Canvas {
 
 // Stripes stacked from the top (or from the left when `alongWidth`), each as wide as its
 // share of the weights; equal shares without weights.
-void stripes(const Canvas& k, bool alongWidth, const std::vector<QRgb>& colours, std::vector<double> weights) {
+void stripes(const Canvas& k, bool alongWidth, const std::vector<QRgb>& colours,
+             std::vector<double> weights) {
     if (weights.empty()) weights.assign(colours.size(), 1.0);
     const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
     const double extent = alongWidth ? k.w : k.h;

@@ -1,8 +1,10 @@
 // Renders every shared control of the design system, light and dark, at the window
 // widths their rules name, into <build>/gallery/design/<name>-<theme>-<width>.png,
 // and checks a few pixels of the button and card in both themes.
+#include "data/language_registry.hpp"
 #include "l10n/localization.hpp"
 #include "widgets/error_formatters.hpp"
+#include "widgets/language/ipa_vowel_chart_view.hpp"
 #include "widgets/language/language_badges.hpp"
 #include "widgets/language/language_flags.hpp"
 #include "widgets/legend_items.hpp"
@@ -387,6 +389,17 @@ std::vector<Entry> entries() {
              s.layout_->addLayout(row);
          },
          200},
+        {"ipa-vowel-chart",
+         {400, 760},
+         [](Stage& s) {
+             LanguageRegistry::ensureLoaded().waitForFinished();
+             s.layout_->addWidget(new IpaVowelChart({.selectedVowel = "iː",
+                                                     .l1Code = "ru",
+                                                     .l2Code = "en-US",
+                                                     .accentCode = "ga",
+                                                     .onVowelTap = [](const IpaVowelChartPoint&) {}}));
+             s.layout_->addWidget(new IpaVowelChart({.l1Code = "fr", .l2Code = "en-GB", .accentCode = "rp"}));
+         }},
         {"low-volume-notice",
          {360, 800},
          [](Stage& s) {
