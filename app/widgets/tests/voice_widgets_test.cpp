@@ -163,3 +163,81 @@ TEST(ExampleVoiceNote, LoadingOnlyWhileTheEnhancedVoiceDownloads) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+#include "widgets/voice/voice_avatars.hpp"
+
+namespace tarvello::app {
+namespace {
+
+TEST(VoiceAvatars, FaceByAssetAndSize) {
+    using K = VoiceFaceKind;
+    struct Row {
+        const char* asset;
+        double size;
+        K kind;
+    };
+    const Row rows[] = {
+        {"persona_male_2", 36, K::stillMascot},   {"persona_male_2", 36.5, K::animatedMascot},
+        {"persona_female_1", 28, K::stillMascot}, {"persona_female_1", 44, K::animatedMascot},
+        {"persona_robot_1", 44, K::picture},  // names no mascot character
+        {"persona_echo", 44, K::picture},     // the default character has no persona face
+        {"voice_piper", 44, K::picture},          {"voice_kokoro", 24, K::picture},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.asset) + " " + std::to_string(r.size));
+        EXPECT_EQ(voiceFaceKind(r.asset, r.size), r.kind);
+    }
+    EXPECT_EQ(personaIdOfAvatarAsset("persona_male_2"), "male-2");
+    EXPECT_EQ(personaIdOfAvatarAsset("voice_piper"), std::nullopt);
+    EXPECT_EQ(MascotCharacter::forPersonaId(std::nullopt).id, "echo");
+    EXPECT_EQ(MascotCharacter::forPersonaId(" male-1 ").name, "Leo");
+}
+
+TEST(VoiceAvatars, EveryNamedFaceHasItsPicture) {
+    QStringList assets{"voice_piper", "voice_kokoro"};
+    for (const ReadingPersona& p : ReadingPersonaRegistry::all()) assets << p.avatarAsset;
+    for (const QString& asset : assets) {
+        SCOPED_TRACE(asset.toStdString());
+        VoiceAssetAvatar avatar({.avatarAsset = asset, .size = 28, .semanticLabel = "x"});
+        EXPECT_TRUE(avatar.hasPicture());
+        EXPECT_EQ(avatar.objectName(), "voice-character-" + asset);
+        EXPECT_EQ(avatar.size(), QSize(28, 28));
+        // The picture covers the middle of the square.
+        EXPECT_GT(qAlpha(avatar.grab().toImage().pixel(14, 14)), 0);
+    }
+    VoiceAssetAvatar missing({.avatarAsset = "../voice_piper", .size = 28});
+    EXPECT_FALSE(missing.hasPicture());
+}
+
+TEST(VoiceAvatars, CharacterAvatarIsEmptyWithoutAFace) {
+    VoiceCharacterAvatar none({.voice = EffectiveVoice::plainEnhanced(), .size = 20});
+    EXPECT_EQ(none.face(), nullptr);
+    EXPECT_EQ(none.size(), QSize(0, 0));
+    VoiceCharacterAvatar maya(
+        {.voice = EffectiveVoice::forPersona(*ReadingPersonaRegistry::byId("female-1")), .size = 20});
+    ASSERT_NE(maya.face(), nullptr);
+    EXPECT_EQ(maya.face()->config().avatarAsset, "persona_female_1");
+    EXPECT_EQ(maya.face()->accessibleName(), "Maya voice");
+}
+
+TEST(VoiceAvatars, SpeakerAvatarFollowsTheLastReply) {
+    Notifier<std::optional<SynthesizeResponse>> reply;
+    Notifier<bool> playing(false);
+    SpeakerAvatar speaker({.lastReply = &reply, .playing = &playing, .size = 44});
+    EXPECT_EQ(speaker.avatar(), nullptr);
+    reply.set(SynthesizeResponse{.nativeBackend = "system"});
+    EXPECT_EQ(speaker.avatar(), nullptr);
+    reply.set(SynthesizeResponse{.nativeBackend = "kokoro"});
+    ASSERT_NE(speaker.avatar(), nullptr);
+    EXPECT_EQ(speaker.avatar()->face()->config().avatarAsset, "voice_kokoro");
+    EXPECT_EQ(speaker.avatar()->face()->faceKind(), VoiceFaceKind::picture);
+    EXPECT_EQ(speaker.size(), QSize(44, 44));
+    reply.set(SynthesizeResponse{.nativeBackend = "supertonic", .personaId = "female-2"});
+    EXPECT_FALSE(speaker.avatar()->face()->config().speaking);
+    EXPECT_EQ(speaker.avatar()->face()->faceKind(), VoiceFaceKind::animatedMascot);
+    playing.set(true);
+    EXPECT_TRUE(speaker.avatar()->face()->config().speaking);
+}
+
+}  // namespace
+}  // namespace tarvello::app
