@@ -19,6 +19,8 @@
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
 #include "widgets/type_ahead_dropdown.hpp"
+#include "widgets/voice/example_voice_switcher.hpp"
+#include "widgets/voice/voice_avatars.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -399,6 +401,33 @@ std::vector<Entry> entries() {
                                                      .accentCode = "ga",
                                                      .onVowelTap = [](const IpaVowelChartPoint&) {}}));
              s.layout_->addWidget(new IpaVowelChart({.l1Code = "fr", .l2Code = "en-GB", .accentCode = "rp"}));
+         }},
+        {"voice-avatars-and-chip",
+         {760},
+         [](Stage& s) {
+             auto* faces = new QHBoxLayout;
+             faces->setSpacing(12);
+             for (const char* asset : {"persona_male_1", "persona_female_1", "persona_male_2",
+                                       "persona_female_2", "voice_piper", "voice_kokoro"}) {
+                 for (const double size : {24.0, 44.0}) {
+                     faces->addWidget(
+                         new VoiceAssetAvatar({.avatarAsset = QString::fromLatin1(asset), .size = size}));
+                 }
+             }
+             faces->addStretch(1);
+             s.layout_->addLayout(faces);
+             auto* chips = new QHBoxLayout;
+             chips->setSpacing(8);
+             chips->addWidget(new ExampleVoiceChip({.locale = "fr", .voice = EffectiveVoice::system()}));
+             chips->addWidget(new ExampleVoiceChip(
+                 {.locale = "en",
+                  .voice = EffectiveVoice::forPersona(*ReadingPersonaRegistry::byId("female-1"))}));
+             chips->addWidget(new ExampleVoiceChip({.voice = EffectiveVoice::forBackend("kokoro")}));
+             chips->addWidget(new ExampleVoiceChip(
+                 {.locale = "de",
+                  .voice = EffectiveVoice::of(SynthesizeResponse{.nativeBackend = "system"}, true)}));
+             chips->addStretch(1);
+             s.layout_->addLayout(chips);
          }},
         {"low-volume-notice",
          {360, 800},
