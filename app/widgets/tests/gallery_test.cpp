@@ -7,6 +7,7 @@
 #include "widgets/language/ipa_vowel_chart_view.hpp"
 #include "widgets/language/language_badges.hpp"
 #include "widgets/language/language_flags.hpp"
+#include "widgets/language/language_pickers.hpp"
 #include "widgets/legend_items.hpp"
 #include "widgets/lobed_halo.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
@@ -367,6 +368,21 @@ std::vector<Entry> entries() {
              s.layout_->addLayout(headers);
              s.layout_->addWidget(new LanguageCodeBadge(
                  {.code = "de", .label = "DE", .color = tokens::schemeOf(&s).onSurface}));
+         }},
+        {"language-pickers",
+         {360, 600},
+         [](Stage& s) {
+             static Notifier<QString> ui(QStringLiteral("fr"));
+             auto* row = new QHBoxLayout;
+             row->addStretch(1);
+             row->addWidget(new UiLanguageSelector({.uiLanguage = &ui}));
+             s.layout_->addLayout(row);
+             s.layout_->addWidget(
+                 new SearchableLanguagePicker({.value = "fr-FR",
+                                               .options = {{"fr-FR", "French (France) · fr-FR", "supported"},
+                                                           {"lt", "Lithuanian · lt", "limited"}},
+                                               .showStage = true},
+                                              &s));
          }},
         {"lobed-halo",
          {360},
