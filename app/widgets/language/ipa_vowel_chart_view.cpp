@@ -85,15 +85,31 @@ class VowelCanvas final : public QWidget {
           texts_(std::move(texts)) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
+    static constexpr int kCardPadding = 12;
     double aspect() const { return compact_ ? 0.88 : 1.34; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return static_cast<int>(std::lround(width / aspect())); }
+    // Asked before the chart has switched layout, the answer is for the layout the width
+    // gives: the chart is this wide plus the card's padding.
+    int heightForWidth(int width) const override {
+        const bool compact = isCompactVowelChart(width + 2 * kCardPadding);
+        return static_cast<int>(std::lround(width / (compact ? 0.88 : 1.34)));
+    }
     QSize sizeHint() const override { return {520, heightForWidth(520)}; }
     VowelChartGeometry geometryNow() const { return vowelChartGeometry(QSizeF(size()), compact_); }
+    void setCompact(bool compact) {
+        if (compact == compact_) return;
+        compact_ = compact;
+        updateGeometry();
+        placeTargets();
+        update();
+    }
 
   protected:
+    void resizeEvent(QResizeEvent*) override { placeTargets(); }
+
+  private:
     // Each tap target is a square centred on its vowel in the painter's chart rectangle.
-    void resizeEvent(QResizeEvent*) override {
+    void placeTargets() {
         const VowelChartGeometry g = geometryNow();
         const int side = compact_ ? 34 : 38;
         for (QObject* child : children()) {
@@ -265,8 +281,12 @@ void IpaVowelChart::rebuild() {
     if (!scope) return;  // built once a catalogue is in reach (on show or re-parenting)
     const AppLocalizations& texts = scope->catalogue();
     setAccessibleName(vowelChartSemanticLabel(texts, selected_));
-    delete card_;
-    card_ = new TvCard({.padding = QMargins(12, 12, 12, 12), .borderRadius = 12, .plain = true});
+    if (card_) {
+        card_->hide();
+        card_->deleteLater();
+    }
+    const int pad = VowelCanvas::kCardPadding;
+    card_ = new TvCard({.padding = QMargins(pad, pad, pad, pad), .borderRadius = 12, .plain = true});
     legend_ = new QWidget;
     auto* flow = new FlowLayout(legend_, 12, 4, false);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -333,9 +353,10 @@ QSize IpaVowelChart::sizeHint() const {
 }
 
 void IpaVowelChart::resizeEvent(QResizeEvent*) {
+    // The layout switch changes the canvas in place: nothing is deleted inside a resize.
     if (isCompactVowelChart(width()) != compact_) {
         compact_ = isCompactVowelChart(width());
-        rebuild();
+        if (auto* canvas = dynamic_cast<VowelCanvas*>(canvas_)) canvas->setCompact(compact_);
     }
 }
 
