@@ -351,6 +351,11 @@ std::vector<Entry> entries() {
              for (const char* stage : {"supported", "early", "limited", "planned", "beta"}) {
                  stages->addWidget(new LanguageStageBadge({.stage = QString::fromLatin1(stage)}));
              }
+             static Notifier<QString> level(QStringLiteral("B2"));
+             stages->addWidget(new PracticeLevelBadge(
+                 {.languageCode = "fr",
+                  .targetProficiencyLevel = &level,
+                  .practiceLevelForL2 = [](const QString&) { return level.value(); }}));
              stages->addStretch(1);
              s.layout_->addLayout(stages);
              auto* headers = new QHBoxLayout;

@@ -241,3 +241,33 @@ TEST(SearchableLanguagePicker, FilterMatchesCodeAndStageWord) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(PracticeLevelBadge, ActiveLanguageFollowsTheLiveLevel) {
+    Notifier<QString> level(QStringLiteral("B1"));
+    const QHash<QString, QString> stored = {{"de", "A2"}};
+    const auto levelFor = [&](const QString& code) {
+        return code == QLatin1String("fr") ? level.value() : stored.value(code, QStringLiteral("A1"));
+    };
+    PracticeLevelBadge active(
+        {.languageCode = "fr", .targetProficiencyLevel = &level, .practiceLevelForL2 = levelFor});
+    PracticeLevelBadge other(
+        {.languageCode = " de ", .targetProficiencyLevel = &level, .practiceLevelForL2 = levelFor});
+    EXPECT_EQ(active.objectName(), "practice-level-badge-fr");
+    EXPECT_EQ(active.shownLevel(), "B1");
+    EXPECT_EQ(other.shownLevel(), "A2");
+    level.set(QStringLiteral("C1"));
+    EXPECT_EQ(active.shownLevel(), "C1");
+    EXPECT_EQ(other.shownLevel(), "A2");
+    // No store, or a blank code: nothing.
+    PracticeLevelBadge noStore({.languageCode = "fr"});
+    EXPECT_FALSE(noStore.isShowing());
+    PracticeLevelBadge blank(
+        {.languageCode = "  ", .targetProficiencyLevel = &level, .practiceLevelForL2 = levelFor});
+    EXPECT_FALSE(blank.isShowing());
+}
+
+}  // namespace
+}  // namespace tarvello::app
