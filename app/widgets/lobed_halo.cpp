@@ -21,27 +21,27 @@ QColor withAlpha(QRgb argb, double alpha) {
     return c;
 }
 
-// One box-blur pass of radius r along the rows (the columns when `columns`).
+// One box-blur pass of radius r along the rows (the columns when `columns`), edges
+// extended.
 void boxBlur(QImage& image, int r, bool columns) {
     const int w = image.width(), h = image.height();
     const int lines = columns ? w : h, len = columns ? h : w;
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / 4;
+    const qsizetype step = columns ? stride : 1;
     std::vector<QRgb> line(len);
     const int n = 2 * r + 1;
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> QRgb& {
-            i = std::clamp(i, 0, len - 1);
-            return columns ? reinterpret_cast<QRgb*>(image.scanLine(i))[l]
-                           : reinterpret_cast<QRgb*>(image.scanLine(l))[i];
-        };
-        for (int i = 0; i < len; ++i) line[i] = at(i);
-        auto get = [&](int i) { return line[std::clamp(i, 0, len - 1)]; };
+        QRgb* start = columns ? bits + l : bits + l * stride;
+        for (int i = 0; i < len; ++i) line[i] = start[i * step];
+        const auto get = [&](int i) { return line[std::clamp(i, 0, len - 1)]; };
         int a = 0, rr = 0, g = 0, b = 0;
         for (int i = -r; i <= r; ++i) {
             const QRgb v = get(i);
             a += qAlpha(v), rr += qRed(v), g += qGreen(v), b += qBlue(v);
         }
         for (int i = 0; i < len; ++i) {
-            at(i) = qRgba(rr / n, g / n, b / n, a / n);
+            start[i * step] = qRgba(rr / n, g / n, b / n, a / n);
             const QRgb out = get(i - r), in = get(i + r + 1);
             a += qAlpha(in) - qAlpha(out), rr += qRed(in) - qRed(out);
             g += qGreen(in) - qGreen(out), b += qBlue(in) - qBlue(out);
@@ -50,51 +50,90 @@ void boxBlur(QImage& image, int r, bool columns) {
 }
 
 // A blurred fill of `path`: drawn into a padded image, blurred there (three box passes
-// each way approximate a Gaussian of `sigma`) and laid over.
+// each way approximate a Gaussian of `sigma`) and laid over. A wide blur works on an
+// image shrunk so the blur spans about two of its pixels; the result is smooth anyway.
 void fillBlurred(QPainter& painter, const QPainterPath& path, const QColor& colour, double sigma) {
     const QRectF bounds = path.boundingRect();
     if (bounds.isEmpty() || colour.alpha() == 0) return;
     const double pad = std::ceil(3 * sigma) + 2;
     const QRectF area = bounds.adjusted(-pad, -pad, pad, pad);
-    QImage image(area.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    const double scale = std::max(1.0, sigma / 2);
+    QImage image((area.size() / scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter ip(&image);
         ip.setRenderHint(QPainter::Antialiasing);
+        ip.scale(1 / scale, 1 / scale);
         ip.translate(-area.topLeft());
         ip.fillPath(path, colour);
     }
     // Box radius for three passes: sigma² = 3 · ((2r + 1)² − 1) / 12.
-    const int r = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    const double s = sigma / scale;
+    const int r = static_cast<int>(std::lround((std::sqrt(4 * s * s + 1) - 1) / 2));
     if (r >= 1) {
         for (int pass = 0; pass < 3; ++pass) {
             boxBlur(image, r, false);
             boxBlur(image, r, true);
         }
     }
-    painter.drawImage(area.topLeft(), image);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(area.topLeft(), QSizeF(image.size()) * scale), image);
+    painter.restore();
 }
 
 }  // namespace
 
+// The rounded rectangle's outline walked clockwise (y down) from the start of its top
+// edge, by arc length: straight edges and quarter circles, so no path flattening.
 std::vector<HaloSample> LobedHaloPainter::outline(const QRectF& child, std::optional<double> radius) {
-    QPainterPath path;
-    const double r = std::min({radius.value_or(child.height() / 2), child.width() / 2, child.height() / 2});
-    path.addRoundedRect(child, r, r);
     std::vector<HaloSample> samples;
-    const double length = path.length();
+    const double r =
+        std::max(0.0, std::min({radius.value_or(child.height() / 2), child.width() / 2, child.height() / 2}));
+    const double sw = child.width() - 2 * r, sh = child.height() - 2 * r;
+    const double arc = std::numbers::pi / 2 * r;
+    const double length = 2 * sw + 2 * sh + 4 * arc;
     if (length <= 0) return samples;
+    const double l = child.left(), t = child.top(), rt = child.right(), b = child.bottom();
+    // Segments in order: edge, corner, edge, corner, ...; corners by their centre and start angle.
+    struct Edge {
+        QPointF from;
+        QPointF dir;
+        double len;
+    };
+    struct Corner {
+        QPointF centre;
+        double start;  // angle of the first point, y down, clockwise positive
+    };
+    const Edge edges[4] = {{{l + r, t}, {1, 0}, sw},
+                           {{rt, t + r}, {0, 1}, sh},
+                           {{rt - r, b}, {-1, 0}, sw},
+                           {{l, b - r}, {0, -1}, sh}};
+    const Corner corners[4] = {{{rt - r, t + r}, -std::numbers::pi / 2},
+                               {{rt - r, b - r}, 0},
+                               {{l + r, b - r}, std::numbers::pi / 2},
+                               {{l + r, t + r}, std::numbers::pi}};
     samples.reserve(kSamples);
     for (int i = 0; i < kSamples; ++i) {
-        const double percent = path.percentAtLength(i * length / kSamples);
-        const QPointF at = path.pointAtPercent(percent);
-        // Qt's angle is counter-clockwise in degrees with y up; turn it into a y-down tangent.
-        const double a = path.angleAtPercent(percent) * std::numbers::pi / 180;
-        const double tx = std::cos(a), ty = -std::sin(a);
-        QPointF normal(ty, -tx);
-        // The path may run either way round: make the normal point away from the centre.
-        if (QPointF::dotProduct(normal, at - child.center()) < 0) normal = -normal;
-        samples.push_back({at, normal});
+        double d = i * length / kSamples;
+        for (int k = 0; k < 4; ++k) {
+            if (d <= edges[k].len || (k == 3 && d <= edges[k].len + arc)) {
+                if (d <= edges[k].len) {
+                    const QPointF tan = edges[k].dir;
+                    samples.push_back({edges[k].from + tan * d, QPointF(tan.y(), -tan.x())});
+                    break;
+                }
+            }
+            d -= edges[k].len;
+            if (d <= arc || k == 3) {
+                const double a = corners[k].start + (r > 0 ? d / r : 0);
+                const QPointF tan(-std::sin(a), std::cos(a));
+                samples.push_back(
+                    {corners[k].centre + QPointF(std::cos(a), std::sin(a)) * r, QPointF(tan.y(), -tan.x())});
+                break;
+            }
+            d -= arc;
+        }
     }
     return samples;
 }
@@ -207,6 +246,8 @@ LobedHalo::LobedHalo(Config config, QWidget* child, QWidget* parent)
         if (!config_.active) pulse_->stop();
     });
     if (config_.active) pulse_->start();
+    // Sized to the child, as the child would be sized on its own.
+    if (child_) setSizePolicy(child_->sizePolicy());
     placeLayer();
 }
 

@@ -100,6 +100,15 @@ void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color)
             p.drawLine(at(0.22, 0.5), at(0.78, 0.5));
             p.drawLine(at(0.5, 0.22), at(0.5, 0.78));
             break;
+        case TvIcon::volumeOff: {
+            // The speaker without its sound wave, crossed out beside it.
+            p.setBrush(color);
+            p.drawPolygon(QPolygonF({at(0.12, 0.38), at(0.29, 0.38), at(0.49, 0.2), at(0.49, 0.8),
+                                     at(0.29, 0.62), at(0.12, 0.62)}));
+            p.drawLine(at(0.62, 0.38), at(0.86, 0.62));
+            p.drawLine(at(0.86, 0.38), at(0.62, 0.62));
+            break;
+        }
     }
     p.restore();
 }

@@ -27,7 +27,8 @@ enum class TvIcon {
     restart,
     repeat,
     minus,
-    plus
+    plus,
+    volumeOff
 };
 
 void paintIcon(QPainter& painter, TvIcon icon, const QRectF& box, const QColor& color);

@@ -115,6 +115,46 @@ void LanguageStageBadge::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 }
 
+PracticeLevelBadge::PracticeLevelBadge(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
+    const QString code = config_.languageCode.trimmed();
+    if (!config_.targetProficiencyLevel || !config_.practiceLevelForL2 || code.isEmpty()) {
+        setFixedSize(0, 0);
+        return;
+    }
+    setObjectName(QStringLiteral("practice-level-badge-") + config_.languageCode);
+    auto* box = new QHBoxLayout(this);
+    box->setContentsMargins(5, 1, 5, 1);
+    text_ = new TvText(
+        {.style = tokens::tvMonoStyle().withSize(9).withHeight(1.3).withLetterSpacing(0.4).withWeight(800),
+         .color = onSurfaceVariant()},
+        this);
+    box->addWidget(text_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    sub_ = config_.targetProficiencyLevel->listen([this](const QString&) { refresh(); });
+    refresh();
+}
+
+QString PracticeLevelBadge::shownLevel() const {
+    return text_ ? text_->config().text : QString();
+}
+
+void PracticeLevelBadge::refresh() {
+    text_->setText(config_.practiceLevelForL2(config_.languageCode.trimmed()));
+    setAccessibleName(text_->config().text);
+    adjustSize();
+}
+
+void PracticeLevelBadge::paintEvent(QPaintEvent*) {
+    if (!text_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = tokens::schemeOf(this);
+    p.setPen(QPen(tokens::color(scheme.outlineVariant), 1));
+    p.setBrush(tokens::color(scheme.surfaceContainerHighest));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
 LanguageCodeBadge::LanguageCodeBadge(Config config, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

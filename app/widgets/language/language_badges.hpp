@@ -4,6 +4,8 @@
 // (flag and short code) and the language card's header tile with the name under it.
 
 #include "l10n/app_localizations.hpp"
+#include "util/core/notifier.hpp"
+#include "util/core/subscription.hpp"
 #include "widgets/tv_text.hpp"
 
 #include <QWidget>
@@ -50,6 +52,32 @@ class LanguageStageBadge final : public QWidget {
     Config config_;
     std::optional<StageTone> tone_;
     TvText* text_;
+};
+
+// The learner's CEFR practice level for a language, in a small outlined box.
+class PracticeLevelBadge final : public QWidget {
+  public:
+    struct Config {
+        QString languageCode;
+        // The settings store's level of the active practice language; nothing is shown
+        // without it.
+        Notifier<QString>* targetProficiencyLevel = nullptr;
+        // The store's level for a language (its stored level, or the live one for the
+        // active practice language).
+        std::function<QString(const QString&)> practiceLevelForL2;
+    };
+    explicit PracticeLevelBadge(Config config, QWidget* parent = nullptr);
+    bool isShowing() const { return text_ != nullptr; }
+    QString shownLevel() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    void refresh();
+    Config config_;
+    TvText* text_ = nullptr;
+    Subscription sub_;
 };
 
 // The flag of `code` at 18 × 12, 5 of space and `label` in bold monospace.

@@ -1,12 +1,16 @@
 // Renders every shared control of the design system, light and dark, at the window
 // widths their rules name, into <build>/gallery/design/<name>-<theme>-<width>.png,
 // and checks a few pixels of the button and card in both themes.
+#include "data/language_registry.hpp"
 #include "l10n/localization.hpp"
 #include "widgets/error_formatters.hpp"
+#include "widgets/language/ipa_vowel_chart_view.hpp"
 #include "widgets/language/language_badges.hpp"
 #include "widgets/language/language_flags.hpp"
+#include "widgets/language/language_pickers.hpp"
 #include "widgets/legend_items.hpp"
 #include "widgets/lobed_halo.hpp"
+#include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/settings/set_card.hpp"
 #include "widgets/settings/transcript_sound_control.hpp"
@@ -16,6 +20,8 @@
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
 #include "widgets/type_ahead_dropdown.hpp"
+#include "widgets/voice/example_voice_switcher.hpp"
+#include "widgets/voice/voice_avatars.hpp"
 
 #include "tv_design_tokens/gallery_stage.hpp"
 
@@ -334,6 +340,11 @@ std::vector<Entry> entries() {
              for (const char* stage : {"supported", "early", "limited", "planned", "beta"}) {
                  stages->addWidget(new LanguageStageBadge({.stage = QString::fromLatin1(stage)}));
              }
+             static Notifier<QString> level(QStringLiteral("B2"));
+             stages->addWidget(new PracticeLevelBadge(
+                 {.languageCode = "fr",
+                  .targetProficiencyLevel = &level,
+                  .practiceLevelForL2 = [](const QString&) { return level.value(); }}));
              stages->addStretch(1);
              s.layout_->addLayout(stages);
              auto* headers = new QHBoxLayout;
@@ -351,6 +362,21 @@ std::vector<Entry> entries() {
              s.layout_->addLayout(headers);
              s.layout_->addWidget(new LanguageCodeBadge(
                  {.code = "de", .label = "DE", .color = tokens::schemeOf(&s).onSurface}));
+         }},
+        {"language-pickers",
+         {360, 600},
+         [](Stage& s) {
+             static Notifier<QString> ui(QStringLiteral("fr"));
+             auto* row = new QHBoxLayout;
+             row->addStretch(1);
+             row->addWidget(new UiLanguageSelector({.uiLanguage = &ui}));
+             s.layout_->addLayout(row);
+             s.layout_->addWidget(
+                 new SearchableLanguagePicker({.value = "fr-FR",
+                                               .options = {{"fr-FR", "French (France) · fr-FR", "supported"},
+                                                           {"lt", "Lithuanian · lt", "limited"}},
+                                               .showStage = true},
+                                              &s));
          }},
         {"lobed-halo",
          {360},
@@ -375,6 +401,61 @@ std::vector<Entry> entries() {
              s.layout_->addLayout(row);
          },
          200},
+        {"ipa-vowel-chart",
+         {400, 760},
+         [](Stage& s) {
+             LanguageRegistry::ensureLoaded().waitForFinished();
+             s.layout_->addWidget(new IpaVowelChart({.selectedVowel = "iː",
+                                                     .l1Code = "ru",
+                                                     .l2Code = "en-US",
+                                                     .accentCode = "ga",
+                                                     .onVowelTap = [](const IpaVowelChartPoint&) {}}));
+             s.layout_->addWidget(new IpaVowelChart({.l1Code = "fr", .l2Code = "en-GB", .accentCode = "rp"}));
+         }},
+        {"voice-avatars-and-chip",
+         {760},
+         [](Stage& s) {
+             auto* faces = new QHBoxLayout;
+             faces->setSpacing(12);
+             for (const char* asset : {"persona_male_1", "persona_female_1", "persona_male_2",
+                                       "persona_female_2", "voice_piper", "voice_kokoro"}) {
+                 for (const double size : {24.0, 44.0}) {
+                     faces->addWidget(
+                         new VoiceAssetAvatar({.avatarAsset = QString::fromLatin1(asset), .size = size}));
+                 }
+             }
+             faces->addStretch(1);
+             s.layout_->addLayout(faces);
+             auto* chips = new QHBoxLayout;
+             chips->setSpacing(8);
+             chips->addWidget(new ExampleVoiceChip({.locale = "fr", .voice = EffectiveVoice::system()}));
+             chips->addWidget(new ExampleVoiceChip(
+                 {.locale = "en",
+                  .voice = EffectiveVoice::forPersona(*ReadingPersonaRegistry::byId("female-1"))}));
+             chips->addWidget(new ExampleVoiceChip({.voice = EffectiveVoice::forBackend("kokoro")}));
+             chips->addWidget(new ExampleVoiceChip(
+                 {.locale = "de",
+                  .voice = EffectiveVoice::of(SynthesizeResponse{.nativeBackend = "system"}, true)}));
+             chips->addStretch(1);
+             s.layout_->addLayout(chips);
+         }},
+        {"low-volume-notice",
+         {360, 800},
+         [](Stage& s) {
+             // The banner over a window's top, as a muted output shows it.
+             auto* host = new QWidget;
+             host->setFixedHeight(120);
+             s.layout_->addWidget(host);
+             s.show();
+             QCoreApplication::processEvents();
+             LowVolumeNotice::reset();
+             LowVolumeNotice::setOverlayHost(host);
+             LowVolumeNotice::setReader([](SystemVolumeCallback done) {
+                 done(SystemVolumeReading{0.4, true});
+             });
+             LowVolumeNotice::checkBeforePlayback();
+             LowVolumeNotice::setReader({});
+         }},
         {"legend-and-pills",
          {600},
          [](Stage& s) {

@@ -162,3 +162,112 @@ TEST_F(Localised, CardHeaderHoldsTheCodeBadgeInItsTile) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+#include "widgets/language/language_pickers.hpp"
+
+#include <QMenu>
+#include <QToolButton>
+
+namespace tarvello::app {
+namespace {
+
+TEST(UiLanguageSelector, ShowsTheStoredInterfaceLanguageElseEnglish) {
+    struct Row {
+        const char* stored;
+        const char* shown;
+    };
+    const Row rows[] = {{"ja", "JA"}, {"lt", "LT"}, {"xx", "EN"}, {"", "EN"}, {"pl", "EN"}, {"DE", "EN"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stored);
+        Notifier<QString> ui(QString::fromLatin1(r.stored));
+        UiLanguageSelector selector({.uiLanguage = &ui});
+        EXPECT_EQ(selector.shownCode(), r.shown);
+        QMenu* menu = selector.buildMenu();
+        const QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), 13);
+        int checked = 0;
+        for (QAction* a : items) {
+            if (a->isChecked()) {
+                ++checked;
+                EXPECT_EQ(a->data().toString().toUpper(), r.shown);
+            }
+        }
+        EXPECT_EQ(checked, 1);
+        delete menu;
+    }
+}
+
+TEST(UiLanguageSelector, ChoosingStoresTheCodeAndTheButtonFollows) {
+    Notifier<QString> ui(QStringLiteral("en"));
+    std::vector<QString> stored;
+    UiLanguageSelector selector({.uiLanguage = &ui, .setUiLanguage = [&](const QString& c) {
+                                     stored.push_back(c);
+                                     ui.set(c);
+                                 }});
+    QMenu* menu = selector.buildMenu();
+    EXPECT_EQ(menu->actions().first()->text(), "English");
+    EXPECT_EQ(menu->actions().at(8)->text(), "日本語");
+    menu->actions().at(8)->trigger();
+    EXPECT_EQ(stored, std::vector<QString>{"ja"});
+    EXPECT_EQ(selector.button()->text(), "JA");
+    EXPECT_FALSE(selector.button()->toolTip().isEmpty());
+    delete menu;
+    // Without a store there is nothing to show.
+    UiLanguageSelector none({});
+    EXPECT_EQ(none.button(), nullptr);
+}
+
+TEST(SearchableLanguagePicker, FilterMatchesCodeAndStageWord) {
+    const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const QList<PracticeLanguageOption> options = {
+        {"fr-FR", "French (France) · fr-FR", "supported"},
+        {"lt", "Lithuanian · lt", " Limited "},
+        {"eo", "Esperanto · eo", "beta"},
+    };
+    const auto withStage = searchableLanguagePickerEntries(*en, options, true);
+    ASSERT_EQ(withStage.size(), 3u);
+    EXPECT_EQ(withStage[0].value, "fr-FR");
+    EXPECT_EQ(withStage[0].label, "French (France) · fr-FR fr-FR Full support");
+    EXPECT_EQ(withStage[2].label, "Esperanto · eo eo");  // no stage word for an unknown stage
+    std::vector<QString> limited;
+    for (const auto& e : withStage) {
+        if (typeAheadMatchesPrefix(e.label, "limited")) limited.push_back(e.value);
+    }
+    EXPECT_EQ(limited, std::vector<QString>{"lt"});
+    const auto plain = searchableLanguagePickerEntries(*en, options, false);
+    EXPECT_FALSE(typeAheadMatchesPrefix(plain[1].label, "limited"));
+    EXPECT_TRUE(typeAheadMatchesPrefix(plain[1].label, "lt"));
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(PracticeLevelBadge, ActiveLanguageFollowsTheLiveLevel) {
+    Notifier<QString> level(QStringLiteral("B1"));
+    const QHash<QString, QString> stored = {{"de", "A2"}};
+    const auto levelFor = [&](const QString& code) {
+        return code == QLatin1String("fr") ? level.value() : stored.value(code, QStringLiteral("A1"));
+    };
+    PracticeLevelBadge active(
+        {.languageCode = "fr", .targetProficiencyLevel = &level, .practiceLevelForL2 = levelFor});
+    PracticeLevelBadge other(
+        {.languageCode = " de ", .targetProficiencyLevel = &level, .practiceLevelForL2 = levelFor});
+    EXPECT_EQ(active.objectName(), "practice-level-badge-fr");
+    EXPECT_EQ(active.shownLevel(), "B1");
+    EXPECT_EQ(other.shownLevel(), "A2");
+    level.set(QStringLiteral("C1"));
+    EXPECT_EQ(active.shownLevel(), "C1");
+    EXPECT_EQ(other.shownLevel(), "A2");
+    // No store, or a blank code: nothing.
+    PracticeLevelBadge noStore({.languageCode = "fr"});
+    EXPECT_FALSE(noStore.isShowing());
+    PracticeLevelBadge blank(
+        {.languageCode = "  ", .targetProficiencyLevel = &level, .practiceLevelForL2 = levelFor});
+    EXPECT_FALSE(blank.isShowing());
+}
+
+}  // namespace
+}  // namespace tarvello::app

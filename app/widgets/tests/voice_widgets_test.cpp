@@ -163,3 +163,234 @@ TEST(ExampleVoiceNote, LoadingOnlyWhileTheEnhancedVoiceDownloads) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+#include "widgets/voice/voice_avatars.hpp"
+
+namespace tarvello::app {
+namespace {
+
+TEST(VoiceAvatars, FaceByAssetAndSize) {
+    using K = VoiceFaceKind;
+    struct Row {
+        const char* asset;
+        double size;
+        K kind;
+    };
+    const Row rows[] = {
+        {"persona_male_2", 36, K::stillMascot},   {"persona_male_2", 36.5, K::animatedMascot},
+        {"persona_female_1", 28, K::stillMascot}, {"persona_female_1", 44, K::animatedMascot},
+        {"persona_robot_1", 44, K::picture},  // names no mascot character
+        {"persona_echo", 44, K::picture},     // the default character has no persona face
+        {"voice_piper", 44, K::picture},          {"voice_kokoro", 24, K::picture},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.asset) + " " + std::to_string(r.size));
+        EXPECT_EQ(voiceFaceKind(r.asset, r.size), r.kind);
+    }
+    EXPECT_EQ(personaIdOfAvatarAsset("persona_male_2"), "male-2");
+    EXPECT_EQ(personaIdOfAvatarAsset("voice_piper"), std::nullopt);
+    EXPECT_EQ(MascotCharacter::forPersonaId(std::nullopt).id, "echo");
+    EXPECT_EQ(MascotCharacter::forPersonaId(" male-1 ").name, "Leo");
+}
+
+TEST(VoiceAvatars, EveryNamedFaceHasItsPicture) {
+    QStringList assets{"voice_piper", "voice_kokoro"};
+    for (const ReadingPersona& p : ReadingPersonaRegistry::all()) assets << p.avatarAsset;
+    for (const QString& asset : assets) {
+        SCOPED_TRACE(asset.toStdString());
+        VoiceAssetAvatar avatar({.avatarAsset = asset, .size = 28, .semanticLabel = "x"});
+        EXPECT_TRUE(avatar.hasPicture());
+        EXPECT_EQ(avatar.objectName(), "voice-character-" + asset);
+        EXPECT_EQ(avatar.size(), QSize(28, 28));
+        // The picture covers the middle of the square.
+        EXPECT_GT(qAlpha(avatar.grab().toImage().pixel(14, 14)), 0);
+    }
+    VoiceAssetAvatar missing({.avatarAsset = "../voice_piper", .size = 28});
+    EXPECT_FALSE(missing.hasPicture());
+}
+
+TEST(VoiceAvatars, CharacterAvatarIsEmptyWithoutAFace) {
+    VoiceCharacterAvatar none({.voice = EffectiveVoice::plainEnhanced(), .size = 20});
+    EXPECT_EQ(none.face(), nullptr);
+    EXPECT_EQ(none.size(), QSize(0, 0));
+    VoiceCharacterAvatar maya(
+        {.voice = EffectiveVoice::forPersona(*ReadingPersonaRegistry::byId("female-1")), .size = 20});
+    ASSERT_NE(maya.face(), nullptr);
+    EXPECT_EQ(maya.face()->config().avatarAsset, "persona_female_1");
+    EXPECT_EQ(maya.face()->accessibleName(), "Maya voice");
+}
+
+TEST(VoiceAvatars, SpeakerAvatarFollowsTheLastReply) {
+    Notifier<std::optional<SynthesizeResponse>> reply;
+    Notifier<bool> playing(false);
+    SpeakerAvatar speaker({.lastReply = &reply, .playing = &playing, .size = 44});
+    EXPECT_EQ(speaker.avatar(), nullptr);
+    reply.set(SynthesizeResponse{.nativeBackend = "system"});
+    EXPECT_EQ(speaker.avatar(), nullptr);
+    reply.set(SynthesizeResponse{.nativeBackend = "kokoro"});
+    ASSERT_NE(speaker.avatar(), nullptr);
+    EXPECT_EQ(speaker.avatar()->face()->config().avatarAsset, "voice_kokoro");
+    EXPECT_EQ(speaker.avatar()->face()->faceKind(), VoiceFaceKind::picture);
+    EXPECT_EQ(speaker.size(), QSize(44, 44));
+    reply.set(SynthesizeResponse{.nativeBackend = "supertonic", .personaId = "female-2"});
+    EXPECT_FALSE(speaker.avatar()->face()->config().speaking);
+    EXPECT_EQ(speaker.avatar()->face()->faceKind(), VoiceFaceKind::animatedMascot);
+    playing.set(true);
+    EXPECT_TRUE(speaker.avatar()->face()->config().speaking);
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+#include "widgets/tv_text.hpp"
+#include "widgets/voice/example_voice_switcher.hpp"
+
+#include <QFrame>
+#include <QPromise>
+#include <QTest>
+
+namespace tarvello::app {
+namespace {
+
+// Settings whose writes complete only when the test lets them, recording the order.
+struct SlowSettings final : ExampleVoiceSettings {
+    Notifier<ReadingVoiceMode> mode{ReadingVoiceMode::system};
+    Notifier<std::optional<QString>> persona;
+    std::vector<QString> started;
+    std::vector<std::shared_ptr<QPromise<void>>> open;
+
+    Notifier<ReadingVoiceMode>& readingVoiceMode() override { return mode; }
+    Notifier<std::optional<QString>>& readingPersonaId() override { return persona; }
+    QFuture<void> begin(QString what, std::function<void()> apply) {
+        started.push_back(std::move(what));
+        auto p = std::make_shared<QPromise<void>>();
+        p->start();
+        open.push_back(p);
+        apply();
+        return p->future();
+    }
+    QFuture<void> setReadingVoiceMode(ReadingVoiceMode m) override {
+        return begin(m == ReadingVoiceMode::system ? "mode=system" : "mode=enhanced",
+                     [this, m] { mode.set(m); });
+    }
+    QFuture<void> setTtsModelId(const QString& id) override {
+        return begin("model=" + id, [] {});
+    }
+    QFuture<void> setReadingPersonaId(const std::optional<QString>& id) override {
+        return begin("persona=" + id.value_or("none"), [this, id] { persona.set(id); });
+    }
+    // Completes the oldest write still open and lets its continuation run.
+    void completeNext() {
+        ASSERT_FALSE(open.empty());
+        auto p = open.front();
+        open.erase(open.begin());
+        p->finish();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(ExampleVoiceSelection, WritesHappenInOrderEachAfterTheLast) {
+    struct Row {
+        const char* option;
+        const char* backend;
+        std::vector<QString> writes;
+    };
+    const Row rows[] = {
+        {"system", "piper", {"mode=system", "model=automatic"}},
+        {"male-2", "supertonic", {"persona=male-2", "mode=enhanced", "model=supertonic"}},
+        {"enhanced", "kokoro", {"mode=enhanced", "model=kokoro"}},
+        {"female-1", "espeak", {"persona=female-1", "mode=enhanced", "model=automatic"}},
+        {"robot", "piper", {"persona=none", "mode=enhanced", "model=piper"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.option);
+        SlowSettings settings;
+        QObject context;
+        const QFuture<void> done = selectExampleVoice(
+            settings, r.option, TtsVoiceProfile{.backend = r.backend, .modelId = "m"}, &context);
+        for (size_t i = 0; i < r.writes.size(); ++i) {
+            // Only one write is in progress at a time.
+            EXPECT_EQ(settings.started.size(), i + 1);
+            EXPECT_FALSE(done.isFinished());
+            settings.completeNext();
+        }
+        EXPECT_EQ(settings.started, r.writes);
+        EXPECT_TRUE(done.isFinished());
+    }
+}
+
+TEST(ExampleVoiceSelection, CurrentChoiceOfTheMenu) {
+    const TtsVoiceProfile personas{.backend = "supertonic", .modelId = "st", .supportsPersonas = true};
+    const TtsVoiceProfile single{.backend = "piper", .modelId = "p"};
+    using M = ReadingVoiceMode;
+    EXPECT_EQ(exampleVoiceCurrentChoice(M::system, personas, "male-2"), "system");
+    EXPECT_EQ(exampleVoiceCurrentChoice(M::enhanced, personas, "male-2"), "male-2");
+    EXPECT_EQ(exampleVoiceCurrentChoice(M::enhanced, personas, std::nullopt), "female-1");
+    EXPECT_EQ(exampleVoiceCurrentChoice(M::enhanced, personas, "robot"), "female-1");
+    EXPECT_EQ(exampleVoiceCurrentChoice(M::enhanced, single, "male-2"), "enhanced");
+}
+
+TEST(ExampleVoiceChip, FallBackShowsTheMarkAndTheNote) {
+    SlowSettings settings;
+    settings.mode.set(ReadingVoiceMode::enhanced);
+    const EffectiveVoice voice = EffectiveVoice::of(SynthesizeResponse{.nativeBackend = "system"}, true);
+    ASSERT_TRUE(voice.fellBack);
+    ExampleVoiceChip chip({.store = &settings, .locale = "de", .voice = voice});
+    chip.show();
+    EXPECT_EQ(chip.objectName(), "example-voice-chip");
+    EXPECT_GE(chip.minimumSize().width(), 48);
+    EXPECT_NE(chip.visual()->findChild<QWidget*>("example-voice-chip-fallback"), nullptr);
+    EXPECT_EQ(chip.visual()->config().label, "System voice · de");
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    ASSERT_NE(chip.menu(), nullptr);
+    auto* note = dynamic_cast<TvText*>(chip.menu()->findChild<QWidget*>("example-voice-fallback-note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->shownText(), "This example used the system voice.");
+    EXPECT_NE(chip.menu()->findChild<QWidget*>("example-voice-option-system"), nullptr);
+    EXPECT_NE(chip.menu()->findChild<QWidget*>("example-voice-option-enhanced"), nullptr);
+}
+
+TEST(ExampleVoiceChip, PersonaMenuAndChoosingWrites) {
+    SlowSettings settings;
+    settings.mode.set(ReadingVoiceMode::enhanced);
+    const auto profile = [](const QString&) {
+        return TtsVoiceProfile{
+            .id = "voice.st", .backend = "supertonic", .modelId = "st", .supportsPersonas = true};
+    };
+    ExampleVoiceChip chip(
+        {.store = &settings, .locale = "en", .allowPersonaChoice = true, .profileFor = profile});
+    chip.show();
+    // No voice and no stored persona: the chip names Leo, the menu marks Maya.
+    EXPECT_EQ(chip.visual()->config().label, "Leo · en");
+    EXPECT_EQ(chip.visual()->config().avatarAsset, "persona_male_1");
+    chip.toggleMenu();
+    ASSERT_NE(chip.menu(), nullptr);
+    EXPECT_NE(chip.menu()->findChild<QWidget*>("example-voice-enhanced-header"), nullptr);
+    EXPECT_EQ(chip.menu()->findChild<QWidget*>("example-voice-option-enhanced"), nullptr);
+    for (const char* id : {"male-1", "female-1", "male-2", "female-2"}) {
+        EXPECT_NE(chip.menu()->findChild<QWidget*>(QStringLiteral("example-voice-option-") + id), nullptr)
+            << id;
+    }
+    QWidget* milo = chip.menu()->findChild<QWidget*>("example-voice-option-male-2");
+    QTest::mouseClick(milo, Qt::LeftButton);
+    EXPECT_EQ(chip.menu(), nullptr);
+    settings.completeNext();
+    settings.completeNext();
+    settings.completeNext();
+    EXPECT_EQ(settings.started,
+              (std::vector<QString>{"persona=male-2", "mode=enhanced", "model=supertonic"}));
+    // The trigger follows the stored persona.
+    EXPECT_EQ(chip.visual()->config().label, "Milo · en");
+}
+
+TEST(ExampleVoiceChip, WithoutAStoreOnlyDisplays) {
+    ExampleVoiceChip chip({.voice = EffectiveVoice::forBackend("piper")});
+    chip.show();
+    EXPECT_EQ(chip.visual()->config().label, "Enhanced voice");
+    EXPECT_EQ(chip.visual()->config().avatarAsset, "voice_piper");
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    EXPECT_EQ(chip.menu(), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvello::app

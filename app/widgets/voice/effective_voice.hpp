@@ -47,6 +47,7 @@ struct SynthesizeResponse {
 
     // A key that is missing, null or not a text reads as absent.
     static SynthesizeResponse fromJson(const QVariantMap& json);
+    bool operator==(const SynthesizeResponse&) const = default;
 };
 
 struct EffectiveVoice {

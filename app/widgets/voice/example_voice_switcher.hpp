@@ -1,0 +1,111 @@
+#pragma once
+
+// The chip beside example controls that names the voice of the last example, and the
+// menu behind it that switches between the system voice, the enhanced voice and the
+// personas. A choice is written to the learner's settings, one write after another.
+
+#include "util/core/notifier.hpp"
+#include "util/core/subscription.hpp"
+#include "widgets/voice/effective_voice.hpp"
+
+#include <QFuture>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+
+namespace tarvello::app {
+
+// What the switcher reads and writes of the settings store. Each write completes
+// when it is stored.
+class ExampleVoiceSettings {
+  public:
+    virtual ~ExampleVoiceSettings() = default;
+    virtual Notifier<ReadingVoiceMode>& readingVoiceMode() = 0;
+    virtual Notifier<std::optional<QString>>& readingPersonaId() = 0;
+    virtual QFuture<void> setReadingVoiceMode(ReadingVoiceMode mode) = 0;
+    virtual QFuture<void> setTtsModelId(const QString& modelId) = 0;
+    virtual QFuture<void> setReadingPersonaId(const std::optional<QString>& id) = 0;
+};
+
+// The enhanced voice profile a locale routes to.
+struct TtsVoiceProfile {
+    QString id = QStringLiteral("voice.system");
+    QString backend = QStringLiteral("system");
+    std::optional<QString> modelId;
+    bool supportsPersonas = false;
+    bool isSystem() const { return backend == QLatin1String("system") || !modelId; }
+};
+using VoiceProfileForLocale = std::function<TtsVoiceProfile(const QString& locale)>;
+
+// "system", "enhanced" or a persona id: what the menu marks as chosen.
+QString exampleVoiceCurrentChoice(ReadingVoiceMode mode, const TtsVoiceProfile& enhanced,
+                                  const std::optional<QString>& storedPersonaId);
+
+// Writes the choice of `option` in order (persona, mode, model id; or mode, model id
+// for "system"); the future completes after the last write.
+QFuture<void> selectExampleVoice(ExampleVoiceSettings& settings, const QString& option,
+                                 const TtsVoiceProfile& enhanced, QObject* context);
+
+// The chip's look: a rounded box with the face or a voice glyph, the label, a loading
+// or fall-back mark and a chevron.
+class ExampleVoiceChipVisual final : public QWidget {
+  public:
+    struct Config {
+        QString label;
+        bool loading = false;
+        std::optional<QString> avatarAsset;
+        bool fellBack = false;
+    };
+    explicit ExampleVoiceChipVisual(Config config, QWidget* parent = nullptr);
+    const Config& config() const { return config_; }
+    QRgb chipColor() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    Config config_;
+};
+
+class ExampleVoiceChip final : public QWidget {
+  public:
+    struct Config {
+        ExampleVoiceSettings* store = nullptr;  // without it the chip only displays
+        std::function<void()> onOpenVoiceSettings;
+        QString locale;
+        std::optional<EffectiveVoice> voice;
+        bool allowPersonaChoice = false;
+        std::optional<QString> label;
+        std::optional<QString> fallbackReason;
+        std::optional<QString> systemVoiceQuality;
+        VoiceProfileForLocale profileFor;                         // the system profile when empty
+        Notifier<std::optional<QString>>* downloading = nullptr;  // the enhanced voice downloading
+    };
+    explicit ExampleVoiceChip(Config config, QWidget* parent = nullptr);
+    ~ExampleVoiceChip() override;
+
+    ExampleVoiceChipVisual* visual() const { return visual_; }
+    // The open menu, or null.
+    QFrame* menu() const;
+    void toggleMenu();
+    QString derivedLabel() const;
+
+  protected:
+    void mousePressEvent(QMouseEvent*) override;
+
+  private:
+    void rebuildTrigger();
+    void openMenu();
+    void select(const QString& option);
+    TtsVoiceProfile enhancedProfile() const;
+    std::optional<EffectiveVoice> selectedVoice() const;
+    Config config_;
+    ExampleVoiceChipVisual* visual_ = nullptr;
+    QPointer<QFrame> menu_;
+    Subscription modeSub_, personaSub_, downloadSub_;
+};
+
+}  // namespace tarvello::app
