@@ -24,6 +24,7 @@ namespace tarvello::app {
 class ActiveAccount;
 class DatabaseWorker;
 class CapturesDao;
+class CoachingDao;
 class ErrorsDao;
 class PrefsDao;
 class UsageDao;
@@ -79,6 +80,7 @@ class AppDatabase : public QObject {
     // Data access objects bound to this database: made on first use, the same object afterwards.
     // Defined by the data access module; UI thread only.
     CapturesDao& capturesDao();
+    CoachingDao& coachingDao();
     ErrorsDao& errorsDao();
     PrefsDao& prefsDao();
     UsageDao& usageDao();

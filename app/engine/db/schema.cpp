@@ -224,6 +224,12 @@ void upgradeSchema(Migrator& m, int from) {
         m.addColumnIfMissing("sync_state", "pending_parent_json", "TEXT");
         m.addColumnIfMissing("sync_state", "retry_at", "INTEGER");
     }
+    if (from < 8) {
+        // The cache key gained the native language and the content version. The table only holds
+        // coaching that can be made again, so it is rebuilt rather than copied.
+        m.database().execute("DROP TABLE IF EXISTS coaching_cache");
+        m.createTable("coaching_cache");
+    }
 }
 
 void rawSetup(Database& db) {

@@ -10,7 +10,7 @@
 
 namespace tarvello::app {
 
-inline constexpr int schemaVersion = 7;
+inline constexpr int schemaVersion = 8;
 
 enum class EntityKind { Table, Index };
 

@@ -4,37 +4,37 @@
 #pragma once
 
 // TV_DB_TABLES(T): T(sql name, accessor, table type, row record, companion, rowid slot, table constraint)
-#define TV_DB_TABLES(T)                                                                                     \
-    T(captures, captures, Captures, CapturesRow, CapturesCompanion, NO_ROWID, "")                           \
-    T(error_entries, errorEntries, ErrorEntries, ErrorEntriesRow, ErrorEntriesCompanion, NO_ROWID,          \
-      "UNIQUE(kind, token, summary, time_bucket)")                                                          \
-    T(drill_attempts, drillAttempts, DrillAttempts, DrillAttemptsRow, DrillAttemptsCompanion, NO_ROWID, "") \
-    T(usage_events, usageEvents, UsageEvents, UsageEvent, UsageEventsCompanion, NO_ROWID, "")               \
-    T(app_preferences, appPreferences, AppPreferences, AppPreference, AppPreferencesCompanion, ROWID, "")   \
-    T(word_occurrences, wordOccurrences, WordOccurrences, WordOccurrencesRow, WordOccurrencesCompanion,     \
-      NO_ROWID, "UNIQUE(capture_id, word_index)")                                                           \
-    T(word_repair_attempts, wordRepairAttempts, WordRepairAttempts, WordRepairAttemptsRow,                  \
-      WordRepairAttemptsCompanion, NO_ROWID, "")                                                            \
-    T(coaching_cache, coachingCache, CoachingCache, CoachingCacheData, CoachingCacheCompanion, ROWID,       \
-      "PRIMARY KEY(l2_code, token_norm, expected_ipa_norm, target_phone, source)")                          \
-    T(exercise_session, exerciseSession, ExerciseSession, ExerciseSessionData, ExerciseSessionCompanion,    \
-      NO_ROWID, "")                                                                                         \
-    T(exercise_attempt, exerciseAttempt, ExerciseAttempt, ExerciseAttemptData, ExerciseAttemptCompanion,    \
-      NO_ROWID, "")                                                                                         \
-    T(sync_state, syncState, SyncState, SyncStateData, SyncStateCompanion, ROWID, "")                       \
-    T(workout_plans, workoutPlans, WorkoutPlans, WorkoutPlansRow, WorkoutPlansCompanion, NO_ROWID, "")      \
-    T(skill_evidence, skillEvidence, SkillEvidenceTable, SkillEvidenceData, SkillEvidenceCompanion,         \
-      NO_ROWID, "")                                                                                         \
-    T(skill_states, skillStates, SkillStates, SkillState, SkillStatesCompanion, NO_ROWID,                   \
-      "UNIQUE(skill_id, workspace_id)")                                                                     \
-    T(motivation_impressions, motivationImpressions, MotivationImpressions, MotivationImpression,           \
-      MotivationImpressionsCompanion, NO_ROWID, "")                                                         \
-    T(reward_transactions, rewardTransactions, RewardTransactions, RewardTransaction,                       \
-      RewardTransactionsCompanion, NO_ROWID, "")                                                            \
-    T(challenges, challenges, Challenges, ChallengeEntry, ChallengesCompanion, NO_ROWID, "")                \
-    T(economy_language_state, economyLanguageState, EconomyLanguageState, EconomyLanguageStateData,         \
-      EconomyLanguageStateCompanion, NO_ROWID, "UNIQUE(account_id, workspace_id, l2_code)")                 \
-    T(streak_protected_days, streakProtectedDays, StreakProtectedDays, StreakProtectedDay,                  \
+#define TV_DB_TABLES(T)                                                                                      \
+    T(captures, captures, Captures, CapturesRow, CapturesCompanion, NO_ROWID, "")                            \
+    T(error_entries, errorEntries, ErrorEntries, ErrorEntriesRow, ErrorEntriesCompanion, NO_ROWID,           \
+      "UNIQUE(kind, token, summary, time_bucket)")                                                           \
+    T(drill_attempts, drillAttempts, DrillAttempts, DrillAttemptsRow, DrillAttemptsCompanion, NO_ROWID, "")  \
+    T(usage_events, usageEvents, UsageEvents, UsageEvent, UsageEventsCompanion, NO_ROWID, "")                \
+    T(app_preferences, appPreferences, AppPreferences, AppPreference, AppPreferencesCompanion, ROWID, "")    \
+    T(word_occurrences, wordOccurrences, WordOccurrences, WordOccurrencesRow, WordOccurrencesCompanion,      \
+      NO_ROWID, "UNIQUE(capture_id, word_index)")                                                            \
+    T(word_repair_attempts, wordRepairAttempts, WordRepairAttempts, WordRepairAttemptsRow,                   \
+      WordRepairAttemptsCompanion, NO_ROWID, "")                                                             \
+    T(coaching_cache, coachingCache, CoachingCache, CoachingCacheData, CoachingCacheCompanion, ROWID,        \
+      "PRIMARY KEY(l2_code, l1_code, token_norm, expected_ipa_norm, target_phone, source, content_version)") \
+    T(exercise_session, exerciseSession, ExerciseSession, ExerciseSessionData, ExerciseSessionCompanion,     \
+      NO_ROWID, "")                                                                                          \
+    T(exercise_attempt, exerciseAttempt, ExerciseAttempt, ExerciseAttemptData, ExerciseAttemptCompanion,     \
+      NO_ROWID, "")                                                                                          \
+    T(sync_state, syncState, SyncState, SyncStateData, SyncStateCompanion, ROWID, "")                        \
+    T(workout_plans, workoutPlans, WorkoutPlans, WorkoutPlansRow, WorkoutPlansCompanion, NO_ROWID, "")       \
+    T(skill_evidence, skillEvidence, SkillEvidenceTable, SkillEvidenceData, SkillEvidenceCompanion,          \
+      NO_ROWID, "")                                                                                          \
+    T(skill_states, skillStates, SkillStates, SkillState, SkillStatesCompanion, NO_ROWID,                    \
+      "UNIQUE(skill_id, workspace_id)")                                                                      \
+    T(motivation_impressions, motivationImpressions, MotivationImpressions, MotivationImpression,            \
+      MotivationImpressionsCompanion, NO_ROWID, "")                                                          \
+    T(reward_transactions, rewardTransactions, RewardTransactions, RewardTransaction,                        \
+      RewardTransactionsCompanion, NO_ROWID, "")                                                             \
+    T(challenges, challenges, Challenges, ChallengeEntry, ChallengesCompanion, NO_ROWID, "")                 \
+    T(economy_language_state, economyLanguageState, EconomyLanguageState, EconomyLanguageStateData,          \
+      EconomyLanguageStateCompanion, NO_ROWID, "UNIQUE(account_id, workspace_id, l2_code)")                  \
+    T(streak_protected_days, streakProtectedDays, StreakProtectedDays, StreakProtectedDay,                   \
       StreakProtectedDaysCompanion, NO_ROWID, "UNIQUE(account_id, workspace_id, l2_code, local_day)")
 
 #define TV_DB_COLUMNS_captures(C)                                        \
@@ -170,13 +170,15 @@
     C(deleted_at, deletedAt, Integer, "")                                                       \
     C(synced_at, syncedAt, Integer, "")
 
-#define TV_DB_COLUMNS_coaching_cache(C)                     \
-    C(l2_code, l2Code, Text, "NOT NULL")                    \
-    C(token_norm, tokenNorm, Text, "NOT NULL")              \
-    C(expected_ipa_norm, expectedIpaNorm, Text, "NOT NULL") \
-    C(target_phone, targetPhone, Text, "NOT NULL")          \
-    C(source, source, Text, "NOT NULL")                     \
-    C(content_json, contentJson, Text, "NOT NULL")          \
+#define TV_DB_COLUMNS_coaching_cache(C)                               \
+    C(l2_code, l2Code, Text, "NOT NULL")                              \
+    C(l1_code, l1Code, Text, "NOT NULL DEFAULT ''")                   \
+    C(token_norm, tokenNorm, Text, "NOT NULL")                        \
+    C(expected_ipa_norm, expectedIpaNorm, Text, "NOT NULL")           \
+    C(target_phone, targetPhone, Text, "NOT NULL")                    \
+    C(source, source, Text, "NOT NULL")                               \
+    C(content_json, contentJson, Text, "NOT NULL")                    \
+    C(content_version, contentVersion, Integer, "NOT NULL DEFAULT 0") \
     C(created_at, createdAt, Integer, "NOT NULL")
 
 #define TV_DB_COLUMNS_exercise_session(C)                                                       \

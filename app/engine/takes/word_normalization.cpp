@@ -4,15 +4,12 @@
 #include <QString>
 
 namespace tarvello::app {
-namespace {
 
 bool isTokenPunctuation(char32_t c) {
     static const std::u32string marks =
         U".,!?;:\"'`\u2019\u2018\u201C\u201D\u00AB\u00BB\u2026()[]{}<>/\\|#$%^&*_+=~@";
     return marks.find(c) != std::u32string::npos;
 }
-
-}  // namespace
 
 std::string normalizeToken(const std::string& token) {
     QString out;

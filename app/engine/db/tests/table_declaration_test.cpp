@@ -31,9 +31,9 @@ TEST(TableDeclaration, EntitiesCountsAndKeys) {
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(allSchemaEntities().front().name, "captures");
     EXPECT_EQ(allSchemaEntities().back().name, "streak_protected_days_scope_idx");
-    EXPECT_EQ(
-        CoachingCacheData::tableInfo().primaryKey(),
-        (std::vector<std::string>{"l2_code", "token_norm", "expected_ipa_norm", "target_phone", "source"}));
+    EXPECT_EQ(CoachingCacheData::tableInfo().primaryKey(),
+              (std::vector<std::string>{"l2_code", "l1_code", "token_norm", "expected_ipa_norm",
+                                        "target_phone", "source", "content_version"}));
     EXPECT_EQ(AppPreference::tableInfo().primaryKey(), std::vector<std::string>{"key"});
     EXPECT_EQ(CapturesRow::tableInfo().columns.size(), 17u);
     EXPECT_EQ(WordRepairAttemptsRow::tableInfo().columns.size(), 26u);
@@ -60,7 +60,7 @@ TEST(TableDeclaration, NewFileStoresEveryDeclaration) {
         runOpenSequence(db);
     }
     Database db(path);
-    EXPECT_EQ(db.userVersion(), 7);
+    EXPECT_EQ(db.userVersion(), 8);
     EXPECT_EQ(schemaNames(db, "table").size(), 19u);
     std::set<std::string> indexNames;
     for (const auto& r : db.select("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
