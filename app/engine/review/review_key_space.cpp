@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "data/prosody/scripts/script.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
 #include "engine/scoring/phoneme_equivalence.hpp"
 
@@ -138,6 +139,113 @@ QStringList persistedLiveWords(const nlohmann::json& value) {
         }
         if (!text.isEmpty()) out.append(text);
     }
+    return out;
+}
+
+ScriptAlignment alignToScript(const QStringList& recognizedWords, const QStringList& scriptWords) {
+    const std::size_t n = std::size_t(recognizedWords.size()), m = std::size_t(scriptWords.size());
+    ScriptAlignment out;
+    out.recognizedToScript.assign(n, std::nullopt);
+    out.scriptToRecognized.assign(m, std::nullopt);
+    QStringList r, s;
+    for (const auto& w : recognizedWords) r << normalizeScriptWord(w);
+    for (const auto& w : scriptWords) s << normalizeScriptWord(w);
+    const auto same = [&](std::size_t i, std::size_t j) {
+        return !r[qsizetype(i)].isEmpty() && r[qsizetype(i)] == s[qsizetype(j)];
+    };
+    std::vector<std::vector<int>> score(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = 1; i <= n; ++i) score[i][0] = -int(i);
+    for (std::size_t j = 1; j <= m; ++j) score[0][j] = -int(j);
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j)
+            score[i][j] = std::max({score[i - 1][j - 1] + (same(i - 1, j - 1) ? 1 : -1), score[i - 1][j] - 1,
+                                    score[i][j - 1] - 1});
+    // Trace back preferring the diagonal, then skipping a recognised word.
+    std::size_t i = n, j = m;
+    while (i > 0 && j > 0) {
+        const bool match = same(i - 1, j - 1);
+        if (score[i][j] == score[i - 1][j - 1] + (match ? 1 : -1)) {
+            if (match) {
+                out.recognizedToScript[i - 1] = int(j - 1);
+                out.scriptToRecognized[j - 1] = int(i - 1);
+            }
+            --i;
+            --j;
+        } else if (score[i][j] == score[i - 1][j] - 1) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    return out;
+}
+
+std::optional<ReviewScriptProjection> projectReviewOntoScript(
+    const QStringList& actualIpas, const QStringList& expectedIpas, const std::optional<QString>& script,
+    const QList<AccentMarker>& accentMarkers, const QStringList& recognizedWords,
+    const QList<StressMarker>& stressMarkers, const QList<ReviewTimelineWord>& timelineWords) {
+    const QString text = script.value_or(QString()).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    ReviewScriptProjection p;
+    p.scriptWords = scriptWordTokens(text);
+    if (p.scriptWords.isEmpty()) return std::nullopt;
+    const auto alignment = alignToScript(recognizedWords, p.scriptWords);
+    p.scriptToRecognized = alignment.scriptToRecognized;
+    p.recognizedToScript = alignment.recognizedToScript;
+
+    std::map<int, const ReviewTimelineWord*> matched;  // a later matching word replaces an earlier one
+    for (const auto& w : timelineWords)
+        if (matchesScriptWord(w.word, w.wordIndex, p.scriptWords)) matched[w.wordIndex] = &w;
+    for (qsizetype i = 0; i < p.scriptWords.size(); ++i) {
+        const auto found = matched.find(int(i));
+        const ReviewTimelineWord* w = found == matched.end() ? nullptr : found->second;
+        const auto recognized = p.scriptToRecognized[std::size_t(i)];
+        const auto fromRecognized = [&](const QStringList& list) {
+            return recognized && *recognized >= 0 && *recognized < list.size() ? list[*recognized]
+                                                                               : QString();
+        };
+        const QString expected = w ? w->expectedIpa.trimmed() : QString();
+        p.expectedIpas << (expected.isEmpty() ? fromRecognized(expectedIpas) : expected);
+        const QString actual = w && w->actualIpa ? w->actualIpa->trimmed() : QString();
+        p.actualIpas << (actual.isEmpty() ? fromRecognized(actualIpas) : actual);
+    }
+    const auto scriptIndexOf = [&](std::int64_t recognized) -> std::optional<int> {
+        if (recognized < 0 || recognized >= std::int64_t(p.recognizedToScript.size())) return std::nullopt;
+        return p.recognizedToScript[std::size_t(recognized)];
+    };
+    for (auto m : accentMarkers)
+        if (const auto s = scriptIndexOf(m.wordIndex)) {
+            m.wordIndex = *s;
+            p.accentMarkers.append(m);
+        }
+    for (auto m : stressMarkers)
+        if (const auto s = scriptIndexOf(m.wordIndex)) {
+            m.wordIndex = *s;
+            p.stressMarkers.append(m);
+        }
+    return p;
+}
+
+std::optional<ReviewTimelineWordSource> reviewTimelineWordSource(
+    const std::optional<ReviewTimeline>& timeline, const QString& languageCode) {
+    if (!timeline || timeline->words.isEmpty()) return std::nullopt;
+    int largest = -1;
+    for (const auto& w : timeline->words) largest = std::max(largest, w.wordIndex);
+    if (largest < 0) return std::nullopt;
+    ReviewTimelineWordSource out;
+    for (int i = 0; i <= largest; ++i) {
+        out.words << QString();
+        out.expectedIpas << QString();
+        out.actualIpas << QString();
+    }
+    for (const auto& w : timeline->words) {
+        if (w.wordIndex < 0) continue;
+        out.words[w.wordIndex] = w.word;
+        out.expectedIpas[w.wordIndex] = w.expectedIpa;
+        out.actualIpas[w.wordIndex] = w.actualIpa.value_or(QString());
+    }
+    out.alignments = phonemeAlignmentsFromReviewTimeline(timeline);
+    out.scores = timelineWordScoresByWordIndex(languageCode, timeline);
     return out;
 }
 

@@ -14,6 +14,8 @@
 #include <optional>
 
 #include "data/prosody/records/review_timeline.hpp"
+#include "data/prosody/records/stress_marker.hpp"
+#include "engine/records/analyze_response.hpp"
 #include "engine/review/detail_transcript.hpp"
 #include "engine/scoring/word_pronunciation_score.hpp"
 #include "engine/takes/phoneme_diff.hpp"
@@ -49,6 +51,48 @@ QStringList scriptSpineWords(int durationMs, const QStringList& liveWords, const
 
 // Texts, or objects' "text", trimmed; anything else is dropped.
 QStringList persistedLiveWords(const nlohmann::json& value);
+
+struct ScriptAlignment {
+    OptionalIndexes recognizedToScript;
+    OptionalIndexes scriptToRecognized;
+    int cursor = 0;
+    double confidence = 0;
+    bool operator==(const ScriptAlignment&) const = default;
+};
+
+// A global alignment of the normalised words (match +1, mismatch and gaps −1); only equal,
+// non-empty pairs are recorded.
+ScriptAlignment alignToScript(const QStringList& recognizedWords, const QStringList& scriptWords);
+
+struct ReviewScriptProjection {
+    QStringList scriptWords;
+    QStringList expectedIpas;
+    QStringList actualIpas;
+    QList<AccentMarker> accentMarkers;
+    QList<StressMarker> stressMarkers;
+    OptionalIndexes scriptToRecognized;
+    OptionalIndexes recognizedToScript;
+    bool operator==(const ReviewScriptProjection&) const = default;
+};
+
+// The script's words with their IPA and the markers moved onto script indices; none for an
+// absent or blank script.
+std::optional<ReviewScriptProjection> projectReviewOntoScript(
+    const QStringList& actualIpas, const QStringList& expectedIpas, const std::optional<QString>& script,
+    const QList<AccentMarker>& accentMarkers, const QStringList& recognizedWords,
+    const QList<StressMarker>& stressMarkers, const QList<ReviewTimelineWord>& timelineWords);
+
+struct ReviewTimelineWordSource {
+    QStringList words;
+    QStringList expectedIpas;
+    QStringList actualIpas;
+    QList<PhonemeAlignment> alignments;
+    std::map<int, int> scores;
+    bool operator==(const ReviewTimelineWordSource&) const = default;
+};
+
+std::optional<ReviewTimelineWordSource> reviewTimelineWordSource(
+    const std::optional<ReviewTimeline>& timeline, const QString& languageCode);
 
 // How the word scores moved between the live and the final analysis at matching positions.
 nlohmann::ordered_json compareLiveFinal(const DetailTranscript& live, const DetailTranscript& final);

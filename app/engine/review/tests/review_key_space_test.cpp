@@ -100,6 +100,55 @@ TEST(ScriptSpine, PersistedLiveWordsReadTextsAndObjects) {
     EXPECT_TRUE(persistedLiveWords(nlohmann::json::object()).isEmpty());
 }
 
+TEST(ScriptAlignment, MatchesEqualWordsInOrder) {
+    const auto a = alignToScript({"The", "cat", "um", "sat"}, {"the", "cat", "sat", "down"});
+    EXPECT_EQ(a.recognizedToScript, (OptionalIndexes{0, 1, std::nullopt, 2}));
+    EXPECT_EQ(a.scriptToRecognized, (OptionalIndexes{0, 1, 3, std::nullopt}));
+    EXPECT_EQ(alignToScript({"..."}, {"..."}).recognizedToScript, (OptionalIndexes{std::nullopt}));
+}
+
+TEST(ScriptProjection, MovesIpaAndMarkersOntoScriptWords) {
+    EXPECT_FALSE(projectReviewOntoScript({}, {}, std::nullopt, {}, {}, {}, {}).has_value());
+    EXPECT_FALSE(projectReviewOntoScript({}, {}, QStringLiteral("   "), {}, {}, {}, {}).has_value());
+
+    const QStringList recognized = {"the", "um", "cat", "sat"};
+    const QStringList expected = {" ðə ", "ʌm", "kæt", "sæt"};
+    const QStringList actual = {"ðə", "ʌm", "kɛt", "sæt"};
+    const QList<AccentMarker> accents = {{2, "cat", "kɛt", "kæt", 1}, {1, "um", "ʌm", "", 2}};
+    StressMarker stress;
+    stress.wordIndex = 3;
+    // The timeline put a homophone at index 2; it does not match "sat".
+    const QList<ReviewTimelineWord> timelineWords = {word(1, "cat", 80, " kat ", QStringLiteral("kɑt")),
+                                                     word(2, "sad", 70, "sæd"), word(0, "the", 90, "")};
+    const auto p = projectReviewOntoScript(actual, expected, QStringLiteral(" The cat sat down "), accents,
+                                           recognized, {stress}, timelineWords);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->scriptWords, (QStringList{"The", "cat", "sat", "down"}));
+    EXPECT_EQ(p->expectedIpas, (QStringList{" ðə ", "kat", "sæt", ""}));
+    EXPECT_EQ(p->actualIpas, (QStringList{"ðə", "kɑt", "sæt", ""}));
+    ASSERT_EQ(p->accentMarkers.size(), 1);  // "um" matched no script word
+    EXPECT_EQ(p->accentMarkers[0].wordIndex, 1);
+    ASSERT_EQ(p->stressMarkers.size(), 1);
+    EXPECT_EQ(p->stressMarkers[0].wordIndex, 2);
+}
+
+TEST(TimelineWordSource, FixedListsByWordIndex) {
+    EXPECT_FALSE(reviewTimelineWordSource(std::nullopt, "en").has_value());
+    EXPECT_FALSE(reviewTimelineWordSource(timeline({word(-1, "x", 50)}), "en").has_value());
+    const auto s = reviewTimelineWordSource(timeline({word(2, "cat", 70, "kæt", QStringLiteral("kæt")),
+                                                      word(0, "a", 90, "ə", QStringLiteral("ə")),
+                                                      word(2, "hat", 60, "hæt", QStringLiteral("hæt"))}),
+                                            "en");
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->words, (QStringList{"a", "", "hat"}));
+    EXPECT_EQ(s->expectedIpas, (QStringList{"ə", "", "hæt"}));
+    EXPECT_EQ(s->actualIpas, (QStringList{"ə", "", "hæt"}));
+    EXPECT_EQ(s->scores, (std::map<int, int>{{0, 90}, {2, 60}}));
+    // Nothing heard: every expected sound is a mismatch, and the cap holds the score down.
+    const auto silent = reviewTimelineWordSource(timeline({word(0, "a", 90, "ə")}), "en");
+    EXPECT_LT(silent->scores.at(0), 90);
+}
+
 DetailTranscript transcript(QStringList words, OptionalIndexes scores) {
     DetailTranscript t;
     t.words = std::move(words);
