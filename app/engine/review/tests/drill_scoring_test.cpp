@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "engine/review/drill_scoring.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+DrillSentence sentence(const QString& text, const QString& ipa, QStringList targets = {}) {
+    return {QStringLiteral("s1"), text, ipa, targets, std::nullopt};
+}
+
+// The default thresholds: good 85, near 70, a missed sound 50.
+FeedbackDisplayProfile policy() {
+    return FeedbackDisplayProfile::forLanguage("en-US", FeedbackTolerance::strict);
+}
+
+// One scored phone: {word index, ipa, score or null, scoreable}, 10 frames long.
+json gopPhone(const char* ipa, json score, bool scoreable = true, int frames = 10) {
+    return {{"ipa", ipa},
+            {"frame_start", 0},
+            {"frame_end", frames},
+            {"score_0_100", score},
+            {"scoreable", scoreable}};
+}
+
+AnalyzeResponse withGop(json words) {
+    AnalyzeResponse a;
+    a.gopScores = std::move(words);
+    a.phonemeFrameRateHz = 50;
+    return a;
+}
+
+AccentMarker marker(int index, const char* word, const char* heard, const char* expected, int distance) {
+    return {index, word, heard, expected, distance};
+}
+
+TEST(SplitIpa, CutsPhonemesWithTheirMarks) {
+    struct Case {
+        QString ipa;
+        QStringList segments;
+    };
+    const Case cases[] = {
+        {"tʃiːz", {"tʃ", "iː", "z"}},
+        {"ˈaɪ ə", {"aɪ", "ə"}},
+        {"t͡s", {"t͡s"}},
+        {"ːa", {"a"}},
+        {"\u0303a", {"a"}},
+        {"dʒɒb", {"dʒ", "ɒ", "b"}},
+        {"eɪtʰ", {"eɪ", "tʰ"}},
+        {"kæt", {"k", "æ", "t"}},
+        {"ga:'d", {"ɡ", "aː", "d"}},
+        {"t͡ ʃ", {"t͡", "ʃ"}},  // a tie bar before a blank does not reach over it
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitIpa(c.ipa), c.segments) << c.ipa.toStdString();
+}
+
+TEST(DrillTakeDuration, CountsWordsAndTargetsWithinTheLimits) {
+    struct Case {
+        DrillSentence s;
+        std::chrono::milliseconds expected;
+    };
+    const Case cases[] = {
+        {sentence("a b c d e", "ʃ ʃa ʃ ə ə", {"ʃ"}), 5340ms},
+        {sentence("one", "wʌn", {"ʃ"}), 3500ms},
+        {sentence("a b c d e f g h i j k l", "ʃ ʃ ʃ ʃ a a a a a a a a", {"ʃ"}), 9000ms},
+        {sentence("  cheese  ", "tʃiːz", {"tʃ"}), 3500ms},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(targetTakeDurationForSentence(c.s), c.expected) << c.s.text.toStdString();
+}
+
+TEST(DrillMedian, MedianOfMeasurableRowsAndUnscoredWithoutThem) {
+    const auto row = [](int score, bool unobservable = false) {
+        return DrillScoreRow{"θ", "w", "", score, PhoSegKind::ok, unobservable};
+    };
+    EXPECT_EQ(drillMedianOverall({row(80), row(90)}), 85);
+    EXPECT_EQ(drillMedianOverall({row(70), row(80), row(85, true)}), 75);
+    EXPECT_EQ(drillMedianOverall({row(70), row(71)}), 71);  // 70.5 rounds away from zero
+    EXPECT_EQ(drillMedianOverall({row(90), row(10), row(50)}), 50);
+    EXPECT_EQ(drillMedianOverall({}), std::nullopt);
+    EXPECT_EQ(drillMedianOverall({row(85, true)}), std::nullopt);
+}
+
+TEST(DrillAttempt, RowsFromGoodnessScoresTakeAlignmentsInOrder) {
+    const auto s = sentence("Think, thin things", "θɪŋk θɪn θɪŋz", {"θ"});
+    const auto analysis = withGop(json::array({
+        {{"word_index", 0}, {"phonemes", {gopPhone("θ", 90), gopPhone("ɪ", 20)}}},
+        {{"word_index", 1}, {"phonemes", {gopPhone("/θ/", 72)}}},
+        {{"word_index", 2}, {"phonemes", {gopPhone("θ", 40, false)}}},
+    }));
+    const auto m = scoreDrillAttempt(policy(), analysis, s, "en", "/θ/");
+    ASSERT_EQ(m.rows.size(), 3);
+    EXPECT_EQ(m.rows[0], (DrillScoreRow{"θ", "Think", "landed cleanly", 90, PhoSegKind::ok, false}));
+    EXPECT_EQ(m.rows[1], (DrillScoreRow{"θ", "thin", "close on /θ/", 72, PhoSegKind::near, false}));
+    EXPECT_EQ(m.rows[2], (DrillScoreRow{"θ", "things", "missed /θ/", 50, PhoSegKind::off, false}));
+    EXPECT_EQ(m.overall, 72);
+}
+
+TEST(DrillAttempt, UnobservableTargetsScoreGoodAndDoNotCount) {
+    const auto s = sentence("hyper", "ʏpɐ", {"ʏ"});
+    const auto analysis = withGop(json::array({{{"word_index", 0}, {"phonemes", {gopPhone("p", 60)}}}}));
+    const auto m = scoreDrillAttempt(policy(), analysis, s, "de", "ʏ");
+    ASSERT_EQ(m.rows.size(), 1);
+    EXPECT_EQ(m.rows[0],
+              (DrillScoreRow{"ʏ", "hyper", "not measurable by this recogniser", 85, PhoSegKind::ok, true}));
+    EXPECT_EQ(m.overall, std::nullopt);
+}
+
+TEST(DrillAttempt, FallbackMarkersScoreByEditDistance) {
+    const auto s = sentence("the ship", "ðə ʃɪp", {"ʃ"});
+    struct Case {
+        int distance;
+        int score;
+    };
+    for (const auto& c : {Case{5, 25}, Case{1, 74}}) {
+        AnalyzeResponse a;
+        a.accentMarkers = {marker(1, "ship", "sɪp", "ʃɪp", c.distance)};
+        const auto m = scoreDrillAttempt(policy(), a, s, "en", "ʃ");
+        ASSERT_EQ(m.rows.size(), 1);
+        EXPECT_EQ(m.rows[0].score, c.score) << c.distance;
+        EXPECT_EQ(m.rows[0].note, QStringLiteral("sɪp for ʃɪp"));
+        EXPECT_EQ(m.overall, c.score);
+    }
+}
+
+TEST(DrillAttempt, FallbackWordEvidenceJudgesTheHeardSegment) {
+    const auto s = sentence("ship", "ʃɪp", {"ʃ"});
+    struct Case {
+        QString heard;
+        int score;
+        QString note;
+    };
+    const Case cases[] = {
+        {"ʃɪp", 92, "landed cleanly"},
+        {"sɪʃ", 72, "s for /ʃ/"},
+        {"sɪp", 52, "s for /ʃ/"},
+        {"  ", 68, "not enough target evidence"},
+    };
+    for (const auto& c : cases) {
+        AnalyzeResponse a;
+        a.transcript.actualWordIpas = {c.heard};
+        const auto m = scoreDrillAttempt(policy(), a, s, "en", "ʃ");
+        ASSERT_EQ(m.rows.size(), 1) << c.heard.toStdString();
+        EXPECT_EQ(m.rows[0].score, c.score) << c.heard.toStdString();
+        EXPECT_EQ(m.rows[0].note, c.note) << c.heard.toStdString();
+    }
+}
+
+TEST(DrillAttempt, ATargetOutsideTheSentenceFallsBackToUpToSixMarkers) {
+    const auto s = sentence("a cat", "ə kæt", {"θ"});
+    AnalyzeResponse a;
+    for (int i = 0; i < 8; ++i) a.accentMarkers.append(marker(1, "cat", "kɛt", "kæt", 1));
+    const auto m = scoreDrillAttempt(policy(), a, s, "en", "θ");
+    ASSERT_EQ(m.rows.size(), 6);
+    EXPECT_EQ(m.rows[0], (DrillScoreRow{"æ", "cat", "kɛt for kæt", 74, PhoSegKind::near, false}));
+    EXPECT_EQ(m.overall, 74);
+
+    // Nothing to judge at all: unscored, not 0.
+    const auto empty = scoreDrillAttempt(policy(), AnalyzeResponse{}, s, "en", "θ");
+    EXPECT_TRUE(empty.rows.isEmpty());
+    EXPECT_EQ(empty.overall, std::nullopt);
+}
+
+TEST(DrillSegments, ExpectedStripWeighsGapsAndUserStripShowsWhatWasHeard) {
+    const auto s = sentence("Café ship", "kafe ʃɪp", {"ʃ"});
+    const auto segs = segsFromSentence(s, "ʃ");
+    ASSERT_EQ(segs.size(), 8u);  // 4 + gap + 3
+    const double total = 7 + 0.35;
+    EXPECT_EQ(segs[0].word, QStringLiteral("Caf"));  // accented letters are not kept
+    EXPECT_TRUE(segs[0].wordStart);
+    EXPECT_DOUBLE_EQ(segs[0].end, 1 / total);
+    EXPECT_EQ(segs[4].label, QStringLiteral(" "));
+    EXPECT_EQ(segs[4].kind, PhoSegKind::muted);
+    EXPECT_DOUBLE_EQ(segs[5].start, 4.35 / total);
+    EXPECT_EQ(segs[5].kind, PhoSegKind::near);
+    EXPECT_DOUBLE_EQ(segs.back().end, 1.0);
+
+    AnalyzeResponse a;
+    a.accentMarkers = {marker(1, "ship", "sɪp", "ʃɪp", 1)};
+    const auto m = scoreDrillAttempt(policy(), a, s, "en", "ʃ");
+    ASSERT_EQ(m.userSegs.size(), segs.size());
+    EXPECT_EQ(m.userSegs[5].label, QStringLiteral("s"));
+    EXPECT_EQ(m.userSegs[5].expected, QStringLiteral("ʃ"));
+    EXPECT_EQ(m.userSegs[5].kind, PhoSegKind::near);
+    EXPECT_EQ(m.userSegs[1], segs[1]);  // an unmarked word's other sounds stay
+}
+
+TEST(DrillSegments, AWhollyForeignScriptTakesItsIpaWords) {
+    const auto segs = segsFromSentence(sentence("щи", "ɕːi", {"ɕ"}), "ɕ");
+    ASSERT_EQ(segs.size(), 2u);
+    EXPECT_EQ(segs[0].word, QStringLiteral("ɕːi"));
+}
+
+}  // namespace
+}  // namespace tarvello::app
