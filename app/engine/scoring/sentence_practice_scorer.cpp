@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cmath>
 #include <map>
 
 #include "data/prosody/records/json_reading.hpp"
