@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <cmath>
 #include <map>
 
+#include "data/prosody/records/json_reading.hpp"
 #include "data/prosody/stress/stress_detection.hpp"
 
 namespace tarvello::app {
@@ -30,54 +30,37 @@ std::vector<std::string> whitespaceWords(const std::string& text) {
     return out;
 }
 
-std::vector<std::string> stringList(const json& value) {
-    std::vector<std::string> out;
+QStringList textList(const json& value) {
+    QStringList out;
     if (!value.is_array()) return out;
-    for (const json& v : value) out.push_back(v.is_string() ? v.get<std::string>() : std::string());
+    for (const json& v : value)
+        out.append(v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString());
     return out;
 }
 
-std::optional<int> intMember(const json& object, const char* key) {
-    const json& v = member(object, key);
-    if (!v.is_number()) return std::nullopt;
-    return static_cast<int>(v.get<double>());
-}
-
-std::optional<QString> textMember(const json& object, const char* key) {
-    const json& v = member(object, key);
-    if (!v.is_string()) return std::nullopt;
-    return QString::fromStdString(v.get<std::string>());
-}
-
-// The engine's per-word phoneme parts, timed by the phoneme frame rate.
-QList<PhonemeAlignment> alignmentsFromParts(const json& gopScores, std::optional<double> frameRate) {
-    QList<PhonemeAlignment> out;
-    if (!gopScores.is_array()) return out;
-    const auto ms = [&](const json& frame) {
-        if (!frameRate || *frameRate <= 0 || !frame.is_number()) return 0;
-        return static_cast<int>(std::lround(frame.get<double>() * 1000.0 / *frameRate));
-    };
-    for (const json& word : gopScores) {
-        const auto index = intMember(word, "word_index");
-        if (!index || *index < 0) continue;
-        const json& phonemes = member(word, "phonemes");
-        if (!phonemes.is_array()) continue;
-        for (const json& p : phonemes) {
-            if (!p.is_object()) continue;
-            PhonemeAlignment a;
-            a.wordIndex = *index;
-            a.ipa = textMember(p, "ipa").value_or(QString());
-            a.startMs = ms(member(p, "frame_start"));
-            a.endMs = std::max(a.startMs, ms(member(p, "frame_end")));
-            a.score = intMember(p, "score_0_100");
-            const json& scoreable = member(p, "scoreable");
-            a.scoreable = !scoreable.is_boolean() || scoreable.get<bool>();
-            a.reason = textMember(p, "reason");
-            a.label = textMember(p, "label");
-            out.append(a);
-        }
+// Only the members the sentence reader uses, each left out when of the wrong kind: unlike the
+// engine client's reader, a partial or odd object still gives the words it has.
+AnalyzeResponse sentenceMembersOf(const json& object, const std::string& rawText) {
+    AnalyzeResponse r;
+    if (const json& text = member(object, "transcript"); text.is_string())
+        r.transcript.text = QString::fromStdString(text.get<std::string>());
+    r.transcript.expectedWordIpas = textList(member(object, "expected_word_ipas"));
+    r.transcript.actualWordIpas = textList(member(object, "actual_word_ipas"));
+    if (const json& rate = member(object, "phoneme_frame_rate_hz"); rate.is_number())
+        r.phonemeFrameRateHz = rate.get<double>();
+    if (const json& gop = member(object, "gop_scores"); !gop.is_null()) r.gopScores = gop;
+    if (const json& timeline = member(object, "review_timeline"); !timeline.is_null())
+        r.reviewTimeline = timeline;
+    if (const json& rms = member(object, "rms_contour"); rms.is_array()) {
+        QList<double> contour;
+        for (const json& v : rms)
+            if (v.is_number()) contour.append(v.get<double>());
+        r.rmsContour = std::move(contour);
     }
-    return out;
+    if (const json& hop = member(object, "rms_hop_ms"); hop.is_number())
+        r.rmsHopMs = truncateToInt(hop.get<double>());
+    r.debugJson = QString::fromStdString(rawText);
+    return r;
 }
 
 QString focusForm(const std::string& word) {
@@ -120,23 +103,24 @@ bool SentenceWordAnalysis::heard() const {
     return false;
 }
 
-SentenceAttemptAnalysis sentenceAttemptAnalysisFromAnalyzeJson(const std::optional<std::string>& audioPath,
-                                                               const std::string& languageCode,
-                                                               const std::string& targetText,
-                                                               RecordingQuality quality, const json& response,
-                                                               const std::string& rawText) {
+SentenceAttemptAnalysis sentenceAttemptAnalysisFromAnalyzeResponse(
+    const std::optional<std::string>& audioPath, const std::string& languageCode,
+    const std::string& targetText, RecordingQuality quality, const AnalyzeResponse& response) {
     SentenceAttemptAnalysis out;
     out.targetText = targetText;
     out.audioPath = audioPath;
     out.recordingQuality = quality;
-    out.reviewTimeline = storedTimelineFromJson(member(response, "review_timeline"));
+    if (response.reviewTimeline) out.reviewTimeline = storedTimelineFromJson(*response.reviewTimeline);
 
     QList<PhonemeAlignment> alignments = alignmentsOfTimeline(out.reviewTimeline);
     if (alignments.isEmpty()) {
-        const json& rate = member(response, "phoneme_frame_rate_hz");
-        alignments =
-            alignmentsFromParts(member(response, "gop_scores"),
-                                rate.is_number() ? std::optional<double>(rate.get<double>()) : std::nullopt);
+        // A phoneme part of the wrong kind leaves the take without timed phones; its words
+        // are still read and scored from their IPA.
+        try {
+            alignments = phonemeAlignmentsFromAnalyze(response);
+        } catch (const JsonTypeError&) {
+            alignments.clear();
+        }
     }
     std::map<int, QList<PhonemeAlignment>> byWord;
     for (const PhonemeAlignment& a : alignments) byWord[a.wordIndex].append(a);
@@ -145,9 +129,10 @@ SentenceAttemptAnalysis sentenceAttemptAnalysisFromAnalyzeJson(const std::option
         return it == byWord.end() ? QList<PhonemeAlignment>{} : it->second;
     };
 
+    // The recognised words come from the object as received, whatever text the record chose.
     std::vector<std::string> recognized;
-    if (!QString::fromStdString(rawText).trimmed().isEmpty()) {
-        const json raw = json::parse(rawText, nullptr, false);
+    if (!response.debugJson.trimmed().isEmpty()) {
+        const json raw = json::parse(response.debugJson.toStdString(), nullptr, false);
         const json& transcript = member(raw, "recognized_transcript");
         if (transcript.is_string()) recognized = whitespaceWords(transcript.get<std::string>());
     }
@@ -157,17 +142,15 @@ SentenceAttemptAnalysis sentenceAttemptAnalysisFromAnalyzeJson(const std::option
     };
 
     if (!out.reviewTimeline || out.reviewTimeline->words.isEmpty()) {
-        const json& text = member(response, "transcript");
-        const std::vector<std::string> words =
-            whitespaceWords(text.is_string() ? text.get<std::string>() : "");
-        const std::vector<std::string> expected = stringList(member(response, "expected_word_ipas"));
-        const std::vector<std::string> actual = stringList(member(response, "actual_word_ipas"));
+        const std::vector<std::string> words = whitespaceWords(response.transcript.text.toStdString());
+        const QStringList& expected = response.transcript.expectedWordIpas;
+        const QStringList& actual = response.transcript.actualWordIpas;
         for (std::size_t i = 0; i < words.size(); ++i) {
             SentenceWordAnalysis w;
             w.index = static_cast<int>(i);
             w.word = words[i];
-            if (i < expected.size()) w.expectedIpa = expected[i];
-            if (i < actual.size()) w.actualIpa = actual[i];
+            if (w.index < expected.size()) w.expectedIpa = expected[w.index].toStdString();
+            if (w.index < actual.size()) w.actualIpa = actual[w.index].toStdString();
             w.alignments = alignmentsOf(w.index);
             w.recognizedWord = recognizedAt(w.index);
             out.words.push_back(std::move(w));
@@ -175,10 +158,8 @@ SentenceAttemptAnalysis sentenceAttemptAnalysisFromAnalyzeJson(const std::option
         return out;
     }
 
-    QList<double> rms;
-    for (const json& v : member(response, "rms_contour"))
-        if (v.is_number()) rms.append(v.get<double>());
-    const int hop = intMember(response, "rms_hop_ms").value_or(0);
+    const QList<double> rms = response.rmsContour.value_or(QList<double>{});
+    const int hop = response.rmsHopMs.value_or(0);
     QStringList expectedIpas;
     QStringList words;
     for (const StoredTimelineWord& tw : out.reviewTimeline->words) {
@@ -207,6 +188,15 @@ SentenceAttemptAnalysis sentenceAttemptAnalysisFromAnalyzeJson(const std::option
         out.words.push_back(std::move(w));
     }
     return out;
+}
+
+SentenceAttemptAnalysis sentenceAttemptAnalysisFromAnalyzeJson(const std::optional<std::string>& audioPath,
+                                                               const std::string& languageCode,
+                                                               const std::string& targetText,
+                                                               RecordingQuality quality, const json& response,
+                                                               const std::string& rawText) {
+    return sentenceAttemptAnalysisFromAnalyzeResponse(audioPath, languageCode, targetText, quality,
+                                                      sentenceMembersOf(response, rawText));
 }
 
 SentenceScore SentencePracticeScorer::score(const SentenceAttemptAnalysis& analysis,

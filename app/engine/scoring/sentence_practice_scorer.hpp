@@ -14,6 +14,7 @@
 
 #include "data/prosody/records/phoneme_alignment.hpp"
 #include "data/prosody/records/stress_marker.hpp"
+#include "engine/records/analyze_response.hpp"
 #include "engine/scoring/recording_quality.hpp"
 #include "engine/scoring/word_pronunciation_score.hpp"
 #include "engine/takes/stored_timeline.hpp"
@@ -57,9 +58,16 @@ struct SentenceAttemptAnalysis {
     bool operator==(const SentenceAttemptAnalysis&) const = default;
 };
 
-// From the engine's analysis JSON of one take (its "transcript", "expected_word_ipas",
+// From the engine's analysis result of one take. The recognised words are read from the
+// received object the record keeps in `debugJson` (its "recognized_transcript").
+SentenceAttemptAnalysis sentenceAttemptAnalysisFromAnalyzeResponse(
+    const std::optional<std::string>& audioPath, const std::string& languageCode,
+    const std::string& targetText, RecordingQuality quality, const AnalyzeResponse& response);
+
+// The same from the engine's analysis JSON of one take (its "transcript", "expected_word_ipas",
 // "actual_word_ipas", "review_timeline", "gop_scores", "phoneme_frame_rate_hz", "rms_contour",
 // "rms_hop_ms"); `rawText` is the response as received, read for its "recognized_transcript".
+// Members of the wrong kind are passed over, so a partial object still gives its words.
 SentenceAttemptAnalysis sentenceAttemptAnalysisFromAnalyzeJson(const std::optional<std::string>& audioPath,
                                                                const std::string& languageCode,
                                                                const std::string& targetText,

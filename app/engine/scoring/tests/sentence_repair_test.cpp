@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine/scoring/sentence_practice_scorer.hpp"
 #include "engine/scoring/tests/loaded_registry.hpp"
 #include "engine/scoring/word_repair_scorer.hpp"
@@ -188,6 +190,101 @@ TEST_F(SentenceScoring, ReadsTheReviewTimelineWhenItHasWords) {
     EXPECT_EQ(s.words[0].status, SentenceWordStatus::passed);
     EXPECT_EQ(s.words[1].status, SentenceWordStatus::missing);  // no heard IPA, no heard phone
     EXPECT_EQ(s.status, SentenceStatus::unscored);              // one of two scored
+}
+
+nlohmann::json gopPart(const char* ipa, int frameStart, int frameEnd) {
+    return {{"ipa", ipa}, {"frame_start", frameStart}, {"frame_end", frameEnd}, {"score_0_100", 90}};
+}
+
+// One engine result object, as the engine sends it, with or without a review timeline.
+nlohmann::json engineResult(bool withTimeline) {
+    nlohmann::json result = {
+        {"transcript", "hello world"},
+        {"recognized_transcript", "hullo world"},
+        {"actual_ipa", "hɛloʊ wɜld"},
+        {"expected_ipa", "ˈhɛloʊ wɜld"},
+        {"expected_word_ipas", {"ˈhɛloʊ", "wɜld"}},
+        {"actual_word_ipas", {"hɛloʊ", "wɜld"}},
+        {"accent_markers", nlohmann::json::array()},
+        {"grammar_errors", nlohmann::json::array()},
+        {"phoneme_frame_rate_hz", 100.0},
+        {"gop_scores",
+         {{{"word_index", 0},
+           {"phonemes",
+            {gopPart("h", 0, 10), gopPart("ɛ", 10, 20), gopPart("l", 20, 30), gopPart("oʊ", 30, 40)}}},
+          {{"word_index", 1}, {"phonemes", {gopPart("w", 45, 55)}}}}},
+        // Loud on the second syllable of "hello", which is stressed on its first.
+        {"rms_contour", {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.9, 0.9, 0.1, 0.1}},
+        {"rms_hop_ms", 50}};
+    if (withTimeline) {
+        nlohmann::json phonemes = nlohmann::json::array();
+        for (const auto& [ipa, start, end] : {std::tuple{"h", 0, 100}, std::tuple{"ɛ", 100, 200},
+                                              std::tuple{"l", 200, 300}, std::tuple{"oʊ", 300, 400}})
+            phonemes.push_back({{"word_index", 0},
+                                {"word", "hello"},
+                                {"ipa", ipa},
+                                {"start_ms", start},
+                                {"end_ms", end},
+                                {"score_0_100", 90}});
+        const auto word = [](int index, const char* text, int start, int end, const char* ipa,
+                             const char* heard, int score) {
+            return nlohmann::json{{"word_index", index}, {"word", text},        {"start_ms", start},
+                                  {"end_ms", end},       {"expected_ipa", ipa}, {"actual_ipa", heard},
+                                  {"score_0_100", score}};
+        };
+        result["review_timeline"] = {{"source", "engine"},
+                                     {"duration_ms", 600},
+                                     {"audio_offset_ms", 0},
+                                     {"words",
+                                      {word(0, "hello", 0, 400, "ˈhɛloʊ", "hɛloʊ", 91),
+                                       word(1, "world", 450, 550, "wɜld", "wɜld", 97)}},
+                                     {"phonemes", phonemes}};
+    }
+    return result;
+}
+
+TEST_F(SentenceScoring, TheResponseRecordAndItsJsonReadAlike) {
+    for (const bool withTimeline : {false, true}) {
+        const nlohmann::json object = engineResult(withTimeline);
+        AnalyzeResponse response = AnalyzeResponse::fromEngineJson(object);
+        response.debugJson = QString::fromStdString(object.dump(2));
+        const SentenceAttemptAnalysis fromRecord = sentenceAttemptAnalysisFromAnalyzeResponse(
+            std::string("/tmp/take.wav"), "en-US", "hello world", RecordingQuality::ok, response);
+        const SentenceAttemptAnalysis fromJson =
+            sentenceAttemptAnalysisFromAnalyzeJson(std::string("/tmp/take.wav"), "en-US", "hello world",
+                                                   RecordingQuality::ok, object, object.dump());
+        EXPECT_EQ(fromRecord, fromJson) << withTimeline;
+
+        // Both read the record's parts, not just the same nothing.
+        ASSERT_EQ(fromRecord.words.size(), 2u) << withTimeline;
+        const SentenceWordAnalysis& hello = fromRecord.words[0];
+        EXPECT_EQ(hello.expectedIpa, "ˈhɛloʊ") << withTimeline;
+        EXPECT_EQ(hello.actualIpa, "hɛloʊ") << withTimeline;
+        EXPECT_EQ(hello.recognizedWord, "hullo") << withTimeline;
+        ASSERT_EQ(hello.alignments.size(), 4) << withTimeline;
+        EXPECT_EQ(hello.alignments[3].startMs, 300) << withTimeline;
+        EXPECT_EQ(hello.alignments[3].endMs, 400) << withTimeline;
+        EXPECT_EQ(fromRecord.words[1].alignments.size(), withTimeline ? 0 : 1);
+        // The timeline's words carry their engine score and the stress heard in the RMS contour.
+        EXPECT_EQ(hello.engineScore, withTimeline ? std::optional<int>(91) : std::nullopt);
+        EXPECT_EQ(hello.spokenStressIndex, withTimeline ? std::optional<int>(4) : std::nullopt);
+    }
+
+    // Without the received object the record gives no recognised words.
+    EXPECT_EQ(sentenceAttemptAnalysisFromAnalyzeResponse({}, "en-US", "hello world", RecordingQuality::ok,
+                                                         AnalyzeResponse::fromEngineJson(engineResult(false)))
+                  .words[0]
+                  .recognizedWord,
+              std::nullopt);
+
+    // A phoneme part of the wrong kind costs the take its timed phones, not its words.
+    nlohmann::json odd = engineResult(false);
+    odd["gop_scores"][0]["phonemes"][1]["ipa"] = 5;
+    const SentenceAttemptAnalysis oddRead = sentenceAttemptAnalysisFromAnalyzeResponse(
+        {}, "en-US", "hello world", RecordingQuality::ok, AnalyzeResponse::fromEngineJson(odd));
+    ASSERT_EQ(oddRead.words.size(), 2u);
+    EXPECT_TRUE(oddRead.words[0].alignments.isEmpty());
+    EXPECT_EQ(oddRead.words[0].actualIpa, "hɛloʊ");
 }
 
 WordRepairSeed seed(const char* wordText, const char* ipa, std::vector<std::string> targets = {}) {
