@@ -7,10 +7,9 @@
 
 #include "engine/scoring/phoneme_equivalence.hpp"
 #include "engine/scoring/word_pronunciation_score.hpp"
+#include "services/settings/modes/display_modes.hpp"
 
 namespace tarvello::app {
-
-enum class FeedbackTolerance { strict, balanced, relaxed };
 
 // "ru" has its own relaxed and balanced sets; strict is the default set everywhere.
 PronunciationScoreThresholds pronunciationScoreThresholdsFor(const std::string& family,

@@ -36,7 +36,7 @@ TEST(EffectiveVoice, FromTheSynthesisReply) {
          true,
          {.fellBack = true, .systemVoiceQuality = "default"}},
         {"system with a reason",
-         {.nativeBackend = "system", .fallbackReason = "model_files_missing"},
+         {.fallbackReason = "model_files_missing", .nativeBackend = "system"},
          false,
          {.fellBack = true, .fallbackReason = "model_files_missing"}},
         {"system, nothing asked", {.nativeBackend = "system"}, false, EffectiveVoice::system()},
@@ -63,10 +63,10 @@ TEST(EffectiveVoice, FromTheSynthesisReply) {
 }
 
 TEST(EffectiveVoice, ReplyKeysAreReadAsTextsOnly) {
-    const SynthesizeResponse r = SynthesizeResponse::fromJson({{"native_backend", "piper"},
-                                                               {"persona_id", QVariant()},
-                                                               {"tts_model_id", 3},
-                                                               {"fallback_reason", "x"}});
+    const SynthesizeResponse r = voiceReplyFromMap({{"native_backend", "piper"},
+                                                    {"persona_id", QVariant()},
+                                                    {"tts_model_id", 3},
+                                                    {"fallback_reason", "x"}});
     EXPECT_EQ(r.nativeBackend, "piper");
     EXPECT_EQ(r.personaId, std::nullopt);
     EXPECT_EQ(r.ttsModelId, std::nullopt);

@@ -50,14 +50,19 @@ bool TtsModelIds::isSystem(const std::optional<QString>& modelId) {
            id == QLatin1String("windows.speech");
 }
 
-SynthesizeResponse SynthesizeResponse::fromJson(const QVariantMap& json) {
+SynthesizeResponse voiceReplyFromMap(const QVariantMap& json) {
     const auto text = [&](const char* key) -> std::optional<QString> {
         const QVariant v = json.value(QLatin1String(key));
         if (v.typeId() != QMetaType::QString) return std::nullopt;
         return v.toString();
     };
-    return {text("native_backend"), text("tts_model_id"), text("fallback_reason"), text("persona_id"),
-            text("system_voice_quality")};
+    SynthesizeResponse reply;
+    reply.nativeBackend = text("native_backend");
+    reply.ttsModelId = text("tts_model_id");
+    reply.fallbackReason = text("fallback_reason");
+    reply.personaId = text("persona_id");
+    reply.systemVoiceQuality = text("system_voice_quality");
+    return reply;
 }
 
 EffectiveVoice EffectiveVoice::of(const std::optional<SynthesizeResponse>& reply, bool requestedEnhanced) {

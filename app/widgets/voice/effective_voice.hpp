@@ -4,7 +4,9 @@
 // (Piper, Kokoro) or one of the four reading personas, read from the engine's synthesis
 // reply; and the note that explains a fall-back to the system voice. Pure values.
 
+#include "engine/records/synthesis_records.hpp"
 #include "l10n/app_localizations.hpp"
+#include "services/settings/modes/display_modes.hpp"
 
 #include <QString>
 #include <QVariantMap>
@@ -35,20 +37,10 @@ namespace TtsModelIds {
 bool isSystem(const std::optional<QString>& modelId);
 }  // namespace TtsModelIds
 
-enum class ReadingVoiceMode { system, enhanced };
-
-// The engine's synthesis reply, by the JSON keys it is read with.
-struct SynthesizeResponse {
-    std::optional<QString> nativeBackend;       // "native_backend"
-    std::optional<QString> ttsModelId;          // "tts_model_id"
-    std::optional<QString> fallbackReason;      // "fallback_reason"
-    std::optional<QString> personaId;           // "persona_id"
-    std::optional<QString> systemVoiceQuality;  // "system_voice_quality"
-
-    // A key that is missing, null or not a text reads as absent.
-    static SynthesizeResponse fromJson(const QVariantMap& json);
-    bool operator==(const SynthesizeResponse&) const = default;
-};
+// The engine's synthesis reply as the voice chip reads it from a host reply map: only the
+// backend, model, fall-back, persona and voice-quality keys, and a key that is missing, null
+// or not a text reads as absent (the bridge's own reader refuses such a reply).
+SynthesizeResponse voiceReplyFromMap(const QVariantMap& json);
 
 struct EffectiveVoice {
     std::optional<ReadingPersona> persona;

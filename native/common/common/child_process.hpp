@@ -5,9 +5,9 @@
 // close-on-exec pipes for stdout and stderr; all three are served in one poll
 // loop, so neither a child that never reads nor one with a chatty stderr can
 // stall the caller. The time limit covers the whole run, writing included: at
-// the deadline the group gets SIGTERM, and SIGKILL after the grace period. Once the child has ended, output still coming
-// from a grandchild is read for at most a second more.
-// Blocks the calling thread; safe to run from several threads at once.
+// the deadline the group gets SIGTERM, and SIGKILL after the grace period. Once the child has ended, output
+// still coming from a grandchild is read for at most a second more. Blocks the calling thread; safe to run
+// from several threads at once.
 
 #include <chrono>
 #include <optional>

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "tv_design_tokens/theme_mode.hpp"
+
 namespace tarvello::app {
 
 // How word intonation is drawn, in this order.
@@ -40,7 +42,8 @@ QString wireName(ReadingVoiceMode mode);
 // The trimmed text "enhanced" gives enhanced, anything else system.
 ReadingVoiceMode readingVoiceModeParse(const QString& text);
 
-enum class ThemeMode { system, light, dark };
+// The design tokens' own choice of look, so the theme and the setting are one type.
+using ThemeMode = tokens::ThemeMode;
 QString wireName(ThemeMode mode);
 
 }  // namespace tarvello::app
