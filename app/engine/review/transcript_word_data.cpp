@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "util/core/sentence_case.hpp"
+
 namespace tarvello::app {
 
 namespace {
@@ -179,10 +181,45 @@ std::map<int, QStringList> confidentInsertionsByScriptIndex(const DetailTranscri
     return out;
 }
 
+namespace {
+
+// The intonation marks of the drawn words: the transcript's own marks, or over the heard words
+// each script word's mark moved onto the heard word it maps to (a later script word wins) and a
+// blank, unmatched mark for every other heard word. Tonal takes get tone marks instead.
+QList<std::optional<viz::IntonationWordMark>> detailIntonationMarks(
+    const DetailTranscript& t, bool useHeard, const QList<viz::IntonationWordMark>& marks,
+    const QStringList& words) {
+    QList<std::optional<viz::IntonationWordMark>> out;
+    if (t.toneAnalysis) return out;
+    if (!useHeard) {
+        for (const auto& m : marks) out.append(m);
+        return out;
+    }
+    const auto* map = heardMap(t);
+    if (!map || marks.isEmpty()) return out;
+    for (const auto& w : words) {
+        viz::IntonationWordMark blank;
+        blank.word = w;
+        out.append(blank);
+    }
+    for (std::size_t i = 0; i < std::min(std::size_t(marks.size()), map->size()); ++i) {
+        const auto h = (*map)[i];
+        if (!h || *h < 0 || *h >= words.size()) continue;
+        auto mark = marks[qsizetype(i)];
+        mark.word = words[*h];
+        out[*h] = mark;
+    }
+    return out;
+}
+
+}  // namespace
+
 QList<TranscriptWordData> detailTranscriptWordData(const DetailTranscript& t,
                                                    const TranscriptWordDataOptions& o) {
     const bool useHeard = o.showHeard && t.heard.has_value();
     const QStringList& words = useHeard ? t.heard->words : t.words;
+    // Drawn in sentence case; tooltips quote the word as it was recognised.
+    const QStringList drawn = sentenceCaseWords(words);
     const auto& kinds = useHeard ? t.heard->wordKinds : t.wordKinds;
     const auto& evidence = useHeard ? t.heard->wordEvidence : t.wordEvidence;
     const QStringList& details = useHeard ? t.heard->wordDetails : t.wordDetails;
@@ -195,26 +232,9 @@ QList<TranscriptWordData> detailTranscriptWordData(const DetailTranscript& t,
     const auto spokenStress =
         useHeard ? projectOntoHeard(t.spokenStressOrthoIndexes, t, words.size()) : t.spokenStressOrthoIndexes;
 
-    // Tonal takes get tone marks instead of intonation marks.
-    QList<std::optional<viz::IntonationWordMark>> intonation;
-    if (o.includeIntonation && !t.toneAnalysis) {
-        if (!useHeard) {
-            for (const auto& m : o.intonationMarks) intonation.append(m);
-        } else if (const auto* map = heardMap(t); map && !o.intonationMarks.isEmpty()) {
-            for (const auto& w : words) {
-                viz::IntonationWordMark blank;
-                blank.word = w;
-                intonation.append(blank);
-            }
-            for (std::size_t i = 0; i < std::min(std::size_t(o.intonationMarks.size()), map->size()); ++i) {
-                const auto h = (*map)[i];
-                if (!h || *h < 0 || *h >= words.size()) continue;
-                auto mark = o.intonationMarks[qsizetype(i)];
-                mark.word = words[*h];
-                intonation[*h] = mark;
-            }
-        }
-    }
+    const QList<std::optional<viz::IntonationWordMark>> intonation =
+        o.includeIntonation ? detailIntonationMarks(t, useHeard, o.intonationMarks, drawn)
+                            : QList<std::optional<viz::IntonationWordMark>>{};
     QList<QList<TranscriptToneMark>> tones = toneMarksOf(t);
     if (useHeard && !tones.isEmpty()) {
         QList<QList<TranscriptToneMark>> heardTones(words.size());
@@ -228,7 +248,7 @@ QList<TranscriptWordData> detailTranscriptWordData(const DetailTranscript& t,
 
     QList<std::optional<TranscriptWordLink>> links;
     if (languageHasLiaisonMarks(o.targetLanguageCode) && words.size() >= 2)
-        links = liaisonLinksForReview(o.liaisonEvaluations, o.targetLanguageCode, words);
+        links = liaisonLinksForReview(o.liaisonEvaluations, o.targetLanguageCode, drawn);
     const auto insertions = useHeard ? std::map<int, QStringList>{} : confidentInsertionsByScriptIndex(t);
 
     QList<TranscriptWordData> out;
@@ -243,7 +263,7 @@ QList<TranscriptWordData> detailTranscriptWordData(const DetailTranscript& t,
             w < qsizetype(evidence.size()) ? evidence[std::size_t(w)] : ReviewWordEvidence::unknown;
         const auto presentation = reviewWordPresentation(ev, feedbackKindOf(at(kinds, w)));
         TranscriptWordData d;
-        d.text = words[w];
+        d.text = drawn[w];
         d.index = int(w);
         d.score = at(scores, w);
         d.feedbackKind = presentation.feedbackKind;
@@ -298,10 +318,19 @@ bool hasOffScriptVerdict(const DetailTranscript& t) {
     return double(unmatched) > 0.25 * double(t.recognizedToScript->size()) && heardWord;
 }
 
+bool detailTranscriptHasAnchoredIntonation(const DetailTranscript& t, bool showHeard,
+                                           const QList<viz::IntonationWordMark>& intonationMarks) {
+    const bool useHeard = showHeard && t.heard.has_value();
+    const auto marks = detailIntonationMarks(t, useHeard, intonationMarks,
+                                             sentenceCaseWords(useHeard ? t.heard->words : t.words));
+    return std::any_of(marks.begin(), marks.end(),
+                       [](const auto& m) { return m && m->medianSemitones.has_value(); });
+}
+
 QList<TranscriptWordData> offScriptVerdictWordData(const DetailTranscript& t) {
     QList<TranscriptWordData> out;
     if (!t.heard) return out;
-    for (const auto& w : t.heard->words)
+    for (const auto& w : sentenceCaseWords(t.heard->words))
         if (!w.trimmed().isEmpty()) out.append(extraWord(w, {}));
     return out;
 }

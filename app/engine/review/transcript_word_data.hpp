@@ -88,4 +88,10 @@ std::map<int, QStringList> confidentInsertionsByScriptIndex(const DetailTranscri
 bool hasOffScriptVerdict(const DetailTranscript& transcript);
 QList<TranscriptWordData> offScriptVerdictWordData(const DetailTranscript& transcript);
 
+// Whether any drawn word (the heard words when asked for and present) would carry an
+// intonation mark with a measured median pitch; `intonationMarks` are those of the
+// transcript's own words, as for `detailTranscriptWordData`.
+bool detailTranscriptHasAnchoredIntonation(const DetailTranscript& transcript, bool showHeard,
+                                           const QList<viz::IntonationWordMark>& intonationMarks);
+
 }  // namespace tarvello::app

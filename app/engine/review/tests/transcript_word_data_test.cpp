@@ -77,7 +77,7 @@ TEST(DetailWordData, ExtraWordsStandBetweenWordsAndTakeTheirLinkMark) {
     o.liaisonEvaluations = {z, z};
     o.liaisonNotes.made = [](const QString& s) { return QStringLiteral("linked with ") + s; };
     const auto data = detailTranscriptWordData(t, o);
-    EXPECT_EQ(texts(data), (QStringList{"well", "les", "amis", "so", "sont"}));
+    EXPECT_EQ(texts(data), (QStringList{"well", "Les", "amis", "so", "sont"}));
     EXPECT_EQ(data[0].index, -1);
     EXPECT_EQ(data[0].tooltip, QStringLiteral("Extra word — you said this, it is not in the text."));
     EXPECT_EQ(data[0].textTone, ReviewWordTextTone::offScript);
@@ -104,7 +104,7 @@ TEST(DetailWordData, HeardWordsTakeProjectedScoresAndTheLaterScriptWordWins) {
     EXPECT_TRUE(data[0].heardView);
     // Without a heard stream the script words are drawn.
     t.heard.reset();
-    EXPECT_EQ(texts(detailTranscriptWordData(t, o)), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(texts(detailTranscriptWordData(t, o)), (QStringList{"A", "b", "c"}));
 }
 
 TEST(DetailWordData, EvidenceInksTheWordAndAddsItsNote) {
@@ -186,6 +186,56 @@ TEST(OffScriptVerdict, DependsOnMatchedScriptWordsAndUnmatchedRecognisedOnes) {
     EXPECT_FALSE(hasOffScriptVerdict(scripted(10, {0, 1, 2, -1, -1, -1, -1, 2, 2, 2}, {"a", "b"})));
     t.refined = false;
     EXPECT_FALSE(hasOffScriptVerdict(t));
+}
+
+TEST(DetailWordData, DrawnWordsAreSentenceCasedWhileTooltipsQuoteTheWordAsRecognised) {
+    DetailTranscript t;
+    t.words = {"it", "rained.", "then", "sun"};
+    t.wordEvidence = {ReviewWordEvidence::unknown, ReviewWordEvidence::unknown,
+                      ReviewWordEvidence::expectedMissed};
+    viz::IntonationWordMark mark;
+    mark.word = "then";
+    mark.aligned = true;
+    TranscriptWordDataOptions o;
+    o.includeIntonation = true;
+    o.intonationMarks = {{}, {}, mark};
+    const auto data = detailTranscriptWordData(t, o);
+    EXPECT_EQ(texts(data), (QStringList{"It", "rained.", "Then", "sun"}));
+    EXPECT_EQ(data[2].tooltip.section(QLatin1Char('\n'), 0, 0), QStringLiteral("then: Expected word"));
+    ASSERT_TRUE(data[2].intonation.has_value());
+    EXPECT_EQ(data[2].intonation->word, QStringLiteral("Then"));
+
+    // The heard words of the off-script verdict are cased the same way.
+    auto off = scripted(2, {-1, -1}, {"hello", "there."});
+    EXPECT_EQ(texts(offScriptVerdictWordData(off)), (QStringList{"Hello", "there."}));
+}
+
+TEST(AnchoredIntonation, NeedsAMeasuredPitchOnADrawnWord) {
+    viz::IntonationWordMark measured;
+    measured.aligned = true;
+    measured.medianSemitones = 1.5;
+    viz::IntonationWordMark unvoiced;
+    unvoiced.aligned = true;
+
+    DetailTranscript t;
+    t.words = {"a", "b"};
+    EXPECT_TRUE(detailTranscriptHasAnchoredIntonation(t, false, {unvoiced, measured}));
+    EXPECT_FALSE(detailTranscriptHasAnchoredIntonation(t, false, {unvoiced, unvoiced}));
+    EXPECT_FALSE(detailTranscriptHasAnchoredIntonation(t, false, {}));
+
+    // Over the heard words only marks that a script word carries onto a heard word count.
+    t.heard = DetailHeardStream{{"x"}, {}, {}, {}, {}, {}};
+    t.scriptToHeard = OptionalIndexes{0, std::nullopt};
+    EXPECT_FALSE(detailTranscriptHasAnchoredIntonation(t, true, {unvoiced, measured}));
+    EXPECT_TRUE(detailTranscriptHasAnchoredIntonation(t, false, {unvoiced, measured}));
+    t.scriptToHeard = OptionalIndexes{std::nullopt, 0};
+    EXPECT_TRUE(detailTranscriptHasAnchoredIntonation(t, true, {unvoiced, measured}));
+    t.scriptToHeard = OptionalIndexes{};
+    EXPECT_FALSE(detailTranscriptHasAnchoredIntonation(t, true, {unvoiced, measured}));
+
+    // A tonal take has tone marks instead.
+    t.toneAnalysis = ToneAnalysis{};
+    EXPECT_FALSE(detailTranscriptHasAnchoredIntonation(t, false, {measured}));
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+// Sentence casing for transcripts shown as word lists: the first letter of each sentence is
+// upper-cased, everything else is left as it was written.
+
+#include <QString>
+#include <QStringList>
+
+namespace tarvello::app {
+
+// The word with its first letter upper-cased; unchanged when it has no letter.
+QString upperFirstLetter(const QString& word);
+
+// The first word and every word after one that ends a sentence (. ! ? … 。 ！ ？, optionally
+// followed by closing quotes or brackets) get an upper-case first letter. A word without
+// letters passes the pending capital on unless it ends a sentence itself.
+QStringList sentenceCaseWords(const QStringList& words);
+
+}  // namespace tarvello::app
