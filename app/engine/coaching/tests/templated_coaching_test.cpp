@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "data/phoneme_sound_cards.hpp"
+#include "data/prosody/bundle/prosody_asset_loader.hpp"
+#include "engine/coaching/coaching_validator.hpp"
+#include "engine/coaching/templated_coaching.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const PhonemeCoachingAsset kNoAsset;
+
+PhonemeCoachingAsset asset(const char* json) {
+    return PhonemeCoachingAsset::parse(QByteArray(json));
+}
+
+// θ slipping in "think" for a Russian speaker, with the seeds think/sink and thin/sin.
+CoachingEvidence thinkEvidence() {
+    CoachingEvidence e;
+    e.targetLanguage = "en";
+    e.l1 = "ru";
+    e.targetPhone = "θ";
+    e.observedCandidates = {"s", "f"};
+    e.exampleWords = {"three", "bath"};
+    e.minimalPairs = {{"think", "sink", "θ ɪ ŋ k", "s ɪ ŋ k"}, {"thin", "sin", "θɪn", "sɪn"}};
+    e.currentWord = "think";
+    e.currentWordExpectedIpa = "θɪŋk";
+    e.currentWordTargetSlipped = true;
+    return e;
+}
+
+TEST(PhonemeCoachingAsset, ParsesBlocksWithTheirDefaults) {
+    const auto a = asset(R"({
+      "languages": {
+        "fr": {"phones": {"θ": {"name": "le th", "hint": ""}, "ð": 3, "ʃ": {"hint": "Arrondissez."}},
+               "genericName": "  ", "genericHint": "Lentement.",
+               "framing": {"slipPrefix": "Quand ce son glisse, ", "slipPair": " ", "currentWordFocus": 4}},
+        "de": "not a block",
+        "en": {"framing": "not an object"}
+      },
+      "graphemes": {"θ": ["th", "", 4], "ʃ": [], "s": "s"}
+    })");
+    ASSERT_EQ(a.languages.size(), 2u);
+    const auto& fr = a.forLanguage("fr-FR");
+    EXPECT_EQ(fr.nameFor("θ"), "le th");
+    EXPECT_EQ(fr.hintFor("θ"), "Lentement.");  // an empty hint is not kept
+    EXPECT_EQ(fr.hintFor("ʃ"), "Arrondissez.");
+    EXPECT_EQ(fr.nameFor("ʃ"), "this sound");  // a blank generic name keeps the default
+    EXPECT_EQ(fr.framing.slipPrefix, "Quand ce son glisse, ");
+    EXPECT_EQ(fr.framing.slipPair, CoachingFraming{}.slipPair);
+    EXPECT_EQ(fr.framing.currentWordFocus, CoachingFraming{}.currentWordFocus);
+    EXPECT_EQ(a.forLanguage("en").framing, CoachingFraming{});
+    EXPECT_EQ(a.graphemes, (std::map<std::string, Strings>{{"θ", {"th"}}}));
+}
+
+TEST(PhonemeCoachingAsset, ALanguageFallsBackToEnglishThenToTheDefaults) {
+    const auto a = asset(R"({"languages": {"en": {"genericName": "that sound"}, "es": {}}})");
+    EXPECT_EQ(a.forLanguage("ES_mx").genericName, "this sound");
+    EXPECT_EQ(a.forLanguage("ru-RU").genericName, "that sound");
+    EXPECT_EQ(a.forLanguage("").genericName, "that sound");
+    const auto noEnglish = asset(R"({"languages": {"es": {"genericName": "este sonido"}}})");
+    EXPECT_EQ(noEnglish.forLanguage("ru"), PhonemeCoachingContent{});
+    for (const char* bad : {"", "not json", "[1]"}) EXPECT_EQ(asset(bad), PhonemeCoachingAsset{}) << bad;
+}
+
+TEST(CoachingExplanation, FramesTheCurrentWordOrTheFirstPair) {
+    const auto withHint = asset(R"({"languages": {"en": {"phones": {"θ": {"name": "the th sound",
+                                      "hint": "Tongue between the teeth."}}}}})");
+    struct Case {
+        const char* name;
+        std::optional<std::string> word;
+        bool slipped;
+        bool elision;
+        const PhonemeCoachingAsset* asset;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no asset, slipped", "think", true, false, &kNoAsset, "In \"think\", this sound slipped. "},
+        {"slipped", "think", true, false, &withHint,
+         "In \"think\", the th sound slipped. Tongue between the teeth."},
+        {"dropped", "think", true, true, &withHint,
+         "In \"think\", the th sound got dropped. Tongue between the teeth."},
+        {"not slipped here", "think", false, false, &withHint,
+         "In \"think\", focus on the th sound. Tongue between the teeth."},
+        {"first pair", std::nullopt, false, false, &kNoAsset,
+         "When this sound slips, \"think\" can come out like \"sink\". "},
+        {"first pair, dropped", "  ", false, true, &kNoAsset,
+         "When you drop this sound, \"think\" can come out like \"sink\". "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            buildCoachingExplanation(c.word, c.slipped, "en", c.elision, "think", "θ", "sink", *c.asset),
+            c.expected)
+            << c.name;
+    EXPECT_EQ(buildCoachingExplanation(std::nullopt, false, "en", false, std::nullopt, "θ", "sink", withHint),
+              "Tongue between the teeth.");
+}
+
+TEST(CoachingExplanation, FillingIsSequential) {
+    EXPECT_EQ(fillCoachingTemplate("{a} and {a}, {b}", {{"a", "{b}"}, {"b", "x"}}), "x and x, x");
+    EXPECT_EQ(fillCoachingTemplate("{word}", {{"word", "{word}"}}), "{word}");
+}
+
+TEST(IpaContainsPhone, SpacedPiecesOrSegments) {
+    const struct {
+        const char* ipa;
+        const char* phone;
+        bool contains;
+    } cases[] = {
+        {"θ ɪ ŋ k", "θ", true},        {"tʃɪp", "tʃ", false},    {"tʃ ɪ p", "tʃ", true},
+        {"bɔ\u0303", "ɔ\u0303", true}, {"bɔ\u0303", "ɔ", false}, {"", "θ", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ipaContainsPhone(c.ipa, c.phone), c.contains) << c.ipa;
+    EXPECT_EQ(ipaSegmentsOf("tʃiː"), (Strings{"t", "ʃ", "i", "ː"}));
+}
+
+TEST(TemplatedCoaching, BuildsPairsPhonesAndOnTargetDrillWords) {
+    const auto graphemes = asset(R"({"graphemes": {"θ": ["th"]}})");
+    const auto content = TemplatedCoachingGenerator(true, graphemes).generate(thinkEvidence());
+    EXPECT_EQ(content.explanation, "In \"think\", this sound slipped. ");
+    EXPECT_EQ(content.source, CoachingSource::builtIn);
+    EXPECT_EQ(content.modelName, std::nullopt);
+    // f is heard in no pair, so it is not named.
+    EXPECT_EQ(content.referencedPhones, (Strings{"θ", "s"}));
+    ASSERT_EQ(content.minimalPairs.size(), 2u);
+    EXPECT_EQ(content.minimalPairs[0], (CoachingMinimalPair{"think", "sink", "θ ɪ ŋ k", "s ɪ ŋ k"}));
+    // The current word first, then the seeds and the example words spelt with th, each once.
+    EXPECT_EQ(content.drillWords, (Strings{"think", "thin", "three", "bath"}));
+    EXPECT_TRUE(content.drillSentences.empty());
+    EXPECT_TRUE(CoachingOutputValidator{}.isValid(content, thinkEvidence()));
+}
+
+TEST(TemplatedCoaching, DrillWordsFilterDeduplicateAndStopAtFive) {
+    auto e = thinkEvidence();
+    e.currentWord = "sink";
+    e.currentWordExpectedIpa = "sɪŋk";
+    e.minimalPairs = {{"think", "sink", "θɪŋk", "sɪŋk"}, {"tick", "sick", "tɪk", "sɪk"}};
+    e.exampleWords = {"THINK", "3", "moth", "cat", "teeth", "thud", "path", "both"};
+    const auto graphemes = asset(R"({"graphemes": {"θ": ["th"]}})");
+    // The current word and "tick" lack the sound; "3" is junk; "THINK" repeats "think".
+    EXPECT_EQ(TemplatedCoachingGenerator(true, graphemes).generate(e).drillWords,
+              (Strings{"think", "moth", "teeth", "thud", "path"}));
+    EXPECT_EQ(TemplatedCoachingGenerator(false, graphemes).generate(e).drillWords,
+              (Strings{"sink", "think", "tick", "moth", "cat"}));
+
+    // Nothing on target: the seeds' words stand in, unfiltered.
+    e.exampleWords = {"cat"};
+    e.minimalPairs = {{"tick", "sick", "tɪk", "sɪk"}};
+    EXPECT_EQ(TemplatedCoachingGenerator(true, graphemes).generate(e).drillWords, (Strings{"tick"}));
+}
+
+TEST(SlippedSoundExplanation, PrefersTheLanguageHintThenTheCardTip) {
+    const auto card = soundCardFor("ʃ", "ru", "en-US");
+    ASSERT_TRUE(card && card->tip);
+    const auto withHint =
+        asset(R"({"languages": {"ru": {"phones": {"ʃ": {"name": "звук ш", "hint": "Губы вперёд."}}}}})");
+    EXPECT_EQ(explainSlippedSound("ʃ", "ru", "en-US", withHint),
+              (SoundExplanation{"ʃ", "звук ш", "Губы вперёд."}));
+    EXPECT_EQ(explainSlippedSound("ʃ", "ru", "en-US", kNoAsset),
+              (SoundExplanation{"ʃ", "this sound", card->tip->toStdString()}));
+    const auto generic = asset(R"({"languages": {"en": {"genericHint": "Go slowly."}}})");
+    EXPECT_EQ(explainSlippedSound("qq", "en", "en-US", generic),
+              (SoundExplanation{"qq", "this sound", "Go slowly."}));
+}
+
+TEST(ShippedCoachingAsset, EveryLanguageAndSoundPassesTheValidator) {
+    const auto shipped =
+        PhonemeCoachingAsset::parse(prosodyAssetLoader()(QString::fromLatin1(kPhonemeCoachingAsset)));
+    ASSERT_FALSE(shipped.languages.empty());
+    ASSERT_TRUE(shipped.languages.count("en"));
+    ASSERT_FALSE(shipped.graphemes.empty());
+    const CoachingOutputValidator validator;
+    for (const auto& [language, block] : shipped.languages) {
+        for (const auto& [phone, name] : shipped.languages.at("en").names) {
+            for (const bool slipped : {true, false}) {
+                for (const bool withWord : {true, false}) {
+                    CoachingEvidence e;
+                    e.targetLanguage = "en";
+                    e.l1 = language;
+                    e.targetPhone = phone;
+                    e.minimalPairs = {{"word", "ward", phone + " a", "b a"}};
+                    e.doNotClaim = {"clarity risk", "guaranteed", "native speaker",  "perfectly",
+                                    "cured",        "fluent",     "serious problem", "severe",
+                                    "critical",     "urgent",     "major problem"};
+                    if (withWord) e.currentWord = "word";
+                    e.currentWordTargetSlipped = slipped;
+                    const auto content = TemplatedCoachingGenerator(true, shipped).generate(e);
+                    EXPECT_EQ(validator.validate(content, e).violations, Strings{})
+                        << language << " " << phone << " " << content.explanation;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app
