@@ -252,6 +252,10 @@ QList<TranscriptWordData> detailTranscriptWordData(const DetailTranscript& t,
     const auto insertions = useHeard ? std::map<int, QStringList>{} : confidentInsertionsByScriptIndex(t);
 
     QList<TranscriptWordData> out;
+    qsizetype extras = 0;
+    for (const auto& [under, inserted] : insertions) extras += inserted.size();
+    // One allocation: the records are large and a long take has hundreds of them.
+    out.reserve(words.size() + extras);
     const auto appendExtras = [&](int under) {
         const auto found = insertions.find(under);
         if (found == insertions.end()) return;

@@ -78,6 +78,20 @@ void BM_ReviewScoreAndDetailTranscriptOfFiveMinuteTake(benchmark::State& state) 
 }
 BENCHMARK(BM_ReviewScoreAndDetailTranscriptOfFiveMinuteTake)->Unit(benchmark::kMillisecond);
 
+// The two halves apart, to see which one a regression is in.
+void BM_ReviewScoreOfFiveMinuteTake(benchmark::State& state) {
+    const Take take = fiveMinuteTake();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(deriveReviewScore(std::nullopt, take.policy, take.prosody, take.transcript));
+}
+BENCHMARK(BM_ReviewScoreOfFiveMinuteTake)->Unit(benchmark::kMillisecond);
+
+void BM_DetailWordDataOfFiveMinuteTake(benchmark::State& state) {
+    const Take take = fiveMinuteTake();
+    for (auto _ : state) benchmark::DoNotOptimize(detailTranscriptWordData(take.transcript));
+}
+BENCHMARK(BM_DetailWordDataOfFiveMinuteTake)->Unit(benchmark::kMillisecond);
+
 void BM_ReviewScoreJsonOfFiveMinuteTake(benchmark::State& state) {
     const Take take = fiveMinuteTake();
     const auto score = deriveReviewScore(std::nullopt, take.policy, take.prosody, take.transcript);
