@@ -209,16 +209,16 @@ std::vector<PronunciationPattern> materializePatterns(const std::vector<Capture>
 
     // Takes are decoded side by side (parsing is most of the work); hits are then gathered in
     // take order, so the result does not depend on the split.
-    const std::vector<std::vector<PhoneHit>> perTake =
+    std::vector<std::vector<PhoneHit>> perTake =
         QtConcurrent::blockingMapped<std::vector<std::vector<PhoneHit>>>(
             kept, [](const Capture* take) { return extractHits(*take); });
     std::vector<std::string> order;  // phones in first-met order
     std::map<std::string, std::vector<PhoneHit>> byPhone;
-    for (const auto& hits : perTake) {
-        for (const PhoneHit& hit : hits) {
+    for (auto& hits : perTake) {
+        for (PhoneHit& hit : hits) {
             auto [it, inserted] = byPhone.try_emplace(hit.phone);
             if (inserted) order.push_back(hit.phone);
-            it->second.push_back(hit);
+            it->second.push_back(std::move(hit));
         }
     }
 
