@@ -10,6 +10,8 @@
 
 namespace tarvello::app {
 
+// The asset must outlive the generator and any coaching still being built with it (the
+// process-wide one, by default, lives for the whole process).
 class TemplatedCoachingGenerator {
   public:
     static constexpr std::size_t kDrillWordLimit = 5;
