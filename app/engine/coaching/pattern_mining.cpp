@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -100,18 +101,21 @@ std::vector<PhoneHit> extractHits(const Capture& take) {
     return hits;
 }
 
-PatternTrend trendOf(const std::vector<PhoneHit>& hits) {
+// Hits are pointed at, not copied: a month of takes holds tens of thousands of them.
+using HitRefs = std::vector<const PhoneHit*>;
+
+PatternTrend trendOf(const HitRefs& hits) {
     struct TakeScores {
         std::int64_t timeMs = 0;
         std::int64_t sum = 0;
         std::int64_t count = 0;
     };
     std::map<std::int64_t, TakeScores> byTake;
-    for (const PhoneHit& h : hits) {
-        if (!h.score) continue;
-        TakeScores& t = byTake[h.captureId];
-        t.timeMs = h.takeTimeMs;
-        t.sum += *h.score;
+    for (const PhoneHit* h : hits) {
+        if (!h->score) continue;
+        TakeScores& t = byTake[h->captureId];
+        t.timeMs = h->takeTimeMs;
+        t.sum += *h->score;
         ++t.count;
     }
     if (byTake.size() < 2) return PatternTrend::flat();
@@ -128,11 +132,11 @@ PatternTrend trendOf(const std::vector<PhoneHit>& hits) {
     return {direction, slope};
 }
 
-PronunciationPattern toPattern(const std::string& phone, const std::vector<PhoneHit>& hits,
-                               std::int64_t nowMs, std::size_t takeCount) {
+PronunciationPattern toPattern(const std::string& phone, const HitRefs& hits, std::int64_t nowMs,
+                               std::size_t takeCount) {
     std::vector<const PhoneHit*> issues;
-    for (const PhoneHit& h : hits)
-        if (h.isIssue) issues.push_back(&h);
+    for (const PhoneHit* h : hits)
+        if (h->isIssue) issues.push_back(h);
 
     PronunciationPattern p;
     p.phone = phone;
@@ -209,23 +213,25 @@ std::vector<PronunciationPattern> materializePatterns(const std::vector<Capture>
 
     // Takes are decoded side by side (parsing is most of the work); hits are then gathered in
     // take order, so the result does not depend on the split.
-    std::vector<std::vector<PhoneHit>> perTake =
-        QtConcurrent::blockingMapped<std::vector<std::vector<PhoneHit>>>(
-            kept, [](const Capture* take) { return extractHits(*take); });
+    // Each take's hits are moved into its own slot, so gathering them copies nothing.
+    std::vector<std::vector<PhoneHit>> perTake(kept.size());
+    std::vector<std::size_t> indexes(kept.size());
+    std::iota(indexes.begin(), indexes.end(), std::size_t{0});
+    QtConcurrent::blockingMap(indexes, [&](std::size_t& i) { perTake[i] = extractHits(*kept[i]); });
     std::vector<std::string> order;  // phones in first-met order
-    std::map<std::string, std::vector<PhoneHit>> byPhone;
-    for (auto& hits : perTake) {
-        for (PhoneHit& hit : hits) {
+    std::map<std::string, HitRefs> byPhone;
+    for (const auto& hits : perTake) {
+        for (const PhoneHit& hit : hits) {
             auto [it, inserted] = byPhone.try_emplace(hit.phone);
             if (inserted) order.push_back(hit.phone);
-            it->second.push_back(std::move(hit));
+            it->second.push_back(&hit);
         }
     }
 
     std::vector<PronunciationPattern> patterns;
     for (const std::string& phone : order) {
         const auto& hits = byPhone[phone];
-        if (std::none_of(hits.begin(), hits.end(), [](const PhoneHit& h) { return h.isIssue; })) continue;
+        if (std::none_of(hits.begin(), hits.end(), [](const PhoneHit* h) { return h->isIssue; })) continue;
         patterns.push_back(toPattern(phone, hits, nowMs, kept.size()));
     }
     std::stable_sort(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {

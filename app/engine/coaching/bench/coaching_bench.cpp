@@ -43,6 +43,12 @@ void BM_MaterializePatterns(benchmark::State& state) {
 }
 // Wall time: the decoding is spread over the pool, so the calling thread's CPU time says little.
 BENCHMARK(BM_MaterializePatterns)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU column here is the whole pool's: what the mining costs on a machine with fewer cores.
+BENCHMARK(BM_MaterializePatterns)
+    ->Name("BM_MaterializePatternsPoolCpu")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace tarvello::app
