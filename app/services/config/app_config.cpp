@@ -84,7 +84,8 @@ AppConfig::AssetReader AppConfig::bundledReader() {
     return [](const QString& path) {
         initAppConfigAssets();
         QFile file(QStringLiteral(":/") + path);
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("Asset not found: " + path.toStdString());
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("Asset not found: " + path.toStdString());
         return file.readAll();
     };
 }
@@ -94,19 +95,22 @@ AppConfig AppConfig::parse(const QByteArray& text, const QString& requestedId) {
     if (!root.is_object()) throw AppConfigFormatError("App config must be a JSON object.");
 
     QString id;
-    if (root.contains("id") && !root["id"].is_null()) id = QString::fromStdString(root["id"].get<std::string>());
+    if (root.contains("id") && !root["id"].is_null())
+        id = QString::fromStdString(root["id"].get<std::string>());
     id = id.trimmed();
     if (id.isEmpty()) throw AppConfigFormatError("App config must declare a non-empty id.");
     if (id != requestedId)
         throw AppConfigFormatError(
-            ("App config id " + quoted(id) + " does not match requested " + quoted(requestedId) + ".").toStdString());
+            ("App config id " + quoted(id) + " does not match requested " + quoted(requestedId) + ".")
+                .toStdString());
 
     const auto member = [&root](const char* key) -> const nlohmann::json* {
         const auto it = root.find(key);
         return it == root.end() || it->is_null() ? nullptr : &*it;
     };
     const nlohmann::json* features = member("features");
-    if (features && !features->is_object()) throw AppConfigFormatError("App config \"features\" must be an object.");
+    if (features && !features->is_object())
+        throw AppConfigFormatError("App config \"features\" must be an object.");
     for (const char* key : {"label", "description"}) {
         if (const nlohmann::json* value = member(key); value && !value->is_string())
             throw AppConfigFormatError(std::string("App config \"") + key + "\" must be text.");
@@ -114,12 +118,14 @@ AppConfig AppConfig::parse(const QByteArray& text, const QString& requestedId) {
     AppConfig config;
     config.id = id;
     if (const nlohmann::json* value = member("defaultFeatureState")) {
-        if (!value->is_boolean()) throw AppConfigFormatError("App config \"defaultFeatureState\" must be a boolean.");
+        if (!value->is_boolean())
+            throw AppConfigFormatError("App config \"defaultFeatureState\" must be a boolean.");
         config.defaultFeatureState = value->get<bool>();
     }
     if (const nlohmann::json* stages = member("languageStages")) {
         if (!stages->is_array()) throw AppConfigFormatError("App config \"languageStages\" must be a list.");
-        for (const nlohmann::json& stage : *stages) config.languageStages.insert(textOf(stage).trimmed().toLower());
+        for (const nlohmann::json& stage : *stages)
+            config.languageStages.insert(textOf(stage).trimmed().toLower());
     }
     if (features) {
         for (auto it = features->begin(); it != features->end(); ++it)

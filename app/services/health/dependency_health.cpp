@@ -9,11 +9,24 @@ namespace {
 // the same failures are here too: a libonnxruntime.so that dlopen cannot find, eSpeak NG's
 // espeak-ng-data folder, a missing engined program.
 constexpr std::array kHardFailureMarkers{
-    "onnxruntime",   "onnxruntime_unavailable", "libonnxruntime",     "ortgetapibase",
-    "coreml_runtime_unavailable", "espeak",     "phontab",            "espeak-ng-data",
-    "dlopen",        "library not loaded",      "image not found",    "symbol not found",
-    "loadlibrary",   "engine_missing",          "engined not found",  "plugin is not registered",
-    "cannot open shared object file", "undefined symbol",
+    "onnxruntime",
+    "onnxruntime_unavailable",
+    "libonnxruntime",
+    "ortgetapibase",
+    "coreml_runtime_unavailable",
+    "espeak",
+    "phontab",
+    "espeak-ng-data",
+    "dlopen",
+    "library not loaded",
+    "image not found",
+    "symbol not found",
+    "loadlibrary",
+    "engine_missing",
+    "engined not found",
+    "plugin is not registered",
+    "cannot open shared object file",
+    "undefined symbol",
 };
 
 bool containsAny(const QString& lower, std::initializer_list<const char*> markers) {

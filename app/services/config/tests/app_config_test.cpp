@@ -30,11 +30,13 @@ TEST_F(AppConfigTest, ParsesFlagsStagesAndTrimmedId) {
     EXPECT_EQ(c.id, "standard");
     EXPECT_EQ(c.languageStages, (QSet<QString>{"early", "supported", "3"}));
     EXPECT_TRUE(c.isFeatureEnabled("a"));
-    for (const char* off : {"b", "c", "d", "a2", "dup", "unnamed"}) EXPECT_FALSE(c.isFeatureEnabled(off)) << off;
+    for (const char* off : {"b", "c", "d", "a2", "dup", "unnamed"})
+        EXPECT_FALSE(c.isFeatureEnabled(off)) << off;
     EXPECT_TRUE(c.offersStage(" Early"));
     EXPECT_FALSE(c.offersStage("limited"));
 
-    const AppConfig open = AppConfig::parse(R"({"id":"x","defaultFeatureState":true,"languageStages":[]})", "x");
+    const AppConfig open =
+        AppConfig::parse(R"({"id":"x","defaultFeatureState":true,"languageStages":[]})", "x");
     EXPECT_TRUE(open.isFeatureEnabled("anything"));
     EXPECT_TRUE(open.offersStage("limited"));
 }
@@ -51,7 +53,8 @@ TEST_F(AppConfigTest, RejectsMalformedFilesWithTheirMessages) {
         {R"({"id":"standard","features":[]})", R"(App config "features" must be an object.)"},
         {R"({"id":"standard","label":3})", R"(App config "label" must be text.)"},
         {R"({"id":"standard","description":{}})", R"(App config "description" must be text.)"},
-        {R"({"id":"standard","defaultFeatureState":"yes"})", R"(App config "defaultFeatureState" must be a boolean.)"},
+        {R"({"id":"standard","defaultFeatureState":"yes"})",
+         R"(App config "defaultFeatureState" must be a boolean.)"},
         {R"({"id":"standard","languageStages":"early"})", R"(App config "languageStages" must be a list.)"},
         {R"([1])", "App config must be a JSON object."},
         {R"({"id":5})", ""},
@@ -69,7 +72,8 @@ TEST_F(AppConfigTest, RejectsMalformedFilesWithTheirMessages) {
 TEST_F(AppConfigTest, NormalisesTheBuildId) {
     EXPECT_EQ(AppConfig::normalizeConfigId("  "), "standard");
     EXPECT_EQ(AppConfig::normalizeConfigId(" pro_2-b "), "pro_2-b");
-    EXPECT_EQ(failureText([] { AppConfig::normalizeConfigId("../etc"); }), R"(Invalid app config id "../etc".)");
+    EXPECT_EQ(failureText([] { AppConfig::normalizeConfigId("../etc"); }),
+              R"(Invalid app config id "../etc".)");
 }
 
 TEST_F(AppConfigTest, LoadsOnceAndFailsWithoutLeavingAConfiguration) {
@@ -90,7 +94,9 @@ TEST_F(AppConfigTest, LoadsOnceAndFailsWithoutLeavingAConfiguration) {
 
     AppConfig::resetForTesting();
     QFuture<void> missing = AppConfig::ensureLoaded(
-        [](const QString& path) -> QByteArray { throw std::runtime_error("Asset not found: " + path.toStdString()); },
+        [](const QString& path) -> QByteArray {
+            throw std::runtime_error("Asset not found: " + path.toStdString());
+        },
         "standard");
     EXPECT_THROW(missing.waitForFinished(), std::runtime_error);
     EXPECT_FALSE(AppConfig::current());

@@ -27,7 +27,8 @@ TEST(DependencyHealth, MarkersGiveTheirComponent) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto failure = DependencyHealthCheck::classify({.failed = true, .modelsPresent = true, .error = c.error});
+        const auto failure =
+            DependencyHealthCheck::classify({.failed = true, .modelsPresent = true, .error = c.error});
         ASSERT_EQ(failure.has_value(), c.component.has_value()) << c.error;
         if (!failure) continue;
         EXPECT_EQ(failure->component, *c.component) << c.error;
@@ -40,9 +41,12 @@ TEST(DependencyHealth, MarkersGiveTheirComponent) {
 TEST(DependencyHealth, OnlyAnEngineFailureWithModelsOnDiskBlocks) {
     // Without models the failure was a download's, whatever its text; a phase other than
     // failed (offline, ready) never blocks; a failure without error text does not either.
-    EXPECT_FALSE(DependencyHealthCheck::classify({.failed = true, .modelsPresent = false, .error = "espeak"}));
-    EXPECT_FALSE(DependencyHealthCheck::classify({.failed = false, .modelsPresent = true, .error = "dlopen"}));
-    EXPECT_FALSE(DependencyHealthCheck::classify({.failed = true, .modelsPresent = true, .error = std::nullopt}));
+    EXPECT_FALSE(
+        DependencyHealthCheck::classify({.failed = true, .modelsPresent = false, .error = "espeak"}));
+    EXPECT_FALSE(
+        DependencyHealthCheck::classify({.failed = false, .modelsPresent = true, .error = "dlopen"}));
+    EXPECT_FALSE(
+        DependencyHealthCheck::classify({.failed = true, .modelsPresent = true, .error = std::nullopt}));
 }
 
 TEST(DependencyHealth, PublishesChangesOnlyAndClearsAfterARetry) {
