@@ -8,8 +8,9 @@ namespace {
 // The product folder is "tarvello" here; "quindle" is the folder of the same data on the
 // other desktop build, whose paths can reach us in forwarded texts.
 const QRegularExpression& capturesPath() {
-    static const QRegularExpression re(QStringLiteral(R"((?:quindle|tarvello)[\\/](users[\\/][^\\/]+[\\/])?captures[\\/])"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral(R"((?:quindle|tarvello)[\\/](users[\\/][^\\/]+[\\/])?captures[\\/])"),
+        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 const QRegularExpression& capturesPathInline() {
@@ -91,7 +92,8 @@ std::string redact(const std::string& text) {
 }
 
 bool hasCapturesPath(const nlohmann::json& value) {
-    return value.is_string() && capturesPath().match(QString::fromStdString(value.get<std::string>())).hasMatch();
+    return value.is_string() &&
+           capturesPath().match(QString::fromStdString(value.get<std::string>())).hasMatch();
 }
 
 nlohmann::json& scrub(nlohmann::json& event) {

@@ -11,11 +11,11 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "services/crash/crash_report_scrub.hpp"
 #include "state/app_version.hpp"
@@ -67,12 +67,18 @@ void onFatalSignal(int signal) {
 
 QString signalName(int signal) {
     switch (signal) {
-        case SIGSEGV: return QStringLiteral("SIGSEGV");
-        case SIGBUS: return QStringLiteral("SIGBUS");
-        case SIGFPE: return QStringLiteral("SIGFPE");
-        case SIGILL: return QStringLiteral("SIGILL");
-        case SIGABRT: return QStringLiteral("SIGABRT");
-        default: return QStringLiteral("signal %1").arg(signal);
+        case SIGSEGV:
+            return QStringLiteral("SIGSEGV");
+        case SIGBUS:
+            return QStringLiteral("SIGBUS");
+        case SIGFPE:
+            return QStringLiteral("SIGFPE");
+        case SIGILL:
+            return QStringLiteral("SIGILL");
+        case SIGABRT:
+            return QStringLiteral("SIGABRT");
+        default:
+            return QStringLiteral("signal %1").arg(signal);
     }
 }
 
@@ -84,21 +90,24 @@ std::optional<nlohmann::json> markerEvent(const QByteArray& text) {
     nlohmann::json event = {{"level", kind == "app_hang" ? "warning" : "fatal"}};
     if (kind == "fatal_signal" && marker.value("signal", nlohmann::json()).is_number_integer()) {
         const QString name = signalName(marker["signal"].get<int>());
-        event["exception"] = {{"values", {{{"type", name.toStdString()},
-                                           {"value", "The app ended on " + name.toStdString() + "."},
-                                           {"mechanism", {{"type", "signalhandler"}, {"handled", false}}}}}}};
+        event["exception"] = {{"values",
+                               {{{"type", name.toStdString()},
+                                 {"value", "The app ended on " + name.toStdString() + "."},
+                                 {"mechanism", {{"type", "signalhandler"}, {"handled", false}}}}}}};
     } else if (kind == "app_hang") {
         const std::int64_t blocked = marker.value("blocked_ms", nlohmann::json(0)).is_number()
                                          ? marker["blocked_ms"].get<std::int64_t>()
                                          : 0;
-        event["exception"] = {{"values", {{{"type", "App Hanging"},
-                                           {"value", "App hanging for at least " + std::to_string(blocked) + " ms."},
-                                           {"mechanism", {{"type", "AppHang"}, {"handled", true}}}}}}};
+        event["exception"] = {{"values",
+                               {{{"type", "App Hanging"},
+                                 {"value", "App hanging for at least " + std::to_string(blocked) + " ms."},
+                                 {"mechanism", {{"type", "AppHang"}, {"handled", true}}}}}}};
     } else {
         return std::nullopt;
     }
     if (marker.contains("release") && marker["release"].is_string()) event["release"] = marker["release"];
-    if (marker.contains("timestamp") && marker["timestamp"].is_string()) event["timestamp"] = marker["timestamp"];
+    if (marker.contains("timestamp") && marker["timestamp"].is_string())
+        event["timestamp"] = marker["timestamp"];
     return event;
 }
 
@@ -171,13 +180,15 @@ QFuture<bool> CrashReporter::captureMessage(const QString& message) {
 
 QFuture<bool> CrashReporter::captureException(const QString& type, const QString& value) {
     return captureEvent(
-        {{"level", "error"}, {"exception", {{"values", {{{"type", type.toStdString()}, {"value", value.toStdString()}}}}}}});
+        {{"level", "error"},
+         {"exception", {{"values", {{{"type", type.toStdString()}, {"value", value.toStdString()}}}}}}});
 }
 
 QFuture<int> CrashReporter::sendPendingMarkers() {
     QDir folder(options_.markerFolder);
-    const QStringList names =
-        options_.markerFolder.isEmpty() ? QStringList() : folder.entryList({QStringLiteral("*.marker")}, QDir::Files);
+    const QStringList names = options_.markerFolder.isEmpty()
+                                  ? QStringList()
+                                  : folder.entryList({QStringLiteral("*.marker")}, QDir::Files);
     struct Tally {
         QPromise<int> promise;
         int pending = 0;
@@ -216,7 +227,8 @@ QFuture<int> CrashReporter::sendPendingMarkers() {
 
 void CrashReporter::installFatalSignalHandlers() {
     if (options_.markerFolder.isEmpty() || !QDir().mkpath(options_.markerFolder)) return;
-    const QByteArray path = QDir(options_.markerFolder).filePath(QStringLiteral("fatal.marker")).toLocal8Bit();
+    const QByteArray path =
+        QDir(options_.markerFolder).filePath(QStringLiteral("fatal.marker")).toLocal8Bit();
     const QByteArray release = options_.release.toUtf8().replace('"', '\'').replace('\\', '/');
     if (path.size() >= static_cast<qsizetype>(sizeof gFatalMarkerPath) ||
         release.size() >= static_cast<qsizetype>(sizeof gFatalRelease))
@@ -236,7 +248,8 @@ void CrashReporter::writeHangMarker(std::int64_t blockedMs) {
                                    {"blocked_ms", blockedMs},
                                    {"release", options_.release.toStdString()},
                                    {"timestamp", clock_->now().toString(Qt::ISODateWithMs).toStdString()}};
-    QSaveFile file(QDir(options_.markerFolder).filePath(QStringLiteral("hang-%1.marker").arg(clock_->now().toMSecsSinceEpoch())));
+    QSaveFile file(QDir(options_.markerFolder)
+                       .filePath(QStringLiteral("hang-%1.marker").arg(clock_->now().toMSecsSinceEpoch())));
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QByteArray::fromStdString(marker.dump()));
     file.commit();
@@ -263,7 +276,8 @@ void CrashReporter::startHangWatch() {
             .count();
     };
     heartbeat(steadyMs());
-    beat_ = clock_->startTimer(500, [this, steadyMs] { heartbeat(steadyMs()); }, true);
+    beat_ = clock_->startTimer(
+        500, [this, steadyMs] { heartbeat(steadyMs()); }, true);
     watcher_ = std::thread([this, steadyMs] {
         while (watching_.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));

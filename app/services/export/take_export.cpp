@@ -1,12 +1,12 @@
 #include "services/export/take_export.hpp"
 
+#include <zip.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
-#include <zip.h>
 
 #include <cmath>
 #include <cstring>
@@ -156,7 +156,8 @@ class ZipWriter {
                     self->at = 0;
                     return 0;
                 case ZIP_SOURCE_READ: {
-                    const auto n = std::min<zip_uint64_t>(length, static_cast<zip_uint64_t>(self->data.size() - self->at));
+                    const auto n = std::min<zip_uint64_t>(
+                        length, static_cast<zip_uint64_t>(self->data.size() - self->at));
                     std::memcpy(out, self->data.constData() + self->at, n);
                     self->at += static_cast<qsizetype>(n);
                     return static_cast<zip_int64_t>(n);
@@ -179,7 +180,8 @@ class ZipWriter {
                     return 0;
                 case ZIP_SOURCE_SUPPORTS:
                     return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                          ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                                          ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                          -1);
                 default:
                     zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
                     return -1;
@@ -189,7 +191,8 @@ class ZipWriter {
 
     void add(const QString& name, zip_source_t* source, const QDateTime& mtime) {
         const QByteArray utf8 = name.toUtf8();
-        const zip_int64_t index = zip_file_add(archive_, utf8.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t index =
+            zip_file_add(archive_, utf8.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(source);
             fail("Cannot add " + name.toStdString());
@@ -212,7 +215,8 @@ class ZipWriter {
 // The takes of the export in order, fetched a page at a time as the archive reads them.
 class PageCursor {
   public:
-    PageCursor(TakeExport::TakePage page, std::size_t pageSize) : page_(std::move(page)), pageSize_(pageSize) {}
+    PageCursor(TakeExport::TakePage page, std::size_t pageSize)
+        : page_(std::move(page)), pageSize_(pageSize) {}
     const Capture& at(std::size_t index) {
         if (index < start_ || index >= start_ + takes_.size()) {
             takes_ = page_(index, pageSize_);
@@ -237,30 +241,42 @@ QByteArray utf8(const QString& text) {
 
 QString extension(TakeExportKind kind) {
     switch (kind) {
-        case TakeExportKind::archive: return QStringLiteral("zip");
-        case TakeExportKind::soundSummary: return QStringLiteral("md");
-        case TakeExportKind::text: return QStringLiteral("txt");
-        case TakeExportKind::transcriptData: return QStringLiteral("json");
+        case TakeExportKind::archive:
+            return QStringLiteral("zip");
+        case TakeExportKind::soundSummary:
+            return QStringLiteral("md");
+        case TakeExportKind::text:
+            return QStringLiteral("txt");
+        case TakeExportKind::transcriptData:
+            return QStringLiteral("json");
     }
     return {};
 }
 
 QString menuLabel(TakeExportKind kind) {
     switch (kind) {
-        case TakeExportKind::archive: return QStringLiteral("Everything zip");
-        case TakeExportKind::soundSummary: return QStringLiteral("Sound summary");
-        case TakeExportKind::text: return QStringLiteral("Text");
-        case TakeExportKind::transcriptData: return QStringLiteral("Transcript data");
+        case TakeExportKind::archive:
+            return QStringLiteral("Everything zip");
+        case TakeExportKind::soundSummary:
+            return QStringLiteral("Sound summary");
+        case TakeExportKind::text:
+            return QStringLiteral("Text");
+        case TakeExportKind::transcriptData:
+            return QStringLiteral("Transcript data");
     }
     return {};
 }
 
 static QString nameSuffix(TakeExportKind kind) {
     switch (kind) {
-        case TakeExportKind::archive: return {};
-        case TakeExportKind::soundSummary: return kDash + QStringLiteral("sound summary");
-        case TakeExportKind::text: return kDash + QStringLiteral("text");
-        case TakeExportKind::transcriptData: return kDash + QStringLiteral("transcript data");
+        case TakeExportKind::archive:
+            return {};
+        case TakeExportKind::soundSummary:
+            return kDash + QStringLiteral("sound summary");
+        case TakeExportKind::text:
+            return kDash + QStringLiteral("text");
+        case TakeExportKind::transcriptData:
+            return kDash + QStringLiteral("transcript data");
     }
     return {};
 }
@@ -268,8 +284,8 @@ static QString nameSuffix(TakeExportKind kind) {
 QString sanitizedTitle(const std::string& title) {
     QString kept;
     for (const char c : title) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-                             c == '_' || c == '-';
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == ' ' || c == '_' || c == '-';
         if (allowed) kept += QLatin1Char(c);
     }
     return kept.simplified();
@@ -315,14 +331,17 @@ QString markdownSummary(const Capture& take) {
     md += QStringLiteral("# ") + QString::fromStdString(take.title) + QLatin1Char('\n');
     md += QLatin1Char('\n');
     md += QStringLiteral("- **Started**: ") +
-          take.startedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('\n');
+          take.startedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+          QLatin1Char('\n');
     md += QStringLiteral("- **Duration**: ") +
           QString::number(static_cast<long long>(std::floor(take.durationS + 0.5))) + QStringLiteral("s\n");
     md += QStringLiteral("- **Score**: ") + scoreText(take) + QStringLiteral(" / 100\n");
     md += QStringLiteral("\n## Notes\n\n");
     md += QStringLiteral(
-        "Generated by Tarvello. `transcript.json` carries the raw engine response (accent_markers, GOP scores, "
-        "grammar). `audio.wav` is the original take. Open the JSON in your editor of choice or share the archive "
+        "Generated by Tarvello. `transcript.json` carries the raw engine response (accent_markers, GOP "
+        "scores, "
+        "grammar). `audio.wav` is the original take. Open the JSON in your editor of choice or share the "
+        "archive "
         "with a coach.\n");
     const std::vector<TakeAccentMarker> markers = readTakeAccentMarkers(take.transcriptJson);
     if (!markers.empty()) {
@@ -331,8 +350,8 @@ QString markdownSummary(const Capture& take) {
         for (std::size_t i = 0; i < shown; ++i) {
             const TakeAccentMarker& m = markers[i];
             md += QStringLiteral("- `") + (m.word.isEmpty() ? QStringLiteral("?") : m.word) +
-                  QStringLiteral("` \u2014 expected `") + m.expectedIpa + QStringLiteral("` heard `") + m.actualIpa +
-                  QStringLiteral("`\n");
+                  QStringLiteral("` \u2014 expected `") + m.expectedIpa + QStringLiteral("` heard `") +
+                  m.actualIpa + QStringLiteral("`\n");
         }
         if (markers.size() > 20) md += QStringLiteral("- \u2026 (%1 more)\n").arg(markers.size() - 20);
     }
@@ -341,10 +360,14 @@ QString markdownSummary(const Capture& take) {
 
 QString textContent(const Capture& take, TakeExportKind kind) {
     switch (kind) {
-        case TakeExportKind::soundSummary: return markdownSummary(take);
-        case TakeExportKind::text: return transcriptText(take);
-        case TakeExportKind::transcriptData: return prettyTranscript(take);
-        case TakeExportKind::archive: break;
+        case TakeExportKind::soundSummary:
+            return markdownSummary(take);
+        case TakeExportKind::text:
+            return transcriptText(take);
+        case TakeExportKind::transcriptData:
+            return prettyTranscript(take);
+        case TakeExportKind::archive:
+            break;
     }
     throw std::invalid_argument("kind: Archive exports are written as zip bytes.");
 }
@@ -352,9 +375,12 @@ QString textContent(const Capture& take, TakeExportKind kind) {
 static void writeSingleArchive(const Capture& take, const QString& path) {
     ZipWriter zip(path);
     const QByteArray transcript = QByteArray::fromStdString(take.transcriptJson);
-    zip.addLazy(QStringLiteral("transcript.json"), [transcript] { return transcript; }, take.startedAt);
-    if (const auto audio = existingAudio(take)) zip.addFile(QStringLiteral("audio.wav"), *audio, take.startedAt);
-    zip.addLazy(QStringLiteral("summary.md"), [take] { return utf8(markdownSummary(take)); }, take.startedAt);
+    zip.addLazy(
+        QStringLiteral("transcript.json"), [transcript] { return transcript; }, take.startedAt);
+    if (const auto audio = existingAudio(take))
+        zip.addFile(QStringLiteral("audio.wav"), *audio, take.startedAt);
+    zip.addLazy(
+        QStringLiteral("summary.md"), [take] { return utf8(markdownSummary(take)); }, take.startedAt);
     zip.close();
 }
 
@@ -394,17 +420,19 @@ void exportAllTakes(const QString& path, const TakePage& page, std::size_t pageS
     for (std::size_t offset = 0;; offset += pageSize) {
         const std::vector<Capture> takes = page(offset, pageSize);
         for (const Capture& take : takes) {
-            Row row{QStringLiteral("%1").arg(rows.size() + 1, 3, 10, QLatin1Char('0')) + kDash + folderTitle(take),
+            Row row{QStringLiteral("%1").arg(rows.size() + 1, 3, 10, QLatin1Char('0')) + kDash +
+                        folderTitle(take),
                     existingAudio(take), take.startedAt};
-            lines += QStringLiteral("- `") + row.folder + QStringLiteral("` \u2014 score ") + scoreText(take) +
-                     QStringLiteral(" / 100\n");
+            lines += QStringLiteral("- `") + row.folder + QStringLiteral("` \u2014 score ") +
+                     scoreText(take) + QStringLiteral(" / 100\n");
             rows.push_back(std::move(row));
         }
         if (takes.size() < pageSize) break;
     }
     index += QStringLiteral("- **Takes**: %1\n\n").arg(rows.size());
     index += QStringLiteral(
-        "Each folder holds one take: `transcript.json` (raw engine response), `audio.wav` (the recording) and "
+        "Each folder holds one take: `transcript.json` (raw engine response), `audio.wav` (the recording) "
+        "and "
         "`summary.md`.\n\n");
     index += lines;
     lines.clear();
@@ -413,13 +441,16 @@ void exportAllTakes(const QString& path, const TakePage& page, std::size_t pageS
     auto cursor = std::make_shared<PageCursor>(page, pageSize);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
-        zip.addLazy(row.folder + QStringLiteral("/transcript.json"),
-                    [cursor, i] { return QByteArray::fromStdString(cursor->at(i).transcriptJson); }, row.startedAt);
-        zip.addLazy(row.folder + QStringLiteral("/summary.md"), [cursor, i] { return utf8(markdownSummary(cursor->at(i))); },
-                    row.startedAt);
+        zip.addLazy(
+            row.folder + QStringLiteral("/transcript.json"),
+            [cursor, i] { return QByteArray::fromStdString(cursor->at(i).transcriptJson); }, row.startedAt);
+        zip.addLazy(
+            row.folder + QStringLiteral("/summary.md"),
+            [cursor, i] { return utf8(markdownSummary(cursor->at(i))); }, row.startedAt);
         if (row.audio) zip.addFile(row.folder + QStringLiteral("/audio.wav"), *row.audio, row.startedAt);
     }
-    zip.addLazy(QStringLiteral("index.md"), [index] { return utf8(index); }, QDateTime::currentDateTimeUtc());
+    zip.addLazy(
+        QStringLiteral("index.md"), [index] { return utf8(index); }, QDateTime::currentDateTimeUtc());
     zip.close();
 }
 

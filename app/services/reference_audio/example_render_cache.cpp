@@ -7,8 +7,8 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include "data/prosody/records/review_timeline_json.hpp"
 #include "engine/client/async.hpp"
@@ -53,7 +53,8 @@ bool writeAtomically(const QString& path, const QByteArray& content) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const bool written = file.write(content) == content.size() && file.flush() && ::fsync(file.handle()) == 0;
     file.close();
-    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!written ||
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temporary);
         return false;
     }
@@ -102,8 +103,8 @@ ExampleRenderCache& ExampleRenderCache::instance() {
     return *cache;
 }
 
-QString ExampleRenderCache::buildKey(const QString& artifactVersion, const QString& locale, const QString& text,
-                                     const QString& voiceKey) {
+QString ExampleRenderCache::buildKey(const QString& artifactVersion, const QString& locale,
+                                     const QString& text, const QString& voiceKey) {
     return QStringList{text, locale, voiceKey, artifactVersion}.join(QLatin1Char('|'));
 }
 
@@ -156,7 +157,8 @@ void ExampleRenderCache::evict(const QString& key) {
 
 QByteArray ExampleRenderCache::serialise() const {
     nlohmann::ordered_json entries = nlohmann::ordered_json::object();
-    for (const QString& key : order_) entries[key.toStdString()] = exampleCacheEntryJson(*entries_.value(key));
+    for (const QString& key : order_)
+        entries[key.toStdString()] = exampleCacheEntryJson(*entries_.value(key));
     const nlohmann::ordered_json root{{"version", kVersion}, {"entries", entries}};
     return QByteArray::fromStdString(root.dump());
 }
@@ -176,7 +178,8 @@ void ExampleRenderCache::runNextWrite() {
     // The snapshot is taken as the write starts, so a burst of puts ends with all of them.
     const QByteArray content = serialise();
     QtConcurrent::run(&writer_, [path = filePath_, content] {
-        if (!path.isEmpty()) writeAtomically(path, content);  // a failed write is dropped; the next tries again
+        if (!path.isEmpty())
+            writeAtomically(path, content);  // a failed write is dropped; the next tries again
     }).then(this, [this] {
         ++written_;
         runNextWrite();

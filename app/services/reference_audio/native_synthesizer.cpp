@@ -40,8 +40,10 @@ std::optional<nlohmann::json> replyObject(const channels::MethodResponse& respon
                                           const QString& notRegistered, const QString& empty,
                                           const QString& nonObject) {
     if (response.isError()) {
-        const QString message = response.error.message.isEmpty() ? QStringLiteral("(no message)") : response.error.message;
-        throw E(prefix + QLatin1Char(' ') + response.error.code + QStringLiteral(": ") + message + QLatin1Char('.'));
+        const QString message =
+            response.error.message.isEmpty() ? QStringLiteral("(no message)") : response.error.message;
+        throw E(prefix + QLatin1Char(' ') + response.error.code + QStringLiteral(": ") + message +
+                QLatin1Char('.'));
     }
     if (!response.isSuccess()) throw E(notRegistered);
     if (!response.value.isValid() || response.value.isNull() ||
@@ -49,7 +51,8 @@ std::optional<nlohmann::json> replyObject(const channels::MethodResponse& respon
         throw E(empty);
     if (response.value.typeId() != QMetaType::QString)
         throw JsonTypeError("the engine's reply is not a text");
-    const nlohmann::json decoded = nlohmann::json::parse(response.value.toString().toStdString(), nullptr, false);
+    const nlohmann::json decoded =
+        nlohmann::json::parse(response.value.toString().toStdString(), nullptr, false);
     if (!decoded.is_object()) throw E(nonObject);
     return decoded;
 }
@@ -62,8 +65,10 @@ StretchedClip StretchedClip::fromJson(const nlohmann::json& object) {
         clip.wavPath = QString::fromStdString(p->get<std::string>());
     if (const auto d = object.find("duration_ms"); d != object.end() && d->is_number())
         clip.durationMs = static_cast<int>(std::trunc(d->get<double>()));
-    if (const auto f = object.find("factor"); f != object.end() && f->is_number()) clip.factor = f->get<double>();
-    if (const auto c = object.find("cached"); c != object.end() && c->is_boolean()) clip.cached = c->get<bool>();
+    if (const auto f = object.find("factor"); f != object.end() && f->is_number())
+        clip.factor = f->get<double>();
+    if (const auto c = object.find("cached"); c != object.end() && c->is_boolean())
+        clip.cached = c->get<bool>();
     return clip;
 }
 
@@ -122,10 +127,10 @@ NativeSynthesizer::NativeSynthesizer(std::shared_ptr<SynthesisTransport> transpo
                                      TtsArtifactLookup artifacts)
     : state_(std::make_shared<State>(State{std::move(transport), &log, std::move(artifacts), {}})) {}
 
-std::shared_ptr<NativeSynthesizer> NativeSynthesizer::native(channels::BinaryMessenger& messenger, CaptureLog& log,
-                                                             TtsArtifactLookup artifacts) {
-    return std::make_shared<NativeSynthesizer>(std::make_shared<MethodChannelSynthesisTransport>(messenger), log,
-                                               std::move(artifacts));
+std::shared_ptr<NativeSynthesizer> NativeSynthesizer::native(channels::BinaryMessenger& messenger,
+                                                             CaptureLog& log, TtsArtifactLookup artifacts) {
+    return std::make_shared<NativeSynthesizer>(std::make_shared<MethodChannelSynthesisTransport>(messenger),
+                                               log, std::move(artifacts));
 }
 
 std::optional<TtsArtifactChoice> NativeSynthesizer::resolveArtifact(const RenderArgs& args) const {
@@ -138,7 +143,8 @@ std::optional<TtsArtifactChoice> NativeSynthesizer::resolveArtifact(const Render
     }
 }
 
-QString NativeSynthesizer::requestKey(const RenderArgs& args, const std::optional<TtsArtifactChoice>& artifact) {
+QString NativeSynthesizer::requestKey(const RenderArgs& args,
+                                      const std::optional<TtsArtifactChoice>& artifact) {
     const QStringList parts{args.text,
                             args.locale,
                             orEmpty(args.accent),
@@ -184,45 +190,47 @@ QFuture<SynthesizeResponse> NativeSynthesizer::render(const RenderArgs& args) {
         sent = failedFuture<SynthesizeResponse>(std::current_exception());
     }
     const std::weak_ptr<State> weak = state_;
-    whenDone<SynthesizeResponse>(sent, processContext(), [weak, key, outcome, args, artifact](QFuture<SynthesizeResponse> done) {
-        const std::shared_ptr<State> state = weak.lock();
-        if (const std::exception_ptr failure = failureOf(done)) {
-            if (state) state->renders.remove(key);
-            return outcome.fail(failure);
-        }
-        const SynthesizeResponse response = done.result();
-        if (state) {
-            CaptureLogData data{{QStringLiteral("locale"), args.locale},
-                                {QStringLiteral("asked_model"), args.ttsModelId},
-                                {QStringLiteral("asked_persona"), optionalText(args.personaId)},
-                                {QStringLiteral("model_dir"), artifact.has_value()},
-                                {QStringLiteral("pace_scale"), args.paceScale},
-                                {QStringLiteral("got_backend"), optionalText(response.nativeBackend)},
-                                {QStringLiteral("got_persona"), optionalText(response.personaId)},
-                                {QStringLiteral("fallback"), optionalText(response.fallbackReason)}};
-            const nlohmann::ordered_json route = response.routeDiagnostic();
-            for (auto it = route.begin(); it != route.end(); ++it)
-                data.append({QString::fromStdString(it.key()), logValue(it.value())});
-            state->log->log(QStringLiteral("tts.request"), data);
-            const QString reason = orEmpty(response.fallbackReason);
-            const QString stderrText = orEmpty(response.nativeStderr);
-            if (!reason.isEmpty() || !stderrText.isEmpty()) {
-                CaptureLogData fallback{{QStringLiteral("context"), QStringLiteral("render")},
-                                        {QStringLiteral("reason"), reason.isEmpty() ? QStringLiteral("(none)") : reason},
-                                        {QStringLiteral("tts_model_id"), optionalText(response.ttsModelId)},
-                                        {QStringLiteral("locale"), optionalText(response.locale)}};
-                if (!stderrText.isEmpty()) fallback.append({QStringLiteral("native_stderr"), stderrText});
-                state->log->log(QStringLiteral("tts.fallback"), fallback);
+    whenDone<SynthesizeResponse>(
+        sent, processContext(), [weak, key, outcome, args, artifact](QFuture<SynthesizeResponse> done) {
+            const std::shared_ptr<State> state = weak.lock();
+            if (const std::exception_ptr failure = failureOf(done)) {
+                if (state) state->renders.remove(key);
+                return outcome.fail(failure);
             }
-            if (isCompactSystemVoice(response.voiceId))
-                state->log->log(QStringLiteral("tts.voice.compact"),
-                                {{QStringLiteral("text"), args.text},
-                                 {QStringLiteral("locale"), args.locale},
-                                 {QStringLiteral("voice_id"), *response.voiceId},
-                                 {QStringLiteral("response_locale"), optionalText(response.locale)}});
-        }
-        outcome.complete(response);
-    });
+            const SynthesizeResponse response = done.result();
+            if (state) {
+                CaptureLogData data{{QStringLiteral("locale"), args.locale},
+                                    {QStringLiteral("asked_model"), args.ttsModelId},
+                                    {QStringLiteral("asked_persona"), optionalText(args.personaId)},
+                                    {QStringLiteral("model_dir"), artifact.has_value()},
+                                    {QStringLiteral("pace_scale"), args.paceScale},
+                                    {QStringLiteral("got_backend"), optionalText(response.nativeBackend)},
+                                    {QStringLiteral("got_persona"), optionalText(response.personaId)},
+                                    {QStringLiteral("fallback"), optionalText(response.fallbackReason)}};
+                const nlohmann::ordered_json route = response.routeDiagnostic();
+                for (auto it = route.begin(); it != route.end(); ++it)
+                    data.append({QString::fromStdString(it.key()), logValue(it.value())});
+                state->log->log(QStringLiteral("tts.request"), data);
+                const QString reason = orEmpty(response.fallbackReason);
+                const QString stderrText = orEmpty(response.nativeStderr);
+                if (!reason.isEmpty() || !stderrText.isEmpty()) {
+                    CaptureLogData fallback{
+                        {QStringLiteral("context"), QStringLiteral("render")},
+                        {QStringLiteral("reason"), reason.isEmpty() ? QStringLiteral("(none)") : reason},
+                        {QStringLiteral("tts_model_id"), optionalText(response.ttsModelId)},
+                        {QStringLiteral("locale"), optionalText(response.locale)}};
+                    if (!stderrText.isEmpty()) fallback.append({QStringLiteral("native_stderr"), stderrText});
+                    state->log->log(QStringLiteral("tts.fallback"), fallback);
+                }
+                if (isCompactSystemVoice(response.voiceId))
+                    state->log->log(QStringLiteral("tts.voice.compact"),
+                                    {{QStringLiteral("text"), args.text},
+                                     {QStringLiteral("locale"), args.locale},
+                                     {QStringLiteral("voice_id"), *response.voiceId},
+                                     {QStringLiteral("response_locale"), optionalText(response.locale)}});
+            }
+            outcome.complete(response);
+        });
     return outcome.future();
 }
 
@@ -246,7 +254,8 @@ QFuture<std::optional<StretchedClip>> AudioStretcher::stretch(const QString& wav
         return none.future();
     }
     const QString key = wavPath + QLatin1Char('|') + QString::number(factor, 'f', 4);
-    if (const auto it = state_->inFlight.constFind(key); it != state_->inFlight.constEnd()) return it->second.future();
+    if (const auto it = state_->inFlight.constFind(key); it != state_->inFlight.constEnd())
+        return it->second.future();
 
     SharedOutcome<std::optional<StretchedClip>> outcome;
     const int call = ++state_->nextCall;

@@ -85,7 +85,8 @@ struct TtsArtifactChoice {
     QString folder;
 };
 // The runtime speech-model manager's answer for a model id and locale; may throw (no artefact).
-using TtsArtifactLookup = std::function<std::optional<TtsArtifactChoice>(const QString& modelId, const QString& locale)>;
+using TtsArtifactLookup =
+    std::function<std::optional<TtsArtifactChoice>(const QString& modelId, const QString& locale)>;
 
 struct RenderArgs {
     QString text{};

@@ -58,9 +58,12 @@ bool isAccentRefusal(const std::exception_ptr& failure) {
 
 QString toString(ReadingSurface surface) {
     switch (surface) {
-        case ReadingSurface::word: return QStringLiteral("word");
-        case ReadingSurface::passage: return QStringLiteral("passage");
-        case ReadingSurface::coaching: return QStringLiteral("coaching");
+        case ReadingSurface::word:
+            return QStringLiteral("word");
+        case ReadingSurface::passage:
+            return QStringLiteral("passage");
+        case ReadingSurface::coaching:
+            return QStringLiteral("coaching");
     }
     return {};
 }
@@ -83,7 +86,8 @@ ReadingPersona ReadingPersonaRouter::assignForExercise(const QString& exerciseId
 ReadingPersona ReadingPersonaRouter::resolve(const std::optional<QString>& settingsPersonaId,
                                              const std::optional<QString>& exerciseId) {
     if (exerciseId && !exerciseId->trimmed().isEmpty()) return assignForExercise(exerciseId->trimmed());
-    if (const auto chosen = ReadingPersonaRegistry::byId(settingsPersonaId.value_or(QString()))) return *chosen;
+    if (const auto chosen = ReadingPersonaRegistry::byId(settingsPersonaId.value_or(QString())))
+        return *chosen;
     return *ReadingPersonaRegistry::byId(QStringLiteral("female-1"));
 }
 
@@ -101,7 +105,8 @@ TtsExampleRoute TtsExampleRouting::resolveForLocale(const SettingsStore* setting
     const ReadingVoiceRoute route = routes ? routes(locale, mode) : settingsRoutes(settings)(locale, mode);
     TtsExampleRoute out;
     out.modelId = QStringLiteral("automatic");
-    static const QSet<QString> neural{QStringLiteral("supertonic"), QStringLiteral("piper"), QStringLiteral("kokoro")};
+    static const QSet<QString> neural{QStringLiteral("supertonic"), QStringLiteral("piper"),
+                                      QStringLiteral("kokoro")};
     if (!route.system && neural.contains(route.backend)) out.modelId = route.backend;
     if (settings) {
         out.accent = nonEmpty(settings->accent.value());
@@ -110,8 +115,9 @@ TtsExampleRoute TtsExampleRouting::resolveForLocale(const SettingsStore* setting
     return out;
 }
 
-ReadingSpeechService::ReadingSpeechService(const SettingsStore* settings, std::shared_ptr<NativeSynthesizer> synthesizer,
-                                           CaptureLog& log, std::shared_ptr<AudioStretcher> stretcher,
+ReadingSpeechService::ReadingSpeechService(const SettingsStore* settings,
+                                           std::shared_ptr<NativeSynthesizer> synthesizer, CaptureLog& log,
+                                           std::shared_ptr<AudioStretcher> stretcher,
                                            ReadingVoiceRouteForLocale routes)
     : settings_(settings),
       synthesizer_(std::move(synthesizer)),
@@ -130,11 +136,13 @@ void ReadingSpeechService::resetProcessStateForTesting() {
 ReadingVoiceIdentity ReadingSpeechService::resolveVoiceIdentity(const ReadingRequest& request) const {
     const TtsExampleRoute route = TtsExampleRouting::resolveForLocale(settings_, request.locale, routes_);
     if (TtsModelIds::isSystem(route.modelId)) return {route.modelId, std::nullopt, std::nullopt};
-    if (processState().uncertifiedLocales.contains(localeKey(request.locale))) return ReadingVoiceIdentity::automatic();
+    if (processState().uncertifiedLocales.contains(localeKey(request.locale)))
+        return ReadingVoiceIdentity::automatic();
     const std::optional<QString> exercise =
         request.exerciseId && !request.exerciseId->trimmed().isEmpty() ? request.exerciseId : std::nullopt;
     return {QStringLiteral("enhanced"), route.modelId,
-            ReadingPersonaRouter::resolve(settings_ ? settings_->readingPersonaId.value() : std::nullopt, exercise)};
+            ReadingPersonaRouter::resolve(settings_ ? settings_->readingPersonaId.value() : std::nullopt,
+                                          exercise)};
 }
 
 RenderArgs ReadingSpeechService::renderArgs(const ReadingRequest& request, const TtsExampleRoute& route,
@@ -157,7 +165,8 @@ RenderArgs ReadingSpeechService::renderArgs(const ReadingRequest& request, const
 QFuture<ReadingResult> ReadingSpeechService::readDirect(const ReadingRequest& request) const {
     if (!settings_)
         log_->log(QStringLiteral("tts.settings.missing"),
-                  {{QStringLiteral("locale"), request.locale}, {QStringLiteral("surface"), toString(request.surface)}});
+                  {{QStringLiteral("locale"), request.locale},
+                   {QStringLiteral("surface"), toString(request.surface)}});
     const TtsExampleRoute route = TtsExampleRouting::resolveForLocale(settings_, request.locale, routes_);
     const ReadingVoiceIdentity identity = resolveVoiceIdentity(request);
     Completer<ReadingResult> done;
@@ -167,18 +176,22 @@ QFuture<ReadingResult> ReadingSpeechService::readDirect(const ReadingRequest& re
         [self, request, route, identity, done](QFuture<SynthesizeResponse> rendered) {
             const std::exception_ptr failure = failureOf(rendered);
             if (!failure) return done.complete(resultFrom(rendered.result(), identity));
-            if (identity.ttsModelId != QLatin1String("enhanced") || !isAccentRefusal(failure)) return done.fail(failure);
+            if (identity.ttsModelId != QLatin1String("enhanced") || !isAccentRefusal(failure))
+                return done.fail(failure);
             processState().uncertifiedLocales.insert(localeKey(request.locale));
-            self.log_->log(QStringLiteral("tts.fallback"), {{QStringLiteral("context"), QStringLiteral("reading_service")},
-                                                            {QStringLiteral("reason"), QStringLiteral("accent_not_certified")},
-                                                            {QStringLiteral("locale"), request.locale}});
+            self.log_->log(QStringLiteral("tts.fallback"),
+                           {{QStringLiteral("context"), QStringLiteral("reading_service")},
+                            {QStringLiteral("reason"), QStringLiteral("accent_not_certified")},
+                            {QStringLiteral("locale"), request.locale}});
             const ReadingVoiceIdentity system = ReadingVoiceIdentity::automatic();
             whenDone<SynthesizeResponse>(
                 self.synthesizer_->render(self.renderArgs(request, route, system, false)), processContext(),
                 [identity, done](QFuture<SynthesizeResponse> again) {
-                    if (const std::exception_ptr retryFailure = failureOf(again)) return done.fail(retryFailure);
+                    if (const std::exception_ptr retryFailure = failureOf(again))
+                        return done.fail(retryFailure);
                     ReadingResult r = resultFrom(again.result(), ReadingVoiceIdentity::automatic());
-                    r.requestedPersonaId = identity.persona ? std::optional<QString>(identity.persona->id) : std::nullopt;
+                    r.requestedPersonaId =
+                        identity.persona ? std::optional<QString>(identity.persona->id) : std::nullopt;
                     r.fallbackReason = QStringLiteral("accent_not_certified");
                     done.complete(r);
                 });
@@ -186,7 +199,8 @@ QFuture<ReadingResult> ReadingSpeechService::readDirect(const ReadingRequest& re
     return done.future();
 }
 
-QFuture<std::optional<ReadingResult>> ReadingSpeechService::readStretched(const ReadingRequest& request) const {
+QFuture<std::optional<ReadingResult>> ReadingSpeechService::readStretched(
+    const ReadingRequest& request) const {
     Completer<std::optional<ReadingResult>> done;
     const double pace = request.effectivePace();
     const double factor = 1.0 / pace;
@@ -201,56 +215,60 @@ QFuture<std::optional<ReadingResult>> ReadingSpeechService::readStretched(const 
     normal.rate.reset();
     normal.paceScale.reset();
     const ReadingSpeechService self = *this;
-    whenDone<ReadingResult>(readDirect(normal), processContext(), [self, request, factor, done](QFuture<ReadingResult> read) {
-        if (const std::exception_ptr failure = failureOf(read)) return done.fail(failure);
-        const ReadingResult base = read.result();
-        if (base.wavPath.isEmpty()) return done.complete(std::nullopt);
-        whenDone<std::optional<StretchedClip>>(
-            self.stretcher_->stretch(base.wavPath, factor), processContext(),
-            [self, request, factor, base, done](QFuture<std::optional<StretchedClip>> stretched) {
-                const std::optional<StretchedClip> clip = failureOf(stretched) ? std::nullopt : stretched.result();
-                ProcessState& state = processState();
-                if (!clip) {
-                    ++state.consecutiveStretchFailures;
-                    self.log_->log(QStringLiteral("tts.pace.stretch_unavailable"),
-                                   {{QStringLiteral("surface"), toString(request.surface)},
-                                    {QStringLiteral("factor"), factor},
-                                    {QStringLiteral("consecutive_failures"), state.consecutiveStretchFailures}});
-                    return done.complete(std::nullopt);
-                }
-                state.stretchSucceeded = true;
-                state.consecutiveStretchFailures = 0;
-                self.log_->log(QStringLiteral("tts.pace.derived"), {{QStringLiteral("surface"), toString(request.surface)},
-                                                                     {QStringLiteral("factor"), factor},
-                                                                     {QStringLiteral("clip_cached"), clip->cached},
-                                                                     {QStringLiteral("backend"),
-                                                                      base.backend ? QVariant(*base.backend) : QVariant()}});
-                ReadingResult slow = base;
-                slow.wavPath = clip->wavPath;
-                std::optional<ReviewTimeline> timeline;
-                if (base.response.reviewTimeline) timeline = timeScaled(*base.response.reviewTimeline, factor);
-                slow.response = base.response.withAudio(clip->wavPath, clip->durationMs, timeline);
-                done.complete(slow);
-            });
-    });
+    whenDone<ReadingResult>(
+        readDirect(normal), processContext(), [self, request, factor, done](QFuture<ReadingResult> read) {
+            if (const std::exception_ptr failure = failureOf(read)) return done.fail(failure);
+            const ReadingResult base = read.result();
+            if (base.wavPath.isEmpty()) return done.complete(std::nullopt);
+            whenDone<std::optional<StretchedClip>>(
+                self.stretcher_->stretch(base.wavPath, factor), processContext(),
+                [self, request, factor, base, done](QFuture<std::optional<StretchedClip>> stretched) {
+                    const std::optional<StretchedClip> clip =
+                        failureOf(stretched) ? std::nullopt : stretched.result();
+                    ProcessState& state = processState();
+                    if (!clip) {
+                        ++state.consecutiveStretchFailures;
+                        self.log_->log(
+                            QStringLiteral("tts.pace.stretch_unavailable"),
+                            {{QStringLiteral("surface"), toString(request.surface)},
+                             {QStringLiteral("factor"), factor},
+                             {QStringLiteral("consecutive_failures"), state.consecutiveStretchFailures}});
+                        return done.complete(std::nullopt);
+                    }
+                    state.stretchSucceeded = true;
+                    state.consecutiveStretchFailures = 0;
+                    self.log_->log(
+                        QStringLiteral("tts.pace.derived"),
+                        {{QStringLiteral("surface"), toString(request.surface)},
+                         {QStringLiteral("factor"), factor},
+                         {QStringLiteral("clip_cached"), clip->cached},
+                         {QStringLiteral("backend"), base.backend ? QVariant(*base.backend) : QVariant()}});
+                    ReadingResult slow = base;
+                    slow.wavPath = clip->wavPath;
+                    std::optional<ReviewTimeline> timeline;
+                    if (base.response.reviewTimeline)
+                        timeline = timeScaled(*base.response.reviewTimeline, factor);
+                    slow.response = base.response.withAudio(clip->wavPath, clip->durationMs, timeline);
+                    done.complete(slow);
+                });
+        });
     return done.future();
 }
 
 QFuture<ReadingResult> ReadingSpeechService::read(const ReadingRequest& request) const {
     Completer<ReadingResult> done;
     const ReadingSpeechService self = *this;
-    whenDone<std::optional<ReadingResult>>(readStretched(request), processContext(),
-                                           [self, request, done](QFuture<std::optional<ReadingResult>> stretched) {
-                                               if (const std::exception_ptr failure = failureOf(stretched))
-                                                   return done.fail(failure);
-                                               if (const auto slow = stretched.result()) return done.complete(*slow);
-                                               whenDone<ReadingResult>(self.readDirect(request), processContext(),
-                                                                       [done](QFuture<ReadingResult> direct) {
-                                                                           if (const auto f = failureOf(direct))
-                                                                               return done.fail(f);
-                                                                           done.complete(direct.result());
-                                                                       });
-                                           });
+    whenDone<std::optional<ReadingResult>>(
+        readStretched(request), processContext(),
+        [self, request, done](QFuture<std::optional<ReadingResult>> stretched) {
+            if (const std::exception_ptr failure = failureOf(stretched)) return done.fail(failure);
+            if (const auto slow = stretched.result()) return done.complete(*slow);
+            whenDone<ReadingResult>(self.readDirect(request), processContext(),
+                                    [done](QFuture<ReadingResult> direct) {
+                                        if (const auto f = failureOf(direct)) return done.fail(f);
+                                        done.complete(direct.result());
+                                    });
+        });
     return done.future();
 }
 

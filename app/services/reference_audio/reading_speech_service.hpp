@@ -41,14 +41,16 @@ struct ReadingRequest {
 };
 
 struct ReadingVoiceIdentity {
-    QString ttsModelId;                     // "enhanced", or the system model id to send
+    QString ttsModelId;                      // "enhanced", or the system model id to send
     std::optional<QString> resolvedModelId;  // for "enhanced": the voice family routed to
     std::optional<ReadingPersona> persona;
-    static ReadingVoiceIdentity automatic() { return {QStringLiteral("automatic"), std::nullopt, std::nullopt}; }
+    static ReadingVoiceIdentity automatic() {
+        return {QStringLiteral("automatic"), std::nullopt, std::nullopt};
+    }
 };
 
 struct ReadingResult {
-    QString wavPath;  // empty: no audio
+    QString wavPath;                   // empty: no audio
     std::optional<QString> personaId;  // the persona the engine confirms
     std::optional<QString> requestedPersonaId;
     std::optional<QString> inputMode, backend, fallbackReason;
@@ -59,7 +61,8 @@ namespace ReadingPersonaRouter {
 // 32-bit FNV-1a over the id's UTF-16 code units, modulo the four personas.
 ReadingPersona assignForExercise(const QString& exerciseId);
 // A non-blank exercise id decides; else the settings' persona; else "female-1".
-ReadingPersona resolve(const std::optional<QString>& settingsPersonaId, const std::optional<QString>& exerciseId);
+ReadingPersona resolve(const std::optional<QString>& settingsPersonaId,
+                       const std::optional<QString>& exerciseId);
 }  // namespace ReadingPersonaRouter
 
 // The speech-synthesis catalogue's reading route of a locale in a reading mode: whether it
@@ -68,7 +71,8 @@ struct ReadingVoiceRoute {
     bool system = true;  // the route's mode is system or its profile is a system profile
     QString backend;     // "supertonic", "piper", "kokoro" or another
 };
-using ReadingVoiceRouteForLocale = std::function<ReadingVoiceRoute(const QString& locale, ReadingVoiceMode mode)>;
+using ReadingVoiceRouteForLocale =
+    std::function<ReadingVoiceRoute(const QString& locale, ReadingVoiceMode mode)>;
 
 struct TtsExampleRoute {
     std::optional<QString> accent;

@@ -128,16 +128,20 @@ DesktopUpdateConfig DesktopUpdateConfig::forThisBuild() {
 
 QString DesktopUpdateResult::messageFor(DesktopUpdateStatus status) {
     switch (status) {
-        case DesktopUpdateStatus::current: return QStringLiteral("Tarvello is up to date.");
-        case DesktopUpdateStatus::updateAvailable: return QStringLiteral("A new version of Tarvello is available.");
+        case DesktopUpdateStatus::current:
+            return QStringLiteral("Tarvello is up to date.");
+        case DesktopUpdateStatus::updateAvailable:
+            return QStringLiteral("A new version of Tarvello is available.");
         case DesktopUpdateStatus::unsupported:
             return QStringLiteral("This build is no longer supported. Please update to continue.");
-        case DesktopUpdateStatus::unavailable: return QStringLiteral("Update information is temporarily unavailable.");
+        case DesktopUpdateStatus::unavailable:
+            return QStringLiteral("Update information is temporarily unavailable.");
     }
     return {};
 }
 
-DesktopUpdateResult DesktopUpdateResult::unavailable(std::exception_ptr error, std::optional<QUrl> checkedUri) {
+DesktopUpdateResult DesktopUpdateResult::unavailable(std::exception_ptr error,
+                                                     std::optional<QUrl> checkedUri) {
     DesktopUpdateResult r;
     r.status = DesktopUpdateStatus::unavailable;
     r.message = messageFor(r.status);
@@ -267,8 +271,8 @@ QFuture<bool> openExternalUrl(const QString& text, const QString& opener) {
     const QString scheme = url.scheme().toLower();
     // Only web pages: a javascript:, file: or custom-scheme address would hand the
     // desktop's opener something other than a page to show.
-    if (trimmed.isEmpty() || !url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty())
+    if (trimmed.isEmpty() || !url.isValid() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return readyFuture(false);
     return readyFuture(QProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)}));
 }

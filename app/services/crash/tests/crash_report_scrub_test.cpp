@@ -56,20 +56,24 @@ TEST(CrashReportScrub, ScrubsEveryDepthOfTheEvent) {
     EXPECT_EQ(event["message"]["params"], json::array({"a@b.co"}));  // only the two texts are the message
     EXPECT_EQ(event["exception"]["values"][0]["value"], "read [captures-path] short");
     EXPECT_EQ(event["exception"]["values"][1], "bare");
-    EXPECT_EQ(event["breadcrumbs"]["values"],
-              json::parse(R"([{"message": "signed in as [email]", "data": {"folder": "/h/tarvello/users/[account]/logs"}},
+    EXPECT_EQ(
+        event["breadcrumbs"]["values"],
+        json::parse(
+            R"([{"message": "signed in as [email]", "data": {"folder": "/h/tarvello/users/[account]/logs"}},
                               "not a map"])"));
     EXPECT_EQ(event["user"]["email"], "kept@x.io");
 
-    json list = json::parse(R"({"breadcrumbs": [{"message": "/h/tarvello/captures/e.wav"}, {"message": "ok"}]})");
+    json list =
+        json::parse(R"({"breadcrumbs": [{"message": "/h/tarvello/captures/e.wav"}, {"message": "ok"}]})");
     CrashReportScrub::scrub(list);
     EXPECT_EQ(list["breadcrumbs"], json::parse(R"([{"message": "ok"}])"));
 }
 
 TEST(CrashReportScrub, LeavesOtherShapesAlone) {
-    for (const char* text : {R"({})", R"({"extra": [1], "tags": "t", "message": 4, "exception": {"values": {}},
+    for (const char* text :
+         {R"({})", R"({"extra": [1], "tags": "t", "message": 4, "exception": {"values": {}},
                                       "breadcrumbs": 7, "contexts": {"os": "/h/tarvello/captures/a.wav"}})",
-                             R"([1, 2])"}) {
+          R"([1, 2])"}) {
         json event = json::parse(text);
         const json before = event;
         CrashReportScrub::scrub(event);

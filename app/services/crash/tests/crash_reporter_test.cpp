@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "local_http_server.hpp"
 #include "services/crash/crash_reporter.hpp"
@@ -24,7 +24,8 @@ template <typename T>
 T settle(QFuture<T> future) {
     QElapsedTimer waited;
     waited.start();
-    while (!future.isFinished() && waited.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!future.isFinished() && waited.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(future.isFinished());
     return future.result();
 }

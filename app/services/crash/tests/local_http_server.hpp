@@ -55,7 +55,8 @@ class LocalHttpServer {
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
         }
         const qsizetype length = request.headers.value("content-length", "0").toLongLong();
         if (buffer.size() < headEnd + 4 + length) return;
@@ -64,8 +65,9 @@ class LocalHttpServer {
         requests_.append(request);
         const HttpAnswer answer = handler_(request);
         if (answer.hold) return;
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Type: " +
-                           answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) +
+                           " X\r\nContent-Type: " + answer.contentType +
+                           "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
                            "\r\nConnection: close\r\n\r\n" + answer.body;
         socket->write(reply);
         socket->disconnectFromHost();

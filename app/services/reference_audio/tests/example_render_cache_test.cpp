@@ -65,8 +65,9 @@ TEST_F(ExampleRenderCacheTest, LoadsOnlyItsOwnVersionAndWellFormedEntries) {
     EXPECT_FALSE(reloaded.lookup("a")->ttsRouteId);
     EXPECT_EQ(readFile()["entries"].size(), 3u);
 
-    for (const char* other : {R"({"version": 5, "entries": {"a": {"wav_path": "/c/a.wav", "duration_ms": 1}}})",
-                              R"([6])", "{broken"}) {
+    for (const char* other :
+         {R"({"version": 5, "entries": {"a": {"wav_path": "/c/a.wav", "duration_ms": 1}}})", R"([6])",
+          "{broken"}) {
         writeFile(other);
         ExampleRenderCache old(path());
         ASSERT_TRUE(settle(old.ensureLoaded()));
@@ -96,7 +97,8 @@ TEST_F(ExampleRenderCacheTest, WritesOncePerChangeInOrderAndWhole) {
     EXPECT_EQ(cache.scheduledWrites(), 2);
 
     // A burst: every write runs in turn and the last holds every entry in insertion order.
-    for (int i = 2; i <= 40; ++i) cache.put(QStringLiteral("k%1").arg(i), response(QStringLiteral("/c/%1.wav").arg(i)));
+    for (int i = 2; i <= 40; ++i)
+        cache.put(QStringLiteral("k%1").arg(i), response(QStringLiteral("/c/%1.wav").arg(i)));
     cache.evict("k2");
     ASSERT_TRUE(settle(cache.writesIdle()));
     const json written = readFile();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "channels/local_messenger.hpp"
 #include "channels/method_channel.hpp"
@@ -9,6 +10,7 @@
 
 using namespace tarvello::app;
 using namespace tarvello::app::testing_support;
+namespace channels = tarvello::channels;
 
 namespace {
 
@@ -52,7 +54,8 @@ TEST_F(SynthesizerTest, KeysRoundTheRateAndPaceAndNameTheArtifact) {
     slower.rate = 0.9004;
     one.rate = 1.0;
     const TtsArtifactChoice artifact{"piper-fr@7", "/models/piper-fr"};
-    EXPECT_EQ(NativeSynthesizer::requestKey(slow, artifact), "bonjour|fr-FR||enhanced|||0.900|1.000||||piper-fr@7");
+    EXPECT_EQ(NativeSynthesizer::requestKey(slow, artifact),
+              "bonjour|fr-FR||enhanced|||0.900|1.000||||piper-fr@7");
     EXPECT_EQ(NativeSynthesizer::requestKey(slow, artifact), NativeSynthesizer::requestKey(slower, artifact));
     EXPECT_NE(NativeSynthesizer::requestKey(none, artifact), NativeSynthesizer::requestKey(one, artifact));
 
@@ -99,7 +102,7 @@ TEST_F(SynthesizerTest, LogsFallbacksAndCompactVoices) {
 TEST_F(SynthesizerTest, StretcherRefusesOddFactorsAndJoinsInFlightCalls) {
     auto stretch = std::make_shared<FakeStretchTransport>();
     AudioStretcher stretcher(stretch);
-    for (double bad : {1.0, 1.005, 4.01, std::nan(""), INFINITY}) {
+    for (double bad : {1.0, 1.005, 4.01, std::nan(""), std::numeric_limits<double>::infinity()}) {
         QFuture<std::optional<StretchedClip>> none = stretcher.stretch("/a.wav", bad);
         ASSERT_TRUE(settle(none));
         EXPECT_FALSE(none.result()) << bad;
@@ -107,10 +110,13 @@ TEST_F(SynthesizerTest, StretcherRefusesOddFactorsAndJoinsInFlightCalls) {
     ASSERT_TRUE(settle(stretcher.stretch("", 2.0)));
     EXPECT_TRUE(stretch->calls.empty());
 
-    QFuture<std::optional<StretchedClip>> a = stretcher.stretch("/a.wav", 2.0), b = stretcher.stretch("/a.wav", 2.00001);
-    QFuture<std::optional<StretchedClip>> low = stretcher.stretch("/a.wav", 1.01), high = stretcher.stretch("/a.wav", 4.0);
+    QFuture<std::optional<StretchedClip>> a = stretcher.stretch("/a.wav", 2.0),
+                                          b = stretcher.stretch("/a.wav", 2.00001);
+    QFuture<std::optional<StretchedClip>> low = stretcher.stretch("/a.wav", 1.01),
+                                          high = stretcher.stretch("/a.wav", 4.0);
     ASSERT_EQ(stretch->calls.size(), 3u);
-    stretch->calls[0].reply.complete(StretchedClip::fromJson({{"wav_path", "/s/a2.wav"}, {"duration_ms", 1999.9}}));
+    stretch->calls[0].reply.complete(
+        StretchedClip::fromJson({{"wav_path", "/s/a2.wav"}, {"duration_ms", 1999.9}}));
     stretch->calls[1].reply.complete(StretchedClip::fromJson({{"wav_path", ""}, {"cached", true}}));
     stretch->calls[2].reply.fail(StretchException("Native stretch ENGINE_FAILED: x."));
     ASSERT_TRUE(settle(a) && settle(b) && settle(low) && settle(high));
@@ -151,7 +157,8 @@ TEST(EngineChannelTransports, MapChannelAnswersToTheirErrors) {
         {channels::MethodResponse::failure("ENGINE_FAILED", "engined exited 2: accent_not_certified"),
          "Native synthesizer ENGINE_FAILED: engined exited 2: accent_not_certified.",
          "Native stretch ENGINE_FAILED: engined exited 2: accent_not_certified."},
-        {channels::MethodResponse::failure("X", ""), "Native synthesizer X: (no message).", "Native stretch X: (no message)."},
+        {channels::MethodResponse::failure("X", ""), "Native synthesizer X: (no message).",
+         "Native stretch X: (no message)."},
         {channels::MethodResponse::success(QString()), "Native synthesizer returned an empty response.",
          "Native stretch returned an empty response."},
         {channels::MethodResponse::success("[]"), "Native synthesizer returned a non-object JSON payload.",

@@ -15,8 +15,8 @@ namespace {
 TEST(ReadingPersonas, ExerciseIdsMapToFixedPersonas) {
     // FNV-1a of the ids' UTF-16 units, modulo 4, over Leo, Maya, Milo, Nora.
     const std::pair<const char*, const char*> cases[] = {
-        {"a", "male-1"}, {"b", "female-1"}, {"c", "male-2"}, {"d", "female-2"}, {"stress-42", "male-2"},
-        {"lesson-7", "female-1"}, {"x2", "female-2"},
+        {"a", "male-1"},         {"b", "female-1"},        {"c", "male-2"},    {"d", "female-2"},
+        {"stress-42", "male-2"}, {"lesson-7", "female-1"}, {"x2", "female-2"},
     };
     for (const auto& [id, persona] : cases)
         EXPECT_EQ(ReadingPersonaRouter::assignForExercise(id).id, persona) << id;
@@ -37,16 +37,24 @@ class ReadingServiceTest : public testing::Test {
         await(store->setAccent("metropolitan"));
         synth->autoReply = [this](const SynthesizeRequest& r) {
             if (refuseEnhanced && r.ttsModelId == "enhanced")
-                throw SynthesisException("Native synthesizer ENGINE_FAILED: accent_not_certified fr-FR/metropolitan.");
+                throw SynthesisException(
+                    "Native synthesizer ENGINE_FAILED: accent_not_certified fr-FR/metropolitan.");
             SynthesizeResponse out = audio("/cache/" + r.ttsModelId + ".wav", 1000);
             out.ttsRouteId = "route.fr";
             out.personaId = r.personaId;
             ReviewTimeline timeline;
             timeline.source = "tts_estimate";
             timeline.durationMs = 1000;
-            timeline.words = {ReviewTimelineWord{.wordIndex = 0, .word = "chat", .startMs = 100, .endMs = 400,
-                                                 .expectedIpa = "ʃa", .actualIpa = {}, .score = {}, .scoreable = true,
-                                                 .reason = {}, .label = {}}};
+            timeline.words = {ReviewTimelineWord{.wordIndex = 0,
+                                                 .word = "chat",
+                                                 .startMs = 100,
+                                                 .endMs = 400,
+                                                 .expectedIpa = "ʃa",
+                                                 .actualIpa = {},
+                                                 .score = {},
+                                                 .scoreable = true,
+                                                 .reason = {},
+                                                 .label = {}}};
             out.reviewTimeline = timeline;
             return out;
         };

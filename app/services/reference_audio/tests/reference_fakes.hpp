@@ -65,7 +65,8 @@ template <typename T>
 bool settle(const QFuture<T>& future, int ms = 5'000) {
     QElapsedTimer waited;
     waited.start();
-    while (!future.isFinished() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!future.isFinished() && waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     return future.isFinished();
 }

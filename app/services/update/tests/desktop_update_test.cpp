@@ -18,7 +18,8 @@ template <typename T>
 bool spin(const QFuture<T>& future, int ms = 10'000) {
     QElapsedTimer waited;
     waited.start();
-    while (!future.isFinished() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!future.isFinished() && waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return future.isFinished();
 }
 
@@ -51,7 +52,8 @@ TEST(DesktopUpdate, AsksTheReleaseServerAndReadsItsAnswer) {
     ASSERT_TRUE(spin(check));
     const DesktopUpdateResult r = check.result();
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests()[0].target, "/api/releases/beta/latest/macos/update-check?version=1.4.2&build=87%20b");
+    EXPECT_EQ(server.requests()[0].target,
+              "/api/releases/beta/latest/macos/update-check?version=1.4.2&build=87%20b");
     EXPECT_EQ(server.requests()[0].headers.value("accept"), "application/json");
     EXPECT_EQ(r.status, DesktopUpdateStatus::updateAvailable);
     EXPECT_FALSE(r.required);
@@ -74,9 +76,10 @@ TEST(DesktopUpdate, ReadsStatusesRequiredAndLinks) {
         std::optional<QString> link;
     };
     const Case cases[] = {
-        {R"({"status":"unsupported","required":false})", DesktopUpdateStatus::unsupported, true, std::nullopt},
-        {R"({"status":"current","required":true,"downloadUrl":"https://cdn.example/x"})", DesktopUpdateStatus::current,
-         true, "https://cdn.example/x"},
+        {R"({"status":"unsupported","required":false})", DesktopUpdateStatus::unsupported, true,
+         std::nullopt},
+        {R"({"status":"current","required":true,"downloadUrl":"https://cdn.example/x"})",
+         DesktopUpdateStatus::current, true, "https://cdn.example/x"},
         {R"({"status":"weird","downloadUrl":""})", DesktopUpdateStatus::unavailable, false, std::nullopt},
         {R"({"downloadUrl":"pkg/a.deb","latest":{"version":"2"}})", DesktopUpdateStatus::unavailable, false,
          "https://tarvello.example/pkg/a.deb"},
@@ -89,7 +92,8 @@ TEST(DesktopUpdate, ReadsStatusesRequiredAndLinks) {
     }
     EXPECT_EQ(service.resultFromBody(R"({"latest":{"version":"2"}})").latestLabel(), "2");
     EXPECT_EQ(service.resultFromBody(R"({})").latestLabel(), "latest version");
-    EXPECT_EQ(DesktopUpdateConfig({"stable", " https://t.example// "}).downloadPageUrl(), "https://t.example/download");
+    EXPECT_EQ(DesktopUpdateConfig({"stable", " https://t.example// "}).downloadPageUrl(),
+              "https://t.example/download");
 }
 
 TEST(DesktopUpdate, RetriesATimeOutOnceButNotAServerRefusal) {
@@ -185,13 +189,15 @@ TEST(DesktopUpdate, OpensOnlyWebPagesWithTheDesktopOpener) {
     QStringList lines;
     while (waited.elapsed() < 10'000) {
         QFile f(record);
-        if (f.open(QIODevice::ReadOnly)) lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        if (f.open(QIODevice::ReadOnly))
+            lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
         if (lines.size() >= 2) break;
         QThread::msleep(20);
     }
     qputenv("PATH", path);
     lines.sort();
-    EXPECT_EQ(lines, (QStringList{"1|http://t.example/x;rm%20-rf", "1|https://tarvello.example/download?a=1&b=two%20words"}));
+    EXPECT_EQ(lines, (QStringList{"1|http://t.example/x;rm%20-rf",
+                                  "1|https://tarvello.example/download?a=1&b=two%20words"}));
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(ActiveWorkspace, IdFollowsTheTrimmedPractisedLanguage) {
         EXPECT_EQ(w.l1Code, c.l1Code);
         EXPECT_EQ(w.l2Code, c.l2Code);
     }
-    EXPECT_TRUE(ActiveWorkspace::defaultWorkspace().sameFields(ActiveWorkspace::fromLanguages("en", "fr-FR")));
+    EXPECT_TRUE(
+        ActiveWorkspace::defaultWorkspace().sameFields(ActiveWorkspace::fromLanguages("en", "fr-FR")));
 }
 
 // A screen that records every switch it is asked to make.
@@ -58,7 +59,9 @@ class WorkspaceListenerTest : public testing::Test {
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
     }
-    std::shared_ptr<SettingsStore> load() { return await(SettingsStore::load(*prefs, account, noLibrary(), log)); }
+    std::shared_ptr<SettingsStore> load() {
+        return await(SettingsStore::load(*prefs, account, noLibrary(), log));
+    }
 
     QTemporaryDir dir;
     ActiveAccount account;
@@ -86,7 +89,7 @@ TEST_F(WorkspaceListenerTest, SwitchesOnPractisedLanguageAndStoreChangesOnly) {
     screen.workspaceDependenciesChanged(store.get());  // a scope appears: same pass
     EXPECT_EQ(screen.switches, (std::vector<QString>{"fr-fr", "de-de"}));
     screen.workspaceDependenciesChanged(store.get());  // same store: nothing
-    await(store->setL1Language("it"));                  // native language only: no reload
+    await(store->setL1Language("it"));                 // native language only: no reload
     EXPECT_EQ(screen.switches.size(), 2u);
     await(store->setL2Language("ja-JP"));
     EXPECT_EQ(screen.switches.back(), "ja-jp");
