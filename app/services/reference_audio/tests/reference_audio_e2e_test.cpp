@@ -14,6 +14,8 @@
 
 using namespace tarvello::app;
 using namespace tarvello::app::testing_support;
+namespace channels = tarvello::channels;
+namespace host = tarvello::host;
 
 namespace {
 
