@@ -133,3 +133,45 @@ TEST_F(CrashReporterTest, AFatalSignalLeavesAMarkerThatTheNextLaunchSends) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrashReporterTest, BootSendsWhatTheLastRunLeftThenRunsTheAppAndReportsItsFailure) {
+    QDir().mkpath(dir.filePath("markers"));
+    QFile marker(dir.filePath("markers/hang-1.marker"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write(R"({"kind":"app_hang","blocked_ms":5200,"release":"tarvello@1.4.1+80"})");
+    marker.close();
+    QFile junk(dir.filePath("markers/other.marker"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a marker");
+    junk.close();
+
+    CrashReporter reporter(options(server.origin()), clock);
+    int ran = 0;
+    QFuture<void> started = bootWithCrashReporting(reporter, [&] {
+        ++ran;
+        throw std::runtime_error("settings at /h/tarvello/users/acct_3/preferences.json unreadable");
+    });
+    EXPECT_EQ(ran, 1);
+    EXPECT_THROW(started.waitForFinished(), std::runtime_error);
+    QElapsedTimer waited;
+    waited.start();
+    while (server.requests().size() < 2 && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    reporter.stopHangWatch();
+    ASSERT_EQ(server.requests().size(), 2);
+    QStringList values;
+    for (const HttpRequest& r : server.requests())
+        values << QString::fromStdString(
+            json::parse(r.body.toStdString())["exception"]["values"][0]["value"]);
+    values.sort();
+    EXPECT_EQ(values, (QStringList{"App hanging for at least 5200 ms.",
+                                   "settings at /h/tarvello/users/[account]/preferences.json unreadable"}));
+    // The unreadable one is dropped, the hang one removed once the endpoint took it.
+    while (!markers().isEmpty() && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(markers().isEmpty()) << markers().join(",").toStdString();
+}
+
+}  // namespace
