@@ -76,6 +76,10 @@ TEST(ReferenceAudioEndToEnd, SynthesisesAndStretchesThroughTheHost) {
     ASSERT_TRUE(settle(rendered, 60'000));
     ASSERT_FALSE(failureOf(rendered)) << failureText(failureOf(rendered));
     const SynthesizeResponse response = rendered.result();
+    // The platform voice here is eSpeak NG, named by its voice file ("gmw/en-US").
+    EXPECT_EQ(response.nativeBackend, "system");
+    EXPECT_TRUE(response.voiceId && response.voiceId->endsWith("en-US"))
+        << response.voiceId.value_or("-").toStdString();
     const auto wav = readWav(response.wavPath);
     ASSERT_TRUE(wav) << response.wavPath.toStdString();
     EXPECT_EQ(wav->format, 1);
