@@ -27,3 +27,10 @@ if(EXISTS "${TV_WHISPER_BUILD}/src/libwhisper.a" AND NOT TARGET tv::whisper)
     INTERFACE_INCLUDE_DIRECTORIES "${TV_WHISPER_SOURCE}/include;${TV_WHISPER_SOURCE}/ggml/include"
     INTERFACE_LINK_LIBRARIES "tv::ggml;tv::ggml_cpu;tv::ggml_base;Threads::Threads;${CMAKE_DL_LIBS};m")
 endif()
+
+# libzip (Debian's libzip-dev) writes the take-export archives.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TV_LIBZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
+if(NOT TARGET tv::zip)
+  add_library(tv::zip ALIAS PkgConfig::TV_LIBZIP)
+endif()
