@@ -22,7 +22,8 @@ bool EnergyVad::isSpeech(const QByteArray& frame) const {
     return std::sqrt(sum / static_cast<double>(n)) >= threshold_;
 }
 
-StreamingChunker::StreamingChunker(int chunkHardCapMs, int chunkMaxMs, int chunkMinMs, int overlapMs, EnergyVad vad)
+StreamingChunker::StreamingChunker(int chunkHardCapMs, int chunkMaxMs, int chunkMinMs, int overlapMs,
+                                   EnergyVad vad)
     : hardCapMs_(chunkHardCapMs),
       maxMs_(chunkMaxMs),
       minMs_(chunkMinMs),
@@ -143,10 +144,10 @@ StreamingChunker buildTakeChunker(bool scriptMode, CaptureLog& log) {
         maxMs = std::max(hardCapMs, std::min(maxMs, 3600));
     }
     log.log(QStringLiteral("karaoke.chunker.config"), {{QStringLiteral("script_mode"), scriptMode},
-                                                      {QStringLiteral("min_ms"), minMs},
-                                                      {QStringLiteral("hard_cap_ms"), hardCapMs},
-                                                      {QStringLiteral("max_ms"), maxMs},
-                                                      {QStringLiteral("overlap_ms"), phoneme.overlapMs}});
+                                                       {QStringLiteral("min_ms"), minMs},
+                                                       {QStringLiteral("hard_cap_ms"), hardCapMs},
+                                                       {QStringLiteral("max_ms"), maxMs},
+                                                       {QStringLiteral("overlap_ms"), phoneme.overlapMs}});
     return StreamingChunker(hardCapMs, maxMs, minMs, phoneme.overlapMs, EnergyVad(60.0));
 }
 

@@ -48,7 +48,8 @@ class StreamingChunker {
     static constexpr int kMinFinalSpeechMs = 120;
     static constexpr int kPauseFrames = 20;
 
-    StreamingChunker(int chunkHardCapMs, int chunkMaxMs, int chunkMinMs, int overlapMs, EnergyVad vad = EnergyVad());
+    StreamingChunker(int chunkHardCapMs, int chunkMaxMs, int chunkMinMs, int overlapMs,
+                     EnergyVad vad = EnergyVad());
 
     // Throws ArgumentError for a frame that is not 960 bytes; nothing changes then.
     ChunkerResult feedResult(const QByteArray& frame);

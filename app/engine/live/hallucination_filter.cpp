@@ -15,11 +15,21 @@ QString normalizePhrase(const QString& text) {
 
 const QStringList& conversationalPhrases() {
     static const QStringList phrases = {
-        QStringLiteral("thank you"), QStringLiteral("thank you very much"), QStringLiteral("thank you so much"),
-        QStringLiteral("subscribe"), QStringLiteral("bye"),                 QStringLiteral("bye bye"),
-        QStringLiteral("goodbye"),   QStringLiteral("okay"),                QStringLiteral("ok"),
-        QStringLiteral("."),         QString(),                             QStringLiteral("спасибо"),
-        QStringLiteral("пока"),      QStringLiteral("danke"),               QStringLiteral("merci"),
+        QStringLiteral("thank you"),
+        QStringLiteral("thank you very much"),
+        QStringLiteral("thank you so much"),
+        QStringLiteral("subscribe"),
+        QStringLiteral("bye"),
+        QStringLiteral("bye bye"),
+        QStringLiteral("goodbye"),
+        QStringLiteral("okay"),
+        QStringLiteral("ok"),
+        QStringLiteral("."),
+        QString(),
+        QStringLiteral("спасибо"),
+        QStringLiteral("пока"),
+        QStringLiteral("danke"),
+        QStringLiteral("merci"),
         QStringLiteral("gracias"),
     };
     return phrases;
@@ -97,7 +107,8 @@ const QSet<QString>& broadcastNormalized() {
 int maxBroadcastWords() {
     static const int most = [] {
         qsizetype n = 1;
-        for (const QString& phrase : broadcastPhrases()) n = std::max(n, phrase.split(QLatin1Char(' ')).size());
+        for (const QString& phrase : broadcastPhrases())
+            n = std::max(n, phrase.split(QLatin1Char(' ')).size());
         return static_cast<int>(n);
     }();
     return most;

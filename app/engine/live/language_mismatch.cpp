@@ -19,10 +19,11 @@ LanguageMismatchDetector::LanguageMismatchDetector(const QString& expectedLangua
     : expected_(expectedLanguage.trimmed().toLower()) {}
 
 std::optional<LanguageMismatchVerdict> LanguageMismatchDetector::add(const QString& languageCode,
-                                                                      double probability) {
+                                                                     double probability) {
     const QString code = languageCode.trimmed().toLower();
     if (!code.isEmpty() && probability >= kMinProbability) {
-        auto it = std::find_if(scores_.begin(), scores_.end(), [&](const auto& entry) { return entry.first == code; });
+        auto it = std::find_if(scores_.begin(), scores_.end(),
+                               [&](const auto& entry) { return entry.first == code; });
         if (it == scores_.end()) {
             scores_.append({code, probability});
         } else {

@@ -112,8 +112,8 @@ void LiveAnalysisMetrics::response(const nlohmann::json* phonemeDebug, std::int6
     }
 }
 
-void LiveAnalysisMetrics::merge(const WordScoreMap& before, const WordScoreMap& after, int firstIndex, int endIndex,
-                                double stitchMs) {
+void LiveAnalysisMetrics::merge(const WordScoreMap& before, const WordScoreMap& after, int firstIndex,
+                                int endIndex, double stitchMs) {
     merge_.add(stitchMs);
     for (int i = firstIndex; i < endIndex; ++i) {
         const auto was = before.find(i);
@@ -136,7 +136,8 @@ nlohmann::ordered_json LiveAnalysisMetrics::snapshot(const QString& languageCode
             {"script_mode", scriptMode},
             {"language", languageCode.toStdString()},
             {"platform", "macos"},
-            {"model_key", modelKey_ ? nlohmann::ordered_json(modelKey_->toStdString()) : nlohmann::ordered_json()},
+            {"model_key",
+             modelKey_ ? nlohmann::ordered_json(modelKey_->toStdString()) : nlohmann::ordered_json()},
             {"policy", "bounded-native-v1"},
             {"session", session.toStdString()},
             {"sent", sent_},

@@ -49,9 +49,11 @@ class LiveAnalysisMetrics {
     void timing(const QString& outcome, std::int64_t latencyMs);
     // `phonemeDebug` is the answer's phoneme debug value, if any.
     void response(const nlohmann::json* phonemeDebug, std::int64_t residentBytes);
-    void merge(const WordScoreMap& before, const WordScoreMap& after, int firstIndex, int endIndex, double stitchMs);
+    void merge(const WordScoreMap& before, const WordScoreMap& after, int firstIndex, int endIndex,
+               double stitchMs);
     // A fresh map; later changes to the metrics do not reach it.
-    nlohmann::ordered_json snapshot(const QString& languageCode, bool scriptMode, const QString& session) const;
+    nlohmann::ordered_json snapshot(const QString& languageCode, bool scriptMode,
+                                    const QString& session) const;
 
     int sent() const { return sent_; }
     int skippedDispatches() const { return skippedDispatch_; }

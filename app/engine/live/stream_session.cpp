@@ -28,10 +28,14 @@ QString chunkOutcomeName(ChunkOutcome outcome) {
     return {};
 }
 
-QString toString(ChunkOutcome outcome) { return QStringLiteral("ChunkOutcome.") + chunkOutcomeName(outcome); }
+QString toString(ChunkOutcome outcome) {
+    return QStringLiteral("ChunkOutcome.") + chunkOutcomeName(outcome);
+}
 
 ChunkAnalyzer analyzerOf(std::shared_ptr<SidecarStreamSession> sidecar) {
-    return [sidecar = std::move(sidecar)](const StreamRequest& request) { return sidecar->analyzeChunk(request); };
+    return [sidecar = std::move(sidecar)](const StreamRequest& request) {
+        return sidecar->analyzeChunk(request);
+    };
 }
 
 namespace {
@@ -54,7 +58,8 @@ StitchedResult withDurationAtLeast(StitchedResult result) {
 }
 
 // The stand-in merge: the chunk's words and timeline go after the take so far.
-StitchedResult appendChunk(const StitchedResult& so, const StreamResponse& answer, int audioMs, int wordOffset) {
+StitchedResult appendChunk(const StitchedResult& so, const StreamResponse& answer, int audioMs,
+                           int wordOffset) {
     StitchedResult out = so;
     const int startMs = so.totalDurationMs;
     out.totalDurationMs += audioMs;
@@ -83,7 +88,8 @@ WordScoreMap wordScores(const StitchedResult& result) {
 }
 
 const nlohmann::json* phonemeDebugOf(const StreamResponse& answer) {
-    if (!answer.result || !answer.result->phonemeDebug || !answer.result->phonemeDebug->is_object()) return nullptr;
+    if (!answer.result || !answer.result->phonemeDebug || !answer.result->phonemeDebug->is_object())
+        return nullptr;
     return &*answer.result->phonemeDebug;
 }
 
@@ -98,11 +104,10 @@ std::optional<double> numberAt(const nlohmann::json* debug, const char* key) {
 
 LiveStitcher LiveStitcher::appending() {
     LiveStitcher s;
-    s.stitchChunk = [](const StitchedResult& so, const StreamResponse& answer, int audioMs, const QString&, bool) {
-        return appendChunk(so, answer, audioMs, 0);
-    };
-    s.stitchScriptChunk = [](const StitchedResult& so, const StreamResponse& answer, int audioMs, const QString&,
-                             int, int) { return appendChunk(so, answer, audioMs, 0); };
+    s.stitchChunk = [](const StitchedResult& so, const StreamResponse& answer, int audioMs, const QString&,
+                       bool) { return appendChunk(so, answer, audioMs, 0); };
+    s.stitchScriptChunk = [](const StitchedResult& so, const StreamResponse& answer, int audioMs,
+                             const QString&, int, int) { return appendChunk(so, answer, audioMs, 0); };
     // In order, each heard word moves the position past the next script word it equals.
     s.rollingCursor = [](const QStringList& recognized, const QStringList& scriptWords) {
         int cursor = 0;
@@ -254,7 +259,8 @@ void StreamSession::dispatchChunkNow(const AudioChunk& chunk, std::optional<int>
     request.targetScoredStartWord = scoredStart;
     request.oneShot = false;
     if (config_.scriptMode && window)
-        request.liveContext = nlohmann::json{{"session", prefix_.toStdString()}, {"window_start", window->start}};
+        request.liveContext =
+            nlohmann::json{{"session", prefix_.toStdString()}, {"window_start", window->start}};
 
     auto pending = std::make_shared<Pending>();
     pending->audioMs = chunk.audioMs;
@@ -325,7 +331,8 @@ void StreamSession::onResponse(const std::shared_ptr<Pending>& pending, const St
 void StreamSession::onResponseError(const std::shared_ptr<Pending>& pending) {
     removeInFlight(pending);
     windows_.erase(pending->id);
-    recordTiming({pending->id, pending->audioMs, clock_.monotonicMs() - pending->dispatchedAtMs, ChunkOutcome::error});
+    recordTiming(
+        {pending->id, pending->audioMs, clock_.monotonicMs() - pending->dispatchedAtMs, ChunkOutcome::error});
     pending->complete();
     settle(pending->sequence, std::nullopt, pending->audioMs);
     drainSettledChunks();
@@ -362,7 +369,9 @@ void StreamSession::expireStalePendingChunks() {
         chunk->dropped = true;
         settle(chunk->sequence, std::nullopt, chunk->audioMs);
         drainSettledChunks();
-        post(QStringLiteral("Dropped %1 ms of stale audio (engine latency %2 ms)").arg(chunk->audioMs).arg(age));
+        post(QStringLiteral("Dropped %1 ms of stale audio (engine latency %2 ms)")
+                 .arg(chunk->audioMs)
+                 .arg(age));
     }
 }
 
@@ -413,10 +422,11 @@ void StreamSession::drainSettledChunks() {
         const WordScoreMap before = wordScores(stitched_);
         QElapsedTimer stopwatch;
         stopwatch.start();
-        stitched_ = window ? config_.stitcher.stitchScriptChunk(stitched_, answer, entry.audioMs, config_.languageCode,
-                                                                window->scoredStart, window->start)
-                           : config_.stitcher.stitchChunk(stitched_, answer, entry.audioMs, config_.languageCode,
-                                                          config_.scriptMode);
+        stitched_ = window ? config_.stitcher.stitchScriptChunk(stitched_, answer, entry.audioMs,
+                                                                config_.languageCode, window->scoredStart,
+                                                                window->start)
+                           : config_.stitcher.stitchChunk(stitched_, answer, entry.audioMs,
+                                                          config_.languageCode, config_.scriptMode);
         const double stitchMs = static_cast<double>(stopwatch.nsecsElapsed()) / 1e6;
         const std::optional<double> liveStart = numberAt(phonemeDebugOf(answer), "live_scored_start_word");
         int first = 0;
@@ -447,7 +457,8 @@ void StreamSession::updateScriptCursor(const StreamResponse& answer, int audioMs
     confidence_ = numberAt(debug, "script_confidence").value_or(0.0);
     const int phones = static_cast<int>(numberAt(debug, "script_actual_phone_count").value_or(0.0));
     if (confidence_ >= 0.15) {
-        const int candidate = std::min(window.start + static_cast<int>(*reached), cursor_ + audioMs * 5 / 1000 + 3);
+        const int candidate =
+            std::min(window.start + static_cast<int>(*reached), cursor_ + audioMs * 5 / 1000 + 3);
         cursor_ = std::max(cursor_, candidate);
         lowConfidenceStreak_ = 0;
         trackingLost_ = false;
@@ -475,7 +486,9 @@ void StreamSession::ingestDetectedLanguage(const StreamResponse& answer) {
     if (verdict && !languageMismatch_.isClosed()) languageMismatch_.add(*verdict);
 }
 
-void StreamSession::post(const QString& notice) { audioDrops_.add(notice); }
+void StreamSession::post(const QString& notice) {
+    audioDrops_.add(notice);
+}
 
 QFuture<StitchedResult> StreamSession::stop(std::optional<std::int64_t> abandonAfterMs) {
     if (stopped_) {
@@ -550,7 +563,8 @@ void StreamSession::abandonFlush() {
         chunk->complete();
         post(QStringLiteral("Abandoned %1 ms of audio at stop (engine never answered)").arg(chunk->audioMs));
     }
-    for (const Deferred& waiting : std::exchange(queue_, {})) settle(waiting.sequence, std::nullopt, waiting.chunk.audioMs);
+    for (const Deferred& waiting : std::exchange(queue_, {}))
+        settle(waiting.sequence, std::nullopt, waiting.chunk.audioMs);
     if (deferred_) {
         const Deferred last = *std::exchange(deferred_, std::nullopt);
         settle(last.sequence, std::nullopt, last.chunk.audioMs);
@@ -563,9 +577,11 @@ void StreamSession::finishStop() {
     if (!stop || stop->finished) return;
     stop->finished = true;
     stop->deadlineTimer.reset();
-    const nlohmann::ordered_json snapshot = metrics_.snapshot(config_.languageCode, config_.scriptMode, prefix_);
+    const nlohmann::ordered_json snapshot =
+        metrics_.snapshot(config_.languageCode, config_.scriptMode, prefix_);
     stitched_.liveAnalysisMetrics = snapshot;
-    log_.log(QStringLiteral("live.analysis"), {{QStringLiteral("json"), QString::fromStdString(snapshot.dump())}});
+    log_.log(QStringLiteral("live.analysis"),
+             {{QStringLiteral("json"), QString::fromStdString(snapshot.dump())}});
     stop->result.complete(stitched_);
 }
 
@@ -576,7 +592,8 @@ QFuture<void> StreamSession::close() {
     languageMismatch_.close();
     // Chunks that were waiting are given up as silent audio, so that later answers still
     // settle in order, and no later answer can send them.
-    for (const Deferred& waiting : std::exchange(queue_, {})) settle(waiting.sequence, std::nullopt, waiting.chunk.audioMs);
+    for (const Deferred& waiting : std::exchange(queue_, {}))
+        settle(waiting.sequence, std::nullopt, waiting.chunk.audioMs);
     if (deferred_) {
         const Deferred last = *std::exchange(deferred_, std::nullopt);
         settle(last.sequence, std::nullopt, last.chunk.audioMs);
@@ -587,7 +604,8 @@ QFuture<void> StreamSession::close() {
 
 std::optional<StreamTargetWindow> scriptTargetWindow(
     std::optional<int> cursor, const QStringList& recognizedWords, const QStringList& pronunciationWords,
-    const QStringList& scriptWords, const std::function<int(const QStringList&, const QStringList&)>& rollingCursor) {
+    const QStringList& scriptWords,
+    const std::function<int(const QStringList&, const QStringList&)>& rollingCursor) {
     const auto n = static_cast<int>(scriptWords.size());
     if (n == 0) return std::nullopt;
     int at = cursor ? *cursor : std::max(0, rollingCursor ? rollingCursor(recognizedWords, scriptWords) : 0);
@@ -603,11 +621,12 @@ std::optional<StreamTargetWindow> scriptTargetWindow(
     return window;
 }
 
-std::unique_ptr<StreamSession> buildTakeStreamSession(int denoiseLevel, std::function<std::int64_t()> elapsedMs,
+std::unique_ptr<StreamSession> buildTakeStreamSession(int denoiseLevel,
+                                                      std::function<std::int64_t()> elapsedMs,
                                                       const QString& languageCode,
-                                                      const std::optional<Script>& script, ChunkAnalyzer sidecar,
-                                                      const TakeStreamOptions& options, Clock& clock,
-                                                      CaptureLog& log) {
+                                                      const std::optional<Script>& script,
+                                                      ChunkAnalyzer sidecar, const TakeStreamOptions& options,
+                                                      Clock& clock, CaptureLog& log) {
     const bool scriptMode = script.has_value();
     StreamSessionConfig config;
     config.sidecar = std::move(sidecar);
@@ -624,13 +643,16 @@ std::unique_ptr<StreamSession> buildTakeStreamSession(int denoiseLevel, std::fun
         config.targetWindowFor = [script = *script, elapsedMs = std::move(elapsedMs),
                                   rolling = stitcher.rollingCursor](const StitchedResult& so) {
             if (elapsedMs) (void)elapsedMs();
-            return scriptTargetWindow(so.scriptCursor, so.words, script.pronunciationWords, script.words, rolling);
+            return scriptTargetWindow(so.scriptCursor, so.words, script.pronunciationWords, script.words,
+                                      rolling);
         };
     }
     CaptureLog* sink = &log;
     config.onDispatch = [sink](const ChunkDispatch& d) {
-        CaptureLogData data{{QStringLiteral("id"), d.id},         {QStringLiteral("audio_ms"), d.audioMs},
-                            {QStringLiteral("seq"), d.sequence},  {QStringLiteral("final"), d.isFinal},
+        CaptureLogData data{{QStringLiteral("id"), d.id},
+                            {QStringLiteral("audio_ms"), d.audioMs},
+                            {QStringLiteral("seq"), d.sequence},
+                            {QStringLiteral("final"), d.isFinal},
                             {QStringLiteral("pending"), d.pending}};
         if (d.skippedBeforeDispatch) data.append({QStringLiteral("skipped_before_dispatch"), true});
         if (d.targetStart) data.append({QStringLiteral("target_start"), *d.targetStart});

@@ -35,8 +35,8 @@ QString chunkOutcomeName(ChunkOutcome outcome);  // "stitched", ...
 QString toString(ChunkOutcome outcome);          // "ChunkOutcome.stitched", ...
 
 struct StreamTargetWindow {
-    QString text;                 // the window's script words joined by single spaces
-    QStringList pronunciations;   // one per window word, or empty
+    QString text;                // the window's script words joined by single spaces
+    QStringList pronunciations;  // one per window word, or empty
     int start = 0;
     int end = 0;  // exclusive
     bool operator==(const StreamTargetWindow&) const = default;
@@ -229,10 +229,11 @@ struct TakeStreamOptions {
 // The session of one take with the policy of free speech (8 in flight, queue) or script
 // mode (1 in flight, keep only the newest backlogged chunk, 5 s stale limit) and the
 // diagnostic log of every dispatch and outcome.
-std::unique_ptr<StreamSession> buildTakeStreamSession(int denoiseLevel, std::function<std::int64_t()> elapsedMs,
+std::unique_ptr<StreamSession> buildTakeStreamSession(int denoiseLevel,
+                                                      std::function<std::int64_t()> elapsedMs,
                                                       const QString& languageCode,
-                                                      const std::optional<Script>& script, ChunkAnalyzer sidecar,
-                                                      const TakeStreamOptions& options, Clock& clock,
-                                                      CaptureLog& log);
+                                                      const std::optional<Script>& script,
+                                                      ChunkAnalyzer sidecar, const TakeStreamOptions& options,
+                                                      Clock& clock, CaptureLog& log);
 
 }  // namespace tarvello::app

@@ -20,7 +20,8 @@ std::vector<QByteArray> tenSecondsOfFrames() {
         const bool voiced = (f / 50) % 3 != 2;
         for (int i = 0; voiced && i < kLiveFrameSamples; ++i) {
             const double t = static_cast<double>(f * kLiveFrameSamples + i) / kLiveSampleRate;
-            qToLittleEndian<qint16>(static_cast<qint16>(3000 * std::sin(2 * M_PI * 200 * t)), frame.data() + 2 * i);
+            qToLittleEndian<qint16>(static_cast<qint16>(3000 * std::sin(2 * M_PI * 200 * t)),
+                                    frame.data() + 2 * i);
         }
         frames.push_back(frame);
     }
@@ -37,8 +38,8 @@ void BM_ChunkerTenSeconds(benchmark::State& state) {
         chunks += chunker.flushResult().chunk ? 1 : 0;
     }
     benchmark::DoNotOptimize(chunks);
-    state.counters["x_realtime"] = benchmark::Counter(10.0 * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ChunkerTenSeconds)->Unit(benchmark::kMicrosecond);
 
@@ -54,10 +55,11 @@ StitchedResult takeOf(double minutes) {
     for (int w = 0; w < words; ++w) {
         const int start = w * 400;
         take.words << QStringLiteral("word%1").arg(w);
-        timeline.words.append({w, take.words.last(), start, start + 350, "wɜːd", QString("wɜːd"), 80 + w % 20, true,
-                               {}, {}});
+        timeline.words.append(
+            {w, take.words.last(), start, start + 350, "wɜːd", QString("wɜːd"), 80 + w % 20, true, {}, {}});
         for (int p = 0; p < 4; ++p)
-            timeline.phonemes.append({w, take.words.last(), "ɜː", start + p * 80, start + p * 80 + 80, 70, true, {}, {}});
+            timeline.phonemes.append(
+                {w, take.words.last(), "ɜː", start + p * 80, start + p * 80 + 80, 70, true, {}, {}});
     }
     take.reviewTimeline = timeline;
     return take;
@@ -68,10 +70,15 @@ StreamResponse chunkAnswer(const QString& id) {
     response.chunkId = id;
     AnalyzeResponse result;
     result.transcript.text = "one two three four five";
-    nlohmann::json timeline = {{"source", "engine_forced_alignment"}, {"duration_ms", 1800}, {"words", nlohmann::json::array()}};
+    nlohmann::json timeline = {
+        {"source", "engine_forced_alignment"}, {"duration_ms", 1800}, {"words", nlohmann::json::array()}};
     for (int w = 0; w < 5; ++w)
-        timeline["words"].push_back({{"word_index", w}, {"word", "w"}, {"start_ms", w * 300}, {"end_ms", w * 300 + 250},
-                                     {"expected_ipa", "w"}, {"score", 75}});
+        timeline["words"].push_back({{"word_index", w},
+                                     {"word", "w"},
+                                     {"start_ms", w * 300},
+                                     {"end_ms", w * 300 + 250},
+                                     {"expected_ipa", "w"},
+                                     {"score", 75}});
     result.reviewTimeline = timeline;
     result.phonemeDebug = nlohmann::json{{"live_input_frames", 90}, {"live_timing_ms", {{"total", 40}}}};
     response.result = result;

@@ -31,7 +31,9 @@ int firstClosing(const std::vector<ChunkerResult>& results) {
     return -1;
 }
 
-std::string rep(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+std::string rep(char c, int n) {
+    return std::string(static_cast<size_t>(n), c);
+}
 
 TEST(StreamingChunker, ClosesByMinimumPauseHardCapAndMax) {
     struct Case {
@@ -43,8 +45,10 @@ TEST(StreamingChunker, ClosesByMinimumPauseHardCapAndMax) {
     const Case cases[] = {
         {"pause before the minimum keeps it open", 1800, 3600, 6000, rep('S', 20) + rep('.', 20), -1},
         {"silence going on closes at the minimum", 1800, 3600, 6000, rep('S', 20) + rep('.', 40), 60},
-        {"speech resumes: closes at the next pause", 1800, 3600, 6000, rep('S', 20) + rep('.', 20) + "S" + rep('S', 30) + rep('.', 20), 91},
-        {"speech resumes: closes at the hard cap", 1800, 3000, 6000, rep('S', 20) + rep('.', 20) + rep('S', 80), 100},
+        {"speech resumes: closes at the next pause", 1800, 3600, 6000,
+         rep('S', 20) + rep('.', 20) + "S" + rep('S', 30) + rep('.', 20), 91},
+        {"speech resumes: closes at the hard cap", 1800, 3000, 6000,
+         rep('S', 20) + rep('.', 20) + rep('S', 80), 100},
         {"max frames close below the minimum", 3000, 6000, 600, rep('S', 25), 20},
         {"hard cap waits for the minimum", 1800, 300, 6000, rep('S', 70), 60},
     };
@@ -140,7 +144,8 @@ TEST(StreamingChunker, WrongFrameSizeFailsAndChangesNothing) {
             ADD_FAILURE() << size << " bytes were taken";
         } catch (const ArgumentError& error) {
             EXPECT_EQ(error.message(),
-                      QStringLiteral("frame size mismatch: expected 960 bytes (30 ms at 16000 Hz), got %1").arg(size));
+                      QStringLiteral("frame size mismatch: expected 960 bytes (30 ms at 16000 Hz), got %1")
+                          .arg(size));
         }
     }
     // The 60th good frame closes the chunk as if the bad ones never came.
@@ -192,10 +197,10 @@ TEST(BuildTakeChunker, ScriptModeTightensLimitsAndLogsThem) {
         const CaptureLogEntry entry = log.snapshot().first();
         EXPECT_EQ(entry.event, "karaoke.chunker.config");
         EXPECT_EQ(entry.data, (CaptureLogData{{"script_mode", c.script},
-                                             {"min_ms", c.min},
-                                             {"hard_cap_ms", c.hardCap},
-                                             {"max_ms", c.max},
-                                             {"overlap_ms", 450}}));
+                                              {"min_ms", c.min},
+                                              {"hard_cap_ms", c.hardCap},
+                                              {"max_ms", c.max},
+                                              {"overlap_ms", 450}}));
     }
     config.phoneme.chunkMinMs = 1000;
     config.phoneme.chunkHardCapMs = 9000;

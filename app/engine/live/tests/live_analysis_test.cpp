@@ -38,7 +38,8 @@ TEST(LanguageMismatchDetector, VerdictTable) {
         EXPECT_EQ(last->observations, c.verdict->observations);
         EXPECT_EQ(detector.verdict(), last);
     }
-    EXPECT_EQ((LanguageMismatchVerdict{"en", 0.8333, 3}).toString(), "LanguageMismatchVerdict(en, 0.83, n=3)");
+    EXPECT_EQ((LanguageMismatchVerdict{"en", 0.8333, 3}).toString(),
+              "LanguageMismatchVerdict(en, 0.83, n=3)");
     EXPECT_EQ((LanguageMismatchVerdict{"de", 1.0, 2}).toString(), "LanguageMismatchVerdict(de, 1.00, n=2)");
     EXPECT_NE(qHash(LanguageMismatchVerdict{"en", 1.0, 2}), qHash(LanguageMismatchVerdict{"en", 1.0, 3}));
 }
@@ -63,7 +64,8 @@ TEST(LiveHistogram, BinsPercentilesAndJson) {
     EXPECT_EQ(json["bins"].get<std::vector<int>>(), bins);
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"count", "sum", "max", "p50_upper", "p95_upper", "bounds", "bins"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"count", "sum", "max", "p50_upper", "p95_upper", "bounds", "bins"}));
 
     const nlohmann::ordered_json empty = LiveHistogram().toJson();
     EXPECT_TRUE(empty["p50_upper"].is_null());
@@ -144,13 +146,34 @@ TEST(LiveAnalysisMetrics, SnapshotKeysOrderAndIndependence) {
     nlohmann::ordered_json s = m.snapshot("de-DE", false, "c42_");
     std::vector<std::string> keys;
     for (const auto& item : s.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "schema_version", "scope", "script_mode", "language", "platform", "model_key", "policy",
-                        "session", "sent", "skipped_dispatch", "audio_ms_sent", "max_pending", "outcomes",
-                        "response_latency_ms", "merge_ms", "native_responses", "revision_responses",
-                        "native_stage_sum_ms", "input_frames", "alignment_frames", "reused_frames",
-                        "peak_cached_frames", "revisited_words", "changed_acoustic_scores", "score_up", "score_down",
-                        "untrusted_chunks", "peak_app_rss_bytes"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"schema_version",
+                                              "scope",
+                                              "script_mode",
+                                              "language",
+                                              "platform",
+                                              "model_key",
+                                              "policy",
+                                              "session",
+                                              "sent",
+                                              "skipped_dispatch",
+                                              "audio_ms_sent",
+                                              "max_pending",
+                                              "outcomes",
+                                              "response_latency_ms",
+                                              "merge_ms",
+                                              "native_responses",
+                                              "revision_responses",
+                                              "native_stage_sum_ms",
+                                              "input_frames",
+                                              "alignment_frames",
+                                              "reused_frames",
+                                              "peak_cached_frames",
+                                              "revisited_words",
+                                              "changed_acoustic_scores",
+                                              "score_up",
+                                              "score_down",
+                                              "untrusted_chunks",
+                                              "peak_app_rss_bytes"}));
     EXPECT_EQ(s["schema_version"], 1);
     EXPECT_EQ(s["scope"], "stream_segment");
     EXPECT_EQ(s["platform"], "macos");
@@ -212,7 +235,8 @@ TEST(HallucinationFilter, TrailingWordCount) {
         {{"请不吝点赞", "订阅", "转发", "打赏支持明镜与点点栏目"}, 4},
         {{"请不吝点赞订阅转发打赏支持明镜与点点栏目"}, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(trailingWhisperHallucinationWordCount(c.words), c.count) << c.words.join(' ').toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(trailingWhisperHallucinationWordCount(c.words), c.count) << c.words.join(' ').toStdString();
 }
 
 }  // namespace

@@ -85,7 +85,10 @@ TEST(LiveSessionEndToEnd, TenSecondsOfSpeechSettleInOrderAndStopReturnsTheTake) 
                                               {"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
                                               {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"}};
     TransportCache cache(
-        [&] { return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment, state); },
+        [&] {
+            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment,
+                                                           state);
+        },
         state, health, Clock::system());
     SidecarClient client(pair.app(), cache, state);
 
@@ -108,7 +111,8 @@ TEST(LiveSessionEndToEnd, TenSecondsOfSpeechSettleInOrderAndStopReturnsTheTake) 
     std::unique_ptr<StreamSession> session = buildTakeStreamSession(
         0, {}, "en-US", std::nullopt, analyzerOf(opened.result()), {}, Clock::system(), log);
     std::vector<StitchedResult> published;
-    Subscription listening = session->results().listen([&](const StitchedResult& r) { published.push_back(r); });
+    Subscription listening =
+        session->results().listen([&](const StitchedResult& r) { published.push_back(r); });
 
     // Frames arrive as the microphone would deliver them, answers interleaving.
     for (qsizetype at = 0; at + kLiveFrameBytes <= pcm.size(); at += kLiveFrameBytes) {

@@ -8,6 +8,7 @@
 
 #include "engine/client/async.hpp"
 #include "engine/client/engine_errors.hpp"
+#include "engine/client/model_pack_environment.hpp"
 #include "engine/live/stream_session.hpp"
 #include "util/capture_log/capture_log.hpp"
 
@@ -23,7 +24,9 @@ QByteArray speechFrame() {
     for (int i = 0; i < kLiveFrameSamples; ++i) qToLittleEndian<qint16>(1000, frame.data() + 2 * i);
     return frame;
 }
-QByteArray silentFrame() { return QByteArray(kLiveFrameBytes, '\0'); }
+QByteArray silentFrame() {
+    return QByteArray(kLiveFrameBytes, '\0');
+}
 
 // The engine stream as the session sees it: every request is kept and answered by the test.
 struct ScriptedSidecar {
@@ -90,10 +93,12 @@ struct Rig {
         config.onTiming = [this](const ChunkTiming& t) { timings.push_back(t); };
         config.residentMemory = [] { return std::int64_t{1234}; };
         session = std::make_unique<StreamSession>(std::move(config), clock, log);
-        subscriptions.push_back(session->results().listen([this](const StitchedResult& r) { published.push_back(r); }));
-        subscriptions.push_back(session->audioDrops().listen([this](const QString& n) { notices.push_back(n); }));
         subscriptions.push_back(
-            session->languageMismatch().listen([this](const LanguageMismatchVerdict& v) { verdicts.push_back(v); }));
+            session->results().listen([this](const StitchedResult& r) { published.push_back(r); }));
+        subscriptions.push_back(
+            session->audioDrops().listen([this](const QString& n) { notices.push_back(n); }));
+        subscriptions.push_back(session->languageMismatch().listen(
+            [this](const LanguageMismatchVerdict& v) { verdicts.push_back(v); }));
     }
     void speech(int chunks = 1) {
         for (int i = 0; i < chunks * chunkFrames; ++i) session->feedFrame(speechFrame());
@@ -181,7 +186,8 @@ TEST(StreamSession, RequestCarriesSessionSettingsAndDetectionPolicy) {
         rig.engine.answer(rig.engine.id(i), "oui");
     }
     // 4800 ms is the first ask; 12000 is only 7200 after it, 13200 is 8400 after it.
-    EXPECT_EQ(asked, (std::vector<bool>{false, false, false, true, false, false, false, false, false, false, true}));
+    EXPECT_EQ(asked,
+              (std::vector<bool>{false, false, false, true, false, false, false, false, false, false, true}));
     const StreamRequest& r = rig.engine.requests[1];
     EXPECT_EQ(r.op, "analyze");
     EXPECT_EQ(r.edgeMs, 90);
@@ -205,22 +211,28 @@ TEST(StreamSession, LanguageMismatchIsPublishedWhileEvidenceHolds) {
     config.expectedAsrLanguage = " FR ";
     rig.start(config);
     rig.speech(4);
-    rig.engine.answer(rig.engine.id(0), "hello", {{"detected_language", "en"}, {"detected_language_prob", 0.9}});
+    rig.engine.answer(rig.engine.id(0), "hello",
+                      {{"detected_language", "en"}, {"detected_language_prob", 0.9}});
     EXPECT_TRUE(rig.verdicts.empty());
-    rig.engine.answer(rig.engine.id(1), "there", {{"detected_language", "en"}, {"detected_language_prob", "x"}});
+    rig.engine.answer(rig.engine.id(1), "there",
+                      {{"detected_language", "en"}, {"detected_language_prob", "x"}});
     EXPECT_TRUE(rig.verdicts.empty());  // probability 0 is not counted
-    rig.engine.answer(rig.engine.id(2), "friend", {{"detected_language", "en"}, {"detected_language_prob", 0.8}});
+    rig.engine.answer(rig.engine.id(2), "friend",
+                      {{"detected_language", "en"}, {"detected_language_prob", 0.8}});
     ASSERT_EQ(rig.verdicts.size(), 1u);
     EXPECT_EQ(rig.verdicts[0].toString(), "LanguageMismatchVerdict(en, 1.00, n=2)");
-    rig.engine.answer(rig.engine.id(3), "bonjour", {{"detected_language", "fr"}, {"detected_language_prob", 0.9}});
+    rig.engine.answer(rig.engine.id(3), "bonjour",
+                      {{"detected_language", "fr"}, {"detected_language_prob", 0.9}});
     ASSERT_EQ(rig.verdicts.size(), 2u);
     EXPECT_EQ(rig.verdicts[1].share, 1.7 / 2.6);
 
     Rig silent;
     silent.start({});
     silent.speech(2);
-    silent.engine.answer(silent.engine.id(0), "a", {{"detected_language", "en"}, {"detected_language_prob", 0.9}});
-    silent.engine.answer(silent.engine.id(1), "b", {{"detected_language", "en"}, {"detected_language_prob", 0.9}});
+    silent.engine.answer(silent.engine.id(0), "a",
+                         {{"detected_language", "en"}, {"detected_language_prob", 0.9}});
+    silent.engine.answer(silent.engine.id(1), "b",
+                         {{"detected_language", "en"}, {"detected_language_prob", 0.9}});
     EXPECT_TRUE(silent.verdicts.empty());
     EXPECT_FALSE(silent.engine.requests[1].detectLanguage);
 }
@@ -257,11 +269,13 @@ TEST(StreamSession, ScriptModeDefersNewestChunkAndSkipsTheReplacedOne) {
     rig.start(scriptConfig());
     rig.speech();
     rig.speech();
-    EXPECT_EQ(rig.notices, std::vector<QString>{"Live transcript is catching up; latest audio will be retried."});
+    EXPECT_EQ(rig.notices,
+              std::vector<QString>{"Live transcript is catching up; latest audio will be retried."});
     rig.speech();
-    EXPECT_EQ(rig.notices, (std::vector<QString>{"Live transcript is catching up; latest audio will be retried.",
-                                                 "Skipped 300 ms of audio (engine catching up)",
-                                                 "Live transcript is catching up; latest audio will be retried."}));
+    EXPECT_EQ(rig.notices,
+              (std::vector<QString>{"Live transcript is catching up; latest audio will be retried.",
+                                    "Skipped 300 ms of audio (engine catching up)",
+                                    "Live transcript is catching up; latest audio will be retried."}));
     EXPECT_EQ(rig.session->metrics().skippedDispatches(), 1);
     EXPECT_EQ(rig.dispatches.size(), 1u);  // the replaced chunk does not reach the observer
     ASSERT_EQ(rig.engine.requests.size(), 1u);
@@ -324,7 +338,8 @@ TEST(StreamSession, StopWithoutAudioReturnsAtOnceWithMetrics) {
     EXPECT_EQ(entry.event, "live.analysis");
     ASSERT_EQ(entry.data.size(), 1);
     EXPECT_EQ(entry.data[0].first, "json");
-    EXPECT_EQ(nlohmann::json::parse(entry.data[0].second.toString().toStdString())["policy"], "bounded-native-v1");
+    EXPECT_EQ(nlohmann::json::parse(entry.data[0].second.toString().toStdString())["policy"],
+              "bounded-native-v1");
     // Stopped: frames are ignored and a second stop returns at once.
     rig.speech();
     EXPECT_TRUE(rig.engine.requests.empty());
@@ -424,10 +439,12 @@ TEST(StreamSession, ScriptWindowScoredStartAndCursor) {
     EXPECT_EQ(r.targetScoredStartWord, 2);
     EXPECT_EQ(r.targetText, "a b c");
     EXPECT_EQ(r.transcriptWindow, "a b c");
-    EXPECT_EQ(*r.liveContext, (nlohmann::json{{"session", rig.session->idPrefix().toStdString()}, {"window_start", 10}}));
+    EXPECT_EQ(*r.liveContext,
+              (nlohmann::json{{"session", rig.session->idPrefix().toStdString()}, {"window_start", 10}}));
     EXPECT_EQ(rig.dispatches[0].targetWords, 16);
-    rig.engine.answer(rig.engine.id(0), "a b",
-                      {{"script_words_reached", 9}, {"script_confidence", 0.2}, {"script_actual_phone_count", 8}});
+    rig.engine.answer(
+        rig.engine.id(0), "a b",
+        {{"script_words_reached", 9}, {"script_confidence", 0.2}, {"script_actual_phone_count", 8}});
     EXPECT_EQ(rig.session->scriptCursor(), 19);  // candidate 19 under the cap 12 + 9 + 3
     EXPECT_EQ(rig.published.back().scriptCursor, 19);
     EXPECT_EQ(rig.published.back().scriptCursorConfidence, 0.2);
@@ -437,12 +454,79 @@ TEST(StreamSession, ScriptWindowScoredStartAndCursor) {
     int answered = 1;
     for (const auto& [phones, lost] : steps) {
         rig.speech();
-        rig.engine.answer(rig.engine.id(answered++), "x",
-                          {{"script_words_reached", 0}, {"script_confidence", 0.1}, {"script_actual_phone_count", phones}});
+        rig.engine.answer(
+            rig.engine.id(answered++), "x",
+            {{"script_words_reached", 0}, {"script_confidence", 0.1}, {"script_actual_phone_count", phones}});
         EXPECT_EQ(rig.session->scriptTrackingLost(), lost) << phones;
         EXPECT_EQ(rig.published.back().scriptTrackingLost, lost);
     }
     EXPECT_EQ(rig.session->scriptCursor(), 19);  // never moves back
+}
+
+TEST(BuildTakeStreamSession, ScriptPolicyWindowAndDiagnosticLog) {
+    ModelConfig config;
+    config.phoneme.chunkMinMs = 300;
+    config.phoneme.chunkHardCapMs = 300;
+    config.phoneme.chunkMaxMs = 300;
+    ModelConfig::setActive(config);
+    FakeClock clock;
+    CaptureLog log([] { return std::int64_t{0}; });
+    ScriptedSidecar engine;
+    int elapsedCalls = 0;
+    QStringList words;
+    for (int i = 0; i < 30; ++i) words << QStringLiteral("w%1").arg(i);
+    const Script script("s1", words.join(' '), "Title");
+    TakeStreamOptions options;
+    options.seedScriptCursor = 8;
+    std::unique_ptr<StreamSession> session = buildTakeStreamSession(
+        2, [&] { return std::int64_t{++elapsedCalls}; }, "en-US", script, engine.analyzer(), options, clock,
+        log);
+    std::vector<QString> notices;
+    Subscription listening = session->audioDrops().listen([&](const QString& n) { notices.push_back(n); });
+    for (int i = 0; i < 20; ++i) session->feedFrame(speechFrame());
+    for (int i = 0; i < 10; ++i) session->feedFrame(silentFrame());
+
+    ASSERT_EQ(engine.requests.size(), 1u);  // one in flight, the next deferred
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(elapsedCalls, 1);
+    const StreamRequest& r = engine.requests[0];
+    EXPECT_TRUE(r.skipAsr);
+    EXPECT_EQ(r.highPassHz, 80.0);
+    // The result holds no cursor yet, so the heard words (none) place the window.
+    EXPECT_EQ(r.targetText, words.mid(0, 10).join(' '));
+    EXPECT_EQ(r.targetScoredStartWord, 8);
+    const QString prefix = session->idPrefix();
+    QList<CaptureLogEntry> entries = log.snapshot();
+    ASSERT_GE(entries.size(), 3);
+    EXPECT_EQ(entries[1].event, "engine.chunk.skipped");
+    EXPECT_EQ(entries[0].event, "engine.chunk.skipped_dispatch");
+    EXPECT_EQ(entries[0].data, (CaptureLogData{{"id", prefix + "2_skip"},
+                                               {"audio_ms", 300},
+                                               {"seq", 2},
+                                               {"final", false},
+                                               {"pending", 1},
+                                               {"skipped_before_dispatch", true}}));
+    EXPECT_EQ(entries[2].event, "engine.chunk.sent");
+    EXPECT_EQ(entries[2].data, (CaptureLogData{{"id", prefix + "0"},
+                                               {"audio_ms", 300},
+                                               {"seq", 0},
+                                               {"final", false},
+                                               {"pending", 1},
+                                               {"target_start", 0},
+                                               {"target_end", 10},
+                                               {"target_words", 10}}));
+    clock.advance(250);
+    engine.answer(engine.id(0), "w0 w1");
+    entries = log.snapshot();
+    const auto stitched = std::find_if(entries.begin(), entries.end(), [](const CaptureLogEntry& e) {
+        return e.event == "engine.chunk.stitched";
+    });
+    ASSERT_NE(stitched, entries.end());
+    EXPECT_EQ(stitched->data,
+              (CaptureLogData{{"id", prefix + "0"}, {"audio_ms", 300}, {"latency_ms", qint64{250}}}));
+    ASSERT_EQ(engine.requests.size(), 2u);
+    EXPECT_EQ(engine.id(1), prefix + "1");
+    ModelConfig::setActive(std::nullopt);
 }
 
 TEST(ScriptTargetWindow, WindowTable) {
@@ -464,7 +548,8 @@ TEST(ScriptTargetWindow, WindowTable) {
     EXPECT_TRUE(scriptTargetWindow(3, {}, pron39, script)->pronunciations.isEmpty());
     EXPECT_FALSE(scriptTargetWindow(3, {}, {}, {}));
     // Without a cursor the heard words place the reader.
-    const auto rolling = scriptTargetWindow(std::nullopt, {"S0", "s1", "s2", "s3", "s4", "s5", "s6", "s7"}, {}, script);
+    const auto rolling =
+        scriptTargetWindow(std::nullopt, {"S0", "s1", "s2", "s3", "s4", "s5", "s6", "s7"}, {}, script);
     EXPECT_EQ(rolling->start, 2);
     EXPECT_EQ(rolling->end, 18);
 }
