@@ -10,6 +10,7 @@
 #include "engine/client/async.hpp"
 #include "engine/client/sidecar_client.hpp"
 #include "engine/live/hallucination_filter.hpp"
+#include "engine/live/script_tracking.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app {
@@ -43,12 +44,6 @@ namespace {
 QStringList wordsOf(const QString& text) {
     static const QRegularExpression space(QStringLiteral("\\s+"));
     return text.split(space, Qt::SkipEmptyParts);
-}
-
-QString comparable(const QString& word) {
-    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}\\p{N}]+"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
-    return word.toLower().remove(nonWord);
 }
 
 StitchedResult withDurationAtLeast(StitchedResult result) {
@@ -108,19 +103,8 @@ LiveStitcher LiveStitcher::appending() {
                        bool) { return appendChunk(so, answer, audioMs, 0); };
     s.stitchScriptChunk = [](const StitchedResult& so, const StreamResponse& answer, int audioMs,
                              const QString&, int, int) { return appendChunk(so, answer, audioMs, 0); };
-    // In order, each heard word moves the position past the next script word it equals.
     s.rollingCursor = [](const QStringList& recognized, const QStringList& scriptWords) {
-        int cursor = 0;
-        for (const QString& heard : recognized) {
-            const QString key = comparable(heard);
-            for (int i = cursor; i < scriptWords.size(); ++i) {
-                if (comparable(scriptWords[i]) == key) {
-                    cursor = i + 1;
-                    break;
-                }
-            }
-        }
-        return cursor;
+        return alignToScriptRolling(recognized, scriptWords).cursor;
     };
     return s;
 }

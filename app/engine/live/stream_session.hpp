@@ -76,7 +76,8 @@ struct LiveStitcher {
     std::function<StitchedResult(const StitchedResult&, const StreamResponse&, int audioMs,
                                  const QString& languageCode, int cursorOffset, int startWord)>
         stitchScriptChunk;
-    // The reader's position in the script judged from the words heard so far.
+    // The reader's position in the script judged from the words heard so far (by default
+    // the rolling alignment's cursor).
     std::function<int(const QStringList& recognized, const QStringList& scriptWords)> rollingCursor;
 
     static LiveStitcher appending();
