@@ -16,8 +16,9 @@ int levenshteinDistance(const QString& a, const QString& b) {
         current[0] = static_cast<int>(i);
         for (qsizetype j = 1; j <= b.size(); ++j) {
             const int substitution = previous[static_cast<size_t>(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            current[static_cast<size_t>(j)] = std::min(
-                {previous[static_cast<size_t>(j)] + 1, current[static_cast<size_t>(j - 1)] + 1, substitution});
+            current[static_cast<size_t>(j)] =
+                std::min({previous[static_cast<size_t>(j)] + 1, current[static_cast<size_t>(j - 1)] + 1,
+                          substitution});
         }
         std::swap(previous, current);
     }
@@ -54,7 +55,8 @@ ScriptAlignment alignToScriptRolling(const QStringList& heardWords, const QStrin
     auto at = [width](size_t i, size_t j) { return i * width + j; };
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < m; ++j)
-            similarity[i * m + j] = wordSimilarity(heard[static_cast<qsizetype>(i)], script[static_cast<qsizetype>(j)]);
+            similarity[i * m + j] =
+                wordSimilarity(heard[static_cast<qsizetype>(i)], script[static_cast<qsizetype>(j)]);
     for (size_t i = 1; i <= n; ++i) {
         score[at(i, 0)] = score[at(i - 1, 0)] + o.heardGapScore;
         trace[at(i, 0)] = Trace::up;
@@ -66,7 +68,8 @@ ScriptAlignment alignToScriptRolling(const QStringList& heardWords, const QStrin
     for (size_t i = 1; i <= n; ++i) {
         for (size_t j = 1; j <= m; ++j) {
             const double p = similarity[(i - 1) * m + (j - 1)];
-            double best = score[at(i - 1, j - 1)] + (p >= o.minSimilarity ? o.matchWeight * p : o.mismatchScore);
+            double best =
+                score[at(i - 1, j - 1)] + (p >= o.minSimilarity ? o.matchWeight * p : o.mismatchScore);
             Trace step = Trace::diag;
             if (const double up = score[at(i - 1, j)] + o.heardGapScore; up > best) {
                 best = up;
@@ -112,7 +115,8 @@ ScriptAlignment alignToScriptRolling(const QStringList& heardWords, const QStrin
     return out;
 }
 
-ScriptPositionTracker::ScriptPositionTracker(QStringList scriptWords) : scriptWords_(std::move(scriptWords)) {}
+ScriptPositionTracker::ScriptPositionTracker(QStringList scriptWords)
+    : scriptWords_(std::move(scriptWords)) {}
 
 int ScriptPositionTracker::observe(const QString& word) {
     const QString normalized = normalizeScriptWord(word);
@@ -151,7 +155,8 @@ std::optional<int> ScriptPositionTracker::restartPositionFor(const QString& norm
 }
 
 bool shouldAutoCompleteScriptAfterQuiet(int cursor, int elapsedMs, bool cursorFromEngine, int quietMs,
-                                        std::optional<int> cursorSettledMs, int scriptWordCount, bool voiceSeen) {
+                                        std::optional<int> cursorSettledMs, int scriptWordCount,
+                                        bool voiceSeen) {
     if (!voiceSeen || scriptWordCount <= 0 || cursor <= 0) return false;
     const bool settled = cursorFromEngine && cursorSettledMs && *cursorSettledMs >= 3000;
     if (quietMs < 3000 && !settled) return false;

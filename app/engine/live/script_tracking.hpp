@@ -56,6 +56,7 @@ class ScriptPositionTracker {
 // True when a script take is complete: the reader is within the last words of the script
 // and has been quiet (or the engine's cursor settled) for 3 s, after at least 6 s.
 bool shouldAutoCompleteScriptAfterQuiet(int cursor, int elapsedMs, bool cursorFromEngine, int quietMs,
-                                        std::optional<int> cursorSettledMs, int scriptWordCount, bool voiceSeen);
+                                        std::optional<int> cursorSettledMs, int scriptWordCount,
+                                        bool voiceSeen);
 
 }  // namespace tarvello::app

@@ -11,6 +11,7 @@
 #include "engine/client/sidecar_client.hpp"
 #include "engine/live/hallucination_filter.hpp"
 #include "engine/live/script_tracking.hpp"
+#include "engine/live/stitching_parts.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app {
@@ -47,8 +48,7 @@ QStringList wordsOf(const QString& text) {
 }
 
 StitchedResult withDurationAtLeast(StitchedResult result) {
-    if (result.reviewTimeline && result.reviewTimeline->durationMs < result.totalDurationMs)
-        result.reviewTimeline->durationMs = result.totalDurationMs;
+    result.reviewTimeline = reviewTimelineWithDurationAtLeast(result.reviewTimeline, result.totalDurationMs);
     return result;
 }
 

@@ -9,8 +9,9 @@ namespace {
 
 // Twenty words no two of which are similar enough to match.
 QStringList scriptOf20() {
-    return {"apple", "river", "stone",  "cloud",  "garden", "lemon",  "piano",   "tiger",  "window", "forest",
-            "bright", "silver", "candle", "planet", "meadow", "rocket", "thunder", "violet", "harbor", "jungle"};
+    return {"apple",  "river",  "stone",   "cloud",  "garden", "lemon",  "piano",
+            "tiger",  "window", "forest",  "bright", "silver", "candle", "planet",
+            "meadow", "rocket", "thunder", "violet", "harbor", "jungle"};
 }
 
 TEST(WordSimilarity, EditDistanceShare) {
@@ -81,8 +82,8 @@ TEST(ScriptQuietTail, NeedsNearTheEndQuietAndTime) {
         {92, 60'000, true, 3000, {}, 100, true, true},
         {91, 60'000, true, 3000, {}, 100, true, false},
         {17, 20'000, true, 2999, {}, 20, true, false},
-        {17, 20'000, true, 0, 3000, 20, true, true},   // the engine's cursor settled
-        {17, 20'000, false, 0, 3000, 20, true, false}, // a local cursor must be quiet
+        {17, 20'000, true, 0, 3000, 20, true, true},    // the engine's cursor settled
+        {17, 20'000, false, 0, 3000, 20, true, false},  // a local cursor must be quiet
         {17, 5999, true, 3000, {}, 20, true, false},
         {17, 20'000, true, 3000, {}, 20, false, false},
         {0, 20'000, true, 3000, {}, 20, true, false},
@@ -90,8 +91,8 @@ TEST(ScriptQuietTail, NeedsNearTheEndQuietAndTime) {
         {17, 6546, false, 3000, {}, 20, true, true},   // 19 words by time
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(shouldAutoCompleteScriptAfterQuiet(c.cursor, c.elapsedMs, c.fromEngine, c.quietMs, c.settledMs,
-                                                     c.words, c.voice),
+        EXPECT_EQ(shouldAutoCompleteScriptAfterQuiet(c.cursor, c.elapsedMs, c.fromEngine, c.quietMs,
+                                                     c.settledMs, c.words, c.voice),
                   c.done)
             << c.cursor << " " << c.elapsedMs << " " << c.quietMs;
     }

@@ -1,0 +1,42 @@
+#pragma once
+
+// The pure pieces that merging chunk analyses into one take is built from: contour merge
+// across overlapping chunks, timeline duration, the stable word count, the head words a
+// chunk repeats of the take so far, and the utterance score and hesitation ratio readers.
+
+#include <QList>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "data/prosody/records/review_timeline.hpp"
+
+namespace tarvello::app {
+
+struct StitchedContour {
+    QList<double> values;
+    int hopMs = 0;
+    bool operator==(const StitchedContour&) const = default;
+};
+
+// The take's contour with a chunk's contour appended: frames that lie in the overlap fill
+// only exact zeros of the take; conflicting hops or no chunk values pad the advance with 0.0.
+StitchedContour mergeContourChunk(const QList<double>& chunkValues, int chunkMs, int chunkHopMs,
+                                  const StitchedContour& prior);
+
+// The timeline with its duration raised to at least `minDurationMs`.
+std::optional<ReviewTimeline> reviewTimelineWithDurationAtLeast(const std::optional<ReviewTimeline>& timeline,
+                                                                int minDurationMs);
+
+// The prior stable count plus the chunk's (all kept words when it gives none), within the words.
+int mergeStableWordCount(int chunkStable, int keptChunkWords, int totalWords, int priorStable);
+
+// How many leading chunk words repeat the prior's last words (compared normalised).
+int scriptWordOverlapDrop(const QStringList& priorWords, const QStringList& chunkWords);
+
+// `utterance_score_0_100` truncated and clamped to 0..100.
+std::optional<int> extractUtteranceScore(const std::optional<nlohmann::json>& utteranceGop);
+// `gop_competitor_blank_frame_ratio` clamped to 0..1 when finite.
+std::optional<double> hesitationRatio(const std::optional<nlohmann::json>& phonemeDebug);
+
+}  // namespace tarvello::app
