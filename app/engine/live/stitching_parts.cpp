@@ -46,6 +46,71 @@ std::optional<ReviewTimeline> reviewTimelineWithDurationAtLeast(const std::optio
     return out;
 }
 
+std::optional<ReviewTimeline> trimTimelineFromHead(const std::optional<ReviewTimeline>& timeline, int h) {
+    if (!timeline || h < 1) return timeline;
+    ReviewTimeline out = *timeline;
+    out.words.clear();
+    out.phonemes.clear();
+    for (qsizetype i = h; i < timeline->words.size(); ++i) {
+        ReviewTimelineWord word = timeline->words[i];
+        word.wordIndex -= h;
+        out.words.append(word);
+    }
+    for (ReviewTimelinePhoneme phoneme : timeline->phonemes) {
+        if (phoneme.wordIndex < h) continue;
+        phoneme.wordIndex -= h;
+        out.phonemes.append(phoneme);
+    }
+    return out;
+}
+
+std::optional<ReviewTimeline> trimTimelineFromTail(const std::optional<ReviewTimeline>& timeline, int keep) {
+    if (!timeline) return timeline;
+    ReviewTimeline out = *timeline;
+    out.words.removeIf([keep](const ReviewTimelineWord& w) { return w.wordIndex >= keep; });
+    out.phonemes.removeIf([keep](const ReviewTimelinePhoneme& p) { return p.wordIndex >= keep; });
+    return out;
+}
+
+std::optional<ReviewTimeline> mergeReviewTimeline(const std::optional<ReviewTimeline>& prior,
+                                                  const std::optional<ReviewTimeline>& chunk,
+                                                  int minDurationMs) {
+    if (!chunk) return reviewTimelineWithDurationAtLeast(prior, minDurationMs);
+    ReviewTimeline out;
+    out.source = chunk->source;
+    out.audioOffsetMs = 0;
+    if (prior) {
+        out.words = prior->words;
+        out.phonemes = prior->phonemes;
+    }
+    out.words.append(chunk->words);
+    out.phonemes.append(chunk->phonemes);
+    out.durationMs = std::max({chunk->durationMs, prior ? prior->durationMs : 0, minDurationMs});
+    return out;
+}
+
+QStringList wordIpasForChunk(const QStringList& ipas, int n) {
+    QStringList out;
+    for (int i = 0; i < n; ++i) out << (i < ipas.size() ? ipas[i] : QString());
+    return out;
+}
+
+QStringList skipFromList(const QStringList& list, int n) {
+    if (n <= 0 || list.isEmpty()) return list;
+    return n >= list.size() ? QStringList() : list.sliced(n);
+}
+
+QList<AccentMarker> shiftMarkers(const QList<AccentMarker>& markers, int h, int m) {
+    if (h == 0 && m == 0) return markers;
+    QList<AccentMarker> out;
+    for (AccentMarker marker : markers) {
+        if (marker.wordIndex < h) continue;
+        marker.wordIndex = marker.wordIndex - h + m;
+        out.append(marker);
+    }
+    return out;
+}
+
 int mergeStableWordCount(int chunkStable, int keptChunkWords, int totalWords, int priorStable) {
     const int k = chunkStable > 0 ? std::clamp(chunkStable, 0, keptChunkWords) : keptChunkWords;
     return std::clamp(priorStable + k, 0, std::max(totalWords, 0));
@@ -56,7 +121,8 @@ int scriptWordOverlapDrop(const QStringList& priorWords, const QStringList& chun
     const auto most = std::min(priorWords.size(), chunkWords.size());
     QStringList tail;
     QStringList head;
-    for (qsizetype i = priorWords.size() - most; i < priorWords.size(); ++i) tail << normalizeScriptWord(priorWords[i]);
+    for (qsizetype i = priorWords.size() - most; i < priorWords.size(); ++i)
+        tail << normalizeScriptWord(priorWords[i]);
     for (qsizetype i = 0; i < most; ++i) head << normalizeScriptWord(chunkWords[i]);
     for (qsizetype k = most; k >= 1; --k) {
         bool same = true;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "data/prosody/records/review_timeline.hpp"
+#include "engine/records/analyze_response.hpp"
 
 namespace tarvello::app {
 
@@ -27,6 +28,23 @@ StitchedContour mergeContourChunk(const QList<double>& chunkValues, int chunkMs,
 // The timeline with its duration raised to at least `minDurationMs`.
 std::optional<ReviewTimeline> reviewTimelineWithDurationAtLeast(const std::optional<ReviewTimeline>& timeline,
                                                                 int minDurationMs);
+
+// The words (and their phonemes) from position `h` on, re-indexed from 0.
+std::optional<ReviewTimeline> trimTimelineFromHead(const std::optional<ReviewTimeline>& timeline, int h);
+// The words and phonemes with word index below `keep`.
+std::optional<ReviewTimeline> trimTimelineFromTail(const std::optional<ReviewTimeline>& timeline, int keep);
+// The chunk's words and phonemes after the prior's, in take time from offset 0, the duration
+// the longest of both and `minDurationMs`.
+std::optional<ReviewTimeline> mergeReviewTimeline(const std::optional<ReviewTimeline>& prior,
+                                                  const std::optional<ReviewTimeline>& chunk,
+                                                  int minDurationMs);
+
+// Exactly `n` entries: the list's own, then "" (none for n < 1).
+QStringList wordIpasForChunk(const QStringList& ipas, int n);
+// The entries from index `n` on.
+QStringList skipFromList(const QStringList& list, int n);
+// Markers of the first `h` chunk words dropped, the rest moved after the prior's `m` words.
+QList<AccentMarker> shiftMarkers(const QList<AccentMarker>& markers, int h, int m);
 
 // The prior stable count plus the chunk's (all kept words when it gives none), within the words.
 int mergeStableWordCount(int chunkStable, int keptChunkWords, int totalWords, int priorStable);
