@@ -132,6 +132,35 @@ int scriptWordOverlapDrop(const QStringList& priorWords, const QStringList& chun
     return 0;
 }
 
+int planSeam(const QStringList& priorWords, const std::optional<ReviewTimeline>& priorTimeline,
+             const std::optional<ReviewTimeline>& chunkTimeline, const QStringList& chunkWords,
+             int priorTotalMs) {
+    const int t = priorTotalMs;
+    if (t <= 0 || priorWords.isEmpty() || !chunkTimeline || chunkTimeline->words.isEmpty() ||
+        chunkTimeline->audioOffsetMs >= t)
+        return 0;
+    const QList<ReviewTimelineWord>& chunk = chunkTimeline->words;
+    if (chunk.size() != chunkWords.size()) return scriptWordOverlapDrop(priorWords, chunkWords);
+    static const QList<ReviewTimelineWord> none;
+    const QList<ReviewTimelineWord>& prior = priorTimeline ? priorTimeline->words : none;
+    const auto passes = [&](qsizetype c) {
+        for (qsizetype i = 0; i < c; ++i) {
+            const ReviewTimelineWord& x = chunk[i];
+            const qsizetype at = prior.size() - c + i;
+            const ReviewTimelineWord* y = at >= 0 && at < prior.size() ? &prior[at] : nullptr;
+            const QString& v = priorWords[priorWords.size() - c + i];
+            const bool sameWord = normalizeScriptWord(x.word) == normalizeScriptWord(v);
+            const bool sameTime = y && x.startMs < y->endMs && x.endMs > y->startMs;
+            if (!sameWord && !sameTime) return false;
+            if (x.endMs > t && (i != c - 1 || x.startMs >= t || !y || x.startMs >= y->endMs)) return false;
+        }
+        return true;
+    };
+    for (qsizetype c = std::min(priorWords.size(), chunk.size()); c >= 1; --c)
+        if (passes(c)) return static_cast<int>(c);
+    return 0;
+}
+
 std::optional<int> extractUtteranceScore(const std::optional<nlohmann::json>& utteranceGop) {
     if (!utteranceGop || !utteranceGop->is_object()) return std::nullopt;
     const auto it = utteranceGop->find("utterance_score_0_100");

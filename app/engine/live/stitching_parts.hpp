@@ -52,6 +52,13 @@ int mergeStableWordCount(int chunkStable, int keptChunkWords, int totalWords, in
 // How many leading chunk words repeat the prior's last words (compared normalised).
 int scriptWordOverlapDrop(const QStringList& priorWords, const QStringList& chunkWords);
 
+// How many of the prior's last words the chunk recognised again (the seam plan): the largest
+// overlap whose chunk words equal the prior words or overlap their timeline words in time,
+// with only the last of them reaching past the prior's end `priorTotalMs`.
+int planSeam(const QStringList& priorWords, const std::optional<ReviewTimeline>& priorTimeline,
+             const std::optional<ReviewTimeline>& chunkTimeline, const QStringList& chunkWords,
+             int priorTotalMs);
+
 // `utterance_score_0_100` truncated and clamped to 0..100.
 std::optional<int> extractUtteranceScore(const std::optional<nlohmann::json>& utteranceGop);
 // `gop_competitor_blank_frame_ratio` clamped to 0..1 when finite.

@@ -123,5 +123,51 @@ TEST(StitchingParts, TimelineTrimsAndMergeKeepWordIndexesConsistent) {
     EXPECT_EQ(shiftMarkers(markers, 0, 0), markers);
 }
 
+ReviewTimelineWord timed(const QString& word, int startMs, int endMs, int index = 0) {
+    return {index, word, startMs, endMs, "", {}, {}, true, {}, {}};
+}
+
+TEST(PlanSeam, OverlapInWordsOrTimeBeforeThePriorEnd) {
+    // The prior take: four words up to T = 4000.
+    const QStringList priorWords{"we", "walked", "home", "slowly"};
+    ReviewTimeline prior;
+    prior.words = {timed("we", 2000, 2300), timed("walked", 2300, 2800), timed("home", 2900, 3400),
+                   timed("slowly", 3400, 3950)};
+    const auto chunkOf = [](std::vector<ReviewTimelineWord> words, int offset) {
+        ReviewTimeline chunk;
+        chunk.audioOffsetMs = offset;
+        chunk.words = QList<ReviewTimelineWord>(words.begin(), words.end());
+        return chunk;
+    };
+    struct Case {
+        const char* name;
+        ReviewTimeline chunk;
+        QStringList words;
+        int plan;
+    };
+    const Case cases[] = {
+        {"two words heard again in time, other spellings",
+         chunkOf({timed("hum", 2950, 3350), timed("slowy", 3420, 3900), timed("then", 4100, 4400)}, 2900),
+         {"hum", "slowy", "then"},
+         2},
+        {"same words, no timeline overlap needed",
+         chunkOf({timed("home", 100, 200), timed("slowly", 300, 400), timed("then", 500, 600)}, 2900),
+         {"home", "slowly", "then"},
+         2},
+        {"a repeated word reaching past the end as the last one",
+         chunkOf({timed("slowly", 3500, 4200), timed("then", 4200, 4500)}, 3400),
+         {"slowly", "then"},
+         1},
+        {"nothing in common", chunkOf({timed("then", 4100, 4400)}, 3900), {"then"}, 0},
+        {"starts at the prior's end", chunkOf({timed("slowly", 3400, 3950)}, 4000), {"slowly"}, 0},
+        {"word counts differ: text overlap", chunkOf({timed("x", 0, 1)}, 2900), {"home", "slowly", "and"}, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(planSeam(priorWords, prior, c.chunk, c.words, 4000), c.plan) << c.name;
+    EXPECT_EQ(planSeam(priorWords, prior, std::nullopt, {"a"}, 4000), 0);
+    EXPECT_EQ(planSeam(priorWords, prior, cases[0].chunk, cases[0].words, 0), 0);
+    EXPECT_EQ(planSeam({}, prior, cases[0].chunk, cases[0].words, 4000), 0);
+}
+
 }  // namespace
 }  // namespace tarvello::app
