@@ -251,6 +251,10 @@ TEST(StreamSession, HallucinatedErroredAndFailedChunksYieldSilentAudio) {
     EXPECT_EQ(rig.session->stitched().totalDurationMs, 1200);
     EXPECT_EQ(rig.session->metrics().outcomeCount("stitched"), 2);
     EXPECT_EQ(rig.session->metrics().outcomeCount("error"), 2);
+    EXPECT_EQ(rig.timings[2].outcome, ChunkOutcome::error);
+    EXPECT_EQ(toString(rig.timings[3].outcome), "ChunkOutcome.error");
+    EXPECT_EQ(toString(rig.timings[0].outcome),
+              "ChunkOutcome.stitched");  // a hallucination still counts as answered
 
     // "thank you" on the final chunk is a closing hallucination.
     rig.session->feedFrame(speechFrame());
