@@ -58,6 +58,14 @@ TEST(StitchingParts, DurationStableCountOverlapAndScores) {
     EXPECT_EQ(scriptWordOverlapDrop({"a", "b"}, {"c", "a"}), 0);
     EXPECT_EQ(scriptWordOverlapDrop({"a", "..."}, {"!", "b"}), 1);  // both normalise to ""
     EXPECT_EQ(scriptWordOverlapDrop({}, {"a"}), 0);
+    EXPECT_EQ(scriptWordOverlapDrop({"Ёлка", "Œuvre"}, {"елка", "oeuvre!", "x"}), 2);
+
+    EXPECT_EQ(foldOrthographicVariants("Ёлка ёж"), "Ёлка еж");  // case stays
+    EXPECT_EQ(foldOrthographicVariants(QString::fromUtf16(u"\u0219i \u021B")),
+              QString::fromUtf16(u"\u015Fi \u0163"));
+    EXPECT_EQ(foldOrthographicVariants(QString::fromUtf16(u"\u0623\u0640\u0629\u0649\u0624")),
+              QString::fromUtf16(u"\u0627\u0647\u064A\u0648"));
+    EXPECT_EQ(foldOrthographicVariants("plain"), "plain");
 
     EXPECT_EQ(extractUtteranceScore(nlohmann::json{{"utterance_score_0_100", 87.9}}), 87);
     EXPECT_EQ(extractUtteranceScore(nlohmann::json{{"utterance_score_0_100", 140}}), 100);
