@@ -25,6 +25,10 @@ struct ModelConfig {
         QString coremlBundleName;
         QString calibrationKey;
         QList<int> windowsSeconds;
+        // Live chunk limits of the pack (ms).
+        int chunkMinMs = 1800;
+        int chunkHardCapMs = 4800;
+        int chunkMaxMs = 7200;
         int overlapMs = 0;
     };
     QString id;

@@ -1,0 +1,165 @@
+// A live take end to end: ten seconds of synthesised speech as 960-byte frames through the
+// take's stream session, the real transport and host stream handler, to the real
+// `engined --stream` with the project's scripted recogniser stand-ins.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+#include <cmath>
+
+#include "channels/local_messenger.hpp"
+#include "channels/plugin_registrar.hpp"
+#include "engine/client/engine_errors.hpp"
+#include "engine/client/event_channel_transport.hpp"
+#include "engine/client/model_pack_environment.hpp"
+#include "engine/client/sidecar_client.hpp"
+#include "engine/client/transport_cache.hpp"
+#include "engine/live/stream_session.hpp"
+#include "host/engine/quindle_engine_plugin.hpp"
+#include "util/capture_log/capture_log.hpp"
+
+namespace tarvello::app {
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 120'000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// The samples of espeak-ng's 16-bit mono WAV, resampled linearly to 16 kHz.
+QByteArray speechPcm16k(const QString& wavPath) {
+    QFile file(wavPath);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray wav = file.readAll();
+    const int rate = static_cast<int>(qFromLittleEndian<quint32>(wav.constData() + 24));
+    const qsizetype data = wav.indexOf("data") + 8;
+    const auto* in = reinterpret_cast<const qint16*>(wav.constData() + data);
+    const qsizetype n = (wav.size() - data) / 2;
+    const qsizetype outCount = n * kLiveSampleRate / rate;
+    QByteArray out(outCount * 2, '\0');
+    for (qsizetype i = 0; i < outCount; ++i) {
+        const double at = static_cast<double>(i) * rate / kLiveSampleRate;
+        const auto j = static_cast<qsizetype>(at);
+        const double f = at - static_cast<double>(j);
+        const double a = qFromLittleEndian(in[j]);
+        const double b = j + 1 < n ? qFromLittleEndian(in[j + 1]) : a;
+        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(a + (b - a) * f)), out.data() + 2 * i);
+    }
+    return out;
+}
+
+TEST(LiveSessionEndToEnd, TenSecondsOfSpeechSettleInOrderAndStopReturnsTheTake) {
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    const QString fakes = qEnvironmentVariable("TV_FAKE_SIDECARS_DIR");
+    ASSERT_FALSE(engined.isEmpty());
+    ASSERT_FALSE(fakes.isEmpty());
+    qputenv("QUINDLE_ENGINED", engined.toUtf8());
+
+    QTemporaryDir dir;
+    const QString spoken = dir.filePath("speech.wav");
+    const QString text = QStringLiteral(
+        "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
+        "Peter Piper picked a peck of pickled peppers. How much wood would a woodchuck chuck.");
+    ASSERT_EQ(QProcess::execute("espeak-ng", {"-v", "en-us", "-s", "150", "-w", spoken, text}), 0);
+    QByteArray pcm = speechPcm16k(spoken);
+    const qsizetype tenSeconds = 10 * kLiveSampleRate * 2;
+    ASSERT_GT(pcm.size(), tenSeconds / 2);
+    while (pcm.size() < tenSeconds) pcm.append(pcm.left(tenSeconds - pcm.size()));
+    pcm.truncate(tenSeconds);
+
+    channels::LocalMessengerPair pair;
+    channels::PluginRegistry registry(pair.host());
+    host::QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
+    EngineState state;
+    AppHealthNotifier health;
+    const QHash<QString, QString> environment{{"QUINDLE_MODEL_PACK_ID", "e2e-pack"},
+                                              {"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
+                                              {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"}};
+    TransportCache cache(
+        [&] {
+            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment,
+                                                           state);
+        },
+        state, health, Clock::system());
+    SidecarClient client(pair.app(), cache, state);
+
+    std::shared_ptr<StreamTransport> transport = cache.acquire();
+    QFuture<void> started = transport->start();
+    ASSERT_TRUE(spinUntil([&] { return started.isFinished(); }));
+    ASSERT_FALSE(failureOf(started)) << errorText(failureOf(started)).toStdString();
+    QFuture<std::shared_ptr<SidecarStreamSession>> opened = client.openStream(transport);
+    ASSERT_TRUE(spinUntil([&] { return opened.isFinished(); }));
+    ASSERT_FALSE(failureOf(opened)) << errorText(failureOf(opened)).toStdString();
+
+    ModelConfig config;
+    config.id = "e2e";
+    config.phoneme.chunkMinMs = 1800;
+    config.phoneme.chunkHardCapMs = 2400;
+    config.phoneme.chunkMaxMs = 3000;
+    config.phoneme.overlapMs = 300;
+    ModelConfig::setActive(config);
+    CaptureLog log([] { return std::int64_t{0}; });
+    std::unique_ptr<StreamSession> session = buildTakeStreamSession(
+        0, {}, "en-US", std::nullopt, analyzerOf(opened.result()), {}, Clock::system(), log);
+    std::vector<StitchedResult> published;
+    Subscription listening =
+        session->results().listen([&](const StitchedResult& r) { published.push_back(r); });
+
+    // Frames arrive as the microphone would deliver them, answers interleaving.
+    for (qsizetype at = 0; at + kLiveFrameBytes <= pcm.size(); at += kLiveFrameBytes) {
+        session->feedFrame(pcm.mid(at, kLiveFrameBytes));
+        QCoreApplication::processEvents();
+    }
+    QFuture<StitchedResult> stopped = session->stop();
+    ASSERT_TRUE(spinUntil([&] { return stopped.isFinished(); })) << "stop did not return";
+    ASSERT_FALSE(failureOf(stopped));
+    const StitchedResult take = stopped.result();
+
+    // Every chunk sent got exactly one settled outcome, stitched, in order.
+    QStringList sent;
+    QStringList stitched;
+    QStringList skipped;
+    const QList<CaptureLogEntry> entries = log.snapshot();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const QString id = it->data.isEmpty() ? QString() : it->data[0].second.toString();
+        if (it->event == "engine.chunk.sent") sent << id;
+        if (it->event == "engine.chunk.stitched") stitched << id;
+        if (it->event == "engine.chunk.skipped") skipped << id;
+        EXPECT_NE(it->event, "engine.chunk.error");
+        EXPECT_NE(it->event, "engine.chunk.dropped");
+    }
+    ASSERT_GE(sent.size(), 3);
+    EXPECT_EQ(stitched, sent) << "answers out of chunk order or missing";
+    EXPECT_EQ(published.size(), static_cast<size_t>(sent.size()));
+    for (qsizetype i = 1; i < sent.size(); ++i)
+        EXPECT_GT(sent[i].section('_', -1).toInt(), sent[i - 1].section('_', -1).toInt());
+    for (size_t i = 1; i < published.size(); ++i)
+        EXPECT_GT(published[i].totalDurationMs, published[i - 1].totalDurationMs);
+
+    EXPECT_EQ(take.totalDurationMs, static_cast<int>(pcm.size() / kLiveFrameBytes) * kLiveFrameMs);
+    EXPECT_EQ(take.words.size(), 2 * sent.size());  // the stand-in recogniser hears two words a chunk
+    ASSERT_TRUE(take.liveAnalysisMetrics);
+    EXPECT_EQ((*take.liveAnalysisMetrics)["sent"], sent.size());
+    EXPECT_EQ((*take.liveAnalysisMetrics)["outcomes"]["stitched"], sent.size());
+    EXPECT_GT((*take.liveAnalysisMetrics)["peak_app_rss_bytes"].get<std::int64_t>(), 0);
+    EXPECT_EQ(entries.first().event, "live.analysis");
+
+    listening.reset();
+    (void)session->close();
+    QFuture<void> released = cache.release(transport);
+    ASSERT_TRUE(spinUntil([&] { return released.isFinished(); }));
+    ModelConfig::setActive(std::nullopt);
+    qunsetenv("QUINDLE_ENGINED");
+}
+
+}  // namespace
+}  // namespace tarvello::app
