@@ -113,7 +113,8 @@ void checkBlockAlign(const FmtFields& f) {
 }
 
 WavFormatError unsupportedCode(int code) {
-    return WavFormatError(QStringLiteral("Only PCM (format code 1) is supported; file is code %1.").arg(code));
+    return WavFormatError(
+        QStringLiteral("Only PCM (format code 1) is supported; file is code %1.").arg(code));
 }
 
 // Calls visit(offset) for every frame whose first sample lies wholly in the payload.
@@ -176,7 +177,8 @@ QByteArray wavHeader(std::uint32_t dataLength, std::uint32_t sampleRate, int bit
     put16(20, 1);
     put16(22, std::uint16_t(channels));
     put32(24, sampleRate);
-    put32(28, std::uint32_t(std::uint64_t(sampleRate) * std::uint32_t(channels) * std::uint32_t(bitsPerSample) / 8));
+    put32(28, std::uint32_t(std::uint64_t(sampleRate) * std::uint32_t(channels) *
+                            std::uint32_t(bitsPerSample) / 8));
     put16(32, std::uint16_t(bitsPerSample * channels / 8));
     put16(34, std::uint16_t(bitsPerSample));
     std::copy_n("data", 4, p + 36);
@@ -202,8 +204,8 @@ std::optional<WavLayout> parseWavLayout(QByteArrayView bytes) {
         code = *f.subFormat;
     }
     WavLayout l;
-    if (code == 1 && (f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 ||
-                      f.bitsPerSample == 32)) {
+    if (code == 1 &&
+        (f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 || f.bitsPerSample == 32)) {
         l.sampleKind = WavSampleKind::intPcm;
     } else if (code == 3 && (f.bitsPerSample == 32 || f.bitsPerSample == 64)) {
         l.sampleKind = WavSampleKind::floatPcm;
@@ -230,12 +232,13 @@ WavPcm16 decodeWav(QByteArrayView bytes) {
     const FmtFields& f = *c.fmt;
     if (f.formatCode != 1) throw unsupportedCode(f.formatCode);
     if (f.sampleRate != 16000)
-        throw WavFormatError(
-            QStringLiteral("Sample rate must be 16000 Hz (engine contract); file is %1 Hz.").arg(f.sampleRate));
+        throw WavFormatError(QStringLiteral("Sample rate must be 16000 Hz (engine contract); file is %1 Hz.")
+                                 .arg(f.sampleRate));
     if (f.channels != 1)
         throw WavFormatError(QStringLiteral("Only mono is supported; file has %1 channels.").arg(f.channels));
     if (f.bitsPerSample != 16)
-        throw WavFormatError(QStringLiteral("Only 16-bit PCM is supported; file is %1-bit.").arg(f.bitsPerSample));
+        throw WavFormatError(
+            QStringLiteral("Only 16-bit PCM is supported; file is %1-bit.").arg(f.bitsPerSample));
     checkBlockAlign(f);
     return WavPcm16{bytes.sliced(c.dataStart, qsizetype(*c.dataSize))};
 }
@@ -279,8 +282,8 @@ QByteArray padWavWithSilence(QByteArrayView bytes, std::int64_t leadMs) {
     if (padBytes + *c.dataSize > std::numeric_limits<std::uint32_t>::max())
         throw WavFormatError(QStringLiteral("Padded audio would be too long for a WAV file."));
     const std::int64_t pad = std::int64_t(f.bitsPerSample / 8) * f.channels * (leadMs * f.sampleRate / 1000);
-    QByteArray out = wavHeader(std::uint32_t(pad + *c.dataSize), std::uint32_t(f.sampleRate), f.bitsPerSample,
-                               f.channels);
+    QByteArray out =
+        wavHeader(std::uint32_t(pad + *c.dataSize), std::uint32_t(f.sampleRate), f.bitsPerSample, f.channels);
     out.reserve(out.size() + qsizetype(pad + *c.dataSize));
     out.append(qsizetype(pad), '\0');
     out.append(bytes.sliced(c.dataStart, qsizetype(*c.dataSize)));

@@ -67,7 +67,8 @@ struct Exact {
     std::vector<char> storage;
     QByteArray bytes;
     explicit Exact(const QByteArray& b)
-        : storage(b.begin(), b.end()), bytes(QByteArray::fromRawData(storage.data(), qsizetype(storage.size()))) {}
+        : storage(b.begin(), b.end()),
+          bytes(QByteArray::fromRawData(storage.data(), qsizetype(storage.size()))) {}
 };
 
 std::string decodeError(QByteArrayView b) {
@@ -122,8 +123,10 @@ TEST(WavDecode, EveryRefusalHasItsText) {
         {"not WAVE", mono16k({0, 0, 0}).replace(8, 4, "AVI "), "Missing RIFF/WAVE header — not a WAV file."},
         {"data past the end", Riff().fmt(1, 1, 16000, 16).chunk("data", data, 1000).done(),
          "Chunk \"data\" truncated at offset 36."},
-        {"no fmt", Riff().chunk("LIST", QByteArray(20, 'x')).chunk("data", data).done(), "Missing fmt chunk."},
-        {"no data", Riff().fmt(1, 1, 16000, 16).chunk("LIST", QByteArray(20, 'x')).done(), "Missing data chunk."},
+        {"no fmt", Riff().chunk("LIST", QByteArray(20, 'x')).chunk("data", data).done(),
+         "Missing fmt chunk."},
+        {"no data", Riff().fmt(1, 1, 16000, 16).chunk("LIST", QByteArray(20, 'x')).done(),
+         "Missing data chunk."},
         {"float", Riff().fmt(3, 1, 16000, 32).chunk("data", data).done(),
          "Only PCM (format code 1) is supported; file is code 3."},
         {"extensible", Riff().fmt(0xFFFE, 1, 16000, 16).chunk("data", data).done(),
@@ -170,23 +173,25 @@ TEST(WavMalformed, EveryReaderAnswersWithoutReadingPastTheEnd) {
          "Chunk \"fmt \" truncated at offset 6420.", false, 0},
         {"fmt size 0 read from what follows", Riff().chunk("fmt ", {}).chunk("data", tone).done(),
          "Only PCM (format code 1) is supported; file is code 24932.", false, 0},
-        {"data size 0", Riff().fmt(1, 1, 16000, 16).chunk("data", {}).chunk("LIST", QByteArray(8, 'x')).done(), "",
-         false, 0},
-        {"block alignment 0 means one frame", Riff().fmt(1, 1, 16000, 16, 0).chunk("data", tone).done(), "", true,
-         200},
+        {"data size 0",
+         Riff().fmt(1, 1, 16000, 16).chunk("data", {}).chunk("LIST", QByteArray(8, 'x')).done(), "", false,
+         0},
+        {"block alignment 0 means one frame", Riff().fmt(1, 1, 16000, 16, 0).chunk("data", tone).done(), "",
+         true, 200},
         {"block alignment too small for stereo",
          Riff().fmt(1, 2, 16000, 16, 2).chunk("data", tone.left(6)).done(),
          "Only mono is supported; file has 2 channels.", false, 0},
         {"block alignment too small for mono", Riff().fmt(1, 1, 16000, 16, 1).chunk("data", tone).done(),
          "Block alignment 1 is smaller than one frame (2 B).", false, 200},
         {"odd data length", Riff().fmt(1, 1, 16000, 16).chunk("data", tone.left(3201)).done(), "", true, 100},
-        {"odd data length without its pad byte", Riff().fmt(1, 1, 16000, 16).chunk("data", tone.left(3201), 3201).done(),
-         "", true, 100},
+        {"odd data length without its pad byte",
+         Riff().fmt(1, 1, 16000, 16).chunk("data", tone.left(3201), 3201).done(), "", true, 100},
         {"zero channels", Riff().fmt(1, 0, 16000, 16, 2).chunk("data", tone).done(),
          "Only mono is supported; file has 0 channels.", false, 0},
         {"zero rate", Riff().fmt(1, 1, 0, 16).chunk("data", tone).done(),
          "Sample rate must be 16000 Hz (engine contract); file is 0 Hz.", false, 0},
-        {"24-bit stereo with a partial last frame", Riff().fmt(1, 2, 16000, 24).chunk("data", tone.left(3203)).done(),
+        {"24-bit stereo with a partial last frame",
+         Riff().fmt(1, 2, 16000, 24).chunk("data", tone.left(3203)).done(),
          "Only mono is supported; file has 2 channels.", true, 33},
     };
     for (const Case& c : cases) {
@@ -217,8 +222,11 @@ TEST(WavMalformed, EveryReaderAnswersWithoutReadingPastTheEnd) {
 
 TEST(WavLayoutReading, ChunksLayoutsAndSampleWidths) {
     // A LIST chunk of odd size (with its pad byte) between fmt and data is skipped.
-    const QByteArray listed =
-        Riff().fmt(1, 1, 16000, 16).chunk("LIST", QByteArray(5, 'x')).chunk("data", pcm16({0.25, -0.5})).done();
+    const QByteArray listed = Riff()
+                                  .fmt(1, 1, 16000, 16)
+                                  .chunk("LIST", QByteArray(5, 'x'))
+                                  .chunk("data", pcm16({0.25, -0.5}))
+                                  .done();
     const auto l = parseWavLayout(listed);
     ASSERT_TRUE(l);
     EXPECT_EQ(l->dataStart, 12 + 24 + 14 + 8);
@@ -262,7 +270,8 @@ TEST(WavLayoutReading, ChunksLayoutsAndSampleWidths) {
     EXPECT_DOUBLE_EQ(l8->sampleAt(eight, l8->dataStart + 1), -1.0);
     EXPECT_DOUBLE_EQ(l8->sampleAt(eight, l8->dataStart + 2), 127.0 / 128.0);
 
-    const QByteArray s24 = Riff().fmt(1, 1, 8000, 24).chunk("data", QByteArray("\x00\x00\x80\xff\xff\x7f", 6)).done();
+    const QByteArray s24 =
+        Riff().fmt(1, 1, 8000, 24).chunk("data", QByteArray("\x00\x00\x80\xff\xff\x7f", 6)).done();
     const auto l24 = parseWavLayout(s24);
     ASSERT_TRUE(l24);
     EXPECT_DOUBLE_EQ(l24->sampleAt(s24, l24->dataStart), -1.0);
@@ -281,7 +290,8 @@ TEST(WavLayoutReading, ChunksLayoutsAndSampleWidths) {
 }
 
 TEST(WavDuration, FromTheDeclaredDataOfAnyLayout) {
-    const QByteArray cd = Riff().fmt(1, 2, 44100, 16).chunk("data", QByteArray(44100 * 4 * 3 / 2, '\0')).done();
+    const QByteArray cd =
+        Riff().fmt(1, 2, 44100, 16).chunk("data", QByteArray(44100 * 4 * 3 / 2, '\0')).done();
     EXPECT_EQ(wavDurationMs(cd), 1500);
     EXPECT_EQ(wavDurationMs(Riff().fmt(1, 1, 8000, 4).chunk("data", QByteArray(800, '\0')).done()), 0);
     EXPECT_EQ(wavDurationMs(Riff().fmt(1, 1, 8000, 16).done() + QByteArray(8, '\0')), 0);
@@ -299,11 +309,13 @@ TEST(WavLeadSilence, MeasuredAndPaddedTo140Ms) {
     EXPECT_EQ(wavLeadSilenceMs(padded), 140);
 
     // 60 ms of lead gets 80 more.
-    const QByteArray short60 = mono16k(samples(0.5, [](int i) { return i < 960 ? 0.01 : alternating(i, 0.5); }));
+    const QByteArray short60 =
+        mono16k(samples(0.5, [](int i) { return i < 960 ? 0.01 : alternating(i, 0.5); }));
     EXPECT_EQ(wavLeadSilenceMs(short60), 60);
     EXPECT_EQ(wavLeadSilenceMs(ensureWavLeadSilence(short60)), 140);
 
-    const QByteArray quiet200 = mono16k(samples(0.5, [](int i) { return i < 3200 ? 0 : alternating(i, 0.5); }));
+    const QByteArray quiet200 =
+        mono16k(samples(0.5, [](int i) { return i < 3200 ? 0 : alternating(i, 0.5); }));
     EXPECT_EQ(wavLeadSilenceMs(quiet200), 200);
     EXPECT_TRUE(ensureWavLeadSilence(quiet200).isSharedWith(quiet200));
     const QByteArray zeros = mono16k(std::vector<double>(8000, 0.0));
@@ -333,7 +345,8 @@ TEST(WavLeadSilence, MeasuredAndPaddedTo140Ms) {
 TEST(WavTrim, TrailingSilenceCutIn100MsWindowsKeeping150Ms) {
     // 15000 frames of tone, then near-silence to 3 s: windows counted back from the end
     // stop at the one ending at frame 16000 (it holds the tone's last 600 frames).
-    const auto take = samples(3.0, [](int i) { return i < 15000 ? alternating(i, 0.3) : alternating(i, 0.005); });
+    const auto take =
+        samples(3.0, [](int i) { return i < 15000 ? alternating(i, 0.3) : alternating(i, 0.005); });
     const QByteArray wav = mono16k(take);
     const QByteArray trimmed = trimTrailingWavSilence(wav);
     const int keptFrames = 16000 + 2400 + 1;
@@ -342,7 +355,8 @@ TEST(WavTrim, TrailingSilenceCutIn100MsWindowsKeeping150Ms) {
 
     // The last window reaching the level leaves the file as it is.
     auto endsLoud = take;
-    for (std::size_t i = endsLoud.size() - 1600; i < endsLoud.size(); ++i) endsLoud[i] = alternating(int(i), 0.02);
+    for (std::size_t i = endsLoud.size() - 1600; i < endsLoud.size(); ++i)
+        endsLoud[i] = alternating(int(i), 0.02);
     const QByteArray loudEnd = mono16k(endsLoud);
     EXPECT_TRUE(trimTrailingWavSilence(loudEnd).isSharedWith(loudEnd));
     // Silence shorter than the kept tail also stays.
@@ -361,7 +375,10 @@ TEST(WavMeasures, AudibleContentAndLevelStatistics) {
         << "shorter than 120 ms";
     // Only the first channel counts.
     const QByteArray rightOnly =
-        Riff().fmt(1, 2, 8000, 16).chunk("data", pcm16(samples(0.2, [](int i) { return i % 2 ? 0.5 : 0; }))).done();
+        Riff()
+            .fmt(1, 2, 8000, 16)
+            .chunk("data", pcm16(samples(0.2, [](int i) { return i % 2 ? 0.5 : 0; })))
+            .done();
     EXPECT_FALSE(wavHasAudibleContent(rightOnly));
 
     const WavLevelStats stats = wavLevelStats(mono16k({0.99, -1.0, 0.5, 0.1}));
@@ -377,7 +394,9 @@ TEST(WavVoicedSpan, LeadAndTailAroundTheVoicedPart) {
         std::function<double(int)> signal;
         WavVoicedSpan expected;
     };
-    auto burst = [](int i, int from, int to, double a) { return i >= from && i < to ? alternating(i, a) : 0.0; };
+    auto burst = [](int i, int from, int to, double a) {
+        return i >= from && i < to ? alternating(i, a) : 0.0;
+    };
     const Case cases[] = {
         {"one tone", [&](int i) { return burst(i, 4000, 12000, 0.5); }, {3776 / 16000.0, 3776 / 16000.0}},
         {"quiet bursts bridged twice, not three times",
