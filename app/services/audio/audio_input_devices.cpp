@@ -46,7 +46,8 @@ AudioInputDeviceTransport AudioInputDeviceTransports::forDevice(const AudioInput
     return AudioInputDeviceTransport::unknown;
 }
 
-void AudioInputDeviceTransports::remember(const AudioInputDevice& device, AudioInputDeviceTransport transport) {
+void AudioInputDeviceTransports::remember(const AudioInputDevice& device,
+                                          AudioInputDeviceTransport transport) {
     if (!device.id.isEmpty()) byId().insert(device.id, transport);
     if (!device.label.isEmpty()) byLabel().insert(labelKey(device.label), transport);
 }
@@ -73,7 +74,8 @@ bool tvlIsBluetoothInput(const std::optional<AudioInputDevice>& device) {
     if (transport != AudioInputDeviceTransport::unknown) return isBluetoothTransport(transport);
     const QString text = (device->label + QLatin1Char(' ') + device->id).toLower();
     // "bluez" names PulseAudio's Bluetooth sources (bluez_input.…, bluez_source.…).
-    static const char* const markers[] = {"bluetooth", "bthenum", "bthhfenum", "bthle", "airpods", "-tsco", "bluez"};
+    static const char* const markers[] = {"bluetooth", "bthenum", "bthhfenum", "bthle",
+                                          "airpods",   "-tsco",   "bluez"};
     for (const char* marker : markers)
         if (text.contains(QLatin1String(marker))) return true;
     static const QRegularExpression macPrefixedUid(QStringLiteral("^([0-9a-f]{2}:){5}[0-9a-f]{2}"));
@@ -81,13 +83,14 @@ bool tvlIsBluetoothInput(const std::optional<AudioInputDevice>& device) {
 }
 
 QFuture<QList<AudioInputDevice>> AudioInputDevices::listForPicker(channels::BinaryMessenger* host,
-                                                                  AudioRecorder& recorder, bool preferNativeMacOs) {
+                                                                  AudioRecorder& recorder,
+                                                                  bool preferNativeMacOs) {
     // The shared capture session needs no preparation for listing on this platform.
     return list(host, recorder, preferNativeMacOs);
 }
 
-QFuture<QList<AudioInputDevice>> AudioInputDevices::list(channels::BinaryMessenger* host, AudioRecorder& recorder,
-                                                         bool preferNativeMacOs) {
+QFuture<QList<AudioInputDevice>> AudioInputDevices::list(channels::BinaryMessenger* host,
+                                                         AudioRecorder& recorder, bool preferNativeMacOs) {
     auto promise = startedPromise<QList<AudioInputDevice>>();
     auto fromRecorder = [promise, &recorder] {
         whenDone(recorder.listInputDevices(), [promise](QFuture<QList<AudioInputDevice>> done) {
@@ -136,33 +139,34 @@ QList<AudioInputDevice> AudioInputDevices::parseNativeMacOsDevices(const QVarian
     return out;
 }
 
-AudioInputDevice AudioInputDevices::unlisted(const QString& storedId, const std::optional<QString>& storedLabel) {
+AudioInputDevice AudioInputDevices::unlisted(const QString& storedId,
+                                             const std::optional<QString>& storedLabel) {
     return AudioInputDevice{storedId, storedLabel.value_or(storedId), AudioInputDeviceKind::unknown, {}};
 }
 
-QFuture<std::optional<AudioInputDevice>> AudioInputDevices::resolveSelected(channels::BinaryMessenger* host,
-                                                                            const QString& storedId,
-                                                                            const std::optional<QString>& storedLabel,
-                                                                            AudioRecorder& recorder,
-                                                                            bool allowUnlistedFallback) {
+QFuture<std::optional<AudioInputDevice>> AudioInputDevices::resolveSelected(
+    channels::BinaryMessenger* host, const QString& storedId, const std::optional<QString>& storedLabel,
+    AudioRecorder& recorder, bool allowUnlistedFallback) {
     return listForPicker(host, recorder, true)
         .then([storedId, storedLabel, allowUnlistedFallback](QFuture<QList<AudioInputDevice>> done) {
             const bool listed = !failureOf(done) && !done.result().isEmpty();
             if (!listed) return std::optional(unlisted(storedId, storedLabel));
-            return resolveSelectedFromKnownDevices(done.result(), storedId, storedLabel, allowUnlistedFallback);
+            return resolveSelectedFromKnownDevices(done.result(), storedId, storedLabel,
+                                                   allowUnlistedFallback);
         });
 }
 
 std::optional<AudioInputDevice> AudioInputDevices::resolveSelectedFromKnownDevices(
-    const QList<AudioInputDevice>& devices, const QString& storedId, const std::optional<QString>& storedLabel,
-    bool allowUnlistedFallback) {
+    const QList<AudioInputDevice>& devices, const QString& storedId,
+    const std::optional<QString>& storedLabel, bool allowUnlistedFallback) {
     if (auto match = resolveSelectedFromDevices(devices, storedId, storedLabel)) return match;
     if (allowUnlistedFallback) return unlisted(storedId, storedLabel);
     return std::nullopt;
 }
 
 std::optional<AudioInputDevice> AudioInputDevices::resolveSelectedFromDevices(
-    const QList<AudioInputDevice>& devices, const QString& storedId, const std::optional<QString>& storedLabel) {
+    const QList<AudioInputDevice>& devices, const QString& storedId,
+    const std::optional<QString>& storedLabel) {
     for (const AudioInputDevice& d : devices)
         if (d.id == storedId) return d;
     if (!storedLabel) return std::nullopt;

@@ -60,7 +60,8 @@ class AudioInputDevices {
     static constexpr const char* kEngineChannel = "com.orvandel.quindle.engine";
 
     // `host` is the messenger to the host application; none means no host list.
-    static QFuture<QList<AudioInputDevice>> listForPicker(channels::BinaryMessenger* host, AudioRecorder& recorder,
+    static QFuture<QList<AudioInputDevice>> listForPicker(channels::BinaryMessenger* host,
+                                                          AudioRecorder& recorder,
                                                           bool preferNativeMacOs = false);
     static QFuture<QList<AudioInputDevice>> list(channels::BinaryMessenger* host, AudioRecorder& recorder,
                                                  bool preferNativeMacOs);
@@ -75,13 +76,12 @@ class AudioInputDevices {
                                                                     const std::optional<QString>& storedLabel,
                                                                     AudioRecorder& recorder,
                                                                     bool allowUnlistedFallback = true);
-    static std::optional<AudioInputDevice> resolveSelectedFromKnownDevices(const QList<AudioInputDevice>& devices,
-                                                                           const QString& storedId,
-                                                                           const std::optional<QString>& storedLabel,
-                                                                           bool allowUnlistedFallback);
-    static std::optional<AudioInputDevice> resolveSelectedFromDevices(const QList<AudioInputDevice>& devices,
-                                                                      const QString& storedId,
-                                                                      const std::optional<QString>& storedLabel);
+    static std::optional<AudioInputDevice> resolveSelectedFromKnownDevices(
+        const QList<AudioInputDevice>& devices, const QString& storedId,
+        const std::optional<QString>& storedLabel, bool allowUnlistedFallback);
+    static std::optional<AudioInputDevice> resolveSelectedFromDevices(
+        const QList<AudioInputDevice>& devices, const QString& storedId,
+        const std::optional<QString>& storedLabel);
     static AudioInputDevice unlisted(const QString& storedId, const std::optional<QString>& storedLabel);
 };
 

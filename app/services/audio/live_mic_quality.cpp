@@ -115,7 +115,8 @@ void LiveMicQualityEstimator::reset() {
     peak_ = 0;
 }
 
-LiveMicQualitySnapshot LiveMicQualitySmoother::smooth(const LiveMicQualitySnapshot& next, std::int64_t nowMs) {
+LiveMicQualitySnapshot LiveMicQualitySmoother::smooth(const LiveMicQualitySnapshot& next,
+                                                      std::int64_t nowMs) {
     if (current_.quality == LiveMicQuality::unknown || next.quality == LiveMicQuality::unknown ||
         sameState(current_, next)) {
         current_ = next;

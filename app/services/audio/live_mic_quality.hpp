@@ -32,7 +32,8 @@ struct LiveMicQualitySnapshot {
     double level = 0;  // the estimator's smoothed chunk RMS
     double peak = 0;   // its decaying peak
     std::optional<double> snrDb;
-    std::optional<QString> reason;  // "clipped", "waiting_for_speech", "too_quiet", "noisy", "low_level", "snr_unavailable"
+    std::optional<QString>
+        reason;  // "clipped", "waiting_for_speech", "too_quiet", "noisy", "low_level", "snr_unavailable"
 
     double levelDbfs() const;
     bool operator==(const LiveMicQualitySnapshot&) const = default;

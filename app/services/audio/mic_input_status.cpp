@@ -27,8 +27,8 @@ void setMicInputStale(const QString& deviceLabel) {
 }
 
 void setMicInputPermissionDenied() {
-    setMicInputStatus({MicInputStatus::permissionDenied, std::nullopt, QStringLiteral("Permission denied"),
-                       std::nullopt});
+    setMicInputStatus(
+        {MicInputStatus::permissionDenied, std::nullopt, QStringLiteral("Permission denied"), std::nullopt});
 }
 
 void setMicInputOpenFailed(const QString& error) {

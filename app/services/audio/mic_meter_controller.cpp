@@ -16,15 +16,16 @@ QFuture<bool> RecordPackageMeterRecorder::hasPermission() {
 
 QFuture<ChunkStream> RecordPackageMeterRecorder::startStream(const std::optional<AudioInputDevice>& device) {
     auto promise = startedPromise<ChunkStream>();
-    whenDone(AudioStreamSource::start(host_, device, *recorder_), [this, promise](QFuture<AudioStreamHandle> done) {
-        if (auto error = failureOf(done)) {
-            promise->setException(error);
-        } else {
-            handle_ = done.result();
-            promise->addResult(handle_->stream);
-        }
-        promise->finish();
-    });
+    whenDone(AudioStreamSource::start(host_, device, *recorder_),
+             [this, promise](QFuture<AudioStreamHandle> done) {
+                 if (auto error = failureOf(done)) {
+                     promise->setException(error);
+                 } else {
+                     handle_ = done.result();
+                     promise->addResult(handle_->stream);
+                 }
+                 promise->finish();
+             });
     return promise->future();
 }
 
@@ -81,7 +82,8 @@ QFuture<void> MicMeterController::start(const std::optional<AudioInputDevice>& d
     return enqueue([this, device, callbacks](Done done) { startLocked(device, callbacks, std::move(done)); });
 }
 
-QFuture<void> MicMeterController::restart(const std::optional<AudioInputDevice>& device, Callbacks callbacks) {
+QFuture<void> MicMeterController::restart(const std::optional<AudioInputDevice>& device,
+                                          Callbacks callbacks) {
     ++generation_;  // a start still waiting is superseded now, not when its turn comes
     return enqueue([this, device, callbacks](Done done) {
         stopLocked([this, device, callbacks, done] {
@@ -102,14 +104,12 @@ QFuture<void> MicMeterController::dispose() {
     disposeRequested_ = true;
     return enqueue([this](Done done) {
         disposed_ = true;
-        stopLocked([this, done] {
-            whenDone(recorder_->dispose(), [done](QFuture<void>) { done(); });
-        });
+        stopLocked([this, done] { whenDone(recorder_->dispose(), [done](QFuture<void>) { done(); }); });
     });
 }
 
-void MicMeterController::startLocked(const std::optional<AudioInputDevice>& device, const Callbacks& callbacks,
-                                     Done done) {
+void MicMeterController::startLocked(const std::optional<AudioInputDevice>& device,
+                                     const Callbacks& callbacks, Done done) {
     if (disposed_ || disposeRequested_ || running_) return done();
     const int g = ++generation_;
     auto alive = alive_;
@@ -146,9 +146,12 @@ void MicMeterController::startLocked(const std::optional<AudioInputDevice>& devi
             report(std::nullopt);
             subscription_ = started.result().listen(
                 {[this, alive, g, callbacks](const QByteArray& bytes) {
-                     if (*alive && !disposed_ && generation_ == g && callbacks.onBytes) callbacks.onBytes(bytes);
+                     if (*alive && !disposed_ && generation_ == g && callbacks.onBytes)
+                         callbacks.onBytes(bytes);
                  },
-                 [report](const QString& error) { report(QStringLiteral("Meter stream failed: ") + error); }});
+                 [report](const QString& error) {
+                     report(QStringLiteral("Meter stream failed: ") + error);
+                 }});
             done();
         });
     });

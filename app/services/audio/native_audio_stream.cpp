@@ -135,13 +135,15 @@ ChunkStream NativeMacAudioStream::chunkStream() const {
     });
 }
 
-QFuture<std::optional<AudioStreamHandle>> NativeMacAudioStream::start(const std::optional<AudioInputDevice>& device) {
+QFuture<std::optional<AudioStreamHandle>> NativeMacAudioStream::start(
+    const std::optional<AudioInputDevice>& device) {
     ChunkStream stream = chunkStream();
     const QVariantMap args{{"device_id", device ? QVariant(device->id) : QVariant()}, {"sample_rate", 16000}};
     channels::BinaryMessenger* host = host_;
     CaptureLog* log = log_;
     return invokeHost(*host, QString::fromLatin1(kControlChannel), QStringLiteral("start"), args)
-        .then([stream, device, host, log](const channels::MethodResponse& r) -> std::optional<AudioStreamHandle> {
+        .then([stream, device, host,
+               log](const channels::MethodResponse& r) -> std::optional<AudioStreamHandle> {
             if (r.kind == channels::MethodResponse::Kind::NotImplemented) return std::nullopt;
             if (r.isError()) throw NativeMacAudioOpenException(r.error, device);
             const int generation = ++gGeneration;
@@ -186,25 +188,26 @@ QFuture<AudioStreamHandle> ProductionAudioStreamProvider::start(const std::optio
                                                                 AudioRecorder& recorder) {
     if (!host_) return startRecorder(device, recorder);
     auto promise = startedPromise<AudioStreamHandle>();
-    whenDone(NativeMacAudioStream(*host_, *log_).start(device),
-             [this_ = *this, promise, device, &recorder](QFuture<std::optional<AudioStreamHandle>> done) mutable {
-                 if (auto error = failureOf(done)) {
-                     promise->setException(error);
-                     promise->finish();
-                     return;
-                 }
-                 if (const auto handle = done.result()) {
-                     promise->addResult(*handle);
-                     promise->finish();
-                     return;
-                 }
-                 forward(promise, this_.startRecorder(device, recorder));
-             });
+    whenDone(
+        NativeMacAudioStream(*host_, *log_).start(device),
+        [this_ = *this, promise, device, &recorder](QFuture<std::optional<AudioStreamHandle>> done) mutable {
+            if (auto error = failureOf(done)) {
+                promise->setException(error);
+                promise->finish();
+                return;
+            }
+            if (const auto handle = done.result()) {
+                promise->addResult(*handle);
+                promise->finish();
+                return;
+            }
+            forward(promise, this_.startRecorder(device, recorder));
+        });
     return promise->future();
 }
 
-QFuture<AudioStreamHandle> ProductionAudioStreamProvider::startRecorder(const std::optional<AudioInputDevice>& device,
-                                                                        AudioRecorder& recorder) {
+QFuture<AudioStreamHandle> ProductionAudioStreamProvider::startRecorder(
+    const std::optional<AudioInputDevice>& device, AudioRecorder& recorder) {
     auto promise = startedPromise<AudioStreamHandle>();
     auto watch = std::make_shared<QElapsedTimer>();
     watch->start();
@@ -226,7 +229,8 @@ QFuture<AudioStreamHandle> ProductionAudioStreamProvider::startRecorder(const st
                      if (auto error = failureOf(started)) {
                          promise->setException(error);
                      } else {
-                         promise->addResult(AudioStreamHandle{started.result(), [&recorder] { return recorder.stop(); }});
+                         promise->addResult(
+                             AudioStreamHandle{started.result(), [&recorder] { return recorder.stop(); }});
                      }
                      promise->finish();
                  });

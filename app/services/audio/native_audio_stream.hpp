@@ -94,12 +94,14 @@ CaptureSessionOptions tvlIosCaptureSessionFor(const std::optional<AudioInputDevi
 // Native stream first, the recorder's stream where the host has none.
 class ProductionAudioStreamProvider {
   public:
-    explicit ProductionAudioStreamProvider(channels::BinaryMessenger* host, CaptureLog& log = CaptureLog::instance())
+    explicit ProductionAudioStreamProvider(channels::BinaryMessenger* host,
+                                           CaptureLog& log = CaptureLog::instance())
         : host_(host), log_(&log) {}
     QFuture<AudioStreamHandle> start(const std::optional<AudioInputDevice>& device, AudioRecorder& recorder);
 
   private:
-    QFuture<AudioStreamHandle> startRecorder(const std::optional<AudioInputDevice>& device, AudioRecorder& recorder);
+    QFuture<AudioStreamHandle> startRecorder(const std::optional<AudioInputDevice>& device,
+                                             AudioRecorder& recorder);
     channels::BinaryMessenger* host_;
     CaptureLog* log_;
 };
@@ -109,7 +111,8 @@ class AudioStreamSource {
     // `host` is the messenger to the host application (none: the recorder only). The
     // recorder must outlive the returned handle.
     static QFuture<AudioStreamHandle> start(channels::BinaryMessenger* host,
-                                            const std::optional<AudioInputDevice>& device, AudioRecorder& recorder);
+                                            const std::optional<AudioInputDevice>& device,
+                                            AudioRecorder& recorder);
 };
 
 }  // namespace tarvello::app

@@ -54,7 +54,8 @@ struct FakeHost : channels::StreamHandler {
     std::optional<channels::EventSink> sink;
     int listens = 0, cancels = 0;
 
-    void answer(const QString& channel, std::function<channels::MethodResponse(const channels::MethodCall&)> reply) {
+    void answer(const QString& channel,
+                std::function<channels::MethodResponse(const channels::MethodCall&)> reply) {
         channels::MethodChannel(pair.host(), channel)
             .setMethodCallHandler([this, channel, reply](const channels::MethodCall& call,
                                                          const channels::MethodResult& result) {
@@ -62,7 +63,9 @@ struct FakeHost : channels::StreamHandler {
                 result.respond(reply(call));
             });
     }
-    void serveEvents(const QString& channel) { channels::EventChannel(pair.host(), channel).setStreamHandler(this); }
+    void serveEvents(const QString& channel) {
+        channels::EventChannel(pair.host(), channel).setStreamHandler(this);
+    }
     std::optional<channels::ChannelError> onListen(const QVariant&, const channels::EventSink& s) override {
         ++listens;
         sink = s;
@@ -85,7 +88,8 @@ struct FakeHost : channels::StreamHandler {
 // held back until the test releases them.
 struct FakeRecorder : AudioRecorder {
     struct Shared {
-        std::optional<QList<AudioInputDevice>> devices = QList<AudioInputDevice>{};  // none: the listing fails
+        std::optional<QList<AudioInputDevice>> devices =
+            QList<AudioInputDevice>{};  // none: the listing fails
         bool permission = true;
         bool holdPermission = false, holdStream = false, failStream = false, throwOnPermission = false;
         std::vector<std::shared_ptr<QPromise<bool>>> heldPermissions;
@@ -95,7 +99,8 @@ struct FakeRecorder : AudioRecorder {
         int stops = 0, disposals = 0, created = 0;
     };
     std::shared_ptr<Shared> s;
-    explicit FakeRecorder(std::shared_ptr<Shared> shared = std::make_shared<Shared>()) : s(std::move(shared)) {
+    explicit FakeRecorder(std::shared_ptr<Shared> shared = std::make_shared<Shared>())
+        : s(std::move(shared)) {
         ++s->created;
     }
 
@@ -122,7 +127,8 @@ struct FakeRecorder : AudioRecorder {
     QFuture<ChunkStream> startStream(const RecordConfig& config) override {
         s->configs.push_back(config);
         if (s->failStream)
-            return QtFuture::makeExceptionalFuture<ChunkStream>(std::make_exception_ptr(std::runtime_error("busy")));
+            return QtFuture::makeExceptionalFuture<ChunkStream>(
+                std::make_exception_ptr(std::runtime_error("busy")));
         ChunkStream::Emitter feed;
         ChunkStream stream = ChunkStream::fedBy(&feed);
         s->emitters.push_back(feed);

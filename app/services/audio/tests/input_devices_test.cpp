@@ -91,13 +91,15 @@ TEST(AudioInputDevices, NoListingKeepsTheStoredChoice) {
     for (const bool listingFails : {false, true}) {
         SCOPED_TRACE(listingFails);
         if (listingFails) recorder.s->devices.reset();
-        EXPECT_EQ(await(AudioInputDevices::resolveSelected(host.app(), "usb-1", QString("USB Mic"), recorder, false)),
+        EXPECT_EQ(await(AudioInputDevices::resolveSelected(host.app(), "usb-1", QString("USB Mic"), recorder,
+                                                           false)),
                   dev("usb-1", "USB Mic"));
     }
     // With a list, the same choice missing from it is gone.
     recorder.s->devices = QList<AudioInputDevice>{dev("hw:0", "Built-in")};
-    EXPECT_EQ(await(AudioInputDevices::resolveSelected(host.app(), "usb-1", QString("USB Mic"), recorder, false)),
-              std::nullopt);
+    EXPECT_EQ(
+        await(AudioInputDevices::resolveSelected(host.app(), "usb-1", QString("USB Mic"), recorder, false)),
+        std::nullopt);
     EXPECT_EQ(await(AudioInputDevices::resolveSelected(host.app(), "usb-1", QString("USB Mic"), recorder)),
               dev("usb-1", "USB Mic"));
 }

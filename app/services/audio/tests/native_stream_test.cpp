@@ -13,8 +13,12 @@ const QString kControl = NativeMacAudioStream::kControlChannel;
 const QString kEvents = NativeMacAudioStream::kEventsChannel;
 
 QVariantMap openedReply() {
-    return {{"device_uid", "tv_sine"},       {"device_label", "Sine source"}, {"transport", "virt"},
-            {"system_default", true},        {"input_channels", 2},           {"mono_downmix", true},
+    return {{"device_uid", "tv_sine"},
+            {"device_label", "Sine source"},
+            {"transport", "virt"},
+            {"system_default", true},
+            {"input_channels", 2},
+            {"mono_downmix", true},
             {"substituted_default_label", "Monitor"}};
 }
 
@@ -62,8 +66,8 @@ TEST_F(NativeStreamTest, StartSendsTheDeviceAndReportsTheOpenedOne) {
                                            {"replaced_system_default", "Monitor"},
                                            {"input_channels", 2},
                                            {"mono_downmix", true}}));
-    EXPECT_EQ(micInputStatus().value(),
-              (MicInputStatusSnapshot{MicInputStatus::systemDefault, std::nullopt, std::nullopt, "Sine source"}));
+    EXPECT_EQ(micInputStatus().value(), (MicInputStatusSnapshot{MicInputStatus::systemDefault, std::nullopt,
+                                                                std::nullopt, "Sine source"}));
 
     start(AudioInputDevice{"usb-1", "USB Mic", AudioInputDeviceKind::usb, {}});
     EXPECT_EQ(host.calls.back().second.arguments.toMap()["device_id"], QVariant("usb-1"));
@@ -79,11 +83,12 @@ TEST_F(NativeStreamTest, OpenedDeviceReplies) {
     noLabel.remove("device_label");
     QVariantMap emptyLabel = openedReply();
     emptyLabel["device_label"] = "";
-    const QVariantMap loose{{"device_label", "Mic"},   {"device_uid", ""},
-                            {"input_channels", "2"},   {"system_default", "true"},
-                            {"mono_downmix", 1},       {"substituted_default_label", ""}};
+    const QVariantMap loose{{"device_label", "Mic"}, {"device_uid", ""},
+                            {"input_channels", "2"}, {"system_default", "true"},
+                            {"mono_downmix", 1},     {"substituted_default_label", ""}};
     const Case cases[] = {
-        {"full", openedReply(), NativeMacOpenedDevice{"Sine source", "tv_sine", "virt", true, 2, true, "Monitor"}},
+        {"full", openedReply(),
+         NativeMacOpenedDevice{"Sine source", "tv_sine", "virt", true, 2, true, "Monitor"}},
         {"no label", noLabel, std::nullopt},
         {"empty label", emptyLabel, std::nullopt},
         {"not a map", QVariant("Mic"), std::nullopt},
@@ -94,11 +99,10 @@ TEST_F(NativeStreamTest, OpenedDeviceReplies) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NativeMacOpenedDevice::parse(c.reply), c.expected);
     }
-    EXPECT_EQ(NativeMacOpenedDevice::parse(loose)->logData(),
-              (CaptureLogData{{"device_label", "Mic"},
-                              {"device_uid", QVariant()},
-                              {"transport", QVariant()},
-                              {"mode", "selected_device"}}));
+    EXPECT_EQ(NativeMacOpenedDevice::parse(loose)->logData(), (CaptureLogData{{"device_label", "Mic"},
+                                                                              {"device_uid", QVariant()},
+                                                                              {"transport", QVariant()},
+                                                                              {"mode", "selected_device"}}));
 
     // A reply without a label still gives a working handle, but no report.
     startReply = R::success(noLabel);
@@ -132,7 +136,8 @@ TEST_F(NativeStreamTest, AStaleHandleNeverStopsTheNewerCapture) {
         await(native.start(usb));
         FAIL() << "no exception";
     } catch (const NativeMacAudioOpenException& e) {
-        EXPECT_EQ(e.text(), "Native macOS audio open failed for USB Mic: Microphone device not found: usb-9.");
+        EXPECT_EQ(e.text(),
+                  "Native macOS audio open failed for USB Mic: Microphone device not found: usb-9.");
         EXPECT_EQ(e.device(), usb);
         EXPECT_EQ(e.error().code, "AUDIO_STREAM_START_FAILED");
     }
@@ -155,8 +160,8 @@ TEST_F(NativeStreamTest, ChunksFlowOnlyWhileSomeoneListens) {
     EXPECT_EQ(host.listens, 0) << "listened before anyone subscribed";
     QList<QByteArray> a, b;
     QStringList errors;
-    Subscription first = handle.stream.listen({[&](const QByteArray& x) { a << x; },
-                                               [&](const QString& e) { errors << e; }});
+    Subscription first =
+        handle.stream.listen({[&](const QByteArray& x) { a << x; }, [&](const QString& e) { errors << e; }});
     Subscription second = handle.stream.listen({[&](const QByteArray& x) { b << x; }, {}});
     ASSERT_TRUE(spinUntil([&] { return host.sink.has_value(); }));
     EXPECT_EQ(host.listens, 1);
@@ -184,7 +189,8 @@ TEST(AudioStreamSourceFallback, RecorderStreamsWhereTheHostHasNoNativeChannel) {
     CaptureLog log{[] { return std::int64_t{0}; }};
     const AudioInputDevice headset{"bluez_input.1", "Headset", AudioInputDeviceKind::unknown, {}};
     for (const auto& device : {std::optional<AudioInputDevice>(), std::optional(headset)}) {
-        const AudioStreamHandle handle = await(ProductionAudioStreamProvider(host.app(), log).start(device, recorder));
+        const AudioStreamHandle handle =
+            await(ProductionAudioStreamProvider(host.app(), log).start(device, recorder));
         const CaptureLogEntry entry = log.snapshot().front();
         EXPECT_EQ(entry.event, "mic.audioStreamSource.start");
         ASSERT_EQ(entry.data.size(), 6);

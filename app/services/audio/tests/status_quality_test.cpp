@@ -26,8 +26,8 @@ TEST(MicInputStatus, SettersAndTheirSnapshots) {
     int notified = 0;
     Subscription sub = micInputStatus().listen([&](const MicInputStatusSnapshot&) { ++notified; });
     setMicInputStale("USB Mic");
-    EXPECT_EQ(micInputStatus().value(),
-              (MicInputStatusSnapshot{MicInputStatus::stale, "USB Mic", "USB Mic · disconnected", std::nullopt}));
+    EXPECT_EQ(micInputStatus().value(), (MicInputStatusSnapshot{MicInputStatus::stale, "USB Mic",
+                                                                "USB Mic · disconnected", std::nullopt}));
     setMicInputPermissionDenied();
     EXPECT_EQ(micInputStatus().value().message, "Permission denied");
 
@@ -82,13 +82,25 @@ TEST(LiveMicQualityEstimator, VerdictTable) {
         {"first chunk of silence", {{1, 0.0}}, Q::poor, "waiting_for_speech", std::nullopt},
         {"a full-scale sample", {{1, 0.9999}}, Q::poor, "clipped", std::nullopt},
         {"steady tone: no noise level", {{40, 0.05}}, Q::fair, "snr_unavailable", std::nullopt},
-        {"quiet room and clear speech", {{8, 0.0005}, {8, 0.02}}, Q::good, std::nullopt, 20 * std::log10(0.02 / 0.0005)},
+        {"quiet room and clear speech",
+         {{8, 0.0005}, {8, 0.02}},
+         Q::good,
+         std::nullopt,
+         20 * std::log10(0.02 / 0.0005)},
         {"speech over noise", {{8, 0.0009}, {8, 0.005}}, Q::fair, "noisy", 20 * std::log10(0.005 / 0.0009)},
-        {"speech barely over noise", {{8, 0.0009}, {12, 0.0025}}, Q::poor, "noisy", 20 * std::log10(0.0025 / 0.0009)},
+        {"speech barely over noise",
+         {{8, 0.0009}, {12, 0.0025}},
+         Q::poor,
+         "noisy",
+         20 * std::log10(0.0025 / 0.0009)},
         {"whisper", {{30, 0.0015}, {2, 0.003}}, Q::poor, "too_quiet", std::nullopt},
         {"low but steady", {{30, 0.005}}, Q::fair, "low_level", std::nullopt},
         // Loud chunks spread over quiet ones: p80 over p20 stands in for speech over noise.
-        {"spread without quiet chunks", {{10, 0.003}, {10, 0.04}}, Q::good, std::nullopt, 20 * std::log10(0.04 / 0.003)},
+        {"spread without quiet chunks",
+         {{10, 0.003}, {10, 0.04}},
+         Q::good,
+         std::nullopt,
+         20 * std::log10(0.04 / 0.003)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +122,8 @@ TEST(LiveMicQualityEstimator, LevelPeakDecayWindowsAndReset) {
     LiveMicQualityEstimator e;
     EXPECT_EQ(e.addFrame(QByteArray(1, '\0')), LiveMicQualitySnapshot{}) << "a 1-byte chunk changes nothing";
     EXPECT_EQ(e.addFrame(chunk(0.0)).level, 0.0);
-    EXPECT_DOUBLE_EQ(e.addFrame(chunk(0.1)).level, *computePcm16Rms(chunk(0.1))) << "the first level is taken whole";
+    EXPECT_DOUBLE_EQ(e.addFrame(chunk(0.1)).level, *computePcm16Rms(chunk(0.1)))
+        << "the first level is taken whole";
     const double first = e.snapshot().level;
     EXPECT_NEAR(e.addFrame(chunk(0.2)).level, first * 0.85 + 0.2 * 0.15, 1e-4);
 
@@ -164,7 +177,8 @@ TEST(LiveMicQualitySmoother, HoldsANewStateFor500Ms) {
 
 TEST(LiveMicQuality, DbfsAndThePublishedValue) {
     EXPECT_EQ((LiveMicQualitySnapshot{}).levelDbfs(), -INFINITY);
-    EXPECT_NEAR((LiveMicQualitySnapshot{Q::good, 0.1, 0.1, std::nullopt, std::nullopt}).levelDbfs(), -20.0, 1e-12);
+    EXPECT_NEAR((LiveMicQualitySnapshot{Q::good, 0.1, 0.1, std::nullopt, std::nullopt}).levelDbfs(), -20.0,
+                1e-12);
     int notified = 0;
     Subscription sub = liveMicQuality().listen([&](const LiveMicQualitySnapshot&) { ++notified; });
     publishLiveMicQuality({Q::fair, 0.1, 0.2, std::nullopt, "low_level"});
