@@ -61,56 +61,58 @@ QFuture<void> PersistedMicSelection::validate(const std::optional<MicSelectionSt
         log->log(QStringLiteral("mic.selection.validate.failed"), {{"err", error}});
         finish();
     };
-    whenDone(AudioInputDevices::listForPicker(host_, *recorder, true),
-             [=, settings = *settings](QFuture<QList<AudioInputDevice>> listed) {
-                 std::optional<QList<AudioInputDevice>> devices;
-                 if (!failureOf(listed)) devices = listed.result();
-                 if (settings.storedId() != id) return finish();  // the learner chose again meanwhile
-                 const MicSelectionJudgement j = judgeMicSelection(devices, id, label);
-                 const QString shown = label.value_or(*id);
-                 switch (j.verdict) {
-                     case MicSelectionVerdict::systemDefault:
-                         setMicInputSystemDefault();
-                         return finish();
-                     case MicSelectionVerdict::unjudged:
-                         setMicInputStatus({MicInputStatus::unknown, shown, std::nullopt, std::nullopt});
-                         return finish();
-                     case MicSelectionVerdict::present:
-                         setMicInputOk(j.device->label);
-                         return finish();
-                     case MicSelectionVerdict::gone: {
-                         log->log(QStringLiteral("mic.selection.stale.boot"),
-                                  {{"device_id", *id}, {"device_label", label ? QVariant(*label) : QVariant()}});
-                         setMicInputStale(shown);
-                         QFuture<void> reset;
-                         try {
-                             reset = settings.setMicDevice(std::nullopt, std::nullopt);
-                         } catch (const std::exception& e) {
-                             return failed(QString::fromUtf8(e.what()));
-                         }
-                         return whenDone(reset, [failed, finish](QFuture<void> done) {
-                             if (auto error = failureOf(done)) return failed(describe(error));
-                             finish();
-                         });
-                     }
-                     case MicSelectionVerdict::migrated: {
-                         const AudioInputDevice device = *j.device;
-                         log->log(QStringLiteral("mic.selection.migrated.boot"),
-                                  {{"old_device_id", *id}, {"new_device_id", device.id}, {"device_label", device.label}});
-                         QFuture<void> moved;
-                         try {
-                             moved = settings.setMicDevice(device.id, device.label);
-                         } catch (const std::exception& e) {
-                             return failed(QString::fromUtf8(e.what()));
-                         }
-                         return whenDone(moved, [failed, finish, device](QFuture<void> done) {
-                             if (auto error = failureOf(done)) return failed(describe(error));
-                             setMicInputOk(device.label);
-                             finish();
-                         });
-                     }
-                 }
-             });
+    whenDone(
+        AudioInputDevices::listForPicker(host_, *recorder, true),
+        [=, settings = *settings](QFuture<QList<AudioInputDevice>> listed) {
+            std::optional<QList<AudioInputDevice>> devices;
+            if (!failureOf(listed)) devices = listed.result();
+            if (settings.storedId() != id) return finish();  // the learner chose again meanwhile
+            const MicSelectionJudgement j = judgeMicSelection(devices, id, label);
+            const QString shown = label.value_or(*id);
+            switch (j.verdict) {
+                case MicSelectionVerdict::systemDefault:
+                    setMicInputSystemDefault();
+                    return finish();
+                case MicSelectionVerdict::unjudged:
+                    setMicInputStatus({MicInputStatus::unknown, shown, std::nullopt, std::nullopt});
+                    return finish();
+                case MicSelectionVerdict::present:
+                    setMicInputOk(j.device->label);
+                    return finish();
+                case MicSelectionVerdict::gone: {
+                    log->log(QStringLiteral("mic.selection.stale.boot"),
+                             {{"device_id", *id}, {"device_label", label ? QVariant(*label) : QVariant()}});
+                    setMicInputStale(shown);
+                    QFuture<void> reset;
+                    try {
+                        reset = settings.setMicDevice(std::nullopt, std::nullopt);
+                    } catch (const std::exception& e) {
+                        return failed(QString::fromUtf8(e.what()));
+                    }
+                    return whenDone(reset, [failed, finish](QFuture<void> done) {
+                        if (auto error = failureOf(done)) return failed(describe(error));
+                        finish();
+                    });
+                }
+                case MicSelectionVerdict::migrated: {
+                    const AudioInputDevice device = *j.device;
+                    log->log(QStringLiteral("mic.selection.migrated.boot"), {{"old_device_id", *id},
+                                                                             {"new_device_id", device.id},
+                                                                             {"device_label", device.label}});
+                    QFuture<void> moved;
+                    try {
+                        moved = settings.setMicDevice(device.id, device.label);
+                    } catch (const std::exception& e) {
+                        return failed(QString::fromUtf8(e.what()));
+                    }
+                    return whenDone(moved, [failed, finish, device](QFuture<void> done) {
+                        if (auto error = failureOf(done)) return failed(describe(error));
+                        setMicInputOk(device.label);
+                        finish();
+                    });
+                }
+            }
+        });
     return promise->future();
 }
 

@@ -47,7 +47,8 @@ struct Stored {
                 [this](const std::optional<QString>& i, const std::optional<QString>& l) {
                     ++writes;
                     if (failWrites)
-                        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("disk full")));
+                        return QtFuture::makeExceptionalFuture(
+                            std::make_exception_ptr(std::runtime_error("disk full")));
                     id = i;
                     label = l;
                     QPromise<void> p;
@@ -85,7 +86,8 @@ TEST_F(ValidationTest, GoneMigratedAndPresentDevices) {
     rec->devices = QList<AudioInputDevice>{dev("hw:0", "Built-in")};
     await(selection.validate(stored.store()));
     EXPECT_EQ(lastEvent(), "mic.selection.stale.boot");
-    EXPECT_EQ(log.snapshot().front().data, (CaptureLogData{{"device_id", "usb-1"}, {"device_label", "USB Mic"}}));
+    EXPECT_EQ(log.snapshot().front().data,
+              (CaptureLogData{{"device_id", "usb-1"}, {"device_label", "USB Mic"}}));
     EXPECT_EQ(micInputStatus().value().status, MicInputStatus::stale);
     EXPECT_EQ(micInputStatus().value().message, "USB Mic · disconnected");
     EXPECT_EQ(stored.id, std::nullopt);
@@ -97,8 +99,9 @@ TEST_F(ValidationTest, GoneMigratedAndPresentDevices) {
     stored = Stored{QString("hw:9"), QString("Built-in")};
     await(selection.validate(stored.store()));
     EXPECT_EQ(lastEvent(), "mic.selection.migrated.boot");
-    EXPECT_EQ(log.snapshot().front().data,
-              (CaptureLogData{{"old_device_id", "hw:9"}, {"new_device_id", "hw:0"}, {"device_label", "Built-in"}}));
+    EXPECT_EQ(
+        log.snapshot().front().data,
+        (CaptureLogData{{"old_device_id", "hw:9"}, {"new_device_id", "hw:0"}, {"device_label", "Built-in"}}));
     EXPECT_EQ(stored.id, "hw:0");
     EXPECT_EQ(micInputStatus().value(),
               (MicInputStatusSnapshot{MicInputStatus::ok, "Built-in", std::nullopt, std::nullopt}));
@@ -119,8 +122,9 @@ TEST_F(ValidationTest, GoneMigratedAndPresentDevices) {
 TEST_F(ValidationTest, RequestsDuringAValidationFoldIntoOneMore) {
     rec->devices = QList<AudioInputDevice>{dev("usb-1", "USB Mic")};
     // The host answers on the event loop, so a validation spans several turns of it.
-    host.answer(AudioInputDevices::kEngineChannel,
-                [](const channels::MethodCall&) { return channels::MethodResponse::success(QVariantList{}); });
+    host.answer(AudioInputDevices::kEngineChannel, [](const channels::MethodCall&) {
+        return channels::MethodResponse::success(QVariantList{});
+    });
     QFuture<void> a = selection.schedule(stored.store());
     QFuture<void> b = selection.schedule(stored.store());
     QFuture<void> c = selection.schedule(stored.store());

@@ -8,6 +8,8 @@
 #include "services/audio/mic_input_status.hpp"
 #include "services/audio/mic_meter_controller.hpp"
 #include "services/audio/native_audio_stream.hpp"
+#include "services/audio/stage_player.hpp"
+#include "util/wav/wav_utils.hpp"
 
 #include <QtEndian>
 
@@ -103,15 +105,16 @@ TEST(AppMicrophone, HostDeviceListAndTheStoredChoiceFollowTheServer) {
     EXPECT_TRUE(ids.contains(PrivatePulse::kSine)) << ids.join(",").toStdString();
 
     // A stored choice whose identifier changed is found again by its label.
-    const auto migrated = await(app::AudioInputDevices::resolveSelected(&side.pair.app(), "old-sine-id",
-                                                                         QString(kSineLabel), *side.recorder, false));
+    const auto migrated = await(app::AudioInputDevices::resolveSelected(
+        &side.pair.app(), "old-sine-id", QString(kSineLabel), *side.recorder, false));
     ASSERT_TRUE(migrated);
     EXPECT_EQ(migrated->id, PrivatePulse::kSine);
 
     // A source that comes and goes: listed while loaded, gone (not kept) once unloaded.
     bool ok = false;
-    const QString module =
-        privatePulse()->pactl({"load-module", "module-null-source", "source_name=tv_app_extra"}, &ok).trimmed();
+    const QString module = privatePulse()
+                               ->pactl({"load-module", "module-null-source", "source_name=tv_app_extra"}, &ok)
+                               .trimmed();
     ASSERT_TRUE(ok);
     auto resolveExtra = [&] {
         return await(app::AudioInputDevices::resolveSelected(&side.pair.app(), "tv_app_extra", std::nullopt,
@@ -165,4 +168,42 @@ TEST(AppMicrophone, MeterRestartsOnTheRealStream) {
     spinFor(300);
     EXPECT_EQ(chunks, after);
     EXPECT_EQ(errors, (QList<std::optional<QString>>{std::nullopt, std::nullopt}));
+}
+
+TEST(AppPlayback, OnePlayerAtATimeOnTheNullSinkAndNoneWhileRecording) {
+    TV_REQUIRE_PULSE();
+    auto tone = [](double seconds) {
+        QByteArray pcm(qsizetype(seconds * 16000) * 2, '\0');
+        for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+            qToLittleEndian<qint16>(qint16(8000 * std::sin(double(i) * 0.17)), pcm.data() + i * 2);
+        return app::wrapPcmAsWav(pcm);
+    };
+    auto playingOnTheServer = [] {
+        return !privatePulse()->pactl({"list", "short", "sink-inputs"}).trimmed().isEmpty();
+    };
+    app::AudioStage stage;
+    app::StagePlayer a(stage), b(stage);
+    ASSERT_TRUE(await(a.play(tone(5))));
+    EXPECT_TRUE(a.playing().value());
+    EXPECT_EQ(stage.owner(), &a);
+    EXPECT_TRUE(spinUntil(playingOnTheServer, 5000)) << "nothing reached the sink";
+
+    // A second player stops the first; a short take plays out and gives the stage back.
+    ASSERT_TRUE(await(b.play(tone(0.3))));
+    EXPECT_FALSE(a.playing().value());
+    EXPECT_EQ(stage.owner(), &b);
+    EXPECT_TRUE(spinUntil([&] { return !b.playing().value(); }, 5000));
+    EXPECT_EQ(stage.owner(), nullptr);
+
+    // A recording stops what plays and refuses new players until it ends.
+    ASSERT_TRUE(await(a.play(tone(5))));
+    await(stage.beginRecording());
+    EXPECT_FALSE(a.playing().value());
+    EXPECT_FALSE(await(b.play(tone(0.3))));
+    EXPECT_FALSE(b.playing().value());
+    stage.endRecording();
+    EXPECT_TRUE(spinUntil([&] { return !playingOnTheServer(); }, 5000)) << "the stopped output lingers";
+
+    EXPECT_FALSE(await(a.play(QByteArray("RIFF not a wave at all, just text........."))));
+    EXPECT_EQ(stage.owner(), nullptr);
 }
