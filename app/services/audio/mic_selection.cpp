@@ -1,5 +1,6 @@
 #include "services/audio/mic_selection.hpp"
 
+#include "channels/event_channel.hpp"
 #include "services/audio/audio_futures.hpp"
 #include "services/audio/mic_input_status.hpp"
 
@@ -35,9 +36,24 @@ QFuture<void> PersistedMicSelection::schedule(std::optional<MicSelectionStore> s
     return promise->future();
 }
 
+Subscription PersistedMicSelection::watchDeviceChanges(std::optional<MicSelectionStore> settings) {
+    if (!host_) return {};
+    auto alive = alive_;
+    auto listening = std::make_shared<channels::EventSubscription>(
+        channels::EventChannel(*host_, QString::fromLatin1(kDeviceEventsChannel))
+            .listen({[this, alive, settings](const QVariant&) {
+                         if (*alive) schedule(settings);
+                     },
+                     {},
+                     {}}));
+    return Subscription([listening] { listening->cancel(); });
+}
+
 void PersistedMicSelection::drain() {
     pending_ = false;
-    whenDone(validate(latest_), [this](QFuture<void>) {
+    auto alive = alive_;
+    whenDone(validate(latest_), [this, alive](QFuture<void>) {
+        if (!*alive) return;
         if (pending_) return drain();
         running_ = false;
         for (auto& p : std::exchange(waiting_, {})) p->finish();

@@ -9,6 +9,7 @@
 #include "services/audio/audio_input_devices.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/subscription.hpp"
 
 #include <QFuture>
 #include <QList>
@@ -51,6 +52,9 @@ class PersistedMicSelection {
     using RecorderFactory = std::function<std::unique_ptr<AudioRecorder>()>;
     PersistedMicSelection(channels::BinaryMessenger* host, RecorderFactory recorders,
                           CaptureLog& log = CaptureLog::instance());
+    ~PersistedMicSelection() { *alive_ = false; }
+    PersistedMicSelection(const PersistedMicSelection&) = delete;
+    PersistedMicSelection& operator=(const PersistedMicSelection&) = delete;
 
     // Validates now, or once more after the validation that runs (requests that come
     // in meanwhile fold into one). The future completes when the drain it joined ends.
@@ -58,6 +62,12 @@ class PersistedMicSelection {
     // One validation: publishes the microphone status, and resets a gone device's choice
     // to the system default or follows a migrated one. Never fails.
     QFuture<void> validate(const std::optional<MicSelectionStore>& settings);
+    // Validates again after every change of the machine's device list the host reports
+    // ("com.orvandel.quindle.input_devices/events"), until the subscription ends. Stream
+    // errors are ignored.
+    [[nodiscard]] Subscription watchDeviceChanges(std::optional<MicSelectionStore> settings);
+
+    static constexpr const char* kDeviceEventsChannel = "com.orvandel.quindle.input_devices/events";
 
   private:
     void drain();
@@ -69,6 +79,7 @@ class PersistedMicSelection {
     bool pending_ = false;
     std::optional<MicSelectionStore> latest_;
     std::vector<std::shared_ptr<QPromise<void>>> waiting_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tarvello::app

@@ -24,7 +24,8 @@ std::optional<std::pair<QAudioFormat, QByteArray>> floatFrames(const QByteArray&
     for (std::int64_t frame = 0; frame < l->frameCount(); ++frame) {
         const qsizetype base = l->dataStart + qsizetype(frame) * l->blockAlign;
         for (int ch = 0; ch < l->channels; ++ch) {
-            const float x = float(std::clamp(l->sampleAt(wav, base + qsizetype(ch) * l->bytesPerSample), -1.0, 1.0));
+            const float x =
+                float(std::clamp(l->sampleAt(wav, base + qsizetype(ch) * l->bytesPerSample), -1.0, 1.0));
             out.append(reinterpret_cast<const char*>(&x), sizeof x);
         }
     }
@@ -77,7 +78,8 @@ bool StagePlayer::startOutput(const QByteArray& wav) {
     buffer_->open(QIODevice::ReadOnly);
     connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
         // Idle: the buffer has run dry, the take has played out.
-        if (state == QAudio::IdleState || (state == QAudio::StoppedState && sink_->error() != QAudio::NoError)) {
+        if (state == QAudio::IdleState ||
+            (state == QAudio::StoppedState && sink_->error() != QAudio::NoError)) {
             endPlayback();
             stage_->release(this);
         }

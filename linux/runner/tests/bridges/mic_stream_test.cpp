@@ -7,6 +7,7 @@
 #include "services/audio/live_mic_quality.hpp"
 #include "services/audio/mic_input_status.hpp"
 #include "services/audio/mic_meter_controller.hpp"
+#include "services/audio/mic_selection.hpp"
 #include "services/audio/native_audio_stream.hpp"
 #include "services/audio/stage_player.hpp"
 #include "util/wav/wav_utils.hpp"
@@ -206,4 +207,42 @@ TEST(AppPlayback, OnePlayerAtATimeOnTheNullSinkAndNoneWhileRecording) {
 
     EXPECT_FALSE(await(a.play(QByteArray("RIFF not a wave at all, just text........."))));
     EXPECT_EQ(stage.owner(), nullptr);
+}
+
+TEST(AppMicrophone, DeviceChangesRevalidateTheStoredChoice) {
+    TV_REQUIRE_PULSE();
+    AppOverHost side;
+    app::CaptureLog log{[] { return std::int64_t{0}; }};
+    int validations = 0;
+    std::optional<QString> id = QString(PrivatePulse::kSine), label = QString(kSineLabel);
+    const app::MicSelectionStore store{[&] {
+                                           ++validations;
+                                           return id;
+                                       },
+                                       [&] { return label; },
+                                       [&](const std::optional<QString>& i, const std::optional<QString>& l) {
+                                           id = i;
+                                           label = l;
+                                           return QtFuture::makeReadyFuture();
+                                       }};
+    app::PersistedMicSelection selection(
+        &side.pair.app(), [] { return app::AudioRecorder::create(); }, log);
+    await(selection.schedule(store));
+    EXPECT_EQ(app::micInputStatus().value().status, app::MicInputStatus::ok);
+    app::Subscription watching = selection.watchDeviceChanges(store);
+    spinFor(300);
+    const int before = validations;
+    bool ok = false;
+    const QString module = privatePulse()
+                               ->pactl({"load-module", "module-null-source", "source_name=tv_app_watch"}, &ok)
+                               .trimmed();
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(spinUntil([&] { return validations > before; }, 5000)) << "no validation for a new source";
+    spinFor(300);
+    const int loaded = validations;
+    privatePulse()->pactl({"unload-module", module}, &ok);
+    EXPECT_TRUE(spinUntil([&] { return validations > loaded; }, 5000))
+        << "no validation for a removed source";
+    EXPECT_EQ(id, QString(PrivatePulse::kSine)) << "the present choice was touched";
+    watching.reset();
 }
