@@ -16,10 +16,16 @@ QFuture<bool> RecordPackageMeterRecorder::hasPermission() {
 
 QFuture<ChunkStream> RecordPackageMeterRecorder::startStream(const std::optional<AudioInputDevice>& device) {
     auto promise = startedPromise<ChunkStream>();
+    auto alive = alive_;
     whenDone(AudioStreamSource::start(host_, device, *recorder_),
-             [this, promise](QFuture<AudioStreamHandle> done) {
+             [this, alive, promise](QFuture<AudioStreamHandle> done) {
                  if (auto error = failureOf(done)) {
                      promise->setException(error);
+                 } else if (!*alive) {
+                     // The wrapper went while its stream opened, and its platform recorder
+                     // (which a fallback handle's stop would reach) with it.
+                     promise->setException(
+                         std::make_exception_ptr(std::runtime_error("The meter recorder was released")));
                  } else {
                      handle_ = done.result();
                      promise->addResult(handle_->stream);
@@ -36,7 +42,11 @@ QFuture<void> RecordPackageMeterRecorder::stop() {
 
 QFuture<void> RecordPackageMeterRecorder::dispose() {
     auto promise = startedPromise<void>();
-    whenDone(stop(), [this, promise](QFuture<void>) { forward(promise, recorder_->dispose()); });
+    auto alive = alive_;
+    whenDone(stop(), [this, alive, promise](QFuture<void>) {
+        if (!*alive) return promise->finish();
+        forward(promise, recorder_->dispose());
+    });
     return promise->future();
 }
 

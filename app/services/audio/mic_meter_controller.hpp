@@ -38,6 +38,7 @@ class RecordPackageMeterRecorder final : public MeterRecorder {
   public:
     explicit RecordPackageMeterRecorder(channels::BinaryMessenger* host,
                                         std::unique_ptr<AudioRecorder> recorder = AudioRecorder::create());
+    ~RecordPackageMeterRecorder() override { *alive_ = false; }
     QFuture<bool> hasPermission() override;
     QFuture<ChunkStream> startStream(const std::optional<AudioInputDevice>& device) override;
     QFuture<void> stop() override;
@@ -47,6 +48,7 @@ class RecordPackageMeterRecorder final : public MeterRecorder {
     channels::BinaryMessenger* host_;
     std::unique_ptr<AudioRecorder> recorder_;
     std::optional<AudioStreamHandle> handle_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class MicMeterController {
