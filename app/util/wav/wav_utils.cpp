@@ -192,26 +192,39 @@ QByteArray wrapPcmAsWav(QByteArrayView pcm) {
     return out;
 }
 
-std::optional<WavLayout> parseWavLayout(QByteArrayView bytes) {
-    if (bytes.size() < kHeaderBytes || !isRiffWave(bytes)) return std::nullopt;
-    const Chunks c = walkChunks(bytes, Walk::layout);
-    if (!c.fmt || !c.dataSize) return std::nullopt;
-    const FmtFields& f = *c.fmt;
-    if (f.channels < 1 || f.sampleRate < 1 || f.bitsPerSample < 1 || *c.dataSize <= 0) return std::nullopt;
+namespace {
+
+// The sample kind of a "fmt " chunk the layout can read, or none.
+std::optional<WavSampleKind> supportedKind(const FmtFields& f) {
+    if (f.channels < 1 || f.sampleRate < 1 || f.bitsPerSample < 1) return std::nullopt;
     int code = f.formatCode;
     if (code == 0xFFFE) {
         if (!f.subFormat) return std::nullopt;
         code = *f.subFormat;
     }
+    const int bits = f.bitsPerSample;
+    if (code == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) return WavSampleKind::intPcm;
+    if (code == 3 && (bits == 32 || bits == 64)) return WavSampleKind::floatPcm;
+    return std::nullopt;
+}
+
+}  // namespace
+
+WavHeaderProbe probeWavHeader(QByteArrayView bytes) {
+    if (bytes.size() < kHeaderBytes || !isRiffWave(bytes)) return {};
+    const Chunks c = walkChunks(bytes, Walk::layout);
+    return {true, c.fmt && supportedKind(*c.fmt).has_value()};
+}
+
+std::optional<WavLayout> parseWavLayout(QByteArrayView bytes) {
+    if (bytes.size() < kHeaderBytes || !isRiffWave(bytes)) return std::nullopt;
+    const Chunks c = walkChunks(bytes, Walk::layout);
+    if (!c.fmt || !c.dataSize || *c.dataSize <= 0) return std::nullopt;
+    const FmtFields& f = *c.fmt;
+    const auto kind = supportedKind(f);
+    if (!kind) return std::nullopt;
     WavLayout l;
-    if (code == 1 &&
-        (f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 || f.bitsPerSample == 32)) {
-        l.sampleKind = WavSampleKind::intPcm;
-    } else if (code == 3 && (f.bitsPerSample == 32 || f.bitsPerSample == 64)) {
-        l.sampleKind = WavSampleKind::floatPcm;
-    } else {
-        return std::nullopt;
-    }
+    l.sampleKind = *kind;
     l.bitsPerSample = f.bitsPerSample;
     l.channels = f.channels;
     l.sampleRate = f.sampleRate;

@@ -61,6 +61,14 @@ QByteArray wrapPcmAsWav(QByteArrayView pcm);
 
 // The layout of a readable PCM file; none for anything it cannot read safely.
 std::optional<WavLayout> parseWavLayout(QByteArrayView bytes);
+// What the chunk walk found before the layout's own checks: tells a WAV with no audio from
+// bytes that are no WAV at all.
+struct WavHeaderProbe {
+    bool riffWave = false;     // "RIFF" … "WAVE" and at least 44 bytes
+    bool formatChunk = false;  // a readable "fmt " chunk of a supported sample format
+    bool operator==(const WavHeaderProbe&) const = default;
+};
+WavHeaderProbe probeWavHeader(QByteArrayView bytes);
 // Strict: only the engine's input format. Throws WavFormatError.
 WavPcm16 decodeWav(QByteArrayView bytes);
 // The duration the header declares; 0 when it does not tell.

@@ -285,6 +285,15 @@ TEST(WavLayoutReading, ChunksLayoutsAndSampleWidths) {
     // A short fmt chunk: the layout ignores it; the duration reads it from what follows.
     const QByteArray shortFmt = Riff().chunk("fmt ", QByteArray(2, '\1')).chunk("data", pcm16({0.1})).done();
     EXPECT_FALSE(parseWavLayout(shortFmt));
+    // The probe tells a WAV without audio from bytes that are no WAV.
+    EXPECT_EQ(probeWavHeader(Riff().fmt(1, 1, 16000, 16).chunk("data", {}).done()),
+              (WavHeaderProbe{true, true}));
+    EXPECT_EQ(
+        probeWavHeader(Riff().chunk("fmt ", QByteArray(2, '\1')).chunk("data", QByteArray(20, '\0')).done()),
+        (WavHeaderProbe{true, false}));
+    EXPECT_EQ(probeWavHeader(Riff().fmt(3, 1, 16000, 16).chunk("data", pcm16({0.1})).done()),
+              (WavHeaderProbe{true, false}));
+    EXPECT_EQ(probeWavHeader(QByteArray(60, 'x')), WavHeaderProbe{});
     EXPECT_FALSE(parseWavLayout(QByteArray(43, '\0')));
     EXPECT_EQ(wavDurationMs(QByteArray(43, '\0')), 0);
 }
