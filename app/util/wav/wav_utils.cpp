@@ -203,6 +203,8 @@ std::optional<WavSampleKind> supportedKind(const FmtFields& f) {
         code = *f.subFormat;
     }
     const int bits = f.bitsPerSample;
+    // A frame shorter than its samples cannot be read (see checkBlockAlign).
+    if (f.blockAlign != 0 && f.blockAlign < f.channels * (bits / 8)) return std::nullopt;
     if (code == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) return WavSampleKind::intPcm;
     if (code == 3 && (bits == 32 || bits == 64)) return WavSampleKind::floatPcm;
     return std::nullopt;
@@ -229,9 +231,7 @@ std::optional<WavLayout> parseWavLayout(QByteArrayView bytes) {
     l.channels = f.channels;
     l.sampleRate = f.sampleRate;
     l.bytesPerSample = f.bitsPerSample / 8;
-    const int frame = f.channels * l.bytesPerSample;
-    l.blockAlign = f.blockAlign >= 1 ? f.blockAlign : frame;
-    if (l.blockAlign < frame) return std::nullopt;
+    l.blockAlign = f.blockAlign >= 1 ? f.blockAlign : f.channels * l.bytesPerSample;
     l.dataStart = c.dataStart;
     l.dataEnd = c.dataStart + qsizetype(*c.dataSize);
     return l;

@@ -293,6 +293,9 @@ TEST(WavLayoutReading, ChunksLayoutsAndSampleWidths) {
         (WavHeaderProbe{true, false}));
     EXPECT_EQ(probeWavHeader(Riff().fmt(3, 1, 16000, 16).chunk("data", pcm16({0.1})).done()),
               (WavHeaderProbe{true, false}));
+    EXPECT_EQ(probeWavHeader(Riff().fmt(1, 2, 16000, 16, 2).chunk("data", pcm16({0.1, 0.1})).done()),
+              (WavHeaderProbe{true, false}))
+        << "a block alignment shorter than a frame";
     EXPECT_EQ(probeWavHeader(QByteArray(60, 'x')), WavHeaderProbe{});
     EXPECT_FALSE(parseWavLayout(QByteArray(43, '\0')));
     EXPECT_EQ(wavDurationMs(QByteArray(43, '\0')), 0);
