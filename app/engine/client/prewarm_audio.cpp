@@ -1,5 +1,7 @@
 #include "engine/client/prewarm_audio.hpp"
 
+#include "util/wav/wav_utils.hpp"
+
 #include <QtEndian>
 #include <cmath>
 #include <numbers>
@@ -10,12 +12,6 @@ namespace {
 
 constexpr int kSamples = 63'840;
 constexpr int kRate = 16'000;
-
-void put32(QByteArray& out, quint32 v) {
-    char bytes[4];
-    qToLittleEndian(v, bytes);
-    out.append(bytes, 4);
-}
 
 void put16(QByteArray& out, quint16 v) {
     char bytes[2];
@@ -36,24 +32,11 @@ double toneSine(int i) {
 }  // namespace
 
 QByteArray PrewarmAudio::buildWav() {
-    const quint32 dataBytes = kSamples * 2;
-    QByteArray wav;
-    wav.reserve(44 + static_cast<qsizetype>(dataBytes));
-    wav.append("RIFF", 4);
-    put32(wav, dataBytes + 36);
-    wav.append("WAVEfmt ", 8);
-    put32(wav, 16);
-    put16(wav, 1);
-    put16(wav, 1);
-    put32(wav, kRate);
-    put32(wav, kRate * 2);
-    put16(wav, 2);
-    put16(wav, 16);
-    wav.append("data", 4);
-    put32(wav, dataBytes);
+    QByteArray pcm;
+    pcm.reserve(kSamples * 2);
     for (int i = 0; i < kSamples; ++i)
-        put16(wav, static_cast<quint16>(static_cast<qint16>(std::trunc(toneSine(i) * 327.67))));
-    return wav;
+        put16(pcm, static_cast<quint16>(static_cast<qint16>(std::trunc(toneSine(i) * 327.67))));
+    return wrapPcmAsWav(pcm);
 }
 
 QByteArray PrewarmAudio::buildBase64() {

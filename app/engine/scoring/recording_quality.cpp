@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "engine/scoring/wav_levels.hpp"
+#include "util/wav/wav_utils.hpp"
 
 namespace tarvello::app {
 

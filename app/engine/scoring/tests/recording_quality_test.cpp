@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "engine/scoring/recording_quality.hpp"
-#include "engine/scoring/wav_levels.hpp"
+#include "util/wav/wav_utils.hpp"
 
 namespace tarvello::app {
 namespace {

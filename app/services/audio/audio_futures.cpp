@@ -1,0 +1,35 @@
+#include "services/audio/audio_futures.hpp"
+
+#include "channels/method_channel.hpp"
+
+namespace tarvello::app::audio_detail {
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+QFuture<channels::MethodResponse> invokeHost(channels::BinaryMessenger& messenger, const QString& channel,
+                                             const QString& method, const QVariant& arguments) {
+    auto promise = startedPromise<channels::MethodResponse>();
+    channels::MethodChannel(messenger, channel)
+        .invokeMethod(method, arguments, [promise](const channels::MethodResponse& r) {
+            promise->addResult(r);
+            promise->finish();
+        });
+    return promise->future();
+}
+
+QFuture<void> readyVoid() {
+    QPromise<void> p;
+    p.start();
+    p.finish();
+    return p.future();
+}
+
+}  // namespace tarvello::app::audio_detail

@@ -1,0 +1,71 @@
+#pragma once
+
+// Small future helpers of the audio services. Everything here completes on the UI
+// thread: channel replies and recorder results arrive there, so continuations run
+// where the future finishes (Qt's synchronous launch).
+
+#include "channels/binary_messenger.hpp"
+#include "channels/method_codec.hpp"
+
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+#include <QVariant>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace tarvello::app::audio_detail {
+
+template <typename T>
+std::shared_ptr<QPromise<T>> startedPromise() {
+    auto p = std::make_shared<QPromise<T>>();
+    p->start();
+    return p;
+}
+
+// Completes `promise` with what `done` holds: its value, its failure, or a
+// cancellation as a failure.
+template <typename T>
+void forward(const std::shared_ptr<QPromise<T>>& promise, QFuture<T> done) {
+    try {
+        done.waitForFinished();  // rethrows a stored failure
+        if constexpr (std::is_void_v<T>) {
+            if (done.isCanceled()) throw std::runtime_error("The operation was cancelled");
+        } else {
+            if (done.resultCount() == 0) throw std::runtime_error("The operation was cancelled");
+            promise->addResult(done.result());
+        }
+    } catch (...) {
+        promise->setException(std::current_exception());
+    }
+    promise->finish();
+}
+
+// Runs `then` with `future` once it has finished (at once when it already has).
+template <typename T, typename F>
+void whenDone(QFuture<T> future, F then) {
+    future.then([then = std::move(then)](QFuture<T> done) mutable { then(done); });
+}
+
+// The failure a finished future holds, or none.
+template <typename T>
+std::exception_ptr failureOf(QFuture<T>& done) {
+    try {
+        done.waitForFinished();
+        if (done.isCanceled()) throw std::runtime_error("The operation was cancelled");
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+QString describe(const std::exception_ptr& error);
+
+QFuture<channels::MethodResponse> invokeHost(channels::BinaryMessenger& messenger, const QString& channel,
+                                             const QString& method, const QVariant& arguments = {});
+
+QFuture<void> readyVoid();
+
+}  // namespace tarvello::app::audio_detail

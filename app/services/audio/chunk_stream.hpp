@@ -1,0 +1,55 @@
+#pragma once
+
+// A broadcast stream of PCM chunks. Copies share one stream; any number of listeners
+// may subscribe. A stream made with an attach step starts its source when the first
+// listener arrives and ends it when the last one leaves, so nothing is received while
+// nobody listens. Used on the UI thread only.
+
+#include "util/core/subscription.hpp"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tarvello::app {
+
+class ChunkStream {
+  public:
+    struct Listener {
+        std::function<void(const QByteArray&)> onChunk;
+        std::function<void(const QString&)> onError;  // the stream goes on after an error
+    };
+
+    // What a source feeds the stream with; inert once the stream is gone.
+    class Emitter {
+      public:
+        Emitter() = default;
+        void chunk(const QByteArray& bytes) const;
+        void error(const QString& message) const;
+
+      private:
+        friend class ChunkStream;
+        explicit Emitter(std::weak_ptr<void> state) : state_(std::move(state)) {}
+        std::weak_ptr<void> state_;
+    };
+
+    using Attach = std::function<Subscription(const Emitter&)>;
+
+    // A stream that never delivers anything.
+    ChunkStream();
+    explicit ChunkStream(Attach attach);
+    // A stream fed by the returned emitter, whether or not anyone listens.
+    static ChunkStream fedBy(Emitter* emitter);
+
+    [[nodiscard]] Subscription listen(Listener listener) const;
+    std::size_t listenerCount() const;
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace tarvello::app
