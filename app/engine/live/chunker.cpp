@@ -7,6 +7,7 @@
 #include "engine/client/engine_errors.hpp"
 #include "engine/client/model_pack_environment.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/wav/wav_utils.hpp"
 
 namespace tarvello::app {
 
@@ -83,7 +84,7 @@ AudioChunk StreamingChunker::cutChunk(bool isFinal) {
     const qsizetype newBytes = static_cast<qsizetype>(count) * kLiveFrameBytes;
     const qsizetype tailBytes = tailLength_;
     // One allocation for header, tail and new audio; the new audio is read back from it.
-    QByteArray wav = liveWavFromPcm(QByteArray());
+    QByteArray wav = wavHeader(0, kLiveSampleRate);
     wav.reserve(44 + tailBytes + newBytes);
     wav.append(tailOwner_.constData() + tailOffset_, tailLength_);
     for (const QByteArray& frame : frames_) wav.append(frame);
@@ -110,27 +111,6 @@ void StreamingChunker::resetBuffer() {
     frames_.clear();
     speechFrames_ = 0;
     silenceRun_ = 0;
-}
-
-QByteArray liveWavFromPcm(const QByteArray& pcm) {
-    QByteArray out(44, '\0');
-    char* h = out.data();
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h + at); };
-    std::copy_n("RIFF", 4, h);
-    put32(4, 36 + static_cast<quint32>(pcm.size()));
-    std::copy_n("WAVEfmt ", 8, h + 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, kLiveSampleRate);
-    put32(28, kLiveSampleRate * 2);
-    put16(32, 2);
-    put16(34, 16);
-    std::copy_n("data", 4, h + 36);
-    put32(40, static_cast<quint32>(pcm.size()));
-    out.append(pcm);
-    return out;
 }
 
 StreamingChunker buildTakeChunker(bool scriptMode, CaptureLog& log) {

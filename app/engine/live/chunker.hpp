@@ -80,9 +80,6 @@ class StreamingChunker {
     qsizetype tailLength_ = 0;
 };
 
-// The canonical 44-byte header of 16 kHz 16-bit mono PCM followed by the samples.
-QByteArray liveWavFromPcm(const QByteArray& pcm);
-
 // The chunker of one take from the active model composition's phoneme section, with
 // tighter limits in script mode; logs the chosen limits. Throws StateError before the
 // composition is loaded (nothing logged then).
