@@ -17,6 +17,10 @@ const QHash<QString, PhonemeFamily>& familyTable() {
 
 }  // namespace
 
+std::string debugText(PhonemeFamily family) {
+    return "PhonemeFamily." + phonemeFamilyName(family).toStdString();
+}
+
 QString phonemeFamilyName(PhonemeFamily family) {
     switch (family) {
         case PhonemeFamily::dentalFricatives:

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 namespace tarvello::app {
 
@@ -21,6 +22,8 @@ enum class PhonemeFamily {
 
 // The wire name of a family ("dentalFricatives", ...).
 QString phonemeFamilyName(PhonemeFamily family);
+// "PhonemeFamily." and the family's name, as records write it in their debug texts.
+std::string debugText(PhonemeFamily family);
 
 // Richer coaching for a focus sound.
 struct PhonemeFamilyInfo {

@@ -309,13 +309,18 @@ QFuture<AnalyzeResponse> runPrepared(const AnalyzeDeps& deps, const QByteArray& 
 }  // namespace
 
 QFuture<QStringList> SidecarClient::phonemizeTarget(const QString& languageCode, const QString& targetText) {
+    return phonemizeTarget(*messenger_, languageCode, targetText);
+}
+
+QFuture<QStringList> SidecarClient::phonemizeTarget(channels::BinaryMessenger& messenger,
+                                                    const QString& languageCode, const QString& targetText) {
     const QString text = targetText.trimmed();
     Completer<QStringList> done;
     if (text.isEmpty()) {
         done.complete(QStringList{});
         return done.future();
     }
-    const channels::MethodChannel engine(*messenger_, kEngineChannel);
+    const channels::MethodChannel engine(messenger, kEngineChannel);
     engine.invokeMethod(
         QStringLiteral("espeakProbe"),
         QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("language"), languageCode}},

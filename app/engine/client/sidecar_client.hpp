@@ -67,6 +67,9 @@ class SidecarClient {
 
     QFuture<AnalyzeResponse> analyze(const QString& wavPath, const AnalyzeOptions& options = {});
     QFuture<QStringList> phonemizeTarget(const QString& languageCode, const QString& targetText);
+    // The same on the host's channels alone: target phonemisation needs no engine transport.
+    static QFuture<QStringList> phonemizeTarget(channels::BinaryMessenger& messenger,
+                                                const QString& languageCode, const QString& targetText);
     QFuture<std::optional<QString>> previewDenoise(const QString& audioPath, int denoiseLevel);
     QFuture<std::shared_ptr<SidecarStreamSession>> openStream(
         const std::shared_ptr<StreamTransport>& transport);

@@ -31,8 +31,19 @@ QFuture<std::shared_ptr<ErrorLibrary>> ErrorLibrary::open(const ActiveAccount& a
         .unwrap();
 }
 
+QFuture<std::shared_ptr<ErrorLibrary>> ErrorLibrary::open(const ActiveAccount& account,
+                                                          channels::BinaryMessenger& messenger) {
+    return open(account, defaultNotationServices(messenger));
+}
+
 QFuture<std::shared_ptr<ErrorLibrary>> ErrorLibrary::openOn(std::shared_ptr<AppDatabase> db,
                                                             NotationServices services) {
+    if (!complete(services)) {
+        // Stale accent entries then stay stale; say so, as nothing else will.
+        const nlohmann::ordered_json data{{"current_stamp", static_cast<bool>(services.currentStamp)},
+                                          {"phonemizer", static_cast<bool>(services.phonemize)}};
+        qWarning("library.notation_services_missing %s", data.dump().c_str());
+    }
     auto library = std::make_shared<ErrorLibrary>(db);
     AppDatabase* raw = db.get();
     return rekeyStaleTargets(*raw, services, QDateTime::currentMSecsSinceEpoch())

@@ -18,6 +18,7 @@
 #include "engine/dao/exercise_dao.hpp"
 #include "engine/dao/home_dashboard.hpp"
 #include "engine/dao/motivation_dao.hpp"
+#include "engine/dao/notation_defaults.hpp"
 #include "engine/dao/practice_activity.hpp"
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/repair_dao.hpp"
@@ -50,8 +51,12 @@ struct ErrorOverviewQuery {
 class ErrorLibrary {
   public:
     // Opens the active account's database and re-keys stale accent entries before answering.
+    // Services without a stamp or a phonemiser re-key nothing; the open logs that.
     static QFuture<std::shared_ptr<ErrorLibrary>> open(const ActiveAccount& account,
                                                        NotationServices services);
+    // The same with the App's own services (defaultNotationServices) on the host's channels.
+    static QFuture<std::shared_ptr<ErrorLibrary>> open(const ActiveAccount& account,
+                                                       channels::BinaryMessenger& messenger);
     static QFuture<std::shared_ptr<ErrorLibrary>> openOn(std::shared_ptr<AppDatabase> db,
                                                          NotationServices services);
     QFuture<void> close();

@@ -3,21 +3,6 @@
 #include "engine/takes/take_records.hpp"
 
 namespace tarvello::app {
-namespace {
-
-const char* enumName(WordRepairEntryPoint point) {
-    switch (point) {
-        case WordRepairEntryPoint::wordHistory:
-            return "wordHistory";
-        case WordRepairEntryPoint::errorsWord:
-            return "errorsWord";
-        case WordRepairEntryPoint::wordCoach:
-            break;
-    }
-    return "wordCoach";
-}
-
-}  // namespace
 
 nlohmann::ordered_json toJson(const DrillAttempt& a) {
     nlohmann::ordered_json out;
@@ -46,7 +31,7 @@ nlohmann::ordered_json toJson(const WordRepairAttempt& a) {
     out["sourceWordIndex"] = optionalJson(a.sourceWordIndex);
     out["sourceStartMs"] = optionalJson(a.sourceStartMs);
     out["sourceEndMs"] = optionalJson(a.sourceEndMs);
-    out["entryPoint"] = enumName(a.entryPoint);
+    out["entryPoint"] = std::string(valueName(a.entryPoint));
     out["attemptNumber"] = a.attemptNumber;
     out["status"] = std::string(wireText(a.status));
     out["score"] = optionalJson(a.score);
@@ -57,4 +42,60 @@ nlohmann::ordered_json toJson(const WordRepairAttempt& a) {
     return out;
 }
 
+WordRepairAttempt WordRepairAttempt::copyWith(const Changes& changes) const {
+    WordRepairAttempt a = *this;
+    a.id = changes.id.valueOr(id);
+    if (changes.attemptNumber) a.attemptNumber = *changes.attemptNumber;
+    return a;
+}
+
+void appendDebugText(std::string& out, const PhonemeAlignment& p) {
+    out += RecordText("PhonemeAlignment")("wordIndex", p.wordIndex)("ipa", p.ipa)("startMs", p.startMs)(
+               "endMs", p.endMs)("score", p.score)("scoreable", p.scoreable)("reason", p.reason)("label",
+                                                                                                 p.label)
+               .str();
+}
+
+std::size_t hashOf(const PhonemeAlignment& p) {
+    return RecordHash("PhonemeAlignment")(p.wordIndex)(p.ipa)(p.startMs)(p.endMs)(p.score)(p.scoreable)(
+               p.reason)(p.label)
+        .value();
+}
+
+std::string debugText(const DrillAttempt& a) {
+    return RecordText("DrillAttempt")("id", a.id)("phoneme", a.phoneme)("startedAt", a.startedAt)(
+               "score", a.score)("sentenceText", a.sentenceText)("audioPath", a.audioPath)("captureId",
+                                                                                           a.captureId)
+        .str();
+}
+
+std::string debugText(const WordRepairAttempt& a) {
+    return RecordText("WordRepairAttempt")("id", a.id)("sessionId", a.sessionId)(
+               "workspaceId", a.workspaceId)("l1Code", a.l1Code)("l2Code", a.l2Code)("token", a.token)(
+               "expectedIpa", a.expectedIpa)("actualIpaBefore", a.actualIpaBefore)(
+               "analyzedActualIpa", a.analyzedActualIpa)("sourceCaptureId", a.sourceCaptureId)(
+               "sourceWordIndex", a.sourceWordIndex)("sourceStartMs", a.sourceStartMs)(
+               "sourceEndMs", a.sourceEndMs)("entryPoint", a.entryPoint)("attemptNumber", a.attemptNumber)(
+               "status", a.status)("score", a.score)("targetPhonemeScores", a.targetPhonemeScores)(
+               "phonemeAlignments", a.phonemeAlignments)("audioPath", a.audioPath)(
+               "promptText", a.promptText)("createdAt", a.createdAt)
+        .str();
+}
+
 }  // namespace tarvello::app
+
+using namespace tarvello::app;
+
+std::size_t std::hash<DrillAttempt>::operator()(const DrillAttempt& a) const noexcept {
+    return RecordHash("DrillAttempt")(a.id)(a.phoneme)(a.startedAt)(a.score)(a.sentenceText)(a.audioPath)(
+               a.captureId)
+        .value();
+}
+
+std::size_t std::hash<WordRepairAttempt>::operator()(const WordRepairAttempt& a) const noexcept {
+    return RecordHash("WordRepairAttempt")(a.id)(a.sessionId)(a.workspaceId)(a.l1Code)(a.l2Code)(a.token)(
+               a.expectedIpa)(a.actualIpaBefore)(a.analyzedActualIpa)(a.sourceCaptureId)(a.sourceWordIndex)(
+               a.sourceStartMs)(a.sourceEndMs)(a.entryPoint)(a.attemptNumber)(a.status)(a.score)(
+               a.targetPhonemeScores)(a.phonemeAlignments)(a.audioPath)(a.promptText)(a.createdAt)
+        .value();
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/prosody/records/phoneme_alignment.hpp"
+#include "engine/takes/record_support.hpp"
 #include "engine/takes/take_enums.hpp"
 
 namespace tarvello::app {
@@ -35,6 +36,7 @@ struct DrillAttempt {
     }
 };
 nlohmann::ordered_json toJson(const DrillAttempt& attempt);
+std::string debugText(const DrillAttempt& attempt);
 
 // One recorded attempt at repairing a word. createdAt is UTC.
 struct WordRepairAttempt {
@@ -61,19 +63,31 @@ struct WordRepairAttempt {
     std::optional<std::string> promptText;
     QDateTime createdAt;
 
+    // What copyWith replaces: an id given as none clears it; an attempt number left as none
+    // keeps the current one.
+    struct Changes {
+        Omittable<std::optional<std::int64_t>> id{};
+        std::optional<std::int64_t> attemptNumber{};
+    };
+
     bool operator==(const WordRepairAttempt&) const = default;
-    WordRepairAttempt withId(std::optional<std::int64_t> newId) const {
-        WordRepairAttempt a = *this;
-        a.id = newId;
-        return a;
-    }
+    WordRepairAttempt copyWith(const Changes& changes) const;
+    WordRepairAttempt withId(std::optional<std::int64_t> newId) const { return copyWith({.id = newId}); }
     WordRepairAttempt withAttemptNumber(std::int64_t number) const {
-        WordRepairAttempt a = *this;
-        a.attemptNumber = number;
-        return a;
+        return copyWith({.attemptNumber = number});
     }
 };
 // The debug map; the phoneme alignments are not in it.
 nlohmann::ordered_json toJson(const WordRepairAttempt& attempt);
+std::string debugText(const WordRepairAttempt& attempt);  // the alignments included
 
 }  // namespace tarvello::app
+
+template <>
+struct std::hash<tarvello::app::DrillAttempt> {
+    std::size_t operator()(const tarvello::app::DrillAttempt& attempt) const noexcept;
+};
+template <>
+struct std::hash<tarvello::app::WordRepairAttempt> {
+    std::size_t operator()(const tarvello::app::WordRepairAttempt& attempt) const noexcept;
+};

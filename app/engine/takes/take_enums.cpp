@@ -62,7 +62,65 @@ std::optional<E> valueOf(const Cases<E, N>& cases, const std::optional<std::stri
     return std::nullopt;
 }
 
+template <class E, std::size_t N>
+std::string dotted(std::string_view type, const std::array<std::string_view, N>& names, E value) {
+    const auto index = static_cast<std::size_t>(value);
+    return std::string(type) + "." + std::string(index < N ? names[index] : names.front());
+}
+
+// Value names in declaration order, where they differ from the wire texts.
+constexpr std::array<std::string_view, 4> kCaptureModeNames{"freeSpeech", "scriptReading", "overlay",
+                                                            "drill"};
+constexpr std::array<std::string_view, 3> kEntryPointNames{"wordCoach", "wordHistory", "errorsWord"};
+constexpr std::array<std::string_view, 4> kLabelNames{"targetMatch", "likelyIssue", "needsReview",
+                                                      "clarityRisk"};
+constexpr std::array<std::string_view, 5> kSentenceStatusNames{"passed", "near", "failed", "missing",
+                                                               "unscored"};
+
+// Names of enumerations whose wire texts are their value names.
+template <class E, std::size_t N>
+constexpr std::array<std::string_view, N> namesOf(const Cases<E, N>& cases) {
+    std::array<std::string_view, N> names{};
+    for (std::size_t i = 0; i < N; ++i) names[i] = cases[i].second;
+    return names;
+}
+
 }  // namespace
+
+std::string debugText(CaptureMode mode) {
+    return dotted("CaptureMode", kCaptureModeNames, mode);
+}
+std::string debugText(ErrorKind kind) {
+    return dotted("ErrorKind", namesOf(kErrorKinds), kind);
+}
+std::string debugText(WordRepairStatus status) {
+    return dotted("WordRepairStatus", namesOf(kRepairStatuses), status);
+}
+std::string debugText(WordRepairEntryPoint point) {
+    return dotted("WordRepairEntryPoint", kEntryPointNames, point);
+}
+std::string debugText(PronunciationLabel label) {
+    return dotted("PronunciationLabel", kLabelNames, label);
+}
+std::string debugText(PinyinUnitStage stage) {
+    return dotted("PinyinUnitStage", namesOf(kPinyinStages), stage);
+}
+std::string debugText(KanaUnitStage stage) {
+    return dotted("KanaUnitStage", namesOf(kKanaStages), stage);
+}
+std::string debugText(LengthContrastStage stage) {
+    return dotted("LengthContrastStage", namesOf(kLengthStages), stage);
+}
+std::string debugText(StressWordStage stage) {
+    return dotted("StressWordStage", namesOf(kStressStages), stage);
+}
+std::string debugText(SentenceWordStatus status) {
+    return dotted("SentenceWordStatus", kSentenceStatusNames, status);
+}
+std::string_view valueName(WordRepairEntryPoint point) {
+    const auto index = static_cast<std::size_t>(point);
+    return index < kEntryPointNames.size() ? kEntryPointNames[index] : kEntryPointNames.front();
+}
 
 std::string_view wireText(CaptureMode mode) {
     return textOf(kCaptureModes, mode);

@@ -51,4 +51,18 @@ StressWordStage stressWordStageFromWire(const std::optional<std::string>& text);
 // The verdict of one word in sentence practice; never stored.
 enum class SentenceWordStatus { passed, near, failed, missing, unscored };
 
+// Debug texts: the enumeration's name, a dot and the value's name ("WordRepairStatus.passed").
+std::string debugText(CaptureMode mode);
+std::string debugText(ErrorKind kind);
+std::string debugText(WordRepairStatus status);
+std::string debugText(WordRepairEntryPoint point);
+std::string debugText(PronunciationLabel label);
+std::string debugText(PinyinUnitStage stage);
+std::string debugText(KanaUnitStage stage);
+std::string debugText(LengthContrastStage stage);
+std::string debugText(StressWordStage stage);
+std::string debugText(SentenceWordStatus status);
+// The value's own name ("wordCoach"), as the debug maps write entry points.
+std::string_view valueName(WordRepairEntryPoint point);
+
 }  // namespace tarvello::app

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/takes/record_support.hpp"
 #include "engine/takes/take_enums.hpp"
 
 namespace tarvello::app {
@@ -37,14 +38,21 @@ struct Capture {
     CaptureMode captureMode = CaptureMode::freeSpeech;
     std::optional<std::string> sourceMode;
 
+    // What copyWith replaces: an id or score given as none clears it; a title or analysis
+    // left as none keeps the current one.
+    struct Changes {
+        Omittable<std::optional<std::int64_t>> id{};
+        std::optional<std::string> title{};
+        Omittable<std::optional<std::int64_t>> score{};
+        std::optional<std::string> transcriptJson{};
+    };
+
     bool operator==(const Capture&) const = default;
-    Capture withId(std::optional<std::int64_t> newId) const {
-        Capture c = *this;
-        c.id = newId;
-        return c;
-    }
+    Capture copyWith(const Changes& changes) const;
+    Capture withId(std::optional<std::int64_t> newId) const { return copyWith({.id = newId}); }
 };
 nlohmann::ordered_json toJson(const Capture& capture);
+std::string debugText(const Capture& capture);  // "Capture(id: 4, title: ...)"
 
 // One recurring error of the learner: an accent error of a word or a grammar finding.
 struct ErrorEntry {
@@ -65,9 +73,11 @@ struct ErrorEntry {
     std::optional<std::string> targetNotationStamp;
     nlohmann::ordered_json details = nlohmann::ordered_json::object();
 
-    bool operator==(const ErrorEntry&) const = default;
+    // Every field; the details as JSON values, whatever order their keys were written in.
+    bool operator==(const ErrorEntry& other) const;
 };
 nlohmann::ordered_json toJson(const ErrorEntry& entry);
+std::string debugText(const ErrorEntry& entry);
 
 // One word row of a take as the word-row builder makes it, ready to be stored.
 struct BuiltWordOccurrence {
@@ -109,6 +119,7 @@ struct WordOccurrenceRow {
     bool operator==(const WordOccurrenceRow&) const = default;
     bool canPlaySlice() const { return audioPath && start && end && *start < *end; }
 };
+std::string debugText(const WordOccurrenceRow& row);
 
 // What the caller of the take writer knows about a take besides its audio and analysis.
 struct PersistedCaptureContext {
@@ -123,6 +134,7 @@ struct PersistedCaptureContext {
 
     bool operator==(const PersistedCaptureContext&) const = default;
 };
+std::string debugText(const PersistedCaptureContext& context);
 
 // The query of one word's stored occurrences.
 struct WordHistoryQuery {
@@ -139,3 +151,20 @@ struct WordHistoryQuery {
 std::string isoUtc(const QDateTime& time);
 
 }  // namespace tarvello::app
+
+template <>
+struct std::hash<tarvello::app::Capture> {
+    std::size_t operator()(const tarvello::app::Capture& capture) const noexcept;
+};
+template <>
+struct std::hash<tarvello::app::ErrorEntry> {
+    std::size_t operator()(const tarvello::app::ErrorEntry& entry) const noexcept;
+};
+template <>
+struct std::hash<tarvello::app::WordOccurrenceRow> {
+    std::size_t operator()(const tarvello::app::WordOccurrenceRow& row) const noexcept;
+};
+template <>
+struct std::hash<tarvello::app::PersistedCaptureContext> {
+    std::size_t operator()(const tarvello::app::PersistedCaptureContext& context) const noexcept;
+};

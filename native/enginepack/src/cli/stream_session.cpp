@@ -1,13 +1,16 @@
 #include "cli/stream_session.hpp"
 
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 
 #include "cli/preprocessing.hpp"
 #include "cli/staged_audio.hpp"
 #include "cli/text_and_time.hpp"
 #include "common/base64.hpp"
 #include "foundation/json_writers.hpp"
+#include "foundation/serial_queue.hpp"
 #include "wire/recognition_records_json.hpp"
 #include "wire/wire_coding.hpp"
 
@@ -345,17 +348,52 @@ StreamRunner::StreamRunner(AnalysisEngine& service, bool includeGrammar, EngineI
           [&io](const std::string& message) { io.logStderr(message); }, std::move(stagingFolder)),
       maxRequestBytes_(maxRequestBytes) {}
 
+bool StreamRunner::isPing(const std::string& line) {
+    // A ping is a short line; an analyze line with its audio is never parsed twice.
+    if (line.size() > kMaxPingBytes) return false;
+    const json obj = json::parse(line, nullptr, false);
+    return obj.is_object() && textAt(obj, "op") == std::string("ping");
+}
+
 int StreamRunner::run() {
+    // Requests other than ping run one at a time, in the order read, on the worker; a ping is
+    // answered as soon as it is read, so the App learns the engine is alive during a long
+    // analysis. The reader stops reading while a few requests wait, so queued audio stays bounded.
+    std::mutex lock;
+    std::condition_variable room;
+    std::size_t waiting = 0;
+    SerialQueue worker("engined.stream");  // destroyed first: runs every queued request
+    const auto submit = [&](std::function<void()> job) {
+        {
+            std::unique_lock guard(lock);
+            room.wait(guard, [&] { return waiting < kMaxQueuedRequests; });
+            ++waiting;
+        }
+        worker.submit([&, job = std::move(job)] {
+            try {
+                job();
+            } catch (const std::exception& error) {
+                io_.logStderr(std::string("stream.request_failed error=") + error.what());
+            }
+            std::lock_guard guard(lock);
+            --waiting;
+            room.notify_all();
+        });
+    };
     std::string line;
     for (;;) {
         const auto read = io_.readLine(line, maxRequestBytes_);
         if (read == EngineIO::LineRead::end) break;
         if (read == EngineIO::LineRead::tooLong) {
-            session_.refuseOverlongLine(maxRequestBytes_);
+            session_.refuseOverlongLine(maxRequestBytes_);  // nothing to wait for
             continue;
         }
         std::string request = trimmedText(line);
-        if (!request.empty()) session_.handle(request);
+        if (request.empty()) continue;
+        if (isPing(request))
+            session_.handle(request);
+        else
+            submit([this, request = std::move(request)] { session_.handle(request); });
     }
     return 0;
 }

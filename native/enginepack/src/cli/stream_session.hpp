@@ -1,7 +1,8 @@
 #pragma once
-// The --stream session: one JSON request line at a time ("ping", "warmup",
-// "analyze"), each answered by its own output lines (compact JSON, keys sorted,
-// every line echoing the request's chunk_id) before the next line is read.
+// The --stream session: JSON request lines ("ping", "warmup", "analyze"), each
+// answered by its own output lines (compact JSON, keys sorted, every line echoing
+// the request's chunk_id). Warm-ups and analyses are answered one at a time in the
+// order read; a ping is answered at once, also while an analysis runs.
 
 #include <cstdint>
 #include <filesystem>
@@ -51,6 +52,7 @@ class EngineStreamSession {
     EngineStreamSession& operator=(const EngineStreamSession&) = delete;
 
     // One trimmed request line; returns when every line of the request is written.
+    // A ping may be handled while another request is.
     void handle(const std::string& line);
     // The answer to a request line too long to be read.
     void refuseOverlongLine(std::size_t maxBytes);
@@ -90,10 +92,16 @@ class StreamRunner {
                  std::optional<std::filesystem::path> stagingFolder = std::nullopt,
                  std::size_t maxRequestBytes = kMaxStreamRequestBytes);
     EngineStreamSession& session() { return session_; }
-    // Serves stdin until it ends; returns 0.
+    // Serves stdin until it ends and every request read is answered; returns 0.
     int run();
 
+    // Requests read ahead of the one running before the reader waits.
+    static constexpr std::size_t kMaxQueuedRequests = 4;
+    static constexpr std::size_t kMaxPingBytes = 4096;
+
   private:
+    static bool isPing(const std::string& line);
+
     EngineIO& io_;
     EngineStreamSession session_;
     std::size_t maxRequestBytes_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "synthesis/neural_session.hpp"
 
@@ -47,23 +46,8 @@ void NeuralTts::validatePersonaStyle(NeuralTtsModel model, const std::optional<s
     if (personaId->empty()) throw NeuralTtsError::personaStyleMismatch("");
 }
 
-NeuralPcm NeuralTts::synthesize(NeuralTtsModel model, std::string_view text,
-                                const PronunciationTarget& target, const std::string& modelDir,
-                                std::optional<float> paceScale,
-                                const std::optional<std::string>& authoredPhonemes,
-                                const std::optional<std::string>& styleId,
-                                const std::optional<std::string>& personaId, const Environment& environment) {
-    validatePersonaStyle(model, personaId, styleId);
-    std::lock_guard access(runtimeOf(environment).modelAccessLock());
-    switch (model) {
-        case NeuralTtsModel::kokoro:
-            return synthesizeKokoro(text, target, modelDir, paceScale, authoredPhonemes, environment);
-        case NeuralTtsModel::piper:
-            return synthesizePiper(text, target, modelDir, paceScale, authoredPhonemes, environment);
-        case NeuralTtsModel::supertonic:
-            break;
-    }
-    throw NeuralTtsError::inferenceFailed("supertonic renderer is not part of this engine");
+NeuralTts::EvictionResult NeuralTts::evictCachedModels(const Environment& environment) {
+    return {runtimeOf(environment).evictSessions()};
 }
 
 }  // namespace tarvello::engine

@@ -1,7 +1,9 @@
 #pragma once
 // Neural rendering shared by the Piper and Kokoro voices: the rendered result, the
-// scanning of model folders, the persona style check and the dispatch that runs one
-// renderer under the model lock. Model folders come from the App's downloads.
+// scanning of model folders, the persona style check and the eviction of cached model
+// sessions. Model folders come from the App's downloads. The dispatch over all three
+// renderers is NeuralTts::synthesize (synthesis_supertonic/neural_tts_dispatch.hpp).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -73,13 +75,14 @@ NeuralPcm synthesizeKokoro(std::string_view text, const PronunciationTarget& tar
                            const std::optional<std::string>& authoredPhonemes,
                            const Environment& environment = {});
 
-// The persona check, then the model's renderer with the model lock held throughout.
-// Supertonic is rendered by its own module; until that is linked here it fails.
-NeuralPcm synthesize(NeuralTtsModel model, std::string_view text, const PronunciationTarget& target,
-                     const std::string& modelDir, std::optional<float> paceScale,
-                     const std::optional<std::string>& authoredPhonemes,
-                     const std::optional<std::string>& styleId, const std::optional<std::string>& personaId,
-                     const Environment& environment = {});
+// What evictCachedModels released.
+struct EvictionResult {
+    std::size_t sessionsReleased = 0;
+    bool operator==(const EvictionResult&) const = default;
+};
+
+// Drops every cached model session (after a running synthesis ends); the runtime stays loaded.
+EvictionResult evictCachedModels(const Environment& environment = {});
 
 }  // namespace NeuralTts
 

@@ -1,13 +1,10 @@
 #include "synthesis_front/neural_render.hpp"
 
-#include <mutex>
-
 #include "audio/stretch_cache_entry.hpp"
 #include "audio/wav_writer.hpp"
-#include "ort/ort_runtime.hpp"
 #include "synthesis/neural_render_dispatch.hpp"
 #include "synthesis_front/reference_cache.hpp"
-#include "synthesis_supertonic/supertonic_tts.hpp"
+#include "synthesis_supertonic/neural_tts_dispatch.hpp"
 
 namespace tarvello::engine::NeuralRender {
 
@@ -16,13 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 
 NeuralPcm renderWithEngine(const NeuralRenderCall& call, std::optional<float> paceScale) {
-    if (call.model != NeuralTtsModel::supertonic)
-        return NeuralTts::synthesize(call.model, call.text, call.target, call.modelDir, paceScale,
-                                     call.authoredPhonemes, call.styleId, call.personaId);
-    // Supertonic reads the text itself: no authored phonemes.
-    NeuralTts::validatePersonaStyle(call.model, call.personaId, call.styleId);
-    std::lock_guard access(ort::OrtRuntime::shared().modelAccessLock());
-    return SupertonicTts::synthesize(call.text, call.target, call.modelDir, call.styleId, paceScale);
+    return NeuralTts::synthesize(call.model, call.text, call.target, call.modelDir, paceScale,
+                                 call.authoredPhonemes, call.styleId, call.personaId);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace tarvello::engine::NeuralRender {
 // One whole-text render of a model (persona check and model lock included).
 using PcmRenderer = std::function<NeuralPcm(const NeuralRenderCall&, std::optional<float> paceScale)>;
 
-// The engine's renderers: SupertonicTts::synthesize for Supertonic, else NeuralTts::synthesize.
+// The engine's renderers, through NeuralTts::synthesize.
 PcmRenderer enginePcmRenderer();
 
 // Throws what the renderer throws, NeuralTtsError (emptyAudio) for no samples,

@@ -5,6 +5,7 @@
 
 #include "audio/atomic_file.hpp"
 #include "audio/stretch_cache_entry.hpp"
+#include "phonetics/pronunciation_target_resolver.hpp"
 #include "phonetics/unicode_text.hpp"
 #include "synthesis/model_registry.hpp"
 #include "synthesis_front/neural_render.hpp"
@@ -24,6 +25,18 @@ Synthesizer::Synthesizer(std::optional<fs::path> cacheDirectory, NeuralRenderer 
 std::string Synthesizer::neuralFallbackReason(const std::exception& error) {
     const auto* neural = dynamic_cast<const NeuralTtsError*>(&error);
     return neural ? neural->fallbackReason() : "model_load_failed";
+}
+
+SynthesizedAudio Synthesizer::synthesize(const std::string& text, const std::string& locale,
+                                         const std::optional<std::string>& voiceId, std::optional<float> rate,
+                                         std::optional<float> paceScale,
+                                         const std::optional<std::string>& outPath) const {
+    SynthesisOptions options;
+    options.voiceId = voiceId;
+    options.rate = rate;
+    options.paceScale = paceScale;
+    options.outPath = outPath;
+    return synthesize(text, PronunciationTargetResolver::resolve(locale), options);
 }
 
 SynthesizedAudio Synthesizer::synthesize(const std::string& rawText, const PronunciationTarget& target,

@@ -85,6 +85,14 @@ class Synthesizer {
     // and EspeakLoadError (eSpeak NG missing).
     SynthesizedAudio synthesize(const std::string& text, const PronunciationTarget& target,
                                 const SynthesisOptions& options) const;
+    // The same for a bare locale: its target without an accent, the system voices' options only.
+    SynthesizedAudio synthesize(const std::string& text, const std::string& locale,
+                                const std::optional<std::string>& voiceId = std::nullopt,
+                                std::optional<float> rate = std::nullopt,
+                                std::optional<float> paceScale = std::nullopt,
+                                const std::optional<std::string>& outPath = std::nullopt) const;
+
+    const SystemVoiceSynthesizer& systemVoices() const { return systemVoice_; }
 
     static std::string neuralFallbackReason(const std::exception& error);
 

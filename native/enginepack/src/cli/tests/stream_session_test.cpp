@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 
 #include "fake_analysis_engine.hpp"
@@ -34,6 +38,12 @@ class StreamSessionTest : public ::testing::Test {
         return lines;
     }
     bool stagingEmpty() const { return fs::is_empty(staging); }
+    // Removes every copy of `line`; returns how many there were.
+    static long takeLine(std::vector<std::string>& lines, const std::string& line) {
+        const auto count = std::count(lines.begin(), lines.end(), line);
+        lines.erase(std::remove(lines.begin(), lines.end(), line), lines.end());
+        return count;
+    }
 
     FakeAnalysisEngine engine;
     const tarvello::testing::TempFolder scratch{"tv-cli-stream"};
@@ -93,7 +103,9 @@ TEST_F(StreamSessionTest, AnalyzeWritesStateProgressResultAndReadyInOrder) {
                        "\n"
                        R"({"chunk_id":"b","op":"ping"})"
                        "\n");
-    ASSERT_EQ(lines.size(), 7u);
+    // The ping is answered as soon as it is read, wherever the analysis is.
+    EXPECT_EQ(takeLine(lines, R"({"chunk_id":"b","stable_word_count":0})"), 1);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(
         lines[0],
         R"({"chunk_id":"__engine_state__","engine_state":{"detail":"chunk a","phase":"analyzing"},"stable_word_count":0})");
@@ -107,7 +119,6 @@ TEST_F(StreamSessionTest, AnalyzeWritesStateProgressResultAndReadyInOrder) {
     EXPECT_EQ(result["result"]["transcript"], "hello there");
     EXPECT_EQ(lines[5],
               R"({"chunk_id":"__engine_state__","engine_state":{"phase":"ready"},"stable_word_count":0})");
-    EXPECT_EQ(lines[6], R"({"chunk_id":"b","stable_word_count":0})");
 
     ASSERT_EQ(engine.requests.size(), 1u);
     const auto& request = engine.requests[0];
@@ -159,14 +170,14 @@ TEST_F(StreamSessionTest, FailuresReportStateThenErrorAndTheSessionGoesOn) {
     auto lines = serve(std::string(R"({"chunk_id":"x","audio_b64":")") + kAudioB64 + "\"}\n" +
                        R"({"op":"ping","chunk_id":"p"})"
                        "\n");
-    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(takeLine(lines, R"({"chunk_id":"p","stable_word_count":0})"), 1);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(
         lines[4],
         R"j({"chunk_id":"__engine_state__","engine_state":{"detail":"readTimeout(30.0)","phase":"error"},"stable_word_count":0})j");
     EXPECT_EQ(
         lines[5],
         R"j({"chunk_id":"x","error":{"code":"analyze_failed","message":"readTimeout(30.0)"},"stable_word_count":0})j");
-    EXPECT_EQ(lines[6], R"({"chunk_id":"p","stable_word_count":0})");
     EXPECT_TRUE(stagingEmpty());
 
     engine.analyzeError.reset();
@@ -249,6 +260,68 @@ TEST_F(StreamSessionTest, AnOverlongRequestLineGetsOneErrorAndTheNextIsServed) {
         R"({"chunk_id":"<unknown>","error":{"code":"bad_request","message":"request line longer than 1000 bytes"},"stable_word_count":0})");
     EXPECT_EQ(lines[2], R"({"chunk_id":"p2","stable_word_count":0})");
     EXPECT_TRUE(engine.requests.empty());
+}
+
+// Standard output that tells a waiting test when a given text has been written.
+class WatchedOutput : public std::stringbuf {
+  public:
+    bool waitFor(const std::string& text, std::chrono::seconds limit) {
+        std::unique_lock guard(lock_);
+        return written_.wait_for(guard, limit, [&] { return seen_.find(text) != std::string::npos; });
+    }
+    std::string text() {
+        std::lock_guard guard(lock_);
+        return seen_;
+    }
+
+  protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        std::lock_guard guard(lock_);
+        seen_.append(s, static_cast<std::size_t>(n));
+        written_.notify_all();
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof()) return c;
+        const char ch = traits_type::to_char_type(c);
+        xsputn(&ch, 1);
+        return c;
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable written_;
+    std::string seen_;
+};
+
+// A ping sent during a long analysis is answered before the analysis ends; the
+// warm-up and analyses after it still run one at a time in the order sent.
+TEST_F(StreamSessionTest, APingIsAnsweredWhileAnAnalysisRuns) {
+    WatchedOutput watched;
+    std::ostream out(&watched);
+    std::ostringstream err;
+    bool pingAnsweredDuringAnalysis = false;
+    engine.duringAnalysis = [&](const AnalyzeChunkRequest&) {
+        if (engine.requests.size() == 1)
+            pingAnsweredDuringAnalysis = watched.waitFor(R"("chunk_id":"p")", std::chrono::seconds(20));
+    };
+    std::istringstream in(std::string(R"({"chunk_id":"a1","audio_b64":")") + kAudioB64 + "\"}\n" +
+                          R"({"op":"warmup","chunk_id":"w"})" + "\n" + R"({"op":"ping","chunk_id":"p"})" +
+                          "\n" + R"({"chunk_id":"a2","audio_b64":")" + kAudioB64 + "\"}\n");
+    EngineIO io(in, out, err);
+    StreamRunner runner(engine, true, io, staging);
+    EXPECT_EQ(runner.run(), 0);
+    EXPECT_TRUE(pingAnsweredDuringAnalysis);
+
+    std::vector<std::string> order;  // the chunks of the final answers, in the order written
+    std::istringstream reader(watched.text());
+    for (std::string line; std::getline(reader, line);) {
+        const json reply = json::parse(line);
+        if (reply.contains("result") || reply["chunk_id"] == "p") order.push_back(reply["chunk_id"]);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"p", "a1", "w", "a2"}));
+    EXPECT_EQ(engine.warmups, (std::vector<std::string>{"all"}));
+    EXPECT_TRUE(stagingEmpty());
 }
 
 }  // namespace

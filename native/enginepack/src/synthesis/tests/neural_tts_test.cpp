@@ -83,51 +83,6 @@ TEST(NeuralTts, FolderScanning) {
     EXPECT_TRUE(NeuralTts::enumerate(folder + "/absent").empty());
 }
 
-// Every folder and model error, with its exact text.
-TEST(NeuralTts, FolderAndModelErrors) {
-    const auto en = target("en-US");
-    const std::string empty = freshFolder("empty");
-    const std::string configOnly = freshFolder("config-only");
-    writeFile(configOnly + "/a.onnx.json", "{}");
-    const std::string noConfig = freshFolder("no-config");
-    writeFile(noConfig + "/b.onnx", "x");
-    writeFile(noConfig + "/a.onnx.json", "{}");
-    const std::string badConfig = freshFolder("bad-config");
-    writeFile(badConfig + "/v.onnx", "x");
-    writeFile(badConfig + "/v.onnx.json", "[1, 2]");
-    const std::string noMap = freshFolder("no-map");
-    writeFile(noMap + "/v.onnx", "x");
-    writeFile(noMap + "/v.onnx.json", R"({"phoneme_id_map": {"a": "x"}})");
-    const std::string noVocab = freshFolder("no-vocab");
-    writeFile(noVocab + "/k.onnx", "x");
-    writeFile(noVocab + "/tokenizer.json", R"({"model": {"vocab": []}})");
-
-    const struct {
-        NeuralTtsModel model;
-        std::string folder;
-        std::string text;
-    } cases[] = {
-        {NeuralTtsModel::piper, empty + "/absent", "piper .onnx not in " + empty + "/absent"},
-        {NeuralTtsModel::piper, empty, "piper .onnx not in " + empty},
-        {NeuralTtsModel::piper, configOnly, "piper .onnx not in " + configOnly},
-        {NeuralTtsModel::piper, noConfig, "piper config " + noConfig + "/b.onnx.json"},
-        {NeuralTtsModel::piper, badConfig, "piper config " + badConfig + "/v.onnx.json"},
-        {NeuralTtsModel::piper, noMap, "piper phoneme_id_map"},
-        {NeuralTtsModel::kokoro, empty, "kokoro .onnx not in " + empty},
-        {NeuralTtsModel::kokoro, noMap, "kokoro tokenizer.json vocab"},
-        {NeuralTtsModel::kokoro, noVocab, "kokoro tokenizer.json vocab"},
-    };
-    for (const auto& c : cases) {
-        const auto error = errorOf([&] {
-            NeuralTts::synthesize(c.model, "Hello.", en, c.folder, std::nullopt, std::nullopt, std::nullopt,
-                                  std::nullopt, testing::spellingEnvironment());
-        });
-        EXPECT_EQ(error.kind(), NeuralTtsError::Case::modelFileMissing) << c.text;
-        EXPECT_EQ(error.message(), c.text);
-        EXPECT_STREQ(error.fallbackReason(), "model_files_missing");
-    }
-}
-
 TEST(NeuralTts, MissingRuntimeIsRuntimeUnavailable) {
     ort::OrtRuntime absent([](char* message, int32_t size) -> TvOrt* {
         std::strncpy(message, "libonnxruntime.so.1: cannot open shared object file",
@@ -145,13 +100,24 @@ TEST(NeuralTts, MissingRuntimeIsRuntimeUnavailable) {
     EXPECT_STREQ(error.fallbackReason(), "onnxruntime_unavailable");
 }
 
-TEST(NeuralTts, DispatchChecksPersonaFirstAndHasNoSupertonicYet) {
-    const auto persona = errorOf([] {
-        NeuralTts::synthesize(NeuralTtsModel::supertonic, "Hi.", target("en-US"), "/nowhere", std::nullopt,
-                              std::nullopt, "style", std::nullopt);
-    });
-    EXPECT_EQ(persona.kind(), NeuralTtsError::Case::personaStyleMismatch);
-    EXPECT_STREQ(persona.what(), "personaStyleMismatch: missing");
+// Every cached session is released, and the next render opens its model again.
+TEST(NeuralTts, EvictionReleasesEverySessionOnce) {
+    ort::OrtRuntime runtime;
+    const NeuralTts::Environment environment{&runtime, testing::spellingPhonemizer()};
+    const std::string piper = testing::piperFolder("piper", testing::piperConfig());
+    const std::string kokoro = testing::kokoroFolder("kokoro");
+    EXPECT_EQ(NeuralTts::evictCachedModels(environment), NeuralTts::EvictionResult{0});
+
+    const auto renderBoth = [&] {
+        NeuralTts::synthesizePiper("Ab.", target("en-US"), piper, std::nullopt, std::nullopt, environment);
+        NeuralTts::synthesizeKokoro("Ab.", target("en-US"), kokoro, std::nullopt, std::nullopt, environment);
+    };
+    renderBoth();
+    renderBoth();  // cached: still one session per model
+    EXPECT_EQ(NeuralTts::evictCachedModels(environment), NeuralTts::EvictionResult{2});
+    EXPECT_EQ(NeuralTts::evictCachedModels(environment), NeuralTts::EvictionResult{0});
+    renderBoth();
+    EXPECT_EQ(NeuralTts::evictCachedModels(environment).sessionsReleased, 2u);
 }
 
 TEST(NeuralTtsError, TextFormCarriesCaseAndPayload) {
