@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "engine/scoring/recording_quality.hpp"
-#include "engine/scoring/wav_levels.hpp"
+#include "util/wav/wav_utils.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarvello::app;
