@@ -122,6 +122,9 @@ void AppShellFrame::rebuild() {
     const Shape shape = currentShape();
     if (shape_ == shape) return;
     const bool sameTop = shape_ && shape_->placement == shape.placement && shape_->store == shape.store;
+    const bool sameNav = shape_ && shape_->placement == shape.placement && shape_->hidden == shape.hidden &&
+                         shape_->narrow == shape.narrow && shape_->collapsed == shape.collapsed &&
+                         shape_->item == shape.item;
     shape_ = shape;
     setUpdatesEnabled(false);
 
@@ -140,29 +143,32 @@ void AppShellFrame::rebuild() {
         }
     }
 
-    retireWidget(nav_);
-    nav_ = nullptr;
-    if (!shape.hidden) {
-        switch (shape.placement) {
-            case ShellNavPlacement::bottomBar:
-                break;
-            case ShellNavPlacement::rail:
-                nav_ = new PhoneNavigationRail(env_, item_, callbacks_, this);
-                break;
-            case ShellNavPlacement::sidebar:
-                if (shape.narrow || shape.collapsed) {
-                    std::function<void()> expand;
-                    if (!shape.narrow) expand = [] { ShellState::instance().sidebarCollapsed.set(false); };
-                    nav_ = new MinimalSidebarStrip(env_, callbacks_.selectNav, std::move(expand), this);
-                } else {
-                    nav_ = new DesktopSidebar(
-                        env_, item_, callbacks_, [] { ShellState::instance().sidebarCollapsed.set(true); },
-                        this);
-                }
-                break;
+    if (!sameNav) {
+        retireWidget(nav_);
+        nav_ = nullptr;
+        if (!shape.hidden) {
+            switch (shape.placement) {
+                case ShellNavPlacement::bottomBar:
+                    break;
+                case ShellNavPlacement::rail:
+                    nav_ = new PhoneNavigationRail(env_, item_, callbacks_, this);
+                    break;
+                case ShellNavPlacement::sidebar:
+                    if (shape.narrow || shape.collapsed) {
+                        std::function<void()> expand;
+                        if (!shape.narrow)
+                            expand = [] { ShellState::instance().sidebarCollapsed.set(false); };
+                        nav_ = new MinimalSidebarStrip(env_, callbacks_.selectNav, std::move(expand), this);
+                    } else {
+                        nav_ = new DesktopSidebar(
+                            env_, item_, callbacks_,
+                            [] { ShellState::instance().sidebarCollapsed.set(true); }, this);
+                    }
+                    break;
+            }
         }
+        if (nav_) row_->insertWidget(0, nav_);
     }
-    if (nav_) row_->insertWidget(0, nav_);
 
     retireWidget(mobileRow_);
     mobileRow_ = nullptr;

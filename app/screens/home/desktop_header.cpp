@@ -92,6 +92,9 @@ void DesktopHeader::relayout(int width) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(focus ? 20 : 40, focus ? 8 : 24, focus ? 20 : 40, focus ? 8 : 24);
     outer->setSpacing(0);
+    // The width decides the layout, so the layout of the moment must not hold the
+    // header at its own minimum.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     if (backButton_) top->addWidget(backButton_, 0, Qt::AlignBottom);

@@ -133,6 +133,8 @@ PhoneNavigationRail::PhoneNavigationRail(ShellEnvPtr env, NavItem current, Shell
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(4, 12, 5, 12);
     column_->setSpacing(0);
+    // The height decides the captions: a short rail is not held at the tall one's height.
+    column_->setSizeConstraint(QLayout::SetNoConstraint);
     layoutFor(parent ? parent->height() : 600);
 }
 

@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-
 template <typename T>
 class QPromise;
 

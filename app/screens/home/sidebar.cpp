@@ -345,6 +345,8 @@ void DesktopSidebar::rebuildRows() {
 }
 
 void DesktopSidebar::refreshStatus() {
+    // A sidebar the frame has already replaced waits for its deletion unparented.
+    if (!parentWidget()) return;
     const AppLocalizations& texts = shellTexts(this);
     const EngineStatus status = engineStatus();
     const EngineLabelParts parts = splitEngineLabel(status.label);

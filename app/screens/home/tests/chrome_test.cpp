@@ -110,8 +110,12 @@ TEST_F(ShellTest, RailShowsCaptionsByItsHeight) {
         EXPECT_TRUE(rail->entries()[2]->captionShown()) << "the selected caption always shows";
         EXPECT_EQ(rail->entriesCentred(), c.centred);
         const int firstTop = rail->entries()[0]->y();
-        if (c.height == 350) EXPECT_GT(firstTop, 12);
-        if (!c.centred) EXPECT_EQ(firstTop, 12);
+        if (c.height == 350) {
+            EXPECT_GT(firstTop, 12);
+        }
+        if (!c.centred) {
+            EXPECT_EQ(firstTop, 12);
+        }
         delete rail;
     }
 }

@@ -70,6 +70,7 @@ class ShellWindow final : public QWidget {
         child->setGeometry(rect());
         child_ = child;
         show();
+        child->show();
         settle();
         return child;
     }
