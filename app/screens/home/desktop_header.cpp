@@ -31,6 +31,8 @@ ActiveWorkspace ActiveWorkspace::fromSettings(const SettingsStore* store) {
 
 DesktopHeader::DesktopHeader(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("desktop-header"));
+    // As high as its content: a header never takes the height meant for the page below.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     titleColumn_ = new QWidget(this);
     auto* column = new QVBoxLayout(titleColumn_);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 // The home shell at each window class, light and dark, into
 // <build>/gallery/shell/<name>-<theme>-<width>.png.
+#include "screens/home/desktop_header.hpp"
 #include "screens/home/phone_nav.hpp"
 #include "shell_fixture.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
