@@ -150,6 +150,11 @@ void HomeShell::initialNewPitchHandled() {
     rebuild();
 }
 
+void HomeShell::recordHomeCardSelection(const QString& actionId, const QString& label,
+                                        const QString& screen) {
+    env_->telemetry.recordRouteSelection(label, screen, QStringLiteral("home_card"), actionId);
+}
+
 QWidget* HomeShell::buildContent(NavItem item) {
     if (item == NavItem::capture) return capture_;
     if (item == NavItem::settings) {

@@ -39,6 +39,8 @@ class HomeShell final : public QWidget {
     void handleLanguagePairChanged();
     void openNewPitchFromCapture();
     void initialNewPitchHandled();
+    // A home card's action, reported as a "home_card" selection.
+    void recordHomeCardSelection(const QString& actionId, const QString& label, const QString& screen);
 
     // Today's workout: loads the plan, reports "workout_started" and pushes the workout
     // page under home; the library opened for it closes when that page is gone.

@@ -1,5 +1,7 @@
 // The home shell's state: which root is shown under which key, the settings panel,
 // the pair change, and today's workout launcher.
+#include "screens/home/phone_nav.hpp"
+#include "screens/home/sidebar.hpp"
 #include "services/library_events/library_events.hpp"
 #include "shell_fixture.hpp"
 
@@ -107,6 +109,32 @@ TEST_F(ShellTest, EngineSettingsFromAPushedPageEndOnTheEnginePanel) {
     settle();
     EXPECT_EQ(s.shell->navigator()->pageCount(), 0);
     EXPECT_EQ(s.shell->rootContent()->objectName(), "settings-engine");
+}
+
+TEST_F(ShellTest, AChangeOfInterfaceLanguageRetranslatesTheOpenShell) {
+    Shell phone(share(), {390, 844});
+    Shell desk(share(), {1200, 800});
+    ShellState::instance().activeNavItem.set(NavItem::history);
+    phone.window.setLocale("de");
+    desk.window.setLocale("de");
+    auto* more = phone.shell->frame()->bottomBar()->findChild<PhoneNavEntry*>("nav-more");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->caption(), "Mehr");
+    EXPECT_EQ(phone.shell->frame()->bottomBar()->findChild<PhoneNavEntry*>("nav-home")->caption(), "Zuhause");
+    auto* sidebar = dynamic_cast<DesktopSidebar*>(desk.shell->frame()->navigationColumn());
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(sidebar->engineCard()->config().label, "SPRACHMODELLE");
+    EXPECT_EQ(desk.shell->rootContent()->findChild<TvText*>("desktop-header-title")->config().text,
+              "Verlauf");
+}
+
+TEST_F(ShellTest, HomeCardActionsAreReportedWithTheirIds) {
+    Shell s(share());
+    s.shell->recordHomeCardSelection("word-practice", "Practice your words", "word_practice");
+    ASSERT_EQ(usage.size(), 1);
+    EXPECT_EQ(payloadValue(usage[0].second, "source"), "home_card");
+    EXPECT_EQ(payloadValue(usage[0].second, "action_id"), "word-practice");
+    EXPECT_EQ(payloadValue(usage[0].second, "screen_label"), "Practice your words");
 }
 
 TEST_F(ShellTest, WorkoutReportsItsStartAndThePageClosesItsLibrary) {

@@ -74,6 +74,10 @@ class ShellWindow final : public QWidget {
         settle();
         return child;
     }
+    void setLocale(const char* tag) {
+        texts_.setLocale(AppLocale::fromTag(QString::fromLatin1(tag)));
+        settle();
+    }
     void resizeTo(QSize size) {
         resize(size);
         if (child_) child_->setGeometry(rect());
