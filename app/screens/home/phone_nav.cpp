@@ -217,6 +217,21 @@ void MoreSheetRow::mouseReleaseEvent(QMouseEvent* event) {
 
 namespace {
 
+// The line between the destinations and the status rows.
+class SheetDivider final : public QWidget {
+  public:
+    SheetDivider() {
+        setObjectName(QStringLiteral("phone-more-sheet-divider"));
+        setFixedHeight(17);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(16, height() / 2, width() - 32, 1), color(schemeOf(this).outlineVariant));
+    }
+};
+
 QString speechModelsSubtitle(const ShellEnv& env, const AppLocalizations& texts) {
     const AppHealthState& health = env.healthNotifier().value();
     QStringList parts{health.health == AppHealth::ready ? texts.engineStatusReady() : health.detail};
@@ -259,10 +274,7 @@ PhoneMoreSheet::PhoneMoreSheet(ShellEnvPtr env, NavItem current, ShellCallbacks 
                                                 select(item);
                                             }}));
     }
-    auto* divider = new QWidget;
-    divider->setObjectName(QStringLiteral("phone-more-sheet-divider"));
-    divider->setFixedHeight(17);
-    column->addWidget(divider);
+    column->addWidget(new SheetDivider);
 
     const bool ready = env->healthNotifier().value().health == AppHealth::ready;
     QPointer<QWidget> anchor = window;
@@ -327,11 +339,6 @@ void PhoneMoreSheet::paintEvent(QPaintEvent*) {
     p.setBrush(color(theme.scheme.surfaceContainerLow));
     const QRectF r = panel_->geometry();
     p.drawRoundedRect(r.adjusted(0, 0, 0, 28), 28, 28);
-    // The divider between the destinations and the status rows.
-    if (auto* divider = findChild<QWidget*>(QStringLiteral("phone-more-sheet-divider"))) {
-        const QPoint at = divider->mapTo(this, QPoint(0, divider->height() / 2));
-        p.fillRect(QRect(16, at.y(), width() - 32, 1), color(theme.scheme.outlineVariant));
-    }
     p.setBrush(color(theme.scheme.outlineVariant));
     p.drawRoundedRect(QRectF(r.center().x() - 16, r.top() + 6, 32, 4), 2, 2);
 }

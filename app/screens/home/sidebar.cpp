@@ -114,8 +114,10 @@ void SidebarStatusRow::paintEvent(QPaintEvent*) {
     const QFontMetrics lm(label);
     const QString labelText = config_.label.toUpper();
     const int labelX = pad + 14;
-    const int labelW = lm.horizontalAdvance(labelText);
-    p.drawText(QRect(labelX, top, labelW + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, labelText);
+    // The value keeps at least half of the row; a long label gives way first.
+    const int labelW = std::min(lm.horizontalAdvance(labelText), (width() - pad - labelX) / 2);
+    p.drawText(QRect(labelX, top, labelW + 2, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               lm.elidedText(labelText, Qt::ElideRight, labelW + 2));
     QFont value = theme.text.labelLarge.withSize(13).withWeight(600).font();
     p.setFont(value);
     p.setPen(color(scheme.onSurface));
