@@ -170,6 +170,15 @@ void paintShellGlyph(QPainter& painter, ShellGlyph glyph, const QRectF& box, con
             g.circle(12, 12, 2);
             g.circle(19, 12, 2);
             break;
+        case ShellGlyph::preview: {
+            QPainterPath eye;
+            eye.moveTo(g.at(2, 12));
+            eye.quadTo(g.at(12, 2), g.at(22, 12));
+            eye.quadTo(g.at(12, 22), g.at(2, 12));
+            painter.drawPath(eye);
+            g.circle(12, 12, 3);
+            break;
+        }
         case ShellGlyph::unfold:
             g.poly({{7, 9}, {12, 4}, {17, 9}});
             g.poly({{7, 15}, {12, 20}, {17, 15}});

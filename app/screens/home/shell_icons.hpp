@@ -12,7 +12,7 @@ class QPainter;
 
 namespace tarvello::app {
 
-enum class ShellGlyph { chevronLeft, chevronRight, arrowBack, sync, brain, moreDots, unfold };
+enum class ShellGlyph { chevronLeft, chevronRight, arrowBack, sync, brain, moreDots, unfold, preview };
 
 void paintNavIcon(QPainter& painter, NavIcon icon, const QRectF& box, const QColor& color);
 void paintShellGlyph(QPainter& painter, ShellGlyph glyph, const QRectF& box, const QColor& color);

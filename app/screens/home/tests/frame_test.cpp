@@ -1,4 +1,5 @@
 // The frame around every screen and the navigator that pushes pages inside it.
+#include "screens/home/collapsible_right_rail.hpp"
 #include "screens/home/phone_nav.hpp"
 #include "screens/home/sidebar.hpp"
 #include "shell_fixture.hpp"
@@ -153,6 +154,48 @@ TEST_F(ShellTest, PairChangeOnAPushedPageReturnsToTheLanguageRoot) {
     EXPECT_EQ(nav->pageCount(), 0);
     EXPECT_EQ(ShellState::instance().activeNavItem.value(), NavItem::home);
     EXPECT_EQ(ShellState::instance().shellLanguageRootReset.value(), 1);
+}
+
+TEST_F(ShellTest, RightRailKeepsTheLearnersChoiceAcrossARebuild) {
+    ShellWindow window({1200, 800});
+    int built = 0;
+    std::function<void()> collapseFromContent;
+    const auto config = [&](bool button) {
+        return CollapsibleRightRail::Config{.builder =
+                                                [&](QWidget* parent, std::function<void()> collapse) {
+                                                    ++built;
+                                                    collapseFromContent = collapse;
+                                                    auto* w = new QWidget(parent);
+                                                    w->setObjectName("rail-content");
+                                                    return w;
+                                                },
+                                            .initiallyCollapsed = true,
+                                            .expandedWidth = 280,
+                                            .collapsedLabel = "Preview",
+                                            .showCollapseButton = button};
+    };
+    auto* rail = window.hold(new CollapsibleRightRail(config(false), &window));
+    EXPECT_NE(rail->findChild<QWidget*>("right-rail-collapsed"), nullptr);
+    EXPECT_EQ(rail->width(), 44);
+    EXPECT_EQ(built, 0);
+    QTest::mouseClick(rail->findChild<ShellIconButton*>("right-rail-expand"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rail->width(), 280);
+    EXPECT_NE(rail->findChild<QWidget*>("rail-content"), nullptr);
+    EXPECT_EQ(rail->findChild<ShellIconButton*>("right-rail-collapse"), nullptr);
+
+    rail->setConfig(config(true));  // the hosting screen rebuilt with the same state
+    settle();
+    EXPECT_FALSE(rail->collapsed());
+    ASSERT_NE(rail->findChild<ShellIconButton*>("right-rail-collapse"), nullptr);
+    EXPECT_EQ(built, 2);
+    collapseFromContent();
+    settle();
+    EXPECT_TRUE(rail->collapsed());
+    EXPECT_EQ(rail->findChild<QWidget*>("rail-content"), nullptr);
+    // A new rail starts again from its initial value.
+    auto* fresh = window.hold(new CollapsibleRightRail(config(true), &window));
+    EXPECT_TRUE(fresh->collapsed());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The home shell at each window class, light and dark, into
 // <build>/gallery/shell/<name>-<theme>-<width>.png.
+#include "screens/home/collapsible_right_rail.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "screens/home/phone_nav.hpp"
 #include "shell_fixture.hpp"
@@ -7,6 +8,7 @@
 #include "widgets/tv_button.hpp"
 
 #include <QDir>
+#include <QHBoxLayout>
 
 namespace tarvello::app {
 namespace {
@@ -76,6 +78,28 @@ TEST_F(ShellGallery, EveryWindowClassLightAndDark) {
                   .back = [] {}},
                  s.navigator());
              (void)pushShellScreen(s.navigator(), NavItem::library, header);
+             s.navigator()->fade()->setCurrentTime(150);
+         }},
+        {"shell-right-rail",
+         {1440, 900},
+         NavItem::capture,
+         [](HomeShell& s) {
+             auto* page = new QWidget(s.navigator());
+             auto* row = new QHBoxLayout(page);
+             row->setContentsMargins(0, 0, 0, 0);
+             row->addStretch(1);
+             for (bool collapsed : {true, false}) {
+                 row->addWidget(new CollapsibleRightRail(
+                     {.builder =
+                          [](QWidget* parent, std::function<void()>) {
+                              return new DesktopHeader({.eyebrow = "Preview", .title = "Take"}, parent);
+                          },
+                      .initiallyCollapsed = collapsed,
+                      .collapsedLabel = "Preview",
+                      .showCollapseButton = true},
+                     page));
+             }
+             (void)pushShellScreen(s.navigator(), NavItem::capture, page);
              s.navigator()->fade()->setCurrentTime(150);
          }},
     };
