@@ -1,0 +1,86 @@
+#pragma once
+
+// What the shell reads from the rest of the application, handed in by whoever builds
+// it (the start-up chain, a test, the gallery). Everything is optional: a missing
+// settings store is "no settings scope", a missing hook takes the neutral answer.
+
+#include <QFuture>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "state/app_health.hpp"
+#include "state/engine_state.hpp"
+#include "util/core/notifier.hpp"
+#include "util/core/route_telemetry.hpp"
+
+namespace tarvello::app {
+
+class SettingsStore;
+class ErrorLibrary;
+
+// The language pair a launcher runs in.
+struct ActiveWorkspace {
+    QString key;
+    QString nativeLanguage;
+    QString targetLanguage;
+    bool operator==(const ActiveWorkspace&) const = default;
+
+    // From the store's pair; the French-for-English workspace without a store.
+    static ActiveWorkspace fromSettings(const SettingsStore* store);
+};
+
+// Today's workout as the launcher reports it.
+struct TodayWorkout {
+    QString situation;
+    int blockCount = 0;
+};
+
+// What the workout page is built from; the page owns the opened library and closes it.
+struct WorkoutPageInputs {
+    std::shared_ptr<ErrorLibrary> library;
+    TodayWorkout workout;
+    int dailyTargetMinutes = 15;
+    ActiveWorkspace workspace;
+};
+
+using WidgetFactory = std::function<QWidget*(QWidget* parent)>;
+
+struct ShellEnv {
+    SettingsStore* settings = nullptr;
+    // The application's health; the process-wide one when null.
+    AppHealthNotifier* health = nullptr;
+    // True while first-launch set-up still downloads or warms (its own screens show it then).
+    Notifier<bool>* firstLaunchBusy = nullptr;
+    WarmupContext warmupContext = WarmupContext::returning;
+    RouteTelemetry telemetry;
+    // Whether the target language has a curriculum; none: it has not.
+    std::function<bool(const QString& targetLanguage)> curriculumAvailable;
+    // The innermost running practice session may refuse leaving; none: leaving is allowed.
+    std::function<QFuture<bool>()> requestLeave;
+    QString displayVersion;
+    // Names of the models in effect and the loaded tier's label.
+    std::function<QString()> engineTierLabel, recognitionModelName, voiceModelName;
+    // Whether on-device coaching can run here; none while it is being resolved.
+    Notifier<std::optional<bool>>* onDeviceCoachingAvailable = nullptr;
+    // Controls of other areas placed in the shell's chrome; absent ones leave their slot empty.
+    WidgetFactory workspaceChip, micChip, crystalWallet, mobileLanguageRow;
+    // Launchers: today's workout and its page.
+    std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
+    std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> closeLibrary;
+    std::function<QFuture<TodayWorkout>(const std::shared_ptr<ErrorLibrary>&, const ActiveWorkspace&,
+                                        int dailyTargetMinutes)>
+        loadTodayWorkout;
+    std::function<QWidget*(const WorkoutPageInputs&)> workoutScreen;
+    // Stores one usage event ("workout_started", ...); never waited for.
+    std::function<void(const QString& kind, const UsagePayload& payload)> recordEvent;
+
+    AppHealthNotifier& healthNotifier() const { return health ? *health : AppHealthNotifier::instance(); }
+};
+
+using ShellEnvPtr = std::shared_ptr<const ShellEnv>;
+
+}  // namespace tarvello::app

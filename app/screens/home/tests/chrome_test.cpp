@@ -1,0 +1,251 @@
+// The pieces of chrome one by one: header, top bar, phone bar and rail with the
+// more-sheet, sidebar and strip.
+#include "screens/home/desktop_header.hpp"
+#include "screens/home/phone_nav.hpp"
+#include "screens/home/sidebar.hpp"
+#include "shell_fixture.hpp"
+#include "widgets/tv_button.hpp"
+
+#include <QAbstractButton>
+#include <QMenu>
+
+namespace tarvello::app {
+namespace {
+
+using namespace testing;
+
+QWidget* action(const char* label) {
+    return new TvButton({.onPressed = [] {}, .label = label, .key = label});
+}
+
+TEST_F(ShellTest, HeaderStacksBelowItsWidthAndUsesCompactActionsBelowTheirs) {
+    ShellWindow window({1400, 900});
+    struct Case {
+        int width;
+        bool withActions;
+        int compactWidth;
+        bool stacked;
+        bool compact;
+    };
+    const Case cases[] = {
+        {879, true, 0, true, false},  {880, true, 0, false, false},  {300, false, 0, false, false},
+        {599, true, 600, true, true}, {600, true, 600, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        DesktopHeader::Config config{.eyebrow = "Today", .title = "Practice"};
+        if (c.withActions) config.actions = {action("a1"), action("a2")};
+        if (c.compactWidth) {
+            config.compactActions = QList<QWidget*>{action("c1")};
+            config.compactActionsWidth = c.compactWidth;
+        }
+        auto* header = window.hold(new DesktopHeader(config, &window));
+        header->setGeometry(0, 0, c.width, 200);
+        settle();
+        EXPECT_EQ(header->isStacked(), c.stacked);
+        EXPECT_EQ(header->usesCompactActions(), c.compact);
+        if (c.compactWidth) {
+            EXPECT_EQ(header->findChild<QWidget*>("c1")->isVisible(), c.compact);
+            EXPECT_EQ(header->findChild<QWidget*>("a1")->isVisible(), !c.compact);
+        }
+        delete header;
+    }
+}
+
+TEST_F(ShellTest, StackedHeaderStretchesALoneActionOnly) {
+    ShellWindow window({1400, 900});
+    for (int count : {1, 2}) {
+        DesktopHeader::Config config{.title = "Practice", .stretchActions = true};
+        for (int i = 0; i < count; ++i) config.actions.append(action(i ? "s2" : "s1"));
+        auto* header = window.hold(new DesktopHeader(config, &window));
+        header->setGeometry(0, 0, 600, 240);
+        settle();
+        ASSERT_TRUE(header->isStacked());
+        const int width = header->findChild<QWidget*>("s1")->width();
+        if (count == 1)
+            EXPECT_EQ(width, 600 - 80);
+        else
+            EXPECT_LT(width, 300);
+        delete header;
+    }
+}
+
+TEST_F(ShellTest, TopBarIsAnEmpty36HighStripWithoutAStore) {
+    ShellWindow window({1200, 800});
+    auto* bar = window.hold(new AppTopBar(share(), {}, {}, true, &window));
+    EXPECT_EQ(bar->height(), 36);
+    EXPECT_EQ(bar->chip(), nullptr);
+    EXPECT_TRUE(bar->findChildren<QWidget*>().isEmpty());
+
+    StoreAccount account;
+    env.settings = account.store.get();
+    int manage = 0, changed = 0;
+    auto* withStore = window.hold(new AppTopBar(
+        share(), [&] { ++manage; }, [&] { ++changed; }, true, &window));
+    ASSERT_NE(withStore->chip(), nullptr);
+    // The menu holds the current pair and the way to the language settings.
+    QMenu* menu = withStore->chip()->buildMenu();
+    EXPECT_NE(menu->findChild<QAction*>("topbar-language-pair-fr-fr"), nullptr);
+    withStore->chip()->choose("manage");
+    EXPECT_EQ(std::make_pair(manage, changed), std::make_pair(1, 0));
+    withStore->chip()->choose("fr-fr");
+    EXPECT_EQ(std::make_pair(manage, changed), std::make_pair(1, 1));
+}
+
+TEST_F(ShellTest, RailShowsCaptionsByItsHeight) {
+    ShellWindow window({700, 900});
+    struct Case {
+        int height;
+        int captions;
+        bool centred;
+    };
+    for (const Case& c : {Case{404, 5, true}, Case{350, 1, true}, Case{300, 1, false}}) {
+        SCOPED_TRACE(c.height);
+        auto* rail = window.hold(new PhoneNavigationRail(share(), NavItem::drills, {}, &window));
+        rail->setGeometry(0, 0, 84, c.height);
+        settle();
+        int shown = 0;
+        for (PhoneNavEntry* e : rail->entries()) shown += e->captionShown();
+        EXPECT_EQ(shown, c.captions);
+        EXPECT_TRUE(rail->entries()[2]->captionShown()) << "the selected caption always shows";
+        EXPECT_EQ(rail->entriesCentred(), c.centred);
+        const int firstTop = rail->entries()[0]->y();
+        if (c.height == 350) {
+            EXPECT_GT(firstTop, 12);
+        }
+        if (!c.centred) {
+            EXPECT_EQ(firstTop, 12);
+        }
+        delete rail;
+    }
+}
+
+TEST_F(ShellTest, BarHighlightsMoreForAnOverflowItemAndTheSheetMarksIt) {
+    ShellWindow window({390, 844});
+    NavItem selected = NavItem::home;
+    ShellCallbacks callbacks{.selectNav = [&](NavItem i) { selected = i; }};
+    auto* bar = window.hold(new PhoneNavigationBar(share(), NavItem::history, callbacks, &window));
+    ASSERT_EQ(bar->entries().size(), 5);
+    EXPECT_TRUE(bar->findChild<PhoneNavEntry*>("nav-more")->selected());
+    EXPECT_FALSE(bar->findChild<PhoneNavEntry*>("nav-home")->selected());
+    EXPECT_EQ(bar->findChild<PhoneNavEntry*>("nav-more")->caption(), "More");
+
+    QTest::mouseClick(bar->findChild<PhoneNavEntry*>("nav-more"), Qt::LeftButton);
+    auto* sheet = window.findChild<PhoneMoreSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    // Without a store: the six destinations, the divider and the speech models only.
+    const auto rows = sheet->findChildren<MoreSheetRow*>();
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_TRUE(sheet->findChild<MoreSheetRow*>("nav-history")->config().selected);
+    EXPECT_FALSE(sheet->findChild<MoreSheetRow*>("nav-errors")->config().selected);
+    EXPECT_EQ(sheet->findChild<MoreSheetRow*>("nav-curriculum"), nullptr);
+    EXPECT_EQ(sheet->findChild<MoreSheetRow*>("nav-settings-audio"), nullptr);
+    EXPECT_EQ(sheet->findChild<MoreSheetRow*>("nav-settings-engine")->config().subtitle, "Ready");
+    QTest::mouseClick(sheet->findChild<MoreSheetRow*>("nav-errors"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(selected, NavItem::errors);
+    EXPECT_EQ(window.findChild<PhoneMoreSheet*>(), nullptr) << "a choice closes the sheet";
+}
+
+TEST_F(ShellTest, SheetNamesTheStoredMicrophoneOrTheSystemDefault) {
+    StoreAccount account;
+    env.settings = account.store.get();
+    ShellWindow window({390, 844});
+    auto* bar = window.hold(new PhoneNavigationBar(share(), NavItem::home, {}, &window));
+    for (const auto& [name, shown] :
+         {std::pair<QString, QString>{"   ", "System default"}, {"USB Mic", "USB Mic"}}) {
+        await(account.store->setMicDevice(QStringLiteral("dev"), name));
+        auto* sheet = showPhoneMoreSheet(NavItem::home, bar, share(), {});
+        EXPECT_EQ(sheet->findChild<MoreSheetRow*>("nav-settings-audio")->config().subtitle, shown);
+        sheet->close();
+        settle();
+    }
+}
+
+TEST_F(ShellTest, SidebarWithoutAStoreShowsRowsEngineAndVersionOnly) {
+    ShellWindow window({1200, 800});
+    env.engineTierLabel = [] { return QString(); };
+    env.recognitionModelName = [] { return QStringLiteral("Whisper small"); };
+    env.voiceModelName = [] { return QStringLiteral("Piper"); };
+    auto* sidebar = window.hold(new DesktopSidebar(share(), NavItem::errors, {}, {}, &window));
+    EXPECT_EQ(sidebar->width(), 240);
+    EXPECT_EQ(sidebar->findChildren<SidebarNavRow*>().size(), 10);
+    EXPECT_TRUE(sidebar->findChild<SidebarNavRow*>("nav-errors")->selected());
+    EXPECT_EQ(sidebar->coachCard(), nullptr);
+    EXPECT_EQ(sidebar->engineCard()->config().value, "Ready");
+    EXPECT_EQ(sidebar->engineCard()->toolTip(), "Analysis: \nListening: Whisper small\nVoice: Piper");
+    EXPECT_EQ(sidebar->findChild<TvText*>("sidebar-version")->config().text, "v1.4.87");
+
+    health.setNow(makeAppHealth(AppHealth::error, "boom"));
+    EXPECT_EQ(sidebar->engineCard()->config().value, "Needs attention");
+    EXPECT_EQ(sidebar->engineCard()->config().dot, 0xFFFF5B5Bu);
+}
+
+TEST_F(ShellTest, SidebarFollowsTheVoiceModelAndTheCoachSetting) {
+    StoreAccount account;
+    SettingsStore* store = account.store.get();
+    env.settings = store;
+    env.voiceModelName = [store] { return store->ttsModelId.value(); };
+    Notifier<std::optional<bool>> coach;
+    env.onDeviceCoachingAvailable = &coach;
+    ShellWindow window({1200, 800});
+    auto* sidebar = window.hold(new DesktopSidebar(share(), NavItem::home, {}, {}, &window));
+    ASSERT_NE(sidebar->coachCard(), nullptr);
+    EXPECT_EQ(sidebar->coachCard()->config().value, "Checking");
+    coach.set(false);
+    EXPECT_EQ(sidebar->coachCard()->config().value, "Built-in tips");
+    EXPECT_EQ(sidebar->coachCard()->config().dot, 0xFFF0B429u);
+    coach.set(true);
+    EXPECT_EQ(sidebar->coachCard()->config().dot, 0xFF16D488u);
+
+    await(store->setTtsModelId("kokoro"));
+    EXPECT_TRUE(sidebar->engineCard()->toolTip().endsWith("Voice: kokoro"));
+    QTest::mouseClick(sidebar->coachCard(), Qt::LeftButton);
+    EXPECT_EQ(ShellState::instance().settingsPanelRequest.value(), SettingsPanel::coach);
+}
+
+TEST_F(ShellTest, CurriculumShowsWhereTheTargetHasOneAndLeavesWhenItGoes) {
+    StoreAccount account;
+    SettingsStore* store = account.store.get();
+    env.settings = store;
+    env.curriculumAvailable = [](const QString& l2) { return l2 == u"fr-FR"; };
+    ShellWindow window({1200, 800});
+    auto* sidebar = window.hold(new DesktopSidebar(share(), NavItem::curriculum, {}, {}, &window));
+    auto* strip = window.hold(new MinimalSidebarStrip(
+        share(), [](NavItem) {}, {}, &window));
+    EXPECT_EQ(sidebar->findChildren<SidebarNavRow*>().size(), 11);
+    ShellState::instance().activeNavItem.set(NavItem::curriculum);
+    await(store->setL2Language("ja-JP"));
+    EXPECT_EQ(sidebar->findChildren<SidebarNavRow*>().size(), 10);
+    EXPECT_EQ(strip->findChildren<ShellIconButton*>().size(), 10);
+    settle();
+    EXPECT_EQ(ShellState::instance().activeNavItem.value(), NavItem::home);
+    // Back to a language with one: the selection is not touched.
+    ShellState::instance().activeNavItem.set(NavItem::curriculum);
+    await(store->setL2Language("fr-FR"));
+    settle();
+    EXPECT_EQ(ShellState::instance().activeNavItem.value(), NavItem::curriculum);
+}
+
+TEST_F(ShellTest, StripTooltipsAreTheFixedLabelsAndExpandIsOptional) {
+    ShellWindow window({1200, 800});
+    NavItem chosen = NavItem::home;
+    bool expanded = false;
+    auto* strip = window.hold(new MinimalSidebarStrip(
+        share(), [&](NavItem i) { chosen = i; }, [&] { expanded = true; }, &window));
+    EXPECT_EQ(strip->width(), 56);
+    auto* pitch = strip->findChild<ShellIconButton*>("nav-myPitch");
+    ASSERT_NE(pitch, nullptr);
+    EXPECT_EQ(pitch->toolTip(), "My Pitch");
+    QTest::mouseClick(pitch, Qt::LeftButton);
+    EXPECT_EQ(chosen, NavItem::myPitch);
+    QTest::mouseClick(strip->findChild<ShellIconButton*>("sidebar-expand"), Qt::LeftButton);
+    EXPECT_TRUE(expanded);
+    auto* bare = window.hold(new MinimalSidebarStrip(
+        share(), [](NavItem) {}, {}, &window));
+    EXPECT_FALSE(bare->hasExpandButton());
+    EXPECT_EQ(bare->findChild<ShellIconButton*>("sidebar-expand"), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvello::app
