@@ -1,6 +1,5 @@
 #include "services/models/artifact_download.hpp"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "engine/client/async.hpp"
+#include "services/models/sha256_stream.hpp"
 
 namespace tarvello::app {
 
@@ -28,7 +28,7 @@ QString fileIn(const QString& dir, const QString& relative) {
     throw std::runtime_error(what.toStdString());
 }
 
-bool addFileTo(QCryptographicHash& hash, const QString& path, qint64 limit = -1) {
+bool addFileTo(Sha256Stream& hash, const QString& path, qint64 limit = -1) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     qint64 left = limit < 0 ? file.size() : limit;
@@ -219,17 +219,17 @@ class DownloadRun : public QObject {
         }
         // The digest covers the whole file: take in what the part file already holds
         // before the rest arrives.
-        QtConcurrent::run([path = part_, limit = offset_]() -> std::shared_ptr<QCryptographicHash> {
-            auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+        QtConcurrent::run([path = part_, limit = offset_]() -> std::shared_ptr<Sha256Stream> {
+            auto hash = std::make_shared<Sha256Stream>();
             return addFileTo(*hash, path, limit) ? hash : nullptr;
-        }).then(this, [this](QFuture<std::shared_ptr<QCryptographicHash>> prefix) {
+        }).then(this, [this](QFuture<std::shared_ptr<Sha256Stream>> prefix) {
             auto hash = prefix.result();
             if (!hash) offset_ = 0;
             send(std::move(hash));
         });
     }
 
-    void send(std::shared_ptr<QCryptographicHash> prefixHash) {
+    void send(std::shared_ptr<Sha256Stream> prefixHash) {
         prefixHash_ = std::move(prefixHash);
         hash_.reset();
         statusSeen_ = false;
@@ -267,7 +267,7 @@ class DownloadRun : public QObject {
                 QStringLiteral("could not open %1: %2").arg(part_, out_->errorString()).toStdString())));
             return false;
         }
-        hash_ = resume ? prefixHash_ : std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+        hash_ = resume ? prefixHash_ : std::make_shared<Sha256Stream>();
         count_ = resume ? offset_ : 0;
         return true;
     }
@@ -321,7 +321,7 @@ class DownloadRun : public QObject {
             return;
         }
         if (!f.sha256.isEmpty()) {
-            const QString actual = QString::fromLatin1(hash_->result().toHex());
+            const QString actual = hash_->hexDigest();
             if (actual.compare(f.sha256, Qt::CaseInsensitive) != 0) {
                 QFile::remove(part_);
                 attemptFailed(QStringLiteral("Checksum mismatch for %1 (expected %2, got %3).")
@@ -437,8 +437,8 @@ class DownloadRun : public QObject {
     qint64 offset_ = 0;
     QPointer<QNetworkReply> reply_;
     std::unique_ptr<QFile> out_;
-    std::shared_ptr<QCryptographicHash> prefixHash_;
-    std::shared_ptr<QCryptographicHash> hash_;
+    std::shared_ptr<Sha256Stream> prefixHash_;
+    std::shared_ptr<Sha256Stream> hash_;
     qint64 count_ = 0;
     bool statusSeen_ = false;
     bool attemptOver_ = false;
@@ -497,9 +497,9 @@ QFuture<void> ArtifactModelDownloadService::remove(const QString& dir) const {
 }
 
 std::optional<QString> ArtifactModelDownloadService::sha256OfFile(const QString& path) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256Stream hash;
     if (!addFileTo(hash, path)) return std::nullopt;
-    return QString::fromLatin1(hash.result().toHex());
+    return hash.hexDigest();
 }
 
 }  // namespace tarvello::app
