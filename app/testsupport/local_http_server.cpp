@@ -14,12 +14,18 @@ namespace {
 
 QByteArray reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 206: return "Partial Content";
-        case 404: return "Not Found";
-        case 416: return "Range Not Satisfiable";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 206:
+            return "Partial Content";
+        case 404:
+            return "Not Found";
+        case 416:
+            return "Range Not Satisfiable";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -39,7 +45,8 @@ std::optional<qint64> rangeStart(const QByteArray& range) {
 // One accepted connection: reads one request, answers it, closes.
 class HttpConnection : public QObject {
   public:
-    HttpConnection(LocalHttpServer* owner, QTcpSocket* socket) : QObject(socket), owner_(owner), socket_(socket) {
+    HttpConnection(LocalHttpServer* owner, QTcpSocket* socket)
+        : QObject(socket), owner_(owner), socket_(socket) {
         connect(socket_, &QTcpSocket::readyRead, this, [this] { onRead(); });
         connect(socket_, &QTcpSocket::bytesWritten, this, [this] { pump(); });
         connect(socket_, &QTcpSocket::disconnected, socket_, &QObject::deleteLater);
@@ -87,8 +94,8 @@ class HttpConnection : public QObject {
                 } else {
                     status = 206;
                     from = *start;
-                    extra = "Content-Range: bytes " + QByteArray::number(from) + "-" + QByteArray::number(size - 1) +
-                            "/" + QByteArray::number(size) + "\r\n";
+                    extra = "Content-Range: bytes " + QByteArray::number(from) + "-" +
+                            QByteArray::number(size - 1) + "/" + QByteArray::number(size) + "\r\n";
                 }
             }
         }

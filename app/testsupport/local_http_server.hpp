@@ -22,11 +22,11 @@ namespace tarvello::testsupport {
 struct HttpRoute {
     int status = 200;
     QByteArray body;
-    QString bodyFile;          // served from this file instead of `body` when set
-    bool honourRange = true;   // false: a Range request gets the whole body with 200
-    qint64 breakAfter = -1;    // close the connection after this many body bytes
-    int delayMs = 0;           // wait before the status line
-    int chunkDelayMs = 0;      // pause between body chunks of `chunkBytes`
+    QString bodyFile;         // served from this file instead of `body` when set
+    bool honourRange = true;  // false: a Range request gets the whole body with 200
+    qint64 breakAfter = -1;   // close the connection after this many body bytes
+    int delayMs = 0;          // wait before the status line
+    int chunkDelayMs = 0;     // pause between body chunks of `chunkBytes`
     qint64 chunkBytes = 64 * 1024;
 
     static HttpRoute answer(int status, QByteArray body) {

@@ -55,14 +55,16 @@ bool isComplete(const RuntimeModelFile& file, const QString& path) {
 
 void makeParent(const QString& path) {
     const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent)) fileSystemFailure(QStringLiteral("could not create the folder %1").arg(parent));
+    if (!QDir().mkpath(parent))
+        fileSystemFailure(QStringLiteral("could not create the folder %1").arg(parent));
 }
 
 void removeTree(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return;
     if (info.isDir() && !info.isSymLink()) {
-        if (!QDir(path).removeRecursively()) fileSystemFailure(QStringLiteral("could not remove %1").arg(path));
+        if (!QDir(path).removeRecursively())
+            fileSystemFailure(QStringLiteral("could not remove %1").arg(path));
     } else if (!QFile::remove(path)) {
         fileSystemFailure(QStringLiteral("could not remove %1").arg(path));
     }
@@ -71,7 +73,8 @@ void removeTree(const QString& path) {
 // Files of the current installation that are still valid are copied into the staging
 // folder instead of being fetched again. Answers which staged files are complete.
 QList<bool> seedStaging(const RuntimeModelArtifact& artifact, const QString& dir, const QString& staging) {
-    if (!QDir().mkpath(staging)) fileSystemFailure(QStringLiteral("could not create the folder %1").arg(staging));
+    if (!QDir().mkpath(staging))
+        fileSystemFailure(QStringLiteral("could not create the folder %1").arg(staging));
     QList<bool> complete;
     for (const auto& file : artifact.files) {
         const QString staged = fileIn(staging, file.path);
@@ -118,8 +121,9 @@ void publish(const QString& staging, const QString& dir) {
 // One download of one artefact, from seeding to publishing. Lives until it settles.
 class DownloadRun : public QObject {
   public:
-    DownloadRun(QNetworkAccessManager* network, HttpArtifactDownloadClient client, RuntimeModelArtifact artifact,
-                QString dir, ArtifactDownloadCancelToken cancel, ArtifactProgressCallback onProgress)
+    DownloadRun(QNetworkAccessManager* network, HttpArtifactDownloadClient client,
+                RuntimeModelArtifact artifact, QString dir, ArtifactDownloadCancelToken cancel,
+                ArtifactProgressCallback onProgress)
         : network_(network),
           client_(std::move(client)),
           artifact_(std::move(artifact)),
@@ -129,7 +133,8 @@ class DownloadRun : public QObject {
           onProgress_(std::move(onProgress)) {
         cancelPoll_.setInterval(50);
         connect(&cancelPoll_, &QTimer::timeout, this, [this] {
-            if (cancel_.isCancelled()) abortTransfer(std::make_exception_ptr(ArtifactDownloadCancelledException()));
+            if (cancel_.isCancelled())
+                abortTransfer(std::make_exception_ptr(ArtifactDownloadCancelledException()));
         });
     }
 
@@ -146,16 +151,17 @@ class DownloadRun : public QObject {
             return future;
         }
         total_ = artifact_.sizeBytes();
-        QtConcurrent::run([a = artifact_, d = dir_, s = staging_] { return seedStaging(a, d, s); })
-            .then(this, [this](QFuture<QList<bool>> seeded) {
-                try {
-                    complete_ = seeded.result();
-                } catch (...) {
-                    settle(std::current_exception());
-                    return;
-                }
-                nextFile();
-            });
+        QtConcurrent::run([a = artifact_, d = dir_, s = staging_] {
+            return seedStaging(a, d, s);
+        }).then(this, [this](QFuture<QList<bool>> seeded) {
+            try {
+                complete_ = seeded.result();
+            } catch (...) {
+                settle(std::current_exception());
+                return;
+            }
+            nextFile();
+        });
         return future;
     }
 
@@ -205,7 +211,8 @@ class DownloadRun : public QObject {
         if (attempt_ >= addresses_.size()) {
             const QString why = lastError_.value_or(QStringLiteral("no source available"));
             settle(std::make_exception_ptr(ArtifactDownloadException(
-                QStringLiteral("Failed to download %1/%2: %3").arg(artifact_.id, file().path, why), lastWasNetwork_)));
+                QStringLiteral("Failed to download %1/%2: %3").arg(artifact_.id, file().path, why),
+                lastWasNetwork_)));
             return;
         }
         offset_ = QFileInfo(part_).isFile() ? QFileInfo(part_).size() : 0;
@@ -236,7 +243,8 @@ class DownloadRun : public QObject {
         attemptOver_ = false;
         count_ = 0;
         QNetworkRequest request{QUrl(addresses_[attempt_])};
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
         if (offset_ > 0) request.setRawHeader("range", "bytes=" + QByteArray::number(offset_) + "-");
         if (client_.stallTimeoutMs > 0) request.setTransferTimeout(client_.stallTimeoutMs);
         reply_ = network_->get(request);
@@ -256,8 +264,8 @@ class DownloadRun : public QObject {
         if (status >= 300 && status < 400) return false;  // a redirect; the next answer counts
         statusSeen_ = true;
         if (status != 200 && status != 206) {
-            attemptFailed(QStringLiteral("Download failed (%1) for %2.").arg(status).arg(addresses_[attempt_]),
-                          false);
+            attemptFailed(
+                QStringLiteral("Download failed (%1) for %2.").arg(status).arg(addresses_[attempt_]), false);
             return false;
         }
         const bool resume = status == 206 && offset_ > 0 && prefixHash_;
@@ -300,7 +308,8 @@ class DownloadRun : public QObject {
         const auto code = reply->error();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 0 && status != 200 && status != 206) {
-            attemptFailed(QStringLiteral("Download failed (%1) for %2.").arg(status).arg(addresses_[attempt_]), false);
+            attemptFailed(
+                QStringLiteral("Download failed (%1) for %2.").arg(status).arg(addresses_[attempt_]), false);
             return;
         }
         if (code != QNetworkReply::NoError) {
@@ -315,9 +324,11 @@ class DownloadRun : public QObject {
         const RuntimeModelFile& f = file();
         if (f.bytes >= 1 && count_ != f.bytes) {
             QFile::remove(part_);
-            attemptFailed(
-                QStringLiteral("Size mismatch for %1: got %2, expected %3.").arg(f.path).arg(count_).arg(f.bytes),
-                false);
+            attemptFailed(QStringLiteral("Size mismatch for %1: got %2, expected %3.")
+                              .arg(f.path)
+                              .arg(count_)
+                              .arg(f.bytes),
+                          false);
             return;
         }
         if (!f.sha256.isEmpty()) {
@@ -459,7 +470,8 @@ ArtifactModelDownloadService::~ArtifactModelDownloadService() = default;
 QFuture<void> ArtifactModelDownloadService::download(const RuntimeModelArtifact& artifact, const QString& dir,
                                                      ArtifactDownloadCancelToken cancel,
                                                      ArtifactProgressCallback onProgress) {
-    auto* run = new DownloadRun(client_.network, client_, artifact, dir, std::move(cancel), std::move(onProgress));
+    auto* run =
+        new DownloadRun(client_.network, client_, artifact, dir, std::move(cancel), std::move(onProgress));
     return run->start();
 }
 
@@ -485,7 +497,8 @@ bool ArtifactModelDownloadService::verifyNow(const RuntimeModelArtifact& artifac
     return true;
 }
 
-QFuture<bool> ArtifactModelDownloadService::verify(const RuntimeModelArtifact& artifact, const QString& dir) const {
+QFuture<bool> ArtifactModelDownloadService::verify(const RuntimeModelArtifact& artifact,
+                                                   const QString& dir) const {
     return QtConcurrent::run([artifact, dir] { return verifyNow(artifact, dir); });
 }
 

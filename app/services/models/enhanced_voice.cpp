@@ -21,8 +21,9 @@ EnhancedVoiceAcquisitionCoordinator*& instanceSlot() {
     return coordinator;
 }
 
-const QStringList kStateNames{"idle",  "queued", "waitingForConnection", "downloading", "verifying",
-                              "warming", "ready", "failed", "cancelled"};
+const QStringList kStateNames{"idle",        "queued",    "waitingForConnection",
+                              "downloading", "verifying", "warming",
+                              "ready",       "failed",    "cancelled"};
 const QStringList kReasonNames{"onboarding", "languageChange", "settings"};
 const QStringList kPolicyNames{"any", "unmeteredOnly"};
 
@@ -81,7 +82,8 @@ QList<EnhancedVoiceQueueEntry> decodeEnhancedVoiceQueue(const QString& text) {
             e.state = enumFrom(item, "state", kStateNames, EnhancedVoiceQueueState::idle);
             if (const auto r = item.find("nextRetryAt"); r != item.end() && !r->is_null()) {
                 if (!r->is_string()) return {};
-                const QDateTime t = QDateTime::fromString(QString::fromStdString(r->get<std::string>()), Qt::ISODateWithMs);
+                const QDateTime t =
+                    QDateTime::fromString(QString::fromStdString(r->get<std::string>()), Qt::ISODateWithMs);
                 if (t.isValid()) e.nextRetryAt = t.toUTC();
             }
             out.append(e);
@@ -133,7 +135,8 @@ void VoiceNetworkEligibilityService::start() {
     callbacks.onError = [this, alive](const channels::ChannelError&) {
         if (!alive.expired()) eligibility.set(VoiceNetworkEligibility::unknown);
     };
-    subscription_ = channels::EventChannel(*messenger_, QStringLiteral("tarvello/voice_network")).listen(callbacks);
+    subscription_ =
+        channels::EventChannel(*messenger_, QStringLiteral("tarvello/voice_network")).listen(callbacks);
 }
 
 QFuture<VoiceNetworkEligibility> VoiceNetworkEligibilityService::refresh() {
@@ -208,7 +211,8 @@ void EnhancedVoiceAcquisitionCoordinator::start() {
     if (started_) return;
     started_ = true;
     instanceSlot() = this;
-    queue.set(decodeEnhancedVoiceQueue(settings_.storedQueue ? settings_.storedQueue() : QStringLiteral("[]")));
+    queue.set(
+        decodeEnhancedVoiceQueue(settings_.storedQueue ? settings_.storedQueue() : QStringLiteral("[]")));
     scheduleRetry();
     std::weak_ptr<bool> alive = alive_;
     if (settings_.listenTargetLanguage)
@@ -230,11 +234,13 @@ void EnhancedVoiceAcquisitionCoordinator::start() {
     reconcile();
 }
 
-std::optional<RuntimeModelArtifact> EnhancedVoiceAcquisitionCoordinator::artifactForLocale(const QString& locale) const {
+std::optional<RuntimeModelArtifact> EnhancedVoiceAcquisitionCoordinator::artifactForLocale(
+    const QString& locale) const {
     return manager_->ttsArtifactForProfile(routeForLocale(locale, ReadingVoiceMode::enhanced).profile);
 }
 
-EnhancedVoiceCapability EnhancedVoiceAcquisitionCoordinator::capabilityForLocale(const QString& locale) const {
+EnhancedVoiceCapability EnhancedVoiceAcquisitionCoordinator::capabilityForLocale(
+    const QString& locale) const {
     if (!artifactForLocale(locale)) return EnhancedVoiceCapability::deviceUnsupported;
     return manager_->enhancedVoiceCapability();
 }
@@ -245,7 +251,8 @@ bool EnhancedVoiceAcquisitionCoordinator::isReadyForLocale(const QString& locale
     return !artifact || manager_->isReady(*artifact);
 }
 
-std::optional<EnhancedVoiceQueueEntry> EnhancedVoiceAcquisitionCoordinator::current(const QString& artifactId) const {
+std::optional<EnhancedVoiceQueueEntry> EnhancedVoiceAcquisitionCoordinator::current(
+    const QString& artifactId) const {
     for (const auto& e : queue.value())
         if (e.artifactId == artifactId) return e;
     return std::nullopt;
@@ -261,7 +268,8 @@ void EnhancedVoiceAcquisitionCoordinator::upsert(EnhancedVoiceQueueEntry entry) 
     QList<EnhancedVoiceQueueEntry> next = queue.value();
     for (auto& e : next)
         if (e.artifactId != entry.artifactId) e.currentLocalePriority = false;
-    const auto it = std::find_if(next.begin(), next.end(), [&](const auto& e) { return e.artifactId == entry.artifactId; });
+    const auto it = std::find_if(next.begin(), next.end(),
+                                 [&](const auto& e) { return e.artifactId == entry.artifactId; });
     if (it == next.end()) {
         next.append(entry);
     } else {
@@ -277,7 +285,8 @@ void EnhancedVoiceAcquisitionCoordinator::upsert(EnhancedVoiceQueueEntry entry) 
 
 void EnhancedVoiceAcquisitionCoordinator::replace(const EnhancedVoiceQueueEntry& entry) {
     QList<EnhancedVoiceQueueEntry> next = queue.value();
-    const auto it = std::find_if(next.begin(), next.end(), [&](const auto& e) { return e.artifactId == entry.artifactId; });
+    const auto it = std::find_if(next.begin(), next.end(),
+                                 [&](const auto& e) { return e.artifactId == entry.artifactId; });
     if (it == next.end()) return;
     *it = entry;
     persist(std::move(next));
@@ -287,7 +296,8 @@ void EnhancedVoiceAcquisitionCoordinator::scheduleRetry() {
     retryTimer_ = Subscription();
     QList<QDateTime> due;
     for (const auto& e : queue.value())
-        if (e.state == EnhancedVoiceQueueState::failed && e.attemptCount <= 2 && e.nextRetryAt) due.append(*e.nextRetryAt);
+        if (e.state == EnhancedVoiceQueueState::failed && e.attemptCount <= 2 && e.nextRetryAt)
+            due.append(*e.nextRetryAt);
     if (due.isEmpty()) return;
     std::sort(due.begin(), due.end());
     const qint64 wait = std::max<qint64>(0, clock_->now().msecsTo(due.front()));
@@ -304,16 +314,19 @@ QFuture<EnhancedVoiceAcquisitionOutcome> EnhancedVoiceAcquisitionCoordinator::re
         done.complete(o);
         return done.future();
     };
-    const ReadingVoiceMode mode = settings_.readingVoiceMode ? settings_.readingVoiceMode() : ReadingVoiceMode::system;
+    const ReadingVoiceMode mode =
+        settings_.readingVoiceMode ? settings_.readingVoiceMode() : ReadingVoiceMode::system;
     if (mode != ReadingVoiceMode::enhanced) return answer(EnhancedVoiceAcquisitionOutcome::noAction);
     const QString language = settings_.targetLanguage ? settings_.targetLanguage() : QString();
     if (capabilityForLocale(language) == EnhancedVoiceCapability::deviceUnsupported) {
         logEvent(QStringLiteral("voice.acquisition.denied"),
-                 {{QStringLiteral("locale"), language}, {QStringLiteral("outcome"), QStringLiteral("device_unsupported")}});
+                 {{QStringLiteral("locale"), language},
+                  {QStringLiteral("outcome"), QStringLiteral("device_unsupported")}});
         return answer(EnhancedVoiceAcquisitionOutcome::deviceUnsupported);
     }
     const auto artifact = manager_->ttsArtifactForProfile(routeForLocale(language, mode).profile);
-    if (!artifact || !manager_->canDownload(*artifact)) return answer(EnhancedVoiceAcquisitionOutcome::noAction);
+    if (!artifact || !manager_->canDownload(*artifact))
+        return answer(EnhancedVoiceAcquisitionOutcome::noAction);
 
     EnhancedVoiceQueueEntry entry;
     entry.artifactId = artifact->id;
@@ -327,15 +340,17 @@ QFuture<EnhancedVoiceAcquisitionOutcome> EnhancedVoiceAcquisitionCoordinator::re
     }
     std::weak_ptr<bool> alive = alive_;
     whenDone<VoiceNetworkEligibility>(
-        eligibilityRefresher(), processContext(), [this, alive, entry, requestedPolicy, done](auto refreshed) mutable {
+        eligibilityRefresher(), processContext(),
+        [this, alive, entry, requestedPolicy, done](auto refreshed) mutable {
             if (alive.expired()) return done.complete(EnhancedVoiceAcquisitionOutcome::noAction);
             const VoiceNetworkEligibility network =
                 failureOf(refreshed) ? VoiceNetworkEligibility::unknown : refreshed.result();
             entry.networkPolicy = requestedPolicy.value_or(network == VoiceNetworkEligibility::unmetered
                                                                ? EnhancedVoiceNetworkPolicy::any
                                                                : EnhancedVoiceNetworkPolicy::unmeteredOnly);
-            entry.state = eligibleNetwork(network, entry.networkPolicy) ? EnhancedVoiceQueueState::queued
-                                                                        : EnhancedVoiceQueueState::waitingForConnection;
+            entry.state = eligibleNetwork(network, entry.networkPolicy)
+                              ? EnhancedVoiceQueueState::queued
+                              : EnhancedVoiceQueueState::waitingForConnection;
             upsert(entry);
             whenDone<void>(resumeEligible(), processContext(),
                            [done](QFuture<void>) { done.complete(EnhancedVoiceAcquisitionOutcome::queued); });
@@ -364,7 +379,8 @@ QFuture<void> EnhancedVoiceAcquisitionCoordinator::resumeEligible() {
         if (alive.expired() || !self) return pass->done.complete();
         while (pass->next < pass->entries.size()) {
             const EnhancedVoiceQueueEntry entry = pass->entries[pass->next++];
-            if (entry.state == EnhancedVoiceQueueState::ready || entry.state == EnhancedVoiceQueueState::cancelled)
+            if (entry.state == EnhancedVoiceQueueState::ready ||
+                entry.state == EnhancedVoiceQueueState::cancelled)
                 continue;
             if (entry.state == EnhancedVoiceQueueState::failed && entry.attemptCount > 2) continue;
             if (entry.nextRetryAt && *entry.nextRetryAt > clock_->now()) continue;
@@ -387,7 +403,8 @@ QFuture<void> EnhancedVoiceAcquisitionCoordinator::resumeEligible() {
             downloading.state = EnhancedVoiceQueueState::downloading;
             replace(downloading);
             const int attempt = entry.attemptCount + 1;
-            const auto failAs = [this, attempt, id = entry.artifactId](const QString& outcome, const QString& error) {
+            const auto failAs = [this, attempt, id = entry.artifactId](const QString& outcome,
+                                                                       const QString& error) {
                 EnhancedVoiceQueueEntry failed = current(id).value_or(EnhancedVoiceQueueEntry{});
                 failed.artifactId = id;
                 failed.attemptCount = attempt;
@@ -410,46 +427,48 @@ QFuture<void> EnhancedVoiceAcquisitionCoordinator::resumeEligible() {
             } catch (...) {
                 download = failedFuture<void>(std::current_exception());
             }
-            whenDone<void>(download, processContext(), [this, alive, self, artifact, attempt, failAs](QFuture<void> d) {
-                if (alive.expired()) return (*self)();
-                const QString id = artifact->id;
-                if (auto e = failureOf(d)) {
-                    QString text;
-                    try {
-                        std::rethrow_exception(e);
-                    } catch (const ArtifactDownloadException& x) {
-                        text = x.message();
-                    } catch (const std::exception& x) {
-                        text = QString::fromUtf8(x.what());
-                    } catch (...) {
-                        text = QStringLiteral("unknown error");
+            whenDone<void>(
+                download, processContext(), [this, alive, self, artifact, attempt, failAs](QFuture<void> d) {
+                    if (alive.expired()) return (*self)();
+                    const QString id = artifact->id;
+                    if (auto e = failureOf(d)) {
+                        QString text;
+                        try {
+                            std::rethrow_exception(e);
+                        } catch (const ArtifactDownloadException& x) {
+                            text = x.message();
+                        } catch (const std::exception& x) {
+                            text = QString::fromUtf8(x.what());
+                        } catch (...) {
+                            text = QStringLiteral("unknown error");
+                        }
+                        failAs(QStringLiteral("download_failed"), text);
+                        inFlight_.remove(id);
+                        return (*self)();
                     }
-                    failAs(QStringLiteral("download_failed"), text);
-                    inFlight_.remove(id);
-                    return (*self)();
-                }
-                EnhancedVoiceQueueEntry verifying = current(id).value_or(EnhancedVoiceQueueEntry{});
-                verifying.artifactId = id;
-                verifying.state = EnhancedVoiceQueueState::verifying;
-                replace(verifying);
-                whenDone<bool>(manager_->verify(*artifact), processContext(),
-                               [this, alive, self, id, attempt, failAs](QFuture<bool> v) {
-                                   if (alive.expired()) return (*self)();
-                                   const bool ok = !failureOf(v) && v.result();
-                                   if (ok) {
-                                       EnhancedVoiceQueueEntry ready = current(id).value_or(EnhancedVoiceQueueEntry{});
-                                       ready.artifactId = id;
-                                       ready.attemptCount = attempt;
-                                       ready.state = EnhancedVoiceQueueState::ready;
-                                       ready.nextRetryAt.reset();
-                                       replace(ready);
-                                   } else {
-                                       failAs(QStringLiteral("verification_failed"), QString());
-                                   }
-                                   inFlight_.remove(id);
-                                   (*self)();
-                               });
-            });
+                    EnhancedVoiceQueueEntry verifying = current(id).value_or(EnhancedVoiceQueueEntry{});
+                    verifying.artifactId = id;
+                    verifying.state = EnhancedVoiceQueueState::verifying;
+                    replace(verifying);
+                    whenDone<bool>(manager_->verify(*artifact), processContext(),
+                                   [this, alive, self, id, attempt, failAs](QFuture<bool> v) {
+                                       if (alive.expired()) return (*self)();
+                                       const bool ok = !failureOf(v) && v.result();
+                                       if (ok) {
+                                           EnhancedVoiceQueueEntry ready =
+                                               current(id).value_or(EnhancedVoiceQueueEntry{});
+                                           ready.artifactId = id;
+                                           ready.attemptCount = attempt;
+                                           ready.state = EnhancedVoiceQueueState::ready;
+                                           ready.nextRetryAt.reset();
+                                           replace(ready);
+                                       } else {
+                                           failAs(QStringLiteral("verification_failed"), QString());
+                                       }
+                                       inFlight_.remove(id);
+                                       (*self)();
+                                   });
+                });
             return;
         }
         pass->done.complete();

@@ -27,7 +27,17 @@ namespace tarvello::app {
 
 class SettingsStore;
 
-enum class EnhancedVoiceQueueState { idle, queued, waitingForConnection, downloading, verifying, warming, ready, failed, cancelled };
+enum class EnhancedVoiceQueueState {
+    idle,
+    queued,
+    waitingForConnection,
+    downloading,
+    verifying,
+    warming,
+    ready,
+    failed,
+    cancelled
+};
 enum class EnhancedVoiceAcquisitionReason { onboarding, languageChange, settings };
 enum class EnhancedVoiceNetworkPolicy { any, unmeteredOnly };
 enum class EnhancedVoiceAcquisitionOutcome { ready, queued, noAction, deviceUnsupported };
@@ -80,8 +90,10 @@ struct EnhancedVoiceSettings {
 
 class EnhancedVoiceAcquisitionCoordinator {
   public:
-    EnhancedVoiceAcquisitionCoordinator(EnhancedVoiceSettings settings, std::shared_ptr<RuntimeSpeechModelManager> manager,
-                                        VoiceNetworkEligibilityService* network, Clock& clock = Clock::system());
+    EnhancedVoiceAcquisitionCoordinator(EnhancedVoiceSettings settings,
+                                        std::shared_ptr<RuntimeSpeechModelManager> manager,
+                                        VoiceNetworkEligibilityService* network,
+                                        Clock& clock = Clock::system());
     ~EnhancedVoiceAcquisitionCoordinator();
 
     static EnhancedVoiceAcquisitionCoordinator* instance();

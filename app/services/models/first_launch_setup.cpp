@@ -69,12 +69,18 @@ QString optionalNumber(const std::optional<double>& v) {
 
 QString firstLaunchPhaseName(FirstLaunchPhase phase) {
     switch (phase) {
-        case FirstLaunchPhase::idle: return QStringLiteral("idle");
-        case FirstLaunchPhase::downloading: return QStringLiteral("downloading");
-        case FirstLaunchPhase::warming: return QStringLiteral("warming");
-        case FirstLaunchPhase::ready: return QStringLiteral("ready");
-        case FirstLaunchPhase::failed: return QStringLiteral("failed");
-        case FirstLaunchPhase::offline: return QStringLiteral("offline");
+        case FirstLaunchPhase::idle:
+            return QStringLiteral("idle");
+        case FirstLaunchPhase::downloading:
+            return QStringLiteral("downloading");
+        case FirstLaunchPhase::warming:
+            return QStringLiteral("warming");
+        case FirstLaunchPhase::ready:
+            return QStringLiteral("ready");
+        case FirstLaunchPhase::failed:
+            return QStringLiteral("failed");
+        case FirstLaunchPhase::offline:
+            return QStringLiteral("offline");
     }
     return QString();
 }
@@ -90,9 +96,10 @@ QString FirstLaunchStatus::errorText() const {
 }
 
 BringUpFailure::BringUpFailure(std::exception_ptr error, bool modelsPresent)
-    : std::runtime_error(QStringLiteral("_BringUpFailure(%1, modelsPresent: %2)")
-                             .arg(errorTextOf(error), modelsPresent ? QStringLiteral("true") : QStringLiteral("false"))
-                             .toStdString()),
+    : std::runtime_error(
+          QStringLiteral("_BringUpFailure(%1, modelsPresent: %2)")
+              .arg(errorTextOf(error), modelsPresent ? QStringLiteral("true") : QStringLiteral("false"))
+              .toStdString()),
       error_(error),
       modelsPresent_(modelsPresent) {}
 
@@ -211,7 +218,8 @@ FirstLaunchStatus FirstLaunchSetup::sampleProgressWith(RuntimeSpeechModelDownloa
         s.models.append(row);
     }
     if (s.bytesTotal >= 1)
-        s.fraction = std::clamp(static_cast<double>(s.bytesReceived) / static_cast<double>(s.bytesTotal), 0.0, 1.0);
+        s.fraction =
+            std::clamp(static_cast<double>(s.bytesReceived) / static_cast<double>(s.bytesTotal), 0.0, 1.0);
     return s;
 }
 
@@ -296,8 +304,8 @@ void FirstLaunchSetup::emitFailure(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const BringUpFailure& failure) {
         const bool offline = c_.isOffline && c_.isOffline(failure.error());
-        status.set(failureStatus(offline ? FirstLaunchPhase::offline : FirstLaunchPhase::failed, failure.error(),
-                                 failure.modelsPresent()));
+        status.set(failureStatus(offline ? FirstLaunchPhase::offline : FirstLaunchPhase::failed,
+                                 failure.error(), failure.modelsPresent()));
         return;
     } catch (...) {
     }
@@ -425,26 +433,27 @@ QFuture<void> FirstLaunchSetup::runOverlappedPipeline(qint64 startedMs) {
         if (changed) publish();
     });
     if (c_.warmupStages != nullptr) {
-        p->stageChanges = c_.warmupStages->listen([weakP, publish](const QMap<QString, WarmupModelStage>& stages) {
-            auto p = weakP.lock();
-            if (!p) return;
-            bool changed = false;
-            for (RuntimeModelKind kind : kKinds) {
-                ModelDownloadProgress row = p->rows.at(kind);
-                const auto found = stages.constFind(warmupKey(kind));
-                if (!row.downloaded || row.ready || found == stages.constEnd()) continue;
-                const WarmupModelStage stage = *found;
-                if (row.stage == stage) continue;
-                row.ready = stage == WarmupModelStage::ready;
-                row.warming = !row.ready;
-                row.starting = false;
-                row.failed = false;
-                row.stage = stage;
-                p->rows.insert_or_assign(kind, row);
-                changed = true;
-            }
-            if (changed) publish();
-        });
+        p->stageChanges =
+            c_.warmupStages->listen([weakP, publish](const QMap<QString, WarmupModelStage>& stages) {
+                auto p = weakP.lock();
+                if (!p) return;
+                bool changed = false;
+                for (RuntimeModelKind kind : kKinds) {
+                    ModelDownloadProgress row = p->rows.at(kind);
+                    const auto found = stages.constFind(warmupKey(kind));
+                    if (!row.downloaded || row.ready || found == stages.constEnd()) continue;
+                    const WarmupModelStage stage = *found;
+                    if (row.stage == stage) continue;
+                    row.ready = stage == WarmupModelStage::ready;
+                    row.warming = !row.ready;
+                    row.starting = false;
+                    row.failed = false;
+                    row.stage = stage;
+                    p->rows.insert_or_assign(kind, row);
+                    changed = true;
+                }
+                if (changed) publish();
+            });
     }
     publish();
     p->downloadStarted = nowMs();
@@ -495,43 +504,45 @@ QFuture<void> FirstLaunchSetup::runOverlappedPipeline(qint64 startedMs) {
         } catch (...) {
             download = failedFuture<void>(std::current_exception());
         }
-        whenDone<void>(download, processContext(), [this, alive, p, kind, publish, stepEnded](QFuture<void> d) {
-            if (auto e = failureOf(d)) return stepEnded(e);
-            if (alive.expired()) return stepEnded(nullptr);
-            p->downloadFinished.insert(kind);
-            p->downloadedKinds.insert(kind);
-            ModelDownloadProgress row = p->rows.at(kind);
-            row.downloaded = true;
-            row.warming = true;
-            row.ready = false;
-            row.starting = false;
-            row.failed = false;
-            row.fraction.reset();
-            p->rows.insert_or_assign(kind, row);
-            publish();
-            QFuture<void> warm;
-            try {
-                warm = c_.warmupDaemon(warmupKey(kind));
-            } catch (...) {
-                warm = failedFuture<void>(std::current_exception());
-            }
-            whenDone<void>(warm, processContext(), [p, kind, publish, stepEnded](QFuture<void> w) {
-                if (auto e = failureOf(w)) return stepEnded(e);
+        whenDone<void>(
+            download, processContext(), [this, alive, p, kind, publish, stepEnded](QFuture<void> d) {
+                if (auto e = failureOf(d)) return stepEnded(e);
+                if (alive.expired()) return stepEnded(nullptr);
+                p->downloadFinished.insert(kind);
+                p->downloadedKinds.insert(kind);
                 ModelDownloadProgress row = p->rows.at(kind);
                 row.downloaded = true;
-                row.ready = true;
-                row.warming = false;
-                row.stage = WarmupModelStage::ready;
+                row.warming = true;
+                row.ready = false;
+                row.starting = false;
+                row.failed = false;
+                row.fraction.reset();
                 p->rows.insert_or_assign(kind, row);
                 publish();
-                stepEnded(nullptr);
+                QFuture<void> warm;
+                try {
+                    warm = c_.warmupDaemon(warmupKey(kind));
+                } catch (...) {
+                    warm = failedFuture<void>(std::current_exception());
+                }
+                whenDone<void>(warm, processContext(), [p, kind, publish, stepEnded](QFuture<void> w) {
+                    if (auto e = failureOf(w)) return stepEnded(e);
+                    ModelDownloadProgress row = p->rows.at(kind);
+                    row.downloaded = true;
+                    row.ready = true;
+                    row.warming = false;
+                    row.stage = WarmupModelStage::ready;
+                    p->rows.insert_or_assign(kind, row);
+                    publish();
+                    stepEnded(nullptr);
+                });
             });
-        });
     }
     return done.future();
 }
 
-void FirstLaunchSetup::reportReady(std::optional<qint64> downloadMs, bool fresh, qint64 totalMs, qint64 warmupMs) {
+void FirstLaunchSetup::reportReady(std::optional<qint64> downloadMs, bool fresh, qint64 totalMs,
+                                   qint64 warmupMs) {
     try {
         CaptureLogData data{{QStringLiteral("total_ms"), totalMs},
                             {QStringLiteral("download_ms"), downloadMs ? QVariant(*downloadMs) : QVariant()},

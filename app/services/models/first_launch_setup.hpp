@@ -129,7 +129,8 @@ class FirstLaunchSetup {
 
     // The real presence check, per-kind download and progress sample over a controller.
     static bool hasAllModelsWith(RuntimeSpeechModelDownloadController& controller);
-    static QFuture<void> downloadOneWith(RuntimeSpeechModelDownloadController& controller, RuntimeModelKind kind);
+    static QFuture<void> downloadOneWith(RuntimeSpeechModelDownloadController& controller,
+                                         RuntimeModelKind kind);
     static FirstLaunchStatus sampleProgressWith(RuntimeSpeechModelDownloadController& controller);
     // The artefacts of the platform's default composition, phoneme first.
     static QList<RuntimeModelArtifact> defaultCompositionArtifacts();

@@ -29,8 +29,8 @@ inline const Json* field(const Json& object, const char* key) {
 }
 
 [[noreturn]] inline void fail(const QString& where, const char* key, const char* kind) {
-    throw ModelAssetError(QStringLiteral("%1.%2 must be %3").arg(where, QString::fromUtf8(key),
-                                                                 QString::fromUtf8(kind)));
+    throw ModelAssetError(
+        QStringLiteral("%1.%2 must be %3").arg(where, QString::fromUtf8(key), QString::fromUtf8(kind)));
 }
 
 inline const Json& object(const Json& value, const QString& where) {

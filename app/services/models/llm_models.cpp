@@ -72,7 +72,9 @@ QList<LlmModelOption> LlmModelManager::models() const {
     if (out.size() < 2) return out;
     const QString defaultId = catalog_.defaultModelId;
     std::stable_sort(out.begin(), out.end(), [&](const LlmModelOption& a, const LlmModelOption& b) {
-        const auto rank = [&](const LlmModelOption& o) { return o.id == defaultId ? 0 : (o.mandatory ? 1 : 2); };
+        const auto rank = [&](const LlmModelOption& o) {
+            return o.id == defaultId ? 0 : (o.mandatory ? 1 : 2);
+        };
         return rank(a) < rank(b);
     });
     return out;
@@ -90,14 +92,15 @@ QFuture<std::optional<LlmModelOption>> LlmModelManager::selectedModel() const {
         return done.future();
     }
     const QString defaultId = catalog_.defaultModelId;
-    whenDone<std::optional<QString>>(store_->readSelectedId(), processContext(), [options, defaultId, done](auto read) {
-        const std::optional<QString> stored = failureOf(read) ? std::nullopt : read.result();
-        for (const auto& o : options)
-            if (stored && o.id == *stored) return done.complete(o);
-        for (const auto& o : options)
-            if (o.id == defaultId) return done.complete(o);
-        done.complete(options.front());
-    });
+    whenDone<std::optional<QString>>(
+        store_->readSelectedId(), processContext(), [options, defaultId, done](auto read) {
+            const std::optional<QString> stored = failureOf(read) ? std::nullopt : read.result();
+            for (const auto& o : options)
+                if (stored && o.id == *stored) return done.complete(o);
+            for (const auto& o : options)
+                if (o.id == defaultId) return done.complete(o);
+            done.complete(options.front());
+        });
     return done.future();
 }
 
@@ -105,7 +108,8 @@ QFuture<void> LlmModelManager::select(const LlmModelOption& option) {
     Completer<void> done;
     whenDone<void>(store_->writeSelectedId(option.id), processContext(), [this, done](QFuture<void> written) {
         if (auto e = failureOf(written)) return done.fail(e);
-        whenDone<void>(applySelectionToEngine(), processContext(), [done](QFuture<void>) { done.complete(); });
+        whenDone<void>(applySelectionToEngine(), processContext(),
+                       [done](QFuture<void>) { done.complete(); });
     });
     return done.future();
 }
@@ -126,7 +130,8 @@ std::optional<RuntimeModelArtifact> LlmModelManager::artifactFor(const LlmModelO
     for (const auto& a : runtime_->artifacts(RuntimeModelKind::llm)) {
         if (a.cacheBundleDir.value_or(QString()) == option.id || a.catalogBundleName == option.id) return a;
         if (a.hfRepo.value_or(QString()) != option.repo) continue;
-        if (!option.variant.isEmpty() && a.variant != option.variant && !a.s3Prefix.contains(option.variant) &&
+        if (!option.variant.isEmpty() && a.variant != option.variant &&
+            !a.s3Prefix.contains(option.variant) &&
             !(option.mirrorBaseUrl && option.mirrorBaseUrl->contains(a.s3Prefix)))
             continue;
         match = a;  // the last that passes
@@ -151,10 +156,11 @@ QFuture<bool> AppleIntelligenceLlmProvider::available() const {
     QObject::connect(limit.get(), &QTimer::timeout, processContext(), [done] { done.complete(false); });
     limit->start(limitMs_);
     channels::MethodChannel(*messenger_, QStringLiteral("com.orvandel.quindle.engine"))
-        .invokeMethod(QStringLiteral("coachingAvailable"), {}, [done, limit](const channels::MethodResponse& r) {
-            limit->stop();
-            done.complete(r.isSuccess() && r.value.toBool());
-        });
+        .invokeMethod(QStringLiteral("coachingAvailable"), {},
+                      [done, limit](const channels::MethodResponse& r) {
+                          limit->stop();
+                          done.complete(r.isSuccess() && r.value.toBool());
+                      });
     // The timer lives until the answer or the limit, whichever comes first.
     whenDone<bool>(done.future(), processContext(), [limit](QFuture<bool>) {});
     return done.future();

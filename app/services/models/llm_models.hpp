@@ -79,7 +79,8 @@ class LlmModelManager {
 class AppleIntelligenceLlmProvider {
   public:
     static constexpr int kAvailabilityLimitMs = 5000;
-    explicit AppleIntelligenceLlmProvider(channels::BinaryMessenger& messenger, int limitMs = kAvailabilityLimitMs)
+    explicit AppleIntelligenceLlmProvider(channels::BinaryMessenger& messenger,
+                                          int limitMs = kAvailabilityLimitMs)
         : messenger_(&messenger), limitMs_(limitMs) {}
     QFuture<bool> available() const;
 

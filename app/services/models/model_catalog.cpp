@@ -117,7 +117,8 @@ LlmModelOption llmModelFromJson(const Json& raw, const QString& where) {
     m.variant = mj::optText(o, "variant", where).value_or(QString());
     (void)mj::optText(o, "engine", where);
     (void)mj::optText(o, spelling(o, "executionProvider", "ep"), where);
-    m.chatTemplate = normalisedChatTemplate(mj::optText(o, spelling(o, "chatTemplate", "chat_template"), where));
+    m.chatTemplate =
+        normalisedChatTemplate(mj::optText(o, spelling(o, "chatTemplate", "chat_template"), where));
     m.approxBytes = mj::optInteger(o, spelling(o, "approxBytes", "approx_bytes"), where).value_or(0);
     (void)mj::optInteger(o, spelling(o, "minRamGb", "min_ram_gb"), where);
     (void)mj::optText(o, "license", where);
@@ -215,14 +216,17 @@ QList<ModelConfig> ModelCatalog::packsForPlatform(const QString& platform) const
     return out;
 }
 
-ModelConfig ModelCatalog::packOrDefault(const std::optional<QString>& requestedId, const QString& platform) const {
+ModelConfig ModelCatalog::packOrDefault(const std::optional<QString>& requestedId,
+                                        const QString& platform) const {
     const QList<ModelConfig> serving = packsForPlatform(platform);
     const QString wanted = requestedId.value_or(defaultPackId);
     for (const auto& p : serving)
         if (p.id == wanted) return p;
     if (requestedId)
-        qDebug().noquote() << QStringLiteral("[modelConfig] persisted pack \"%1\" not in catalog; falling back to default \"%2\".")
-                                  .arg(*requestedId, defaultPackId);
+        qDebug().noquote()
+            << QStringLiteral(
+                   "[modelConfig] persisted pack \"%1\" not in catalog; falling back to default \"%2\".")
+                   .arg(*requestedId, defaultPackId);
     for (const auto& p : serving)
         if (p.id == defaultPackId) return p;
     if (serving.isEmpty()) throw StateError(QStringLiteral("No element"));
@@ -235,7 +239,8 @@ QFuture<void> ModelConfigs::ensureLoaded(const std::optional<QString>& packId, c
     try {
         QFile file(assetPath);
         if (!file.open(QIODevice::ReadOnly))
-            throw ModelAssetError(QStringLiteral("model catalogue asset %1 could not be read").arg(assetPath));
+            throw ModelAssetError(
+                QStringLiteral("model catalogue asset %1 could not be read").arg(assetPath));
         ModelCatalog catalog = parseCatalog(file.readAll());
         ModelConfig active = catalog.packOrDefault(packId, kModelPlatform);
         slot().catalog = std::move(catalog);

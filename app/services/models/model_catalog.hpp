@@ -131,7 +131,8 @@ class ModelConfigs {
     static QString defaultAsrVariantForPlatform(const QString& platform = kModelPlatform);
     static QString defaultPhonemePrecisionForPlatform(const QString& platform = kModelPlatform);
     static QString resolveAsrVariant(const QString& requested, const QString& platform = kModelPlatform);
-    static QString resolvePhonemePrecision(const QString& requested, const QString& platform = kModelPlatform);
+    static QString resolvePhonemePrecision(const QString& requested,
+                                           const QString& platform = kModelPlatform);
     static QString asrVariantForConfig(const ModelConfig& config, const QString& platform = kModelPlatform);
 
   private:

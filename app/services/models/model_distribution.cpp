@@ -33,7 +33,8 @@ void publishLookup() {
         if (auto a = slot()->asrArtifactFor(backend, folder, variant)) return a->id;
         return std::nullopt;
     };
-    lookup.phonemeArtifactFor = [](const QString& backend, const QString& precision) -> std::optional<QString> {
+    lookup.phonemeArtifactFor = [](const QString& backend,
+                                   const QString& precision) -> std::optional<QString> {
         if (!slot()) return std::nullopt;
         if (auto a = slot()->phonemeArtifactFor(backend, precision)) return a->id;
         return std::nullopt;
@@ -81,7 +82,8 @@ RuntimeModelArtifact artifactFromJson(const Json& raw, const QString& where, con
             RuntimeModelFile file;
             file.path = mj::text(f, "path", fw);
             if (!isContainedRelativePath(file.path))
-                throw ModelAssetError(QStringLiteral("%1.path \"%2\" leaves the artefact's folder").arg(fw, file.path));
+                throw ModelAssetError(
+                    QStringLiteral("%1.path \"%2\" leaves the artefact's folder").arg(fw, file.path));
             file.bytes = mj::optInteger(f, "bytes", fw).value_or(0);
             file.sha256 = mj::optText(f, "sha256", fw).value_or(QString()).toLower();
             a.files.append(file);
@@ -94,20 +96,28 @@ RuntimeModelArtifact artifactFromJson(const Json& raw, const QString& where, con
 
 QString runtimeModelKindName(RuntimeModelKind kind) {
     switch (kind) {
-        case RuntimeModelKind::phoneme: return QStringLiteral("phoneme");
-        case RuntimeModelKind::asr: return QStringLiteral("asr");
-        case RuntimeModelKind::tts: return QStringLiteral("tts");
-        case RuntimeModelKind::llm: return QStringLiteral("llm");
-        case RuntimeModelKind::espeak: return QStringLiteral("espeak");
-        case RuntimeModelKind::calibration: return QStringLiteral("calibration");
-        case RuntimeModelKind::other: break;
+        case RuntimeModelKind::phoneme:
+            return QStringLiteral("phoneme");
+        case RuntimeModelKind::asr:
+            return QStringLiteral("asr");
+        case RuntimeModelKind::tts:
+            return QStringLiteral("tts");
+        case RuntimeModelKind::llm:
+            return QStringLiteral("llm");
+        case RuntimeModelKind::espeak:
+            return QStringLiteral("espeak");
+        case RuntimeModelKind::calibration:
+            return QStringLiteral("calibration");
+        case RuntimeModelKind::other:
+            break;
     }
     return QStringLiteral("other");
 }
 
 RuntimeModelKind runtimeModelKindFromName(const std::optional<QString>& name) {
-    for (RuntimeModelKind k : {RuntimeModelKind::phoneme, RuntimeModelKind::asr, RuntimeModelKind::tts,
-                               RuntimeModelKind::llm, RuntimeModelKind::espeak, RuntimeModelKind::calibration})
+    for (RuntimeModelKind k :
+         {RuntimeModelKind::phoneme, RuntimeModelKind::asr, RuntimeModelKind::tts, RuntimeModelKind::llm,
+          RuntimeModelKind::espeak, RuntimeModelKind::calibration})
         if (name && *name == runtimeModelKindName(k)) return k;
     return RuntimeModelKind::other;
 }
@@ -171,7 +181,8 @@ QString RuntimeModelArtifact::hfPath(const RuntimeModelFile& file) const {
     return file.path;
 }
 
-std::optional<QString> RuntimeModelArtifact::hfUrl(const RuntimeModelFile& file, const QString& hubOrigin) const {
+std::optional<QString> RuntimeModelArtifact::hfUrl(const RuntimeModelFile& file,
+                                                   const QString& hubOrigin) const {
     const QString repo = trimmedOr(hfRepo);
     if (repo.isEmpty()) return std::nullopt;
     QString revision = trimmedOr(hfRevision);
@@ -210,7 +221,8 @@ QFuture<void> ModelDistributionConfig::ensureLoaded(const QString& assetPath) {
     try {
         QFile file(assetPath);
         if (!file.open(QIODevice::ReadOnly))
-            throw ModelAssetError(QStringLiteral("model distribution asset %1 could not be read").arg(assetPath));
+            throw ModelAssetError(
+                QStringLiteral("model distribution asset %1 could not be read").arg(assetPath));
         install(parse(file.readAll()));
     } catch (...) {
         return failedFuture<void>(std::current_exception());
@@ -251,8 +263,8 @@ QList<RuntimeModelArtifact> ModelDistributionConfig::forKindPlatform(RuntimeMode
     return out;
 }
 
-std::optional<RuntimeModelArtifact> ModelDistributionConfig::phonemeArtifactFor(const QString& backend,
-                                                                                const QString& precision) const {
+std::optional<RuntimeModelArtifact> ModelDistributionConfig::phonemeArtifactFor(
+    const QString& backend, const QString& precision) const {
     for (const auto& a : forKindPlatform(RuntimeModelKind::phoneme))
         if (a.format == backend && a.variant == precision) return a;
     return std::nullopt;
@@ -272,7 +284,8 @@ std::optional<RuntimeModelArtifact> ModelDistributionConfig::asrArtifactFor(cons
     return std::nullopt;
 }
 
-std::optional<RuntimeModelArtifact> ModelDistributionConfig::llmArtifactForModel(const LlmModelOption& model) const {
+std::optional<RuntimeModelArtifact> ModelDistributionConfig::llmArtifactForModel(
+    const LlmModelOption& model) const {
     const auto candidates = forKindPlatform(RuntimeModelKind::llm);
     for (const auto& a : candidates)
         if (a.cacheBundleDir.value_or(QString()) == model.id || a.catalogBundleName == model.id) return a;

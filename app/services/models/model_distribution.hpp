@@ -62,7 +62,8 @@ struct RuntimeModelArtifact {
     qint64 sizeBytes() const;
     bool usesHfHubCache() const;
     QString hfPath(const RuntimeModelFile& file) const;
-    std::optional<QString> hfUrl(const RuntimeModelFile& file, const QString& hubOrigin = kModelHubOrigin) const;
+    std::optional<QString> hfUrl(const RuntimeModelFile& file,
+                                 const QString& hubOrigin = kModelHubOrigin) const;
     std::optional<QString> mirrorUrl(const RuntimeModelFile& file) const;
     bool operator==(const RuntimeModelArtifact&) const = default;
 };
@@ -88,8 +89,10 @@ class ModelDistributionConfig {
     static bool isLoaded();
 
     std::optional<RuntimeModelArtifact> byId(const QString& id) const;
-    QList<RuntimeModelArtifact> forKindPlatform(RuntimeModelKind kind, const QString& platform = kModelPlatform) const;
-    std::optional<RuntimeModelArtifact> phonemeArtifactFor(const QString& backend, const QString& precision) const;
+    QList<RuntimeModelArtifact> forKindPlatform(RuntimeModelKind kind,
+                                                const QString& platform = kModelPlatform) const;
+    std::optional<RuntimeModelArtifact> phonemeArtifactFor(const QString& backend,
+                                                           const QString& precision) const;
     std::optional<RuntimeModelArtifact> asrArtifactFor(const QString& backend, const QString& folder,
                                                        const QString& variant) const;
     // The model-upgrade lookups.

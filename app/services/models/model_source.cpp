@@ -58,7 +58,8 @@ QString DownloadedModelSource::expandHome(const QString& root) const {
 
 QString DownloadedModelSource::hubCacheRoot() const {
     if (const QString v = value(QStringLiteral("HF_HUB_CACHE")); !v.isEmpty()) return v;
-    if (const QString v = value(QStringLiteral("HF_HOME")); !v.isEmpty()) return joined(v, QStringLiteral("hub"));
+    if (const QString v = value(QStringLiteral("HF_HOME")); !v.isEmpty())
+        return joined(v, QStringLiteral("hub"));
     return joined(homeFolder(), QStringLiteral(".cache/huggingface/hub"));
 }
 
@@ -67,8 +68,9 @@ QString DownloadedModelSource::artifactDir(const RuntimeModelArtifact& artifact)
         const QString repo = artifact.hfHubCacheRepo.value_or(artifact.hfRepo.value_or(QString())).trimmed();
         if (repo.isEmpty())
             throw StateError(QStringLiteral("Artifact %1 has no hfHubCacheRepo.").arg(artifact.id));
-        QString dir = joined(hubCacheRoot(), QStringLiteral("models--") + QString(repo).replace(QLatin1Char('/'),
-                                                                                               QStringLiteral("--")));
+        QString dir =
+            joined(hubCacheRoot(), QStringLiteral("models--") +
+                                       QString(repo).replace(QLatin1Char('/'), QStringLiteral("--")));
         dir = joined(joined(dir, QStringLiteral("snapshots")), QStringLiteral("runtime-download"));
         const QString sub = artifact.bundleSubdir.value_or(QString()).trimmed();
         if (!sub.isEmpty()) dir = joined(dir, sub);
@@ -77,7 +79,8 @@ QString DownloadedModelSource::artifactDir(const RuntimeModelArtifact& artifact)
     const QString root = artifact.cacheRoot.value_or(QString()).trimmed();
     if (root.isEmpty()) throw StateError(QStringLiteral("Artifact %1 has no cacheRoot.").arg(artifact.id));
     const QString bundle = artifact.cacheBundleDir.value_or(QString()).trimmed();
-    if (bundle.isEmpty()) throw StateError(QStringLiteral("Artifact %1 has no cacheBundleDir.").arg(artifact.id));
+    if (bundle.isEmpty())
+        throw StateError(QStringLiteral("Artifact %1 has no cacheBundleDir.").arg(artifact.id));
     return joined(expandHome(root), bundle);
 }
 

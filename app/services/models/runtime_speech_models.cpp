@@ -88,7 +88,8 @@ QFuture<void> RuntimeSpeechModelManager::download(const RuntimeModelArtifact& ar
             enhancedVoiceCapability() == EnhancedVoiceCapability::deviceUnsupported)
             throw EnhancedVoiceDeviceUnsupportedException();
         if (!canDownload(artifact))
-            throw StateError(QStringLiteral("Artifact %1 cannot be downloaded at run time.").arg(artifact.id));
+            throw StateError(
+                QStringLiteral("Artifact %1 cannot be downloaded at run time.").arg(artifact.id));
         return service_->download(artifact, artifactDir(artifact), std::move(cancel), std::move(onProgress));
     } catch (...) {
         return failedFuture<void>(std::current_exception());
@@ -103,8 +104,8 @@ QFuture<void> RuntimeSpeechModelManager::remove(const RuntimeModelArtifact& arti
     }
 }
 
-std::optional<RuntimeModelArtifact> RuntimeSpeechModelManager::ttsArtifactForModelId(const QString& modelId,
-                                                                                     const QString& locale) const {
+std::optional<RuntimeModelArtifact> RuntimeSpeechModelManager::ttsArtifactForModelId(
+    const QString& modelId, const QString& locale) const {
     std::optional<QString> id;
     if (modelId.trimmed() == QLatin1String("piper") && !locale.trimmed().isEmpty()) {
         id = TtsModelCatalog::piperArtifactIdForLocale(locale.trimmed());
@@ -125,21 +126,23 @@ std::optional<RuntimeModelArtifact> RuntimeSpeechModelManager::ttsArtifactForPro
     return artifact;
 }
 
-EffectiveReadingVoiceRoute RuntimeSpeechModelManager::resolveReadingVoice(const ReadingVoiceProfileRoute& route) const {
+EffectiveReadingVoiceRoute RuntimeSpeechModelManager::resolveReadingVoice(
+    const ReadingVoiceProfileRoute& route) const {
     if (route.isSystem() || enhancedVoiceCapability() == EnhancedVoiceCapability::deviceUnsupported)
         return EffectiveReadingVoiceRoute::system();
     const auto artifact = ttsArtifactForProfile(route.profile);
     if (!artifact || !isReady(*artifact)) return EffectiveReadingVoiceRoute::system();
     const QString model = route.profile.backend;
-    if (model == QLatin1String("supertonic") || model == QLatin1String("piper") || model == QLatin1String("kokoro"))
+    if (model == QLatin1String("supertonic") || model == QLatin1String("piper") ||
+        model == QLatin1String("kokoro"))
         return {model};
     return EffectiveReadingVoiceRoute::system();
 }
 
 double RuntimeModelDownloadSnapshot::fraction() const {
     if (!progress || progress->totalBytes < 1) return 0.0;
-    return std::clamp(static_cast<double>(progress->receivedBytes) / static_cast<double>(progress->totalBytes), 0.0,
-                      1.0);
+    return std::clamp(
+        static_cast<double>(progress->receivedBytes) / static_cast<double>(progress->totalBytes), 0.0, 1.0);
 }
 
 RuntimeSpeechModelDownloadController::RuntimeSpeechModelDownloadController(
@@ -153,7 +156,8 @@ RuntimeSpeechModelDownloadController& RuntimeSpeechModelDownloadController::inst
     return *controllerSlot();
 }
 
-void RuntimeSpeechModelDownloadController::setInstance(std::unique_ptr<RuntimeSpeechModelDownloadController> c) {
+void RuntimeSpeechModelDownloadController::setInstance(
+    std::unique_ptr<RuntimeSpeechModelDownloadController> c) {
     controllerSlot() = std::move(c);
 }
 
@@ -182,36 +186,40 @@ QFuture<void> RuntimeSpeechModelDownloadController::download(const RuntimeModelA
     auto last = std::make_shared<std::optional<ArtifactDownloadProgress>>(
         ArtifactDownloadProgress{0, artifact.totalBytes});
     std::weak_ptr<bool> alive = alive_;
-    const QFuture<void> work = manager_->download(artifact, job.token, [this, alive, id, last](const auto& p) {
-        if (alive.expired()) return;
-        *last = p;
-        store({id, RuntimeModelDownloadStatus::downloading, p});
-    });
-    whenDone<void>(work, processContext(), [this, alive, id, last, outcome = job.outcome](QFuture<void> done) {
-        const std::exception_ptr error = failureOf(done);
-        if (!alive.expired()) {
-            jobs_.remove(id);
-            if (!error) {
-                store({id, RuntimeModelDownloadStatus::completed, *last});
-                completedDownloads.set(completedDownloads.value() + 1);
-            } else {
-                bool cancelled = false;
-                try {
-                    std::rethrow_exception(error);
-                } catch (const ArtifactDownloadCancelledException&) {
-                    cancelled = true;
-                } catch (...) {
-                }
-                store({id, cancelled ? RuntimeModelDownloadStatus::cancelled : RuntimeModelDownloadStatus::failed,
-                       *last});
-            }
-        }
-        if (error) {
-            outcome->fail(error);
-        } else {
-            outcome->complete();
-        }
-    });
+    const QFuture<void> work =
+        manager_->download(artifact, job.token, [this, alive, id, last](const auto& p) {
+            if (alive.expired()) return;
+            *last = p;
+            store({id, RuntimeModelDownloadStatus::downloading, p});
+        });
+    whenDone<void>(work, processContext(),
+                   [this, alive, id, last, outcome = job.outcome](QFuture<void> done) {
+                       const std::exception_ptr error = failureOf(done);
+                       if (!alive.expired()) {
+                           jobs_.remove(id);
+                           if (!error) {
+                               store({id, RuntimeModelDownloadStatus::completed, *last});
+                               completedDownloads.set(completedDownloads.value() + 1);
+                           } else {
+                               bool cancelled = false;
+                               try {
+                                   std::rethrow_exception(error);
+                               } catch (const ArtifactDownloadCancelledException&) {
+                                   cancelled = true;
+                               } catch (...) {
+                               }
+                               store({id,
+                                      cancelled ? RuntimeModelDownloadStatus::cancelled
+                                                : RuntimeModelDownloadStatus::failed,
+                                      *last});
+                           }
+                       }
+                       if (error) {
+                           outcome->fail(error);
+                       } else {
+                           outcome->complete();
+                       }
+                   });
     return job.outcome->future();
 }
 

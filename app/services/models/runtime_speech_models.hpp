@@ -34,8 +34,8 @@ struct EffectiveReadingVoiceRoute {
 class RuntimeSpeechModelManager {
   public:
     struct Options {
-        std::optional<ModelConfig> activePack;   // none: the composition active at each question
-        std::shared_ptr<ModelSource> source;     // none: the platform's
+        std::optional<ModelConfig> activePack;  // none: the composition active at each question
+        std::shared_ptr<ModelSource> source;    // none: the platform's
         HttpArtifactDownloadClient http;
     };
     // StateError when no distribution manifest is loaded.
@@ -55,7 +55,8 @@ class RuntimeSpeechModelManager {
                            ArtifactProgressCallback onProgress = {});
     QFuture<void> remove(const RuntimeModelArtifact& artifact);
 
-    std::optional<RuntimeModelArtifact> ttsArtifactForModelId(const QString& modelId, const QString& locale) const;
+    std::optional<RuntimeModelArtifact> ttsArtifactForModelId(const QString& modelId,
+                                                              const QString& locale) const;
     std::optional<RuntimeModelArtifact> ttsArtifactForProfile(const TtsVoiceProfile& profile) const;
     EffectiveReadingVoiceRoute resolveReadingVoice(const ReadingVoiceProfileRoute& route) const;
 

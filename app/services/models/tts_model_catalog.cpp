@@ -46,11 +46,11 @@ const QHash<QString, PiperVoice>& piperVoices() {
 
 const QHash<QString, QString>& languageAliases() {
     static const QHash<QString, QString> table{
-        {"cs", "cs-cz"}, {"da", "da-dk"}, {"de", "de-de"}, {"el", "el-gr"}, {"en", "en-us"}, {"es", "es-es"},
-        {"fi", "fi-fi"}, {"fr", "fr-fr"}, {"hu", "hu-hu"}, {"it", "it-it"}, {"lv", "lv-lv"}, {"nb", "nb-no"},
-        {"no", "nb-no"}, {"no-no", "nb-no"}, {"nl", "nl-nl"}, {"pl", "pl-pl"}, {"pt", "pt-pt"}, {"ro", "ro-ro"},
-        {"ru", "ru-ru"}, {"sk", "sk-sk"}, {"sl", "sl-si"}, {"sv", "sv-se"}, {"tr", "tr-tr"}, {"uk", "uk-ua"},
-        {"zh", "zh-cn"},
+        {"cs", "cs-cz"}, {"da", "da-dk"}, {"de", "de-de"}, {"el", "el-gr"},    {"en", "en-us"},
+        {"es", "es-es"}, {"fi", "fi-fi"}, {"fr", "fr-fr"}, {"hu", "hu-hu"},    {"it", "it-it"},
+        {"lv", "lv-lv"}, {"nb", "nb-no"}, {"no", "nb-no"}, {"no-no", "nb-no"}, {"nl", "nl-nl"},
+        {"pl", "pl-pl"}, {"pt", "pt-pt"}, {"ro", "ro-ro"}, {"ru", "ru-ru"},    {"sk", "sk-sk"},
+        {"sl", "sl-si"}, {"sv", "sv-se"}, {"tr", "tr-tr"}, {"uk", "uk-ua"},    {"zh", "zh-cn"},
     };
     return table;
 }
@@ -62,8 +62,11 @@ QSet<QString> setOf(std::initializer_list<const char*> items) {
 }
 
 const TtsModelOption& supertonic() {
-    static const TtsModelOption option{QStringLiteral("supertonic"), QStringLiteral("Supertonic"),
-                                       QStringLiteral("tts.supertonic.3"), {}, {}};
+    static const TtsModelOption option{QStringLiteral("supertonic"),
+                                       QStringLiteral("Supertonic"),
+                                       QStringLiteral("tts.supertonic.3"),
+                                       {},
+                                       {}};
     return option;
 }
 
@@ -82,9 +85,13 @@ const QList<TtsModelOption>& TtsModelCatalog::options() {
         for (auto it = piperVoices().begin(); it != piperVoices().end(); ++it) piperLocales.insert(it.key());
         return QList<TtsModelOption>{
             {QStringLiteral("automatic"), QStringLiteral("System"), std::nullopt, {}, {}},
-            {QStringLiteral("kokoro"), QStringLiteral("Kokoro"), QStringLiteral("tts.kokoro.onnx.q8"),
-             setOf({"en", "es", "fr", "it", "pt", "hi", "ja", "zh"}), {}},
-            {QStringLiteral("piper"), QStringLiteral("Piper"), QStringLiteral("tts.piper.en-us-lessac-medium"),
+            {QStringLiteral("kokoro"),
+             QStringLiteral("Kokoro"),
+             QStringLiteral("tts.kokoro.onnx.q8"),
+             setOf({"en", "es", "fr", "it", "pt", "hi", "ja", "zh"}),
+             {}},
+            {QStringLiteral("piper"), QStringLiteral("Piper"),
+             QStringLiteral("tts.piper.en-us-lessac-medium"),
              setOf({"cs", "da", "de", "el", "en", "es", "fi", "fr", "hu", "it", "lv", "nb",
                     "nl", "pl", "pt", "ro", "ru", "sk", "sl", "sv", "tr", "uk", "zh"}),
              piperLocales},
@@ -143,7 +150,8 @@ QString TtsModelCatalog::resolveModelIdForLocale(const QString& modelId, const Q
     return option.artifactId && option.supportsLocale(locale) ? option.id : QStringLiteral("automatic");
 }
 
-ReadingVoiceProfileRoute TtsModelCatalog::readingVoiceRouteForLocale(const QString& locale, ReadingVoiceMode mode) {
+ReadingVoiceProfileRoute TtsModelCatalog::readingVoiceRouteForLocale(const QString& locale,
+                                                                     ReadingVoiceMode mode) {
     if (mode == ReadingVoiceMode::system) return {systemProfile(), ReadingVoiceMode::system};
     std::optional<QString> wanted;
     if (LanguageRegistry::isLoaded()) {

@@ -2,14 +2,14 @@
 // same file, and the same download with and without a digest to check (the digest is
 // computed while the bytes arrive, so checking it should cost next to nothing).
 
+#include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include "services/models/artifact_download.hpp"
 #include "testsupport/local_http_server.hpp"

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "services/models/artifact_download.hpp"
 #include "services/models/tests/await.hpp"
@@ -111,7 +111,8 @@ TEST_F(DownloadRig, InstallsEveryFileWithProgressAndNoStagingLeft) {
     EXPECT_FALSE(QFileInfo::exists(dir + ".download"));
     EXPECT_FALSE(QFileInfo::exists(dir + ".old"));
     ASSERT_FALSE(progress.isEmpty());
-    for (int i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].receivedBytes, progress[i - 1].receivedBytes);
+    for (int i = 1; i < progress.size(); ++i)
+        EXPECT_GE(progress[i].receivedBytes, progress[i - 1].receivedBytes);
     EXPECT_EQ(progress.back(), (ArtifactDownloadProgress{300'900, 300'900}));
     EXPECT_TRUE(ArtifactModelDownloadService::isReady(a, dir));
     EXPECT_TRUE(ArtifactModelDownloadService::verifyNow(a, dir));
@@ -173,7 +174,8 @@ TEST_F(DownloadRig, BrokenTransferKeepsThePartAndTheNextRunResumes) {
         FAIL() << "a broken transfer succeeded";
     } catch (const ArtifactDownloadException& e) {
         // The last address decides the message.
-        EXPECT_TRUE(e.message().startsWith("Failed to download tts.test/ggml-model.bin: Download failed (404) for "))
+        EXPECT_TRUE(
+            e.message().startsWith("Failed to download tts.test/ggml-model.bin: Download failed (404) for "))
             << e.message().toStdString();
     }
     EXPECT_EQ(QFileInfo(staged("ggml-model.bin.part")).size(), 150'000);
@@ -238,9 +240,12 @@ TEST_F(DownloadRig, WrongDigestDeletesThePartAndKeepsTheInstallation) {
     serveHub("model.onnx", HttpRoute::answer(200, wrong));
     serveMirror("model.onnx", HttpRoute::answer(200, wrong));
     const std::string error = runToEnd(v2);
-    EXPECT_EQ(error, QString("Failed to download tts.test/model.onnx: Checksum mismatch for model.onnx (expected %1, got %2).")
-                         .arg(sha(newer), sha(wrong))
-                         .toStdString());
+    EXPECT_EQ(
+        error,
+        QString(
+            "Failed to download tts.test/model.onnx: Checksum mismatch for model.onnx (expected %1, got %2).")
+            .arg(sha(newer), sha(wrong))
+            .toStdString());
     EXPECT_FALSE(QFileInfo::exists(staged("model.onnx.part")));
     EXPECT_FALSE(QFileInfo::exists(staged("model.onnx")));
     EXPECT_EQ(readAll(dir + "/model.onnx"), content(4000, 8));
@@ -254,11 +259,13 @@ TEST_F(DownloadRig, WrongDigestDeletesThePartAndKeepsTheInstallation) {
 }
 
 TEST_F(DownloadRig, UpgradeFetchesOnlyTheChangedFile) {
-    const auto v1 = artifact({{"a.bin", content(1000, 11)}, {"b.bin", content(1000, 12)}, {"c.bin", content(1000, 13)}});
+    const auto v1 =
+        artifact({{"a.bin", content(1000, 11)}, {"b.bin", content(1000, 12)}, {"c.bin", content(1000, 13)}});
     for (const char* f : {"a.bin", "b.bin", "c.bin"}) serveHub(f);
     ASSERT_EQ(runToEnd(v1), "");
 
-    const auto v2 = artifact({{"a.bin", content(1000, 11)}, {"b.bin", content(1500, 14)}, {"c.bin", content(1000, 13)}});
+    const auto v2 =
+        artifact({{"a.bin", content(1000, 11)}, {"b.bin", content(1500, 14)}, {"c.bin", content(1000, 13)}});
     serveHub("b.bin");
     server.clearRequests();
     ASSERT_EQ(runToEnd(v2), "");

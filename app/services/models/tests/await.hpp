@@ -2,10 +2,10 @@
 
 // Waits for a future on the test thread's event loop, so continuations and sockets run.
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFuture>
-#include <gtest/gtest.h>
 
 namespace tarvello::app::testing {
 
@@ -13,7 +13,8 @@ namespace tarvello::app::testing {
 template <typename T>
 bool settle(const QFuture<T>& future, int guardMs = 30'000) {
     QDeadlineTimer guard(guardMs);
-    while (!future.isFinished() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!future.isFinished() && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return future.isFinished();
 }
 

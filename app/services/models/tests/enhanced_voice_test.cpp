@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "services/models/enhanced_voice.hpp"
@@ -29,7 +29,7 @@ TEST(EnhancedVoiceQueue, StoredFormRoundTrips) {
     b.artifactId = "tts.b";
     const QString text = encodeEnhancedVoiceQueue({e, b});
     EXPECT_TRUE(text.startsWith(QString::fromUtf8(
-              R"([{"artifactId":"tts.a","reason":"languageChange","currentLocalePriority":true,"networkPolicy":"unmeteredOnly","attemptCount":2,"state":"failed","nextRetryAt":"2023-11-14T22:18:20.000Z"},)")))
+        R"([{"artifactId":"tts.a","reason":"languageChange","currentLocalePriority":true,"networkPolicy":"unmeteredOnly","attemptCount":2,"state":"failed","nextRetryAt":"2023-11-14T22:18:20.000Z"},)")))
         << text.toStdString();
     const auto back = decodeEnhancedVoiceQueue(text);
     ASSERT_EQ(back.size(), 2);
@@ -46,17 +46,20 @@ TEST(EnhancedVoiceQueue, ReadingRules) {
     EXPECT_EQ(lenient[0].state, State::idle);
     EXPECT_FALSE(lenient[0].nextRetryAt);
     // A damaged queue reads as empty, whatever else it holds.
-    for (const char* damaged : {"not json", "{}", R"([{"state":"queued"}])", R"([{"artifactId":"a","state":"paused"}])",
-                                R"([{"artifactId":"a","attemptCount":"2"}])", R"([{"artifactId":"a"},{"artifactId":7}])",
-                                R"([{"artifactId":"a","currentLocalePriority":"yes"}])"})
+    for (const char* damaged :
+         {"not json", "{}", R"([{"state":"queued"}])", R"([{"artifactId":"a","state":"paused"}])",
+          R"([{"artifactId":"a","attemptCount":"2"}])", R"([{"artifactId":"a"},{"artifactId":7}])",
+          R"([{"artifactId":"a","currentLocalePriority":"yes"}])"})
         EXPECT_TRUE(read(damaged).isEmpty()) << damaged;
 }
 
 TEST(VoiceNetworkEligibility, Parsing) {
-    const std::pair<QVariant, Net> cases[] = {
-        {QVariantMap{{"status", " unmetered "}}, Net::unmetered}, {QString("metered"), Net::metered},
-        {QString("constrained"), Net::constrained},              {QString("offline"), Net::offline},
-        {QString("Offline"), Net::unknown},                       {QVariant(), Net::unknown}};
+    const std::pair<QVariant, Net> cases[] = {{QVariantMap{{"status", " unmetered "}}, Net::unmetered},
+                                              {QString("metered"), Net::metered},
+                                              {QString("constrained"), Net::constrained},
+                                              {QString("offline"), Net::offline},
+                                              {QString("Offline"), Net::unknown},
+                                              {QVariant(), Net::unknown}};
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(VoiceNetworkEligibilityService::parse(value), expected) << value.toString().toStdString();
 }
@@ -70,7 +73,7 @@ struct VoiceRig : ::testing::Test {
     Net network = Net::unmetered;
     QByteArray body = "voice-model-bytes";
     int downloads = 0;
-    int failDownloads = 0;        // the next n downloads fail
+    int failDownloads = 0;  // the next n downloads fail
     bool corruptDownloads = false;
     QStringList logged;
     std::shared_ptr<RuntimeSpeechModelManager> manager;
@@ -80,13 +83,17 @@ struct VoiceRig : ::testing::Test {
     static constexpr const char* kVoiceB = "tts.voice.fr";
 
     void SetUp() override {
-        const std::string digest = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().toStdString();
+        const std::string digest =
+            QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().toStdString();
         nlohmann::json artifacts = nlohmann::json::array();
         for (const char* id : {kVoiceA, kVoiceB})
-            artifacts.push_back({{"id", id}, {"kind", "tts"}, {"cacheRoot", "~/voices"}, {"cacheBundleDir", id},
+            artifacts.push_back({{"id", id},
+                                 {"kind", "tts"},
+                                 {"cacheRoot", "~/voices"},
+                                 {"cacheBundleDir", id},
                                  {"files", {{{"path", "model.onnx"}, {"sha256", digest}}}}});
-        ModelDistributionConfig::install(
-            ModelDistributionConfig::parse(QByteArray::fromStdString(nlohmann::json{{"artifacts", artifacts}}.dump())));
+        ModelDistributionConfig::install(ModelDistributionConfig::parse(
+            QByteArray::fromStdString(nlohmann::json{{"artifacts", artifacts}}.dump())));
         RuntimeSpeechModelManager::Options o;
         o.activePack = ModelConfig{};
         o.source = std::make_shared<DownloadedModelSource>(QHash<QString, QString>{{"HOME", home.path()}});
@@ -118,7 +125,8 @@ struct VoiceRig : ::testing::Test {
             ++downloads;
             if (failDownloads > 0) {
                 --failDownloads;
-                return failedFuture<void>(std::make_exception_ptr(ArtifactDownloadException("Failed to download")));
+                return failedFuture<void>(
+                    std::make_exception_ptr(ArtifactDownloadException("Failed to download")));
             }
             const QString dir = manager->artifactDir(a);
             QDir().mkpath(dir);
@@ -162,8 +170,10 @@ TEST_F(VoiceRig, NetworkPolicyAndState) {
         {"unmetered downloads", Net::unmetered, std::nullopt, Outcome::queued, Policy::any, State::ready, 1},
         {"metered waits", Net::metered, std::nullopt, Outcome::queued, Policy::unmeteredOnly,
          State::waitingForConnection, 0},
-        {"constrained with any", Net::constrained, Policy::any, Outcome::queued, Policy::any, State::ready, 1},
-        {"offline waits", Net::offline, Policy::any, Outcome::queued, Policy::any, State::waitingForConnection, 0},
+        {"constrained with any", Net::constrained, Policy::any, Outcome::queued, Policy::any, State::ready,
+         1},
+        {"offline waits", Net::offline, Policy::any, Outcome::queued, Policy::any,
+         State::waitingForConnection, 0},
         {"unknown waits", Net::unknown, std::nullopt, Outcome::queued, Policy::unmeteredOnly,
          State::waitingForConnection, 0},
     };

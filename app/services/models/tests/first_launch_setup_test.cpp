@@ -65,7 +65,9 @@ struct SetupRig {
     ~SetupRig() { ModelDistributionConfig::reset(); }
 
     const FirstLaunchStatus& now() const { return setup->status.value(); }
-    void pump() { testing::spinUntil([] { return false; }, 30); }
+    void pump() {
+        testing::spinUntil([] { return false; }, 30);
+    }
     QVariant reportField(const QString& key) const {
         for (const auto& [event, data] : events)
             if (event == "first_launch.report")
@@ -154,8 +156,10 @@ TEST(FirstLaunchSetup, MissingModelsDownloadThenWarmThenReady) {
 // Only a download that could not reach its servers reads as offline; a warm-up that timed
 // out (the transport's own ping) is a failure the gates show, whatever its text says.
 TEST(FirstLaunchSetup, FailurePhases) {
-    const auto network = std::make_exception_ptr(ArtifactDownloadException("Failed to download x: Host not found", true));
-    const auto checksum = std::make_exception_ptr(ArtifactDownloadException("Checksum mismatch for a", false));
+    const auto network =
+        std::make_exception_ptr(ArtifactDownloadException("Failed to download x: Host not found", true));
+    const auto checksum =
+        std::make_exception_ptr(ArtifactDownloadException("Checksum mismatch for a", false));
     const auto hung = std::make_exception_ptr(TimeoutException(
         "Ping \"__transport_ready__\" timed out: engine unreachable, connection refused", 90'000));
     struct Case {

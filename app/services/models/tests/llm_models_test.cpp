@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "channels/local_messenger.hpp"
@@ -133,16 +133,20 @@ TEST(CoachingAvailability, FalseOnEveryFailureAndAfterTheLimit) {
         return f.result();
     };
     EXPECT_FALSE(ask(5000));  // no handler: not implemented
-    host.setMethodCallHandler([](const channels::MethodCall&, const channels::MethodResult& r) { r.success(false); });
-    EXPECT_FALSE(ask(5000));
-    host.setMethodCallHandler([](const channels::MethodCall&, const channels::MethodResult& r) { r.success(true); });
-    EXPECT_TRUE(ask(5000));
     host.setMethodCallHandler(
-        [](const channels::MethodCall&, const channels::MethodResult& r) { r.error("ENGINE_FAILED", "boom"); });
+        [](const channels::MethodCall&, const channels::MethodResult& r) { r.success(false); });
+    EXPECT_FALSE(ask(5000));
+    host.setMethodCallHandler(
+        [](const channels::MethodCall&, const channels::MethodResult& r) { r.success(true); });
+    EXPECT_TRUE(ask(5000));
+    host.setMethodCallHandler([](const channels::MethodCall&, const channels::MethodResult& r) {
+        r.error("ENGINE_FAILED", "boom");
+    });
     EXPECT_FALSE(ask(5000));
     // A host that keeps the call unanswered: false once the limit passes.
     std::vector<channels::MethodResult> held;
-    host.setMethodCallHandler([&](const channels::MethodCall&, const channels::MethodResult& r) { held.push_back(r); });
+    host.setMethodCallHandler(
+        [&](const channels::MethodCall&, const channels::MethodResult& r) { held.push_back(r); });
     EXPECT_FALSE(ask(50));
     EXPECT_EQ(held.size(), 1u);
 }

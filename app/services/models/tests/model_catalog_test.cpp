@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <QtGlobal>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/client/engine_errors.hpp"
@@ -35,7 +35,8 @@ json packJson(const std::string& id, const std::string& precision, json platform
 }
 
 json catalogJson() {
-    return {{"defaultPackId", "B"}, {"packs", {packJson("A", "fp32"), packJson("B", "int8"), packJson("C", "int8")}}};
+    return {{"defaultPackId", "B"},
+            {"packs", {packJson("A", "fp32"), packJson("B", "int8"), packJson("C", "int8")}}};
 }
 
 QByteArray bytes(const json& j) {
@@ -56,17 +57,24 @@ TEST(ModelCatalogParse, BundledAssetServesThisPlatform) {
     EXPECT_EQ(pack.id, "QuindleStandardV1");
     EXPECT_EQ(pack.phoneme.calibrationKey, "wav2vec2-lv-60-espeak-cv-ft.onnx.int8");
     EXPECT_FALSE(c.tts.profiles.isEmpty());
-    for (const auto& p : c.packs) EXPECT_TRUE(p.phoneme.calibrationKey.startsWith("wav2vec2-lv-60-espeak-cv-ft.onnx."));
+    for (const auto& p : c.packs)
+        EXPECT_TRUE(p.phoneme.calibrationKey.startsWith("wav2vec2-lv-60-espeak-cv-ft.onnx."));
 }
 
 TEST(ModelCatalogParse, FieldsDefaultsAndTruncation) {
     json j = catalogJson();
     j["packs"][0]["review"]["maxTakeMs"] = 90000;
     j["llm"] = {{"models",
-                 {{{"id", "m1"}, {"repo", "r/1"}, {"approx_bytes", 12.7}, {"chat_template", " Phi-4 "},
+                 {{{"id", "m1"},
+                   {"repo", "r/1"},
+                   {"approx_bytes", 12.7},
+                   {"chat_template", " Phi-4 "},
                    {"files", {{{"path", "a.onnx"}, {"bytes", 3.9}, {"sha256", "x"}}}}},
                   {{"id", "m2"}, {"display", "Two"}, {"repo", "r/2"}, {"chatTemplate", " ChatML "}}}}};
-    j["tts"] = {{"profiles", {{{"id", "p1"}}, {{"id", "p2"}, {"backend", "piper"}}, {{"id", "p3"}, {"backend", "piper"}, {"artifactId", "tts.x"}}}}};
+    j["tts"] = {{"profiles",
+                 {{{"id", "p1"}},
+                  {{"id", "p2"}, {"backend", "piper"}},
+                  {{"id", "p3"}, {"backend", "piper"}, {"artifactId", "tts.x"}}}}};
     const ModelCatalog c = ModelCatalog::fromJson(bytes(j));
     ASSERT_EQ(c.packs.size(), 3);
     EXPECT_EQ(c.packs[0].review.maxTakeMs, 90000);
@@ -92,8 +100,8 @@ TEST(ModelCatalogParse, FieldsDefaultsAndTruncation) {
 }
 
 TEST(ModelCatalogParse, ChatTemplateNormalisation) {
-    const std::pair<json, QString> cases[] = {
-        {"phi-4", "phi4"}, {" PHI-4 ", "phi4"}, {"", "phi4"}, {"   ", "phi4"}, {nullptr, "phi4"}, {" Llama3 ", "llama3"}};
+    const std::pair<json, QString> cases[] = {{"phi-4", "phi4"}, {" PHI-4 ", "phi4"}, {"", "phi4"},
+                                              {"   ", "phi4"},   {nullptr, "phi4"},   {" Llama3 ", "llama3"}};
     for (const auto& [raw, expected] : cases) {
         json j = catalogJson();
         json model = {{"id", "m"}, {"repo", "r"}};
@@ -114,8 +122,14 @@ TEST(ModelCatalogParse, FailuresNameTheKey) {
         {"windowsSeconds", [](json& j) { j["packs"][0]["phoneme"]["windowsSeconds"] = "5"; }},
         {"platforms", [](json& j) { j["packs"][0].erase("platforms"); }},
         {"offlineRuntime", [](json& j) { j["packs"][0]["offlineRuntime"] = "yes"; }},
-        {"repo", [](json& j) { j["llm"] = {{"models", {{{"id", "m"}}}}}; }},
-        {"personaCapable", [](json& j) { j["tts"] = {{"profiles", {{{"id", "p"}, {"personaCapable", 1}}}}}; }},
+        {"repo",
+         [](json& j) {
+             j["llm"] = {{"models", {{{"id", "m"}}}}};
+         }},
+        {"personaCapable",
+         [](json& j) {
+             j["tts"] = {{"profiles", {{{"id", "p"}, {"personaCapable", 1}}}}};
+         }},
     };
     for (const auto& c : cases) {
         json j = catalogJson();
@@ -139,14 +153,14 @@ TEST(ModelCatalogLookup, PackFallbacks) {
     QStringList lines;
     static QStringList* sink = nullptr;
     sink = &lines;
-    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        sink->append(m);
-    });
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { sink->append(m); });
     EXPECT_EQ(c.packOrDefault(QString("Gone"), kModelPlatform).id, "B");
     EXPECT_EQ(c.packOrDefault(std::nullopt, kModelPlatform).id, "B");
     qInstallMessageHandler(previous);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0], "[modelConfig] persisted pack \"Gone\" not in catalog; falling back to default \"B\".");
+    EXPECT_EQ(lines[0],
+              "[modelConfig] persisted pack \"Gone\" not in catalog; falling back to default \"B\".");
 
     // No pack serves the platform: the default pack alone stands in.
     json other = catalogJson();

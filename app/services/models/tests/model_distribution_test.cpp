@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/client/engine_errors.hpp"
@@ -51,11 +51,13 @@ TEST(ModelDistribution, BundledManifestIsComplete) {
 }
 
 TEST(ModelDistribution, ParseDefaultsAndLowerCasedDigests) {
-    const ModelDistributionConfig m = parsed(
-        {{"baseUrl", "https://mirror"},
-         {"artifacts",
-          {{{"id", "a"}, {"kind", "asr"}, {"totalBytes", 10.8}, {"files", {{{"path", "f.bin"}, {"sha256", "ABCD"}}}}},
-           {{"id", "b"}, {"kind", "weird"}}}}});
+    const ModelDistributionConfig m = parsed({{"baseUrl", "https://mirror"},
+                                              {"artifacts",
+                                               {{{"id", "a"},
+                                                 {"kind", "asr"},
+                                                 {"totalBytes", 10.8},
+                                                 {"files", {{{"path", "f.bin"}, {"sha256", "ABCD"}}}}},
+                                                {{"id", "b"}, {"kind", "weird"}}}}});
     ASSERT_EQ(m.artifacts.size(), 2);
     EXPECT_EQ(m.artifacts[0].kind, RuntimeModelKind::asr);
     EXPECT_EQ(m.artifacts[0].totalBytes, 10);
@@ -76,7 +78,8 @@ TEST(ModelDistribution, ParseDefaultsAndLowerCasedDigests) {
 TEST(ModelDistribution, PathsThatLeaveTheFolderAreRefused) {
     const char* badPaths[] = {"../x.bin", "/etc/passwd", "a/../../b", "a//b", "./a", "..", "a\\..\\b", ""};
     for (const char* path : badPaths) {
-        EXPECT_THROW(parsed({{"artifacts", {{{"id", "a"}, {"files", {{{"path", path}}}}}}}}), ModelAssetError) << path;
+        EXPECT_THROW(parsed({{"artifacts", {{{"id", "a"}, {"files", {{{"path", path}}}}}}}}), ModelAssetError)
+            << path;
         EXPECT_FALSE(isContainedRelativePath(QString::fromUtf8(path))) << path;
     }
     EXPECT_THROW(parsed({{"artifacts", {{{"id", "a"}, {"cacheBundleDir", "../../.ssh"}}}}}), ModelAssetError);
@@ -92,8 +95,10 @@ TEST(ModelDistribution, ContentVersion) {
     const auto ba = withFiles({{"vocab.json", 2, "cd34"}, {"model.onnx", 1, "ab12"}});
     EXPECT_EQ(ab.contentVersion(), "2073a432");
     EXPECT_EQ(ab.contentVersion(), ba.contentVersion());
-    EXPECT_NE(ab.contentVersion(), withFiles({{"model.onnx", 1, "ab13"}, {"vocab.json", 2, "cd34"}}).contentVersion());
-    EXPECT_NE(ab.contentVersion(), withFiles({{"model2.onnx", 1, "ab12"}, {"vocab.json", 2, "cd34"}}).contentVersion());
+    EXPECT_NE(ab.contentVersion(),
+              withFiles({{"model.onnx", 1, "ab13"}, {"vocab.json", 2, "cd34"}}).contentVersion());
+    EXPECT_NE(ab.contentVersion(),
+              withFiles({{"model2.onnx", 1, "ab12"}, {"vocab.json", 2, "cd34"}}).contentVersion());
 }
 
 TEST(ModelDistribution, SizeLabels) {
@@ -107,7 +112,8 @@ TEST(ModelDistribution, SizeLabels) {
         {withFiles({{"a", 0, ""}}), ""},
         {withFiles({}), ""},
     };
-    for (const auto& [artifact, label] : cases) EXPECT_EQ(artifact.approxSizeLabel(), label) << label.toStdString();
+    for (const auto& [artifact, label] : cases)
+        EXPECT_EQ(artifact.approxSizeLabel(), label) << label.toStdString();
 }
 
 TEST(ModelDistribution, SourceAddresses) {
@@ -133,14 +139,30 @@ TEST(ModelDistribution, SourceAddresses) {
 }
 
 TEST(ModelDistribution, Lookups) {
-    const ModelDistributionConfig m = parsed(
-        {{"artifacts",
-          {{{"id", "p-mac"}, {"kind", "phoneme"}, {"format", "onnx"}, {"variant", "int8"}, {"platforms", {"macos"}}},
-           {{"id", "p-any"}, {"kind", "phoneme"}, {"format", "onnx"}, {"variant", "int8"}},
-           {{"id", "asr-onnx"}, {"kind", "asr"}, {"format", "onnx"}, {"variant", "base"}, {"catalogBundleName", "F1"}},
-           {{"id", "asr-lisnor"}, {"kind", "asr"}, {"format", "lisnor"}, {"variant", "base"}, {"catalogBundleName", "F2"}},
-           {{"id", "llm-a"}, {"kind", "llm"}, {"hfRepo", "r"}, {"variant", "int4"}, {"s3Prefix", "llm/r/cpu"}},
-           {{"id", "llm-b"}, {"kind", "llm"}, {"cacheBundleDir", "model-b"}}}}});
+    const ModelDistributionConfig m =
+        parsed({{"artifacts",
+                 {{{"id", "p-mac"},
+                   {"kind", "phoneme"},
+                   {"format", "onnx"},
+                   {"variant", "int8"},
+                   {"platforms", {"macos"}}},
+                  {{"id", "p-any"}, {"kind", "phoneme"}, {"format", "onnx"}, {"variant", "int8"}},
+                  {{"id", "asr-onnx"},
+                   {"kind", "asr"},
+                   {"format", "onnx"},
+                   {"variant", "base"},
+                   {"catalogBundleName", "F1"}},
+                  {{"id", "asr-lisnor"},
+                   {"kind", "asr"},
+                   {"format", "lisnor"},
+                   {"variant", "base"},
+                   {"catalogBundleName", "F2"}},
+                  {{"id", "llm-a"},
+                   {"kind", "llm"},
+                   {"hfRepo", "r"},
+                   {"variant", "int4"},
+                   {"s3Prefix", "llm/r/cpu"}},
+                  {{"id", "llm-b"}, {"kind", "llm"}, {"cacheBundleDir", "model-b"}}}}});
     EXPECT_EQ(m.byId("p-mac")->id, "p-mac");
     EXPECT_EQ(m.forKindPlatform(RuntimeModelKind::phoneme).size(), 1);
     EXPECT_EQ(m.phonemeArtifactFor("onnx", "int8")->id, "p-any");
@@ -197,15 +219,22 @@ TEST(ModelSource, Folders) {
     };
     const QString cwd = QDir::currentPath();
     const Case cases[] = {
-        {{{"HF_HUB_CACHE", "/hub"}, {"HOME", "/h"}}, &hub, "/hub/models--owner--name/snapshots/runtime-download/a/b"},
-        {{{"HF_HUB_CACHE", "  "}, {"HF_HOME", "/hf"}}, &hub, "/hf/hub/models--owner--name/snapshots/runtime-download/a/b"},
-        {{{"HOME", "/h"}}, &hub, "/h/.cache/huggingface/hub/models--owner--name/snapshots/runtime-download/a/b"},
+        {{{"HF_HUB_CACHE", "/hub"}, {"HOME", "/h"}},
+         &hub,
+         "/hub/models--owner--name/snapshots/runtime-download/a/b"},
+        {{{"HF_HUB_CACHE", "  "}, {"HF_HOME", "/hf"}},
+         &hub,
+         "/hf/hub/models--owner--name/snapshots/runtime-download/a/b"},
+        {{{"HOME", "/h"}},
+         &hub,
+         "/h/.cache/huggingface/hub/models--owner--name/snapshots/runtime-download/a/b"},
         {{{"HOME", "/h"}, {"USERPROFILE", "/u"}}, &plain, "/u/voice-dir"},
         {{{"HOME", "/h"}}, &plain, "/h/voice-dir"},
         {{}, &plain, cwd + "/voice-dir"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DownloadedModelSource(c.env).artifactDir(*c.artifact), c.expected) << c.expected.toStdString();
+        EXPECT_EQ(DownloadedModelSource(c.env).artifactDir(*c.artifact), c.expected)
+            << c.expected.toStdString();
 
     RuntimeModelArtifact rooted = plain;
     rooted.cacheRoot = "~/.cache/quindle/tts";

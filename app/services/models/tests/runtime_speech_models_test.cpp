@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/client/engine_errors.hpp"
@@ -42,17 +42,36 @@ struct ManagerRig : ::testing::Test {
         const json manifest = {
             {"baseUrl", server.url("/m").toStdString()},
             {"artifacts",
-             {{{"id", "ph-fp32"}, {"kind", "phoneme"}, {"format", "onnx"}, {"variant", "fp32"},
-               {"catalogBundleName", "bundle-fp32"}, {"cacheRoot", "~/p"}, {"cacheBundleDir", "fp32"}},
-              {{"id", "ph-other"}, {"kind", "phoneme"}, {"format", "coreml"}, {"variant", "x"},
-               {"catalogBundleName", "bundle-int8"}, {"cacheRoot", "~/p"}, {"cacheBundleDir", "other"}},
-              {{"id", "asr-a"}, {"kind", "asr"}, {"format", "lisnor"}, {"variant", "large-v3-626mb"},
-               {"catalogBundleName", "folder-a"}, {"hfHubCacheRepo", "o/w"}, {"bundleSubdir", "folder-a"}},
-              {{"id", "tts.piper.de-de-thorsten-medium"}, {"kind", "tts"}, {"cacheRoot", "~/t"},
-               {"cacheBundleDir", "de"}, {"s3Prefix", "de"},
+             {{{"id", "ph-fp32"},
+               {"kind", "phoneme"},
+               {"format", "onnx"},
+               {"variant", "fp32"},
+               {"catalogBundleName", "bundle-fp32"},
+               {"cacheRoot", "~/p"},
+               {"cacheBundleDir", "fp32"}},
+              {{"id", "ph-other"},
+               {"kind", "phoneme"},
+               {"format", "coreml"},
+               {"variant", "x"},
+               {"catalogBundleName", "bundle-int8"},
+               {"cacheRoot", "~/p"},
+               {"cacheBundleDir", "other"}},
+              {{"id", "asr-a"},
+               {"kind", "asr"},
+               {"format", "lisnor"},
+               {"variant", "large-v3-626mb"},
+               {"catalogBundleName", "folder-a"},
+               {"hfHubCacheRepo", "o/w"},
+               {"bundleSubdir", "folder-a"}},
+              {{"id", "tts.piper.de-de-thorsten-medium"},
+               {"kind", "tts"},
+               {"cacheRoot", "~/t"},
+               {"cacheBundleDir", "de"},
+               {"s3Prefix", "de"},
                {"files", {{{"path", "model.onnx"}, {"bytes", voice.size()}, {"sha256", digest}}}}},
               {{"id", "tts.kokoro.onnx.q8"}, {"kind", "tts"}, {"platforms", {"macos"}}}}}};
-        ModelDistributionConfig::install(ModelDistributionConfig::parse(QByteArray::fromStdString(manifest.dump())));
+        ModelDistributionConfig::install(
+            ModelDistributionConfig::parse(QByteArray::fromStdString(manifest.dump())));
     }
     void TearDown() override { ModelDistributionConfig::reset(); }
 
@@ -60,8 +79,9 @@ struct ManagerRig : ::testing::Test {
                                                        std::shared_ptr<ModelSource> source = {}) {
         RuntimeSpeechModelManager::Options o;
         o.activePack = std::move(pack);
-        o.source = source ? source : std::make_shared<DownloadedModelSource>(QHash<QString, QString>{
-                                         {"HOME", home.path()}, {"HF_HUB_CACHE", home.filePath("hub")}});
+        o.source = source ? source
+                          : std::make_shared<DownloadedModelSource>(QHash<QString, QString>{
+                                {"HOME", home.path()}, {"HF_HUB_CACHE", home.filePath("hub")}});
         o.http.hubOrigin = server.url("");
         return std::make_shared<RuntimeSpeechModelManager>(std::move(o));
     }
@@ -77,7 +97,8 @@ TEST_F(ManagerRig, ArtifactResolution) {
     const auto byBundle = manager(packOf("int8", "bundle-int8", "none"));
     EXPECT_FALSE(byBundle->exactArtifact(RuntimeModelKind::phoneme));
     EXPECT_EQ(byBundle->defaultArtifact(RuntimeModelKind::phoneme)->id, "ph-other");
-    EXPECT_EQ(manager(packOf("int8", "nothing", "none"))->defaultArtifact(RuntimeModelKind::phoneme)->id, "ph-fp32");
+    EXPECT_EQ(manager(packOf("int8", "nothing", "none"))->defaultArtifact(RuntimeModelKind::phoneme)->id,
+              "ph-fp32");
     EXPECT_FALSE(exact->defaultArtifact(RuntimeModelKind::llm));
 
     // Without a pack of its own the manager asks the active composition.
@@ -99,7 +120,8 @@ TEST_F(ManagerRig, ReadingVoiceResolution) {
     TtsVoiceProfile odd{"voice.odd", "neural", QString("tts.piper.de-de-thorsten-medium"), false};
     const ReadingVoiceProfileRoute enhanced{piper, ReadingVoiceMode::enhanced};
     EXPECT_EQ(m->resolveReadingVoice(enhanced), EffectiveReadingVoiceRoute::system());  // not downloaded yet
-    EXPECT_EQ(m->resolveReadingVoice({piper, ReadingVoiceMode::system}), EffectiveReadingVoiceRoute::system());
+    EXPECT_EQ(m->resolveReadingVoice({piper, ReadingVoiceMode::system}),
+              EffectiveReadingVoiceRoute::system());
 
     server.setRoute("/m/de/model.onnx", HttpRoute::answer(200, voice));
     const auto artifact = *m->ttsArtifactForProfile(piper);
@@ -135,7 +157,8 @@ TEST_F(ManagerRig, ControllerSharesJobsAndKeepsSnapshots) {
     // A cancelled job reads as cancelled, not failed; its waiters see the cancellation.
     ASSERT_TRUE(testing::settle(controller.manager().remove(artifact)));
     auto running = controller.download(artifact);
-    ASSERT_TRUE(testing::spinUntil([&] { return controller.snapshotFor(artifact.id)->progress->receivedBytes > 0; }));
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return controller.snapshotFor(artifact.id)->progress->receivedBytes > 0; }));
     const auto waited = controller.cancelAndWait(artifact.id);
     ASSERT_TRUE(testing::settle(waited));
     ASSERT_TRUE(testing::settle(running));
@@ -153,7 +176,8 @@ TEST_F(ManagerRig, RefusedArtifactFailsWithItsId) {
     auto f = controller.download(*m->distribution().byId("tts.piper.de-de-thorsten-medium"));
     ASSERT_TRUE(testing::settle(f));
     EXPECT_NE(testing::failureText(f).find("tts.piper.de-de-thorsten-medium"), std::string::npos);
-    EXPECT_EQ(controller.snapshotFor("tts.piper.de-de-thorsten-medium")->status, RuntimeModelDownloadStatus::failed);
+    EXPECT_EQ(controller.snapshotFor("tts.piper.de-de-thorsten-medium")->status,
+              RuntimeModelDownloadStatus::failed);
 }
 
 }  // namespace

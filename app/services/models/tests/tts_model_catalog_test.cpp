@@ -9,9 +9,11 @@ TEST(TtsModelCatalog, LocaleKeysAndVoices) {
     EXPECT_EQ(TtsModelCatalog::normalizeLocale(QString(" EN_us ")), "en-us");
     EXPECT_EQ(TtsModelCatalog::normalizeLocale(std::nullopt), "");
     EXPECT_EQ(TtsModelCatalog::primaryLanguage("pt_BR"), "pt");
-    const std::pair<QString, std::optional<QString>> keys[] = {
-        {"no", "nb-no"}, {"NO-no", "nb-no"}, {"pt", "pt-pt"}, {"pt-BR", "pt-br"}, {"ja", "ja"}, {"  ", std::nullopt}};
-    for (const auto& [locale, key] : keys) EXPECT_EQ(TtsModelCatalog::piperLocaleKey(locale), key) << locale.toStdString();
+    const std::pair<QString, std::optional<QString>> keys[] = {{"no", "nb-no"}, {"NO-no", "nb-no"},
+                                                               {"pt", "pt-pt"}, {"pt-BR", "pt-br"},
+                                                               {"ja", "ja"},    {"  ", std::nullopt}};
+    for (const auto& [locale, key] : keys)
+        EXPECT_EQ(TtsModelCatalog::piperLocaleKey(locale), key) << locale.toStdString();
     EXPECT_EQ(TtsModelCatalog::piperArtifactIdForLocale("en"), "tts.piper.en-us-lessac-medium");
     EXPECT_FALSE(TtsModelCatalog::piperArtifactIdForLocale("ja"));
     EXPECT_EQ(TtsModelCatalog::piperVoiceLabelForLocale("zh"), "Mandarin Chinese");
