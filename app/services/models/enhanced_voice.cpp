@@ -53,6 +53,11 @@ QString isoUtc(const QDateTime& time) {
 
 }  // namespace
 
+SelectedTtsAutoDownloadService& SelectedTtsAutoDownloadService::instance() {
+    static SelectedTtsAutoDownloadService service;
+    return service;
+}
+
 QString enhancedVoiceStateName(EnhancedVoiceQueueState state) {
     return kStateNames.value(static_cast<int>(state));
 }

@@ -88,6 +88,17 @@ struct EnhancedVoiceSettings {
     static EnhancedVoiceSettings of(SettingsStore& store);
 };
 
+// Which enhanced voice is being fetched for the example voice switcher (which shows it as
+// loading while the reading voice mode is enhanced). Nothing in this module sets it.
+class SelectedTtsAutoDownloadService {
+  public:
+    static SelectedTtsAutoDownloadService& instance();
+    Notifier<std::optional<QString>> downloadingArtifactId;
+
+  private:
+    SelectedTtsAutoDownloadService() = default;
+};
+
 class EnhancedVoiceAcquisitionCoordinator {
   public:
     EnhancedVoiceAcquisitionCoordinator(EnhancedVoiceSettings settings,

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <algorithm>
 
@@ -147,6 +149,14 @@ bool LlmModelManager::isReady(const LlmModelOption& option) const {
 QString LlmModelManager::modelDir(const LlmModelOption& option) const {
     if (auto a = artifactFor(option)) return runtime_->artifactDir(*a);
     return downloads_.modelDir(option);
+}
+
+std::optional<QVariantMap> decodeCoaching(const std::optional<QString>& text) {
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    return doc.object().toVariantMap();
 }
 
 QFuture<bool> AppleIntelligenceLlmProvider::available() const {

@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
@@ -88,6 +89,10 @@ class AppleIntelligenceLlmProvider {
     channels::BinaryMessenger* messenger_;
     int limitMs_;
 };
+
+// A coaching reply as a JSON object; none for no text, blank text, text that is not JSON or
+// JSON that is not an object.
+std::optional<QVariantMap> decodeCoaching(const std::optional<QString>& text);
 
 class MethodChannelCoachingBridge {
   public:

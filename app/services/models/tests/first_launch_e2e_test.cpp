@@ -56,17 +56,32 @@ TEST(FirstLaunchEndToEnd, DownloadsWarmsThroughTheEngineThenOnlyWarms) {
     const json manifest = {
         {"baseUrl", server.url("/mirror").toStdString()},
         {"artifacts",
-         {{{"id", "phoneme.int8"}, {"kind", "phoneme"}, {"format", "onnx"}, {"variant", "int8"},
-           {"catalogBundleName", "bundle.int8"}, {"cacheRoot", "~/.cache/quindle/phoneme"},
-           {"cacheBundleDir", "bundle.int8"}, {"hfRepo", "t/phoneme"}, {"hfRevision", "v1"},
+         {{{"id", "phoneme.int8"},
+           {"kind", "phoneme"},
+           {"format", "onnx"},
+           {"variant", "int8"},
+           {"catalogBundleName", "bundle.int8"},
+           {"cacheRoot", "~/.cache/quindle/phoneme"},
+           {"cacheBundleDir", "bundle.int8"},
+           {"hfRepo", "t/phoneme"},
+           {"hfRevision", "v1"},
            {"files",
             {{{"path", "model.onnx"}, {"bytes", onnx.size()}, {"sha256", sha(onnx).toStdString()}},
              {{"path", "vocab.json"}, {"bytes", vocab.size()}, {"sha256", sha(vocab).toStdString()}}}}},
-          {{"id", "asr.base"}, {"kind", "asr"}, {"format", "lisnor"}, {"variant", "large-v3-626mb"},
-           {"catalogBundleName", "openai_whisper-large-v3-v20240930_626MB"}, {"hfRepo", "t/whisper"},
-           {"hfHubCacheRepo", "t/whisper"}, {"bundleSubdir", "base"}, {"hfRevision", "v1"}, {"s3Prefix", "asr/base"},
-           {"files", {{{"path", "ggml-model.bin"}, {"bytes", ggml.size()}, {"sha256", sha(ggml).toStdString()}}}}}}}};
-    ModelDistributionConfig::install(ModelDistributionConfig::parse(QByteArray::fromStdString(manifest.dump())));
+          {{"id", "asr.base"},
+           {"kind", "asr"},
+           {"format", "lisnor"},
+           {"variant", "large-v3-626mb"},
+           {"catalogBundleName", "openai_whisper-large-v3-v20240930_626MB"},
+           {"hfRepo", "t/whisper"},
+           {"hfHubCacheRepo", "t/whisper"},
+           {"bundleSubdir", "base"},
+           {"hfRevision", "v1"},
+           {"s3Prefix", "asr/base"},
+           {"files",
+            {{{"path", "ggml-model.bin"}, {"bytes", ggml.size()}, {"sha256", sha(ggml).toStdString()}}}}}}}};
+    ModelDistributionConfig::install(
+        ModelDistributionConfig::parse(QByteArray::fromStdString(manifest.dump())));
     registerModelAssets();
     ASSERT_TRUE(settleReal(ModelConfigs::ensureLoaded()));
 
@@ -94,7 +109,8 @@ TEST(FirstLaunchEndToEnd, DownloadsWarmsThroughTheEngineThenOnlyWarms) {
                          return QString::fromLatin1(name) == "HOME" ? home.path() : QString();
                      }))
                 environment.insert(key, value);
-            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment, state);
+            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment,
+                                                           state);
         },
         state, health, Clock::system()));
 
@@ -105,10 +121,10 @@ TEST(FirstLaunchEndToEnd, DownloadsWarmsThroughTheEngineThenOnlyWarms) {
             if (phases.isEmpty() || phases.back() != s.phase) phases.append(s.phase);
         });
         ASSERT_TRUE(settleReal(setup.start()));
-        EXPECT_EQ(setup.status.value().phase, FirstLaunchPhase::ready) << setup.status.value().errorText().toStdString();
-        EXPECT_EQ(phases,
-                  (QList<FirstLaunchPhase>{FirstLaunchPhase::downloading, FirstLaunchPhase::warming,
-                                           FirstLaunchPhase::ready}));
+        EXPECT_EQ(setup.status.value().phase, FirstLaunchPhase::ready)
+            << setup.status.value().errorText().toStdString();
+        EXPECT_EQ(phases, (QList<FirstLaunchPhase>{FirstLaunchPhase::downloading, FirstLaunchPhase::warming,
+                                                   FirstLaunchPhase::ready}));
         EXPECT_TRUE(ArtifactModelDownloadService::verifyNow(
             *ModelDistributionConfig::loaded().byId("asr.base"),
             home.filePath("hub") + "/models--t--whisper/snapshots/runtime-download/base"));

@@ -123,6 +123,14 @@ TEST_F(LlmRig, FolderReadiness) {
     EXPECT_FALSE(downloads.isReady(empty));
 }
 
+TEST(CoachingReply, OnlyAJsonObjectDecodes) {
+    for (const std::optional<QString>& text :
+         {std::optional<QString>(), std::optional<QString>("  "), std::optional<QString>("not json"),
+          std::optional<QString>("[1]")})
+        EXPECT_FALSE(decodeCoaching(text)) << text.value_or("<none>").toStdString();
+    EXPECT_EQ(decodeCoaching(QString(R"({"tip":"x"})"))->value("tip"), "x");
+}
+
 TEST(CoachingAvailability, FalseOnEveryFailureAndAfterTheLimit) {
     EXPECT_EQ(AppleIntelligenceLlmProvider::kAvailabilityLimitMs, 5000);
     channels::LocalMessengerPair pair;
