@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -78,6 +79,7 @@ void downloadOnce(benchmark::State& state, bool withDigest) {
             return;
         }
     }
+    if (QFileInfo(dir + "/model.bin").size() != kSize) state.SkipWithError("the artefact was not installed");
     state.SetBytesProcessed(state.iterations() * kSize);
 }
 
