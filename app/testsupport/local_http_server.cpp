@@ -32,11 +32,11 @@ QByteArray reason(int status) {
 // "bytes=N-" gives N; anything else gives none.
 std::optional<qint64> rangeStart(const QByteArray& range) {
     if (!range.startsWith("bytes=")) return std::nullopt;
-    const QByteArray spec = range.mid(6);
-    const int dash = spec.indexOf('-');
+    const QByteArray bounds = range.mid(6);
+    const int dash = bounds.indexOf('-');
     if (dash <= 0) return std::nullopt;
     bool ok = false;
-    const qint64 start = spec.left(dash).toLongLong(&ok);
+    const qint64 start = bounds.left(dash).toLongLong(&ok);
     return ok ? std::optional<qint64>(start) : std::nullopt;
 }
 
