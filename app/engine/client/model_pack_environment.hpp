@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,7 @@ struct ModelConfig {
         QString backend;
         QString folder;
         QString variant;
+        bool operator==(const Asr&) const = default;
     };
     struct Phoneme {
         QString backend;
@@ -30,10 +32,32 @@ struct ModelConfig {
         int chunkHardCapMs = 4800;
         int chunkMaxMs = 7200;
         int overlapMs = 0;
+        int chunkMinMs = 0;
+        int chunkHardCapMs = 0;
+        int chunkMaxMs = 0;
+        bool operator==(const Phoneme&) const = default;
+    };
+    struct Review {
+        int wordClipPadMs = 0;
+        int maxTakeMs = 180000;
+        bool operator==(const Review&) const = default;
     };
     QString id;
     Asr asr;
     Phoneme phoneme;
+    QString displayName;
+    QString summary;
+    QString availability;
+    QStringList platforms;
+    bool offlineRuntime = true;
+    Review review;
+
+    bool operator==(const ModelConfig&) const = default;
+    ModelConfig copyWithAsr(Asr other) const {
+        ModelConfig copy = *this;
+        copy.asr = std::move(other);
+        return copy;
+    }
 
     static const ModelConfig& active();
     static void setActive(std::optional<ModelConfig> config);

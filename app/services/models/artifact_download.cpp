@@ -1,0 +1,518 @@
+#include "services/models/artifact_download.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "engine/client/async.hpp"
+#include "services/models/sha256_stream.hpp"
+
+namespace tarvello::app {
+
+namespace {
+
+constexpr qint64 kHashBlock = 1 << 20;
+constexpr qint64 kReadBuffer = 4 << 20;
+
+QString fileIn(const QString& dir, const QString& relative) {
+    return dir + QLatin1Char('/') + relative;
+}
+
+[[noreturn]] void fileSystemFailure(const QString& what) {
+    throw std::runtime_error(what.toStdString());
+}
+
+bool addFileTo(Sha256Stream& hash, const QString& path, qint64 limit = -1) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    qint64 left = limit < 0 ? file.size() : limit;
+    while (left > 0) {
+        const QByteArray block = file.read(std::min(left, kHashBlock));
+        if (block.isEmpty()) return false;
+        hash.addData(block);
+        left -= block.size();
+    }
+    return true;
+}
+
+// "Complete": the digest matches when there is one, else the declared size, else it exists.
+bool isComplete(const RuntimeModelFile& file, const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) return false;
+    if (!file.sha256.isEmpty()) {
+        const auto digest = ArtifactModelDownloadService::sha256OfFile(path);
+        return digest && digest->compare(file.sha256, Qt::CaseInsensitive) == 0;
+    }
+    if (file.bytes >= 1) return info.size() == file.bytes;
+    return true;
+}
+
+void makeParent(const QString& path) {
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent))
+        fileSystemFailure(QStringLiteral("could not create the folder %1").arg(parent));
+}
+
+void removeTree(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return;
+    if (info.isDir() && !info.isSymLink()) {
+        if (!QDir(path).removeRecursively())
+            fileSystemFailure(QStringLiteral("could not remove %1").arg(path));
+    } else if (!QFile::remove(path)) {
+        fileSystemFailure(QStringLiteral("could not remove %1").arg(path));
+    }
+}
+
+// Files of the current installation that are still valid are copied into the staging
+// folder instead of being fetched again. Answers which staged files are complete.
+QList<bool> seedStaging(const RuntimeModelArtifact& artifact, const QString& dir, const QString& staging) {
+    if (!QDir().mkpath(staging))
+        fileSystemFailure(QStringLiteral("could not create the folder %1").arg(staging));
+    QList<bool> complete;
+    for (const auto& file : artifact.files) {
+        const QString staged = fileIn(staging, file.path);
+        bool done = isComplete(file, staged);
+        if (!done) {
+            const QString installed = fileIn(dir, file.path);
+            if (isComplete(file, installed)) {
+                makeParent(staged);
+                if (QFileInfo::exists(staged)) removeTree(staged);
+                if (!QFile::copy(installed, staged))
+                    fileSystemFailure(QStringLiteral("could not copy %1 into %2").arg(installed, staged));
+                done = true;
+            }
+        }
+        complete.append(done);
+    }
+    return complete;
+}
+
+// Every staged file was checked as it arrived or as it was seeded; here it only has to be there.
+bool stagedFilesPresent(const RuntimeModelArtifact& artifact, const QString& staging) {
+    for (const auto& file : artifact.files) {
+        const QFileInfo info(fileIn(staging, file.path));
+        if (!info.isFile()) return false;
+        if (file.bytes >= 1 && info.size() != file.bytes) return false;
+    }
+    return true;
+}
+
+void publish(const QString& staging, const QString& dir) {
+    const QString old = dir + QStringLiteral(".old");
+    if (!QDir().mkpath(QFileInfo(dir).absolutePath()))
+        fileSystemFailure(QStringLiteral("could not create the parent of %1").arg(dir));
+    removeTree(old);
+    if (QFileInfo::exists(dir) && !QDir().rename(dir, old))
+        fileSystemFailure(QStringLiteral("could not move %1 aside").arg(dir));
+    if (!QDir().rename(staging, dir)) {
+        if (!QFileInfo::exists(dir) && QFileInfo::exists(old)) QDir().rename(old, dir);
+        fileSystemFailure(QStringLiteral("could not install %1").arg(dir));
+    }
+    removeTree(old);
+}
+
+// One download of one artefact, from seeding to publishing. Lives until it settles.
+class DownloadRun : public QObject {
+  public:
+    DownloadRun(QNetworkAccessManager* network, HttpArtifactDownloadClient client,
+                RuntimeModelArtifact artifact, QString dir, ArtifactDownloadCancelToken cancel,
+                ArtifactProgressCallback onProgress)
+        : network_(network),
+          client_(std::move(client)),
+          artifact_(std::move(artifact)),
+          dir_(std::move(dir)),
+          staging_(dir_ + QStringLiteral(".download")),
+          cancel_(std::move(cancel)),
+          onProgress_(std::move(onProgress)) {
+        cancelPoll_.setInterval(50);
+        connect(&cancelPoll_, &QTimer::timeout, this, [this] {
+            if (cancel_.isCancelled())
+                abortTransfer(std::make_exception_ptr(ArtifactDownloadCancelledException()));
+        });
+    }
+
+    QFuture<void> start() {
+        const QFuture<void> future = done_.future();
+        if (artifact_.files.isEmpty()) {
+            settle(std::make_exception_ptr(ArtifactDownloadException(
+                QStringLiteral("No files listed for %1. The bundled distribution manifest is incomplete.")
+                    .arg(artifact_.id))));
+            return future;
+        }
+        if (ArtifactModelDownloadService::isReady(artifact_, dir_)) {
+            settle(nullptr);
+            return future;
+        }
+        total_ = artifact_.sizeBytes();
+        QtConcurrent::run([a = artifact_, d = dir_, s = staging_] {
+            return seedStaging(a, d, s);
+        }).then(this, [this](QFuture<QList<bool>> seeded) {
+            try {
+                complete_ = seeded.result();
+            } catch (...) {
+                settle(std::current_exception());
+                return;
+            }
+            nextFile();
+        });
+        return future;
+    }
+
+  private:
+    const RuntimeModelFile& file() const { return artifact_.files[index_]; }
+
+    void report(qint64 received) {
+        if (onProgress_) onProgress_({received, total_});
+    }
+
+    void nextFile() {
+        while (index_ < artifact_.files.size()) {
+            if (cancel_.isCancelled()) {
+                settle(std::make_exception_ptr(ArtifactDownloadCancelledException()));
+                return;
+            }
+            if (!complete_[index_]) {
+                fetch();
+                return;
+            }
+            finished_ += file().bytes;
+            report(finished_);
+            ++index_;
+        }
+        finish();
+    }
+
+    void fetch() {
+        addresses_.clear();
+        if (auto hub = artifact_.hfUrl(file(), client_.hubOrigin)) addresses_.append(*hub);
+        if (auto mirror = artifact_.mirrorUrl(file())) addresses_.append(*mirror);
+        attempt_ = 0;
+        lastError_.reset();
+        lastWasNetwork_ = false;
+        target_ = fileIn(staging_, file().path);
+        part_ = target_ + QStringLiteral(".part");
+        try {
+            makeParent(target_);
+        } catch (...) {
+            settle(std::current_exception());
+            return;
+        }
+        tryAddress();
+    }
+
+    void tryAddress() {
+        if (attempt_ >= addresses_.size()) {
+            const QString why = lastError_.value_or(QStringLiteral("no source available"));
+            settle(std::make_exception_ptr(ArtifactDownloadException(
+                QStringLiteral("Failed to download %1/%2: %3").arg(artifact_.id, file().path, why),
+                lastWasNetwork_)));
+            return;
+        }
+        offset_ = QFileInfo(part_).isFile() ? QFileInfo(part_).size() : 0;
+        if (file().bytes >= 1 && offset_ >= file().bytes) {
+            QFile::remove(part_);
+            offset_ = 0;
+        }
+        if (offset_ == 0) {
+            send(nullptr);
+            return;
+        }
+        // The digest covers the whole file: take in what the part file already holds
+        // before the rest arrives.
+        QtConcurrent::run([path = part_, limit = offset_]() -> std::shared_ptr<Sha256Stream> {
+            auto hash = std::make_shared<Sha256Stream>();
+            return addFileTo(*hash, path, limit) ? hash : nullptr;
+        }).then(this, [this](QFuture<std::shared_ptr<Sha256Stream>> prefix) {
+            auto hash = prefix.result();
+            if (!hash) offset_ = 0;
+            send(std::move(hash));
+        });
+    }
+
+    void send(std::shared_ptr<Sha256Stream> prefixHash) {
+        prefixHash_ = std::move(prefixHash);
+        hash_.reset();
+        statusSeen_ = false;
+        attemptOver_ = false;
+        count_ = 0;
+        QNetworkRequest request{QUrl(addresses_[attempt_])};
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        if (offset_ > 0) request.setRawHeader("range", "bytes=" + QByteArray::number(offset_) + "-");
+        if (client_.stallTimeoutMs > 0) request.setTransferTimeout(client_.stallTimeoutMs);
+        reply_ = network_->get(request);
+        reply_->setReadBufferSize(kReadBuffer);
+        QNetworkReply* reply = reply_;
+        connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+            if (reply == reply_) onData();
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+        cancelPoll_.start();
+    }
+
+    // Decides, once the status is known, whether the part file is continued or rewritten.
+    bool acceptStatus() {
+        if (statusSeen_) return true;
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400) return false;  // a redirect; the next answer counts
+        statusSeen_ = true;
+        if (status != 200 && status != 206) {
+            attemptFailed(
+                QStringLiteral("Download failed (%1) for %2.").arg(status).arg(addresses_[attempt_]), false);
+            return false;
+        }
+        const bool resume = status == 206 && offset_ > 0 && prefixHash_;
+        out_ = std::make_unique<QFile>(part_);
+        if (!out_->open(resume ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
+            abortTransfer(std::make_exception_ptr(std::runtime_error(
+                QStringLiteral("could not open %1: %2").arg(part_, out_->errorString()).toStdString())));
+            return false;
+        }
+        hash_ = resume ? prefixHash_ : std::make_shared<Sha256Stream>();
+        count_ = resume ? offset_ : 0;
+        return true;
+    }
+
+    void onData() {
+        if (attemptOver_ || !reply_) return;
+        if (cancel_.isCancelled()) {
+            abortTransfer(std::make_exception_ptr(ArtifactDownloadCancelledException()));
+            return;
+        }
+        if (!acceptStatus()) return;
+        const QByteArray chunk = reply_->readAll();
+        if (chunk.isEmpty()) return;
+        if (out_->write(chunk) != chunk.size()) {
+            abortTransfer(std::make_exception_ptr(std::runtime_error(
+                QStringLiteral("could not write %1: %2").arg(part_, out_->errorString()).toStdString())));
+            return;
+        }
+        hash_->addData(chunk);
+        count_ += chunk.size();
+        report(finished_ + count_);
+    }
+
+    void onFinished(QNetworkReply* reply) {
+        reply->deleteLater();
+        if (reply != reply_ || attemptOver_) return;
+        cancelPoll_.stop();
+        if (reply->error() == QNetworkReply::NoError) onData();  // whatever is left in the buffer
+        if (attemptOver_) return;
+        const auto code = reply->error();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 0 && status != 200 && status != 206) {
+            attemptFailed(
+                QStringLiteral("Download failed (%1) for %2.").arg(status).arg(addresses_[attempt_]), false);
+            return;
+        }
+        if (code != QNetworkReply::NoError) {
+            // Codes below 100 are the connection's own failures (refused, closed, time-out,
+            // host not found); the rest are answers of the server.
+            attemptFailed(reply->errorString(), code < QNetworkReply::ProxyConnectionRefusedError);
+            return;
+        }
+        if (!acceptStatus()) return;
+        reply_ = nullptr;
+        if (!closePart()) return;
+        const RuntimeModelFile& f = file();
+        if (f.bytes >= 1 && count_ != f.bytes) {
+            QFile::remove(part_);
+            attemptFailed(QStringLiteral("Size mismatch for %1: got %2, expected %3.")
+                              .arg(f.path)
+                              .arg(count_)
+                              .arg(f.bytes),
+                          false);
+            return;
+        }
+        if (!f.sha256.isEmpty()) {
+            const QString actual = hash_->hexDigest();
+            if (actual.compare(f.sha256, Qt::CaseInsensitive) != 0) {
+                QFile::remove(part_);
+                attemptFailed(QStringLiteral("Checksum mismatch for %1 (expected %2, got %3).")
+                                  .arg(f.path, f.sha256, actual),
+                              false);
+                return;
+            }
+        }
+        if (QFileInfo::exists(target_)) QFile::remove(target_);
+        if (!QFile::rename(part_, target_)) {
+            attemptOver_ = true;
+            settle(std::make_exception_ptr(
+                std::runtime_error(QStringLiteral("could not rename %1").arg(part_).toStdString())));
+            return;
+        }
+        attemptOver_ = true;
+        finished_ += f.bytes;
+        report(finished_);
+        complete_[index_] = true;
+        ++index_;
+        nextFile();
+    }
+
+    bool closePart() {
+        if (!out_) return true;
+        const bool ok = out_->flush();
+        out_->close();
+        out_.reset();
+        if (!ok) {
+            attemptOver_ = true;
+            settle(std::make_exception_ptr(
+                std::runtime_error(QStringLiteral("could not write %1").arg(part_).toStdString())));
+        }
+        return ok;
+    }
+
+    void attemptFailed(const QString& why, bool network) {
+        attemptOver_ = true;
+        cancelPoll_.stop();
+        if (reply_) {
+            QPointer<QNetworkReply> reply = reply_;
+            reply_ = nullptr;
+            if (!reply->isFinished()) reply->abort();
+        }
+        closePart();
+        if (settled_) return;
+        lastError_ = why;
+        lastWasNetwork_ = network;
+        ++attempt_;
+        tryAddress();
+    }
+
+    // Ends the transfer in flight and the whole download; the part file keeps what arrived.
+    void abortTransfer(std::exception_ptr error) {
+        attemptOver_ = true;
+        cancelPoll_.stop();
+        if (reply_) {
+            QPointer<QNetworkReply> reply = reply_;
+            reply_ = nullptr;
+            if (!reply->isFinished()) reply->abort();
+        }
+        if (out_) {
+            out_->flush();
+            out_->close();
+            out_.reset();
+        }
+        settle(error);
+    }
+
+    void finish() {
+        QtConcurrent::run([a = artifact_, d = dir_, s = staging_] {
+            if (!stagedFilesPresent(a, s))
+                throw ArtifactDownloadException(
+                    QStringLiteral("Download finished but verification failed for %1.").arg(a.id));
+            publish(s, d);
+        }).then(this, [this](QFuture<void> published) { settle(failureOf(published)); });
+    }
+
+    void settle(std::exception_ptr error) {
+        if (settled_) return;
+        settled_ = true;
+        cancelPoll_.stop();
+        if (error) {
+            done_.fail(error);
+        } else {
+            done_.complete();
+        }
+        deleteLater();
+    }
+
+    QNetworkAccessManager* network_;
+    HttpArtifactDownloadClient client_;
+    RuntimeModelArtifact artifact_;
+    QString dir_;
+    QString staging_;
+    ArtifactDownloadCancelToken cancel_;
+    ArtifactProgressCallback onProgress_;
+    Completer<void> done_;
+    QTimer cancelPoll_;
+    bool settled_ = false;
+
+    QList<bool> complete_;
+    qint64 total_ = 0;
+    qint64 finished_ = 0;
+    qsizetype index_ = 0;
+
+    QStringList addresses_;
+    qsizetype attempt_ = 0;
+    std::optional<QString> lastError_;  // the text of the last address's failure
+    bool lastWasNetwork_ = false;
+    QString target_;
+    QString part_;
+    qint64 offset_ = 0;
+    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<QFile> out_;
+    std::shared_ptr<Sha256Stream> prefixHash_;
+    std::shared_ptr<Sha256Stream> hash_;
+    qint64 count_ = 0;
+    bool statusSeen_ = false;
+    bool attemptOver_ = false;
+};
+
+}  // namespace
+
+ArtifactModelDownloadService::ArtifactModelDownloadService(HttpArtifactDownloadClient client)
+    : client_(std::move(client)) {
+    if (client_.network == nullptr) {
+        ownNetwork_ = std::make_unique<QNetworkAccessManager>();
+        client_.network = ownNetwork_.get();
+    }
+}
+
+ArtifactModelDownloadService::~ArtifactModelDownloadService() = default;
+
+QFuture<void> ArtifactModelDownloadService::download(const RuntimeModelArtifact& artifact, const QString& dir,
+                                                     ArtifactDownloadCancelToken cancel,
+                                                     ArtifactProgressCallback onProgress) {
+    auto* run =
+        new DownloadRun(client_.network, client_, artifact, dir, std::move(cancel), std::move(onProgress));
+    return run->start();
+}
+
+bool ArtifactModelDownloadService::isReady(const RuntimeModelArtifact& artifact, const QString& dir) {
+    if (artifact.files.isEmpty() || !QFileInfo(dir).isDir()) return false;
+    for (const auto& file : artifact.files) {
+        const QFileInfo info(fileIn(dir, file.path));
+        if (!info.isFile()) return false;
+        if (file.bytes >= 1 && info.size() != file.bytes) return false;
+    }
+    return true;
+}
+
+bool ArtifactModelDownloadService::verifyNow(const RuntimeModelArtifact& artifact, const QString& dir) {
+    if (artifact.files.isEmpty()) return false;
+    for (const auto& file : artifact.files) {
+        const QString path = fileIn(dir, file.path);
+        if (!QFileInfo(path).isFile()) return false;
+        if (file.sha256.isEmpty()) continue;
+        const auto digest = sha256OfFile(path);
+        if (!digest || digest->compare(file.sha256, Qt::CaseInsensitive) != 0) return false;
+    }
+    return true;
+}
+
+QFuture<bool> ArtifactModelDownloadService::verify(const RuntimeModelArtifact& artifact,
+                                                   const QString& dir) const {
+    return QtConcurrent::run([artifact, dir] { return verifyNow(artifact, dir); });
+}
+
+QFuture<void> ArtifactModelDownloadService::remove(const QString& dir) const {
+    return QtConcurrent::run([dir] {
+        removeTree(dir + QStringLiteral(".download"));
+        removeTree(dir);
+    });
+}
+
+std::optional<QString> ArtifactModelDownloadService::sha256OfFile(const QString& path) {
+    Sha256Stream hash;
+    if (!addFileTo(hash, path)) return std::nullopt;
+    return hash.hexDigest();
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "services/models/artifact_download.hpp"
+#include "services/models/tests/await.hpp"
+#include "testsupport/local_http_server.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using testsupport::HttpRoute;
+using testsupport::LocalHttpServer;
+
+QByteArray content(int size, char seed) {
+    QByteArray out(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) out[i] = static_cast<char>(seed + (i * 7) % 251);
+    return out;
+}
+
+QString sha(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+HttpArtifactDownloadClient clientFor(const QString& hub) {
+    HttpArtifactDownloadClient client;
+    client.hubOrigin = hub;
+    return client;
+}
+
+struct DownloadRig : ::testing::Test {
+    QTemporaryDir tmp;
+    LocalHttpServer server;
+    std::unique_ptr<ArtifactModelDownloadService> service;
+    QString dir;
+    QMap<QString, QByteArray> bodies;
+
+    void SetUp() override {
+        ASSERT_TRUE(server.listen());
+        service = std::make_unique<ArtifactModelDownloadService>(clientFor(server.url("")));
+        dir = tmp.filePath("models/voice");
+    }
+
+    static QString hubPath(const QString& file) { return "/o/r/resolve/v1/" + file; }
+    static QString mirrorPath(const QString& file) { return "/mirror/p/" + file; }
+
+    RuntimeModelArtifact artifact(const QMap<QString, QByteArray>& files) {
+        RuntimeModelArtifact a;
+        a.id = "tts.test";
+        a.kind = RuntimeModelKind::tts;
+        a.hfRepo = "o/r";
+        a.hfRevision = "v1";
+        a.baseUrl = server.url("/mirror");
+        a.s3Prefix = "p";
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            a.files.append({it.key(), it.value().size(), sha(it.value())});
+            bodies[it.key()] = it.value();
+        }
+        return a;
+    }
+
+    void serveHub(const QString& file, HttpRoute route = {}) {
+        if (route.body.isEmpty() && route.status == 200) route.body = bodies.value(file);
+        server.setRoute(hubPath(file), route);
+    }
+    void serveMirror(const QString& file, HttpRoute route = {}) {
+        if (route.body.isEmpty() && route.status == 200) route.body = bodies.value(file);
+        server.setRoute(mirrorPath(file), route);
+    }
+
+    QFuture<void> run(const RuntimeModelArtifact& a, ArtifactDownloadCancelToken token = {},
+                      QList<ArtifactDownloadProgress>* progress = nullptr) {
+        return service->download(a, dir, token, [progress](const ArtifactDownloadProgress& p) {
+            if (progress) progress->append(p);
+        });
+    }
+
+    std::string runToEnd(const RuntimeModelArtifact& a, ArtifactDownloadCancelToken token = {},
+                         QList<ArtifactDownloadProgress>* progress = nullptr) {
+        const auto f = run(a, token, progress);
+        EXPECT_TRUE(testing::settle(f));
+        return testing::failureText(f);
+    }
+
+    QString staged(const QString& file) const { return dir + ".download/" + file; }
+};
+
+TEST_F(DownloadRig, InstallsEveryFileWithProgressAndNoStagingLeft) {
+    const auto a = artifact({{"model.onnx", content(300'000, 1)}, {"conf/model.json", content(900, 2)}});
+    serveHub("model.onnx");
+    serveHub("conf/model.json");
+    QList<ArtifactDownloadProgress> progress;
+    ASSERT_EQ(runToEnd(a, {}, &progress), "");
+    EXPECT_EQ(readAll(dir + "/model.onnx"), bodies["model.onnx"]);
+    EXPECT_EQ(readAll(dir + "/conf/model.json"), bodies["conf/model.json"]);
+    EXPECT_FALSE(QFileInfo::exists(dir + ".download"));
+    EXPECT_FALSE(QFileInfo::exists(dir + ".old"));
+    ASSERT_FALSE(progress.isEmpty());
+    for (int i = 1; i < progress.size(); ++i)
+        EXPECT_GE(progress[i].receivedBytes, progress[i - 1].receivedBytes);
+    EXPECT_EQ(progress.back(), (ArtifactDownloadProgress{300'900, 300'900}));
+    EXPECT_TRUE(ArtifactModelDownloadService::isReady(a, dir));
+    EXPECT_TRUE(ArtifactModelDownloadService::verifyNow(a, dir));
+
+    // Installed and intact: nothing is asked of any server.
+    server.clearRequests();
+    progress.clear();
+    ASSERT_EQ(runToEnd(a, {}, &progress), "");
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(progress.isEmpty());
+}
+
+TEST_F(DownloadRig, ResumesFromThePartFileOrRewritesIt) {
+    const QByteArray body = content(200'000, 3);
+    const auto a = artifact({{"model.onnx", body}});
+    struct Case {
+        const char* name;
+        QByteArray partBefore;
+        bool honourRange;
+        QByteArray expectedRange;
+    };
+    const Case cases[] = {
+        {"ranged resume", body.left(80'000), true, "bytes=80000-"},
+        // A server that ignores the range answers 200: the part file is written from its start,
+        // so a wrong prefix cannot survive.
+        {"range ignored", QByteArray(80'000, 'x'), false, "bytes=80000-"},
+        // A part file as large as the declared size is discarded and fetched from the start.
+        {"full-size part", QByteArray(200'000, 'y'), true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir).removeRecursively();
+        QDir(dir + ".download").removeRecursively();
+        writeFile(staged("model.onnx.part"), c.partBefore);
+        HttpRoute route;
+        route.honourRange = c.honourRange;
+        serveHub("model.onnx", route);
+        server.clearRequests();
+        ASSERT_EQ(runToEnd(a), "");
+        EXPECT_EQ(readAll(dir + "/model.onnx"), body);
+        const auto requests = server.requestsFor(hubPath("model.onnx"));
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0].range, c.expectedRange);
+    }
+}
+
+TEST_F(DownloadRig, BrokenTransferKeepsThePartAndTheNextRunResumes) {
+    const QByteArray body = content(400'000, 4);
+    const auto a = artifact({{"ggml-model.bin", body}});
+    HttpRoute broken;
+    broken.breakAfter = 150'000;
+    serveHub("ggml-model.bin", broken);
+    serveMirror("ggml-model.bin", HttpRoute::answer(404, "gone"));
+
+    auto first = run(a);
+    ASSERT_TRUE(testing::settle(first));
+    try {
+        first.waitForFinished();
+        FAIL() << "a broken transfer succeeded";
+    } catch (const ArtifactDownloadException& e) {
+        // The last address decides the message.
+        EXPECT_TRUE(
+            e.message().startsWith("Failed to download tts.test/ggml-model.bin: Download failed (404) for "))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(QFileInfo(staged("ggml-model.bin.part")).size(), 150'000);
+    EXPECT_FALSE(QFileInfo::exists(dir));
+
+    serveHub("ggml-model.bin");
+    server.clearRequests();
+    ASSERT_EQ(runToEnd(a), "");
+    EXPECT_EQ(readAll(dir + "/ggml-model.bin"), body);
+    ASSERT_EQ(server.requestsFor(hubPath("ggml-model.bin")).size(), 1);
+    EXPECT_EQ(server.requestsFor(hubPath("ggml-model.bin"))[0].range, "bytes=150000-");
+}
+
+TEST_F(DownloadRig, MirrorStandsInForTheHub) {
+    const auto a = artifact({{"model.onnx", content(5000, 5)}});
+    serveHub("model.onnx", HttpRoute::answer(404, "no"));
+    serveMirror("model.onnx");
+    ASSERT_EQ(runToEnd(a), "");
+    EXPECT_EQ(readAll(dir + "/model.onnx"), bodies["model.onnx"]);
+    EXPECT_EQ(server.requestsFor(hubPath("model.onnx")).size(), 1);
+    EXPECT_EQ(server.requestsFor(mirrorPath("model.onnx")).size(), 1);
+}
+
+TEST_F(DownloadRig, FailuresWithoutASourceOrAFileList) {
+    RuntimeModelArtifact a = artifact({{"model.onnx", content(10, 6)}});
+    a.hfRepo.reset();
+    a.s3Prefix.clear();
+    EXPECT_EQ(runToEnd(a), "Failed to download tts.test/model.onnx: no source available");
+    a.files.clear();
+    EXPECT_EQ(runToEnd(a), "No files listed for tts.test. The bundled distribution manifest is incomplete.");
+}
+
+TEST_F(DownloadRig, UnreachableServerIsANetworkFailure) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    ArtifactModelDownloadService offline(clientFor(QString("http://127.0.0.1:%1").arg(port)));
+    RuntimeModelArtifact a = artifact({{"model.onnx", content(10, 7)}});
+    a.s3Prefix.clear();
+    auto f = offline.download(a, dir);
+    ASSERT_TRUE(testing::settle(f));
+    try {
+        f.waitForFinished();
+        FAIL();
+    } catch (const ArtifactDownloadException& e) {
+        EXPECT_TRUE(e.isNetworkFailure()) << e.message().toStdString();
+    }
+}
+
+// Wrong bytes never reach the installed folder: the part file is deleted, the artefact fails
+// with the digest error and the previous installation stays as it was.
+TEST_F(DownloadRig, WrongDigestDeletesThePartAndKeepsTheInstallation) {
+    const auto v1 = artifact({{"model.onnx", content(4000, 8)}});
+    serveHub("model.onnx");
+    ASSERT_EQ(runToEnd(v1), "");
+
+    // A new version of another size (a same-size file counts as present until verified).
+    const QByteArray newer = content(4100, 9);
+    auto v2 = artifact({{"model.onnx", newer}});
+    const QByteArray wrong = content(4100, 10);
+    serveHub("model.onnx", HttpRoute::answer(200, wrong));
+    serveMirror("model.onnx", HttpRoute::answer(200, wrong));
+    const std::string error = runToEnd(v2);
+    EXPECT_EQ(
+        error,
+        QString(
+            "Failed to download tts.test/model.onnx: Checksum mismatch for model.onnx (expected %1, got %2).")
+            .arg(sha(newer), sha(wrong))
+            .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(staged("model.onnx.part")));
+    EXPECT_FALSE(QFileInfo::exists(staged("model.onnx")));
+    EXPECT_EQ(readAll(dir + "/model.onnx"), content(4000, 8));
+
+    // A body of the wrong length is refused the same way.
+    serveHub("model.onnx", HttpRoute::answer(200, newer + "extra"));
+    serveMirror("model.onnx", HttpRoute::answer(200, newer + "extra"));
+    v2.files[0].sha256.clear();
+    EXPECT_NE(runToEnd(v2).find("Size mismatch for model.onnx: got 4105, expected 4100."), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(staged("model.onnx.part")));
+}
+
+TEST_F(DownloadRig, UpgradeFetchesOnlyTheChangedFile) {
+    const auto v1 =
+        artifact({{"a.bin", content(1000, 11)}, {"b.bin", content(1000, 12)}, {"c.bin", content(1000, 13)}});
+    for (const char* f : {"a.bin", "b.bin", "c.bin"}) serveHub(f);
+    ASSERT_EQ(runToEnd(v1), "");
+
+    const auto v2 =
+        artifact({{"a.bin", content(1000, 11)}, {"b.bin", content(1500, 14)}, {"c.bin", content(1000, 13)}});
+    serveHub("b.bin");
+    server.clearRequests();
+    ASSERT_EQ(runToEnd(v2), "");
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].path, hubPath("b.bin"));
+    EXPECT_EQ(readAll(dir + "/b.bin"), content(1500, 14));
+    EXPECT_EQ(readAll(dir + "/a.bin"), content(1000, 11));
+    EXPECT_TRUE(ArtifactModelDownloadService::verifyNow(v2, dir));
+}
+
+TEST_F(DownloadRig, CancelKeepsThePartFileForTheNextRun) {
+    const QByteArray body = content(2'000'000, 15);
+    const auto a = artifact({{"model.onnx", body}});
+    HttpRoute slow;
+    slow.chunkBytes = 16 * 1024;
+    slow.chunkDelayMs = 20;
+    serveHub("model.onnx", slow);
+    ArtifactDownloadCancelToken token;
+    QList<ArtifactDownloadProgress> progress;
+    auto f = run(a, token, &progress);
+    ASSERT_TRUE(testing::spinUntil([&] { return !progress.isEmpty() && progress.back().receivedBytes > 0; }));
+    token.cancel();
+    ASSERT_TRUE(testing::settle(f));
+    EXPECT_THROW(f.waitForFinished(), ArtifactDownloadCancelledException);
+    const qint64 kept = QFileInfo(staged("model.onnx.part")).size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, body.size());
+
+    // The token stays cancelled: a later download with it stops at once.
+    EXPECT_EQ(runToEnd(a, token), "Model artifact download cancelled");
+
+    serveHub("model.onnx");
+    server.clearRequests();
+    ASSERT_EQ(runToEnd(a), "");
+    EXPECT_EQ(server.requestsFor(hubPath("model.onnx"))[0].range, "bytes=" + QByteArray::number(kept) + "-");
+    EXPECT_EQ(readAll(dir + "/model.onnx"), body);
+}
+
+TEST_F(DownloadRig, ReadinessVerificationAndRemoval) {
+    const auto a = artifact({{"a.bin", content(100, 16)}, {"empty-ok", QByteArray()}});
+    RuntimeModelArtifact noDigest = a;
+    noDigest.files[1] = {"empty-ok", 0, ""};
+    EXPECT_FALSE(ArtifactModelDownloadService::isReady(a, dir));
+    writeFile(dir + "/a.bin", content(100, 17));  // right size, wrong bytes
+    writeFile(dir + "/empty-ok", "anything");
+    EXPECT_TRUE(ArtifactModelDownloadService::isReady(noDigest, dir));
+    EXPECT_FALSE(ArtifactModelDownloadService::verifyNow(noDigest, dir));
+    writeFile(dir + "/a.bin", content(100, 16));
+    const auto verified = service->verify(noDigest, dir);
+    ASSERT_TRUE(testing::settle(verified));
+    EXPECT_TRUE(verified.result());
+    writeFile(dir + ".download/x", "x");
+    ASSERT_TRUE(testing::settle(service->remove(dir)));
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    EXPECT_FALSE(QFileInfo::exists(dir + ".download"));
+    EXPECT_FALSE(ArtifactModelDownloadService::verifyNow(RuntimeModelArtifact{}, dir));
+}
+
+}  // namespace
+}  // namespace tarvello::app

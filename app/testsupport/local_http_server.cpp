@@ -1,0 +1,248 @@
+#include "testsupport/local_http_server.hpp"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+namespace tarvello::testsupport {
+
+namespace {
+
+QByteArray reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 206:
+            return "Partial Content";
+        case 404:
+            return "Not Found";
+        case 416:
+            return "Range Not Satisfiable";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
+    }
+}
+
+// "bytes=N-" gives N; anything else gives none.
+std::optional<qint64> rangeStart(const QByteArray& range) {
+    if (!range.startsWith("bytes=")) return std::nullopt;
+    const QByteArray bounds = range.mid(6);
+    const int dash = bounds.indexOf('-');
+    if (dash <= 0) return std::nullopt;
+    bool ok = false;
+    const qint64 start = bounds.left(dash).toLongLong(&ok);
+    return ok ? std::optional<qint64>(start) : std::nullopt;
+}
+
+}  // namespace
+
+// One accepted connection: reads one request, answers it, closes.
+class HttpConnection : public QObject {
+  public:
+    HttpConnection(LocalHttpServer* owner, QTcpSocket* socket)
+        : QObject(socket), owner_(owner), socket_(socket) {
+        connect(socket_, &QTcpSocket::readyRead, this, [this] { onRead(); });
+        connect(socket_, &QTcpSocket::bytesWritten, this, [this] { pump(); });
+        connect(socket_, &QTcpSocket::disconnected, socket_, &QObject::deleteLater);
+    }
+
+  private:
+    void onRead() {
+        if (answering_) return;
+        request_ += socket_->readAll();
+        const int end = request_.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        answering_ = true;
+        const QList<QByteArray> lines = request_.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        HttpRequestRecord record;
+        record.path = QString::fromUtf8(first.value(1));
+        for (int i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const int colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == "range")
+                record.range = line.mid(colon + 1).trimmed();
+        }
+        owner_->record(record);
+        const auto route = owner_->routeFor(record.path);
+        route_ = route.value_or(HttpRoute::answer(404, "not found"));
+        range_ = record.range;
+        QTimer::singleShot(route_.delayMs, this, [this] { start(); });
+    }
+
+    void start() {
+        if (!route_.bodyFile.isEmpty()) {
+            file_ = std::make_unique<QFile>(route_.bodyFile);
+            if (!file_->open(QIODevice::ReadOnly)) route_ = HttpRoute::answer(500, "unreadable body file");
+        }
+        const qint64 size = file_ ? file_->size() : route_.body.size();
+        int status = route_.status;
+        qint64 from = 0;
+        QByteArray extra;
+        if (status == 200 && route_.honourRange) {
+            if (auto start = rangeStart(range_)) {
+                if (*start >= size) {
+                    status = 416;
+                    extra = "Content-Range: bytes */" + QByteArray::number(size) + "\r\n";
+                    from = size;
+                } else {
+                    status = 206;
+                    from = *start;
+                    extra = "Content-Range: bytes " + QByteArray::number(from) + "-" +
+                            QByteArray::number(size - 1) + "/" + QByteArray::number(size) + "\r\n";
+                }
+            }
+        }
+        remaining_ = size - from;
+        if (file_) file_->seek(from);
+        offset_ = from;
+        sentBody_ = 0;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(remaining_) + "\r\n";
+        head += "Content-Type: application/octet-stream\r\nConnection: close\r\n" + extra + "\r\n";
+        socket_->write(head);
+        pump();
+    }
+
+    void pump() {
+        if (!answering_ || finished_ || waiting_) return;
+        while (socket_->bytesToWrite() < 4 * route_.chunkBytes) {
+            if (route_.breakAfter >= 0 && sentBody_ >= route_.breakAfter) {
+                finish(true);
+                return;
+            }
+            if (remaining_ <= 0) {
+                finish(false);
+                return;
+            }
+            qint64 n = std::min(remaining_, route_.chunkBytes);
+            if (route_.breakAfter >= 0) n = std::min(n, route_.breakAfter - sentBody_);
+            const QByteArray chunk = file_ ? file_->read(n) : route_.body.mid(offset_, n);
+            socket_->write(chunk);
+            offset_ += chunk.size();
+            sentBody_ += chunk.size();
+            remaining_ -= chunk.size();
+            if (route_.chunkDelayMs > 0) {
+                waiting_ = true;
+                QTimer::singleShot(route_.chunkDelayMs, this, [this] {
+                    waiting_ = false;
+                    pump();
+                });
+                return;
+            }
+        }
+    }
+
+    void finish(bool broken) {
+        finished_ = true;
+        if (broken) {
+            socket_->flush();
+            socket_->abort();  // the client sees the body end short of its length
+        } else {
+            socket_->disconnectFromHost();
+        }
+    }
+
+    LocalHttpServer* owner_;
+    QTcpSocket* socket_;
+    QByteArray request_;
+    QByteArray range_;
+    HttpRoute route_;
+    std::unique_ptr<QFile> file_;
+    qint64 offset_ = 0;
+    qint64 remaining_ = 0;
+    qint64 sentBody_ = 0;
+    bool answering_ = false;
+    bool finished_ = false;
+    bool waiting_ = false;
+};
+
+LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent) {
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) new HttpConnection(this, socket);
+    });
+}
+
+LocalHttpServer::~LocalHttpServer() = default;
+
+bool LocalHttpServer::listen() {
+    if (!server_.listen(QHostAddress::LocalHost, 0)) return false;
+    port_ = server_.serverPort();
+    return true;
+}
+
+QString LocalHttpServer::url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+}
+
+void LocalHttpServer::setRoute(const QString& path, HttpRoute route) {
+    QMutexLocker lock(&mutex_);
+    routes_.insert(path, std::move(route));
+}
+
+void LocalHttpServer::removeRoute(const QString& path) {
+    QMutexLocker lock(&mutex_);
+    routes_.remove(path);
+}
+
+std::optional<HttpRoute> LocalHttpServer::routeFor(const QString& path) const {
+    QMutexLocker lock(&mutex_);
+    const auto it = routes_.constFind(path);
+    if (it == routes_.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void LocalHttpServer::record(HttpRequestRecord request) {
+    QMutexLocker lock(&mutex_);
+    requests_.append(std::move(request));
+}
+
+QList<HttpRequestRecord> LocalHttpServer::requests() const {
+    QMutexLocker lock(&mutex_);
+    return requests_;
+}
+
+QList<HttpRequestRecord> LocalHttpServer::requestsFor(const QString& path) const {
+    QList<HttpRequestRecord> out;
+    for (const auto& r : requests())
+        if (r.path == path) out.append(r);
+    return out;
+}
+
+void LocalHttpServer::clearRequests() {
+    QMutexLocker lock(&mutex_);
+    requests_.clear();
+}
+
+ThreadedLocalHttpServer::ThreadedLocalHttpServer() : thread_(std::make_unique<QThread>()), server_(nullptr) {
+    thread_->start();
+    anchor_ = new QObject();
+    anchor_->moveToThread(thread_.get());
+    QMetaObject::invokeMethod(
+        anchor_,
+        [this] {
+            server_ = new LocalHttpServer();
+            server_->listen();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+ThreadedLocalHttpServer::~ThreadedLocalHttpServer() {
+    QMetaObject::invokeMethod(
+        anchor_,
+        [this] {
+            delete server_;
+            delete anchor_;
+        },
+        Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+}
+
+}  // namespace tarvello::testsupport

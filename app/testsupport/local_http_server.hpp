@@ -1,0 +1,89 @@
+#pragma once
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests and benchmarks of code that downloads:
+// each path answers with a scripted route (status, body, whether Range is honoured, a
+// break part-way through the body, a delay before the answer, a pause between chunks).
+// Every answer closes its connection. Test-only code.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace tarvello::testsupport {
+
+struct HttpRoute {
+    int status = 200;
+    QByteArray body;
+    QString bodyFile;         // served from this file instead of `body` when set
+    bool honourRange = true;  // false: a Range request gets the whole body with 200
+    qint64 breakAfter = -1;   // close the connection after this many body bytes
+    int delayMs = 0;          // wait before the status line
+    int chunkDelayMs = 0;     // pause between body chunks of `chunkBytes`
+    qint64 chunkBytes = 64 * 1024;
+
+    static HttpRoute answer(int status, QByteArray body) {
+        HttpRoute route;
+        route.status = status;
+        route.body = std::move(body);
+        return route;
+    }
+};
+
+struct HttpRequestRecord {
+    QString path;
+    QByteArray range;  // the Range header's value, empty without one
+};
+
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+  public:
+    explicit LocalHttpServer(QObject* parent = nullptr);
+    ~LocalHttpServer() override;
+
+    // Listens on 127.0.0.1 at a free port.
+    bool listen();
+    quint16 port() const { return port_; }
+    QString url(const QString& path) const;
+
+    // Routes and the request log may be read and changed from any thread.
+    void setRoute(const QString& path, HttpRoute route);
+    void removeRoute(const QString& path);
+    QList<HttpRequestRecord> requests() const;
+    QList<HttpRequestRecord> requestsFor(const QString& path) const;
+    void clearRequests();
+
+  private:
+    friend class HttpConnection;
+    std::optional<HttpRoute> routeFor(const QString& path) const;
+    void record(HttpRequestRecord request);
+
+    QTcpServer server_{this};
+    quint16 port_ = 0;
+    mutable QMutex mutex_;
+    QHash<QString, HttpRoute> routes_;
+    QList<HttpRequestRecord> requests_;
+};
+
+// The server on a thread of its own, for clients that block (a child process) or that
+// run their own event loop at full speed.
+class ThreadedLocalHttpServer {
+  public:
+    ThreadedLocalHttpServer();
+    ~ThreadedLocalHttpServer();
+    LocalHttpServer& server() { return *server_; }
+
+  private:
+    std::unique_ptr<QThread> thread_;
+    QObject* anchor_ = nullptr;  // lives on the thread; calls into it go through here
+    LocalHttpServer* server_;
+};
+
+}  // namespace tarvello::testsupport
