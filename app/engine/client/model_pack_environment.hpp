@@ -27,14 +27,11 @@ struct ModelConfig {
         QString coremlBundleName;
         QString calibrationKey;
         QList<int> windowsSeconds;
-        // Live chunk limits of the pack (ms).
+        // Live chunk limits of the pack (ms); a loaded catalogue always gives them.
         int chunkMinMs = 1800;
         int chunkHardCapMs = 4800;
         int chunkMaxMs = 7200;
         int overlapMs = 0;
-        int chunkMinMs = 0;
-        int chunkHardCapMs = 0;
-        int chunkMaxMs = 0;
         bool operator==(const Phoneme&) const = default;
     };
     struct Review {
