@@ -3,7 +3,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "tone/mandarin_target_notation.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/ipa/ipa_display.hpp"
+#include "widgets/review/font_cache.hpp"
 
 namespace tarvello::app {
 
@@ -173,50 +173,88 @@ QList<PhoneticLine> phoneticLinesFor(const PhoneticLinesInput& in, bool translit
 
 namespace {
 
-void fillLayout(QTextLayout& layout, const QList<TextPiece>& pieces, const TvTextStyle& style) {
-    layout.setText(piecesText(pieces));
-    layout.setFont(style.font());
-    QList<QTextLayout::FormatRange> formats;
-    int at = 0;
+// Neighbouring pieces of one colour and weight are drawn as one run, so a line costs one
+// shaping per colour change rather than one per phoneme.
+QList<TextPiece> mergedRuns(const QList<TextPiece>& pieces) {
+    QList<TextPiece> runs;
     for (const TextPiece& p : pieces) {
-        QTextCharFormat f;
-        f.setForeground(QColor::fromRgba(p.color));
-        f.setFontWeight(p.weight);
-        formats.append({at, int(p.text.size()), f});
-        at += int(p.text.size());
+        if (!runs.isEmpty() && runs.back().color == p.color && runs.back().weight == p.weight)
+            runs.back().text += p.text;
+        else
+            runs.append(p);
     }
-    layout.setFormats(formats);
-    QTextOption o;
-    o.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(o);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) line.setLineWidth(1e6);
-    layout.endLayout();
+    return runs;
+}
+
+const CachedFont& weighted(const TvTextStyle& style, int weight) {
+    return cachedFont(style.withWeight(weight));
 }
 
 }  // namespace
 
 double textPiecesWidth(const QList<TextPiece>& pieces, const TvTextStyle& style) {
-    if (pieces.isEmpty()) return 0;
-    QTextLayout layout;
-    fillLayout(layout, pieces, style);
-    return layout.lineCount() ? layout.lineAt(0).naturalTextWidth() : 0;
+    double w = 0;
+    for (const TextPiece& run : mergedRuns(pieces)) w += weighted(style, run.weight).width(run.text);
+    return w;
+}
+
+PreparedLine prepareTextPieces(const QList<TextPiece>& pieces, const TvTextStyle& style) {
+    PreparedLine line;
+    for (const TextPiece& run : mergedRuns(pieces)) {
+        const CachedFont& f = weighted(style, run.weight);
+        PreparedRun r{QStaticText(run.text), f.font, run.color, f.width(run.text)};
+        r.text.setTextFormat(Qt::PlainText);
+        r.text.prepare(QTransform(), f.font);
+        line.width += r.width;
+        line.runs.append(std::move(r));
+    }
+    return line;
+}
+
+void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine& line,
+                       const TvTextStyle& style) {
+    if (line.runs.isEmpty()) return;
+    const QFontMetricsF& fm = cachedFont(style).metrics;
+    // QStaticText is placed by its top edge.
+    const double top = rect.top() + (style.lineHeightPx() - fm.height()) / 2;
+    const bool clip = line.width > rect.width();
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect);
+    }
+    double x = rect.left() + (rect.width() - line.width) / 2;
+    for (const PreparedRun& r : line.runs) {
+        painter.setFont(r.font);
+        painter.setPen(QColor::fromRgba(r.color));
+        painter.drawStaticText(QPointF(x, top), r.text);
+        x += r.width;
+    }
+    if (clip) painter.restore();
 }
 
 void paintTextPieces(QPainter& painter, const QRectF& rect, const QList<TextPiece>& pieces,
                      const TvTextStyle& style) {
     if (pieces.isEmpty()) return;
-    QTextLayout layout;
-    fillLayout(layout, pieces, style);
-    if (!layout.lineCount()) return;
-    const QTextLine line = layout.lineAt(0);
-    const double w = line.naturalTextWidth();
-    const double lineHeight = style.lineHeightPx();
-    const double y = rect.top() + (lineHeight - line.height()) / 2;
+    const QList<TextPiece> runs = mergedRuns(pieces);
+    QList<const CachedFont*> fonts;
+    QList<double> widths;
+    double width = 0;
+    for (const TextPiece& run : runs) {
+        fonts.append(&weighted(style, run.weight));
+        widths.append(fonts.back()->metrics.horizontalAdvance(run.text));
+        width += widths.back();
+    }
+    const QFontMetricsF& fm = fonts.front()->metrics;
+    const double baseline = rect.top() + (style.lineHeightPx() - fm.height()) / 2 + fm.ascent();
     painter.save();
     painter.setClipRect(rect);
-    layout.draw(&painter, QPointF(rect.left() + (rect.width() - w) / 2, y));
+    double x = rect.left() + (rect.width() - width) / 2;
+    for (int i = 0; i < runs.size(); ++i) {
+        painter.setFont(fonts[i]->font);
+        painter.setPen(QColor::fromRgba(runs[i].color));
+        painter.drawText(QPointF(x, baseline), runs[i].text);
+        x += widths[i];
+    }
     painter.restore();
 }
 

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QList>
 #include <QPolygonF>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -107,6 +108,21 @@ QList<PhoneticLine> phoneticLinesFor(const PhoneticLinesInput& input, bool trans
 void paintTextPieces(QPainter& painter, const QRectF& rect, const QList<TextPiece>& pieces,
                      const tokens::TvTextStyle& style);
 double textPiecesWidth(const QList<TextPiece>& pieces, const tokens::TvTextStyle& style);
+
+// A line shaped once for painting many times: one run per colour and weight.
+struct PreparedRun {
+    QStaticText text;
+    QFont font;
+    QRgb color = 0;
+    double width = 0;
+};
+struct PreparedLine {
+    QList<PreparedRun> runs;
+    double width = 0;
+};
+PreparedLine prepareTextPieces(const QList<TextPiece>& pieces, const tokens::TvTextStyle& style);
+void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine& line,
+                       const tokens::TvTextStyle& style);
 
 class PhoneticDiffLine final : public QWidget {
   public:

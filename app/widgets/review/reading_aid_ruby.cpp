@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/review/font_cache.hpp"
 
 namespace tarvello::app {
 
@@ -160,18 +161,17 @@ std::optional<double> letterCentre(const QString& text, const QFont& font, int i
     return (line.cursorToX(index) + line.cursorToX(index + 1)) / 2;
 }
 
-namespace {
-
-QList<std::pair<double, QRgb>> markPositions(const QString& text, const TvTextStyle& style, double stripWidth,
-                                             std::optional<int> target, std::optional<int> heard,
-                                             QRgb targetColor) {
+QList<std::pair<double, QRgb>> stressMarkPositions(const QString& text, const TvTextStyle& style,
+                                                   double stripWidth, std::optional<int> target,
+                                                   std::optional<int> heard, QRgb targetColor) {
     QList<std::pair<double, QRgb>> out;
     if (text.isEmpty()) return out;
-    const QFont font = style.font();
-    const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    const CachedFont& word = cachedFont(style);
+    const QFont& font = word.font;
+    const double textWidth = word.metrics.horizontalAdvance(text);
     const double offset = (stripWidth - textWidth) / 2;
     const double markWidth =
-        QFontMetricsF(stressMarkStyle(style).font()).horizontalAdvance(QStringLiteral("ˈ"));
+        cachedFont(stressMarkStyle(style)).metrics.horizontalAdvance(QStringLiteral("ˈ"));
     auto at = [&](std::optional<int> i, QRgb color) {
         if (!i) return;
         if (auto c = letterCentre(text, font, *i)) out.append({offset + *c - markWidth / 2, color});
@@ -181,15 +181,19 @@ QList<std::pair<double, QRgb>> markPositions(const QString& text, const TvTextSt
     return out;
 }
 
-}  // namespace
-
 void paintStressMarks(QPainter& painter, const QRectF& strip, const QString& text, const TvTextStyle& style,
                       std::optional<int> targetIndex, std::optional<int> heardIndex, QRgb targetColor) {
-    const auto marks = markPositions(text, style, strip.width(), targetIndex, heardIndex, targetColor);
+    paintStressMarkList(
+        painter, strip, style,
+        stressMarkPositions(text, style, strip.width(), targetIndex, heardIndex, targetColor));
+}
+
+void paintStressMarkList(QPainter& painter, const QRectF& strip, const TvTextStyle& style,
+                         const QList<std::pair<double, QRgb>>& marks) {
     if (marks.isEmpty()) return;
-    const QFont markFont = stressMarkStyle(style).font();
-    const QFontMetricsF fm(markFont);
-    painter.setFont(markFont);
+    const CachedFont& mark = cachedFont(stressMarkStyle(style));
+    const QFontMetricsF& fm = mark.metrics;
+    painter.setFont(mark.font);
     for (const auto& [x, color] : marks) {
         painter.setPen(QColor::fromRgba(color));
         painter.drawText(QPointF(strip.left() + x, strip.bottom() - fm.height() + fm.ascent()),
@@ -208,8 +212,8 @@ QSize StressAccentOverlay::sizeHint() const {
 }
 
 QList<std::pair<double, QRgb>> StressAccentOverlay::marks() const {
-    return markPositions(config_.text, config_.style, sizeHint().width(), config_.targetIndex,
-                         config_.heardIndex, config_.targetColor.value_or(0xFF16D488));
+    return stressMarkPositions(config_.text, config_.style, sizeHint().width(), config_.targetIndex,
+                               config_.heardIndex, config_.targetColor.value_or(0xFF16D488));
 }
 
 void StressAccentOverlay::paintEvent(QPaintEvent*) {

@@ -113,7 +113,14 @@ class StressAccentOverlay final : public QWidget {
     Config config_;
 };
 
-// Paints the stress marks of a word whose text is `textWidth` wide, centred in a strip.
+// The left edge and colour of each mark over a word centred in a strip `stripWidth` wide,
+// the heard mark first so that the target mark covers it.
+QList<std::pair<double, QRgb>> stressMarkPositions(const QString& text, const tokens::TvTextStyle& style,
+                                                   double stripWidth, std::optional<int> targetIndex,
+                                                   std::optional<int> heardIndex, QRgb targetColor);
+void paintStressMarkList(QPainter& painter, const QRectF& strip, const tokens::TvTextStyle& style,
+                         const QList<std::pair<double, QRgb>>& marks);
+// Paints the stress marks of a word centred in a strip.
 void paintStressMarks(QPainter& painter, const QRectF& strip, const QString& text,
                       const tokens::TvTextStyle& style, std::optional<int> targetIndex,
                       std::optional<int> heardIndex, QRgb targetColor);

@@ -15,6 +15,7 @@
 #include "tarvello_mandarin_readings/han_script.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_viz/viz/intonation_marks.hpp"
+#include "widgets/review/font_cache.hpp"
 #include "widgets/review/prosody_cue_dialog.hpp"
 
 namespace tarvello::app {
@@ -127,15 +128,22 @@ struct TranscriptBlock::Word {
     std::optional<RibbonSegmentSpec> ribbon;
     QRectF ribbonBox;
 
-    QList<QList<TextPiece>> lines;
+    // Made on first need (see `detail`).
+    mutable std::optional<PhoneticLinesInput> linesInput;
+    bool transliterate = false;
+    int lineCount = 0;
+    mutable QList<QList<TextPiece>> lines;
+    mutable QList<PreparedLine> prepared;
+    mutable std::optional<QStaticText> coreText;
+    mutable QList<bool> lineStressTip;
     TvTextStyle lineStyle;
-    QList<bool> lineStressTip;
     QRectF linesBox;
 
     std::optional<int> stressTarget;
     std::optional<int> stressHeard;
     QRgb stressTargetColor = 0xFF16D488;
     QRectF stressBox;
+    mutable std::optional<QList<std::pair<double, QRgb>>> stressMarks;
 
     QString scoreText;
     QRgb scoreColor = 0;
@@ -268,9 +276,8 @@ void TranscriptBlock::buildWords() {
         isTextAnchored(static_cast<viz::IntonationDisplayMode>(static_cast<int>(resolvedMode_)));
     const PhoneticTonePalette palette = PhoneticTonePalette::of(this);
     const tokens::TvBrand brand = tokens::TvBrand::of(this);
-    const QFont font = style_.font();
-    const QFontMetricsF fm(font);
-    const QFontMetricsF scoreFm(kScoreStyle.font());
+    const CachedFont& wordFont = cachedFont(style_);
+    const CachedFont& scoreFont = cachedFont(kScoreStyle);
     const double textLine = style_.lineHeightPx();
     const QList<ReadingAidTokens>& aids = readingAids_.tokens();
     const bool transliterate = config_.phoneticType == TranscriptPhoneticType::transcript;
@@ -291,7 +298,7 @@ void TranscriptBlock::buildWords() {
         w->kind = w->nonLexical ? std::nullopt : row.feedbackKind;
         w->flagged = isFlagged(row, w->kind);
         w->textColor = transcriptTextColor(row, w->nonLexical, scheme);
-        w->coreWidth = w->core.isEmpty() ? 0 : fm.horizontalAdvance(w->core);
+        w->coreWidth = w->core.isEmpty() ? 0 : wordFont.width(w->core);
         w->resultColor = prosodyResultColor(cueResult(row.prosodyCue));
         w->accent = w->resultColor.value_or(dark_ ? brand.accent : brand.accentStrong);
 
@@ -309,7 +316,8 @@ void TranscriptBlock::buildWords() {
         if (!w->trailing.isEmpty()) {
             TvTextStyle ps = style_;
             if (row.prosodyCue) ps.weight = 800;
-            w->punctFont = ps.font();
+            const CachedFont& pf = cachedFont(ps);
+            w->punctFont = pf.font;
             const auto result = cueResult(row.prosodyCue);
             w->punctColor =
                 (result == ProsodyResultStatus::match || result == ProsodyResultStatus::partialMatch ||
@@ -317,12 +325,16 @@ void TranscriptBlock::buildWords() {
                     ? *w->resultColor
                     : w->textColor;
             w->punctOpensCue = row.prosodyCue.has_value();
-            punctW = QFontMetricsF(w->punctFont).horizontalAdvance(w->trailing) + 10;
+            punctW = pf.width(w->trailing) + 10;
             textH = std::max(textH, textLine + 2);
         }
         const double rowW = textW + punctW;
 
-        // Phonetic lines.
+        // The lines widen only a word of Chinese characters; elsewhere they are clipped to it.
+        const bool han = mandarin::containsHanScript(w->core);
+
+        // Phonetic lines: their pieces and widths matter for the layout only where they widen
+        // the word; elsewhere they are made when the word is first painted.
         double linesW = 0;
         if (config_.phonetics) {
             const QString mandarin = i < mandarinIpa_.size() ? mandarinIpa_[i] : QString();
@@ -331,8 +343,6 @@ void TranscriptBlock::buildWords() {
             in.expectedIpa = w->nonLexical ? QString() : (!mandarin.isEmpty() ? mandarin : row.expectedIpa);
             in.languageCode = config_.targetLanguage;
             in.nativeLanguage = config_.nativeLanguage;
-            in.stress = resolveStressDisplay(row.spokenStressOrthoIndex, in.expectedIpa,
-                                             config_.targetLanguage, row.stressMarker, w->core);
             const bool matched = (row.scoreFeedbackVisible && !w->nonLexical && w->flagged) ||
                                  w->kind == FeedbackKind::ok || row.textTone == ReviewWordTextTone::good;
             QColor faded = QColor::fromRgba(w->textColor);
@@ -344,15 +354,15 @@ void TranscriptBlock::buildWords() {
             in.flagged = w->flagged;
             in.lineCount = config_.phoneticLineCount;
             in.outline = scheme.outline;
-            for (const PhoneticLine& line : phoneticLinesFor(in, transliterate)) {
-                w->lines.append(line.line ? phoneticDiffLinePieces(*line.line) : QList<TextPiece>{});
-                w->lineStressTip.append(line.stressNotMeasuredTip);
-                if (line.line) linesW = std::max(linesW, textPiecesWidth(w->lines.back(), lineStyle));
-            }
             w->lineStyle = lineStyle;
+            w->linesInput = std::move(in);
+            w->transliterate = transliterate;
+            if (han || config_.phoneticLineCount <= 0) {
+                detail(*w);
+                for (const auto& line : w->lines) linesW = std::max(linesW, textPiecesWidth(line, lineStyle));
+            }
+            w->lineCount = w->linesInput ? config_.phoneticLineCount : int(w->lines.size());
         }
-        // The lines widen only a word of Chinese characters; elsewhere they are clipped to it.
-        const bool han = mandarin::containsHanScript(w->core);
 
         // Stress row and score.
         if (config_.stress) {
@@ -377,7 +387,7 @@ void TranscriptBlock::buildWords() {
 
         double width = std::max({rowW, han ? linesW : 0.0, anchored ? intonW + arrowW : 0.0,
                                  w->hasTone ? w->coreWidth : 0.0, config_.stress ? w->coreWidth : 0.0,
-                                 w->scoreText.isEmpty() ? 0.0 : scoreFm.horizontalAdvance(w->scoreText)});
+                                 w->scoreText.isEmpty() ? 0.0 : scoreFont.width(w->scoreText)});
         if (!anchored && w->arrow) width += arrowW;
         if (w->ribbon = std::nullopt; config_.ribbon && row.prosodyCue && row.prosodyCue->position)
             w->ribbon = ribbonSegmentSpec(*row.prosodyCue->position, cueResult(row.prosodyCue), w->coreWidth);
@@ -406,7 +416,7 @@ void TranscriptBlock::buildWords() {
         }
         if (!w->scoreText.isEmpty()) {
             const double h = kScoreStyle.lineHeightPx();
-            w->scoreBox = centred(scoreFm.horizontalAdvance(w->scoreText), y, h);
+            w->scoreBox = centred(scoreFont.width(w->scoreText), y, h);
             y += h;
         }
         if (config_.stress) {
@@ -421,9 +431,9 @@ void TranscriptBlock::buildWords() {
             w->ribbonBox = QRectF(rowLeft + 4, y + 2, w->ribbon->width, w->ribbon->height);
             y += 2 + w->ribbon->height;
         }
-        if (!w->lines.isEmpty()) {
+        if (w->lineCount > 0) {
             const double linesBoxW = han ? std::max(linesW, textW) : std::max(textW, 1.0);
-            w->linesBox = QRectF((contentW - linesBoxW) / 2, y + 2, linesBoxW, lineHeight * w->lines.size());
+            w->linesBox = QRectF((contentW - linesBoxW) / 2, y + 2, linesBoxW, lineHeight * w->lineCount);
             y += 2 + w->linesBox.height();
         }
         if (row.karaokeState) w->karaokeBox = QRectF(0, 0, width, y);
@@ -551,6 +561,7 @@ double TranscriptBlock::intonationBoxWidth(int i) const {
 }
 QString TranscriptBlock::phoneticTextOf(int i, int line) const {
     const Word& w = *words_.at(size_t(i));
+    detail(w);
     return line < w.lines.size() ? piecesText(w.lines[line]) : QString();
 }
 
@@ -614,6 +625,7 @@ bool TranscriptBlock::event(QEvent* e) {
         if (i >= 0) {
             const Word& w = *words_[size_t(i)];
             QString tip = config_.words[w.row].tooltip;
+            detail(w);
             if (tip.isEmpty() && w.linesBox.translated(w.pos).contains(at) && w.lineStressTip.contains(true))
                 tip = textsOf(this)->stressNotMeasured();
             if (!tip.isEmpty()) {
@@ -630,6 +642,34 @@ bool TranscriptBlock::event(QEvent* e) {
 }
 
 // ---- painting ---------------------------------------------------------------------------
+
+void TranscriptBlock::detail(const Word& w) const {
+    if (w.linesInput) {
+        const TranscriptWordData& row = config_.words[w.row];
+        w.linesInput->stress = resolveStressDisplay(row.spokenStressOrthoIndex, w.linesInput->expectedIpa,
+                                                    config_.targetLanguage, row.stressMarker, w.core);
+        for (const PhoneticLine& line : phoneticLinesFor(*w.linesInput, w.transliterate)) {
+            w.lines.append(line.line ? phoneticDiffLinePieces(*line.line) : QList<TextPiece>{});
+            w.lineStressTip.append(line.stressNotMeasuredTip);
+        }
+        w.linesInput.reset();
+    }
+    if (w.prepared.size() != w.lines.size()) {
+        w.prepared.clear();
+        for (const auto& line : w.lines) w.prepared.append(prepareTextPieces(line, w.lineStyle));
+    }
+    if (!w.coreText && w.hasText && !w.ruby) {
+        w.coreText = QStaticText(w.core);
+        w.coreText->setTextFormat(Qt::PlainText);
+        w.coreText->prepare(QTransform(), cachedFont(style_).font);
+    }
+    if (!w.stressMarks) {
+        w.stressMarks = (w.stressTarget || w.stressHeard)
+                            ? stressMarkPositions(w.core, style_, w.coreWidth, w.stressTarget, w.stressHeard,
+                                                  w.stressTargetColor)
+                            : QList<std::pair<double, QRgb>>{};
+    }
+}
 
 void TranscriptBlock::paintEvent(QPaintEvent* e) {
     if (words_.empty() && !config_.cursor) return;
@@ -686,6 +726,7 @@ void TranscriptBlock::paintEvent(QPaintEvent* e) {
 }
 
 void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
+    detail(w);
     const TranscriptWordData& row = config_.words[w.row];
     const tokens::TvColorScheme& scheme = tokens::schemeOf(this);
     p.save();
@@ -733,12 +774,11 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         p.drawText(w.arrowBox, Qt::AlignCenter, *w.arrow);
     }
     if (!w.scoreText.isEmpty()) {
-        p.setFont(kScoreStyle.font());
+        p.setFont(cachedFont(kScoreStyle).font);
         p.setPen(QColor::fromRgba(w.scoreColor));
         p.drawText(w.scoreBox, Qt::AlignCenter, w.scoreText);
     }
-    if (w.stressTarget || w.stressHeard)
-        paintStressMarks(p, w.stressBox, w.core, style_, w.stressTarget, w.stressHeard, w.stressTargetColor);
+    paintStressMarkList(p, w.stressBox, style_, *w.stressMarks);
     if (w.flagged && w.hasText) {
         const QRgb rule = w.kind == FeedbackKind::near ? 0xFFF0B429 : 0xFFFF5B5B;
         QColor bg = QColor::fromRgba(rule);
@@ -752,7 +792,8 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
                    QColor::fromRgba(rule));
         p.restore();
     }
-    const QFontMetricsF fm(style_.font());
+    const CachedFont& word = cachedFont(style_);
+    const QFontMetricsF& fm = word.metrics;
     const double textLine = style_.lineHeightPx();
     // Text and punctuation share one baseline.
     const double baselineOffset =
@@ -762,9 +803,10 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         if (w.ruby) {
             paintRuby(p, w.textBox.topLeft() + QPointF(4, 1), *w.ruby, ink, ink);
         } else {
-            p.setFont(style_.font());
+            p.setFont(word.font);
             p.setPen(ink);
-            p.drawText(QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset), w.core);
+            p.drawStaticText(QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()),
+                             *w.coreText);
         }
     }
     if (!w.trailing.isEmpty()) {
@@ -789,9 +831,9 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
     }
     if (!w.lines.isEmpty()) {
         const double lh = w.lineStyle.lineHeightPx();
-        for (int i = 0; i < w.lines.size(); ++i) {
+        for (int i = 0; i < w.prepared.size(); ++i) {
             const QRectF lineRect(w.linesBox.left(), w.linesBox.top() + i * lh, w.linesBox.width(), lh);
-            paintTextPieces(p, lineRect, w.lines[i], w.lineStyle);
+            paintPreparedLine(p, lineRect, w.prepared[i], w.lineStyle);
         }
     }
     p.restore();

@@ -121,6 +121,8 @@ class TranscriptBlock final : public QWidget {
     double availableWidth(double width) const;
     double flowHeight(double width) const;
     void paintWord(QPainter& p, const Word& w) const;
+    // The word's phonetic pieces and stress marks, made once.
+    void detail(const Word& w) const;
     const Word* cueMarkAt(const QPointF& point) const;
 
     TranscriptBlockConfig config_;

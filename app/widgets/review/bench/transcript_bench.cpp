@@ -16,17 +16,23 @@
 namespace tarvello::app {
 namespace {
 
+// Distinct words, so no measurement is a repeat: "bakedo", "bakefu", ... with IPA to match.
 TranscriptBlockConfig longTake(int words) {
-    static const char* texts[] = {"weather", "the",       "really", "lovely",
-                                  "today.",  "question?", "and",    "again,"};
-    static const char* ipa[] = {"ˈwɛðɚ", "ðə", "ˈɹiːli", "ˈlʌvli", "təˈdeɪ", "ˈkwɛstʃən", "ænd", "əˈɡɛn"};
+    static const char* syllables[] = {"ba", "ke", "do", "fu", "li", "mo", "ne", "pa", "ri", "su", "to", "vi"};
+    static const char* ipa[] = {"bɑ", "kɛ", "dɔ", "fu", "li", "mɔ", "nɛ", "pɑ", "ɹi", "su", "tɔ", "vi"};
+    static const char* endings[] = {"", "", "", "", ".", "", "", "?", "", ","};
     TranscriptBlockConfig c;
     for (int i = 0; i < words; ++i) {
         TranscriptWordData w;
-        w.text = QString::fromUtf8(texts[i % 8]);
+        QString text, expected;
+        for (int k = i, n = 0; n < 3; k /= 12, ++n) {
+            text += QString::fromUtf8(syllables[k % 12]);
+            expected += QString::fromUtf8(ipa[k % 12]);
+        }
+        w.text = text + QString::fromUtf8(endings[i % 10]);
         w.index = i;
-        w.expectedIpa = QString::fromUtf8(ipa[i % 8]);
-        w.heardIpa = i % 5 == 0 ? QStringLiteral("wɛdɚ") : w.expectedIpa;
+        w.expectedIpa = QStringLiteral("ˈ") + expected;
+        w.heardIpa = i % 5 == 0 ? expected.replace(u'ɛ', u'e') : expected;
         w.score = 40 + (i * 37) % 60;
         w.feedbackKind = *w.score >= 75   ? FeedbackKind::ok
                          : *w.score >= 50 ? FeedbackKind::near
@@ -38,8 +44,8 @@ TranscriptBlockConfig longTake(int words) {
         m.medianSemitones = 0.5;
         m.peakSemitones = 3;
         m.aligned = true;
-        m.sentenceIndex = i / 8;
-        m.endsSentence = i % 8 == 4 || i % 8 == 5;
+        m.sentenceIndex = i / 10;
+        m.endsSentence = i % 10 == 4 || i % 10 == 7;
         w.intonation = m;
         c.words << w;
     }
