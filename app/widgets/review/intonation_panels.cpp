@@ -303,9 +303,9 @@ IntonationDisplayCards::IntonationDisplayCards(IntonationDisplayMode current,
     auto* v = column(this);
     if (showHeader) {
         auto* head = new QHBoxLayout;
-        head->addWidget(new TvText({t->reviewIntonationDisplayLabel(),
-                                    TvTextStyle{}.withSize(16).withWeight(600), onSurface()}),
-                        1);
+        head->addWidget(new TvText(
+            {t->reviewIntonationDisplayLabel(), TvTextStyle{}.withSize(16).withWeight(600), onSurface()}));
+        head->addStretch(1);
         const bool on = current != IntonationDisplayMode::off;
         head->addWidget(new LabeledToggle({on,
                                            [onChanged, current](bool value) {
