@@ -12,6 +12,7 @@
 
 #include "data/prosody/stress/stress_display.hpp"
 #include "l10n/localization.hpp"
+#include "services/settings/settings_rules.hpp"
 #include "tarvello_mandarin_readings/han_script.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_viz/viz/intonation_marks.hpp"
@@ -837,6 +838,54 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         }
     }
     p.restore();
+}
+
+// ---- text size preview ------------------------------------------------------------------
+
+double readingTextSizePreviewFontSize(QSizeF window, std::optional<double> scale, bool review) {
+    const bool compact = window.width() < 600 || window.height() < 600;
+    const double fitted = transcriptFontSizeForWidth(window.width());
+    const double base = review ? (compact ? fitted * 0.6 : 30) : fitted;
+    return base * SettingsRules::readingTextScale(scale);
+}
+
+ReadingTextSizePreview::ReadingTextSizePreview(std::optional<double> scale, bool review, const QString& key,
+                                               QWidget* parent)
+    : QWidget(parent), scale_(scale), review_(review) {
+    setObjectName(key);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+double ReadingTextSizePreview::fontSize() const {
+    const QWidget* w = window();
+    return readingTextSizePreviewFontSize(w ? QSizeF(w->size()) : QSizeF(800, 800), scale_, review_);
+}
+
+int ReadingTextSizePreview::heightForWidth(int width) const {
+    const TvTextStyle style = transcriptWordStyleFor(fontSize());
+    const QString text = textsOf(this)->readingTextSizePreview();
+    const QRectF r = cachedFont(style).metrics.boundingRect(QRectF(0, 0, std::max(1, width - 24), 1e6),
+                                                            Qt::TextWordWrap, text);
+    return int(std::ceil(std::max(r.height(), style.lineHeightPx()))) + 24;
+}
+
+QSize ReadingTextSizePreview::sizeHint() const {
+    return QSize(480, heightForWidth(480));
+}
+
+void ReadingTextSizePreview::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const tokens::TvColorScheme& s = tokens::schemeOf(this);
+    p.setPen(QPen(QColor::fromRgba(s.outlineVariant), 1));
+    p.setBrush(QColor::fromRgba(s.surfaceContainerLow ? s.surfaceContainerLow : s.surface));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.setFont(cachedFont(transcriptWordStyleFor(fontSize())).font);
+    p.setPen(QColor::fromRgba(s.onSurface));
+    p.drawText(QRectF(rect()).adjusted(12, 12, -12, -12), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
+               textsOf(this)->readingTextSizePreview());
 }
 
 // ---- inline strip -----------------------------------------------------------------------

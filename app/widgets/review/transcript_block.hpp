@@ -145,6 +145,29 @@ class TranscriptBlock final : public QWidget {
     bool dark_ = false;
 };
 
+// The font size of the text-size preview in a window of `window` size: for the review text,
+// fontSizeForWidth × 0.6 in a compact window (either side below 600) and 30 otherwise; for
+// the reading text, fontSizeForWidth; times the scale as the settings store keeps it.
+double readingTextSizePreviewFontSize(QSizeF window, std::optional<double> scale, bool review);
+
+// "The text you read will look like this." at the size the learner chose, in a framed box.
+class ReadingTextSizePreview final : public QWidget {
+  public:
+    ReadingTextSizePreview(std::optional<double> scale, bool review, const QString& key,
+                           QWidget* parent = nullptr);
+    double fontSize() const;
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    std::optional<double> scale_;
+    bool review_;
+};
+
 // One line of words clipped to its box (the detail transcript's preview).
 class TranscriptInlineStrip final : public QWidget {
   public:

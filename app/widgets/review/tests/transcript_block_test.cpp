@@ -272,3 +272,31 @@ TEST(TranscriptBlock, EmptyListShowsTheEmptyViewOrOnlyTheCursor) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(ReadingTextSizePreview, SizeByWindowAndScale) {
+    struct Row {
+        double w, h;
+        std::optional<double> scale;
+        bool review;
+        double size;
+    };
+    const Row rows[] = {
+        {800, 500, 1.0, true, 18},   {500, 800, 1.0, true, 16.8},         {1000, 800, 1.5, true, 45},
+        {800, 500, 2.5, true, 32.4}, {500, 800, std::nullopt, false, 28}, {1000, 800, 0.2, false, 18},
+    };
+    for (const Row& r : rows)
+        EXPECT_NEAR(readingTextSizePreviewFontSize(QSizeF(r.w, r.h), r.scale, r.review), r.size, 1e-9)
+            << r.w << "x" << r.h;
+    QWidget window;
+    window.resize(1000, 800);
+    auto* preview =
+        new ReadingTextSizePreview(1.2, true, QStringLiteral("review-text-size-preview"), &window);
+    EXPECT_NEAR(preview->fontSize(), 36, 1e-9);
+    EXPECT_GT(preview->heightForWidth(400), preview->heightForWidth(1600));
+}
+
+}  // namespace
+}  // namespace tarvello::app
