@@ -225,6 +225,8 @@ TEST(ReviewGallery, ScoredTakesAndPanels) {
         c.words[2].karaokeState = TranscriptKaraokeState::current;
         c.words[3].karaokeState = TranscriptKaraokeState::window;
         c.words[4].karaokeState = TranscriptKaraokeState::upcoming;
+        // Read words carry a judgement slot: unscored rows would all be muted.
+        for (auto& w : c.words) w.scoreFeedbackVisible = true;
         c.cursor = true;
         return new TranscriptBlock(std::move(c));
     });
