@@ -300,3 +300,43 @@ TEST(ReadingTextSizePreview, SizeByWindowAndScale) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(TranscriptBlock, CueMarksOpenTheirCueInsteadOfTappingTheWord) {
+    TranscriptProsodyCue cue;
+    cue.punctuation = QStringLiteral("?");
+    SentenceProsodyReview review;
+    review.target.expectedEvent = ExpectedPitchEvent::boundaryRise;
+    review.target.anchor = ProsodyEventAnchor::sentenceEnd;
+    review.target.verdictMode = ProsodyVerdictMode::compare;
+    review.status = ProsodyResultStatus::needsWork;
+    cue.review = review;
+    cue.position = ProsodyRibbonPosition::end;
+    TranscriptWordData ready = row("ready?", 0);
+    ready.prosodyCue = cue;
+    TranscriptWordData plain = row("yes", 1);
+    QList<int> taps;
+    QList<TranscriptProsodyCue> opened;
+    TranscriptBlockConfig c;
+    c.words = {ready, plain};
+    c.arrows = true;
+    c.onWordTap = [&](int p) { taps << p; };
+    c.onCueTap = [&](const TranscriptProsodyCue& q) { opened << q; };
+    Fixture f(std::move(c));
+    TranscriptBlock& b = *f.block;
+    const auto mark = b.cueMarkRect(0);
+    ASSERT_TRUE(mark.has_value());
+    QTest::mouseClick(&b, Qt::LeftButton, {}, mark->center().toPoint());
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(taps.isEmpty());
+    // The word's text still taps the word; a word without a cue has no mark.
+    QTest::mouseClick(&b, Qt::LeftButton, {},
+                      (b.wordRect(0).topLeft() + QPointF(8, b.wordRect(0).height() / 2)).toPoint());
+    EXPECT_EQ(taps, QList<int>{0});
+    EXPECT_FALSE(b.cueMarkRect(1).has_value());
+}
+
+}  // namespace
+}  // namespace tarvello::app
