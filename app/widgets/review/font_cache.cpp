@@ -1,0 +1,28 @@
+#include "widgets/review/font_cache.hpp"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tarvello::app {
+
+double CachedFont::width(const QString& text) const {
+    if (const auto it = widths_.constFind(text); it != widths_.constEnd()) return *it;
+    if (widths_.size() > 20000) widths_.clear();
+    const double w = metrics.horizontalAdvance(text);
+    widths_.insert(text, w);
+    return w;
+}
+
+const CachedFont& cachedFont(const tokens::TvTextStyle& style) {
+    // Few styles are ever in use at once; a short list searched in order is enough.
+    static std::vector<std::pair<tokens::TvTextStyle, std::unique_ptr<CachedFont>>> cache;
+    for (const auto& [key, font] : cache)
+        if (key == style) return *font;
+    if (cache.size() > 64) cache.clear();
+    QFont font = style.font();
+    cache.emplace_back(style, std::make_unique<CachedFont>(font));
+    return *cache.back().second;
+}
+
+}  // namespace tarvello::app

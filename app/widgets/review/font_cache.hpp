@@ -1,0 +1,29 @@
+#pragma once
+
+// Fonts and their metrics by text style, made once per process: a long transcript measures
+// and draws thousands of small texts in a handful of styles, and resolving a font from its
+// families is what such a text costs most. UI thread only.
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QString>
+
+#include "tv_design_tokens/tv_theme.hpp"
+
+namespace tarvello::app {
+
+struct CachedFont {
+    explicit CachedFont(const QFont& f) : font(f), metrics(f) {}
+    QFont font;
+    QFontMetricsF metrics;
+    // The advance of a text, remembered: scores, punctuation and the words a take repeats.
+    double width(const QString& text) const;
+
+  private:
+    mutable QHash<QString, double> widths_;
+};
+
+const CachedFont& cachedFont(const tokens::TvTextStyle& style);
+
+}  // namespace tarvello::app

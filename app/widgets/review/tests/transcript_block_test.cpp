@@ -1,0 +1,342 @@
+#include "widgets/review/transcript_block.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "tv_design_tokens/theme_scope.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using tokens::Brightness;
+
+TEST(TranscriptBlockSizes, FontSizeForWidthAndWordStyle) {
+    struct Row {
+        double width;
+        double size;
+    };
+    const Row rows[] = {{360, 28},         {648, 28},  {684, 29},
+                        {720, 30},         {1440, 30}, {std::numeric_limits<double>::infinity(), 30},
+                        {std::nan(""), 30}};
+    for (const Row& r : rows) EXPECT_DOUBLE_EQ(transcriptFontSizeForWidth(r.width), r.size) << r.width;
+    EXPECT_DOUBLE_EQ(transcriptWordStyleFor(28).letterSpacing, -0.42);
+    EXPECT_DOUBLE_EQ(transcriptWordStyleFor(30).letterSpacing, -0.45);
+    EXPECT_EQ(transcriptWordStyleFor(30).family, tokens::kFamilyGeist);
+    EXPECT_EQ(transcriptWordStyleFor(30).weight, 600);
+    EXPECT_DOUBLE_EQ(intonationBandHeightFor(transcriptWordStyleFor(30)), 28);
+    EXPECT_DOUBLE_EQ(intonationBandHeightFor(transcriptWordStyleFor(10)), 16);
+    EXPECT_DOUBLE_EQ(linkBandHeightFor(transcriptWordStyleFor(30)), 12);
+    EXPECT_DOUBLE_EQ(linkBandHeightFor(transcriptWordStyleFor(0)), 8);
+}
+
+TranscriptWordData row(const char* text, int index = 0) {
+    TranscriptWordData w;
+    w.text = QString::fromUtf8(text);
+    w.index = index;
+    return w;
+}
+
+TEST(TranscriptBlockColours, TextColourTable) {
+    using Tone = ReviewWordTextTone;
+    using K = FeedbackKind;
+    using S = TranscriptKaraokeState;
+    const auto& light = tokens::tvColorSchemeLight();
+    const auto& dark = tokens::tvColorSchemeDark();
+    struct Case {
+        const char* name;
+        Tone tone;
+        std::optional<K> kind;
+        bool scored;
+        std::optional<S> karaoke;
+        bool reached;
+        bool nonLexical;
+        QRgb light, dark;
+    };
+    const QRgb mutedLight = 0xFFA8A496;
+    const Case cases[] = {
+        {"off script", Tone::offScript, K::off, true, {}, true, false, 0xFF087B8C, 0xFF65DCE8},
+        {"expected missed", Tone::expectedMissed, {}, true, {}, true, false, 0xFF9B2A25, 0xFFFF5B5B},
+        {"unscoreable", Tone::unscoreable, K::ok, true, {}, true, false, mutedLight, dark.onSurfaceVariant},
+        {"good", Tone::good, {}, false, {}, true, false, 0xFF16D488, 0xFF16D488},
+        {"punctuation", Tone::defaultInk, K::ok, true, {}, true, true, mutedLight, dark.onSurfaceVariant},
+        {"not scored", Tone::defaultInk, K::ok, false, {}, true, false, mutedLight, dark.onSurfaceVariant},
+        {"ok", Tone::defaultInk, K::ok, true, {}, true, false, 0xFF16D488, 0xFF16D488},
+        {"near", Tone::defaultInk, K::near, true, {}, true, false, 0xFF6B4400, 0xFFF0B429},
+        {"off", Tone::defaultInk, K::off, true, {}, true, false, 0xFF7A1D18, 0xFFFF5B5B},
+        {"spoken", Tone::defaultInk, {}, true, S::spoken, true, false, light.onSurface, dark.onSurface},
+        {"window", Tone::defaultInk, {}, true, S::window, false, false, light.onSurface, dark.onSurface},
+        {"current", Tone::defaultInk, {}, true, S::current, true, false, 0xFF0E8A5A, 0xFF0E8A5A},
+        {"upcoming",
+         Tone::defaultInk,
+         {},
+         true,
+         S::upcoming,
+         true,
+         false,
+         light.onSurfaceVariant,
+         dark.onSurfaceVariant},
+        {"reached", Tone::defaultInk, {}, true, {}, true, false, light.onSurface, dark.onSurface},
+        {"not reached",
+         Tone::defaultInk,
+         {},
+         true,
+         {},
+         false,
+         false,
+         light.onSurfaceVariant,
+         dark.onSurfaceVariant},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TranscriptWordData w = row("word");
+        w.textTone = c.tone;
+        w.feedbackKind = c.kind;
+        w.scoreFeedbackVisible = c.scored;
+        w.karaokeState = c.karaoke;
+        w.stable = c.reached;
+        EXPECT_EQ(transcriptTextColor(w, c.nonLexical, light), c.light);
+        EXPECT_EQ(transcriptTextColor(w, c.nonLexical, dark), c.dark);
+    }
+}
+
+// A block on a themed window, laid out at 720.
+struct Fixture {
+    explicit Fixture(TranscriptBlockConfig config, Brightness b = Brightness::light) {
+        tokens::TvThemeScope::install(&window, tokens::tvTheme(b));
+        block = new TranscriptBlock(std::move(config), &window);
+        window.resize(720, 400);
+        block->setGeometry(0, 0, 720, 400);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    QWidget window;
+    TranscriptBlock* block = nullptr;
+};
+
+TEST(TranscriptBlock, NonLexicalTokensAndDerivedLayers) {
+    viz::IntonationWordMark level;
+    level.medianSemitones = 1;
+    level.startSemitones = 0;
+    level.endSemitones = 2;
+    level.aligned = true;
+    TranscriptWordData hello = row("hello", 0);
+    hello.intonation = level;
+    hello.feedbackKind = FeedbackKind::near;
+    hello.textTone = ReviewWordTextTone::offScript;
+    hello.toneMarks = {{QStringLiteral("x"), 1, std::nullopt}};
+    TranscriptBlockConfig c;
+    c.words = {hello, row("…", 1), row("—", 2), row("again.", 3)};
+    c.intonationMode = IntonationDisplayMode::pattern7;
+    c.tones = true;
+    Fixture f(std::move(c));
+    TranscriptBlock& b = *f.block;
+    ASSERT_EQ(b.wordCount(), 4);
+    EXPECT_EQ(b.resolvedMode(), IntonationDisplayMode::pattern7);
+    // The ellipsis is punctuation only: no text box, no tone band, an intonation box as wide
+    // as the punctuation.
+    EXPECT_FALSE(b.hasTextBox(1));
+    EXPECT_FALSE(b.hasToneBand(1));
+    EXPECT_GT(b.intonationBoxWidth(1), 0);
+    // A dash stays the core: drawn in the muted ink, with an intonation box 0 wide.
+    EXPECT_TRUE(b.hasTextBox(2));
+    EXPECT_EQ(b.textColorOf(2), 0xFFA8A496u);
+    EXPECT_EQ(b.intonationBoxWidth(2), 0);
+    EXPECT_TRUE(b.hasToneBand(0));
+    EXPECT_EQ(b.toneBandOffset(), intonationBandHeightFor(transcriptWordStyleFor(30)));
+    // Scored near underlines a word of any text tone.
+    EXPECT_TRUE(b.flagged(0));
+    EXPECT_EQ(b.textColorOf(0), 0xFF087B8Cu);
+    EXPECT_EQ(b.linkBandHeight(), 0);
+}
+
+TEST(TranscriptBlock, BandsAreDroppedWithoutMarksToneMarksOrLinks) {
+    viz::IntonationWordMark noLevel;
+    noLevel.aligned = true;
+    TranscriptWordData w = row("word", 0);
+    w.intonation = noLevel;
+    TranscriptBlockConfig c;
+    c.words = {w, row("more", 1)};
+    c.intonationMode = IntonationDisplayMode::dots;
+    c.tones = true;
+    Fixture f(std::move(c));
+    EXPECT_EQ(f.block->resolvedMode(), IntonationDisplayMode::off);
+    EXPECT_EQ(f.block->intonationBoxWidth(0), -1);
+    EXPECT_EQ(f.block->toneBandOffset(), 0);
+    EXPECT_FALSE(f.block->hasToneBand(0));
+    EXPECT_EQ(f.block->linkBandHeight(), 0);
+
+    TranscriptBlockConfig linked;
+    TranscriptWordData les = row("les", 0);
+    les.linkAfter =
+        TranscriptWordLink{TranscriptLinkVerdict::made, QStringLiteral("z"), TranscriptLinkTone::good};
+    linked.words = {les, row("amis", 1)};
+    Fixture g(std::move(linked));
+    EXPECT_EQ(g.block->linkBandHeight(), 12);
+    // A contour mode is not drawn over the words.
+    TranscriptBlockConfig chart;
+    TranscriptWordData m = row("word", 0);
+    m.intonation = viz::IntonationWordMark{QString(), 0.0, 1.0, 1.0, 0.5};
+    chart.words = {m};
+    chart.intonationMode = IntonationDisplayMode::wave;
+    Fixture h(std::move(chart));
+    EXPECT_EQ(h.block->resolvedMode(), IntonationDisplayMode::off);
+}
+
+TEST(TranscriptBlock, OnlyScriptPositionsAreTappable) {
+    QList<int> taps;
+    TranscriptWordData extra = row("um", -1);
+    extra.textTone = ReviewWordTextTone::offScript;
+    extra.tooltip = QStringLiteral("extra word");
+    TranscriptBlockConfig c;
+    c.words = {row("first", 0), extra, row("second", 1)};
+    c.onWordTap = [&](int position) { taps << position; };
+    Fixture f(std::move(c));
+    TranscriptBlock& b = *f.block;
+    for (int i = 0; i < b.wordCount(); ++i) {
+        const QRectF r = b.wordRect(i);
+        ASSERT_FALSE(r.isEmpty());
+        QTest::mouseClick(&b, Qt::LeftButton, {}, r.center().toPoint());
+        // A transparent corner of the word's area is the word too.
+        QTest::mouseClick(&b, Qt::LeftButton, {}, (r.topLeft() + QPointF(1, 1)).toPoint());
+    }
+    EXPECT_EQ(taps, (QList<int>{0, 0, 1, 1}));
+    EXPECT_FALSE(b.isTappable(1));
+    EXPECT_EQ(b.textColorOf(1), 0xFF087B8Cu);
+    // Between words nothing is hit.
+    const QPointF gap(b.wordRect(0).right() + 3, b.wordRect(0).center().y());
+    EXPECT_EQ(b.wordAt(gap), -1);
+
+    TranscriptBlockConfig untapped;
+    untapped.words = {row("first", 0)};
+    Fixture g(std::move(untapped));
+    EXPECT_FALSE(g.block->isTappable(0));
+}
+
+TEST(TranscriptBlock, FlowWrapsAndPhoneticLinesFollowWords) {
+    TranscriptBlockConfig c;
+    for (int i = 0; i < 40; ++i) {
+        TranscriptWordData w = row("word", i);
+        w.expectedIpa = QStringLiteral("kæt");
+        w.scoreFeedbackVisible = true;
+        w.feedbackKind = FeedbackKind::ok;
+        c.words << w;
+    }
+    c.phonetics = true;
+    c.phoneticLineCount = 1;
+    c.targetLanguage = QStringLiteral("en-US");
+    c.maxWidth = 400;
+    c.legend = true;
+    Fixture f(std::move(c));
+    TranscriptBlock& b = *f.block;
+    EXPECT_EQ(b.phoneticTextOf(0, 0), QStringLiteral("/k æ t/"));
+    // Wrapped lines start at the left, 12 below the line above; nothing goes past 400.
+    double maxRight = 0;
+    int lines = 1;
+    for (int i = 1; i < b.wordCount(); ++i) {
+        maxRight = std::max(maxRight, b.wordRect(i).right());
+        if (b.wordRect(i).top() > b.wordRect(i - 1).top()) {
+            ++lines;
+            EXPECT_EQ(b.wordRect(i).left(), 0);
+            EXPECT_NEAR(b.wordRect(i).top() - b.wordRect(i - 1).bottom(), 12, 1e-6);
+        }
+    }
+    EXPECT_GT(lines, 2);
+    EXPECT_LE(maxRight, 400);
+    EXPECT_NE(b.findChild<PhoneticToneLegend*>(), nullptr);
+    EXPECT_GT(b.heightForWidth(720), int(b.wordRect(b.wordCount() - 1).bottom()) + 12);
+}
+
+TEST(TranscriptBlock, EmptyListShowsTheEmptyViewOrOnlyTheCursor) {
+    TranscriptBlockConfig c;
+    auto* empty = new QLabel(QStringLiteral("Nothing yet"));
+    empty->setFixedHeight(30);
+    c.emptyView = empty;
+    Fixture f(std::move(c));
+    EXPECT_EQ(empty->parentWidget(), f.block);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(f.block->heightForWidth(720), 30);
+
+    TranscriptBlockConfig cursor;
+    cursor.cursor = true;
+    Fixture g(std::move(cursor));
+    EXPECT_EQ(g.block->heightForWidth(720), 30);
+    TranscriptBlockConfig nothing;
+    Fixture h(std::move(nothing));
+    EXPECT_EQ(h.block->heightForWidth(720), 0);
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(ReadingTextSizePreview, SizeByWindowAndScale) {
+    struct Row {
+        double w, h;
+        std::optional<double> scale;
+        bool review;
+        double size;
+    };
+    const Row rows[] = {
+        {800, 500, 1.0, true, 18},   {500, 800, 1.0, true, 16.8},         {1000, 800, 1.5, true, 45},
+        {800, 500, 2.5, true, 32.4}, {500, 800, std::nullopt, false, 28}, {1000, 800, 0.2, false, 18},
+    };
+    for (const Row& r : rows)
+        EXPECT_NEAR(readingTextSizePreviewFontSize(QSizeF(r.w, r.h), r.scale, r.review), r.size, 1e-9)
+            << r.w << "x" << r.h;
+    QWidget window;
+    window.resize(1000, 800);
+    auto* preview =
+        new ReadingTextSizePreview(1.2, true, QStringLiteral("review-text-size-preview"), &window);
+    EXPECT_NEAR(preview->fontSize(), 36, 1e-9);
+    EXPECT_GT(preview->heightForWidth(400), preview->heightForWidth(1600));
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(TranscriptBlock, CueMarksOpenTheirCueInsteadOfTappingTheWord) {
+    TranscriptProsodyCue cue;
+    cue.punctuation = QStringLiteral("?");
+    SentenceProsodyReview review;
+    review.target.expectedEvent = ExpectedPitchEvent::boundaryRise;
+    review.target.anchor = ProsodyEventAnchor::sentenceEnd;
+    review.target.verdictMode = ProsodyVerdictMode::compare;
+    review.status = ProsodyResultStatus::needsWork;
+    cue.review = review;
+    cue.position = ProsodyRibbonPosition::end;
+    TranscriptWordData ready = row("ready?", 0);
+    ready.prosodyCue = cue;
+    TranscriptWordData plain = row("yes", 1);
+    QList<int> taps;
+    QList<TranscriptProsodyCue> opened;
+    TranscriptBlockConfig c;
+    c.words = {ready, plain};
+    c.arrows = true;
+    c.onWordTap = [&](int p) { taps << p; };
+    c.onCueTap = [&](const TranscriptProsodyCue& q) { opened << q; };
+    Fixture f(std::move(c));
+    TranscriptBlock& b = *f.block;
+    const auto mark = b.cueMarkRect(0);
+    ASSERT_TRUE(mark.has_value());
+    QTest::mouseClick(&b, Qt::LeftButton, {}, mark->center().toPoint());
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(taps.isEmpty());
+    // The word's text still taps the word; a word without a cue has no mark.
+    QTest::mouseClick(&b, Qt::LeftButton, {},
+                      (b.wordRect(0).topLeft() + QPointF(8, b.wordRect(0).height() / 2)).toPoint());
+    EXPECT_EQ(taps, QList<int>{0});
+    EXPECT_FALSE(b.cueMarkRect(1).has_value());
+}
+
+}  // namespace
+}  // namespace tarvello::app
