@@ -121,11 +121,15 @@ RealSpectrum::~RealSpectrum() {
     release();
 }
 
-void RealSpectrum::release() {
+void RealSpectrum::releasePlans() {
     if (forward_ != nullptr) fftw_destroy_plan(forward_);
     if (inverse_ != nullptr) fftw_destroy_plan(inverse_);
-    if (samples_ != nullptr) fftw_free(samples_);
     forward_ = inverse_ = nullptr;
+}
+
+void RealSpectrum::release() {
+    releasePlans();
+    if (samples_ != nullptr) fftw_free(samples_);
     samples_ = nullptr;
 }
 

@@ -78,6 +78,10 @@ class RealSpectrum {
     // Unscaled: inverse(forward(x)) is size() * x.
     void forward();
     void inverse();
+    // Frees both plans and their tables (for a long signal larger than the
+    // signal itself), keeping the samples; forward() and inverse() may not be
+    // called afterwards.
+    void releasePlans();
 
   private:
     RealSpectrum() = default;

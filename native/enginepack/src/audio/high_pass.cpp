@@ -52,6 +52,7 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
         bins[k] *= gain;
     }
     spectrum->inverse();
+    spectrum->releasePlans();  // their tables go before the output comes
 
     const double scale = 1.0 / static_cast<double>(n);
     const double* filtered = spectrum->samples();

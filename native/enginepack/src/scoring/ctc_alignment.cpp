@@ -21,19 +21,28 @@ constexpr double kNegInf = -std::numeric_limits<double>::infinity();
 // frame, so a five-minute take needs megabytes rather than gigabytes.
 class BackSteps {
   public:
+    // Each frame's row starts on a byte of its own, so a row is packed at once.
     BackSteps(std::size_t frames, std::size_t states)
-        : states_(states), bits_((frames * states + 3) / 4, 0) {}
-    void set(std::size_t t, std::size_t s, unsigned step) {
-        const std::size_t cell = t * states_ + s;
-        bits_[cell / 4] = static_cast<std::uint8_t>(bits_[cell / 4] | (step << (2 * (cell % 4))));
+        : rowBytes_((states + 3) / 4), bits_(frames * rowBytes_, 0) {}
+    // The steps of frame t's states from `first` on, one a byte (0 beyond `end`
+    // counts as no step); states before `first` keep none.
+    void setRow(std::size_t t, std::size_t first, std::size_t end, const std::uint8_t* steps) {
+        std::uint8_t* row = bits_.data() + t * rowBytes_;
+        for (std::size_t byte = first / 4; byte * 4 < end; ++byte) {
+            unsigned packed = 0;
+            for (std::size_t i = 0; i < 4; ++i) {
+                const std::size_t s = byte * 4 + i;
+                if (s >= first && s < end) packed |= static_cast<unsigned>(steps[s]) << (2 * i);
+            }
+            row[byte] = static_cast<std::uint8_t>(packed);
+        }
     }
     unsigned get(std::size_t t, std::size_t s) const {
-        const std::size_t cell = t * states_ + s;
-        return (bits_[cell / 4] >> (2 * (cell % 4))) & 3u;
+        return (bits_[t * rowBytes_ + s / 4] >> (2 * (s % 4))) & 3u;
     }
 
   private:
-    std::size_t states_;
+    std::size_t rowBytes_;
     std::vector<std::uint8_t> bits_;
 };
 
@@ -151,11 +160,19 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
     for (std::size_t s = 2; s < S; ++s) mayskip[s] = ext[s] != blankId && ext[s] != ext[s - 2];
     std::vector<std::size_t> column(S);
     for (std::size_t s = 0; s < S; ++s) column[s] = static_cast<std::size_t>(ext[s]);
+    std::vector<std::uint8_t> rowSteps(S, 0);
     for (std::size_t t = 1; t < T; ++t) {
         const float* row = logProbs.data() + t * V;
+        // Only states first..end-1 can both be reached by frame t (two states a
+        // frame at most) and still reach a final state by the last frame; the rest
+        // never lie on the path, so they are neither scored nor read.
+        const std::size_t end = std::min(S, 2 * t + 2);
+        const std::size_t remaining = 2 * (T - 1 - t);
+        const std::size_t first = S - 2 > remaining ? S - 2 - remaining : 0;
         // States 0 and 1 have fewer predecessors; from 2 on, the same choice
-        // without the bounds checks.
-        for (std::size_t s = 0; s < std::min<std::size_t>(S, 2); ++s) {
+        // without the bounds checks and without branches.
+        std::size_t s = first;
+        for (; s < std::min<std::size_t>(end, 2); ++s) {
             double best = previous[s];
             unsigned step = 0;
             if (s >= 1 && previous[s - 1] > best) {
@@ -163,22 +180,19 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
                 step = 1;
             }
             current[s] = best + static_cast<double>(row[column[s]]);
-            if (step != 0) steps.set(t, s, step);
+            rowSteps[s] = static_cast<std::uint8_t>(step);
         }
-        for (std::size_t s = 2; s < S; ++s) {
-            double best = previous[s];
-            unsigned step = 0;
-            if (previous[s - 1] > best) {
-                best = previous[s - 1];
-                step = 1;
-            }
-            if (mayskip[s] && previous[s - 2] > best) {
-                best = previous[s - 2];
-                step = 2;
-            }
+        for (; s < end; ++s) {
+            const double stay = previous[s], advance = previous[s - 1];
+            const double skip = mayskip[s] ? previous[s - 2] : kNegInf;
+            const bool advances = advance > stay;
+            double best = advances ? advance : stay;
+            const bool skips = skip > best;
+            best = skips ? skip : best;
             current[s] = best + static_cast<double>(row[column[s]]);
-            if (step != 0) steps.set(t, s, step);
+            rowSteps[s] = static_cast<std::uint8_t>(skips ? 2u : static_cast<unsigned>(advances));
         }
+        steps.setRow(t, first, end, rowSteps.data());
         std::swap(previous, current);
     }
 
