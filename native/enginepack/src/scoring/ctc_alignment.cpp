@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -24,17 +27,14 @@ class BackSteps {
     // Each frame's row starts on a byte of its own, so a row is packed at once.
     BackSteps(std::size_t frames, std::size_t states)
         : rowBytes_((states + 3) / 4), bits_(frames * rowBytes_, 0) {}
-    // The steps of frame t's states from `first` on, one a byte (0 beyond `end`
-    // counts as no step); states before `first` keep none.
+    // The steps of frame t's states first..end-1, one a byte in `steps` (room
+    // for a multiple of four). Bytes just before `first` may hold anything: no
+    // path reads a state that cannot reach the last frame.
     void setRow(std::size_t t, std::size_t first, std::size_t end, const std::uint8_t* steps) {
         std::uint8_t* row = bits_.data() + t * rowBytes_;
         for (std::size_t byte = first / 4; byte * 4 < end; ++byte) {
-            unsigned packed = 0;
-            for (std::size_t i = 0; i < 4; ++i) {
-                const std::size_t s = byte * 4 + i;
-                if (s >= first && s < end) packed |= static_cast<unsigned>(steps[s]) << (2 * i);
-            }
-            row[byte] = static_cast<std::uint8_t>(packed);
+            const std::uint8_t* four = steps + byte * 4;
+            row[byte] = static_cast<std::uint8_t>(four[0] | four[1] << 2 | four[2] << 4 | four[3] << 6);
         }
     }
     unsigned get(std::size_t t, std::size_t s) const {
@@ -148,19 +148,24 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
     };
 
     // Only the previous frame's scores are needed going forward; the path is
-    // recovered from the packed back-steps.
-    std::vector<double> previous(S, kNegInf);
-    std::vector<double> current(S, kNegInf);
+    // recovered from the packed back-steps. Two states of -inf before state 0
+    // let every state take the same three-way choice.
+    std::vector<double> previousRow(S + 2, kNegInf);
+    std::vector<double> currentRow(S + 2, kNegInf);
+    double* previous = previousRow.data() + 2;
+    double* current = currentRow.data() + 2;
     BackSteps steps(T, S);
     previous[0] = lp(0, ext[0]);
     previous[1] = lp(0, ext[1]);
-    // Whether a state may be entered from two states back: a token that differs
-    // from the token before it.
-    std::vector<std::uint8_t> mayskip(S, 0);
-    for (std::size_t s = 2; s < S; ++s) mayskip[s] = ext[s] != blankId && ext[s] != ext[s - 2];
+    // Added to the score two states back: 0 where a state may be entered from
+    // there (a token that differs from the token before it), -inf where not.
+    std::vector<double> skipBarrier(S, kNegInf);
+    for (std::size_t s = 2; s < S; ++s)
+        if (ext[s] != blankId && ext[s] != ext[s - 2]) skipBarrier[s] = 0.0;
     std::vector<std::size_t> column(S);
     for (std::size_t s = 0; s < S; ++s) column[s] = static_cast<std::size_t>(ext[s]);
-    std::vector<std::uint8_t> rowSteps(S, 0);
+    std::vector<double> emission(S);
+    std::vector<std::uint8_t> rowSteps((S + 3) / 4 * 4, 0);  // none beyond `end`
     for (std::size_t t = 1; t < T; ++t) {
         const float* row = logProbs.data() + t * V;
         // Only states first..end-1 can both be reached by frame t (two states a
@@ -169,28 +174,32 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
         const std::size_t end = std::min(S, 2 * t + 2);
         const std::size_t remaining = 2 * (T - 1 - t);
         const std::size_t first = S - 2 > remaining ? S - 2 - remaining : 0;
-        // States 0 and 1 have fewer predecessors; from 2 on, the same choice
-        // without the bounds checks and without branches.
+        for (std::size_t s = first; s < end; ++s) emission[s] = static_cast<double>(row[column[s]]);
+        // Ties keep the state, then prefer one step over two.
+        const double* from = previous;
         std::size_t s = first;
-        for (; s < std::min<std::size_t>(end, 2); ++s) {
-            double best = previous[s];
-            unsigned step = 0;
-            if (s >= 1 && previous[s - 1] > best) {
-                best = previous[s - 1];
-                step = 1;
-            }
-            current[s] = best + static_cast<double>(row[column[s]]);
-            rowSteps[s] = static_cast<std::uint8_t>(step);
+#if defined(__SSE2__)
+        // Two states at once; the comparisons are the scalar ones lane by lane.
+        for (; s + 2 <= end; s += 2) {
+            const __m128d stay = _mm_loadu_pd(from + s), advance = _mm_loadu_pd(from + s - 1);
+            const __m128d skip = _mm_add_pd(_mm_loadu_pd(from + s - 2), _mm_loadu_pd(skipBarrier.data() + s));
+            const __m128d advances = _mm_cmplt_pd(stay, advance);
+            const __m128d one = _mm_or_pd(_mm_and_pd(advances, advance), _mm_andnot_pd(advances, stay));
+            const __m128d skips = _mm_cmplt_pd(one, skip);
+            const __m128d best = _mm_or_pd(_mm_and_pd(skips, skip), _mm_andnot_pd(skips, one));
+            _mm_storeu_pd(current + s, _mm_add_pd(best, _mm_loadu_pd(emission.data() + s)));
+            const int advanced = _mm_movemask_pd(advances), skipped = _mm_movemask_pd(skips);
+            rowSteps[s] = static_cast<std::uint8_t>((skipped & 1) != 0 ? 2 : advanced & 1);
+            rowSteps[s + 1] = static_cast<std::uint8_t>((skipped & 2) != 0 ? 2 : (advanced >> 1) & 1);
         }
+#endif
         for (; s < end; ++s) {
-            const double stay = previous[s], advance = previous[s - 1];
-            const double skip = mayskip[s] ? previous[s - 2] : kNegInf;
-            const bool advances = advance > stay;
-            double best = advances ? advance : stay;
-            const bool skips = skip > best;
-            best = skips ? skip : best;
-            current[s] = best + static_cast<double>(row[column[s]]);
-            rowSteps[s] = static_cast<std::uint8_t>(skips ? 2u : static_cast<unsigned>(advances));
+            const double stay = from[s], advance = from[s - 1], skip = from[s - 2] + skipBarrier[s];
+            const bool advances = stay < advance;
+            const double one = advances ? advance : stay;
+            const bool skips = one < skip;
+            current[s] = (skips ? skip : one) + emission[s];
+            rowSteps[s] = static_cast<std::uint8_t>(skips ? 2 : advances ? 1 : 0);
         }
         steps.setRow(t, first, end, rowSteps.data());
         std::swap(previous, current);
