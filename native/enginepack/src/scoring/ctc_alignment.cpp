@@ -1,6 +1,7 @@
 #include "scoring/ctc_alignment.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,20 @@ namespace tarvello::engine {
 namespace {
 
 constexpr double kNegInf = -std::numeric_limits<double>::infinity();
+
+#if defined(__SSE2__)
+// The packed steps (two bits each) of two states from which of them advanced
+// (bits 0-1) and which skipped (bits 2-3): a skip is step 2, else an advance 1.
+constexpr auto kPairSteps = [] {
+    std::array<unsigned, 16> table{};
+    for (unsigned code = 0; code < 16; ++code)
+        for (unsigned lane = 0; lane < 2; ++lane) {
+            const unsigned step = (code >> (2 + lane) & 1u) != 0 ? 2u : code >> lane & 1u;
+            table[code] |= step << (2 * lane);
+        }
+    return table;
+}();
+#endif
 
 // Two bits per trellis cell: the back-step (0, 1 or 2) of every state of every
 // frame, so a five-minute take needs megabytes rather than gigabytes.
@@ -40,6 +55,8 @@ class BackSteps {
     unsigned get(std::size_t t, std::size_t s) const {
         return (bits_[t * rowBytes_ + s / 4] >> (2 * (s % 4))) & 3u;
     }
+    // Frame t's packed row: states 4b..4b+3 in byte b, two bits each.
+    std::uint8_t* row(std::size_t t) { return bits_.data() + t * rowBytes_; }
 
   private:
     std::size_t rowBytes_;
@@ -175,24 +192,30 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
         const std::size_t remaining = 2 * (T - 1 - t);
         const std::size_t first = S - 2 > remaining ? S - 2 - remaining : 0;
         for (std::size_t s = first; s < end; ++s) emission[s] = static_cast<double>(row[column[s]]);
-        // Ties keep the state, then prefer one step over two.
+        // Ties keep the state, then prefer one step over two. States from the
+        // first of `first`'s four on are scored: those before `first` cannot reach
+        // the last frame, so their scores and steps are never read.
         const double* from = previous;
-        std::size_t s = first;
+        std::size_t s = first / 4 * 4;
 #if defined(__SSE2__)
-        // Two states at once; the comparisons are the scalar ones lane by lane.
-        for (; s + 2 <= end; s += 2) {
-            const __m128d stay = _mm_loadu_pd(from + s), advance = _mm_loadu_pd(from + s - 1);
-            const __m128d skip = _mm_add_pd(_mm_loadu_pd(from + s - 2), _mm_loadu_pd(skipBarrier.data() + s));
+        // Four states at once, two a vector; the comparisons are the scalar ones
+        // lane by lane, and the four steps go straight into their byte.
+        auto twoStates = [&](std::size_t at) {
+            const __m128d stay = _mm_loadu_pd(from + at), advance = _mm_loadu_pd(from + at - 1);
+            const __m128d skip =
+                _mm_add_pd(_mm_loadu_pd(from + at - 2), _mm_loadu_pd(skipBarrier.data() + at));
             const __m128d advances = _mm_cmplt_pd(stay, advance);
             const __m128d one = _mm_or_pd(_mm_and_pd(advances, advance), _mm_andnot_pd(advances, stay));
             const __m128d skips = _mm_cmplt_pd(one, skip);
             const __m128d best = _mm_or_pd(_mm_and_pd(skips, skip), _mm_andnot_pd(skips, one));
-            _mm_storeu_pd(current + s, _mm_add_pd(best, _mm_loadu_pd(emission.data() + s)));
-            const int advanced = _mm_movemask_pd(advances), skipped = _mm_movemask_pd(skips);
-            rowSteps[s] = static_cast<std::uint8_t>((skipped & 1) != 0 ? 2 : advanced & 1);
-            rowSteps[s + 1] = static_cast<std::uint8_t>((skipped & 2) != 0 ? 2 : (advanced >> 1) & 1);
-        }
+            _mm_storeu_pd(current + at, _mm_add_pd(best, _mm_loadu_pd(emission.data() + at)));
+            return kPairSteps[static_cast<unsigned>(_mm_movemask_pd(advances) | _mm_movemask_pd(skips) << 2)];
+        };
+        std::uint8_t* packed = steps.row(t);
+        for (; s + 4 <= end; s += 4)
+            packed[s / 4] = static_cast<std::uint8_t>(twoStates(s) | twoStates(s + 2) << 4);
 #endif
+        const std::size_t rest = s;
         for (; s < end; ++s) {
             const double stay = from[s], advance = from[s - 1], skip = from[s - 2] + skipBarrier[s];
             const bool advances = stay < advance;
@@ -201,7 +224,7 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
             current[s] = (skips ? skip : one) + emission[s];
             rowSteps[s] = static_cast<std::uint8_t>(skips ? 2 : advances ? 1 : 0);
         }
-        steps.setRow(t, first, end, rowSteps.data());
+        steps.setRow(t, rest, end, rowSteps.data());
         std::swap(previous, current);
     }
 
