@@ -97,6 +97,9 @@ MonoAudio AudioFileReader::readMono(int maxSeconds) {
             break;
         }
     }
+    // Growth may have left room for up to as many samples again, and the take is
+    // kept for the whole of an analysis.
+    if (out.samples.capacity() - out.samples.size() > out.samples.size() / 8) out.samples.shrink_to_fit();
     return out;
 }
 

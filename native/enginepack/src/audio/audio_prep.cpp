@@ -21,7 +21,8 @@ bool positive(std::optional<double> hz) {
 
 // The shared steps of prepare and denoisedPreview.
 struct Filtered {
-    MonoAudio source;
+    MonoAudio source;  // its samples are moved or freed once `raw` is made
+    std::size_t sourceFrames = 0;
     std::vector<float> raw;
     RecordingQuality quality;
     std::vector<float> filtered;
@@ -40,7 +41,15 @@ Filtered readAndFilter(const std::filesystem::path& audioPath, std::optional<dou
     Filtered out;
     out.source = readMonoFloat32(audioPath);
     if (out.source.samples.empty()) throw AudioPrepError::emptyAudio();
-    out.raw = resampleIfNeeded(out.source.samples, out.source.sampleRate, targetSampleRate);
+    out.sourceFrames = out.source.samples.size();
+    // At the target rate the decoded samples become the raw take as they are; otherwise
+    // they are let go once resampled, so a long take is not held twice while it is filtered.
+    if (out.source.sampleRate == targetSampleRate) {
+        out.raw = std::move(out.source.samples);
+    } else {
+        out.raw = resampleIfNeeded(out.source.samples, out.source.sampleRate, targetSampleRate);
+    }
+    out.source.samples = {};
     out.quality = recordingQualityFromFrames(out.raw, targetSampleRate, kQualityWindowMs, kQualityHopMs);
     if (auto filtered = tryHighPass(out.raw, targetSampleRate, highPassHz)) {
         out.filtered = std::move(*filtered);
@@ -70,7 +79,7 @@ PreparedAudio prepare(const std::filesystem::path& audioPath, std::optional<doub
     out.variance = normalized.variance;
     out.sourceSampleRate = steps.source.sampleRate;
     out.sourceChannels = steps.source.channels;
-    out.sourceFrames = static_cast<std::int64_t>(steps.source.samples.size());
+    out.sourceFrames = static_cast<std::int64_t>(steps.sourceFrames);
     if (positive(highPassHz)) out.highPassHz = highPassHz;
     // The label names what was applied: a high-pass that could not run is not claimed.
     out.preprocessingVersion = preprocessingVersion(steps.highPassApplied ? highPassHz : std::nullopt,

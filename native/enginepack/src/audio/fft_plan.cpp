@@ -82,7 +82,7 @@ void Plan::execute(Buffer& buffer) const {
     fftw_execute_dft(plan_, data, data);
 }
 
-std::optional<RealSpectrum> RealSpectrum::create(std::size_t size) {
+std::optional<RealSpectrum> RealSpectrum::create(std::size_t size, Planning planning) {
     if (refusePlans || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     makePlannerThreadSafe();
     RealSpectrum spectrum;
@@ -91,6 +91,7 @@ std::optional<RealSpectrum> RealSpectrum::create(std::size_t size) {
     if (spectrum.samples_ == nullptr) return std::nullopt;
     std::memset(spectrum.samples_, 0, doubles * sizeof(double));
     spectrum.size_ = size;
+    if (planning == Planning::eachOnUse) return spectrum;
     auto* bins = reinterpret_cast<fftw_complex*>(spectrum.samples_);
     const int n = static_cast<int>(size);
     // FFTW_ESTIMATE leaves the array alone while planning.
@@ -129,12 +130,28 @@ void RealSpectrum::release() {
     samples_ = nullptr;
 }
 
-void RealSpectrum::forward() {
-    fftw_execute(forward_);
+bool RealSpectrum::runOnce(bool inverse) {
+    if (refusePlans || samples_ == nullptr) return false;
+    auto* bins = reinterpret_cast<fftw_complex*>(samples_);
+    const int n = static_cast<int>(size_);
+    fftw_plan plan = inverse ? fftw_plan_dft_c2r_1d(n, bins, samples_, FFTW_ESTIMATE)
+                             : fftw_plan_dft_r2c_1d(n, samples_, bins, FFTW_ESTIMATE);
+    if (plan == nullptr) return false;
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    return true;
 }
 
-void RealSpectrum::inverse() {
+bool RealSpectrum::forward() {
+    if (forward_ == nullptr) return runOnce(false);
+    fftw_execute(forward_);
+    return true;
+}
+
+bool RealSpectrum::inverse() {
+    if (inverse_ == nullptr) return runOnce(true);
     fftw_execute(inverse_);
+    return true;
 }
 
 ScopedPlanRefusal::ScopedPlanRefusal() : previous_(refusePlans) {

@@ -61,8 +61,13 @@ class Plan {
 // memory of about one signal's worth of doubles, any length.
 class RealSpectrum {
   public:
-    // Zero-filled. Absent when the memory cannot be had or FFTW cannot plan.
-    static std::optional<RealSpectrum> create(std::size_t size);
+    // kept: both transforms planned at once, for many runs. eachOnUse: each
+    // transform planned when run and let go after, for a signal transformed once
+    // each way: the tables of only one plan (for a long signal larger than the
+    // signal itself) are held at a time.
+    enum class Planning { kept, eachOnUse };
+    // Zero-filled. Absent when the memory cannot be had or (kept) FFTW cannot plan.
+    static std::optional<RealSpectrum> create(std::size_t size, Planning planning = Planning::kept);
     RealSpectrum(RealSpectrum&& other) noexcept;
     RealSpectrum& operator=(RealSpectrum&& other) noexcept;
     RealSpectrum(const RealSpectrum&) = delete;
@@ -75,13 +80,15 @@ class RealSpectrum {
     double* samples() { return samples_; }
     // The bins: binCount() values, valid after forward() and before inverse().
     std::complex<double>* bins() { return reinterpret_cast<std::complex<double>*>(samples_); }
-    // Unscaled: inverse(forward(x)) is size() * x.
-    void forward();
-    void inverse();
+    // Unscaled: inverse(forward(x)) is size() * x. False, the data untouched,
+    // when an eachOnUse transform cannot be planned.
+    bool forward();
+    bool inverse();
 
   private:
     RealSpectrum() = default;
     void release();
+    bool runOnce(bool inverse);
     double* samples_ = nullptr;
     std::size_t size_ = 0;
     fftw_plan_s* forward_ = nullptr;

@@ -26,10 +26,10 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
     const std::size_t n = samples.size();
     // The signal is real and the gain even in frequency, so the half spectrum
     // of an exact-length real transform carries the whole filter.
-    auto spectrum = fft::RealSpectrum::create(n);
+    auto spectrum = fft::RealSpectrum::create(n, fft::RealSpectrum::Planning::eachOnUse);
     if (!spectrum) return std::nullopt;
     std::copy(samples.begin(), samples.end(), spectrum->samples());
-    spectrum->forward();
+    if (!spectrum->forward()) return std::nullopt;
 
     const double rate = sampleRate;
     const double nyquist = rate / 2;
@@ -51,7 +51,7 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
         }
         bins[k] *= gain;
     }
-    spectrum->inverse();
+    if (!spectrum->inverse()) return std::nullopt;
 
     const double scale = 1.0 / static_cast<double>(n);
     const double* filtered = spectrum->samples();

@@ -1,9 +1,13 @@
 #include "scoring/ctc_alignment.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -17,23 +21,45 @@ namespace {
 
 constexpr double kNegInf = -std::numeric_limits<double>::infinity();
 
+#if defined(__SSE2__)
+// The packed steps (two bits each) of two states from which of them advanced
+// (bits 0-1) and which skipped (bits 2-3): a skip is step 2, else an advance 1.
+constexpr auto kPairSteps = [] {
+    std::array<unsigned, 16> table{};
+    for (unsigned code = 0; code < 16; ++code)
+        for (unsigned lane = 0; lane < 2; ++lane) {
+            const unsigned step = (code >> (2 + lane) & 1u) != 0 ? 2u : code >> lane & 1u;
+            table[code] |= step << (2 * lane);
+        }
+    return table;
+}();
+#endif
+
 // Two bits per trellis cell: the back-step (0, 1 or 2) of every state of every
 // frame, so a five-minute take needs megabytes rather than gigabytes.
 class BackSteps {
   public:
+    // Each frame's row starts on a byte of its own, so a row is packed at once.
     BackSteps(std::size_t frames, std::size_t states)
-        : states_(states), bits_((frames * states + 3) / 4, 0) {}
-    void set(std::size_t t, std::size_t s, unsigned step) {
-        const std::size_t cell = t * states_ + s;
-        bits_[cell / 4] = static_cast<std::uint8_t>(bits_[cell / 4] | (step << (2 * (cell % 4))));
+        : rowBytes_((states + 3) / 4), bits_(frames * rowBytes_, 0) {}
+    // The steps of frame t's states first..end-1, one a byte in `steps` (room
+    // for a multiple of four). Bytes just before `first` may hold anything: no
+    // path reads a state that cannot reach the last frame.
+    void setRow(std::size_t t, std::size_t first, std::size_t end, const std::uint8_t* steps) {
+        std::uint8_t* row = bits_.data() + t * rowBytes_;
+        for (std::size_t byte = first / 4; byte * 4 < end; ++byte) {
+            const std::uint8_t* four = steps + byte * 4;
+            row[byte] = static_cast<std::uint8_t>(four[0] | four[1] << 2 | four[2] << 4 | four[3] << 6);
+        }
     }
     unsigned get(std::size_t t, std::size_t s) const {
-        const std::size_t cell = t * states_ + s;
-        return (bits_[cell / 4] >> (2 * (cell % 4))) & 3u;
+        return (bits_[t * rowBytes_ + s / 4] >> (2 * (s % 4))) & 3u;
     }
+    // Frame t's packed row: states 4b..4b+3 in byte b, two bits each.
+    std::uint8_t* row(std::size_t t) { return bits_.data() + t * rowBytes_; }
 
   private:
-    std::size_t states_;
+    std::size_t rowBytes_;
     std::vector<std::uint8_t> bits_;
 };
 
@@ -139,46 +165,66 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
     };
 
     // Only the previous frame's scores are needed going forward; the path is
-    // recovered from the packed back-steps.
-    std::vector<double> previous(S, kNegInf);
-    std::vector<double> current(S, kNegInf);
+    // recovered from the packed back-steps. Two states of -inf before state 0
+    // let every state take the same three-way choice.
+    std::vector<double> previousRow(S + 2, kNegInf);
+    std::vector<double> currentRow(S + 2, kNegInf);
+    double* previous = previousRow.data() + 2;
+    double* current = currentRow.data() + 2;
     BackSteps steps(T, S);
     previous[0] = lp(0, ext[0]);
     previous[1] = lp(0, ext[1]);
-    // Whether a state may be entered from two states back: a token that differs
-    // from the token before it.
-    std::vector<std::uint8_t> mayskip(S, 0);
-    for (std::size_t s = 2; s < S; ++s) mayskip[s] = ext[s] != blankId && ext[s] != ext[s - 2];
+    // Added to the score two states back: 0 where a state may be entered from
+    // there (a token that differs from the token before it), -inf where not.
+    std::vector<double> skipBarrier(S, kNegInf);
+    for (std::size_t s = 2; s < S; ++s)
+        if (ext[s] != blankId && ext[s] != ext[s - 2]) skipBarrier[s] = 0.0;
     std::vector<std::size_t> column(S);
     for (std::size_t s = 0; s < S; ++s) column[s] = static_cast<std::size_t>(ext[s]);
+    std::vector<double> emission(S);
+    std::vector<std::uint8_t> rowSteps((S + 3) / 4 * 4, 0);  // none beyond `end`
     for (std::size_t t = 1; t < T; ++t) {
         const float* row = logProbs.data() + t * V;
-        // States 0 and 1 have fewer predecessors; from 2 on, the same choice
-        // without the bounds checks.
-        for (std::size_t s = 0; s < std::min<std::size_t>(S, 2); ++s) {
-            double best = previous[s];
-            unsigned step = 0;
-            if (s >= 1 && previous[s - 1] > best) {
-                best = previous[s - 1];
-                step = 1;
-            }
-            current[s] = best + static_cast<double>(row[column[s]]);
-            if (step != 0) steps.set(t, s, step);
+        // Only states first..end-1 can both be reached by frame t (two states a
+        // frame at most) and still reach a final state by the last frame; the rest
+        // never lie on the path, so they are neither scored nor read.
+        const std::size_t end = std::min(S, 2 * t + 2);
+        const std::size_t remaining = 2 * (T - 1 - t);
+        const std::size_t first = S - 2 > remaining ? S - 2 - remaining : 0;
+        for (std::size_t s = first; s < end; ++s) emission[s] = static_cast<double>(row[column[s]]);
+        // Ties keep the state, then prefer one step over two. States from the
+        // first of `first`'s four on are scored: those before `first` cannot reach
+        // the last frame, so their scores and steps are never read.
+        const double* from = previous;
+        std::size_t s = first / 4 * 4;
+#if defined(__SSE2__)
+        // Four states at once, two a vector; the comparisons are the scalar ones
+        // lane by lane, and the four steps go straight into their byte.
+        auto twoStates = [&](std::size_t at) {
+            const __m128d stay = _mm_loadu_pd(from + at), advance = _mm_loadu_pd(from + at - 1);
+            const __m128d skip =
+                _mm_add_pd(_mm_loadu_pd(from + at - 2), _mm_loadu_pd(skipBarrier.data() + at));
+            const __m128d advances = _mm_cmplt_pd(stay, advance);
+            const __m128d one = _mm_or_pd(_mm_and_pd(advances, advance), _mm_andnot_pd(advances, stay));
+            const __m128d skips = _mm_cmplt_pd(one, skip);
+            const __m128d best = _mm_or_pd(_mm_and_pd(skips, skip), _mm_andnot_pd(skips, one));
+            _mm_storeu_pd(current + at, _mm_add_pd(best, _mm_loadu_pd(emission.data() + at)));
+            return kPairSteps[static_cast<unsigned>(_mm_movemask_pd(advances) | _mm_movemask_pd(skips) << 2)];
+        };
+        std::uint8_t* packed = steps.row(t);
+        for (; s + 4 <= end; s += 4)
+            packed[s / 4] = static_cast<std::uint8_t>(twoStates(s) | twoStates(s + 2) << 4);
+#endif
+        const std::size_t rest = s;
+        for (; s < end; ++s) {
+            const double stay = from[s], advance = from[s - 1], skip = from[s - 2] + skipBarrier[s];
+            const bool advances = stay < advance;
+            const double one = advances ? advance : stay;
+            const bool skips = one < skip;
+            current[s] = (skips ? skip : one) + emission[s];
+            rowSteps[s] = static_cast<std::uint8_t>(skips ? 2 : advances ? 1 : 0);
         }
-        for (std::size_t s = 2; s < S; ++s) {
-            double best = previous[s];
-            unsigned step = 0;
-            if (previous[s - 1] > best) {
-                best = previous[s - 1];
-                step = 1;
-            }
-            if (mayskip[s] && previous[s - 2] > best) {
-                best = previous[s - 2];
-                step = 2;
-            }
-            current[s] = best + static_cast<double>(row[column[s]]);
-            if (step != 0) steps.set(t, s, step);
-        }
+        steps.setRow(t, rest, end, rowSteps.data());
         std::swap(previous, current);
     }
 

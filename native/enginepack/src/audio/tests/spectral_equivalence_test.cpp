@@ -86,6 +86,30 @@ TEST(FastTransformEquivalence, HighPassReportsATransformItCannotSetUp) {
     EXPECT_EQ(AudioPrep::applyHighPass(take, 16000, 80.0), take);
 }
 
+// A transform planned when run gives the bins and samples of one planned ahead,
+// and one that cannot be planned then says so and leaves the data as it was.
+TEST(FastTransformEquivalence, SpectrumPlannedOnUseMatchesPlansKept) {
+    const auto take = testing::speechLikeTake(0.3, 16000, 5);
+    for (const std::size_t length : {take.size(), take.size() - 1}) {  // even and odd
+        auto kept = fft::RealSpectrum::create(length);
+        auto onUse = fft::RealSpectrum::create(length, fft::RealSpectrum::Planning::eachOnUse);
+        ASSERT_TRUE(kept && onUse);
+        std::copy_n(take.begin(), length, kept->samples());
+        std::copy_n(take.begin(), length, onUse->samples());
+        ASSERT_TRUE(kept->forward() && onUse->forward());
+        for (std::size_t k = 0; k < kept->binCount(); ++k) ASSERT_EQ(kept->bins()[k], onUse->bins()[k]) << k;
+        ASSERT_TRUE(kept->inverse() && onUse->inverse());
+        EXPECT_TRUE(std::equal(kept->samples(), kept->samples() + length, onUse->samples()));
+        {
+            fft::ScopedPlanRefusal refuse;
+            EXPECT_TRUE(kept->forward());  // its plans were made before
+            const std::vector<double> before(onUse->samples(), onUse->samples() + length);
+            EXPECT_FALSE(onUse->forward());
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), onUse->samples()));
+        }
+    }
+}
+
 TEST(FastTransformEquivalence, PitchContourMatchesTheDirectDifference) {
     // Without FFTW plans the tracker sums the difference directly, as it always did.
     for (const double seconds : kTakeSeconds) {

@@ -100,6 +100,26 @@ TEST(CtcAlignment, TwoRowsAndPackedBackStepsMatchTheFullTrellis) {
     }
 }
 
+// Frames many times the tokens, and coarse scores that tie often: the states
+// scored at each frame narrow at the start and at the end of the take, and a
+// tie must still keep the state, as the full trellis does.
+TEST(CtcAlignment, LongTakesAndTiedScoresMatchTheFullTrellis) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        const std::int64_t V = 3 + rng() % 5;
+        const std::int64_t L = 1 + rng() % 30;
+        const std::int64_t T = L + rng() % (8 * L + 40);
+        std::vector<std::int64_t> ids;
+        for (std::int64_t k = 0; k < L; ++k) ids.push_back(1 + static_cast<std::int64_t>(rng() % (V - 1)));
+        std::vector<float> values(static_cast<std::size_t>(T * V));
+        for (float& v : values) v = static_cast<float>(rng() % 3);  // few distinct scores
+        const LogitsBuffer logits =
+            round % 2 == 0 ? LogitsBuffer(T, V, std::move(values)) : randomLogits(rng, T, V);
+        ASSERT_EQ(Alignment::ctcForcedAlign(logits, ids, 0), fullTrellisAlign(logits, ids, 0))
+            << "round " << round;
+    }
+}
+
 TEST(CtcAlignment, StatusesOfDegenerateInputs) {
     struct Case {
         const char* name;
