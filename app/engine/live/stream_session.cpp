@@ -72,8 +72,8 @@ std::optional<double> numberAt(const nlohmann::json* debug, const char* key) {
 
 LiveStitcher LiveStitcher::standard() {
     LiveStitcher s;
-    s.stitchChunk = stitchChunk;
-    s.stitchScriptChunk = stitchScriptChunk;
+    s.stitchChunk = ::tarvello::app::stitchChunk;
+    s.stitchScriptChunk = ::tarvello::app::stitchScriptChunk;
     s.rollingCursor = [](const QStringList& recognized, const QStringList& scriptWords) {
         return alignToScriptRolling(recognized, scriptWords).cursor;
     };

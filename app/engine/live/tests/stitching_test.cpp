@@ -333,7 +333,9 @@ TEST(StitchScriptChunk, AcceptanceTable) {
         EXPECT_EQ(r.words, c.accepted ? QStringList({"s0", "s1", "S2", "s3"}) : prior.words) << c.name;
         EXPECT_EQ(wordIndexes(r.phonemeAlignments), c.accepted ? QList<int>({2}) : QList<int>()) << c.name;
         EXPECT_EQ(timelineWords(r), c.accepted ? QStringList({"2:S2"}) : QStringList()) << c.name;
-        if (c.accepted) EXPECT_EQ(r.phonemeAlignments[0].startMs, 2200) << c.name;  // moved by T
+        if (c.accepted) {
+            EXPECT_EQ(r.phonemeAlignments[0].startMs, 2200) << c.name;  // moved by T
+        }
         EXPECT_EQ(r.silentRanges, c.silent ? QList<SilentRange>({{2000, 2800}}) : QList<SilentRange>())
             << c.name;
         EXPECT_EQ(r.totalDurationMs, 2800) << c.name;
