@@ -53,13 +53,12 @@ void mergeContours(StitchedResult& out, const AnalyzeResponse& analysis, int chu
 }
 
 // What every stitcher sets the same way from the chunk.
-void takeChunkCommons(StitchedResult& out, const StitchedResult& prior, const AnalyzeResponse& analysis,
-                      int chunkMs) {
+void takeChunkCommons(StitchedResult& out, int priorTotalMs, const AnalyzeResponse& analysis, int chunkMs) {
     if (analysis.analysisTrace) out.analysisTraces.append(*analysis.analysisTrace);
     out.grammarErrors = analysis.grammarErrors;
     if (analysis.recordingQuality) out.recordingQuality = analysis.recordingQuality;
     if (std::optional<QString> stamp = notationStampOf(analysis)) out.targetNotationStamp = stamp;
-    out.totalDurationMs = prior.totalDurationMs + chunkMs;
+    out.totalDurationMs = priorTotalMs + chunkMs;
     out.scriptTrackingLost = false;
     out.liveAnalysisMetrics.reset();
     out.scriptCursor.reset();
@@ -70,10 +69,10 @@ void takeChunkCommons(StitchedResult& out, const StitchedResult& prior, const An
 
 }  // namespace
 
-StitchedResult trimPriorTail(const StitchedResult& result, int n) {
+StitchedResult trimPriorTail(StitchedResult result, int n) {
     if (n <= 0 || result.words.isEmpty()) return result;
     const int keep = static_cast<int>(result.words.size()) - n;
-    StitchedResult out = result;
+    StitchedResult out = std::move(result);
     if (keep < 1) {
         out.transcript.clear();
         out.words.clear();
@@ -83,45 +82,46 @@ StitchedResult trimPriorTail(const StitchedResult& result, int n) {
         out.phonemeAlignments.clear();
         out.stressMarkers.clear();
         out.stableWordCount = 0;
-        out.reviewTimeline = trimTimelineFromTail(result.reviewTimeline, 0);
+        out.reviewTimeline = trimTimelineFromTail(out.reviewTimeline, 0);
         return out;
     }
-    out.words = result.words.first(keep);
+    out.words = out.words.first(keep);
     out.transcript = out.words.join(QLatin1Char(' '));
     out.accentMarkers.removeIf([keep](const AccentMarker& m) { return m.wordIndex >= keep; });
     out.phonemeAlignments.removeIf([keep](const PhonemeAlignment& a) { return a.wordIndex >= keep; });
     out.stressMarkers.removeIf([keep](const StressMarker& m) { return m.wordIndex >= keep; });
-    out.expectedWordIpas = truncated(result.expectedWordIpas, keep);
-    out.actualWordIpas = truncated(result.actualWordIpas, keep);
-    out.stableWordCount = std::min(keep, result.stableWordCount);
-    out.reviewTimeline = trimTimelineFromTail(result.reviewTimeline, keep);
+    out.expectedWordIpas = truncated(out.expectedWordIpas, keep);
+    out.actualWordIpas = truncated(out.actualWordIpas, keep);
+    out.stableWordCount = std::min(keep, out.stableWordCount);
+    out.reviewTimeline = trimTimelineFromTail(out.reviewTimeline, keep);
     return out;
 }
 
-StitchedResult stitchChunk(const StitchedResult& priorIn, const StreamResponse& response, int chunkMs,
+StitchedResult stitchChunk(StitchedResult prior, const StreamResponse& response, int chunkMs,
                            const QString& languageCode, bool scriptMode) {
-    if (!response.result) return priorIn;
+    if (!response.result) return prior;
     const AnalyzeResponse& analysis = *response.result;
-    const int t0 = priorIn.totalDurationMs;
+    const int t0 = prior.totalDurationMs;
     std::optional<ReviewTimeline> chunkTimeline = chunkTimelineOf(analysis);
     const QStringList chunkWords = wordSplit(analysis.transcript.text);
 
     // The recogniser can get stuck repeating one transcript; from the fourth copy on it adds nothing.
     const QString text = analysis.transcript.text.trimmed();
     const int repeats =
-        !text.isEmpty() && text == priorIn.lastChunkTranscript ? priorIn.repeatedChunkCount + 1 : 0;
+        !text.isEmpty() && text == prior.lastChunkTranscript ? prior.repeatedChunkCount + 1 : 0;
     const bool stuck = repeats >= 3;
 
-    const int plan = planSeam(priorIn.words, priorIn.reviewTimeline, chunkTimeline, chunkWords, t0);
-    const int headDrop = scriptMode ? scriptWordOverlapDrop(priorIn.words, chunkWords) : 0;
+    const int plan = planSeam(prior.words, prior.reviewTimeline, chunkTimeline, chunkWords, t0);
+    const int headDrop = scriptMode ? scriptWordOverlapDrop(prior.words, chunkWords) : 0;
     int h = 0;
-    StitchedResult out = priorIn;
+    // A take the caller gives away grows in place; one it keeps is copied on the first change.
+    StitchedResult out = std::move(prior);
     if (stuck) {
         h = static_cast<int>(chunkWords.size());
     } else if (headDrop >= 1 && headDrop >= plan) {
         h = headDrop;
     } else if (plan != 0) {
-        out = trimPriorTail(priorIn, plan);
+        out = trimPriorTail(std::move(out), plan);
     }
 
     const QStringList kept = chunkWords.sliced(h);
@@ -136,7 +136,8 @@ StitchedResult stitchChunk(const StitchedResult& priorIn, const StreamResponse& 
     out.accentMarkers.append(shiftMarkers(analysis.accentMarkers, h, m));
 
     const int offset = chunkTimeline && chunkTimeline->audioOffsetMs > 0 ? chunkTimeline->audioOffsetMs : t0;
-    for (PhonemeAlignment alignment : phonemeAlignmentsFromAnalyze(analysis)) {
+    const QList<PhonemeAlignment> chunkAlignments = phonemeAlignmentsFromAnalyze(analysis);
+    for (PhonemeAlignment alignment : chunkAlignments) {
         if (h != 0) {
             if (alignment.wordIndex < h) continue;
             alignment.wordIndex -= h;
@@ -163,7 +164,7 @@ StitchedResult stitchChunk(const StitchedResult& priorIn, const StreamResponse& 
     recomputeStress(out, languageCode);
     if (chunkWords.isEmpty() && chunkMs > 0) out.silentRanges.append(SilentRange{t0, t0 + chunkMs});
 
-    takeChunkCommons(out, priorIn, analysis, chunkMs);
+    takeChunkCommons(out, t0, analysis, chunkMs);
     out.lastChunkTranscript = text;
     out.repeatedChunkCount = repeats;
     out.scoreSum = 0.0;
@@ -372,7 +373,7 @@ StitchedResult stitchScriptChunk(const StitchedResult& prior, const StreamRespon
 
     out.transcript = out.words.join(QLatin1Char(' '));
     out.stableWordCount = static_cast<int>(out.words.size());
-    takeChunkCommons(out, prior, analysis, chunkMs);
+    takeChunkCommons(out, t0, analysis, chunkMs);
     return out;
 }
 

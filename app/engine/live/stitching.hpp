@@ -14,12 +14,12 @@ namespace tarvello::app {
 
 // The take so far with one chunk's answer after it; `chunkMs` is the new audio the chunk
 // added. `scriptMode`: a script session's chunk that had no window.
-StitchedResult stitchChunk(const StitchedResult& prior, const StreamResponse& response, int chunkMs,
+StitchedResult stitchChunk(StitchedResult prior, const StreamResponse& response, int chunkMs,
                            const QString& languageCode, bool scriptMode);
 
 // The take without its last `n` words and everything indexed to them; times, contours
 // and silent ranges stay.
-StitchedResult trimPriorTail(const StitchedResult& result, int n);
+StitchedResult trimPriorTail(StitchedResult result, int n);
 
 // A chunk sent with a script window starting at script word `windowStart`, whose first
 // unread word was window word `cursorOffset` at send time.

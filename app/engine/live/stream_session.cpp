@@ -380,7 +380,7 @@ void StreamSession::drainSettledChunks() {
         stitched_ = window ? config_.stitcher.stitchScriptChunk(stitched_, answer, entry.audioMs,
                                                                 config_.languageCode, window->scoredStart,
                                                                 window->start)
-                           : config_.stitcher.stitchChunk(stitched_, answer, entry.audioMs,
+                           : config_.stitcher.stitchChunk(std::move(stitched_), answer, entry.audioMs,
                                                           config_.languageCode, config_.scriptMode);
         const double stitchMs = static_cast<double>(stopwatch.nsecsElapsed()) / 1e6;
         if (!answer.result && entry.audioMs >= 1) {

@@ -69,7 +69,7 @@ ChunkAnalyzer analyzerOf(std::shared_ptr<SidecarStreamSession> sidecar);
 
 // How chunk answers merge into the take's result; tests put their own in.
 struct LiveStitcher {
-    std::function<StitchedResult(const StitchedResult&, const StreamResponse&, int audioMs,
+    std::function<StitchedResult(StitchedResult, const StreamResponse&, int audioMs,
                                  const QString& languageCode, bool scriptMode)>
         stitchChunk;
     std::function<StitchedResult(const StitchedResult&, const StreamResponse&, int audioMs,

@@ -175,7 +175,8 @@ void BM_StitchFiveMinuteTake(benchmark::State& state) {
     const std::vector<StreamResponse> chunks = fiveMinutesOfChunks();
     for (auto _ : state) {
         StitchedResult take = emptyStitchedResult();
-        for (const StreamResponse& chunk : chunks) take = stitchChunk(take, chunk, 3000, "en-US", false);
+        for (const StreamResponse& chunk : chunks)
+            take = stitchChunk(std::move(take), chunk, 3000, "en-US", false);
         benchmark::DoNotOptimize(take);
     }
 }
