@@ -11,6 +11,7 @@
 #include "engine/client/sidecar_client.hpp"
 #include "engine/live/hallucination_filter.hpp"
 #include "engine/live/script_tracking.hpp"
+#include "engine/live/stitching.hpp"
 #include "engine/live/stitching_parts.hpp"
 #include "util/capture_log/capture_log.hpp"
 
@@ -42,37 +43,9 @@ ChunkAnalyzer analyzerOf(std::shared_ptr<SidecarStreamSession> sidecar) {
 
 namespace {
 
-QStringList wordsOf(const QString& text) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return text.split(space, Qt::SkipEmptyParts);
-}
-
 StitchedResult withDurationAtLeast(StitchedResult result) {
     result.reviewTimeline = reviewTimelineWithDurationAtLeast(result.reviewTimeline, result.totalDurationMs);
     return result;
-}
-
-// The stand-in merge: the chunk's words and timeline go after the take so far.
-StitchedResult appendChunk(const StitchedResult& so, const StreamResponse& answer, int audioMs,
-                           int wordOffset) {
-    StitchedResult out = so;
-    const int startMs = so.totalDurationMs;
-    out.totalDurationMs += audioMs;
-    if (answer.result) {
-        out.words.append(wordsOf(answer.result->transcript.text));
-        if (answer.result->reviewTimeline && answer.result->reviewTimeline->is_object()) {
-            ReviewTimeline chunk =
-                shifted(reviewTimelineFromObject(*answer.result->reviewTimeline), startMs,
-                        out.reviewTimeline ? static_cast<int>(out.reviewTimeline->words.size()) + wordOffset
-                                           : wordOffset);
-            if (!out.reviewTimeline) {
-                out.reviewTimeline = ReviewTimeline{chunk.source, 0, 0, {}, {}};
-            }
-            out.reviewTimeline->words.append(chunk.words);
-            out.reviewTimeline->phonemes.append(chunk.phonemes);
-        }
-    }
-    return withDurationAtLeast(std::move(out));
 }
 
 WordScoreMap wordScores(const StitchedResult& result) {
@@ -97,12 +70,10 @@ std::optional<double> numberAt(const nlohmann::json* debug, const char* key) {
 
 }  // namespace
 
-LiveStitcher LiveStitcher::appending() {
+LiveStitcher LiveStitcher::standard() {
     LiveStitcher s;
-    s.stitchChunk = [](const StitchedResult& so, const StreamResponse& answer, int audioMs, const QString&,
-                       bool) { return appendChunk(so, answer, audioMs, 0); };
-    s.stitchScriptChunk = [](const StitchedResult& so, const StreamResponse& answer, int audioMs,
-                             const QString&, int, int) { return appendChunk(so, answer, audioMs, 0); };
+    s.stitchChunk = ::tarvello::app::stitchChunk;
+    s.stitchScriptChunk = ::tarvello::app::stitchScriptChunk;
     s.rollingCursor = [](const QStringList& recognized, const QStringList& scriptWords) {
         return alignToScriptRolling(recognized, scriptWords).cursor;
     };
@@ -409,9 +380,14 @@ void StreamSession::drainSettledChunks() {
         stitched_ = window ? config_.stitcher.stitchScriptChunk(stitched_, answer, entry.audioMs,
                                                                 config_.languageCode, window->scoredStart,
                                                                 window->start)
-                           : config_.stitcher.stitchChunk(stitched_, answer, entry.audioMs,
+                           : config_.stitcher.stitchChunk(std::move(stitched_), answer, entry.audioMs,
                                                           config_.languageCode, config_.scriptMode);
         const double stitchMs = static_cast<double>(stopwatch.nsecsElapsed()) / 1e6;
+        if (!answer.result && entry.audioMs >= 1) {
+            // The stitchers leave the take as it was; its audio still counts.
+            stitched_.totalDurationMs += entry.audioMs;
+            stitched_ = withDurationAtLeast(std::move(stitched_));
+        }
         const std::optional<double> liveStart = numberAt(phonemeDebugOf(answer), "live_scored_start_word");
         int first = 0;
         int end = 0;

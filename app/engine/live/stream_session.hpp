@@ -67,10 +67,9 @@ struct ChunkTiming {
 using ChunkAnalyzer = std::function<QFuture<StreamResponse>(const StreamRequest&)>;
 ChunkAnalyzer analyzerOf(std::shared_ptr<SidecarStreamSession> sidecar);
 
-// How chunk answers merge into the take's result. The stand-in appends each chunk's
-// words and timeline after the take so far; the real stitchers replace it.
+// How chunk answers merge into the take's result; tests put their own in.
 struct LiveStitcher {
-    std::function<StitchedResult(const StitchedResult&, const StreamResponse&, int audioMs,
+    std::function<StitchedResult(StitchedResult, const StreamResponse&, int audioMs,
                                  const QString& languageCode, bool scriptMode)>
         stitchChunk;
     std::function<StitchedResult(const StitchedResult&, const StreamResponse&, int audioMs,
@@ -80,7 +79,8 @@ struct LiveStitcher {
     // the rolling alignment's cursor).
     std::function<int(const QStringList& recognized, const QStringList& scriptWords)> rollingCursor;
 
-    static LiveStitcher appending();
+    // Free-speech seams and script-position stitching.
+    static LiveStitcher standard();
 };
 
 struct StreamSessionConfig {
@@ -100,7 +100,7 @@ struct StreamSessionConfig {
     std::optional<StitchedResult> seedStitched;
     int seedScriptCursor = 0;
     bool seedScriptTrackingLost = false;
-    LiveStitcher stitcher = LiveStitcher::appending();
+    LiveStitcher stitcher = LiveStitcher::standard();
     std::function<std::int64_t()> residentMemory = currentResidentMemoryBytes;
 };
 
@@ -218,7 +218,7 @@ std::optional<StreamTargetWindow> scriptTargetWindow(
     std::optional<int> cursor, const QStringList& recognizedWords, const QStringList& pronunciationWords,
     const QStringList& scriptWords,
     const std::function<int(const QStringList&, const QStringList&)>& rollingCursor =
-        LiveStitcher::appending().rollingCursor);
+        LiveStitcher::standard().rollingCursor);
 
 struct TakeStreamOptions {
     QString targetAsrCode;

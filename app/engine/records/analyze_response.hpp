@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "data/prosody/records/analysis_markers.hpp"
 #include "data/prosody/records/phoneme_alignment.hpp"
 #include "data/prosody/records/review_timeline.hpp"
-#include "wire/analysis_result.hpp"
 
 namespace tarvello::app {
 
@@ -30,22 +30,8 @@ struct Transcript {
     bool operator==(const Transcript&) const = default;
 };
 
-// The engine's own record: the same five keys, all required.
-using AccentMarker = engine::AccentMarker;
 AccentMarker accentMarkerFromJson(const nlohmann::json& object);
 nlohmann::ordered_json toJson(const AccentMarker& marker);
-
-struct GrammarError {
-    QString span;
-    QString original;
-    QString corrected;
-    QString severity;  // "low", "med" or "high"
-    QString explanation;
-
-    static GrammarError fromJson(const nlohmann::json& object);
-    nlohmann::ordered_json toJson() const;
-    bool operator==(const GrammarError&) const = default;
-};
 
 struct AnalyzeResponse {
     Transcript transcript;

@@ -6,6 +6,7 @@
 
 #include "engine/client/async.hpp"
 #include "engine/live/chunker.hpp"
+#include "engine/live/stitching.hpp"
 #include "engine/live/stream_session.hpp"
 #include "util/capture_log/capture_log.hpp"
 
@@ -120,6 +121,66 @@ void BM_SettleAndPublishIntoTake(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SettleAndPublishIntoTake)->Arg(60)->Arg(150)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
+
+// 100 chunk answers of 3 s each (a 5-minute take) stitched one after another from an empty
+// take: 8 timed words with 4 scored phones each, RMS and F0 contours at 10 ms, 300 ms overlap.
+std::vector<StreamResponse> fiveMinutesOfChunks() {
+    std::vector<StreamResponse> chunks;
+    for (int c = 0; c < 100; ++c) {
+        AnalyzeResponse a;
+        const int offset = std::max(0, c * 3000 - 300);
+        QStringList words;
+        nlohmann::json timelineWords = nlohmann::json::array();
+        nlohmann::json gop = nlohmann::json::array();
+        for (int w = 0; w < 8; ++w) {
+            words << QStringLiteral("w%1x%2").arg(c).arg(w);
+            const int start = offset + w * 400;
+            timelineWords.push_back({{"word_index", w},
+                                     {"word", words.last().toStdString()},
+                                     {"start_ms", start},
+                                     {"end_ms", start + 350},
+                                     {"score_0_100", 80}});
+            nlohmann::json phones = nlohmann::json::array();
+            for (int p = 0; p < 4; ++p)
+                phones.push_back({{"ipa", "a"},
+                                  {"frame_start", w * 40 + p * 8},
+                                  {"frame_end", w * 40 + p * 8 + 8},
+                                  {"score_0_100", 75}});
+            gop.push_back({{"word_index", w}, {"phonemes", phones}});
+            a.transcript.expectedWordIpas << "wɜːd";
+            a.transcript.actualWordIpas << "wɜːd";
+        }
+        a.transcript.text = words.join(' ');
+        a.reviewTimeline = nlohmann::json{{"source", "engine_forced_alignment"},
+                                          {"duration_ms", 3300},
+                                          {"audio_offset_ms", offset},
+                                          {"words", timelineWords},
+                                          {"phonemes", nlohmann::json::array()}};
+        a.gopScores = gop;
+        a.phonemeFrameRateHz = 50.0;
+        a.rmsContour = QList<double>(330, 0.2);
+        a.rmsHopMs = 10;
+        a.f0Contour = QList<double>(330, 180.0);
+        a.f0HopMs = 10;
+        a.utteranceGop = nlohmann::json{{"utterance_score_0_100", 78}};
+        StreamResponse r;
+        r.chunkId = QString::number(c);
+        r.result = std::move(a);
+        chunks.push_back(std::move(r));
+    }
+    return chunks;
+}
+
+void BM_StitchFiveMinuteTake(benchmark::State& state) {
+    const std::vector<StreamResponse> chunks = fiveMinutesOfChunks();
+    for (auto _ : state) {
+        StitchedResult take = emptyStitchedResult();
+        for (const StreamResponse& chunk : chunks)
+            take = stitchChunk(std::move(take), chunk, 3000, "en-US", false);
+        benchmark::DoNotOptimize(take);
+    }
+}
+BENCHMARK(BM_StitchFiveMinuteTake)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvello::app
