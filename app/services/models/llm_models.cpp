@@ -151,29 +151,4 @@ QString LlmModelManager::modelDir(const LlmModelOption& option) const {
     return downloads_.modelDir(option);
 }
 
-std::optional<QVariantMap> decodeCoaching(const std::optional<QString>& text) {
-    if (!text || text->trimmed().isEmpty()) return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-    return doc.object().toVariantMap();
-}
-
-QFuture<bool> AppleIntelligenceLlmProvider::available() const {
-    Completer<bool> done;
-    auto limit = std::make_shared<QTimer>();
-    limit->setSingleShot(true);
-    QObject::connect(limit.get(), &QTimer::timeout, processContext(), [done] { done.complete(false); });
-    limit->start(limitMs_);
-    channels::MethodChannel(*messenger_, QStringLiteral("com.orvandel.quindle.engine"))
-        .invokeMethod(QStringLiteral("coachingAvailable"), {},
-                      [done, limit](const channels::MethodResponse& r) {
-                          limit->stop();
-                          done.complete(r.isSuccess() && r.value.toBool());
-                      });
-    // The timer lives until the answer or the limit, whichever comes first.
-    whenDone<bool>(done.future(), processContext(), [limit](QFuture<bool>) {});
-    return done.future();
-}
-
 }  // namespace tarvello::app

@@ -76,31 +76,7 @@ class LlmModelManager {
     std::shared_ptr<LlmSelectionStore> store_;
 };
 
-// Asks the host over the engine channel; false on null, on any channel error and after 5 s.
-class AppleIntelligenceLlmProvider {
-  public:
-    static constexpr int kAvailabilityLimitMs = 5000;
-    explicit AppleIntelligenceLlmProvider(channels::BinaryMessenger& messenger,
-                                          int limitMs = kAvailabilityLimitMs)
-        : messenger_(&messenger), limitMs_(limitMs) {}
-    QFuture<bool> available() const;
-
-  private:
-    channels::BinaryMessenger* messenger_;
-    int limitMs_;
-};
-
-// A coaching reply as a JSON object; none for no text, blank text, text that is not JSON or
-// JSON that is not an object.
-std::optional<QVariantMap> decodeCoaching(const std::optional<QString>& text);
-
-class MethodChannelCoachingBridge {
-  public:
-    explicit MethodChannelCoachingBridge(channels::BinaryMessenger& messenger) : messenger_(&messenger) {}
-    QFuture<bool> available() const { return AppleIntelligenceLlmProvider(*messenger_).available(); }
-
-  private:
-    channels::BinaryMessenger* messenger_;
-};
+// The on-device model's availability is asked by the coaching provider
+// (engine/coaching/llm_provider.hpp).
 
 }  // namespace tarvello::app

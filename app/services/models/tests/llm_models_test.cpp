@@ -123,41 +123,5 @@ TEST_F(LlmRig, FolderReadiness) {
     EXPECT_FALSE(downloads.isReady(empty));
 }
 
-TEST(CoachingReply, OnlyAJsonObjectDecodes) {
-    for (const std::optional<QString>& text :
-         {std::optional<QString>(), std::optional<QString>("  "), std::optional<QString>("not json"),
-          std::optional<QString>("[1]")})
-        EXPECT_FALSE(decodeCoaching(text)) << text.value_or("<none>").toStdString();
-    EXPECT_EQ(decodeCoaching(QString(R"({"tip":"x"})"))->value("tip"), "x");
-}
-
-TEST(CoachingAvailability, FalseOnEveryFailureAndAfterTheLimit) {
-    EXPECT_EQ(AppleIntelligenceLlmProvider::kAvailabilityLimitMs, 5000);
-    channels::LocalMessengerPair pair;
-    const channels::MethodChannel host(pair.host(), "com.orvandel.quindle.engine");
-    const auto ask = [&](int limitMs) {
-        auto f = AppleIntelligenceLlmProvider(pair.app(), limitMs).available();
-        EXPECT_TRUE(testing::settle(f));
-        return f.result();
-    };
-    EXPECT_FALSE(ask(5000));  // no handler: not implemented
-    host.setMethodCallHandler(
-        [](const channels::MethodCall&, const channels::MethodResult& r) { r.success(false); });
-    EXPECT_FALSE(ask(5000));
-    host.setMethodCallHandler(
-        [](const channels::MethodCall&, const channels::MethodResult& r) { r.success(true); });
-    EXPECT_TRUE(ask(5000));
-    host.setMethodCallHandler([](const channels::MethodCall&, const channels::MethodResult& r) {
-        r.error("ENGINE_FAILED", "boom");
-    });
-    EXPECT_FALSE(ask(5000));
-    // A host that keeps the call unanswered: false once the limit passes.
-    std::vector<channels::MethodResult> held;
-    host.setMethodCallHandler(
-        [&](const channels::MethodCall&, const channels::MethodResult& r) { held.push_back(r); });
-    EXPECT_FALSE(ask(50));
-    EXPECT_EQ(held.size(), 1u);
-}
-
 }  // namespace
 }  // namespace tarvello::app
