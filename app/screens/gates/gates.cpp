@@ -258,9 +258,15 @@ void DependencyBlockedScreen::rebuild() {
         host));
     if (logPath_) {
         column_->addSpacing(16);
-        column_->addWidget(
-            line(host, texts.dependencyLogLocation(*logPath_),
-                 {.size = 14, .muted = true, .centred = true, .key = QStringLiteral("dependency-log")}));
+        // One text per line: the path stands on its own line, centred.
+        auto* where = new QWidget(host);
+        where->setObjectName(QStringLiteral("dependency-log"));
+        auto* lines = new QVBoxLayout(where);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(0);
+        for (const QString& part : texts.dependencyLogLocation(*logPath_).split(u'\n'))
+            lines->addWidget(line(where, part, {.size = 14, .muted = true, .wrap = false, .centred = true}));
+        column_->addWidget(where);
         column_->addSpacing(8);
         const QString path = *logPath_;
         column_->addWidget(new TvButton(
@@ -550,7 +556,7 @@ void WarmupBlockerSheet::redraw() {
         body << new WarmupStageChecklist(status.models, env_.context, false, this);
         const QStringList tips{texts.warmupTipShortReps(), texts.warmupTipNaturalPace(),
                                texts.warmupTipColors(), texts.warmupTipOnDevice()};
-        body << text(QStringLiteral("💡 ") + tips[((tip_ % 4) + 4) % 4],
+        body << text(tips[((tip_ % 4) + 4) % 4],
                      {.size = 14, .muted = true, .key = QStringLiteral("warmup-tip")});
         goBack();
     }
