@@ -127,6 +127,18 @@ void copyThenTell(QWidget* owner, QVBoxLayout* where, const QString& text, const
     QTimer::singleShot(4000, note, [note] { note->deleteLater(); });
 }
 
+// Empties a layout before it is filled again, with the widgets of nested rows.
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
 }  // namespace
 
 QString supportAddress() {
@@ -229,10 +241,7 @@ QString DependencyBlockedScreen::debugInfo() const {
 }
 
 void DependencyBlockedScreen::rebuild() {
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(column_);
     QWidget* host = column_->parentWidget();
     const AppLocalizations& texts = textsOf(this);
     column_->addWidget(line(host, QStringLiteral("⚠"),
@@ -477,10 +486,7 @@ void WarmupBlockerSheet::finish(bool proceed) {
 
 void WarmupBlockerSheet::redraw() {
     if (closed_) return;
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(column_);
     const AppLocalizations& texts = textsOf(this);
     const FirstLaunchStatus status = env_.setup->status.value();
     QString title;
@@ -567,6 +573,7 @@ void WarmupBlockerSheet::redraw() {
         column_->addWidget(w);
         column_->addSpacing(12);
     }
+    column_->addStretch(1);  // the content packs at the top, the actions at the bottom
     if (!actions.empty()) {
         auto* row = new QHBoxLayout;
         row->addStretch(1);
