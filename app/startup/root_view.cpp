@@ -93,10 +93,7 @@ QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
             return new ProvisioningGate(
                 *env->setup,
                 [env, signedOut](QWidget* q) -> QWidget* {
-                    if (signedOut)
-                        return env->signIn
-                                   ? env->signIn(q)
-                                   : messagePage(q, QStringLiteral("sign-in"), QStringLiteral("Tarvello"));
+                    if (signedOut) return new LoginScreen(true, env->authSubmit, q);
                     SettingsStore* store = env->settings->store().get();
                     auto shellEnv =
                         std::make_shared<ShellEnv>(env->shellEnv ? *env->shellEnv(store) : ShellEnv{});

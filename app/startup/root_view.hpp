@@ -4,6 +4,7 @@
 // active account, keyed "acct-<account key>" so that a switch rebuilds it whole, with the
 // gate chain in front of the home shell. It also runs the account switch.
 
+#include "screens/gates/auth_form.hpp"
 #include "screens/gates/gates.hpp"
 #include "screens/home/shell_env.hpp"
 #include "services/account/active_account.hpp"
@@ -36,8 +37,8 @@ struct RootEnv {
     AuthSession* auth = nullptr;  // none: no account server
     // The shell's inputs for the current settings.
     std::function<ShellEnvPtr(SettingsStore*)> shellEnv;
-    // The sign-in screen; none: a plain placeholder.
-    std::function<QWidget*(QWidget* parent)> signIn;
+    // Sign-in and sign-up against the account service, for the sign-in screen.
+    AuthForm::Config::Submit authSubmit;
     // Account switch collaborators: copy guest data into a new account, reload the
     // settings of the now active account, and rebind what follows the store.
     std::function<QFuture<void>(const QString& key)> adoptGuest;
