@@ -25,9 +25,12 @@ void clearColumn(QLayout* layout) {
     }
 }
 
-TvText* label(QWidget* parent, const QString& text, double size, ColorRole color = onSurface()) {
+TvText* label(QWidget* parent, const QString& text, double size, ColorRole color = onSurface(),
+              int weight = 400) {
     tokens::TvTextStyle style;
     style.size = size;
+    style.weight = weight;
+    style.height = size >= 32 ? 1.1 : 1.4;
     return new TvText({.text = text, .style = style, .color = std::move(color), .wrap = true}, parent);
 }
 
@@ -89,7 +92,7 @@ void AuthForm::rebuild() {
     clearColumn(column_);
     const AppLocalizations& texts = AppLocalizations::of(this);
     if (verify_) {
-        column_->addWidget(label(this, texts.authVerifyEmailTitle(), 32));
+        column_->addWidget(label(this, texts.authVerifyEmailTitle(), 32, onSurface(), 700));
         column_->addSpacing(8);
         column_->addWidget(label(this, texts.authVerifyEmailBody(*verify_), 18, onSurfaceVariant()));
         column_->addSpacing(20);
@@ -153,7 +156,7 @@ LoginScreen::LoginScreen(bool firstTime, AuthForm::Config::Submit submit, QWidge
     column->setMaximumWidth(420);
     auto* col = new QVBoxLayout(column);
     col->addStretch(1);
-    auto* title = label(column, texts.onboardingAccountTitle(), 48);
+    auto* title = label(column, texts.onboardingAccountTitle(), 48, onSurface(), 700);
     col->addWidget(title);
     col->addSpacing(8);
     col->addWidget(label(column, texts.onboardingAccountSubtitle(), 18, onSurfaceVariant()));

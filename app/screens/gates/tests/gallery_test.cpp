@@ -1,5 +1,6 @@
 // Every gate state, light and dark, into <build>/gallery/gates/<name>-<theme>-<width>.png.
 #include "gates_fixture.hpp"
+#include "screens/gates/auth_form.hpp"
 #include "state/app_version.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 
@@ -84,6 +85,11 @@ TEST(GatesGallery, EveryGateStateLightAndDark) {
             sheet->setGeometry(window.rect().adjusted(24, 24, -24, -24));
             if (QString(name) == "warmup-stalled") sheet->tick();
             save(window, name, b);
+        }
+        {
+            GateWindow window({1200, 800}, b);
+            window.hold(new LoginScreen(true, {}, &window));
+            save(window, "sign-in", b);
         }
         GateWindow window({520, 200}, b);
         auto* list =
