@@ -58,6 +58,7 @@ struct AppServices {
     std::vector<Subscription> subscriptions;
     std::unique_ptr<DependencyHealthCheck> health;
     std::unique_ptr<StartupSequence> sequence;
+    std::unique_ptr<DesktopUpdateService> update;
     QPointer<RootView> root;
 };
 
@@ -201,6 +202,13 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
             e->displayVersion = AppVersion::current().displayVersion();
             return e;
         };
+        s.update = std::make_unique<DesktopUpdateService>(DesktopUpdateConfig::forThisBuild(),
+                                                          AppVersion::current(), Clock::system());
+        env.update.check = [&s] { return s.update->check(); };
+        env.update.openUrl = [](const QString& url) { return openExternalUrl(url); };
+        env.update.currentLabel = currentLabel(AppVersion::current());
+        env.update.clock = &Clock::system();
+        env.update.log = &CaptureLog::instance();
         s.root = new RootView(std::move(env), window);
         auto* layout = window->layout() ? window->layout() : new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);

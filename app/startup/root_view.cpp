@@ -98,7 +98,10 @@ QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
                     auto shellEnv =
                         std::make_shared<ShellEnv>(env->shellEnv ? *env->shellEnv(store) : ShellEnv{});
                     if (!shellEnv->settings) shellEnv->settings = store;
-                    return new HomeShell(std::move(shellEnv), q);
+                    // Built under the gate's parent, which has the catalogue; the gate then takes it.
+                    auto* shell = new HomeShell(std::move(shellEnv), q);
+                    if (!env->update.check) return shell;
+                    return new DesktopUpdateGate(env->update, shell, q);
                 },
                 p);
         },

@@ -6,6 +6,7 @@
 
 #include "screens/gates/auth_form.hpp"
 #include "screens/gates/gates.hpp"
+#include "screens/gates/update_gate.hpp"
 #include "screens/home/shell_env.hpp"
 #include "services/account/active_account.hpp"
 #include "startup/current_settings.hpp"
@@ -37,6 +38,8 @@ struct RootEnv {
     AuthSession* auth = nullptr;  // none: no account server
     // The shell's inputs for the current settings.
     std::function<ShellEnvPtr(SettingsStore*)> shellEnv;
+    // The update gate around the home shell; without a check there is none.
+    DesktopUpdateGate::Env update;
     // Sign-in and sign-up against the account service, for the sign-in screen.
     AuthForm::Config::Submit authSubmit;
     // Account switch collaborators: copy guest data into a new account, reload the
