@@ -147,11 +147,11 @@ void DesktopUpdateGate::update(const DesktopUpdateResult& result) {
 void DesktopUpdateGate::prompt(const DesktopUpdateResult& r) {
     dismissible_ = !r.required;
     const QString title = r.required ? QStringLiteral("Update required") : QStringLiteral("Update available");
-    QString text =
-        r.message +
-        QStringLiteral("\n\nYou have %1 — %2 is available.\n").arg(env_.currentLabel, latestLabel(r)) +
-        (r.required ? QStringLiteral("Install it to keep using Tarvello.")
-                    : QStringLiteral("Install it when you are ready."));
+    // The header carries the message; each further line is a text of its own, so none is cut.
+    const QStringList lines{
+        QStringLiteral("You have %1 — %2 is available.").arg(env_.currentLabel, latestLabel(r)),
+        r.required ? QStringLiteral("Install it to keep using Tarvello.")
+                   : QStringLiteral("Install it when you are ready.")};
     auto* card = new TvDialog({.width = 460, .padding = {28, 28, 28, 28}});
     auto* host = new TvDialogHost(window(), card, dismissible_);
     host->setObjectName(QStringLiteral("desktop-update-dialog"));
@@ -160,9 +160,16 @@ void DesktopUpdateGate::prompt(const DesktopUpdateResult& r) {
     auto* col = new QVBoxLayout(body);
     col->addWidget(new TvDialogHeader(
         {.title = title,
-         .subtitle = text,
+         .subtitle = r.message,
          .tone = r.required ? TvDialogTone{0xFFFFF1C9, 0xFF8A5D00} : TvDialogTone{0xFFD8FBE8, 0xFF0E8A5A}},
         body));
+    for (const QString& l : lines) {
+        tokens::TvTextStyle style;
+        style.size = 15;
+        col->addWidget(
+            new TvText({.text = l, .style = style, .color = onSurfaceVariant(), .wrap = true}, body));
+    }
+    col->addSpacing(16);
     std::vector<QWidget*> actions;
     QPointer<TvDialogHost> dlg(host);
     if (!r.required) {

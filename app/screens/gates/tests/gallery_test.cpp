@@ -1,6 +1,7 @@
 // Every gate state, light and dark, into <build>/gallery/gates/<name>-<theme>-<width>.png.
 #include "gates_fixture.hpp"
 #include "screens/gates/auth_form.hpp"
+#include "screens/gates/update_gate.hpp"
 #include "state/app_version.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 
@@ -90,6 +91,31 @@ TEST(GatesGallery, EveryGateStateLightAndDark) {
             GateWindow window({1200, 800}, b);
             window.hold(new LoginScreen(true, {}, &window));
             save(window, "sign-in", b);
+        }
+        for (bool required : {false, true}) {
+            GateWindow window({900, 700}, b);
+            FakeClock clock;
+            DesktopUpdateResult r;
+            r.status = DesktopUpdateStatus::updateAvailable;
+            r.required = required;
+            r.message = DesktopUpdateResult::messageFor(r.status);
+            r.latestVersion = "1.5.0";
+            r.latestBuild = "91";
+            r.downloadUrl = "https://tarvello.app/download";
+            auto* gate =
+                window.hold(new DesktopUpdateGate({.check = [r] { return QtFuture::makeReadyFuture(r); },
+                                                   .currentLabel = "1.4.2+87",
+                                                   .clock = &clock},
+                                                  new QWidget, &window));
+            settle();
+            ASSERT_NE(gate->dialog(), nullptr);
+            gate->dialog()->resize(window.size());
+            gate->dialog()->layoutCard();
+            settle();
+            const QString dir = tokens::galleryDirFor(QStringLiteral("gates"));
+            EXPECT_TRUE(gate->dialog()->grab().save(QDir(dir).filePath(
+                QStringLiteral("update-%1-%2-900.png")
+                    .arg(required ? "required" : "available", b == Brightness::dark ? "dark" : "light"))));
         }
         GateWindow window({520, 200}, b);
         auto* list =
