@@ -1,0 +1,156 @@
+#pragma once
+
+// The start-up gates between launch and the home shell: the dependency health gate (a
+// blocked screen when the engine or a mandatory file is missing), the provisioning gate
+// (a checklist while the models download), the warm-up checklist, and the warm-up
+// blocker in front of every recording.
+
+#include "screens/gates/first_launch_labels.hpp"
+#include "util/capture_log/capture_log.hpp"
+#include "util/core/subscription.hpp"
+
+#include <QFuture>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QStackedLayout;
+class QVBoxLayout;
+class QTimer;
+
+namespace tarvello::app {
+
+class TvText;
+using GateChildFactory = std::function<QWidget*(QWidget* parent)>;
+
+// The support address shown in every support block.
+QString supportAddress();
+
+// The support line and "Copy debug info" under a failed or stalled set-up.
+class ProvisioningSupportActions final : public QWidget {
+  public:
+    ProvisioningSupportActions(FirstLaunchStatus status, bool centred, QWidget* parent = nullptr);
+    // What the copy button put on the clipboard last (tests read it).
+    QString copiedText() const { return copied_; }
+
+  private:
+    FirstLaunchStatus status_;
+    QString copied_;
+};
+
+// One tick per model, the overall bar, the activity line and the note of this launch.
+class WarmupStageChecklist final : public QWidget {
+  public:
+    WarmupStageChecklist(QList<ModelDownloadProgress> models, WarmupContext context, bool showHeadline,
+                         QWidget* parent = nullptr);
+    std::optional<double> progress() const { return progress_; }
+
+  private:
+    std::optional<double> progress_;
+};
+
+class DependencyBlockedScreen final : public QWidget {
+  public:
+    DependencyBlockedScreen(DependencyFailure failure, CaptureLog& log, QWidget* parent = nullptr);
+    QString debugInfo() const;
+    std::optional<QString> logPath() const { return logPath_; }
+
+  private:
+    void rebuild();
+    DependencyFailure failure_;
+    CaptureLog* log_;
+    std::optional<QString> logPath_;
+    QVBoxLayout* column_ = nullptr;
+};
+
+// Shows its child until the health check reports a hard dependency failure.
+class DependencyHealthGate final : public QWidget {
+  public:
+    DependencyHealthGate(DependencyHealthCheck& check, GateChildFactory child, CaptureLog& log,
+                         QWidget* parent = nullptr);
+    QWidget* child() const { return child_; }
+    DependencyBlockedScreen* blockedScreen() const { return blocked_; }
+
+  private:
+    void follow(const DependencyHealthStatus& status);
+    DependencyHealthCheck* check_;
+    GateChildFactory factory_;
+    CaptureLog* log_;
+    QStackedLayout* stack_;
+    QPointer<QWidget> child_;
+    QPointer<DependencyBlockedScreen> blocked_;
+    Subscription sub_;
+};
+
+class ProvisioningScreen final : public QWidget {
+  public:
+    ProvisioningScreen(FirstLaunchStatus status, std::function<void()> retry, QWidget* parent = nullptr);
+};
+
+// Starts the set-up after its first frame and shows the provisioning screen while the
+// models are missing and the set-up downloads or has failed.
+class ProvisioningGate final : public QWidget {
+  public:
+    ProvisioningGate(FirstLaunchSetup& setup, GateChildFactory child, QWidget* parent = nullptr);
+    QWidget* child() const { return child_; }
+    ProvisioningScreen* screen() const { return screen_; }
+
+  private:
+    void follow(const FirstLaunchStatus& status);
+    FirstLaunchSetup* setup_;
+    GateChildFactory factory_;
+    QStackedLayout* stack_;
+    QPointer<QWidget> child_;
+    QPointer<ProvisioningScreen> screen_;
+    Subscription sub_;
+};
+
+// The content of the modal warm-up blocker. It closes with true once the set-up is
+// ready, and with false when the learner goes back or cancels.
+class WarmupBlockerSheet final : public QWidget {
+  public:
+    struct Env {
+        FirstLaunchSetup* setup = nullptr;
+        Notifier<EngineWarmupState>* warmup = nullptr;
+        WarmupContext context = WarmupContext::returning;
+        CaptureLog* log = nullptr;
+        int stallThresholdMs = 240000;
+    };
+    WarmupBlockerSheet(Env env, std::function<void(bool)> close, QWidget* parent = nullptr);
+    ~WarmupBlockerSheet() override;
+
+    // One 5-second timer tick (the timer calls it; tests call it directly).
+    void tick();
+    bool stalled() const { return stalled_; }
+    qint64 quietMs() const { return quietMs_; }
+    QString stateKey() const { return stateKey_; }
+
+  private:
+    void onStatus();
+    void redraw();
+    void finish(bool proceed);
+    Env env_;
+    std::function<void(bool)> close_;
+    QString signature_;
+    qint64 quietMs_ = 0;
+    bool stalled_ = false;
+    bool closed_ = false;
+    int tip_ = 0;
+    QString stateKey_;
+    QVBoxLayout* column_;
+    QTimer* timer_;
+    QTimer* tips_;
+    Subscription statusSub_, warmupSub_;
+};
+
+// Engine ready: the set-up's phase is ready or the engine's warm-up is.
+bool engineReadyForRecording(const FirstLaunchStatus& status, EngineWarmupState warmup);
+
+// Answers true at once when the engine is ready; otherwise starts the set-up and shows the
+// blocker over `host`'s window until it closes. Callers record only on true.
+QFuture<bool> awaitEngineWarmupOrShowBlocker(QWidget* host, const QString& surface,
+                                             WarmupBlockerSheet::Env env);
+
+}  // namespace tarvello::app

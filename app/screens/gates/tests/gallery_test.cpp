@@ -1,0 +1,129 @@
+// Every gate state, light and dark, into <build>/gallery/gates/<name>-<theme>-<width>.png.
+#include "gates_fixture.hpp"
+#include "screens/gates/auth_form.hpp"
+#include "screens/gates/update_gate.hpp"
+#include "state/app_version.hpp"
+#include "tv_design_tokens/gallery_stage.hpp"
+
+#include <QDir>
+
+namespace tarvello::app {
+namespace {
+
+using namespace testing;
+using tokens::Brightness;
+
+ModelDownloadProgress row(RuntimeModelKind kind, std::optional<double> fraction, qint64 bytes,
+                          std::function<void(ModelDownloadProgress&)> change = {}) {
+    ModelDownloadProgress m = model(kind, fraction);
+    m.totalBytes = bytes;
+    if (change) change(m);
+    return m;
+}
+
+void save(QWidget& window, const char* name, Brightness b) {
+    settle();
+    const QString dir = tokens::galleryDirFor(QStringLiteral("gates"));
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(QStringLiteral("%1-%2-%3.png")
+                                                .arg(QString::fromLatin1(name))
+                                                .arg(b == Brightness::dark ? "dark" : "light")
+                                                .arg(window.width()));
+    EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+}
+
+TEST(GatesGallery, EveryGateStateLightAndDark) {
+    AppVersion::initWith({"tarvello", "1.4.2", "87", "app.tarvello"});
+    FirstLaunchStatus downloading =
+        statusOf(FirstLaunchPhase::downloading,
+                 {row(RuntimeModelKind::phoneme, 1.0, 96468992, [](auto& m) { m.downloaded = true; }),
+                  row(RuntimeModelKind::asr, 0.42, 734003200)});
+    downloading.fraction = 0.46;
+    downloading.kind = RuntimeModelKind::asr;
+    downloading.bytesTotal = 830472192;
+    FirstLaunchStatus failed = statusOf(FirstLaunchPhase::failed);
+    failed.error =
+        std::make_exception_ptr(std::runtime_error("HTTP 404 from https://mirror.tarvello.app/asr/base"));
+    FirstLaunchStatus warming =
+        statusOf(FirstLaunchPhase::warming,
+                 {row(RuntimeModelKind::phoneme, 1.0, 0, [](auto& m) { m.ready = true; }),
+                  row(RuntimeModelKind::asr, 1.0, 0, [](auto& m) { m.stage = WarmupModelStage::loading; })});
+
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+        for (QSize size : {QSize(1200, 800), QSize(390, 844)}) {
+            {
+                GateWindow window(size, b);
+                CaptureLog log;
+                window.hold(new DependencyBlockedScreen(
+                    {DependencyComponent::engineBinary, "engined: not found"}, log, &window));
+                save(window, "dependency-blocked", b);
+            }
+            const std::pair<const char*, FirstLaunchStatus> screens[] = {
+                {"provisioning-downloading", downloading},
+                {"provisioning-failed", failed},
+                {"provisioning-offline", statusOf(FirstLaunchPhase::offline)}};
+            for (const auto& [name, status] : screens) {
+                GateWindow window(size, b);
+                window.hold(new ProvisioningScreen(
+                    status, [] {}, &window));
+                save(window, name, b);
+            }
+        }
+        const std::pair<const char*, FirstLaunchStatus> sheets[] = {{"warmup-preparing", warming},
+                                                                    {"warmup-downloading", downloading},
+                                                                    {"warmup-failed", failed},
+                                                                    {"warmup-stalled", warming}};
+        for (const auto& [name, status] : sheets) {
+            GateWindow window({520, 420}, b);
+            ScriptedSetup rig;
+            rig.setup->status.set(status);
+            Notifier<EngineWarmupState> warmup{EngineWarmupState::running};
+            CaptureLog log;
+            auto* sheet = window.hold(new WarmupBlockerSheet(
+                {rig.setup.get(), &warmup, WarmupContext::firstInstall, &log,
+                 QString(name) == "warmup-stalled" ? 5000 : 240000},
+                [](bool) {}, &window));
+            sheet->setGeometry(window.rect().adjusted(24, 24, -24, -24));
+            if (QString(name) == "warmup-stalled") sheet->tick();
+            save(window, name, b);
+        }
+        {
+            GateWindow window({1200, 800}, b);
+            window.hold(new LoginScreen(true, {}, &window));
+            save(window, "sign-in", b);
+        }
+        for (bool required : {false, true}) {
+            GateWindow window({900, 700}, b);
+            FakeClock clock;
+            DesktopUpdateResult r;
+            r.status = DesktopUpdateStatus::updateAvailable;
+            r.required = required;
+            r.message = DesktopUpdateResult::messageFor(r.status);
+            r.latestVersion = "1.5.0";
+            r.latestBuild = "91";
+            r.downloadUrl = "https://tarvello.app/download";
+            auto* gate =
+                window.hold(new DesktopUpdateGate({.check = [r] { return QtFuture::makeReadyFuture(r); },
+                                                   .currentLabel = "1.4.2+87",
+                                                   .clock = &clock},
+                                                  new QWidget, &window));
+            settle();
+            ASSERT_NE(gate->dialog(), nullptr);
+            gate->dialog()->resize(window.size());
+            gate->dialog()->layoutCard();
+            settle();
+            const QString dir = tokens::galleryDirFor(QStringLiteral("gates"));
+            EXPECT_TRUE(gate->dialog()->grab().save(QDir(dir).filePath(
+                QStringLiteral("update-%1-%2-900.png")
+                    .arg(required ? "required" : "available", b == Brightness::dark ? "dark" : "light"))));
+        }
+        GateWindow window({520, 200}, b);
+        auto* list =
+            window.hold(new WarmupStageChecklist(warming.models, WarmupContext::firstInstall, true, &window));
+        list->setGeometry(window.rect().adjusted(24, 24, -24, -24));
+        save(window, "warmup-checklist", b);
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app

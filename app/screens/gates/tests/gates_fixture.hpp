@@ -1,0 +1,92 @@
+#pragma once
+
+// What the gates' tests share: a themed window with an English catalogue, and a
+// first-launch set-up whose collaborators the test scripts.
+
+#include "l10n/localization.hpp"
+#include "screens/gates/gates.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvello::app::testing {
+
+inline void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class GateWindow final : public QWidget {
+  public:
+    explicit GateWindow(QSize size, tokens::Brightness b = tokens::Brightness::light)
+        : texts_(this, AppLocale::fromTag(u"en")) {
+        tokens::TvThemeScope::install(this, tokens::tvTheme(b));
+        setAttribute(Qt::WA_DontShowOnScreen, qEnvironmentVariable("QT_QPA_PLATFORM") == u"offscreen");
+        resize(size);
+    }
+    template <typename W>
+    W* hold(W* child) {
+        child->setParent(this);
+        child->setGeometry(rect());
+        show();
+        child->show();
+        settle();
+        return child;
+    }
+
+  private:
+    LocalizationScope texts_;
+};
+
+// A set-up over present models whose warm-up ends only when the test says so; tests set
+// the status they need after it started.
+struct ScriptedSetup {
+    int starts = 0;
+    std::shared_ptr<QPromise<void>> warm;
+    std::unique_ptr<FirstLaunchSetup> setup;
+    ScriptedSetup() {
+        FirstLaunchSetup::Collaborators c;
+        c.hasAllModels = [] { return true; };
+        c.warmupAtBoot = [this] {
+            ++starts;
+            warm = std::make_shared<QPromise<void>>();
+            warm->start();
+            return warm->future();
+        };
+        c.log = [](const QString&, const CaptureLogData&) {};
+        setup = std::make_unique<FirstLaunchSetup>(std::move(c));
+    }
+    ~ScriptedSetup() {
+        // The warm-up ends while the set-up still exists, so its continuation finds it.
+        if (warm && !warm->future().isFinished()) warm->finish();
+        settle();
+        setup.reset();
+    }
+};
+
+inline ModelDownloadProgress model(RuntimeModelKind kind, std::optional<double> fraction = std::nullopt) {
+    ModelDownloadProgress m;
+    m.kind = kind;
+    m.fraction = fraction;
+    return m;
+}
+
+inline FirstLaunchStatus statusOf(FirstLaunchPhase phase, QList<ModelDownloadProgress> models = {}) {
+    FirstLaunchStatus s;
+    s.phase = phase;
+    s.models = std::move(models);
+    return s;
+}
+
+template <typename W = QWidget>
+W* find(const QWidget* root, const char* key) {
+    return root->findChild<W*>(QString::fromLatin1(key));
+}
+
+}  // namespace tarvello::app::testing

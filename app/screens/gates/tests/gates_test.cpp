@@ -1,0 +1,234 @@
+// The gates against scripted set-up and health states: what each shows, when the set-up
+// starts, and the warm-up blocker's outcomes and stall log.
+#include "gates_fixture.hpp"
+
+#include "widgets/tv_text.hpp"
+
+#include <QAbstractButton>
+
+namespace tarvello::app {
+namespace {
+
+using namespace testing;
+
+QStringList shownTexts(const QWidget* root) {
+    QStringList out;
+    // TvText has no meta-object of its own, so the children are told apart by type.
+    for (const QWidget* w : root->findChildren<QWidget*>())
+        if (const auto* t = dynamic_cast<const TvText*>(w); t && t->isVisibleTo(root)) out << t->shownText();
+    return out;
+}
+
+void press(const QWidget* root, const char* key) {
+    auto* b = find<QAbstractButton>(root, key);
+    ASSERT_NE(b, nullptr) << key;
+    b->click();
+    settle();
+}
+
+QWidget* childFactory(QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName("gate-child");
+    return w;
+}
+
+// A health check over a setup view the test changes.
+struct HealthRig {
+    SetupStatusView view;
+    Notifier<int> changes{0};
+    int starts = 0;
+    DependencyHealthCheck check{[this] { return view; },
+                                [this](std::function<void()> f) {
+                                    ++starts;
+                                    return changes.listen([f](int) { f(); });
+                                }};
+    void fail(const QString& error) {
+        view = {.failed = true, .modelsPresent = true, .error = error};
+        changes.set(changes.value() + 1);
+    }
+    void heal() {
+        view = {};
+        changes.set(changes.value() + 1);
+    }
+};
+
+TEST(DependencyGate, ChildFirstThenBlockedScreenNamingTheAssetAndBackOnRecovery) {
+    GateWindow window({900, 700});
+    HealthRig rig;
+    CaptureLog log;
+    auto* gate = new DependencyHealthGate(rig.check, childFactory, log);
+    EXPECT_EQ(rig.starts, 0);  // started only after the first frame
+    window.hold(gate);
+    EXPECT_EQ(rig.starts, 1);
+    ASSERT_NE(gate->child(), nullptr);
+    EXPECT_TRUE(gate->child()->isVisible());
+
+    rig.fail("espeak-ng-data/phontab: No such file or directory");
+    settle();
+    ASSERT_NE(gate->blockedScreen(), nullptr);
+    EXPECT_FALSE(gate->child()->isVisible());
+    EXPECT_TRUE(shownTexts(gate).contains("What's affected: a required engine file"));
+    const QString info = gate->blockedScreen()->debugInfo();
+    EXPECT_TRUE(info.contains("component: mandatoryAsset\n"));
+    if (!gate->blockedScreen()->logPath()) {
+        EXPECT_FALSE(info.contains("\nlog: "));
+    }
+
+    rig.heal();
+    settle();
+    EXPECT_TRUE(gate->child()->isVisible());
+}
+
+class ProvisioningTest : public ::testing::Test {
+  protected:
+    GateWindow window{{900, 700}};
+    ScriptedSetup rig;
+};
+
+TEST_F(ProvisioningTest, StartsOnceAfterTheFirstFrameAndShowsTheChecklistOnlyWhileDownloadingOrFailed) {
+    auto* gate = new ProvisioningGate(*rig.setup, childFactory);
+    EXPECT_EQ(rig.starts, 0);
+    window.hold(gate);
+    EXPECT_EQ(rig.starts, 1);
+    EXPECT_TRUE(gate->child()->isVisible());  // warming: the child
+
+    ModelDownloadProgress asr = model(RuntimeModelKind::asr, 0.42);
+    asr.totalBytes = 734003200;
+    FirstLaunchStatus downloading =
+        statusOf(FirstLaunchPhase::downloading, {model(RuntimeModelKind::phoneme), asr});
+    rig.setup->status.set(downloading);
+    settle();
+    ASSERT_NE(gate->screen(), nullptr);
+    QStringList texts = shownTexts(gate->screen());
+    EXPECT_TRUE(texts.contains("Setting up your coach"));
+    EXPECT_TRUE(texts.contains("42%"));
+    EXPECT_TRUE(texts.contains("~0.68 GB"));
+    EXPECT_TRUE(texts.contains("A one-time download — you can keep using your computer while it finishes."));
+    EXPECT_EQ(gate->screen()->findChildren<QWidget*>("provisioning-row").size(), 2);
+
+    FirstLaunchStatus failed = statusOf(FirstLaunchPhase::failed);
+    failed.error = std::make_exception_ptr(std::runtime_error("HTTP 404 from the mirror"));
+    rig.setup->status.set(failed);
+    settle();
+    texts = shownTexts(gate->screen());
+    EXPECT_TRUE(texts.contains("Couldn't finish setup"));
+    EXPECT_TRUE(texts.contains("HTTP 404 from the mirror"));
+
+    // Retry while the run is still in progress leaves that run alone; its end shows the child.
+    press(gate->screen(), "provisioning-retry");
+    EXPECT_EQ(rig.starts, 1);
+    rig.warm->finish();
+    settle();
+    EXPECT_TRUE(gate->child()->isVisible());
+}
+
+TEST_F(ProvisioningTest, OfflineTitleAndSizeHintOfAKnownTotal) {
+    FirstLaunchStatus offline = statusOf(FirstLaunchPhase::offline);
+    int retries = 0;
+    ProvisioningScreen* screen = window.hold(new ProvisioningScreen(
+        offline, [&] { ++retries; }, &window));
+    EXPECT_TRUE(shownTexts(screen).contains("You're offline"));
+    press(screen, "provisioning-retry");
+    EXPECT_EQ(retries, 1);
+    FirstLaunchStatus sized = statusOf(FirstLaunchPhase::downloading);
+    sized.bytesTotal = 1610612736;
+    screen = window.hold(new ProvisioningScreen(
+        sized, [] {}, &window));
+    EXPECT_TRUE(shownTexts(screen).contains(
+        "About 1.5 GB to download — a one-time setup. You can keep using your computer while it finishes."));
+}
+
+class BlockerTest : public ::testing::Test {
+  protected:
+    WarmupBlockerSheet* open(std::optional<bool>* outcome) {
+        return window.hold(new WarmupBlockerSheet(
+            env(), [outcome](bool b) { *outcome = b; }, &window));
+    }
+    WarmupBlockerSheet::Env env() { return {rig.setup.get(), &warmup, WarmupContext::firstInstall, &log}; }
+    int logged(const char* event) const {
+        int n = 0;
+        for (const CaptureLogEntry& e : log.snapshot()) n += e.event == QLatin1String(event);
+        return n;
+    }
+    GateWindow window{{900, 700}};
+    ScriptedSetup rig;
+    Notifier<EngineWarmupState> warmup{EngineWarmupState::idle};
+    CaptureLog log;
+};
+
+TEST_F(BlockerTest, AlreadyWarmedAnswersYesWithoutShowingOrLogging) {
+    warmup.set(EngineWarmupState::ready);
+    QFuture<bool> f = awaitEngineWarmupOrShowBlocker(&window, "capture", env());
+    ASSERT_TRUE(f.isFinished());
+    EXPECT_TRUE(f.result());
+    EXPECT_TRUE(log.snapshot().isEmpty());
+    EXPECT_EQ(rig.starts, 0);
+}
+
+TEST_F(BlockerTest, StallsAfterFourQuietMinutesOnceAndAgainAfterProgress) {
+    rig.setup->status.set(statusOf(FirstLaunchPhase::warming, {model(RuntimeModelKind::phoneme)}));
+    std::optional<bool> outcome;
+    WarmupBlockerSheet* sheet = open(&outcome);
+    EXPECT_EQ(sheet->stateKey(), "preparing");
+    for (int i = 0; i < 47; ++i) sheet->tick();
+    EXPECT_FALSE(sheet->stalled());
+    sheet->tick();
+    settle();
+    EXPECT_TRUE(sheet->stalled());
+    EXPECT_EQ(sheet->stateKey(), "warmup-blocker-stalled");
+    ASSERT_EQ(logged("engine.readiness.gate.stalled"), 1);
+    EXPECT_EQ(log.snapshot().first().data,
+              (CaptureLogData{{"phase", "warming"}, {"warmup", "idle"}, {"quiet_ms", qint64(240000)}}));
+    sheet->tick();
+    EXPECT_EQ(logged("engine.readiness.gate.stalled"), 1);
+
+    // The engine's own warm-up turning ready is progress, not the end.
+    warmup.set(EngineWarmupState::ready);
+    settle();
+    EXPECT_FALSE(sheet->stalled());
+    EXPECT_FALSE(outcome);
+    for (int i = 0; i < 48; ++i) sheet->tick();
+    EXPECT_EQ(logged("engine.readiness.gate.stalled"), 2);
+    press(sheet, "warmup-keep-waiting");
+    EXPECT_FALSE(sheet->stalled());
+    EXPECT_EQ(sheet->quietMs(), 0);
+}
+
+TEST_F(BlockerTest, FailedAndOfflineNeverStall) {
+    for (FirstLaunchPhase phase : {FirstLaunchPhase::failed, FirstLaunchPhase::offline}) {
+        rig.setup->status.set(statusOf(phase));
+        std::optional<bool> outcome;
+        WarmupBlockerSheet* sheet = open(&outcome);
+        for (int i = 0; i < 100; ++i) sheet->tick();
+        EXPECT_FALSE(sheet->stalled());
+        EXPECT_EQ(sheet->stateKey(), phase == FirstLaunchPhase::failed ? "failed" : "offline");
+        press(sheet, "warmup-cancel");
+        EXPECT_EQ(outcome, false);
+    }
+    EXPECT_EQ(logged("engine.readiness.gate.stalled"), 0);
+}
+
+TEST_F(BlockerTest, ProceedsOnReadyAndGoBackGivesFalseWhileSetUpContinues) {
+    rig.setup->status.set(statusOf(FirstLaunchPhase::downloading));
+    QFuture<bool> first = awaitEngineWarmupOrShowBlocker(&window, "drill", env());
+    settle();
+    EXPECT_EQ(rig.starts, 1);
+    rig.setup->status.set(FirstLaunchStatus::readyStatus());
+    settle();
+    ASSERT_TRUE(first.isFinished());
+    EXPECT_TRUE(first.result());
+    EXPECT_EQ(log.snapshot().first().event, "engine.readiness.gate.closed");
+    EXPECT_EQ(log.snapshot().first().data,
+              (CaptureLogData{{"surface", "drill"}, {"proceed", true}, {"phase", "ready"}}));
+
+    rig.setup->status.set(statusOf(FirstLaunchPhase::downloading));
+    std::optional<bool> outcome;
+    WarmupBlockerSheet* sheet = open(&outcome);
+    EXPECT_EQ(sheet->stateKey(), "downloading");
+    press(sheet, "warmup-go-back");
+    EXPECT_EQ(outcome, false);
+    EXPECT_EQ(rig.setup->status.value().phase, FirstLaunchPhase::downloading);
+}
+
+}  // namespace
+}  // namespace tarvello::app

@@ -1,0 +1,210 @@
+#include "screens/gates/update_gate.hpp"
+
+#include "l10n/localization.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/tv_dialog.hpp"
+#include "widgets/tv_text.hpp"
+
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tarvello::app {
+
+namespace {
+
+QString statusName(DesktopUpdateStatus s) {
+    switch (s) {
+        case DesktopUpdateStatus::current:
+            return QStringLiteral("current");
+        case DesktopUpdateStatus::updateAvailable:
+            return QStringLiteral("updateAvailable");
+        case DesktopUpdateStatus::unsupported:
+            return QStringLiteral("unsupported");
+        case DesktopUpdateStatus::unavailable:
+            return QStringLiteral("unavailable");
+    }
+    return QStringLiteral("unavailable");
+}
+
+QString latestLabel(const DesktopUpdateResult& r) {
+    QString label = r.latestVersion.value_or(QString());
+    if (r.latestBuild && !r.latestBuild->isEmpty()) label += u'+' + *r.latestBuild;
+    return label;
+}
+
+// Runs `done` with the outcome (or its failure's text) on `context`; nothing escapes.
+template <typename T>
+void caught(QObject* context, QFuture<T> f, std::function<void(std::optional<T>, QString)> done) {
+    auto* w = new QFutureWatcher<T>(context);
+    QObject::connect(w, &QFutureWatcher<T>::finished, context, [w, done] {
+        w->deleteLater();
+        std::optional<T> value;
+        QString error;
+        try {
+            QFuture<T> r = w->future();
+            r.waitForFinished();
+            if constexpr (!std::is_void_v<T>) {
+                if (r.resultCount() > 0) value = r.result();
+            } else {
+                value = T{};
+            }
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("unknown error");
+        }
+        done(value, error);
+    });
+    w->setFuture(f);
+}
+
+}  // namespace
+
+bool isWebAddress(const QString& url) {
+    const QUrl u(url.trimmed(), QUrl::StrictMode);
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && !u.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
+DesktopUpdateGate::DesktopUpdateGate(Env env, QWidget* child, QWidget* parent)
+    : QWidget(parent), env_(std::move(env)), child_(child) {
+    setObjectName(QStringLiteral("desktop-update-gate"));
+    env_.feedUrl = env_.feedUrl.trimmed();
+    child_->setParent(this);
+    QTimer::singleShot(0, this, [this] { checkAndPrompt(); });
+}
+
+DesktopUpdateGate::~DesktopUpdateGate() {
+    *alive_ = false;
+    if (dialog_) dialog_->deleteLater();
+}
+
+void DesktopUpdateGate::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    child_->setGeometry(rect());
+}
+
+void DesktopUpdateGate::checkAndPrompt() {
+    if (checking_ || prompted_ || !env_.check) return;
+    checking_ = true;
+    ++checks_;
+    caught<DesktopUpdateResult>(
+        this, env_.check(), [this](std::optional<DesktopUpdateResult> r, QString error) {
+            checking_ = false;
+            if (!r) {
+                // The check reports network failures as results; anything else is logged, never thrown.
+                if (env_.log) env_.log->log(QStringLiteral("desktop.update.check.failed"), {{"err", error}});
+                return;
+            }
+            const bool shouldPrompt = r->required || r->status == DesktopUpdateStatus::updateAvailable;
+            if (env_.log)
+                env_.log->log(QStringLiteral("desktop.update.check"), {{"status", statusName(r->status)},
+                                                                       {"required", r->required},
+                                                                       {"shouldPrompt", shouldPrompt},
+                                                                       {"current", env_.currentLabel},
+                                                                       {"latest", latestLabel(*r)}});
+            if (shouldPrompt) {
+                prompted_ = true;
+                prompt(*r);
+                return;
+            }
+            if (r->status == DesktopUpdateStatus::unavailable && retries_ < 2 && env_.clock) {
+                ++retries_;
+                retry_ = env_.clock->startTimer(6000, [this] { checkAndPrompt(); });
+            }
+        });
+}
+
+void DesktopUpdateGate::openDownload(const std::optional<QString>& url) {
+    if (!url || !isWebAddress(*url) || !env_.openUrl) {
+        if (env_.log)
+            env_.log->log(QStringLiteral("desktop.update.download.refused"),
+                          {{"url", url.value_or(QString())}});
+        return;
+    }
+    caught<bool>(this, env_.openUrl(*url), [](std::optional<bool>, QString) {});
+}
+
+void DesktopUpdateGate::update(const DesktopUpdateResult& result) {
+    if (!env_.feedUrl.isEmpty() && env_.runInAppUpdate) {
+        // A failed in-app update falls back to the download page; its failure is only logged.
+        std::shared_ptr<bool> alive = alive_;
+        const std::optional<QString> url = result.downloadUrl;
+        caught<bool>(this, env_.runInAppUpdate(env_.feedUrl).then([] { return true; }),
+                     [this, alive, url](std::optional<bool>, QString error) {
+                         if (!*alive || error.isEmpty()) return;
+                         if (env_.log)
+                             env_.log->log(QStringLiteral("desktop.update.inapp.failed"), {{"err", error}});
+                         openDownload(url);
+                     });
+        return;
+    }
+    openDownload(result.downloadUrl);
+}
+
+void DesktopUpdateGate::prompt(const DesktopUpdateResult& r) {
+    dismissible_ = !r.required;
+    const QString title = r.required ? QStringLiteral("Update required") : QStringLiteral("Update available");
+    // The header carries the message; each further line is a text of its own, so none is cut.
+    const QStringList lines{
+        QStringLiteral("You have %1 — %2 is available.").arg(env_.currentLabel, latestLabel(r)),
+        r.required ? QStringLiteral("Install it to keep using Tarvello.")
+                   : QStringLiteral("Install it when you are ready.")};
+    auto* card = new TvDialog({.width = 460, .padding = {28, 28, 28, 28}});
+    auto* host = new TvDialogHost(window(), card, dismissible_);
+    host->setObjectName(QStringLiteral("desktop-update-dialog"));
+    dialog_ = host;
+    auto* body = new QWidget(card);
+    auto* col = new QVBoxLayout(body);
+    col->addWidget(new TvDialogHeader(
+        {.title = title,
+         .subtitle = r.message,
+         .tone = r.required ? TvDialogTone{0xFFFFF1C9, 0xFF8A5D00} : TvDialogTone{0xFFD8FBE8, 0xFF0E8A5A}},
+        body));
+    for (const QString& l : lines) {
+        tokens::TvTextStyle style;
+        style.size = 15;
+        col->addWidget(
+            new TvText({.text = l, .style = style, .color = onSurfaceVariant(), .wrap = true}, body));
+    }
+    col->addSpacing(16);
+    std::vector<QWidget*> actions;
+    QPointer<TvDialogHost> dlg(host);
+    if (!r.required) {
+        actions.push_back(new TvButton({.onPressed =
+                                            [dlg] {
+                                                if (dlg) dlg->deleteLater();
+                                            },
+                                        .label = AppLocalizations::of(this).commonLater(),
+                                        .kind = TvButtonKind::ghost,
+                                        .key = QStringLiteral("update-later")},
+                                       body));
+    } else {
+        actions.push_back(new TvButton({.onPressed =
+                                            [this, dlg] {
+                                                if (dlg) dlg->deleteLater();
+                                                prompted_ = false;
+                                                checkAndPrompt();
+                                            },
+                                        .label = AppLocalizations::of(this).updateCheckAgain(),
+                                        .kind = TvButtonKind::ghost,
+                                        .key = QStringLiteral("update-check-again")},
+                                       body));
+    }
+    const bool canUpdate = !env_.feedUrl.isEmpty() || r.downloadUrl.has_value();
+    actions.push_back(new TvButton({.onPressed = canUpdate ? std::function<void()>([this, dlg, r] {
+                                        if (!env_.feedUrl.isEmpty() && dlg) dlg->deleteLater();
+                                        update(r);
+                                    })
+                                                           : std::function<void()>(),
+                                    .label = AppLocalizations::of(this).commonUpdate(),
+                                    .key = QStringLiteral("update-now")},
+                                   body));
+    col->addWidget(new TvDialogActions(actions, body));
+    card->setChild(body);
+    host->show();
+}
+
+}  // namespace tarvello::app

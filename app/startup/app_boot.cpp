@@ -1,0 +1,221 @@
+#include "startup/app_boot.hpp"
+
+#include "data/language_registry.hpp"
+#include "engine/client/event_channel_transport.hpp"
+#include "engine/client/transport_cache.hpp"
+#include "engine/coaching/phoneme_coaching_content.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/db/mojibake_hygiene.hpp"
+#include "services/audio/audio_recorder.hpp"
+#include "services/config/app_config.hpp"
+#include "services/models/model_catalog.hpp"
+#include "services/models/model_distribution.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/root_view.hpp"
+#include "startup/startup_sequence.hpp"
+#include "state/app_health.hpp"
+#include "state/app_version.hpp"
+
+#include "engine/client/model_pack_environment.hpp"
+#include "util/core/future_chain.hpp"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarvello::app {
+
+namespace {
+
+// Process-wide records (the set-up history) kept in the preference file.
+class PreferencePrefs final : public KeyValuePrefs {
+  public:
+    explicit PreferencePrefs(PreferenceStore& store) : store_(&store) {}
+    std::optional<QString> text(const QString& key) const override { return store_->getString(key); }
+    std::optional<bool> flag(const QString& key) const override { return store_->getBool(key); }
+    bool setText(const QString& key, const QString& value) override {
+        (void)store_->setString(key, value);
+        return true;
+    }
+    bool setFlag(const QString& key, bool value) override {
+        (void)store_->setBool(key, value);
+        return true;
+    }
+
+  private:
+    PreferenceStore* store_;
+};
+
+// Everything the App keeps for the life of the process.
+struct AppServices {
+    channels::BinaryMessenger* messenger = nullptr;
+    ActiveAccount account;
+    std::unique_ptr<PreferenceStore> prefs;
+    std::unique_ptr<PreferencePrefs> keyValues;
+    std::unique_ptr<SetupHistory> history;
+    CurrentSettings settings;
+    std::unique_ptr<PersistedMicSelection> mic;
+    std::vector<Subscription> subscriptions;
+    std::unique_ptr<DependencyHealthCheck> health;
+    std::unique_ptr<StartupSequence> sequence;
+    std::unique_ptr<DesktopUpdateService> update;
+    QPointer<RootView> root;
+};
+
+AppServices& services() {
+    static auto* s = new AppServices;  // lives until the process ends
+    return *s;
+}
+
+// Opens the active account's library for one task and closes it after the task.
+QFuture<void> withLibrary(AppServices& s,
+                          std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> use) {
+    QObject* context = QCoreApplication::instance();
+    return chainFuture(ErrorLibrary::open(s.account, *s.messenger), context,
+                       [use, context](std::shared_ptr<ErrorLibrary> lib) {
+                           return chainFuture(use(lib), context, [lib] { return lib->close(); });
+                       });
+}
+
+StartupHooks realHooks(AppServices& s) {
+    StartupHooks h;
+    h.loadConfig = [] { return AppConfig::ensureLoaded(); };
+    h.configId = [] { return AppConfig::effective().id; };
+    h.loadLanguages = [] { return LanguageRegistry::ensureLoaded(); };
+    // No on-device text generation here: the offer stays as it is (true).
+    h.resolveTextOffer = [] { return QtFuture::makeReadyFuture(true); };
+    h.openPreferences = [&s] {
+        s.prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
+        s.keyValues = std::make_unique<PreferencePrefs>(*s.prefs);
+        s.history = std::make_unique<SetupHistory>(*s.keyValues);
+        return QtFuture::makeReadyFuture();
+    };
+    // Without an account server there is no stored session: the learner is the guest.
+    h.restoreAccount = [&s] {
+        s.account.setKey(QString::fromLatin1(ActiveAccount::kGuest));
+        return QtFuture::makeReadyFuture();
+    };
+    h.loadCoaching = [] { return PhonemeCoachingContent::ensureLoaded(bundledAssetLoader()); };
+    h.loadSettings = [&s] {
+        return SettingsStore::load(
+            *s.prefs, s.account, [&s] { return ErrorLibrary::open(s.account, *s.messenger); },
+            CaptureLog::instance());
+    };
+    h.loadModelCatalog = [](const std::optional<QString>& packId) {
+        return ModelConfigs::ensureLoaded(packId);
+    };
+    h.loadDistribution = [] { return ModelDistributionConfig::ensureLoaded(); };
+    h.applyComposition = [&s](SettingsStore& store) {
+        if (!store.asrVariant.value().isEmpty() && !store.phonemePrecision.value().isEmpty())
+            ModelConfigs::activateComposition(store.asrVariant.value(), store.phonemePrecision.value());
+        // After a reset to the default composition, the store of the active account keeps it.
+        FirstLaunchSetup::persistComposition() = [&s](const QString& precision, const QString& variant) {
+            SettingsStore* current = s.settings.store().get();
+            if (current == nullptr) return QtFuture::makeReadyFuture();
+            (void)current->setPhonemePrecision(precision);
+            (void)current->setAsrVariant(variant);
+            return current->setModelPackId(ModelConfig::active().id);
+        };
+        return QtFuture::makeReadyFuture();
+    };
+    h.validateMic = [&s](CurrentSettings& settings) {
+        s.mic = std::make_unique<PersistedMicSelection>(s.messenger, [] { return AudioRecorder::create(); });
+        (void)s.mic->schedule(settings.micSelection());
+    };
+    h.watchDeviceChanges = [&s](CurrentSettings& settings) {
+        s.subscriptions.push_back(s.mic->watchDeviceChanges(settings.micSelection()));
+    };
+    h.bindEngineHealth = [&s] {
+        s.subscriptions.push_back(
+            bindEngineStateToAppHealth(EngineState::instance(), AppHealthNotifier::instance()));
+    };
+    h.primeTransport = [&s] {
+        channels::BinaryMessenger* m = s.messenger;
+        TransportCache::install(std::make_unique<TransportCache>(
+            [m] { return defaultStreamTransport(*m); }, EngineState::instance(),
+            AppHealthNotifier::instance(), Clock::system()));
+        (void)TransportCache::instance().prime();
+        FirstLaunchSetup::setInstance(
+            std::make_unique<FirstLaunchSetup>(FirstLaunchSetup::defaultCollaborators(s.history.get())));
+    };
+    h.afterFirstFrame = [](std::function<void()> f) {
+        QTimer::singleShot(0, QCoreApplication::instance(), f);
+    };
+    h.startHealthCheck = [&s] { s.health->start(); };
+    h.startFirstLaunchSetup = [&s] {
+        logDetachedFailure(QCoreApplication::instance(), QStringLiteral("first_launch.start"),
+                           FirstLaunchSetup::instance().start(), CaptureLog::instance());
+    };
+    h.deleteStoredCaptureAudio = [&s](int days) {
+        return withLibrary(s, [days](const std::shared_ptr<ErrorLibrary>& lib) {
+            return lib->deleteCaptureAudio(std::chrono::hours(24) * days).then([](CaptureAudioCleanupResult) {
+            });
+        });
+    };
+    h.mojibakeHygiene = [] {
+        return MojibakeDbHygiene::runOnce().then(
+            QCoreApplication::instance(), [](std::optional<QHash<QString, int>> counts) {
+                if (!counts) return;
+                CaptureLogData data;
+                bool any = false;
+                for (auto it = counts->cbegin(); it != counts->cend(); ++it) {
+                    data.append({it.key(), it.value()});
+                    any = any || it.value() > 0;
+                }
+                if (any) CaptureLog::instance().log(QStringLiteral("db.mojibake_hygiene.removed"), data);
+            });
+    };
+    return h;
+}
+
+SetupStatusView setupView() {
+    const FirstLaunchStatus& st = FirstLaunchSetup::instance().status.value();
+    SetupStatusView v;
+    v.failed = st.phase == FirstLaunchPhase::failed;
+    v.modelsPresent = st.modelsPresent;
+    if (st.error) v.error = st.errorText();
+    return v;
+}
+
+}  // namespace
+
+void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
+    AppServices& s = services();
+    s.messenger = messenger;
+    AppVersion::init();
+    s.health = std::make_unique<DependencyHealthCheck>(setupView, [](std::function<void()> f) {
+        return FirstLaunchSetup::instance().status.listen([f](const FirstLaunchStatus&) { f(); });
+    });
+    s.sequence = std::make_unique<StartupSequence>(realHooks(s), s.settings, CaptureLog::instance());
+    QPointer<QWidget> window(content);
+    s.sequence->run().then(content, [&s, window](StartupOutcome) {
+        if (!window) return;
+        RootEnv env;
+        env.settings = &s.settings;
+        env.health = s.health.get();
+        env.setup = &FirstLaunchSetup::instance();
+        env.log = &CaptureLog::instance();
+        env.account = &s.account;
+        env.shellEnv = [](SettingsStore* store) {
+            auto e = std::make_shared<ShellEnv>();
+            e->settings = store;
+            e->displayVersion = AppVersion::current().displayVersion();
+            return e;
+        };
+        s.update = std::make_unique<DesktopUpdateService>(DesktopUpdateConfig::forThisBuild(),
+                                                          AppVersion::current(), Clock::system());
+        env.update.check = [&s] { return s.update->check(); };
+        env.update.openUrl = [](const QString& url) { return openExternalUrl(url); };
+        env.update.currentLabel = currentLabel(AppVersion::current());
+        env.update.clock = &Clock::system();
+        env.update.log = &CaptureLog::instance();
+        s.root = new RootView(std::move(env), window);
+        auto* layout = window->layout() ? window->layout() : new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(s.root);
+        s.root->show();
+        CaptureLog::instance().log(QStringLiteral("app.root.shown"));
+    });
+}
+
+}  // namespace tarvello::app

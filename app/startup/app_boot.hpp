@@ -1,0 +1,17 @@
+#pragma once
+
+// The App's composition root: the process-wide services, the start-up sequence over the
+// real ones, and the root view put into the host's window once the sequence is done.
+
+#include <QWidget>
+
+namespace tarvello::channels {
+class BinaryMessenger;
+}
+
+namespace tarvello::app {
+
+// Runs the start-up and fills `content` with the root view; returns at once.
+void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content);
+
+}  // namespace tarvello::app

@@ -1,0 +1,196 @@
+#include "startup/root_view.hpp"
+
+#include "l10n/localization.hpp"
+#include "screens/home/home_shell.hpp"
+#include "widgets/tv_text.hpp"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QVBoxLayout>
+
+namespace tarvello::app {
+
+namespace {
+
+// Calls `done(result or none)` once `future` finished, on `context`.
+template <typename T>
+void onFinished(QObject* context, QFuture<T> future, std::function<void(std::optional<T>, QString)> done) {
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcher<T>::finished, context, [watcher, done] {
+        std::optional<T> value;
+        QString error;
+        try {
+            QFuture<T> f = watcher->future();
+            f.waitForFinished();  // rethrows a stored failure
+            if (f.resultCount() > 0) value = f.result();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("unknown error");
+        }
+        watcher->deleteLater();
+        done(std::move(value), error);
+    });
+    watcher->setFuture(future);
+}
+
+QWidget* messagePage(QWidget* parent, const QString& key, const QString& text) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(key);
+    auto* col = new QVBoxLayout(page);
+    col->addStretch(1);
+    col->addWidget(new TvText(
+        {.text = text, .style = {}, .color = onSurfaceVariant(), .alignment = Qt::AlignCenter}, page));
+    col->addStretch(1);
+    return page;
+}
+
+}  // namespace
+
+RootView::RootView(RootEnv env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
+    setObjectName(QStringLiteral("root-view"));
+    setWindowTitle(QStringLiteral("Tarvello"));
+    const SettingsStore* store = env_.settings->store().get();
+    texts_ = std::make_unique<LocalizationScope>(
+        this, AppLocale::fromTag(store ? store->uiLanguage.value() : QStringLiteral("en")));
+    theme_ = std::make_unique<tokens::ThemeSwitch>(
+        Clock::system(), this,
+        tokens::ThemeSwitch::Config{.mode = store ? store->themeMode.value() : tokens::ThemeMode::system});
+    setAutoFillBackground(true);
+    if (env_.auth != nullptr) {
+        subs_.push_back(env_.auth->userId.listen([this](const auto&) { onAuthChanged(); }));
+        subs_.push_back(env_.auth->restoring.listen([this](bool) { rebuildContent(); }));
+    }
+    subs_.push_back(env_.settings->listen([this](const auto&) { followSettings(); }));
+    followSettings();
+    rebuildContent();
+}
+
+RootView::~RootView() = default;
+
+void RootView::followSettings() {
+    storeSubs_.clear();
+    SettingsStore* store = env_.settings->store().get();
+    // English and the system look without settings; a window title that never changes.
+    texts_->setLocale(AppLocale::fromTag(store ? store->uiLanguage.value() : QStringLiteral("en")));
+    theme_->setMode(store ? store->themeMode.value() : tokens::ThemeMode::system);
+    if (store == nullptr) return;
+    storeSubs_.push_back(store->uiLanguage.listen(
+        [this](const QString& code) { texts_->setLocale(AppLocale::fromTag(code)); }));
+    storeSubs_.push_back(store->themeMode.listen([this](tokens::ThemeMode mode) { theme_->setMode(mode); }));
+}
+
+void RootView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (content_) content_->setGeometry(rect());
+}
+
+QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
+    RootEnv* env = &env_;
+    return new DependencyHealthGate(
+        *env_.health,
+        [env, signedOut](QWidget* p) -> QWidget* {
+            return new ProvisioningGate(
+                *env->setup,
+                [env, signedOut](QWidget* q) -> QWidget* {
+                    if (signedOut) return new LoginScreen(true, env->authSubmit, q);
+                    SettingsStore* store = env->settings->store().get();
+                    auto shellEnv =
+                        std::make_shared<ShellEnv>(env->shellEnv ? *env->shellEnv(store) : ShellEnv{});
+                    if (!shellEnv->settings) shellEnv->settings = store;
+                    // Built under the gate's parent, which has the catalogue; the gate then takes it.
+                    auto* shell = new HomeShell(std::move(shellEnv), q);
+                    if (!env->update.check) return shell;
+                    return new DesktopUpdateGate(env->update, shell, q);
+                },
+                p);
+        },
+        *env_.log, parent);
+}
+
+void RootView::rebuildContent() {
+    const QString key = QStringLiteral("acct-") + env_.account->key();
+    QString kind;
+    if (env_.auth != nullptr && env_.auth->restoring.value())
+        kind = QStringLiteral("splash");
+    else if (env_.auth != nullptr && !env_.auth->userId.value())
+        kind = QStringLiteral("sign-in");
+    else
+        kind = QStringLiteral("gates");
+    if (content_ && content_->objectName() == key && kind == kind_) return;
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    kind_ = kind;
+    if (kind == u"splash")
+        content_ = messagePage(this, key, QStringLiteral("…"));
+    else
+        content_ = gateChain(this, kind == u"sign-in");
+    content_->setObjectName(key);
+    content_->setGeometry(rect());
+    content_->show();
+}
+
+void RootView::onAuthChanged() {
+    // A change that comes in while a switch runs is looked at again when the switch ends.
+    if (env_.auth == nullptr || switching_) return;
+    const std::optional<QString> user = env_.auth->userId.value();
+    if (ActiveAccount::accountKeyFor(user) == env_.account->key()) {
+        rebuildContent();
+        return;
+    }
+    (void)switchAccount(user);
+}
+
+QFuture<void> RootView::switchAccount(std::optional<QString> userId) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> result = promise->future();
+    const QString key = ActiveAccount::accountKeyFor(userId);
+    if (switching_ || key == env_.account->key()) {
+        promise->finish();
+        return result;
+    }
+    switching_ = true;
+    QPointer<RootView> self(this);
+    auto finish = [self, promise] {
+        if (self) {
+            self->switching_ = false;
+            // The signed-in user may have changed while the switch ran: compare again.
+            if (self->env_.auth != nullptr &&
+                ActiveAccount::accountKeyFor(self->env_.auth->userId.value()) != self->env_.account->key())
+                (void)self->switchAccount(self->env_.auth->userId.value());
+            else
+                self->rebuildContent();
+        }
+        promise->finish();
+    };
+    auto reload = [self, key, finish] {
+        if (!self) return finish();
+        self->env_.account->setKey(key);
+        if (!self->env_.reloadSettings) return finish();
+        onFinished<std::shared_ptr<SettingsStore>>(
+            self, self->env_.reloadSettings(),
+            [self, finish](std::optional<std::shared_ptr<SettingsStore>> store, QString error) {
+                if (!self) return finish();
+                if (!error.isEmpty() || !store || !*store) {
+                    // The previous store stays in use; the key has changed already.
+                    self->env_.log->log(QStringLiteral("account.switch.reload.failed"), {{"err", error}});
+                    return finish();
+                }
+                self->env_.settings->set(*store);
+                if (self->env_.storeReloaded) self->env_.storeReloaded(*store);
+                finish();
+            });
+    };
+    if (userId && env_.adoptGuest) {
+        onFinished<bool>(this, env_.adoptGuest(key).then([] { return true; }),
+                         [reload](std::optional<bool>, QString) { reload(); });
+    } else {
+        reload();
+    }
+    return result;
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,82 @@
+#pragma once
+
+// The application's root: the frame (theme, catalogue, title) over the content of the
+// active account, keyed "acct-<account key>" so that a switch rebuilds it whole, with the
+// gate chain in front of the home shell. It also runs the account switch.
+
+#include "screens/gates/auth_form.hpp"
+#include "screens/gates/gates.hpp"
+#include "screens/gates/update_gate.hpp"
+#include "screens/home/shell_env.hpp"
+#include "services/account/active_account.hpp"
+#include "startup/current_settings.hpp"
+#include "tv_design_tokens/theme_switch.hpp"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace tarvello::app {
+
+class LocalizationScope;
+
+// The least sign-in state until the account client exists: whether the stored session is
+// still being restored and who is signed in. With no account server configured there is
+// none, and the learner goes straight to the gates as the guest.
+class AuthSession {
+  public:
+    Notifier<bool> restoring{false};
+    Notifier<std::optional<QString>> userId;
+};
+
+struct RootEnv {
+    CurrentSettings* settings = nullptr;
+    DependencyHealthCheck* health = nullptr;
+    FirstLaunchSetup* setup = nullptr;
+    CaptureLog* log = nullptr;
+    ActiveAccount* account = nullptr;
+    AuthSession* auth = nullptr;  // none: no account server
+    // The shell's inputs for the current settings.
+    std::function<ShellEnvPtr(SettingsStore*)> shellEnv;
+    // The update gate around the home shell; without a check there is none.
+    DesktopUpdateGate::Env update;
+    // Sign-in and sign-up against the account service, for the sign-in screen.
+    AuthForm::Config::Submit authSubmit;
+    // Account switch collaborators: copy guest data into a new account, reload the
+    // settings of the now active account, and rebind what follows the store.
+    std::function<QFuture<void>(const QString& key)> adoptGuest;
+    std::function<QFuture<std::shared_ptr<SettingsStore>>()> reloadSettings;
+    std::function<void(const std::shared_ptr<SettingsStore>&)> storeReloaded;
+};
+
+class RootView final : public QWidget {
+  public:
+    explicit RootView(RootEnv env, QWidget* parent = nullptr);
+    ~RootView() override;
+
+    QWidget* content() const { return content_; }
+    bool switching() const { return switching_; }
+    // What the content shows: "splash", "sign-in" or "gates".
+    QString contentKind() const { return kind_; }
+    // Runs the switch to the account of `userId` (none: the guest).
+    QFuture<void> switchAccount(std::optional<QString> userId);
+
+  protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+  private:
+    void onAuthChanged();
+    void rebuildContent();
+    void followSettings();
+    QWidget* gateChain(QWidget* parent, bool signedOut);
+
+    RootEnv env_;
+    std::unique_ptr<LocalizationScope> texts_;
+    std::unique_ptr<tokens::ThemeSwitch> theme_;
+    QWidget* content_ = nullptr;
+    QString kind_;
+    bool switching_ = false;
+    std::vector<Subscription> subs_, storeSubs_;
+};
+
+}  // namespace tarvello::app

@@ -1,0 +1,292 @@
+#include "startup/startup_sequence.hpp"
+
+#include <QDateTime>
+#include <QFutureWatcher>
+#include <QPromise>
+
+#include <exception>
+#include <vector>
+
+namespace tarvello::app {
+
+namespace {
+
+QString errorText(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Calls `done` with the failure (or none) once `future` has finished, on `context`'s thread;
+// a cancelled or never-started future counts as finished without failure.
+void whenFinished(QObject* context, QFuture<void> future, std::function<void(std::exception_ptr)> done) {
+    if (future.isFinished() || !future.isValid()) {
+        std::exception_ptr failure;
+        try {
+            if (future.isValid()) future.waitForFinished();  // rethrows a stored failure
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done(failure);
+        return;
+    }
+    auto* watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, context, [watcher, done] {
+        std::exception_ptr failure;
+        try {
+            watcher->future().waitForFinished();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        watcher->deleteLater();
+        done(failure);
+    });
+    watcher->setFuture(future);
+}
+
+// Runs a call that may itself throw before it hands back its future.
+QFuture<void> guarded(const std::function<QFuture<void>()>& call) {
+    if (!call) return QtFuture::makeReadyFuture();
+    try {
+        return call();
+    } catch (...) {
+        QPromise<void> p;
+        p.start();
+        p.setException(std::current_exception());
+        p.finish();
+        return p.future();
+    }
+}
+
+}  // namespace
+
+void logDetachedFailure(QObject* context, const QString& name, QFuture<void> task, CaptureLog& log) {
+    whenFinished(context, std::move(task), [name, &log](std::exception_ptr failure) {
+        if (failure)
+            log.log(QStringLiteral("app.task.failed"), {{"task", name}, {"err", errorText(failure)}});
+    });
+}
+
+StartupSequence::StartupSequence(StartupHooks hooks, CurrentSettings& settings, CaptureLog& log)
+    : h_(std::move(hooks)), settings_(&settings), log_(&log) {}
+
+void StartupSequence::begin(const char* name) {
+    steps_ << QString::fromLatin1(name);
+    log_->log(QStringLiteral("app.startup.step"), {{"step", QString::fromLatin1(name)}});
+}
+
+void StartupSequence::detach(const char* name, const QFuture<void>& task) {
+    logDetachedFailure(context_.get(), QString::fromLatin1(name), task, *log_);
+}
+
+QFuture<StartupOutcome> StartupSequence::run() {
+    struct Step {
+        const char* name;
+        std::function<QFuture<void>()> run;  // awaited; a failure is logged and the sequence goes on
+    };
+    auto outcome = std::make_shared<StartupOutcome>();
+    const auto hasSettings = [this] { return settings_->store() != nullptr; };
+    const auto call = [](const std::function<void()>& f) {
+        return [f]() -> QFuture<void> {
+            if (f) f();
+            return QtFuture::makeReadyFuture();
+        };
+    };
+
+    std::vector<Step> steps{
+        {"app.start",
+         [this] {
+             log_->log(
+                 QStringLiteral("app.start"),
+                 {{"at_utc", h_.nowUtcIso ? h_.nowUtcIso()
+                                          : QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+             return QtFuture::makeReadyFuture();
+         }},
+        {"config",
+         [this] {
+             QFuture<void> f = guarded(h_.loadConfig);
+             auto promise = std::make_shared<QPromise<void>>();
+             promise->start();
+             whenFinished(context_.get(), f, [this, promise](std::exception_ptr failure) {
+                 log_->log(QStringLiteral("app.config.loaded"),
+                           {{"id", h_.configId ? h_.configId() : QString()}});
+                 if (failure) promise->setException(failure);
+                 promise->finish();
+             });
+             return promise->future();
+         }},
+        {"languages", [this] { return guarded(h_.loadLanguages); }},
+        {"textgen.offer",
+         [this] {
+             if (!h_.resolveTextOffer) return QtFuture::makeReadyFuture();
+             QFuture<bool> offer = h_.resolveTextOffer();
+             auto* watcher = new QFutureWatcher<bool>(context_.get());
+             QObject::connect(watcher, &QFutureWatcher<bool>::finished, context_.get(), [this, watcher] {
+                 bool offered = true;  // a failed decision offers the entry points
+                 try {
+                     QFuture<bool> f = watcher->future();
+                     f.waitForFinished();
+                     if (f.resultCount() > 0) offered = f.result();
+                 } catch (...) {
+                 }
+                 watcher->deleteLater();
+                 log_->log(QStringLiteral("app.textgen.offered"), {{"offered", offered}});
+             });
+             watcher->setFuture(offer);
+             return QtFuture::makeReadyFuture();
+         }},
+        {"training.manifest", [this] { return guarded(h_.loadTrainingManifest); }},
+        {"curriculum", [this] { return guarded(h_.loadCurriculum); }},
+        {"preferences", [this] { return guarded(h_.openPreferences); }},
+        {"account.restore", [this] { return guarded(h_.restoreAccount); }},
+        {"coaching", [this] { return guarded(h_.loadCoaching); }},
+        {"settings",
+         [this] {
+             if (!h_.loadSettings) return QtFuture::makeReadyFuture();
+             QFuture<std::shared_ptr<SettingsStore>> load;
+             try {
+                 load = h_.loadSettings();
+             } catch (...) {
+                 return QtFuture::makeReadyFuture();  // absent settings; nothing is logged here
+             }
+             auto promise = std::make_shared<QPromise<void>>();
+             promise->start();
+             auto* watcher = new QFutureWatcher<std::shared_ptr<SettingsStore>>(context_.get());
+             QObject::connect(watcher, &QFutureWatcher<std::shared_ptr<SettingsStore>>::finished,
+                              context_.get(), [this, watcher, promise] {
+                                  try {
+                                      QFuture<std::shared_ptr<SettingsStore>> f = watcher->future();
+                                      f.waitForFinished();
+                                      if (f.resultCount() > 0) settings_->set(f.result());
+                                  } catch (...) {
+                                  }
+                                  watcher->deleteLater();
+                                  promise->finish();
+                              });
+             watcher->setFuture(load);
+             return promise->future();
+         }},
+        {"model.catalog",
+         [this] {
+             const auto& s = settings_->store();
+             return h_.loadModelCatalog ? guarded([&] {
+                 return h_.loadModelCatalog(s ? std::optional(s->modelPackId.value()) : std::nullopt);
+             })
+                                        : QtFuture::makeReadyFuture();
+         }},
+        {"model.distribution", [this] { return guarded(h_.loadDistribution); }},
+        {"model.composition",
+         [this, hasSettings] {
+             if (!hasSettings() || !h_.applyComposition) return QtFuture::makeReadyFuture();
+             return guarded([this] { return h_.applyComposition(*settings_->store()); });
+         }},
+        {"llm.selection",
+         [this] {
+             detach("llm.selection", guarded(h_.startLlmSelection));
+             return QtFuture::makeReadyFuture();
+         }},
+        {"mic.validate",
+         [this] {
+             if (h_.validateMic) h_.validateMic(*settings_);
+             return QtFuture::makeReadyFuture();
+         }},
+        {"mic.device_events",
+         [this] {
+             if (h_.watchDeviceChanges) h_.watchDeviceChanges(*settings_);
+             return QtFuture::makeReadyFuture();
+         }},
+        {"engine.health", call(h_.bindEngineHealth)},
+        {"transport.prime", call(h_.primeTransport)},
+        {"first_frame",
+         [this, hasSettings] {
+             const bool withSettings = hasSettings();
+             QFuture<void> voices = withSettings && h_.prepareVoices
+                                        ? guarded([this] { return h_.prepareVoices(*settings_); })
+                                        : QtFuture::makeReadyFuture();
+             auto promise = std::make_shared<QPromise<void>>();
+             promise->start();
+             whenFinished(context_.get(), voices, [this, promise, withSettings](std::exception_ptr failure) {
+                 if (failure)
+                     log_->log(QStringLiteral("app.task.failed"),
+                               {{"task", QStringLiteral("voices")}, {"err", errorText(failure)}});
+                 const bool coordinator = withSettings && !failure;
+                 auto afterFrame = [this, coordinator] {
+                     if (h_.startHealthCheck) h_.startHealthCheck();
+                     if (h_.startFirstLaunchSetup) h_.startFirstLaunchSetup();
+                     if (coordinator && h_.startVoiceCoordinator) h_.startVoiceCoordinator();
+                 };
+                 if (h_.afterFirstFrame)
+                     h_.afterFirstFrame(std::move(afterFrame));
+                 else
+                     afterFrame();
+                 promise->finish();
+             });
+             return promise->future();
+         }},
+        {"captures.retention",
+         [this, outcome] {
+             const auto& s = settings_->store();
+             outcome->settingsLoaded = s != nullptr;
+             outcome->retentionDays = s ? s->keepCapturesDays.value() : kDefaultRetentionDays;
+             detach("captures.sweep_stale", guarded(h_.sweepStaleCaptures));
+             if (outcome->retentionDays > 0 && h_.deleteStoredCaptureAudio) {
+                 const int days = outcome->retentionDays;
+                 detach("captures.delete_audio",
+                        guarded([this, days] { return h_.deleteStoredCaptureAudio(days); }));
+             }
+             return QtFuture::makeReadyFuture();
+         }},
+        {"db.hygiene",
+         [this] {
+             detach("db.mojibake_hygiene", guarded(h_.mojibakeHygiene));
+             detach("usage.open", guarded(h_.recordOpen));
+             return QtFuture::makeReadyFuture();
+         }},
+        {"reminders",
+         [this, hasSettings] {
+             if (hasSettings() && h_.startReminders) h_.startReminders(*settings_);
+             return QtFuture::makeReadyFuture();
+         }},
+        {"account.services",
+         [this] {
+             QFuture<void> f = guarded(h_.startAccountServices);
+             auto promise = std::make_shared<QPromise<void>>();
+             promise->start();
+             whenFinished(context_.get(), f, [this, promise](std::exception_ptr failure) {
+                 if (failure) log_->log(QStringLiteral("account.boot.failed"), {{"err", errorText(failure)}});
+                 promise->finish();
+             });
+             return promise->future();
+         }},
+    };
+
+    auto promise = std::make_shared<QPromise<StartupOutcome>>();
+    promise->start();
+    auto list = std::make_shared<std::vector<Step>>(std::move(steps));
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [this, list, next, promise, outcome](std::size_t i) {
+        if (i == list->size()) {
+            promise->addResult(*outcome);
+            promise->finish();
+            *next = nullptr;  // ends the cycle through the capture
+            return;
+        }
+        const Step& step = (*list)[i];
+        begin(step.name);
+        const QString name = QString::fromLatin1(step.name);
+        whenFinished(context_.get(), guarded(step.run), [this, next, i, name](std::exception_ptr failure) {
+            if (failure)
+                log_->log(QStringLiteral("app.startup.step.failed"),
+                          {{"step", name}, {"err", errorText(failure)}});
+            (*next)(i + 1);
+        });
+    };
+    (*next)(0);
+    return promise->future();
+}
+
+}  // namespace tarvello::app

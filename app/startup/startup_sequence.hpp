@@ -1,0 +1,83 @@
+#pragma once
+
+// The App's start-up order: configuration and reference data, the account, the settings,
+// the model catalogue and distribution, the microphone check, the engine bridge, the
+// retention sweep and the account services, each step logged as it begins. What each step
+// does is a hook, so the order and the failure rules are tested apart from the services.
+
+#include "startup/current_settings.hpp"
+#include "util/capture_log/capture_log.hpp"
+
+#include <QFuture>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvello::app {
+
+struct StartupHooks {
+    using Task = std::function<QFuture<void>()>;
+    Task loadConfig;  // the app configuration; its id is logged after it
+    std::function<QString()> configId;
+    Task loadLanguages;
+    std::function<QFuture<bool>()> resolveTextOffer;
+    Task loadTrainingManifest, loadCurriculum;
+    Task openPreferences;
+    Task restoreAccount;  // the stored user's account, or the guest
+    Task loadCoaching;
+    std::function<QFuture<std::shared_ptr<SettingsStore>>()> loadSettings;
+    std::function<QFuture<void>(const std::optional<QString>& packId)> loadModelCatalog;
+    Task loadDistribution;
+    std::function<QFuture<void>(SettingsStore&)> applyComposition;  // and installs persistComposition
+    Task startLlmSelection;
+    std::function<void(CurrentSettings&)> validateMic, watchDeviceChanges;
+    std::function<void()> bindEngineHealth, primeTransport;
+    // Runs `what` after the first frame: the health check, the set-up, the voice coordinator.
+    std::function<QFuture<void>(CurrentSettings&)> prepareVoices;  // settings only
+    std::function<void(std::function<void()>)> afterFirstFrame;
+    std::function<void()> startHealthCheck, startFirstLaunchSetup, startVoiceCoordinator;
+    Task sweepStaleCaptures;
+    std::function<QFuture<void>(int days)> deleteStoredCaptureAudio;
+    Task mojibakeHygiene, recordOpen;
+    std::function<void(CurrentSettings&)> startReminders;  // settings only
+    Task startAccountServices;
+    std::function<QString()> nowUtcIso;
+};
+
+struct StartupOutcome {
+    bool settingsLoaded = false;
+    int retentionDays = 180;
+};
+
+class StartupSequence {
+  public:
+    StartupSequence(StartupHooks hooks, CurrentSettings& settings, CaptureLog& log);
+
+    // Completes when the last awaited step has finished; never fails (each failure is
+    // logged and the sequence goes on with that step's fallback).
+    QFuture<StartupOutcome> run();
+
+    // The steps in order, as they were logged ("app.startup.step").
+    const QStringList& stepsRun() const { return steps_; }
+
+    static constexpr int kDefaultRetentionDays = 180;
+
+  private:
+    void begin(const char* name);
+    // A task nobody awaits: a failure is caught and logged, never passed on.
+    void detach(const char* name, const QFuture<void>& task);
+
+    StartupHooks h_;
+    CurrentSettings* settings_;
+    CaptureLog* log_;
+    QStringList steps_;
+    std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
+};
+
+// Logs "app.task.failed" with the task and the error when `task` fails.
+void logDetachedFailure(QObject* context, const QString& name, QFuture<void> task, CaptureLog& log);
+
+}  // namespace tarvello::app

@@ -1,0 +1,50 @@
+#pragma once
+
+// A real settings store over a temporary guest account, and a future helper.
+
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/account/active_account.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "services/settings/settings_store.hpp"
+#include "util/capture_log/capture_log.hpp"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tarvello::app::testing {
+
+template <typename T>
+T await(QFuture<T> f) {
+    while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if constexpr (!std::is_void_v<T>) return f.result();
+}
+
+inline void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Accounts in one temporary data folder, each with its own settings store.
+struct Accounts {
+    QTemporaryDir dir;
+    ActiveAccount account;
+    std::unique_ptr<PreferenceStore> prefs;
+    CaptureLog log;
+    Accounts() {
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
+    }
+    ~Accounts() { await(AppDatabase::closeAllShared()); }
+    std::shared_ptr<SettingsStore> load(const QString& key) {
+        account.setKey(key);
+        return await(SettingsStore::load(
+            *prefs, account, [this] { return ErrorLibrary::open(account, NotationServices{}); }, log));
+    }
+};
+
+}  // namespace tarvello::app::testing

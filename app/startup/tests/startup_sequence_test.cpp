@@ -1,0 +1,221 @@
+// The start-up order, the fallbacks without settings, detached failures that are logged
+// and never end the start-up, and the one current-settings holder across a switch.
+#include "startup/startup_sequence.hpp"
+#include "startup_fixture.hpp"
+
+#include <QPromise>
+
+#include <algorithm>
+
+namespace tarvello::app {
+namespace {
+
+using namespace testing;
+
+QFuture<void> failed(const char* what) {
+    QPromise<void> p;
+    p.start();
+    p.setException(std::make_exception_ptr(std::runtime_error(what)));
+    p.finish();
+    return p.future();
+}
+
+// Hooks that note what ran, in order.
+struct Recorder {
+    QStringList calls;
+    std::shared_ptr<SettingsStore> settings;  // none: the load fails
+    std::optional<int> deletedDays;
+    std::optional<QString> packId;
+    StartupHooks hooks() {
+        StartupHooks h;
+        const auto note = [this](const char* name) {
+            return [this, name] {
+                calls << name;
+                return QtFuture::makeReadyFuture();
+            };
+        };
+        h.loadConfig = note("config");
+        h.configId = [] { return QStringLiteral("standard"); };
+        h.loadLanguages = note("languages");
+        h.resolveTextOffer = [this] {
+            calls << "textgen";
+            return QtFuture::makeReadyFuture(true);
+        };
+        h.loadTrainingManifest = note("manifest");
+        h.loadCurriculum = note("curriculum");
+        h.openPreferences = note("prefs");
+        h.restoreAccount = note("account");
+        h.loadCoaching = note("coaching");
+        h.loadSettings = [this] {
+            calls << "settings";
+            if (!settings) {
+                QPromise<std::shared_ptr<SettingsStore>> p;
+                p.start();
+                p.setException(std::make_exception_ptr(std::runtime_error("prefs unreadable")));
+                p.finish();
+                return p.future();
+            }
+            return QtFuture::makeReadyFuture(settings);
+        };
+        h.loadModelCatalog = [this](const std::optional<QString>& id) {
+            calls << "catalog";
+            packId = id;
+            return QtFuture::makeReadyFuture();
+        };
+        h.loadDistribution = note("distribution");
+        h.applyComposition = [this](SettingsStore&) {
+            calls << "composition";
+            return QtFuture::makeReadyFuture();
+        };
+        h.startLlmSelection = note("llm");
+        h.validateMic = [this](CurrentSettings&) { calls << "mic"; };
+        h.watchDeviceChanges = [this](CurrentSettings&) { calls << "devices"; };
+        h.bindEngineHealth = [this] { calls << "health.bind"; };
+        h.primeTransport = [this] { calls << "prime"; };
+        h.prepareVoices = [this](CurrentSettings&) {
+            calls << "voices";
+            return QtFuture::makeReadyFuture();
+        };
+        h.afterFirstFrame = [this](std::function<void()> f) {
+            calls << "frame";
+            f();
+        };
+        h.startHealthCheck = [this] { calls << "health.start"; };
+        h.startFirstLaunchSetup = [this] { calls << "setup.start"; };
+        h.startVoiceCoordinator = [this] { calls << "coordinator"; };
+        h.sweepStaleCaptures = note("sweep");
+        h.deleteStoredCaptureAudio = [this](int days) {
+            calls << "delete";
+            deletedDays = days;
+            return QtFuture::makeReadyFuture();
+        };
+        h.mojibakeHygiene = note("mojibake");
+        h.recordOpen = note("open");
+        h.startReminders = [this](CurrentSettings&) { calls << "reminders"; };
+        h.startAccountServices = note("accounts");
+        return h;
+    }
+};
+
+TEST(StartupSequence, StepsComeInTheirOrderEachLogged) {
+    Accounts accounts;
+    Recorder r;
+    r.settings = accounts.load("guest");
+    await(r.settings->setModelPackId("QuindleStandardV1"));
+    CurrentSettings current;
+    CaptureLog log;
+    StartupSequence seq(r.hooks(), current, log);
+    const StartupOutcome outcome = await(seq.run());
+    EXPECT_EQ(r.calls, (QStringList{"config",       "languages",   "textgen",  "manifest", "curriculum",
+                                    "prefs",        "account",     "coaching", "settings", "catalog",
+                                    "distribution", "composition", "llm",      "mic",      "devices",
+                                    "health.bind",  "prime",       "voices",   "frame",    "health.start",
+                                    "setup.start",  "coordinator", "sweep",    "delete",   "mojibake",
+                                    "open",         "reminders",   "accounts"}));
+    EXPECT_TRUE(outcome.settingsLoaded);
+    EXPECT_EQ(current.store(), r.settings);
+    EXPECT_EQ(r.packId, QString("QuindleStandardV1"));
+
+    QStringList logged;
+    QList<CaptureLogEntry> entries = log.snapshot();
+    std::reverse(entries.begin(), entries.end());
+    for (const CaptureLogEntry& e : entries)
+        if (e.event == "app.startup.step") logged << e.data.first().second.toString();
+    EXPECT_EQ(logged, seq.stepsRun());
+    EXPECT_EQ(logged.first(), "app.start");
+    EXPECT_EQ(logged.last(), "account.services");
+    const auto has = [&](const char* event) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const CaptureLogEntry& e) { return e.event == event; });
+    };
+    EXPECT_TRUE(has("app.start"));
+    EXPECT_TRUE(has("app.config.loaded"));
+    EXPECT_TRUE(has("app.textgen.offered"));
+}
+
+TEST(StartupSequence, WithoutSettingsTheDefaultsHoldAndSettingsStepsAreSkipped) {
+    Recorder r;  // the settings load fails
+    CurrentSettings current;
+    CaptureLog log;
+    StartupSequence seq(r.hooks(), current, log);
+    const StartupOutcome outcome = await(seq.run());
+    EXPECT_FALSE(outcome.settingsLoaded);
+    EXPECT_EQ(outcome.retentionDays, 180);
+    EXPECT_EQ(r.deletedDays, 180);
+    EXPECT_EQ(r.packId, std::nullopt);
+    for (const char* skipped : {"composition", "voices", "coordinator", "reminders"})
+        EXPECT_FALSE(r.calls.contains(skipped)) << skipped;
+    for (const char* kept : {"mic", "frame", "health.start", "setup.start", "accounts"})
+        EXPECT_TRUE(r.calls.contains(kept)) << kept;
+    EXPECT_TRUE(current.shareUsageData());
+}
+
+TEST(StartupSequence, ZeroRetentionKeepsAllAudio) {
+    Accounts accounts;
+    Recorder r;
+    r.settings = accounts.load("guest");
+    await(r.settings->setKeepCapturesDays(0));
+    CurrentSettings current;
+    CaptureLog log;
+    EXPECT_EQ(await(StartupSequence(r.hooks(), current, log).run()).retentionDays, 0);
+    EXPECT_FALSE(r.deletedDays);
+}
+
+TEST(StartupSequence, FailuresOfDetachedTasksAndOfTheAccountBlockAreLoggedAndStartUpGoesOn) {
+    Recorder r;
+    StartupHooks h = r.hooks();
+    h.mojibakeHygiene = [] { return failed("database is locked"); };
+    h.sweepStaleCaptures = []() -> QFuture<void> { throw std::runtime_error("no captures folder"); };
+    h.startAccountServices = [] { return failed("no origin"); };
+    h.loadLanguages = [] { return failed("languages.json missing"); };
+    CurrentSettings current;
+    CaptureLog log;
+    StartupSequence seq(std::move(h), current, log);
+    await(seq.run());
+    settle();
+    QStringList failures;
+    for (const CaptureLogEntry& e : log.snapshot()) {
+        if (e.event == "app.task.failed" || e.event == "account.boot.failed" ||
+            e.event == "app.startup.step.failed")
+            failures << e.event + ":" + e.data.last().second.toString();
+    }
+    EXPECT_TRUE(failures.contains("app.task.failed:database is locked")) << failures.join("; ").toStdString();
+    EXPECT_TRUE(failures.contains("app.task.failed:no captures folder"));
+    EXPECT_TRUE(failures.contains("account.boot.failed:no origin"));
+    EXPECT_TRUE(failures.contains("app.startup.step.failed:languages.json missing"));
+    EXPECT_TRUE(r.calls.contains("reminders") == false);  // no settings
+    EXPECT_EQ(seq.stepsRun().last(), "account.services");
+}
+
+// Services built at start-up read and write the store of whichever account is active.
+TEST(CurrentSettings, StartUpServicesFollowTheStoreAfterASwitch) {
+    Accounts accounts;
+    std::shared_ptr<SettingsStore> first = accounts.load("acct_a");
+    await(first->setShareUsageData(false));
+    await(first->setMicDevice(QString("usb-1"), QString("USB mic")));
+    CurrentSettings current;
+    current.set(first);
+    MicSelectionStore mic = current.micSelection();
+    EnhancedVoiceSettings voice = current.voiceSettings();
+    int languageChanges = 0;
+    auto subs = voice.listenTargetLanguage([&] { ++languageChanges; });
+    EXPECT_FALSE(current.shareUsageData());
+    EXPECT_EQ(mic.storedId(), QString("usb-1"));
+
+    std::shared_ptr<SettingsStore> second = accounts.load("acct_b");
+    await(second->setL2Language("de-DE"));
+    current.set(second);
+    EXPECT_TRUE(current.shareUsageData());
+    EXPECT_EQ(mic.storedId(), std::nullopt);
+    EXPECT_EQ(voice.targetLanguage(), "de-DE");
+    EXPECT_EQ(languageChanges, 1);
+    await(mic.setMicDevice(QString("hda-2"), QString("Built-in")));
+    EXPECT_EQ(second->micDeviceId.value(), QString("hda-2"));
+    EXPECT_EQ(first->micDeviceId.value(), QString("usb-1"));  // the old account is untouched
+    await(second->setL2Language("es-ES"));
+    await(first->setL2Language("it-IT"));  // the old store no longer reaches the coordinator
+    EXPECT_EQ(languageChanges, 2);
+}
+
+}  // namespace
+}  // namespace tarvello::app
