@@ -91,15 +91,25 @@ TEST(MainWindow, RegistersTheHostPluginsInOrder) {
     EXPECT_EQ(expected.first(), "QuindleEnginePlugin");
 }
 
-TEST(MainWindow, LoadsTheAppLibraryOrStaysEmpty) {
+TEST(MainWindow, StaysEmptyWithoutTheAppLibrary) {
     WindowFixture f;
     MainWindow window(f.settings, f.registry);
     EXPECT_FALSE(window.loadApp(f.dir.filePath("libmissing.so"), f.pair.app()));
+}
+
 #ifdef TARVELLO_DEVELOPER_BUILD
+// The built App starts for the life of its process on the channels it is given, so this
+// runs as a test process of its own (ctest's host_app_library_test), never beside the
+// other tests, and keeps its channels until the process ends.
+TEST(MainWindow, LoadsTheBuiltAppLibrary) {
+    if (!qEnvironmentVariableIsSet("TARVELLO_TEST_REAL_APP"))
+        GTEST_SKIP() << "runs as host_app_library_test, in a process of its own";
+    static auto* f = new WindowFixture;  // the App's channels outlive the test
+    auto* window = new MainWindow(f->settings, f->registry);
     HostLayout layout;
-    layout.prefix = f.dir.path();
+    layout.prefix = f->dir.path();
     layout.developerBuild = true;
     layout.buildRoot = TARVELLO_BUILD_ROOT;
-    EXPECT_TRUE(window.loadApp(locateAppLibrary(layout), f.pair.app()));
-#endif
+    EXPECT_TRUE(window->loadApp(locateAppLibrary(layout), f->pair.app()));
 }
+#endif
