@@ -168,7 +168,7 @@ DesktopUpdateService::DesktopUpdateService(DesktopUpdateConfig config, AppVersio
 
 QUrl DesktopUpdateService::requestUrl() const {
     QUrl url(config_.origin() + QStringLiteral("/api/releases/") + config_.channel +
-             QStringLiteral("/latest/macos/update-check"));
+             QStringLiteral("/latest/linux/update-check"));
     url.setQuery(QStringLiteral("version=") + QString::fromLatin1(QUrl::toPercentEncoding(running_.version)) +
                      QStringLiteral("&build=") + QString::fromLatin1(QUrl::toPercentEncoding(running_.build)),
                  QUrl::StrictMode);

@@ -65,7 +65,7 @@ class DesktopUpdateService {
 
     // Never fails: every failure becomes the unavailable result.
     QFuture<DesktopUpdateResult> check();
-    // <origin>/api/releases/<channel>/latest/macos/update-check?version=…&build=…
+    // <origin>/api/releases/<channel>/latest/linux/update-check?version=…&build=…
     QUrl requestUrl() const;
     DesktopUpdateResult resultFromBody(const QByteArray& body) const;
 

@@ -53,7 +53,7 @@ TEST(DesktopUpdate, AsksTheReleaseServerAndReadsItsAnswer) {
     const DesktopUpdateResult r = check.result();
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests()[0].target,
-              "/api/releases/beta/latest/macos/update-check?version=1.4.2&build=87%20b");
+              "/api/releases/beta/latest/linux/update-check?version=1.4.2&build=87%20b");
     EXPECT_EQ(server.requests()[0].headers.value("accept"), "application/json");
     EXPECT_EQ(r.status, DesktopUpdateStatus::updateAvailable);
     EXPECT_FALSE(r.required);
