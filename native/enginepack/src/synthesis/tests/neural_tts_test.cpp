@@ -102,10 +102,12 @@ TEST(NeuralTts, MissingRuntimeIsRuntimeUnavailable) {
 
 // Every cached session is released, and the next render opens its model again.
 TEST(NeuralTts, EvictionReleasesEverySessionOnce) {
-    ort::OrtRuntime runtime;
-    const NeuralTts::Environment environment{&runtime, testing::spellingPhonemizer()};
+    // The process-wide runtime, as renders use it (a runtime lives until the process ends);
+    // what earlier tests left cached goes first.
+    const NeuralTts::Environment environment = testing::spellingEnvironment();
     const std::string piper = testing::piperFolder("piper", testing::piperConfig());
     const std::string kokoro = testing::kokoroFolder("kokoro");
+    (void)NeuralTts::evictCachedModels(environment);
     EXPECT_EQ(NeuralTts::evictCachedModels(environment), NeuralTts::EvictionResult{0});
 
     const auto renderBoth = [&] {
