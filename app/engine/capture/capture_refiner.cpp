@@ -56,7 +56,8 @@ QFuture<void>& queueTail() {
 // One refinement: its steps in order, each continuing on the UI loop.
 class RefineRun : public std::enable_shared_from_this<RefineRun> {
   public:
-    RefineRun(const CaptureRefinerEnvironment& env, const CaptureRefiner& refiner, Capture take, RefineOptions options)
+    RefineRun(const CaptureRefinerEnvironment& env, const CaptureRefiner& refiner, Capture take,
+              RefineOptions options)
         : env_(env), refiner_(refiner), take_(std::move(take)), options_(std::move(options)) {}
 
     QFuture<Result> start() {
@@ -83,13 +84,15 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
     void pollDefer() {
         const bool waitMore = options_.deferWhile() && deferClock_.elapsed() < env_.deferTimeout.count();
         if (waitMore) {
-            QTimer::singleShot(env_.deferPollInterval, uiLoop(), [self = shared_from_this()] { self->pollDefer(); });
+            QTimer::singleShot(env_.deferPollInterval, uiLoop(),
+                               [self = shared_from_this()] { self->pollDefer(); });
             return;
         }
         if (const qint64 waited = deferClock_.elapsed(); waited > 0)
-            log().log(QStringLiteral("capture.refine.defer.done"), {{QStringLiteral("id"), idValue(take_)},
-                                                                    {QStringLiteral("wait_ms"), waited},
-                                                                    {QStringLiteral("timed_out"), options_.deferWhile()}});
+            log().log(QStringLiteral("capture.refine.defer.done"),
+                      {{QStringLiteral("id"), idValue(take_)},
+                       {QStringLiteral("wait_ms"), waited},
+                       {QStringLiteral("timed_out"), options_.deferWhile()}});
         prepare();
     }
 
@@ -99,7 +102,8 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
         original_ = originalExpectedTextOf(take_.transcriptJson);
         const auto exact = exactOriginalExpectedTextOf(take_.transcriptJson);
         const std::optional<QString> script =
-            take_.sourceMode ? std::optional<QString>(QString::fromStdString(*take_.sourceMode)) : std::nullopt;
+            take_.sourceMode ? std::optional<QString>(QString::fromStdString(*take_.sourceMode))
+                             : std::nullopt;
         const std::optional<QString> language =
             take_.l2Code ? std::optional<QString>(QString::fromStdString(*take_.l2Code)) : std::nullopt;
         auto self = shared_from_this();
@@ -132,7 +136,8 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
 
     void analyse(const QString& audio) {
         analysed_ = audio;
-        const QString language = take_.l2Code ? QString::fromStdString(*take_.l2Code) : QStringLiteral("en-US");
+        const QString language =
+            take_.l2Code ? QString::fromStdString(*take_.l2Code) : QStringLiteral("en-US");
         std::optional<QString> voice = env_.espeakVoice ? env_.espeakVoice(language) : std::nullopt;
         analysisClock_.start();
         log().log(QStringLiteral("capture.refine.analyze.start"),
@@ -170,9 +175,10 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
     }
 
     void engineFailed(const std::exception_ptr& error) {
-        log().log(QStringLiteral("capture.refine.failed"), {{QStringLiteral("id"), idValue(take_)},
-                                                            {QStringLiteral("elapsed_ms"), analysisClock_.elapsed()},
-                                                            {QStringLiteral("err"), errorText(error)}});
+        log().log(QStringLiteral("capture.refine.failed"),
+                  {{QStringLiteral("id"), idValue(take_)},
+                   {QStringLiteral("elapsed_ms"), analysisClock_.elapsed()},
+                   {QStringLiteral("err"), errorText(error)}});
         CaptureRefiner::deleteIfTemp(analysed_, audioPath_);
         done_.complete(Result());
     }
@@ -202,7 +208,8 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
         const HallucinationStrip strip = stripTrailingHallucination(response);
         logTrim(strip.droppedTranscriptWords, "transcript");
         logTrim(strip.droppedHeardWords, "heard");
-        refined_ = stitchedResultFromAnalyzeResponse(strip.response, double(durationMs_), QString::fromStdString(l2()));
+        refined_ = stitchedResultFromAnalyzeResponse(strip.response, double(durationMs_),
+                                                     QString::fromStdString(l2()));
 
         const int live = liveWordCount(take_.transcriptJson);
         if (isLowYield(live, int(refined_.words.size()))) {
@@ -224,9 +231,10 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
         const TakeAnalysisFields fields = takeAnalysisFieldsOf(refined_);
         const auto tone = computeToneAnalysisJson(expected, l2(), fields, env_.toneAnalyzer);
         const std::chrono::milliseconds duration(durationMs_);
-        const std::string built = buildTranscriptJson(duration, duration, expected, intent, l2(), original, fields,
-                                                      tone, engineDebug, true);
-        json_ = attachLiveFinalMetrics(take_.transcriptJson, built, QString::fromStdString(l2()), env_.payloadReader);
+        const std::string built = buildTranscriptJson(duration, duration, expected, intent, l2(), original,
+                                                      fields, tone, engineDebug, true);
+        json_ = attachLiveFinalMetrics(take_.transcriptJson, built, QString::fromStdString(l2()),
+                                       env_.payloadReader);
         logComparison();
 
         if (liveTranscriptWasEmpty(take_.transcriptJson) && !refined_.words.isEmpty() && env_.summariseTake) {
@@ -250,11 +258,13 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
         if (!analysis.is_object()) return;
         const auto comparison = analysis.find("live_final_comparison");
         if (comparison == analysis.end() || !comparison->is_object()) return;
-        ordered_json line{{"capture_id", take_.id ? ordered_json(*take_.id) : ordered_json()}, {"session", nullptr}};
+        ordered_json line{{"capture_id", take_.id ? ordered_json(*take_.id) : ordered_json()},
+                          {"session", nullptr}};
         if (const auto live = analysis.find("live_analysis"); live != analysis.end() && live->is_object())
             line["session"] = live->value("session", ordered_json());
         for (const auto& [key, value] : comparison->items()) line[key] = value;
-        log().log(QStringLiteral("live.final_comparison"), {{QStringLiteral("json"), QString::fromStdString(line.dump())}});
+        log().log(QStringLiteral("live.final_comparison"),
+                  {{QStringLiteral("json"), QString::fromStdString(line.dump())}});
     }
 
     void openLibrary() {
@@ -313,9 +323,10 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
     }
 
     void announce() {
-        CaptureLogData data{{QStringLiteral("id"), idValue(take_)},
-                            {QStringLiteral("words"), int(refined_.words.size())},
-                            {QStringLiteral("score"), score_ ? QVariant::fromValue<qlonglong>(*score_) : QVariant()}};
+        CaptureLogData data{
+            {QStringLiteral("id"), idValue(take_)},
+            {QStringLiteral("words"), int(refined_.words.size())},
+            {QStringLiteral("score"), score_ ? QVariant::fromValue<qlonglong>(*score_) : QVariant()}};
         if (title_) data.append({QStringLiteral("title"), QString::fromStdString(*title_)});
         log().log(QStringLiteral("capture.refine.done"), data);
         events().bumpLibraryRevision();
@@ -328,9 +339,8 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
             } else if (!updated) {
                 self->done_.complete(Result());  // deleted meanwhile: it stays deleted
             } else {
-                Capture out = self->take_.copyWith({.title = self->title_,
-                                                    .score = self->score_,
-                                                    .transcriptJson = self->json_});
+                Capture out = self->take_.copyWith(
+                    {.title = self->title_, .score = self->score_, .transcriptJson = self->json_});
                 self->done_.complete(Result(std::move(out)));
             }
         };
@@ -373,7 +383,8 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
 }  // namespace
 
 EngineAnalyze analyzeWith(std::shared_ptr<SidecarClient> client) {
-    return [client](const QString& wav, const AnalyzeOptions& options) { return client->analyze(wav, options); };
+    return
+        [client](const QString& wav, const AnalyzeOptions& options) { return client->analyze(wav, options); };
 }
 
 QString heuristicTakeTitle(const QString& transcript) {
@@ -399,7 +410,8 @@ CaptureRefinerEnvironment CaptureRefinerEnvironment::forAccount(const ActiveAcco
         return QtFuture::makeReadyFuture(heuristicTakeTitle(transcript));
     };
     env.toneAnalyzer = makeToneAnalyzer();
-    env.prepareJapanese = [](const QString& text, const QString& language, const std::optional<QString>& script) {
+    env.prepareJapanese = [](const QString& text, const QString& language,
+                             const std::optional<QString>& script) {
         return JapaneseReadings::prepare(text, language, script);
     };
     env.espeakVoice = [](const QString& language) -> std::optional<QString> {
@@ -433,37 +445,39 @@ QFuture<Result> CaptureRefiner::refine(const Capture& capture, RefineOptions opt
     QFuture<void> previous = queueTail();
     queueTail() = stepEnded.future();
     const CaptureRefiner self = *this;
-    previous.then(uiLoop(), [self, capture, options, queued, result, stepEnded, &log, events, id](QFuture<void>) {
-        QElapsedTimer run;
-        run.start();
-        log.log(QStringLiteral("capture.refine.start"),
-                {{QStringLiteral("id"), id}, {QStringLiteral("queue_wait_ms"), queued->elapsed()}});
-        if (capture.id) {
-            events->beginRefining(*capture.id);
-            events->markRefineAttempted(*capture.id);
-        }
-        auto ended = [capture, result, stepEnded, &log, events, id, queued, run](QFuture<Result> f) {
-            log.log(QStringLiteral("capture.refine.finish"), {{QStringLiteral("id"), id},
-                                                              {QStringLiteral("run_ms"), run.elapsed()},
-                                                              {QStringLiteral("total_ms"), queued->elapsed()}});
-            if (capture.id) events->endRefining(*capture.id);
-            try {
-                result.complete(f.result());
-            } catch (...) {
-                result.fail(std::current_exception());
+    previous.then(
+        uiLoop(), [self, capture, options, queued, result, stepEnded, &log, events, id](QFuture<void>) {
+            QElapsedTimer run;
+            run.start();
+            log.log(QStringLiteral("capture.refine.start"),
+                    {{QStringLiteral("id"), id}, {QStringLiteral("queue_wait_ms"), queued->elapsed()}});
+            if (capture.id) {
+                events->beginRefining(*capture.id);
+                events->markRefineAttempted(*capture.id);
             }
-            stepEnded.complete();
-        };
-        QFuture<Result> now;
-        try {
-            now = self.refineNow(capture, options);
-        } catch (...) {
-            Completer<Result> failed;
-            failed.fail(std::current_exception());
-            now = failed.future();
-        }
-        now.then(uiLoop(), ended);
-    });
+            auto ended = [capture, result, stepEnded, &log, events, id, queued, run](QFuture<Result> f) {
+                log.log(QStringLiteral("capture.refine.finish"),
+                        {{QStringLiteral("id"), id},
+                         {QStringLiteral("run_ms"), run.elapsed()},
+                         {QStringLiteral("total_ms"), queued->elapsed()}});
+                if (capture.id) events->endRefining(*capture.id);
+                try {
+                    result.complete(f.result());
+                } catch (...) {
+                    result.fail(std::current_exception());
+                }
+                stepEnded.complete();
+            };
+            QFuture<Result> now;
+            try {
+                now = self.refineNow(capture, options);
+            } catch (...) {
+                Completer<Result> failed;
+                failed.fail(std::current_exception());
+                now = failed.future();
+            }
+            now.then(uiLoop(), ended);
+        });
     return result.future();
 }
 
@@ -475,7 +489,8 @@ QFuture<std::optional<JapaneseAnalysisText>> CaptureRefiner::preparedJapaneseTar
     const std::optional<QString>& expectedText, const std::optional<QString>& languageCode,
     const std::optional<QString>& exactExpectedText, const std::optional<QString>& scriptId) const {
     const bool wanted = JapaneseReadings::supportsLanguage(languageCode) && scriptId &&
-                        !scriptId->trimmed().isEmpty() && expectedText && exactExpectedText && env_.prepareJapanese;
+                        !scriptId->trimmed().isEmpty() && expectedText && exactExpectedText &&
+                        env_.prepareJapanese;
     if (!wanted) return QtFuture::makeReadyFuture(std::optional<JapaneseAnalysisText>());
     const QString expected = *expectedText;
     return env_.prepareJapanese(*exactExpectedText, *languageCode, scriptId)

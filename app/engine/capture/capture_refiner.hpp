@@ -30,7 +30,8 @@ class ErrorLibrary;
 class LibraryEvents;
 
 // One whole-file analysis by the engine; SidecarClient::analyze in the App.
-using EngineAnalyze = std::function<QFuture<AnalyzeResponse>(const QString& wavPath, const AnalyzeOptions& options)>;
+using EngineAnalyze =
+    std::function<QFuture<AnalyzeResponse>(const QString& wavPath, const AnalyzeOptions& options)>;
 EngineAnalyze analyzeWith(std::shared_ptr<SidecarClient> client);
 
 using LibraryFactory = std::function<QFuture<std::shared_ptr<ErrorLibrary>>()>;
@@ -43,23 +44,24 @@ struct CaptureRefinerEnvironment {
         summariseTake;
     ToneAnalyzer toneAnalyzer;
     DetailPayloadReader payloadReader;  // empty: no live/final comparison
-    std::function<QFuture<std::optional<JapaneseAnalysisText>>(const QString& text, const QString& languageCode,
-                                                               const std::optional<QString>& scriptId)>
+    std::function<QFuture<std::optional<JapaneseAnalysisText>>(
+        const QString& text, const QString& languageCode, const std::optional<QString>& scriptId)>
         prepareJapanese;
     std::function<std::optional<QString>(const QString& languageCode)> espeakVoice;
-    CaptureLog* log = nullptr;         // none: the App's capture log
-    LibraryEvents* events = nullptr;   // none: the App's library events
+    CaptureLog* log = nullptr;        // none: the App's capture log
+    LibraryEvents* events = nullptr;  // none: the App's library events
     std::chrono::milliseconds deferPollInterval{2000};
     std::chrono::milliseconds deferTimeout{900'000};
 
-    static CaptureRefinerEnvironment forAccount(const ActiveAccount& account, channels::BinaryMessenger& messenger);
+    static CaptureRefinerEnvironment forAccount(const ActiveAccount& account,
+                                                channels::BinaryMessenger& messenger);
 };
 
 struct RefineOptions {
     EngineAnalyze client;              // none: the refinement fails as an engine failure would
     std::function<bool()> deferWhile;  // waits while true (polled), at most the defer timeout
     int denoiseLevel = 0;
-    LibraryFactory libraryFactory;     // used and left open; none: the environment's, closed after
+    LibraryFactory libraryFactory;  // used and left open; none: the environment's, closed after
 };
 
 class CaptureRefiner {

@@ -52,7 +52,8 @@ std::optional<QString> expectedTextForRefine(const std::string& liveJson, int du
     const json live = parsedObject(liveJson);
     if (!live.is_object()) return std::nullopt;
     const auto original = live.find("original_expected_text");
-    const json source = original != live.end() && !original->is_null() ? *original : live.value("expected_text", json());
+    const json source =
+        original != live.end() && !original->is_null() ? *original : live.value("expected_text", json());
     if (!source.is_string()) return std::nullopt;
     const QString text = QString::fromStdString(source.get<std::string>());
     if (text.trimmed().isEmpty()) return std::nullopt;
@@ -113,7 +114,8 @@ json rawEntriesBelowWordIndex(const json& value, int keep) {
     for (const json& entry : value) {
         if (entry.is_object()) {
             const auto index = entry.find("word_index");
-            if (index != entry.end() && index->is_number() && std::trunc(index->get<double>()) >= keep) continue;
+            if (index != entry.end() && index->is_number() && std::trunc(index->get<double>()) >= keep)
+                continue;
         }
         out.push_back(entry);
     }
@@ -124,7 +126,8 @@ json rawTimelineBelowWordIndex(const json& value, int keep) {
     if (!value.is_object()) return value;
     json out = value;
     for (const char* key : {"words", "phonemes"})
-        if (auto it = out.find(key); it != out.end() && it->is_array()) *it = rawEntriesBelowWordIndex(*it, keep);
+        if (auto it = out.find(key); it != out.end() && it->is_array())
+            *it = rawEntriesBelowWordIndex(*it, keep);
     return out;
 }
 
@@ -162,8 +165,10 @@ HallucinationStrip stripTrailingHallucination(const AnalyzeResponse& response) {
     QStringList heardWords;
     bool allTexts = true;
     for (const json& w : *heardWordsAt) {
-        if (w.is_string()) heardWords << QString::fromStdString(w.get<std::string>());
-        else allTexts = false;
+        if (w.is_string())
+            heardWords << QString::fromStdString(w.get<std::string>());
+        else
+            allTexts = false;
     }
     const int t2 = trailingWhisperHallucinationWordCount(heardWords);
     if (t2 <= 0 || !allTexts) return out;
@@ -184,15 +189,17 @@ ordered_json engineDebugOf(const AnalyzeResponse& response) {
     ordered_json out = ordered_json::object();
     if (response.recordingQuality && !response.recordingQuality->is_null())
         out["recording_quality"] = ordered_json(*response.recordingQuality);
-    if (response.preprocessingVersion) out["preprocessing_version"] = response.preprocessingVersion->toStdString();
+    if (response.preprocessingVersion)
+        out["preprocessing_version"] = response.preprocessingVersion->toStdString();
     if (response.phonemeDebug && response.phonemeDebug->is_object()) {
         const auto fa = response.phonemeDebug->find("forced_alignment");
         if (fa != response.phonemeDebug->end() && fa->is_object()) {
             ordered_json gop = ordered_json::object();
             for (const char* key :
                  {"non_blank_coverage_ratio", "gop_calibration_model", "gop_calibration_source",
-                  "gop_calibration_per_phoneme_count", "gop_scoreable_phone_count", "gop_unscoreable_phone_count",
-                  "gop_unscoreable_reason_counts", "gop_min_scoreable_phone_frames", "calibration_preprocessing_note"})
+                  "gop_calibration_per_phoneme_count", "gop_scoreable_phone_count",
+                  "gop_unscoreable_phone_count", "gop_unscoreable_reason_counts",
+                  "gop_min_scoreable_phone_frames", "calibration_preprocessing_note"})
                 if (auto it = fa->find(key); it != fa->end() && !it->is_null()) gop[key] = ordered_json(*it);
             out["gop"] = std::move(gop);
         }

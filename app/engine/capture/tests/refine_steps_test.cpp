@@ -24,7 +24,8 @@ TEST(RefineSteps, LiveFactsOfTheStoredAnalysis) {
         std::optional<std::string> intent;
     };
     const std::vector<Case> cases{
-        {R"({"words":["a","b",{"text":"c"}],"prosody":{"declared_intent":"question"}})", 3, false, "question"},
+        {R"({"words":["a","b",{"text":"c"}],"prosody":{"declared_intent":"question"}})", 3, false,
+         "question"},
         {R"({"words":[],"prosody":{"declared_intent":7}})", 0, true, std::nullopt},
         {R"({"expected_text":"Read me","words":["a","b"],"heard":{"words":["a"]}})", 1, false, std::nullopt},
         {R"({"expected_text":"Read me","words":["a","b"]})", 0, false, std::nullopt},
@@ -148,16 +149,17 @@ TEST(RefineSteps, EngineDebugCopiesGopFactsInOrderAndFlattensPhonemeMargins) {
     r.recordingQuality = json{{"quality", "good"}};
     r.preprocessingVersion = QStringLiteral("pp-3");
     r.phonemeDebug = json{{"forced_alignment",
-                           {{"gop_scoreable_phone_count", 4}, {"non_blank_coverage_ratio", 0.9},
-                            {"gop_calibration_model", nullptr}, {"other", 1}}}};
-    r.gopScores = json::array({{{"word_index", 2},
-                                {"phonemes", {{{"ipa", "t"}, {"gop_log_margin", -1.5}, {"score_0_100", 40}}}}},
-                               {{"phonemes", "none"}}});
+                           {{"gop_scoreable_phone_count", 4},
+                            {"non_blank_coverage_ratio", 0.9},
+                            {"gop_calibration_model", nullptr},
+                            {"other", 1}}}};
+    r.gopScores = json::array(
+        {{{"word_index", 2}, {"phonemes", {{{"ipa", "t"}, {"gop_log_margin", -1.5}, {"score_0_100", 40}}}}},
+         {{"phonemes", "none"}}});
     const nlohmann::ordered_json d = engineDebugOf(r);
-    EXPECT_EQ(d.dump(),
-              R"({"recording_quality":{"quality":"good"},"preprocessing_version":"pp-3",)"
-              R"("gop":{"non_blank_coverage_ratio":0.9,"gop_scoreable_phone_count":4},)"
-              R"("phoneme_margins":[{"w":2,"ipa":"t","m":-1.5,"s":40,"r":null}]})");
+    EXPECT_EQ(d.dump(), R"({"recording_quality":{"quality":"good"},"preprocessing_version":"pp-3",)"
+                        R"("gop":{"non_blank_coverage_ratio":0.9,"gop_scoreable_phone_count":4},)"
+                        R"("phoneme_margins":[{"w":2,"ipa":"t","m":-1.5,"s":40,"r":null}]})");
 }
 
 TEST(RefineSteps, TheJapaneseTargetIsTheExactTokenPrefixOfTheCoveredText) {
@@ -166,8 +168,8 @@ TEST(RefineSteps, TheJapaneseTargetIsTheExactTokenPrefixOfTheCoveredText) {
     ASSERT_TRUE(prefix);
     EXPECT_EQ(prefix->words, (QStringList{"今日", "は", "良い"}));
     EXPECT_EQ(prefix->pronunciations, (QStringList{"きょう", "わ", "よい"}));
-    EXPECT_FALSE(exactPrefixAnalysis(analysis, QStringLiteral("今日は良")));     // ends inside a token
-    EXPECT_FALSE(exactPrefixAnalysis(analysis, QStringLiteral("明日")));         // another text
+    EXPECT_FALSE(exactPrefixAnalysis(analysis, QStringLiteral("今日は良")));          // ends inside a token
+    EXPECT_FALSE(exactPrefixAnalysis(analysis, QStringLiteral("明日")));              // another text
     EXPECT_FALSE(exactPrefixAnalysis(analysis, QStringLiteral("今日は良い天気だ")));  // runs out
     EXPECT_FALSE(exactPrefixAnalysis(analysis, QStringLiteral("  ")));
 }
