@@ -101,8 +101,9 @@ class CaptureRefinerTest : public ::testing::Test {
     Capture written(const StitchedResult& live, int seconds = 2,
                     const PersistedCaptureContext& context = englishContext()) {
         QList<QByteArray> pcm{QByteArray(seconds * 32000, '\0')};
-        return *await(CaptureWriter(writerEnv_).persist(pcm, context, milliseconds(seconds * 1000), live, kStart,
-                                                        QStringLiteral("Live title")));
+        return *await(CaptureWriter(writerEnv_)
+                          .persist(pcm, context, milliseconds(seconds * 1000), live, kStart,
+                                   QStringLiteral("Live title")));
     }
     static PersistedCaptureContext englishContext() {
         PersistedCaptureContext c;
@@ -171,9 +172,10 @@ TEST_F(CaptureRefinerTest, ATakeIsRewrittenFromItsWholeTakeAnalysis) {
     EXPECT_TRUE(events_.refineWasAttemptedThisSession(*take.id));
     EXPECT_EQ(opened_, 1);
 
-    EXPECT_EQ(events(), (QStringList{"capture.refine.queued", "capture.refine.start", "capture.refine.analyze.start",
-                                     "capture.refine.analyze.done", "capture.refine.hallucination-trimmed",
-                                     "capture.refine.done", "capture.refine.finish"}));
+    EXPECT_EQ(events(),
+              (QStringList{"capture.refine.queued", "capture.refine.start", "capture.refine.analyze.start",
+                           "capture.refine.analyze.done", "capture.refine.hallucination-trimmed",
+                           "capture.refine.done", "capture.refine.finish"}));
     EXPECT_EQ(entry("capture.refine.done")->data.last().first, QStringLiteral("title"));
 }
 
@@ -247,8 +249,9 @@ TEST_F(CaptureRefinerTest, ATakeDeletedWhileWaitingStaysDeleted) {
 TEST_F(CaptureRefinerTest, AFailedRewriteKeepsTheOldAnalysisAndEntries) {
     const Capture take = written(liveWords({"one", "two"}));
     await(db_->run<void>([](Connection& c) {
-        c.execute("CREATE TRIGGER refuse_entries BEFORE INSERT ON error_entries "
-                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        c.execute(
+            "CREATE TRIGGER refuse_entries BEFORE INSERT ON error_entries "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }));
     FakeEngine engine;
     engine.response = wholeTake(QStringLiteral("one two"));
@@ -276,7 +279,8 @@ TEST_F(CaptureRefinerTest, RefinementsRunOneAtATimeInOrder) {
     for (int i = 0; i < 40; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(engine.calls.size(), 1u);  // the second waits for the first
     engine.release();
-    while (engine.calls.size() < 2 && !b.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (engine.calls.size() < 2 && !b.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(a.isFinished());
     EXPECT_EQ(engine.calls.size(), 2u);
     engine.release();
@@ -294,8 +298,9 @@ TEST_F(CaptureRefinerTest, AScriptTakeIsAnalysedAgainstItsCoveredScriptFromATrim
         const qint16 v = i < 8000 * 7 ? qint16((i / 8) % 2 ? 8000 : -8000) : 0;
         pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
     }
-    const Capture take = *await(CaptureWriter(writerEnv_).persist({pcm}, script, milliseconds(4000),
-                                                                  liveWords({"one", "two"}), kStart, "Script"));
+    const Capture take =
+        *await(CaptureWriter(writerEnv_)
+                   .persist({pcm}, script, milliseconds(4000), liveWords({"one", "two"}), kStart, "Script"));
     FakeEngine engine;
     engine.response = wholeTake(QStringLiteral("one two"));
     RefineOptions o = options(engine);
