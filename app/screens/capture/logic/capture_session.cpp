@@ -17,19 +17,25 @@ namespace {
 
 const QString kCeilingSaved =
     QStringLiteral("Analyzing took longer than expected. The take has been saved — check History.");
-const QString kCeilingSaving =
-    QStringLiteral("Analyzing took longer than expected. The take is still being saved — it will be in History.");
-const QString kUploadCeiling = QStringLiteral("Analysis took longer than 45s — try a shorter clip or check the engine.");
+const QString kCeilingSaving = QStringLiteral(
+    "Analyzing took longer than expected. The take is still being saved — it will be in History.");
+const QString kUploadCeiling =
+    QStringLiteral("Analysis took longer than 45s — try a shorter clip or check the engine.");
 
 }  // namespace
 
 QString captureStageName(CaptureStage stage) {
     switch (stage) {
-        case CaptureStage::ready: return QStringLiteral("ready");
-        case CaptureStage::countIn: return QStringLiteral("countIn");
-        case CaptureStage::recording: return QStringLiteral("recording");
-        case CaptureStage::paused: return QStringLiteral("paused");
-        case CaptureStage::analyzing: return QStringLiteral("analyzing");
+        case CaptureStage::ready:
+            return QStringLiteral("ready");
+        case CaptureStage::countIn:
+            return QStringLiteral("countIn");
+        case CaptureStage::recording:
+            return QStringLiteral("recording");
+        case CaptureStage::paused:
+            return QStringLiteral("paused");
+        case CaptureStage::analyzing:
+            return QStringLiteral("analyzing");
     }
     return {};
 }
@@ -119,10 +125,14 @@ CaptureStage CaptureSession::stage() const {
     if (countIn_) return CaptureStage::countIn;
     if (!controller_) return CaptureStage::ready;
     switch (controller_->stage()) {
-        case LiveTakeStage::recording: return CaptureStage::recording;
-        case LiveTakeStage::paused: return CaptureStage::paused;
-        case LiveTakeStage::analyzing: return CaptureStage::analyzing;
-        default: return CaptureStage::ready;
+        case LiveTakeStage::recording:
+            return CaptureStage::recording;
+        case LiveTakeStage::paused:
+            return CaptureStage::paused;
+        case LiveTakeStage::analyzing:
+            return CaptureStage::analyzing;
+        default:
+            return CaptureStage::ready;
     }
 }
 
@@ -146,11 +156,14 @@ bool CaptureSession::isDiagnosticScript() const {
 }
 
 QString CaptureSession::bannerForEngineError(const QString& error) {
-    if (error.contains(QStringLiteral("ENGINE_MISSING")) || error.contains(QStringLiteral("engined not found")))
-        return QStringLiteral("Speech engine isn't built. Run `trunnel/trunnel.ps1 -env brevane run -o BuildEngined "
-                              "-noSavedSettings` and reopen the app.");
+    if (error.contains(QStringLiteral("ENGINE_MISSING")) ||
+        error.contains(QStringLiteral("engined not found")))
+        return QStringLiteral(
+            "Speech engine isn't built. Run `trunnel/trunnel.ps1 -env brevane run -o BuildEngined "
+            "-noSavedSettings` and reopen the app.");
     return QStringLiteral(
-        "Engine failed to start. We've reported it. Quit and reopen the app, or contact support if this keeps "
+        "Engine failed to start. We've reported it. Quit and reopen the app, or contact support if this "
+        "keeps "
         "happening.");
 }
 
@@ -160,20 +173,24 @@ std::optional<QString> CaptureSession::micBannerText() const {
     const auto seconds = QString::number(warning.durationMs / 1000);
     switch (warning.kind) {
         case TakeMicWarningKind::noFrames:
-            return QStringLiteral("No audio from the microphone after %1 seconds. Check Settings → Audio and "
-                                  "reconnect the device.")
+            return QStringLiteral(
+                       "No audio from the microphone after %1 seconds. Check Settings → Audio and "
+                       "reconnect the device.")
                 .arg(seconds);
         case TakeMicWarningKind::streamStalled:
-            return QStringLiteral("No sound from the microphone for %1s. Check the cable / device, or pick "
-                                  "another mic in Settings → Audio.")
+            return QStringLiteral(
+                       "No sound from the microphone for %1s. Check the cable / device, or pick "
+                       "another mic in Settings → Audio.")
                 .arg(seconds);
         case TakeMicWarningKind::lowSpeechLevel:
             return warning.voiceDetected
-                       ? QStringLiteral("No speech-level sound detected for %1s. Move closer to the mic or pick "
-                                        "another input in Settings → Audio.")
+                       ? QStringLiteral(
+                             "No speech-level sound detected for %1s. Move closer to the mic or pick "
+                             "another input in Settings → Audio.")
                              .arg(seconds)
-                       : QStringLiteral("No speech detected yet after %1s. Check the mic gain, cable, or selected "
-                                        "input in Settings → Audio.")
+                       : QStringLiteral(
+                             "No speech detected yet after %1s. Check the mic gain, cable, or selected "
+                             "input in Settings → Audio.")
                              .arg(seconds);
     }
     return std::nullopt;
@@ -252,12 +269,14 @@ void CaptureSession::startAnalysisTimer(int epoch, bool upload) {
             if (analysisElapsedMs_ / 1000 < kCeilingSeconds) return;
             analysisTimer_.reset();
             if (upload) {
-                log_.log(QStringLiteral("upload.analyze.ceiling-hit"), {{QStringLiteral("seconds"), kCeilingSeconds}});
+                log_.log(QStringLiteral("upload.analyze.ceiling-hit"),
+                         {{QStringLiteral("seconds"), kCeilingSeconds}});
                 errorText_ = kUploadCeiling;
                 backToReady();
                 return;
             }
-            log_.log(QStringLiteral("capture.analyzing.ceiling-hit"), {{QStringLiteral("seconds"), kCeilingSeconds}});
+            log_.log(QStringLiteral("capture.analyzing.ceiling-hit"),
+                     {{QStringLiteral("seconds"), kCeilingSeconds}});
             // The screen gives up waiting, not the take: its storing goes on and only the
             // routing is dropped. "Saved" is said once the stored take exists.
             const int current = controller_->epoch();
@@ -277,7 +296,8 @@ QFuture<void> CaptureSession::stopAndAnalyze() {
 
 void CaptureSession::stopAndAnalyzeIfRecording() {
     const CaptureStage now = stage();
-    if (!isStopping() && (now == CaptureStage::recording || now == CaptureStage::paused)) (void)stopAndAnalyze();
+    if (!isStopping() && (now == CaptureStage::recording || now == CaptureStage::paused))
+        (void)stopAndAnalyze();
 }
 
 void CaptureSession::backToReady() {
@@ -305,16 +325,22 @@ void CaptureSession::cancelAnalyzing() {
 void CaptureSession::retakeShortcut() {
     switch (stage()) {
         case CaptureStage::recording:
-        case CaptureStage::paused: (void)abandonTake(); break;
-        case CaptureStage::analyzing: cancelAnalyzing(); break;
-        default: break;
+        case CaptureStage::paused:
+            (void)abandonTake();
+            break;
+        case CaptureStage::analyzing:
+            cancelAnalyzing();
+            break;
+        default:
+            break;
     }
 }
 
 QFuture<void> CaptureSession::abandonTake() {
     if (!controller_ || isStopping()) return doneFuture();
     if (controller_->startedAt() && services_.recordAbandoned)
-        services_.recordAbandoned(*controller_->startedAt(), ActiveWorkspace::fromSettings(services_.settings));
+        services_.recordAbandoned(*controller_->startedAt(),
+                                  ActiveWorkspace::fromSettings(services_.settings));
     Completer<void> done;
     onDone(controller_->abandon(), this, [this, done](const QFuture<void>&) {
         if (!disposed_) backToReady();
@@ -325,20 +351,30 @@ QFuture<void> CaptureSession::abandonTake() {
 
 void CaptureSession::takeShortcut() {
     switch (stage()) {
-        case CaptureStage::ready: beginCountIn(); break;
-        case CaptureStage::recording: stopAndAnalyzeIfRecording(); break;
-        default: break;
+        case CaptureStage::ready:
+            beginCountIn();
+            break;
+        case CaptureStage::recording:
+            stopAndAnalyzeIfRecording();
+            break;
+        default:
+            break;
     }
 }
 
 void CaptureSession::toggleSpace() {
     switch (stage()) {
-        case CaptureStage::ready: beginCountIn(); break;
+        case CaptureStage::ready:
+            beginCountIn();
+            break;
         case CaptureStage::recording:
             if (!isStopping()) (void)pauseRecording();
             break;
-        case CaptureStage::paused: (void)resumeRecording(); break;
-        default: break;
+        case CaptureStage::paused:
+            (void)resumeRecording();
+            break;
+        default:
+            break;
     }
 }
 
@@ -367,8 +403,8 @@ bool CaptureSession::canStore(int epoch) const {
 
 QFuture<std::optional<Capture>> CaptureSession::finishTake(const FinishedTake& take) {
     Completer<std::optional<Capture>> out;
-    onDone(persistAndRoute(take.chunks, take.durationMs, take.epoch, take.result, take.startedAt, take, true), this,
-           [out](const QFuture<void>& done) {
+    onDone(persistAndRoute(take.chunks, take.durationMs, take.epoch, take.result, take.startedAt, take, true),
+           this, [out](const QFuture<void>& done) {
                if (std::exception_ptr failure = failureOf(done)) return out.fail(failure);
                out.complete(std::nullopt);
            });
@@ -379,8 +415,10 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
                                               StitchedResult result, QDateTime startedAt,
                                               std::optional<FinishedTake> finished, bool refineAfterPersist) {
     if (!controller_ || !canStore(epoch)) return doneFuture();
-    const ActiveWorkspace workspace = finished ? finished->workspace : ActiveWorkspace::fromSettings(services_.settings);
-    const std::optional<Script> script = finished ? finished->script : (scriptMode() ? script_ : std::nullopt);
+    const ActiveWorkspace workspace =
+        finished ? finished->workspace : ActiveWorkspace::fromSettings(services_.settings);
+    const std::optional<Script> script =
+        finished ? finished->script : (scriptMode() ? script_ : std::nullopt);
     const std::optional<int> denoise = finished ? std::optional<int>(finished->denoiseLevel) : std::nullopt;
 
     Completer<void> done;
@@ -400,14 +438,17 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
         done.complete();
     };
 
-    auto route = [this, epoch, done, result, denoise, refineAfterPersist, workspace](std::optional<Capture> stored) {
+    auto route = [this, epoch, done, result, denoise, refineAfterPersist,
+                  workspace](std::optional<Capture> stored) {
         analysisTimer_.reset();
-        log_.log(QStringLiteral("capture.route.decision"),
-                 {{QStringLiteral("saved_id"), stored && stored->id ? QVariant(qlonglong(*stored->id)) : QVariant()},
-                  {QStringLiteral("mounted"), !disposed_},
-                  {QStringLiteral("stage"), captureStageName(stage())},
-                  {QStringLiteral("epoch"), epoch},
-                  {QStringLiteral("current_epoch"), controller_ ? QVariant(controller_->epoch()) : QVariant()}});
+        log_.log(
+            QStringLiteral("capture.route.decision"),
+            {{QStringLiteral("saved_id"),
+              stored && stored->id ? QVariant(qlonglong(*stored->id)) : QVariant()},
+             {QStringLiteral("mounted"), !disposed_},
+             {QStringLiteral("stage"), captureStageName(stage())},
+             {QStringLiteral("epoch"), epoch},
+             {QStringLiteral("current_epoch"), controller_ ? QVariant(controller_->epoch()) : QVariant()}});
         if (!canCompletePersist(epoch)) return done.complete();
         if (!stored) {
             backToReady();
@@ -435,11 +476,13 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
     auto store = [this, epoch, chunks, durationMs, result, startedAt, script, workspace, fail, route,
                   done](const QString& title) {
         if (!canStore(epoch)) return done.complete();
-        auto afterStore = [this, epoch, durationMs, result, startedAt, workspace, route](std::optional<Capture> stored) {
-            log_.log(QStringLiteral("capture.persist.done"),
-                     {{QStringLiteral("id"), stored && stored->id ? QVariant(qlonglong(*stored->id)) : QVariant()},
-                      {QStringLiteral("transcript_bytes"),
-                       stored ? QVariant(qlonglong(stored->transcriptJson.size())) : QVariant()}});
+        auto afterStore = [this, epoch, durationMs, result, startedAt, workspace,
+                           route](std::optional<Capture> stored) {
+            log_.log(
+                QStringLiteral("capture.persist.done"),
+                {{QStringLiteral("id"), stored && stored->id ? QVariant(qlonglong(*stored->id)) : QVariant()},
+                 {QStringLiteral("transcript_bytes"),
+                  stored ? QVariant(qlonglong(stored->transcriptJson.size())) : QVariant()}});
             if (stored && !completionReported_) {
                 completionReported_ = true;
                 CaptureCompletionReport report = completionReportFor(result, durationMs);
@@ -467,8 +510,9 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
         }
         QFuture<std::optional<Capture>> storing;
         try {
-            storing = services_.persist ? services_.persist(chunks, context, durationMs, result, startedAt, title)
-                                        : QtFuture::makeReadyFuture(std::optional<Capture>());
+            storing = services_.persist
+                          ? services_.persist(chunks, context, durationMs, result, startedAt, title)
+                          : QtFuture::makeReadyFuture(std::optional<Capture>());
         } catch (...) {
             storing = failedFuture<std::optional<Capture>>(std::current_exception());
         }
@@ -491,9 +535,11 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
     if (script || !services_.summarise) {
         store(script ? script->title : LiveTakeCopy::english().defaultTitle);
     } else {
-        onDone(services_.summarise(workspace.targetLanguage, result.transcript, static_cast<double>(durationMs) / 1000.0),
+        onDone(services_.summarise(workspace.targetLanguage, result.transcript,
+                                   static_cast<double>(durationMs) / 1000.0),
                this, [store](const QFuture<QString>& titled) {
-                   store(failureOf(titled) ? LiveTakeCopy::english().defaultTitle : QFuture<QString>(titled).result());
+                   store(failureOf(titled) ? LiveTakeCopy::english().defaultTitle
+                                           : QFuture<QString>(titled).result());
                });
     }
     return done.future();
@@ -526,7 +572,8 @@ QFuture<void> CaptureSession::loadWavAsSource(const QString& path, const QString
         durationMs = decoded.durationUs() / 1000;
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what());
-        log_.log(QStringLiteral("audio.drop.rejected"), {{QStringLiteral("path"), path}, {QStringLiteral("err"), text}});
+        log_.log(QStringLiteral("audio.drop.rejected"),
+                 {{QStringLiteral("path"), path}, {QStringLiteral("err"), text}});
         if (!disposed_) {
             dropError_ = text;
             droppedWavName_.reset();
@@ -550,7 +597,8 @@ void CaptureSession::clearDroppedWav() {
     changed();
 }
 
-QFuture<void> CaptureSession::analyzeUploadedWav(const QString& path, QByteArray pcm, std::int64_t durationMs) {
+QFuture<void> CaptureSession::analyzeUploadedWav(const QString& path, QByteArray pcm,
+                                                 std::int64_t durationMs) {
     if (!controller_) return doneFuture();
     controller_->retake();
     const int epoch = controller_->epoch();
@@ -585,32 +633,35 @@ QFuture<void> CaptureSession::analyzeUploadedWav(const QString& path, QByteArray
     Completer<void> done;
     const std::optional<QString> l2 =
         services_.settings ? std::optional<QString>(services_.settings->l2Language.value()) : std::nullopt;
-    onDone(analysing, this, [this, epoch, done, durationMs, startedAt, l2](const QFuture<AnalyzeResponse>& answered) {
-        if (disposed_ || !controller_ || controller_->epoch() != epoch) return done.complete();
-        if (std::exception_ptr failure = failureOf(answered)) {
-            const QString text = app::errorText(failure);
-            log_.log(QStringLiteral("upload.analyze.failed"), {{QStringLiteral("err"), text}});
-            analysisTimer_.reset();
-            dropError_ = text;
-            errorText_ = QStringLiteral("Could not analyze the WAV: ") + text;
-            backToReady();
-            return done.complete();
-        }
-        const StitchedResult result = stitchedResultFromAnalyzeResponse(
-            QFuture<AnalyzeResponse>(answered).result(), static_cast<double>(durationMs), l2.value_or(QString()));
-        // The result is in: the 45 s count ends here, whatever the storing takes.
-        analysisTimer_.reset();
-        uploadResult_ = result;
-        log_.log(QStringLiteral("upload.analyze.done"),
-                 {{QStringLiteral("words"), result.words.size()},
-                  {QStringLiteral("markers"), result.accentMarkers.size()},
-                  {QStringLiteral("score"), result.overallScore ? QVariant(*result.overallScore) : QVariant()}});
-        droppedWavName_.reset();
-        dropError_.reset();
-        changed();
-        onDone(persistAndRoute(uploadPcm_, durationMs, epoch, result, startedAt, std::nullopt, false), this,
-               [done](const QFuture<void>&) { done.complete(); });
-    });
+    onDone(analysing, this,
+           [this, epoch, done, durationMs, startedAt, l2](const QFuture<AnalyzeResponse>& answered) {
+               if (disposed_ || !controller_ || controller_->epoch() != epoch) return done.complete();
+               if (std::exception_ptr failure = failureOf(answered)) {
+                   const QString text = app::errorText(failure);
+                   log_.log(QStringLiteral("upload.analyze.failed"), {{QStringLiteral("err"), text}});
+                   analysisTimer_.reset();
+                   dropError_ = text;
+                   errorText_ = QStringLiteral("Could not analyze the WAV: ") + text;
+                   backToReady();
+                   return done.complete();
+               }
+               const StitchedResult result =
+                   stitchedResultFromAnalyzeResponse(QFuture<AnalyzeResponse>(answered).result(),
+                                                     static_cast<double>(durationMs), l2.value_or(QString()));
+               // The result is in: the 45 s count ends here, whatever the storing takes.
+               analysisTimer_.reset();
+               uploadResult_ = result;
+               log_.log(QStringLiteral("upload.analyze.done"),
+                        {{QStringLiteral("words"), result.words.size()},
+                         {QStringLiteral("markers"), result.accentMarkers.size()},
+                         {QStringLiteral("score"),
+                          result.overallScore ? QVariant(*result.overallScore) : QVariant()}});
+               droppedWavName_.reset();
+               dropError_.reset();
+               changed();
+               onDone(persistAndRoute(uploadPcm_, durationMs, epoch, result, startedAt, std::nullopt, false),
+                      this, [done](const QFuture<void>&) { done.complete(); });
+           });
     return done.future();
 }
 

@@ -57,10 +57,9 @@ struct CaptureServices {
     CaptureLog* log = &CaptureLog::instance();
     SettingsStore* settings = nullptr;
     // Stores a take; none when there is nothing to store.
-    std::function<QFuture<std::optional<Capture>>(const QList<QByteArray>& chunks,
-                                                  const PersistedCaptureContext& context, std::int64_t durationMs,
-                                                  const StitchedResult& result, const QDateTime& startedAt,
-                                                  const QString& title)>
+    std::function<QFuture<std::optional<Capture>>(
+        const QList<QByteArray>& chunks, const PersistedCaptureContext& context, std::int64_t durationMs,
+        const StitchedResult& result, const QDateTime& startedAt, const QString& title)>
         persist;
     // The title of a take without a script; none: "Free speech".
     std::function<QFuture<QString>(const QString& languageCode, const QString& transcript, double seconds)>
@@ -143,8 +142,8 @@ class CaptureSession : public QObject {
   private:
     QFuture<void> analyzeUploadedWav(const QString& path, QByteArray pcm, std::int64_t durationMs);
     QFuture<void> persistAndRoute(QList<QByteArray> chunks, std::int64_t durationMs, int epoch,
-                                  StitchedResult result, QDateTime startedAt, std::optional<FinishedTake> finished,
-                                  bool refineAfterPersist);
+                                  StitchedResult result, QDateTime startedAt,
+                                  std::optional<FinishedTake> finished, bool refineAfterPersist);
     bool canCompletePersist(int epoch) const;
     bool canStore(int epoch) const;
     void startAnalysisTimer(int epoch, bool upload);

@@ -1,6 +1,8 @@
 #include "screens/capture/logic/capture_session.hpp"
 
 #include "take_fakes.hpp"
+
+#include <gtest/gtest.h>
 #include "util/wav/wav_utils.hpp"
 
 namespace tarvello::app {
@@ -46,7 +48,8 @@ class CaptureSessionTest : public ::testing::Test {
         services.log = &log;
         services.settings = settings.store.get();
         services.persist = [this](const QList<QByteArray>& chunks, const PersistedCaptureContext& context,
-                                  std::int64_t, const StitchedResult&, const QDateTime&, const QString& title) {
+                                  std::int64_t, const StitchedResult&, const QDateTime&,
+                                  const QString& title) {
             stored.push_back({chunks, context, title});
             Capture capture;
             capture.id = static_cast<std::int64_t>(stored.size());
@@ -85,8 +88,8 @@ class CaptureSessionTest : public ::testing::Test {
                 s.microphone = std::make_unique<FakeMicrophone>(mic);
                 s.engine = engine.link(clock);
                 return std::make_unique<LiveTakeController>(LiveTakeCopy::english(), std::nullopt,
-                                                            settings.store.get(), std::move(s), std::move(finish),
-                                                            std::move(failure));
+                                                            settings.store.get(), std::move(s),
+                                                            std::move(finish), std::move(failure));
             });
         return *session;
     }
@@ -121,8 +124,9 @@ TEST_F(CaptureSessionTest, TheCountInLastsThreeStepsAndOnlyItTakesEscape) {
         advance(clock, 500, 500);
         lines << session->countIn()->bottomLine();
     }
-    EXPECT_EQ(lines, QStringList({"Recording starts in 3s · Esc to cancel", "Recording starts in 2s · Esc to cancel",
-                                  "Recording starts in 1s · Esc to cancel"}));
+    EXPECT_EQ(lines,
+              QStringList({"Recording starts in 3s · Esc to cancel", "Recording starts in 2s · Esc to cancel",
+                           "Recording starts in 1s · Esc to cancel"}));
     advance(clock, 500, 500);
     EXPECT_EQ(session->stage(), CaptureStage::recording);
     EXPECT_EQ(events(log).count("countin.complete"), 1);
@@ -226,8 +230,10 @@ TEST_F(CaptureSessionTest, AtTheCeilingTheTakeIsStillStoredAndSavedIsSaidOnlyOnc
     EXPECT_EQ(session->stage(), CaptureStage::analyzing);
     advance(clock, 45'000, 60);
     EXPECT_EQ(session->stage(), CaptureStage::ready);
-    EXPECT_EQ(session->errorText(),
-              QString("Analyzing took longer than expected. The take is still being saved — it will be in History."));
+    EXPECT_EQ(
+        session->errorText(),
+        QString(
+            "Analyzing took longer than expected. The take is still being saved — it will be in History."));
     EXPECT_TRUE(events(log).contains("capture.analyzing.ceiling-hit"));
     // The store is still running: a count-in now would record nothing.
     EXPECT_FALSE(session->canRecord());
@@ -256,7 +262,8 @@ TEST_F(CaptureSessionTest, AnEngineMissingFailureShowsTheBuildBanner) {
     EXPECT_TRUE(session->engineBannerText()->startsWith("Speech engine isn't built."));
     EXPECT_EQ(session->stage(), CaptureStage::ready);
     EXPECT_EQ(CaptureSession::bannerForEngineError("spawn failed"),
-              "Engine failed to start. We've reported it. Quit and reopen the app, or contact support if this keeps "
+              "Engine failed to start. We've reported it. Quit and reopen the app, or contact support if "
+              "this keeps "
               "happening.");
 }
 

@@ -1,5 +1,7 @@
 #include "take_fakes.hpp"
 
+#include <gtest/gtest.h>
+
 #include "services/audio/mic_input_status.hpp"
 
 namespace tarvello::app {

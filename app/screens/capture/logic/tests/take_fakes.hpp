@@ -9,8 +9,6 @@
 #include "screens/capture/logic/live_take_controller.hpp"
 #include "services/prefs/preference_store.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QPromise>
 #include <QTemporaryDir>
