@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "engine/dao/errors_dao.hpp"
 #include "engine/dao/practice_calendar.hpp"
 #include "engine/dao/scoped_reads.hpp"
 #include "engine/dao/sync_ids.hpp"
@@ -171,22 +172,54 @@ QFuture<void> CapturesDao::addWordOccurrencesForCapture(const Capture& capture) 
         [capture, now, builder = builder_](Connection& c) { insertWordRows(c, capture, builder, now); });
 }
 
+bool CapturesDao::updateAnalysisOn(Connection& c, std::int64_t captureId, std::optional<std::int64_t> score,
+                                   const std::optional<std::string>& title, const std::string& transcriptJson,
+                                   const WordRowBuilder& builder, std::int64_t now) {
+    CapturesCompanion update;
+    update.score = score;
+    update.transcriptJson = transcriptJson;
+    update.updatedAt = now;
+    if (title) update.title = *title;
+    if (c.update(Captures{}, update, "id = ? AND deleted_at IS NULL", {SqlValue(captureId)}) == 0)
+        return false;
+    c.deleteWhere(WordOccurrences{}, "capture_id = ?", {SqlValue(captureId)});
+    const auto rows = c.selectRows(Captures{}, "SELECT * FROM captures WHERE id = ?", {SqlValue(captureId)});
+    if (!rows.empty()) insertWordRows(c, toDomain(rows.front()), builder, now);
+    return true;
+}
+
 QFuture<bool> CapturesDao::updateCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
                                                  std::optional<std::string> title,
                                                  const std::string& transcriptJson) {
     const std::int64_t now = clock_();
     return db_.transaction<bool>([=, builder = builder_](Connection& c) {
-        CapturesCompanion update;
-        update.score = score;
-        update.transcriptJson = transcriptJson;
-        update.updatedAt = now;
-        if (title) update.title = *title;
-        if (c.update(Captures{}, update, "id = ? AND deleted_at IS NULL", {SqlValue(captureId)}) == 0)
-            return false;
-        c.deleteWhere(WordOccurrences{}, "capture_id = ?", {SqlValue(captureId)});
-        const auto rows =
-            c.selectRows(Captures{}, "SELECT * FROM captures WHERE id = ?", {SqlValue(captureId)});
-        if (!rows.empty()) insertWordRows(c, toDomain(rows.front()), builder, now);
+        return updateAnalysisOn(c, captureId, score, title, transcriptJson, builder, now);
+    });
+}
+
+QFuture<Capture> CapturesDao::addCaptureWithEntries(
+    const Capture& capture, std::function<std::vector<ErrorEntry>(std::int64_t)> entriesOf) {
+    const std::int64_t now = clock_();
+    const CapturesCompanion row = toCompanion(capture, now);
+    return db_.transaction<Capture>(
+        [row, capture, now, entriesOf = std::move(entriesOf), builder = builder_](Connection& c) {
+            const Capture stored = capture.withId(c.insert(Captures{}, row));
+            if (entriesOf)
+                for (const ErrorEntry& e : entriesOf(*stored.id)) ErrorsDao::addEntryOn(c, e);
+            insertWordRows(c, stored, builder, now);
+            return stored;
+        });
+}
+
+QFuture<bool> CapturesDao::replaceCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
+                                                  std::optional<std::string> title,
+                                                  const std::string& transcriptJson,
+                                                  std::vector<ErrorEntry> entries) {
+    const std::int64_t now = clock_();
+    return db_.transaction<bool>([=, entries = std::move(entries), builder = builder_](Connection& c) {
+        if (!updateAnalysisOn(c, captureId, score, title, transcriptJson, builder, now)) return false;
+        c.deleteWhere(ErrorEntries{}, "capture_id = ?", {SqlValue(captureId)});
+        for (const ErrorEntry& e : entries) ErrorsDao::addEntryOn(c, e);
         return true;
     });
 }

@@ -78,6 +78,16 @@ class CapturesDao {
     // no live take has that id: a deleted take stays deleted and out of every aggregate.
     QFuture<bool> updateCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
                                         std::optional<std::string> title, const std::string& transcriptJson);
+    // Stores a new take, the error entries `entriesOf` makes for its new id and its word rows in
+    // one transaction: a failure leaves none of them behind.
+    QFuture<Capture> addCaptureWithEntries(const Capture& capture,
+                                           std::function<std::vector<ErrorEntry>(std::int64_t)> entriesOf);
+    // As updateCaptureAnalysis, and in the same transaction the take's error entries are replaced by
+    // `entries`, so a failure keeps the old analysis with its old entries. False, with nothing
+    // written, when no live take has that id.
+    QFuture<bool> replaceCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
+                                         std::optional<std::string> title, const std::string& transcriptJson,
+                                         std::vector<ErrorEntry> entries);
     // Soft-deletes a live take with its error entries, drill attempts and word rows; its audio files
     // are deleted after the commit, and only when they lie inside one of the audio roots.
     QFuture<bool> deleteCapture(const Capture& capture);
@@ -140,6 +150,9 @@ class CapturesDao {
                                                        const std::vector<SqlValue>& args);
 
   private:
+    static bool updateAnalysisOn(Connection& c, std::int64_t captureId, std::optional<std::int64_t> score,
+                                 const std::optional<std::string>& title, const std::string& transcriptJson,
+                                 const WordRowBuilder& builder, std::int64_t now);
     static void insertWordRows(Connection& c, const Capture& capture, const WordRowBuilder& builder,
                                std::int64_t now);
 

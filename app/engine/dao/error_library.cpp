@@ -111,6 +111,17 @@ QFuture<bool> ErrorLibrary::updateCaptureAnalysis(std::int64_t captureId, std::o
                                                   const std::string& transcriptJson) {
     return db_->capturesDao().updateCaptureAnalysis(captureId, score, std::move(title), transcriptJson);
 }
+QFuture<Capture> ErrorLibrary::addCaptureWithEntries(
+    const Capture& capture, std::function<std::vector<ErrorEntry>(std::int64_t)> entriesOf) {
+    return db_->capturesDao().addCaptureWithEntries(capture, std::move(entriesOf));
+}
+QFuture<bool> ErrorLibrary::replaceCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
+                                                   std::optional<std::string> title,
+                                                   const std::string& transcriptJson,
+                                                   std::vector<ErrorEntry> entries) {
+    return db_->capturesDao().replaceCaptureAnalysis(captureId, score, std::move(title), transcriptJson,
+                                                     std::move(entries));
+}
 QFuture<bool> ErrorLibrary::deleteCapture(const Capture& capture) {
     return db_->capturesDao().deleteCapture(capture);
 }

@@ -88,6 +88,13 @@ class ErrorLibrary {
     QFuture<void> addWordOccurrencesForCapture(const Capture& capture);
     QFuture<bool> updateCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
                                         std::optional<std::string> title, const std::string& transcriptJson);
+    // The take with its error entries and word rows, or its new analysis with its new error
+    // entries, each in one transaction (CapturesDao).
+    QFuture<Capture> addCaptureWithEntries(const Capture& capture,
+                                           std::function<std::vector<ErrorEntry>(std::int64_t)> entriesOf);
+    QFuture<bool> replaceCaptureAnalysis(std::int64_t captureId, std::optional<std::int64_t> score,
+                                         std::optional<std::string> title, const std::string& transcriptJson,
+                                         std::vector<ErrorEntry> entries);
     QFuture<bool> deleteCapture(const Capture& capture);
     QFuture<int> deleteCaptures(const std::vector<Capture>& captures);
     QFuture<std::optional<Capture>> captureById(std::int64_t id);

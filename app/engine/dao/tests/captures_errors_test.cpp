@@ -131,6 +131,70 @@ TEST_F(TakesTest, ReanalysisOfADeletedTakeWritesNothing) {
     EXPECT_EQ(scalar("SELECT score FROM captures"), 70);
 }
 
+// A take and its findings are stored together or not at all: an entry that cannot be written
+// takes the row and its word rows with it.
+TEST_F(TakesTest, ATakeWithEntriesIsStoredInOneTransaction) {
+    PersistedCaptureContext ctx;
+    ctx.l2Code = "en-US";
+    auto entriesOf = [&](bool broken) {
+        return [=, this](std::int64_t id) {
+            std::vector<ErrorEntry> out{accentMarkerToEntry(marker(), take().startedAt, id, ctx)};
+            if (broken) {
+                out.push_back(accentMarkerToEntry(marker(5), take().startedAt, id, ctx));
+                out.back().details["audio_path"] = 5;
+            }
+            return out;
+        };
+    };
+    EXPECT_THROW(await(db_->capturesDao().addCaptureWithEntries(take(), entriesOf(true))),
+                 std::invalid_argument);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM word_occurrences"), 0);
+
+    const Capture stored = await(db_->capturesDao().addCaptureWithEntries(take(), entriesOf(false)));
+    ASSERT_TRUE(stored.id);
+    EXPECT_EQ(stored, take().withId(stored.id));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM word_occurrences"), 2);
+    EXPECT_EQ(scalar("SELECT capture_id FROM error_entries"), *stored.id);
+}
+
+// Re-analysis swaps the take's error entries in the same transaction as its analysis: a failure
+// while adding the new ones keeps the old analysis with the old entries, and a take deleted
+// meanwhile gets neither.
+TEST_F(TakesTest, ReanalysisReplacesTheEntriesInOneTransaction) {
+    const Capture stored = store(take());
+    addMarkers(stored, {marker(1)});
+    PersistedCaptureContext ctx;
+    ctx.l2Code = "en-US";
+    ErrorEntry fresh = accentMarkerToEntry(marker(4), stored.startedAt, stored.id, ctx);
+    ErrorEntry broken = fresh;
+    broken.details["audio_path"] = 5;
+    const std::string json = R"({"words":["hello"]})";
+
+    EXPECT_THROW(
+        await(db_->capturesDao().replaceCaptureAnalysis(*stored.id, 90, "New", json, {fresh, broken})),
+        std::invalid_argument);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE severity = 'low'"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries"), 1);
+    EXPECT_EQ(scalar("SELECT score FROM captures"), 70);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM word_occurrences"), 2);
+
+    ASSERT_TRUE(
+        await(db_->capturesDao().replaceCaptureAnalysis(*stored.id, 90, std::nullopt, json, {fresh})));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE severity = 'high'"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM word_occurrences"), 1);
+    EXPECT_EQ(await(db_->capturesDao().captureById(*stored.id))->title, "Take");
+
+    ASSERT_TRUE(await(db_->capturesDao().deleteCapture(stored)));
+    EXPECT_FALSE(
+        await(db_->capturesDao().replaceCaptureAnalysis(*stored.id, 10, "Gone", json, {fresh, fresh})));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE deleted_at IS NULL"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries"), 1);
+    EXPECT_EQ(scalar("SELECT score FROM captures"), 90);
+}
+
 TEST_F(TakesTest, DeletingATakeRemovesItsDrillTakesFromTheDrillFolder) {
     const QString drills = dir_->filePath("quindle/drills");
     QDir().mkpath(drills);

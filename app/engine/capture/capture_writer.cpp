@@ -1,0 +1,263 @@
+#include "engine/capture/capture_writer.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <stdexcept>
+
+#include "engine/capture/take_analysis_fields.hpp"
+#include "engine/client/async.hpp"
+#include "engine/dao/error_entry_builders.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/scoring/target_notation_stamp.hpp"
+#include "engine/takes/stored_take_analysis.hpp"
+#include "services/account/active_account.hpp"
+#include "services/library_events/library_events.hpp"
+#include "tone/tone_analysis.hpp"
+#include "util/wav/wav_utils.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr qint64 kPreviewMaxAgeS = 3600;
+constexpr int kMaxNameSuffix = 1000;
+
+qint64 totalBytes(const QList<QByteArray>& chunks) {
+    qint64 total = 0;
+    for (const QByteArray& c : chunks) total += c.size();
+    return total;
+}
+
+// Writes a new file at `path`; false when a file of that name exists already. Any other failure
+// throws and leaves no file behind.
+bool tryWriteNewWav(const QString& path, const QList<QByteArray>& chunks) {
+    const qint64 total = totalBytes(chunks);
+    if (total > qint64(0xFFFFFFFFu) - 36) throw std::runtime_error("The take is too long for one WAV file");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path)) return false;
+        throw std::runtime_error("Cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
+    }
+    bool ok = file.write(wavHeader(std::uint32_t(total), 16000)) == 44;
+    for (const QByteArray& c : chunks) {
+        if (!ok) break;
+        ok = file.write(c) == c.size();
+    }
+    ok = ok && file.flush();
+    if (!ok) {
+        const std::string why = file.errorString().toStdString();
+        file.close();
+        file.remove();
+        throw std::runtime_error("Cannot write " + path.toStdString() + ": " + why);
+    }
+    file.close();
+    return true;
+}
+
+template <class T>
+QFuture<T> failedFuture(std::exception_ptr error) {
+    Completer<T> c;
+    c.fail(error);
+    return c.future();
+}
+
+}  // namespace
+
+CaptureWriterEnvironment CaptureWriterEnvironment::forAccount(const ActiveAccount& account,
+                                                              channels::BinaryMessenger& messenger) {
+    CaptureWriterEnvironment env;
+    env.capturesDir = [&account](bool create) { return account.dataDir(QStringLiteral("captures"), create); };
+    env.openLibrary = [&account, &messenger] { return ErrorLibrary::open(account, messenger); };
+    env.currentNotationStamp = currentTargetNotationStamp;
+    env.toneAnalyzer = makeToneAnalyzer();
+    env.libraryChanged = [] { LibraryEvents::instance().bumpLibraryRevision(); };
+    return env;
+}
+
+CaptureWriter::CaptureWriter(CaptureWriterEnvironment environment) : env_(std::move(environment)) {}
+
+std::optional<microseconds> CaptureWriter::pcm16MonoDuration(const QList<QByteArray>& chunks) {
+    const qint64 samples = totalBytes(chunks) / 2;
+    if (samples <= 0) return std::nullopt;
+    // Nearest microsecond, halves up: samples × 62.5 µs.
+    return microseconds((samples * 1'000'000 * 2 + 16'000) / (2 * 16'000));
+}
+
+void CaptureWriter::writeWavFile(const QString& path, const QList<QByteArray>& chunks) {
+    if (!tryWriteNewWav(path, chunks)) throw std::runtime_error("The file " + path.toStdString() + " exists already");
+}
+
+QString CaptureWriter::writeWavExclusive(const QString& folder, const QString& stem, const QList<QByteArray>& chunks) {
+    const QDir dir(folder);
+    for (int n = 0; n < kMaxNameSuffix; ++n) {
+        const QString name = n == 0 ? stem + QStringLiteral(".wav") : QStringLiteral("%1-%2.wav").arg(stem).arg(n);
+        const QString path = dir.filePath(name);
+        if (tryWriteNewWav(path, chunks)) return path;
+    }
+    throw std::runtime_error("No free file name for " + stem.toStdString() + " in " + folder.toStdString());
+}
+
+QFuture<std::optional<Capture>> CaptureWriter::persist(const QList<QByteArray>& pcmChunks,
+                                                       const PersistedCaptureContext& context,
+                                                       milliseconds takeDuration, const StitchedResult& result,
+                                                       const QDateTime& startedAt, const QString& title) const {
+    const bool hasAudio = totalBytes(pcmChunks) > 0;
+    if (result.words.isEmpty() && result.accentMarkers.isEmpty() && !hasAudio)
+        return QtFuture::makeReadyFuture(std::optional<Capture>());
+
+    QObject* loop = QCoreApplication::instance();
+    const CaptureWriterEnvironment env = env_;
+    Completer<std::optional<Capture>> done;
+
+    QFuture<std::optional<QString>> audio = QtFuture::makeReadyFuture(std::optional<QString>());
+    if (hasAudio) {
+        const QString stem = QString::number(startedAt.toMSecsSinceEpoch());
+        audio = env.capturesDir(true)
+                    .then(loop,
+                          [stem, pcmChunks](const QString& folder) {
+                              return QtConcurrent::run([folder, stem, pcmChunks] {
+                                  return std::optional<QString>(writeWavExclusive(folder, stem, pcmChunks));
+                              });
+                          })
+                    .unwrap();
+    }
+
+    audio.then(loop, [=](QFuture<std::optional<QString>> written) {
+        std::optional<QString> audioPath;
+        try {
+            audioPath = written.result();
+        } catch (...) {
+            done.fail(std::current_exception());  // nothing stored yet
+            return;
+        }
+        // The new WAV belongs to the writer until a committed row records it.
+        auto dropAudio = [audioPath] {
+            if (audioPath) QFile::remove(*audioPath);
+        };
+
+        Capture take;
+        std::function<std::vector<ErrorEntry>(std::int64_t)> entriesOf;
+        try {
+            const std::optional<microseconds> audioUs = hasAudio ? pcm16MonoDuration(pcmChunks) : std::nullopt;
+            std::optional<milliseconds> audioMs;
+            if (audioUs) audioMs = std::chrono::duration_cast<milliseconds>(*audioUs);
+
+            std::optional<std::string> stamp;
+            if (result.targetNotationStamp) stamp = result.targetNotationStamp->toStdString();
+            else if (env.currentNotationStamp) stamp = env.currentNotationStamp(context.l2Code);
+            PersistedCaptureContext stamped = context;
+            stamped.targetNotationStamp = stamp;
+
+            const TakeAnalysisFields fields = takeAnalysisFieldsOf(result);
+            const auto tone = computeToneAnalysisJson(context.expectedText, context.l2Code, fields, env.toneAnalyzer);
+            const std::string json =
+                buildTranscriptJson(audioMs, takeDuration, context.expectedText, context.intonationIntent,
+                                    context.l2Code, context.expectedText, fields, tone, std::nullopt, false, stamp);
+
+            take.title = title.toStdString();
+            take.startedAt = startedAt;
+            take.durationS = double((audioMs ? *audioMs : takeDuration).count()) / 1000.0;
+            if (result.overallScore) take.score = *result.overallScore;
+            if (audioPath) take.audioPath = audioPath->toStdString();
+            take.transcriptJson = json;
+            take.workspaceId = context.workspaceId;
+            take.l1Code = context.l1Code;
+            take.l2Code = context.l2Code;
+            take.captureMode = context.captureMode;
+            take.sourceMode = context.sourceMode;
+
+            const std::vector<engine::AccentMarker> markers(result.accentMarkers.begin(), result.accentMarkers.end());
+            const std::vector<engine::GrammarError> grammar = engineGrammarErrorsOf(result.grammarErrors);
+            entriesOf = [markers, grammar, startedAt, stamped, context](std::int64_t id) {
+                std::vector<ErrorEntry> entries;
+                for (const auto& m : markers) entries.push_back(accentMarkerToEntry(m, startedAt, id, stamped));
+                for (const auto& g : grammar) entries.push_back(grammarErrorToEntry(g, startedAt, id, context));
+                return entries;
+            };
+        } catch (...) {
+            dropAudio();
+            done.fail(std::current_exception());
+            return;
+        }
+
+        env.openLibrary().then(loop, [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
+            std::shared_ptr<ErrorLibrary> library;
+            try {
+                library = opened.result();
+            } catch (...) {
+                dropAudio();
+                done.fail(std::current_exception());
+                return;
+            }
+            library->addCaptureWithEntries(take, entriesOf).then(loop, [=](QFuture<Capture> added) {
+                std::optional<Capture> stored;
+                std::exception_ptr error;
+                try {
+                    stored = added.result();
+                } catch (...) {
+                    error = std::current_exception();
+                    dropAudio();  // the transaction rolled back: no row refers to it
+                }
+                if (stored && env.libraryChanged) env.libraryChanged();
+                library->close().then(loop, [=](QFuture<void> closed) {
+                    try {
+                        closed.waitForFinished();
+                    } catch (const std::exception& e) {
+                        // The take is committed; a handle that did not close changes nothing of it.
+                        qWarning("capture.persist.close_failed %s", e.what());
+                    }
+                    if (error) done.fail(error);
+                    else done.complete(stored);
+                });
+            });
+        });
+    });
+    return done.future();
+}
+
+QFuture<QString> CaptureWriter::writeTempWav(const QList<QByteArray>& pcmChunks) const {
+    const QString stem = QStringLiteral("_preview-%1").arg(env_.now().toMSecsSinceEpoch());
+    return env_.capturesDir(true)
+        .then(QCoreApplication::instance(),
+              [stem, pcmChunks](const QString& folder) {
+                  return QtConcurrent::run([folder, stem, pcmChunks] { return writeWavExclusive(folder, stem, pcmChunks); });
+              })
+        .unwrap();
+}
+
+QFuture<void> CaptureWriter::deletePreviewWav(const std::optional<QString>& path) {
+    if (!path || path->isEmpty()) return QtFuture::makeReadyFuture();
+    return QtConcurrent::run([p = *path] { QFile::remove(p); });
+}
+
+QFuture<int> CaptureWriter::sweepStale() const {
+    const QDateTime cutoff = env_.now().addSecs(-kPreviewMaxAgeS);
+    return env_.capturesDir(false)
+        .then(QCoreApplication::instance(),
+              [cutoff](const QString& folder) {
+                  return QtConcurrent::run([folder, cutoff] {
+                      int deleted = 0;
+                      const QDir dir(folder);
+                      if (folder.isEmpty() || !dir.exists()) return 0;
+                      const QFileInfoList entries =
+                          dir.entryInfoList({QStringLiteral("*.wav")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+                      for (const QFileInfo& info : entries) {
+                          if (!info.fileName().startsWith(QLatin1String("_preview-"))) continue;
+                          if (!info.isFile() || info.isSymLink()) continue;
+                          const QDateTime modified = info.lastModified().toUTC();
+                          if (!modified.isValid() || modified >= cutoff) continue;
+                          if (QFile::remove(info.absoluteFilePath())) ++deleted;
+                      }
+                      return deleted;
+                  });
+              })
+        .unwrap();
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,82 @@
+#pragma once
+// Stores a finished live take: its WAV file in the account's captures folder, the take row with
+// its stored analysis, its error entries and word rows; and writes and sweeps the preview WAVs
+// of a paused take.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "data/prosody/records/live_result.hpp"
+#include "engine/takes/take_records.hpp"
+#include "engine/takes/tone_analysis_json.hpp"
+
+namespace tarvello::channels {
+class BinaryMessenger;
+}
+
+namespace tarvello::app {
+
+class ActiveAccount;
+class ErrorLibrary;
+
+// What the writer reaches outside itself. `forAccount` gives the App's own; tests replace parts.
+struct CaptureWriterEnvironment {
+    // The active account's "captures" folder, created with its parents when `create` is set.
+    std::function<QFuture<QString>(bool create)> capturesDir;
+    // A facade handle of the writer's own, closed when the take is stored.
+    std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    std::function<std::optional<std::string>(const std::optional<std::string>&)> currentNotationStamp;
+    ToneAnalyzer toneAnalyzer;
+    // Told once a take is stored, so that open views reload; by default the library revision.
+    std::function<void()> libraryChanged;
+
+    // The account's data folder, the facade on the host's channels, the shipped tone analyser.
+    // Both must outlive the environment.
+    static CaptureWriterEnvironment forAccount(const ActiveAccount& account, channels::BinaryMessenger& messenger);
+};
+
+// The writer keeps nothing between calls but its environment; every call may overlap others.
+class CaptureWriter {
+  public:
+    explicit CaptureWriter(CaptureWriterEnvironment environment);
+
+    // Stores the take and returns it with its id; none (nothing written) when it has no words, no
+    // accent markers and no audio. The WAV is written first and never replaces another take's:
+    // a name already taken gets a "-1", "-2", … suffix. The row, its error entries and word rows
+    // go in one transaction; when that fails the new WAV is removed again, so a failed take
+    // leaves nothing behind, and the failure reaches the caller.
+    QFuture<std::optional<Capture>> persist(const QList<QByteArray>& pcmChunks,
+                                            const PersistedCaptureContext& context,
+                                            std::chrono::milliseconds takeDuration, const StitchedResult& result,
+                                            const QDateTime& startedAt, const QString& title) const;
+
+    // "_preview-<now ms>.wav" in the captures folder; its path.
+    QFuture<QString> writeTempWav(const QList<QByteArray>& pcmChunks) const;
+    // Deletes a preview file; never fails.
+    static QFuture<void> deletePreviewWav(const std::optional<QString>& path);
+    // Deletes the preview files last modified more than an hour ago; how many went.
+    QFuture<int> sweepStale() const;
+
+    // The audio length of 16 kHz mono 16-bit PCM, in microseconds; none without one whole sample.
+    static std::optional<std::chrono::microseconds> pcm16MonoDuration(const QList<QByteArray>& pcmChunks);
+    // Writes header and chunks to a new file at `path`, failing when the file exists; a failed write
+    // leaves no file. Throws std::runtime_error.
+    static void writeWavFile(const QString& path, const QList<QByteArray>& pcmChunks);
+    // Writes "<stem>.wav" in `folder`, or "<stem>-<n>.wav" for the first n ≥ 1 not taken; the path.
+    static QString writeWavExclusive(const QString& folder, const QString& stem, const QList<QByteArray>& pcmChunks);
+
+  private:
+    CaptureWriterEnvironment env_;
+};
+
+}  // namespace tarvello::app

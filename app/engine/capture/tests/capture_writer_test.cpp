@@ -1,0 +1,262 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "../../db/tests/db_test_support.hpp"
+#include "engine/capture/capture_writer.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+
+namespace tarvello::app::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+const QDateTime kStart = QDateTime::fromMSecsSinceEpoch(1'765'000'000'123, Qt::UTC);
+
+StitchedResult heardTwoWords() {
+    StitchedResult r;
+    r.transcript = QStringLiteral("hello world");
+    r.words = {QStringLiteral("hello"), QStringLiteral("world")};
+    r.expectedWordIpas = {QStringLiteral("həˈloʊ"), QStringLiteral("wɜːld")};
+    r.actualWordIpas = {QStringLiteral("həˈloʊ"), QStringLiteral("wɔld")};
+    r.accentMarkers = {AccentMarker{1, "world", "wɔld", "wɜːld", 2}};
+    r.grammarErrors = {GrammarError{"world", "world", "the world", "med", "article"}};
+    r.overallScore = 72;
+    r.totalDurationMs = 1000;
+    return r;
+}
+
+PersistedCaptureContext englishContext() {
+    PersistedCaptureContext c;
+    c.workspaceId = "en-us";
+    c.l1Code = "de-DE";
+    c.l2Code = "en-US";
+    return c;
+}
+
+QList<QByteArray> pcm(int bytes) {
+    QByteArray data(bytes, '\0');
+    for (int i = 0; i < bytes; ++i) data[i] = char(i * 7);
+    return {data.left(bytes / 2), data.mid(bytes / 2)};
+}
+
+class CaptureWriterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const QString base =
+            QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        dir_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/tv-writer-XXXXXX"));
+        ASSERT_TRUE(dir_->isValid());
+        db_ = await(AppDatabase::openAt(dir_->filePath(AppDatabase::fileName())));
+        env_.capturesDir = [this](bool create) {
+            const QString folder = capturesFolder();
+            if (create) QDir().mkpath(folder);
+            return QtFuture::makeReadyFuture(folder);
+        };
+        env_.openLibrary = [this] { return ErrorLibrary::openOn(db_, {}); };
+        env_.now = [this] { return now_; };
+        env_.currentNotationStamp = [](const std::optional<std::string>&) {
+            return std::optional<std::string>("voice|learner-notation.v2");
+        };
+        env_.libraryChanged = [this] { ++revisions_; };
+    }
+    void TearDown() override {
+        db_.reset();
+        await(AppDatabase::closeAllShared());
+    }
+
+    QString capturesFolder() const { return dir_->filePath(QStringLiteral("captures")); }
+    std::int64_t scalar(const std::string& sql) {
+        return await(db_->run<std::int64_t>([sql](Connection& c) {
+            return std::get<std::int64_t>(c.select(sql).at(0).values().at(0));
+        }));
+    }
+    std::optional<Capture> persist(const QList<QByteArray>& chunks, const StitchedResult& result,
+                                   const PersistedCaptureContext& context = englishContext(),
+                                   milliseconds takeDuration = milliseconds(1500)) {
+        return await(CaptureWriter(env_).persist(chunks, context, takeDuration, result, kStart,
+                                                 QStringLiteral("Morning take")));
+    }
+    QStringList capturesFiles() const { return QDir(capturesFolder()).entryList(QDir::Files, QDir::Name); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::shared_ptr<AppDatabase> db_;
+    CaptureWriterEnvironment env_;
+    QDateTime now_ = kStart.addSecs(10);
+    int revisions_ = 0;
+};
+
+TEST_F(CaptureWriterTest, StoresTheWavTheRowItsEntriesAndWordRows) {
+    const QList<QByteArray> chunks = pcm(32000);
+    const std::optional<Capture> stored = persist(chunks, heardTwoWords());
+    ASSERT_TRUE(stored && stored->id);
+
+    // The file: "<start ms>.wav", the canonical 44-byte header, then the chunks unchanged.
+    const QString path = QDir(capturesFolder()).filePath(QStringLiteral("1765000000123.wav"));
+    EXPECT_EQ(stored->audioPath, path.toStdString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), 44 + 32000);
+    const char* h = bytes.constData();
+    EXPECT_EQ(QByteArray(h, 4), "RIFF");
+    EXPECT_EQ(qFromLittleEndian<quint32>(h + 4), 32036u);
+    EXPECT_EQ(QByteArray(h + 8, 8), "WAVEfmt ");
+    const std::vector<std::pair<int, quint32>> fields32{{16, 16}, {24, 16000}, {28, 32000}, {40, 32000}};
+    for (auto [at, value] : fields32) EXPECT_EQ(qFromLittleEndian<quint32>(h + at), value) << at;
+    const std::vector<std::pair<int, quint16>> fields16{{20, 1}, {22, 1}, {32, 2}, {34, 16}};
+    for (auto [at, value] : fields16) EXPECT_EQ(qFromLittleEndian<quint16>(h + at), value) << at;
+    EXPECT_EQ(QByteArray(h + 36, 4), "data");
+    EXPECT_EQ(bytes.mid(44), chunks[0] + chunks[1]);
+
+    // The row, as stored and as returned.
+    EXPECT_EQ(await(db_->capturesDao().captureById(*stored->id)), stored);
+    EXPECT_EQ(stored->title, "Morning take");
+    EXPECT_EQ(stored->startedAt, kStart);
+    EXPECT_DOUBLE_EQ(stored->durationS, 1.0);  // the audio's, not the recorder's 1.5 s
+    EXPECT_EQ(stored->score, 72);
+    EXPECT_EQ(stored->workspaceId, "en-us");
+    EXPECT_EQ(stored->l1Code, "de-DE");
+    const auto analysis = nlohmann::json::parse(stored->transcriptJson);
+    EXPECT_EQ(analysis["audio_duration_ms"], 1000);
+    EXPECT_EQ(analysis["words"].size(), 2u);
+    EXPECT_FALSE(analysis.contains("expected_text"));
+    EXPECT_FALSE(analysis.value("refined", false));
+
+    // One accent entry carrying the current notation stamp, one grammar entry, both of this take.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE capture_id = " + std::to_string(*stored->id)), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE kind = 'accent' AND "
+                     "target_notation_stamp = 'voice|learner-notation.v2'"),
+              1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM word_occurrences WHERE word_index >= 0"), 2);
+    EXPECT_EQ(revisions_, 1);
+}
+
+// Audio without words: stored with its path and no word rows of its own. Words without audio:
+// no path, no audio duration, the recorder's duration. Nothing at all: nothing written.
+TEST_F(CaptureWriterTest, WhatIsStoredForPartialAndEmptyTakes) {
+    const std::optional<Capture> silent = persist(pcm(3200), StitchedResult{});
+    ASSERT_TRUE(silent);
+    EXPECT_TRUE(silent->audioPath);
+    EXPECT_DOUBLE_EQ(silent->durationS, 0.1);
+    EXPECT_EQ(nlohmann::json::parse(silent->transcriptJson)["words"], nlohmann::json::array());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM word_occurrences WHERE word_index >= 0"), 0);
+
+    const std::optional<Capture> mute = persist({}, heardTwoWords());
+    ASSERT_TRUE(mute);
+    EXPECT_FALSE(mute->audioPath);
+    EXPECT_DOUBLE_EQ(mute->durationS, 1.5);
+    EXPECT_FALSE(nlohmann::json::parse(mute->transcriptJson).contains("audio_duration_ms"));
+
+    const int rows = int(scalar("SELECT COUNT(*) FROM captures"));
+    const int before = revisions_;
+    EXPECT_FALSE(persist({}, StitchedResult{}));
+    EXPECT_FALSE(persist({QByteArray(), QByteArray()}, StitchedResult{}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures"), rows);
+    EXPECT_EQ(capturesFiles().size(), 1);
+    EXPECT_EQ(revisions_, before);
+}
+
+TEST_F(CaptureWriterTest, ASubMillisecondTakeStoresZeroDuration) {
+    const std::optional<Capture> stored = persist({QByteArray(3, '\1')}, heardTwoWords());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(nlohmann::json::parse(stored->transcriptJson)["audio_duration_ms"], 0);
+    EXPECT_DOUBLE_EQ(stored->durationS, 0.0);
+}
+
+TEST(CaptureWriterDuration, RoundsSamplesToTheNearestMicrosecond) {
+    using std::chrono::microseconds;
+    const std::vector<std::pair<int, std::optional<microseconds>>> cases{
+        {0, std::nullopt}, {1, std::nullopt}, {3, microseconds(63)}, {4, microseconds(125)},
+        {6, microseconds(188)}, {32000, microseconds(1'000'000)}};
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(CaptureWriter::pcm16MonoDuration({QByteArray(bytes, '\0')}), expected) << bytes;
+    EXPECT_EQ(CaptureWriter::pcm16MonoDuration({QByteArray(1, '\0'), QByteArray(1, '\0')}), microseconds(63));
+}
+
+TEST_F(CaptureWriterTest, TwoTakesStartedInOneMillisecondKeepBothFiles) {
+    const QList<QByteArray> first = {QByteArray(640, '\1')};
+    const QList<QByteArray> second = {QByteArray(960, '\2')};
+    const auto a = persist(first, heardTwoWords());
+    const auto b = persist(second, heardTwoWords());
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->audioPath, b->audioPath);
+    EXPECT_EQ(capturesFiles(), (QStringList{"1765000000123-1.wav", "1765000000123.wav"}));
+    QFile fa(QString::fromStdString(*a->audioPath));
+    QFile fb(QString::fromStdString(*b->audioPath));
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fa.readAll().mid(44), first[0]);
+    EXPECT_EQ(fb.readAll().mid(44), second[0]);
+}
+
+// A database failure after the WAV was written leaves neither a row nor the file.
+TEST_F(CaptureWriterTest, AFailedStoreLeavesNoHalfWrittenTake) {
+    await(db_->run<void>([](Connection& c) {
+        c.execute("CREATE TRIGGER refuse_entries BEFORE INSERT ON error_entries "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }));
+    EXPECT_ANY_THROW(persist(pcm(3200), heardTwoWords()));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM word_occurrences"), 0);
+    EXPECT_TRUE(capturesFiles().isEmpty());
+    EXPECT_EQ(revisions_, 0);
+
+    // A WAV that cannot be written stops before the database.
+    env_.capturesDir = [this](bool) { return QtFuture::makeReadyFuture(dir_->filePath("missing/captures")); };
+    await(db_->run<void>([](Connection& c) { c.execute("DROP TRIGGER refuse_entries"); }));
+    EXPECT_ANY_THROW(persist(pcm(3200), heardTwoWords()));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures"), 0);
+}
+
+TEST_F(CaptureWriterTest, AScriptTakeStoresItsTrimmedScriptText) {
+    PersistedCaptureContext script = englishContext();
+    script.captureMode = CaptureMode::scriptReading;
+    script.sourceMode = "script-7";
+    script.expectedText = "  Hello world.  ";
+    const auto stored = persist(pcm(3200), heardTwoWords(), script);
+    ASSERT_TRUE(stored);
+    const auto analysis = nlohmann::json::parse(stored->transcriptJson);
+    EXPECT_EQ(analysis["expected_text"], "Hello world.");
+    EXPECT_EQ(analysis["original_expected_text"], "Hello world.");
+    EXPECT_EQ(stored->sourceMode, "script-7");
+    EXPECT_EQ(stored->captureMode, CaptureMode::scriptReading);
+}
+
+TEST_F(CaptureWriterTest, PreviewsAreWrittenDeletedAndSweptByAge) {
+    CaptureWriter writer(env_);
+    const QString preview = await(writer.writeTempWav(pcm(320)));
+    EXPECT_EQ(QFileInfo(preview).fileName(), QStringLiteral("_preview-%1.wav").arg(now_.toMSecsSinceEpoch()));
+    EXPECT_EQ(QFileInfo(preview).size(), 44 + 320);
+    await(CaptureWriter::deletePreviewWav(preview));
+    EXPECT_FALSE(QFileInfo::exists(preview));
+    await(CaptureWriter::deletePreviewWav(preview));  // gone already: nothing happens
+    await(CaptureWriter::deletePreviewWav(std::nullopt));
+
+    const QDir folder(capturesFolder());
+    auto touch = [&](const QString& name, int minutesAgo) {
+        QFile f(folder.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        f.flush();  // a later flush would move the time again
+        f.setFileTime(now_.addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
+    };
+    touch("_preview-1.wav", 61);
+    touch("_preview-2.wav", 59);
+    touch("1765000000000.wav", 600);
+    touch("_preview-3.txt", 600);
+    folder.mkpath("_preview-4.wav");
+    EXPECT_EQ(await(writer.sweepStale()), 1);
+    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"1765000000000.wav", "_preview-2.wav", "_preview-3.txt", "_preview-4.wav"}));
+
+    env_.capturesDir = [this](bool) { return QtFuture::makeReadyFuture(dir_->filePath("none")); };
+    EXPECT_EQ(await(CaptureWriter(env_).sweepStale()), 0);
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
