@@ -1,5 +1,6 @@
 #include "screens/capture/logic/capture_session.hpp"
 
+#include "engine/capture/capture_writer.hpp"
 #include "engine/live/stitching.hpp"
 #include "screens/capture/logic/take_async.hpp"
 #include "services/settings/settings_store.hpp"
@@ -38,6 +39,18 @@ QString captureStageName(CaptureStage stage) {
             return QStringLiteral("analyzing");
     }
     return {};
+}
+
+std::function<QFuture<std::optional<Capture>>(const QList<QByteArray>&, const PersistedCaptureContext&,
+                                              std::int64_t, const StitchedResult&, const QDateTime&,
+                                              const QString&)>
+capturePersistWith(const CaptureWriter& writer) {
+    return [&writer](const QList<QByteArray>& chunks, const PersistedCaptureContext& context,
+                     std::int64_t durationMs, const StitchedResult& result, const QDateTime& startedAt,
+                     const QString& title) {
+        return writer.persist(chunks, context, std::chrono::milliseconds(durationMs), result, startedAt,
+                              title);
+    };
 }
 
 CaptureCompletionReport completionReportFor(const StitchedResult& result, std::int64_t durationMs) {
@@ -498,16 +511,7 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
             route(stored);
         };
         if (savedCapture_ && savedCaptureEpoch_ == epoch) return afterStore(savedCapture_);
-        PersistedCaptureContext context;
-        context.workspaceId = workspace.key.toStdString();
-        context.l1Code = workspace.nativeLanguage.toStdString();
-        context.l2Code = workspace.targetLanguage.toStdString();
-        context.captureMode = script ? CaptureMode::scriptReading : CaptureMode::freeSpeech;
-        context.sourceMode = script ? script->id.toStdString() : std::string("free_speech");
-        if (script) {
-            context.expectedText = script->text.toStdString();
-            if (script->intonationIntent) context.intonationIntent = script->intonationIntent->toStdString();
-        }
+        const PersistedCaptureContext context = persistedContextFor(workspace, script);
         QFuture<std::optional<Capture>> storing;
         try {
             storing = services_.persist

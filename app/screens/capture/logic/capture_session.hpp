@@ -49,6 +49,12 @@ struct CaptureCompletionReport {
     std::optional<int> averageScore;
 };
 
+// The capture screen's store: a take through the capture writer, which must outlive it.
+std::function<QFuture<std::optional<Capture>>(const QList<QByteArray>&, const PersistedCaptureContext&,
+                                              std::int64_t, const StitchedResult&, const QDateTime&,
+                                              const QString&)>
+capturePersistWith(const CaptureWriter& writer);
+
 CaptureCompletionReport completionReportFor(const StitchedResult& result, std::int64_t durationMs);
 
 // The peers of the capture screen's completion and uploads.

@@ -1,6 +1,7 @@
 #include "screens/capture/logic/live_take_controller.hpp"
 
 #include "data/language_registry.hpp"
+#include "engine/capture/capture_writer.hpp"
 #include "engine/client/model_pack_environment.hpp"
 #include "engine/live/script_tracking.hpp"
 #include "l10n/app_localizations.hpp"
@@ -105,6 +106,29 @@ LiveTakeCopy LiveTakeCopy::english() {
                            "reconnect the device."),
             QStringLiteral("No audio was captured. Check Settings → Audio and try again."),
             QStringLiteral("Free speech")};
+}
+
+PersistedCaptureContext persistedContextFor(const ActiveWorkspace& workspace,
+                                            const std::optional<Script>& script) {
+    PersistedCaptureContext context;
+    context.workspaceId = workspace.key.toStdString();
+    context.l1Code = workspace.nativeLanguage.toStdString();
+    context.l2Code = workspace.targetLanguage.toStdString();
+    context.captureMode = script ? CaptureMode::scriptReading : CaptureMode::freeSpeech;
+    context.sourceMode = script ? script->id.toStdString() : std::string("free_speech");
+    if (script) {
+        context.expectedText = script->text.toStdString();
+        if (script->intonationIntent) context.intonationIntent = script->intonationIntent->toStdString();
+    }
+    return context;
+}
+
+std::function<QFuture<std::optional<Capture>>(const FinishedTake&, const QString& title)> storeWith(
+    const CaptureWriter& writer) {
+    return [&writer](const FinishedTake& take, const QString& title) {
+        return writer.persist(take.chunks, persistedContextFor(take.workspace, take.script),
+                              std::chrono::milliseconds(take.durationMs), take.result, take.startedAt, title);
+    };
 }
 
 std::unique_ptr<TakeMicrophone> TakeMicrophone::production(channels::BinaryMessenger* host) {

@@ -35,6 +35,7 @@
 namespace tarvello::app {
 
 class AppLocalizations;
+class CaptureWriter;
 class SettingsStore;
 
 enum class LiveTakeStage { ready, recording, paused, analyzing, result, failed };
@@ -315,5 +316,14 @@ class LiveTakeController : public QObject {
     EventStream<QString> audioDrops_;
     EventStream<LanguageMismatchVerdict> languageMismatch_;
 };
+
+// What a take records besides its audio and analysis: its language pair and, with a script,
+// the script read.
+PersistedCaptureContext persistedContextFor(const ActiveWorkspace& workspace,
+                                            const std::optional<Script>& script);
+
+// The default finish hook's store: the take through the capture writer, which must outlive it.
+std::function<QFuture<std::optional<Capture>>(const FinishedTake&, const QString& title)> storeWith(
+    const CaptureWriter& writer);
 
 }  // namespace tarvello::app

@@ -21,7 +21,8 @@ std::vector<QByteArray> chunks(int count) {
         const bool voiced = (f / 50) % 3 != 2;
         for (int i = 0; voiced && i < LiveTakeController::kFrameBytes / 2; ++i) {
             const double t = static_cast<double>(f * 480 + i) / 16000.0;
-            qToLittleEndian<qint16>(static_cast<qint16>(3000 * std::sin(2 * M_PI * 200 * t)), chunk.data() + 2 * i);
+            qToLittleEndian<qint16>(static_cast<qint16>(3000 * std::sin(2 * M_PI * 200 * t)),
+                                    chunk.data() + 2 * i);
         }
         out.push_back(chunk);
     }
@@ -47,8 +48,9 @@ void BM_PerFrameWork(benchmark::State& state) {
     services.microphone = std::make_unique<FakeMicrophone>(mic);
     services.engine = engine.link(clock);
     services.maxTakeMs = std::int64_t{1} << 40;
-    LiveTakeController take(LiveTakeCopy::english(), std::nullopt, nullptr, std::move(services),
-                            [](const FinishedTake&) { return QtFuture::makeReadyFuture(std::optional<Capture>()); });
+    LiveTakeController take(
+        LiveTakeCopy::english(), std::nullopt, nullptr, std::move(services),
+        [](const FinishedTake&) { return QtFuture::makeReadyFuture(std::optional<Capture>()); });
     (void)take.start();
     spin();
     const std::vector<QByteArray> frames = chunks(333);  // ten seconds
