@@ -227,6 +227,15 @@ QFuture<void> LiveTakeController::runInSlot(Slot& slot, std::function<QFuture<vo
     return outcome.future();
 }
 
+QFuture<void> LiveTakeController::afterSlot(const Slot& other, std::function<QFuture<void>()> body) {
+    if (!other.busy()) return body();
+    Completer<void> done;
+    onDone(other.join(), this, [this, done, body = std::move(body)](const QFuture<void>&) {
+        onDone(body(), this, [done](const QFuture<void>&) { done.complete(); });
+    });
+    return done.future();
+}
+
 // --- Take clock
 
 std::int64_t LiveTakeController::takeNowMs() const {
@@ -552,7 +561,10 @@ QFuture<void> LiveTakeController::closeMic() {
 // --- Engine session
 
 QFuture<void> LiveTakeController::ensureEngineSession() {
-    if (engineSession_ && transport_ && transport_->isRunning()) return doneFuture();
+    if (engineSession_ && transport_ && transport_->isRunning()) {
+        services_.health->setAppHealth(readyAppHealth());
+        return doneFuture();
+    }
     if (engineSession_) {
         log_.log(QStringLiteral("engine.openStream.stale-session"));
         engineSession_.reset();
@@ -584,6 +596,8 @@ QFuture<void> LiveTakeController::openStream(int generation) {
              {{QStringLiteral("transport"), QStringLiteral("host engine channel")},
               {QStringLiteral("shared_transport"), transportFromCache_},
               {QStringLiteral("already_running"), transport_ && transport_->isRunning()}});
+    services_.health->setAppHealth(
+        makeAppHealth(AppHealth::warming, QStringLiteral("Opening engine session…")));
     QFuture<std::shared_ptr<SidecarStreamSession>> opening;
     try {
         opening = services_.engine.openStream(transport_);
@@ -612,6 +626,7 @@ QFuture<void> LiveTakeController::openStream(int generation) {
                if (!disposed_ && generation == engineGeneration_) {
                    engineSession_ = QFuture<std::shared_ptr<SidecarStreamSession>>(opened).result();
                    engineOpen_.reset();
+                   services_.health->setAppHealth(readyAppHealth());
                }
                outcome.complete();
            });
@@ -655,16 +670,7 @@ QFuture<void> LiveTakeController::pause() {
     isPausing_ = true;
     notify();
     return runInSlot(
-        pauseSlot_,
-        [this] {
-            if (!startSlot_.busy()) return pauseBody();
-            Completer<void> done;
-            onDone(startSlot_.join(), this, [this, done](const QFuture<void>&) {
-                onDone(pauseBody(), this, [done](const QFuture<void>&) { done.complete(); });
-            });
-            return done.future();
-        },
-        &isPausing_);
+        pauseSlot_, [this] { return afterSlot(startSlot_, [this] { return pauseBody(); }); }, &isPausing_);
 }
 
 QFuture<void> LiveTakeController::pauseBody() {
@@ -718,16 +724,7 @@ QFuture<void> LiveTakeController::stop() {
     isStopping_ = true;
     notify();
     return runInSlot(
-        stopSlot_,
-        [this] {
-            if (!pauseSlot_.busy()) return stopBody();
-            Completer<void> done;
-            onDone(pauseSlot_.join(), this, [this, done](const QFuture<void>&) {
-                onDone(stopBody(), this, [done](const QFuture<void>&) { done.complete(); });
-            });
-            return done.future();
-        },
-        &isStopping_);
+        stopSlot_, [this] { return afterSlot(pauseSlot_, [this] { return stopBody(); }); }, &isStopping_);
 }
 
 QFuture<void> LiveTakeController::stopBody() {

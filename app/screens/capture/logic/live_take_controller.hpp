@@ -17,6 +17,7 @@
 #include "screens/home/shell_env.hpp"
 #include "services/audio/live_mic_quality.hpp"
 #include "services/audio/native_audio_stream.hpp"
+#include "state/app_health.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/clock.hpp"
 #include "util/core/notifier.hpp"
@@ -128,6 +129,8 @@ class LiveTakeController : public QObject {
     struct Services {
         Clock* clock = &Clock::system();
         CaptureLog* log = &CaptureLog::instance();
+        // Told when the engine session opens ("Opening engine session…") and is ready.
+        AppHealthNotifier* health = &AppHealthNotifier::instance();
         std::unique_ptr<TakeMicrophone> microphone;
         TakeEngineLink engine;
         // The whole-take re-analysis of the default finish hook and of uploads.
@@ -206,6 +209,8 @@ class LiveTakeController : public QObject {
         }
     };
     QFuture<void> runInSlot(Slot& slot, std::function<QFuture<void>()> body, bool* flag);
+    // Runs `body` once the operation in `other` is over (at once when none runs).
+    QFuture<void> afterSlot(const Slot& other, std::function<QFuture<void>()> body);
 
     QFuture<void> record(bool resuming);
     void failStart(const QString& message, int runEpoch);

@@ -31,13 +31,7 @@ std::vector<QByteArray> chunks(int count) {
 
 void BM_PerFrameWork(benchmark::State& state) {
     // The chunk lengths of the standard model pack.
-    ModelConfig config;
-    config.id = "bench";
-    config.phoneme.chunkMinMs = 1800;
-    config.phoneme.chunkHardCapMs = 2400;
-    config.phoneme.chunkMaxMs = 3000;
-    config.phoneme.overlapMs = 300;
-    ModelConfig::setActive(config);
+    useChunkLengths(1800, 2400, 3000, 300);
     FakeClock clock;
     CaptureLog log([] { return std::int64_t{0}; });
     auto mic = std::make_shared<FakeMicrophone::Shared>();

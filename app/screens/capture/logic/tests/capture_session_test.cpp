@@ -32,6 +32,8 @@ class CaptureSessionTest : public ::testing::Test {
     int failOpenings = 0;
     std::vector<AnalyzeOptions> analyses;
     std::optional<AnalyzeResponse> analysis = AnalyzeResponse{};
+    bool holdAnalysis = false;
+    std::vector<std::shared_ptr<QPromise<AnalyzeResponse>>> heldAnalyses;
     std::unique_ptr<CaptureSession> session;
 
     void SetUp() override { useShortChunks(); }
@@ -74,6 +76,12 @@ class CaptureSessionTest : public ::testing::Test {
         };
         services.analyze = [this](const QString&, const AnalyzeOptions& options) {
             analyses.push_back(options);
+            if (holdAnalysis) {
+                auto p = std::make_shared<QPromise<AnalyzeResponse>>();
+                p->start();
+                heldAnalyses.push_back(p);
+                return p->future();
+            }
             if (!analysis)
                 return QtFuture::makeExceptionalFuture<AnalyzeResponse>(
                     std::make_exception_ptr(std::runtime_error("engine down")));
@@ -288,6 +296,22 @@ TEST_F(CaptureSessionTest, AnUploadedWavIsAnalysedStoredAndRoutedAndItsCountEnds
     spin();
     ASSERT_EQ(analyses.size(), 2u);
     EXPECT_EQ(analyses[1].highPassHz, std::nullopt);
+}
+
+TEST_F(CaptureSessionTest, ASecondDropAbandonsTheUploadInFlight) {
+    holdAnalysis = true;
+    make();
+    (void)session->loadWavAsSource(writeWav("first.wav", 16000, 500), "first.wav");
+    (void)session->loadWavAsSource(writeWav("second.wav", 16000, 800), "second.wav");
+    ASSERT_EQ(heldAnalyses.size(), 2u);
+    for (auto& p : heldAnalyses) {
+        p->addResult(AnalyzeResponse{});
+        p->finish();
+    }
+    spin();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].chunks[0].size(), 800 * 32) << "the abandoned upload was stored";
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(CaptureSessionTest, RejectedDropsSayWhy) {

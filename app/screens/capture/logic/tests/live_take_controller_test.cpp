@@ -80,6 +80,8 @@ TEST_F(LiveTakeTest, ADoubleStartOpensTheMicrophoneOnceAndRecords) {
     EXPECT_EQ(take->stage(), LiveTakeStage::recording);
     EXPECT_FALSE(take->isStarting());
     EXPECT_EQ(engine.acquires, 1);
+    spin();
+    EXPECT_EQ(AppHealthNotifier::instance().value().health, AppHealth::ready);
 }
 
 TEST_F(LiveTakeTest, DeniedPermissionLeavesReadyWithTheNotice) {

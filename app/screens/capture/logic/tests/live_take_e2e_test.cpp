@@ -13,6 +13,7 @@
 #include "engine/db/connection.hpp"
 #include "host/engine/quindle_engine_plugin.hpp"
 #include "screens/capture/logic/capture_session.hpp"
+#include "take_fakes.hpp"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -55,12 +56,13 @@ TEST(LiveTakeEndToEnd, EightSecondsFromTheMicrophoneAreStoredAndRoutedToReview) 
     // The microphone hears the null sink, which paplay feeds with speech in real time.
     QTemporaryDir dir;
     const QString speech = dir.filePath("speech.wav");
-    ASSERT_EQ(QProcess::execute("espeak-ng",
-                                {"-v", "en-us", "-s", "140", "-w", speech,
-                                 "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea "
-                                 "shore. Peter Piper picked a peck of pickled peppers. How much wood would a "
-                                 "woodchuck chuck if a woodchuck could chuck wood."}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute("espeak-ng",
+                          {"-v", "en-us", "-s", "140", "-w", speech,
+                           "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea "
+                           "shore. Peter Piper picked a peck of pickled peppers. How much wood would a "
+                           "woodchuck chuck if a woodchuck could chuck wood."}),
+        0);
     // A monitor is no microphone to the host; a source remapped from it is.
     bool ok = false;
     pulse.pactl({"load-module", "module-remap-source", "source_name=tv_speech",
@@ -83,17 +85,12 @@ TEST(LiveTakeEndToEnd, EightSecondsFromTheMicrophoneAreStoredAndRoutedToReview) 
                                               {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"}};
     TransportCache cache(
         [&] {
-            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment, state);
+            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment,
+                                                           state);
         },
         state, health, Clock::system());
     SidecarClient client(pair.app(), cache, state);
-    ModelConfig config;
-    config.id = "e2e";
-    config.phoneme.chunkMinMs = 1800;
-    config.phoneme.chunkHardCapMs = 2400;
-    config.phoneme.chunkMaxMs = 3000;
-    config.phoneme.overlapMs = 300;
-    ModelConfig::setActive(config);
+    take_testing::useChunkLengths(1800, 2400, 3000, 300);
 
     std::shared_ptr<AppDatabase> db = await(AppDatabase::openAt(dir.filePath(AppDatabase::fileName())));
     ASSERT_TRUE(db);
@@ -118,22 +115,25 @@ TEST(LiveTakeEndToEnd, EightSecondsFromTheMicrophoneAreStoredAndRoutedToReview) 
     services.persist = capturePersistWith(writer);
     services.reportCompletion = [&](const CaptureCompletionReport& r) { reports.push_back(r); };
     services.openTakeDetail = [&](const Capture& c) { routed.push_back(c); };
-    CaptureSession session(CaptureScreenMode::freeSpeech, std::nullopt, services,
-                           [&](LiveTakeController::FinishHook finish, LiveTakeController::EngineFailure failure) {
-                               LiveTakeController::Services s;
-                               s.log = &log;
-                               s.microphone = TakeMicrophone::production(&pair.app());
-                               s.engine = TakeEngineLink::of(cache, client);
-                               s.client = &client;
-                               return std::make_unique<LiveTakeController>(LiveTakeCopy::english(), std::nullopt,
-                                                                           nullptr, std::move(s), std::move(finish),
-                                                                           std::move(failure));
-                           });
+    CaptureSession session(
+        CaptureScreenMode::freeSpeech, std::nullopt, services,
+        [&](LiveTakeController::FinishHook finish, LiveTakeController::EngineFailure failure) {
+            LiveTakeController::Services s;
+            s.log = &log;
+            s.microphone = TakeMicrophone::production(&pair.app());
+            s.engine = TakeEngineLink::of(cache, client);
+            s.client = &client;
+            return std::make_unique<LiveTakeController>(LiveTakeCopy::english(), std::nullopt, nullptr,
+                                                        std::move(s), std::move(finish), std::move(failure));
+        });
     LiveTakeController& take = *session.controller();
 
     session.beginCountIn();  // 1.5 s without settings
-    spinFor([&] { return (session.stage() == CaptureStage::recording && !take.isStarting()) || take.errorMessage(); },
-            120'000);
+    spinFor(
+        [&] {
+            return (session.stage() == CaptureStage::recording && !take.isStarting()) || take.errorMessage();
+        },
+        120'000);
     ASSERT_TRUE(session.stage() == CaptureStage::recording && !take.isStarting())
         << "stage " << captureStageName(session.stage()).toStdString() << ", error "
         << take.errorMessage().value_or("none").toStdString();

@@ -187,15 +187,20 @@ struct TestSettings {
     }
 };
 
-// Chunk sizes short enough for a few seconds of audio to make chunks.
-inline void useShortChunks() {
+// The chunk lengths of the active model configuration.
+inline void useChunkLengths(int minMs, int hardCapMs, int maxMs, int overlapMs) {
     ModelConfig config;
     config.id = "take-tests";
-    config.phoneme.chunkMinMs = 600;
-    config.phoneme.chunkHardCapMs = 900;
-    config.phoneme.chunkMaxMs = 1200;
-    config.phoneme.overlapMs = 100;
+    config.phoneme.chunkMinMs = minMs;
+    config.phoneme.chunkHardCapMs = hardCapMs;
+    config.phoneme.chunkMaxMs = maxMs;
+    config.phoneme.overlapMs = overlapMs;
     ModelConfig::setActive(config);
+}
+
+// Chunks short enough for a few seconds of audio to make several.
+inline void useShortChunks() {
+    useChunkLengths(600, 900, 1200, 100);
 }
 
 inline QStringList events(const CaptureLog& log) {
