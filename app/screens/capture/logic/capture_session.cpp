@@ -53,6 +53,13 @@ capturePersistWith(const CaptureWriter& writer) {
     };
 }
 
+void usePreviewsOf(const CaptureWriter& writer, CaptureServices& services) {
+    services.writePreviewWav = [&writer](const QList<QByteArray>& chunks) {
+        return writer.writeTempWav(chunks);
+    };
+    services.deletePreviewWav = [](const QString& path) { (void)CaptureWriter::deletePreviewWav(path); };
+}
+
 CaptureCompletionReport completionReportFor(const StitchedResult& result, std::int64_t durationMs) {
     CaptureCompletionReport report;
     report.secondsInCapture = static_cast<double>(durationMs) / 1000.0;
@@ -116,6 +123,7 @@ void CaptureSession::dispose() {
     countIn_.reset();
     analysisTimer_.reset();
     if (controller_) controller_->dispose();
+    deletePreview();
     resetLiveMicQuality();
 }
 
@@ -263,7 +271,34 @@ QFuture<void> CaptureSession::startTake() {
 
 QFuture<void> CaptureSession::pauseRecording() {
     if (!controller_ || isStopping()) return doneFuture();
-    return controller_->pause();
+    Completer<void> done;
+    onDone(controller_->pause(), this, [this, done](const QFuture<void>&) {
+        const QList<QByteArray> chunks = controller_ ? controller_->audioChunks() : QList<QByteArray>();
+        if (disposed_ || chunks.isEmpty() || !services_.writePreviewWav) return done.complete();
+        deletePreview();
+        onDone(services_.writePreviewWav(chunks), this, [this, done](const QFuture<QString>& written) {
+            if (std::exception_ptr failure = failureOf(written)) {
+                log_.log(QStringLiteral("preview.wav.failed"),
+                         {{QStringLiteral("err"), app::errorText(failure)}});
+                return done.complete();
+            }
+            const QString path = QFuture<QString>(written).result();
+            if (disposed_) {
+                if (services_.deletePreviewWav) services_.deletePreviewWav(path);
+                return done.complete();
+            }
+            previewWavPath_ = path;
+            log_.log(QStringLiteral("preview.wav.written"));
+            changed();
+            done.complete();
+        });
+    });
+    return done.future();
+}
+
+void CaptureSession::deletePreview() {
+    if (const std::optional<QString> path = std::exchange(previewWavPath_, std::nullopt))
+        if (services_.deletePreviewWav) services_.deletePreviewWav(*path);
 }
 
 QFuture<void> CaptureSession::resumeRecording() {
@@ -319,6 +354,7 @@ void CaptureSession::backToReady() {
     savedCaptureEpoch_.reset();
     completionReported_ = false;
     if (controller_) controller_->retake();
+    deletePreview();
     if (disposed_) return;
     countIn_.reset();
     uploadResult_.reset();
@@ -504,6 +540,7 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
                 report.workspace = workspace;
                 if (services_.reportCompletion) services_.reportCompletion(report);
             }
+            deletePreview();
             if (detachedEpoch_ == epoch && stored) {
                 errorText_ = kCeilingSaved;
                 changed();

@@ -78,9 +78,15 @@ struct CaptureServices {
     std::function<void(const Capture&)> openTakeDetail;
     // A diagnostic take: opens the diagnostic result when it can be built; false otherwise.
     std::function<QFuture<bool>(const QString& languageCode, const StitchedResult& result)> openDiagnostic;
+    // The paused take's preview WAV (written from its chunks; its path) and its removal.
+    std::function<QFuture<QString>(const QList<QByteArray>& chunks)> writePreviewWav;
+    std::function<void(const QString& path)> deletePreviewWav;
     // The whole-file analysis of an uploaded WAV.
     std::function<QFuture<AnalyzeResponse>(const QString& wavPath, const AnalyzeOptions& options)> analyze;
 };
+
+// Gives the services the writer's preview files; the writer must outlive them.
+void usePreviewsOf(const CaptureWriter& writer, CaptureServices& services);
 
 class CaptureSession : public QObject {
   public:
@@ -142,6 +148,7 @@ class CaptureSession : public QObject {
     const std::optional<QString>& droppedWavName() const { return droppedWavName_; }
     const std::optional<QString>& dropError() const { return dropError_; }
     const std::optional<Capture>& savedCapture() const { return savedCapture_; }
+    const std::optional<QString>& previewWavPath() const { return previewWavPath_; }
 
     static QString bannerForEngineError(const QString& error);
 
@@ -178,6 +185,8 @@ class CaptureSession : public QObject {
     std::optional<Capture> savedCapture_;
     std::optional<int> savedCaptureEpoch_;
     bool completionReported_ = false;
+    std::optional<QString> previewWavPath_;
+    void deletePreview();
     std::optional<QString> droppedWavName_, dropError_;
     Notifier<bool> navSuppressed_{false};
     Notifier<int> changes_{0};

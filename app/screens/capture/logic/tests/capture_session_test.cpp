@@ -31,6 +31,8 @@ class CaptureSessionTest : public ::testing::Test {
     std::vector<std::int64_t> opened;
     int failOpenings = 0;
     std::vector<AnalyzeOptions> analyses;
+    std::vector<QString> previews, deletedPreviews;
+    int diagnostics = 0;
     std::optional<AnalyzeResponse> analysis = AnalyzeResponse{};
     bool holdAnalysis = false;
     std::vector<std::shared_ptr<QPromise<AnalyzeResponse>>> heldAnalyses;
@@ -73,6 +75,16 @@ class CaptureSessionTest : public ::testing::Test {
                 throw std::runtime_error("no route");
             }
             opened.push_back(*c.id);
+        };
+        services.writePreviewWav = [this](const QList<QByteArray>& chunks) {
+            previews.push_back(files.filePath(QString("_preview-%1.wav").arg(previews.size())));
+            EXPECT_FALSE(chunks.isEmpty());
+            return QtFuture::makeReadyFuture(previews.back());
+        };
+        services.deletePreviewWav = [this](const QString& path) { deletedPreviews.push_back(path); };
+        services.openDiagnostic = [this](const QString&, const StitchedResult&) {
+            ++diagnostics;
+            return QtFuture::makeReadyFuture(true);
         };
         services.analyze = [this](const QString&, const AnalyzeOptions& options) {
             analyses.push_back(options);
@@ -209,6 +221,39 @@ TEST(CaptureCompletionReport, AScoreOf70PassesAnd69DoesNot) {
         EXPECT_EQ(report.wholeSeconds, 2);
         EXPECT_EQ(report.spokenMs, 2500);
     }
+}
+
+TEST_F(CaptureSessionTest, APauseWritesAPreviewThatTheStoredTakeRemoves) {
+    make();
+    record();
+    (void)session->pauseRecording();
+    spin();
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(session->previewWavPath(), previews[0]);
+    (void)session->resumeRecording();
+    spin();
+    (void)session->pauseRecording();
+    spin();
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_EQ(deletedPreviews, std::vector<QString>({previews[0]}));
+    (void)session->stopAndAnalyze();
+    spin();
+    EXPECT_EQ(deletedPreviews, previews);
+    EXPECT_FALSE(session->previewWavPath());
+}
+
+TEST_F(CaptureSessionTest, ADiagnosticTakeWithoutAlignmentsOpensTheTakeDetail) {
+    make(CaptureScreenMode::script, Script("placement-diagnostic", "Le chat dort.", "Placement"));
+    record();
+    (void)session->stopAndAnalyze();
+    spin();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].title, "Placement");
+    EXPECT_EQ(stored[0].context.captureMode, CaptureMode::scriptReading);
+    EXPECT_EQ(stored[0].context.sourceMode, "placement-diagnostic");
+    EXPECT_EQ(stored[0].context.expectedText, "Le chat dort.");
+    EXPECT_EQ(diagnostics, 0);
+    EXPECT_EQ(opened, std::vector<std::int64_t>({1}));
 }
 
 TEST_F(CaptureSessionTest, ARetryAfterARoutingFailureReusesTheStoredTakeAndReportsOnce) {
