@@ -42,7 +42,8 @@ bool tryWriteNewWav(const QString& path, const QList<QByteArray>& chunks) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (QFileInfo::exists(path)) return false;
-        throw std::runtime_error("Cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
+        throw std::runtime_error("Cannot create " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
     }
     bool ok = file.write(wavHeader(std::uint32_t(total), 16000)) == 44;
     for (const QByteArray& c : chunks) {
@@ -90,23 +91,25 @@ std::optional<microseconds> CaptureWriter::pcm16MonoDuration(const QList<QByteAr
 }
 
 void CaptureWriter::writeWavFile(const QString& path, const QList<QByteArray>& chunks) {
-    if (!tryWriteNewWav(path, chunks)) throw std::runtime_error("The file " + path.toStdString() + " exists already");
+    if (!tryWriteNewWav(path, chunks))
+        throw std::runtime_error("The file " + path.toStdString() + " exists already");
 }
 
-QString CaptureWriter::writeWavExclusive(const QString& folder, const QString& stem, const QList<QByteArray>& chunks) {
+QString CaptureWriter::writeWavExclusive(const QString& folder, const QString& stem,
+                                         const QList<QByteArray>& chunks) {
     const QDir dir(folder);
     for (int n = 0; n < kMaxNameSuffix; ++n) {
-        const QString name = n == 0 ? stem + QStringLiteral(".wav") : QStringLiteral("%1-%2.wav").arg(stem).arg(n);
+        const QString name =
+            n == 0 ? stem + QStringLiteral(".wav") : QStringLiteral("%1-%2.wav").arg(stem).arg(n);
         const QString path = dir.filePath(name);
         if (tryWriteNewWav(path, chunks)) return path;
     }
     throw std::runtime_error("No free file name for " + stem.toStdString() + " in " + folder.toStdString());
 }
 
-QFuture<std::optional<Capture>> CaptureWriter::persist(const QList<QByteArray>& pcmChunks,
-                                                       const PersistedCaptureContext& context,
-                                                       milliseconds takeDuration, const StitchedResult& result,
-                                                       const QDateTime& startedAt, const QString& title) const {
+QFuture<std::optional<Capture>> CaptureWriter::persist(
+    const QList<QByteArray>& pcmChunks, const PersistedCaptureContext& context, milliseconds takeDuration,
+    const StitchedResult& result, const QDateTime& startedAt, const QString& title) const {
     const bool hasAudio = totalBytes(pcmChunks) > 0;
     if (result.words.isEmpty() && result.accentMarkers.isEmpty() && !hasAudio)
         return QtFuture::makeReadyFuture(std::optional<Capture>());
@@ -144,21 +147,25 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(const QList<QByteArray>& 
         Capture take;
         std::function<std::vector<ErrorEntry>(std::int64_t)> entriesOf;
         try {
-            const std::optional<microseconds> audioUs = hasAudio ? pcm16MonoDuration(pcmChunks) : std::nullopt;
+            const std::optional<microseconds> audioUs =
+                hasAudio ? pcm16MonoDuration(pcmChunks) : std::nullopt;
             std::optional<milliseconds> audioMs;
             if (audioUs) audioMs = std::chrono::duration_cast<milliseconds>(*audioUs);
 
             std::optional<std::string> stamp;
-            if (result.targetNotationStamp) stamp = result.targetNotationStamp->toStdString();
-            else if (env.currentNotationStamp) stamp = env.currentNotationStamp(context.l2Code);
+            if (result.targetNotationStamp)
+                stamp = result.targetNotationStamp->toStdString();
+            else if (env.currentNotationStamp)
+                stamp = env.currentNotationStamp(context.l2Code);
             PersistedCaptureContext stamped = context;
             stamped.targetNotationStamp = stamp;
 
             const TakeAnalysisFields fields = takeAnalysisFieldsOf(result);
-            const auto tone = computeToneAnalysisJson(context.expectedText, context.l2Code, fields, env.toneAnalyzer);
-            const std::string json =
-                buildTranscriptJson(audioMs, takeDuration, context.expectedText, context.intonationIntent,
-                                    context.l2Code, context.expectedText, fields, tone, std::nullopt, false, stamp);
+            const auto tone =
+                computeToneAnalysisJson(context.expectedText, context.l2Code, fields, env.toneAnalyzer);
+            const std::string json = buildTranscriptJson(
+                audioMs, takeDuration, context.expectedText, context.intonationIntent, context.l2Code,
+                context.expectedText, fields, tone, std::nullopt, false, stamp);
 
             take.title = title.toStdString();
             take.startedAt = startedAt;
@@ -172,12 +179,15 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(const QList<QByteArray>& 
             take.captureMode = context.captureMode;
             take.sourceMode = context.sourceMode;
 
-            const std::vector<engine::AccentMarker> markers(result.accentMarkers.begin(), result.accentMarkers.end());
+            const std::vector<engine::AccentMarker> markers(result.accentMarkers.begin(),
+                                                            result.accentMarkers.end());
             const std::vector<engine::GrammarError> grammar = engineGrammarErrorsOf(result.grammarErrors);
             entriesOf = [markers, grammar, startedAt, stamped, context](std::int64_t id) {
                 std::vector<ErrorEntry> entries;
-                for (const auto& m : markers) entries.push_back(accentMarkerToEntry(m, startedAt, id, stamped));
-                for (const auto& g : grammar) entries.push_back(grammarErrorToEntry(g, startedAt, id, context));
+                for (const auto& m : markers)
+                    entries.push_back(accentMarkerToEntry(m, startedAt, id, stamped));
+                for (const auto& g : grammar)
+                    entries.push_back(grammarErrorToEntry(g, startedAt, id, context));
                 return entries;
             };
         } catch (...) {
@@ -212,8 +222,10 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(const QList<QByteArray>& 
                         // The take is committed; a handle that did not close changes nothing of it.
                         qWarning("capture.persist.close_failed %s", e.what());
                     }
-                    if (error) done.fail(error);
-                    else done.complete(stored);
+                    if (error)
+                        done.fail(error);
+                    else
+                        done.complete(stored);
                 });
             });
         });
@@ -226,7 +238,8 @@ QFuture<QString> CaptureWriter::writeTempWav(const QList<QByteArray>& pcmChunks)
     return env_.capturesDir(true)
         .then(QCoreApplication::instance(),
               [stem, pcmChunks](const QString& folder) {
-                  return QtConcurrent::run([folder, stem, pcmChunks] { return writeWavExclusive(folder, stem, pcmChunks); });
+                  return QtConcurrent::run(
+                      [folder, stem, pcmChunks] { return writeWavExclusive(folder, stem, pcmChunks); });
               })
         .unwrap();
 }
@@ -245,8 +258,8 @@ QFuture<int> CaptureWriter::sweepStale() const {
                       int deleted = 0;
                       const QDir dir(folder);
                       if (folder.isEmpty() || !dir.exists()) return 0;
-                      const QFileInfoList entries =
-                          dir.entryInfoList({QStringLiteral("*.wav")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+                      const QFileInfoList entries = dir.entryInfoList(
+                          {QStringLiteral("*.wav")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
                       for (const QFileInfo& info : entries) {
                           if (!info.fileName().startsWith(QLatin1String("_preview-"))) continue;
                           if (!info.isFile() || info.isSymLink()) continue;

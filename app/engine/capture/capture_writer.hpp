@@ -42,7 +42,8 @@ struct CaptureWriterEnvironment {
 
     // The account's data folder, the facade on the host's channels, the shipped tone analyser.
     // Both must outlive the environment.
-    static CaptureWriterEnvironment forAccount(const ActiveAccount& account, channels::BinaryMessenger& messenger);
+    static CaptureWriterEnvironment forAccount(const ActiveAccount& account,
+                                               channels::BinaryMessenger& messenger);
 };
 
 // The writer keeps nothing between calls but its environment; every call may overlap others.
@@ -57,8 +58,9 @@ class CaptureWriter {
     // leaves nothing behind, and the failure reaches the caller.
     QFuture<std::optional<Capture>> persist(const QList<QByteArray>& pcmChunks,
                                             const PersistedCaptureContext& context,
-                                            std::chrono::milliseconds takeDuration, const StitchedResult& result,
-                                            const QDateTime& startedAt, const QString& title) const;
+                                            std::chrono::milliseconds takeDuration,
+                                            const StitchedResult& result, const QDateTime& startedAt,
+                                            const QString& title) const;
 
     // "_preview-<now ms>.wav" in the captures folder; its path.
     QFuture<QString> writeTempWav(const QList<QByteArray>& pcmChunks) const;
@@ -73,7 +75,8 @@ class CaptureWriter {
     // leaves no file. Throws std::runtime_error.
     static void writeWavFile(const QString& path, const QList<QByteArray>& pcmChunks);
     // Writes "<stem>.wav" in `folder`, or "<stem>-<n>.wav" for the first n ≥ 1 not taken; the path.
-    static QString writeWavExclusive(const QString& folder, const QString& stem, const QList<QByteArray>& pcmChunks);
+    static QString writeWavExclusive(const QString& folder, const QString& stem,
+                                     const QList<QByteArray>& pcmChunks);
 
   private:
     CaptureWriterEnvironment env_;

@@ -17,9 +17,9 @@ StoredTimeline storedTimelineOf(const ReviewTimeline& t) {
     out.audioOffsetMs = t.audioOffsetMs;
     out.words = t.words;
     for (const ReviewTimelinePhoneme& p : t.phonemes)
-        out.phonemes.append(StoredTimelinePhoneme{
-            p.word, PhonemeAlignment{p.wordIndex, p.ipa, p.startMs, p.endMs, p.score, p.scoreable, p.reason,
-                                     p.label}});
+        out.phonemes.append(
+            StoredTimelinePhoneme{p.word, PhonemeAlignment{p.wordIndex, p.ipa, p.startMs, p.endMs, p.score,
+                                                           p.scoreable, p.reason, p.label}});
     return out;
 }
 
@@ -44,7 +44,8 @@ TakeAnalysisFields takeAnalysisFieldsOf(const StitchedResult& r) {
     if (r.overallScore) f.overallScore = *r.overallScore;
     f.phonemeAlignments = r.phonemeAlignments;
     if (r.reviewTimeline) f.reviewTimeline = storedTimelineOf(*r.reviewTimeline);
-    for (const nlohmann::json& trace : r.analysisTraces) f.analysisTraces.push_back(nlohmann::ordered_json(trace));
+    for (const nlohmann::json& trace : r.analysisTraces)
+        f.analysisTraces.push_back(nlohmann::ordered_json(trace));
     f.rmsContour = r.rmsContour;
     f.rmsHopMs = r.rmsHopMs;
     f.f0Contour = r.f0Contour;

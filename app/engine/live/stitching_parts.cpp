@@ -117,65 +117,14 @@ int mergeStableWordCount(int chunkStable, int keptChunkWords, int totalWords, in
     return std::clamp(priorStable + k, 0, std::max(totalWords, 0));
 }
 
-QString foldOrthographicVariants(const QString& text) {
-    const auto folded = [](char16_t c) -> std::optional<QString> {
-        switch (c) {
-            case u'\u0451':
-                return QString(QChar(u'\u0435'));
-            case u'\u0219':
-                return QString(QChar(u'\u015F'));
-            case u'\u021B':
-                return QString(QChar(u'\u0163'));
-            case u'\u0153':
-                return QStringLiteral("oe");
-            case u'\u0623':
-            case u'\u0625':
-            case u'\u0622':
-            case u'\u0671':
-                return QString(QChar(u'\u0627'));
-            case u'\u0629':
-                return QString(QChar(u'\u0647'));
-            case u'\u0649':
-            case u'\u0626':
-                return QString(QChar(u'\u064A'));
-            case u'\u0624':
-                return QString(QChar(u'\u0648'));
-            case u'\u0640':
-                return QString();
-            default:
-                return std::nullopt;
-        }
-    };
-    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return folded(c.unicode()).has_value(); }))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (const auto replacement = folded(c.unicode())) {
-            out += *replacement;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-namespace {
-QString overlapKey(const QString& word) {
-    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}\\p{N}]+"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
-    return foldOrthographicVariants(word.toLower().remove(nonWord));
-}
-}  // namespace
-
 int scriptWordOverlapDrop(const QStringList& priorWords, const QStringList& chunkWords) {
     if (priorWords.isEmpty() || chunkWords.isEmpty()) return 0;
     const auto most = std::min(priorWords.size(), chunkWords.size());
     QStringList tail;
     QStringList head;
     for (qsizetype i = priorWords.size() - most; i < priorWords.size(); ++i)
-        tail << overlapKey(priorWords[i]);
-    for (qsizetype i = 0; i < most; ++i) head << overlapKey(chunkWords[i]);
+        tail << normalizeScriptWord(priorWords[i]);
+    for (qsizetype i = 0; i < most; ++i) head << normalizeScriptWord(chunkWords[i]);
     for (qsizetype k = most; k >= 1; --k) {
         bool same = true;
         for (qsizetype i = 0; i < k && same; ++i) same = tail[most - k + i] == head[i];

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "data/prosody/records/review_timeline.hpp"
+#include "data/prosody/scripts/script_words.hpp"
 #include "engine/records/analyze_response.hpp"
 
 namespace tarvello::app {
@@ -48,10 +49,6 @@ QList<AccentMarker> shiftMarkers(const QList<AccentMarker>& markers, int h, int 
 
 // The prior stable count plus the chunk's (all kept words when it gives none), within the words.
 int mergeStableWordCount(int chunkStable, int keptChunkWords, int totalWords, int priorStable);
-
-// Spelling variants one language writes both ways (ё/е, ș/ş, ț/ţ, œ/oe, the Arabic alef,
-// teh marbuta, alef maksura and hamza seats) folded to one form; tatweel removed. Case stays.
-QString foldOrthographicVariants(const QString& text);
 
 // How many leading chunk words repeat the prior's last words (compared normalised).
 int scriptWordOverlapDrop(const QStringList& priorWords, const QStringList& chunkWords);

@@ -63,13 +63,6 @@ RollingAlignment alignRolling(const QStringList& liveWords, const QStringList& s
 
 }  // namespace
 
-QString normalizeScriptWord(const QString& word) {
-    QString out;
-    for (const QChar c : word.toLower())
-        if (c.isLetterOrNumber()) out.append(c);
-    return out;
-}
-
 std::map<int, int> timelineWordScoresByWordIndex(const QString& languageCode,
                                                  const std::optional<ReviewTimeline>& timeline,
                                                  const TimelineScoreOptions& options) {

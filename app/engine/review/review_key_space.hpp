@@ -15,15 +15,13 @@
 
 #include "data/prosody/records/review_timeline.hpp"
 #include "data/prosody/records/stress_marker.hpp"
+#include "data/prosody/scripts/script_words.hpp"
 #include "engine/records/analyze_response.hpp"
 #include "engine/review/detail_transcript.hpp"
 #include "engine/scoring/word_pronunciation_score.hpp"
 #include "engine/takes/phoneme_diff.hpp"
 
 namespace tarvello::app {
-
-// Lower case with every run of characters that are neither letters nor digits removed.
-QString normalizeScriptWord(const QString& word);
 
 struct TimelineScoreOptions {
     NearEquivalence nearEquivalent;  // empty: none

@@ -1,5 +1,10 @@
 #include "data/prosody/scripts/script.hpp"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
 namespace tarvello::app {
 
 namespace {
@@ -7,9 +12,21 @@ bool isSeparator(char32_t c) {
     return QChar::isSpace(c) || c == U'-' || (c >= 0x2010 && c <= 0x2015);
 }
 
-bool isIdeograph(char32_t c) {
+bool isHan(char32_t c) {
     return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0x20000 && c <= 0x2FA1F);
+           (c >= 0x20000 && c <= 0x2EBEF);
+}
+
+// Han, compatibility ideographs, hiragana and katakana, one UTF-16 unit each.
+bool isUnspacedScriptUnit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+           (u >= 0x3040 && u <= 0x30FF);
+}
+
+bool containsHan(const QString& token) {
+    const QList<uint> codePoints = token.toUcs4();
+    return std::any_of(codePoints.begin(), codePoints.end(), [](uint c) { return isHan(c); });
 }
 
 bool isPunctuation(char32_t c) {
@@ -29,33 +46,71 @@ Script::Script(QString id, QString text, QString title, std::optional<QString> i
 
 QStringList scriptWordTokens(const QString& text) {
     QStringList tokens;
-    QString current;
-    bool afterIdeograph = false;  // `current` is one ideograph and its trailing punctuation
-    const auto flush = [&] {
-        if (!current.isEmpty()) {
-            tokens.append(current);
-        }
-        current.clear();
-        afterIdeograph = false;
+    QString pending;
+    const auto emitPending = [&] {
+        if (!pending.isEmpty()) tokens.append(pending);
+        pending.clear();
     };
     for (uint codePoint : text.toUcs4()) {
         const char32_t c = codePoint;
         const QString character = QString::fromUcs4(&c, 1);
         if (isSeparator(c)) {
-            flush();
-        } else if (isIdeograph(c)) {
-            flush();
-            current = character;
-            afterIdeograph = true;
-        } else if (afterIdeograph && !isPunctuation(c)) {
-            flush();
-            current = character;
+            emitPending();
+        } else if (isHan(c)) {
+            emitPending();
+            tokens.append(character);
+        } else if (pending.isEmpty() && isPunctuation(c) && !tokens.isEmpty() && containsHan(tokens.last())) {
+            // Punctuation after a Han character, also across a space, belongs to it.
+            tokens.last() += character;
         } else {
-            current += character;
+            pending += character;
         }
     }
-    flush();
+    emitPending();
     return tokens;
+}
+
+int countReadingUnits(const QString& text) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    static const QRegularExpression wordish(QStringLiteral("[\\p{L}\\p{N}]"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return 0;
+    int units = 0;
+    QString spaced = trimmed;
+    for (QChar& c : spaced) {
+        if (isUnspacedScriptUnit(c)) {
+            ++units;
+            c = QLatin1Char(' ');
+        }
+    }
+    const QStringList pieces = spaced.split(space, Qt::SkipEmptyParts);
+    if (units == 0) return int(pieces.size());
+    for (const QString& piece : pieces)
+        if (piece.contains(wordish)) ++units;
+    return units;
+}
+
+int Script::wordCount() const {
+    return countReadingUnits(text);
+}
+
+int Script::readAloudSeconds() const {
+    const int units = wordCount();
+    if (units == 0) return 0;
+    return int(std::lround(double(units) * 60.0 / 165.0));
+}
+
+Script Script::withAnalysis(QStringList pronunciationWords, QStringList analysisWords) const {
+    return Script(id, text, title, intonationIntent, std::move(analysisWords), std::move(pronunciationWords));
+}
+
+const Script& Script::builtInDefault() {
+    static const Script script(
+        QStringLiteral("investor-pitch-opening"),
+        QStringLiteral("Hello everyone \u2014 thanks for having me. I'd like to show you three numbers."),
+        QStringLiteral("Investor pitch \u2014 opening"));
+    return script;
 }
 
 }  // namespace tarvello::app

@@ -19,7 +19,21 @@ struct Script {
     Script(QString id, QString text, QString title, std::optional<QString> intonationIntent = std::nullopt,
            std::optional<QStringList> analysisWords = std::nullopt, QStringList pronunciationWords = {});
     bool operator==(const Script&) const = default;
+
+    // The reading units of the text (countReadingUnits).
+    int wordCount() const;
+    // The reading time at 165 reading units a minute, in whole seconds.
+    int readAloudSeconds() const;
+    // The same script with the words and readings of a Japanese reading analysis.
+    Script withAnalysis(QStringList pronunciationWords, QStringList analysisWords) const;
+
+    // The script the capture screen opens with when it is given none.
+    static const Script& builtInDefault();
 };
+
+// How long a text is to read: every Han or kana character is one unit and every spaced word
+// around them one more; text without such characters counts its white-space separated pieces.
+int countReadingUnits(const QString& text);
 
 // White space, hyphens and the dashes U+2010–U+2015 separate tokens; every CJK
 // ideograph is a token of its own, taking the punctuation that directly follows it.

@@ -72,9 +72,8 @@ class CaptureWriterTest : public ::testing::Test {
 
     QString capturesFolder() const { return dir_->filePath(QStringLiteral("captures")); }
     std::int64_t scalar(const std::string& sql) {
-        return await(db_->run<std::int64_t>([sql](Connection& c) {
-            return std::get<std::int64_t>(c.select(sql).at(0).values().at(0));
-        }));
+        return await(db_->run<std::int64_t>(
+            [sql](Connection& c) { return std::get<std::int64_t>(c.select(sql).at(0).values().at(0)); }));
     }
     std::optional<Capture> persist(const QList<QByteArray>& chunks, const StitchedResult& result,
                                    const PersistedCaptureContext& context = englishContext(),
@@ -129,7 +128,8 @@ TEST_F(CaptureWriterTest, StoresTheWavTheRowItsEntriesAndWordRows) {
     EXPECT_FALSE(analysis.value("refined", false));
 
     // One accent entry carrying the current notation stamp, one grammar entry, both of this take.
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE capture_id = " + std::to_string(*stored->id)), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE capture_id = " + std::to_string(*stored->id)),
+              2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE kind = 'accent' AND "
                      "target_notation_stamp = 'voice|learner-notation.v2'"),
               1);
@@ -172,8 +172,8 @@ TEST_F(CaptureWriterTest, ASubMillisecondTakeStoresZeroDuration) {
 TEST(CaptureWriterDuration, RoundsSamplesToTheNearestMicrosecond) {
     using std::chrono::microseconds;
     const std::vector<std::pair<int, std::optional<microseconds>>> cases{
-        {0, std::nullopt}, {1, std::nullopt}, {3, microseconds(63)}, {4, microseconds(125)},
-        {6, microseconds(188)}, {32000, microseconds(1'000'000)}};
+        {0, std::nullopt},      {1, std::nullopt},      {3, microseconds(63)},
+        {4, microseconds(125)}, {6, microseconds(188)}, {32000, microseconds(1'000'000)}};
     for (const auto& [bytes, expected] : cases)
         EXPECT_EQ(CaptureWriter::pcm16MonoDuration({QByteArray(bytes, '\0')}), expected) << bytes;
     EXPECT_EQ(CaptureWriter::pcm16MonoDuration({QByteArray(1, '\0'), QByteArray(1, '\0')}), microseconds(63));
@@ -197,8 +197,9 @@ TEST_F(CaptureWriterTest, TwoTakesStartedInOneMillisecondKeepBothFiles) {
 // A database failure after the WAV was written leaves neither a row nor the file.
 TEST_F(CaptureWriterTest, AFailedStoreLeavesNoHalfWrittenTake) {
     await(db_->run<void>([](Connection& c) {
-        c.execute("CREATE TRIGGER refuse_entries BEFORE INSERT ON error_entries "
-                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        c.execute(
+            "CREATE TRIGGER refuse_entries BEFORE INSERT ON error_entries "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }));
     EXPECT_ANY_THROW(persist(pcm(3200), heardTwoWords()));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures"), 0);

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "data/prosody/scripts/bundled_script.hpp"
+#include "data/prosody/scripts/script.hpp"
+#include "data/prosody/scripts/script_words.hpp"
+
+namespace tarvello::app {
+namespace {
+
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+TEST(ScriptWords, TokensSplitAtSpacesAndDashesAndGiveEachHanCharacterItsOwn) {
+    const std::vector<std::pair<const char*, QStringList>> cases{
+        {"Hello, world", {"Hello,", "world"}},
+        {"state-of-the-art", {"state", "of", "the", "art"}},
+        {"a \u2014 b", {"a", "b"}},
+        {"well\u2010known", {"well", "known"}},
+        {"中文，好", {"中", "文，", "好"}},
+        {"中 。x", {"中。", "x"}},  // punctuation after a space still joins the Han character
+        {"我说\"hi\"", {"我", "说\"", "hi\""}},
+        {"ab中c", {"ab", "中", "c"}},
+        {"  ", {}},
+    };
+    for (const auto& [text, tokens] : cases) {
+        QStringList expected;
+        for (const QString& t : tokens) expected << t;
+        EXPECT_EQ(scriptWordTokens(u(text)), expected) << text;
+    }
+}
+
+TEST(ScriptWords, NormalisationFoldsCasePunctuationSpellingAndHanForms) {
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"Œuvre!", "oeuvre"},     {"Ёлка", "елка"},     {"...", ""},        {"Ş\u021Bi", "şţi"},
+        {"Don't", "dont"},        {"說話", "说话"},     {"𠀋!", "𠀋"},  // a Han character outside the BMP survives
+        {"\u0623\u0640\u0644", "\u0627\u0644"}, {"Año 2024", "año2024"},
+    };
+    for (const auto& [word, normal] : cases) EXPECT_EQ(normalizeScriptWord(u(word)), u(normal)) << word;
+    EXPECT_EQ(foldOrthographicVariants(u("Ёлка")), u("Ёлка"));  // case stays
+}
+
+TEST(ScriptWords, ReadingUnitsCountSpacedWordsAndUnspacedCharacters) {
+    const std::vector<std::pair<const char*, int>> cases{
+        {"  one two  three ", 3}, {"日本語です", 5}, {"I like 寿司 very much", 6},
+        {"?!", 1},                {"寿司?!", 2},    {"", 0},
+        {"カタカナ and ひらがな", 9},
+    };
+    for (const auto& [text, units] : cases) EXPECT_EQ(countReadingUnits(u(text)), units) << text;
+
+    QStringList words;
+    for (int i = 0; i < 165; ++i) words << QStringLiteral("w");
+    const std::vector<std::pair<QString, int>> seconds{{words.join(' '), 60}, {u("a b c"), 1}, {QString(), 0}};
+    for (const auto& [text, s] : seconds) EXPECT_EQ(Script("id", text, "t").readAloudSeconds(), s) << s;
+}
+
+TEST(ScriptWords, AScriptKeepsTheAnalysisWordsItWasGiven) {
+    const Script given("id", u("今日は"), u("T"), u("statement"), QStringList{u("今日"), u("は")});
+    EXPECT_EQ(given.words, (QStringList{u("今日"), u("は")}));
+    EXPECT_EQ(given.wordCount(), 3);
+    const Script analysed = Script("id", u("今日は"), u("T"), u("question")).withAnalysis({u("きょう"), u("わ")}, {u("今日"), u("は")});
+    EXPECT_EQ(analysed.words, given.words);
+    EXPECT_EQ(analysed.pronunciationWords, (QStringList{u("きょう"), u("わ")}));
+    EXPECT_EQ(analysed.intonationIntent, u("question"));
+
+    const Script& fallback = Script::builtInDefault();
+    EXPECT_EQ(fallback.id, u("investor-pitch-opening"));
+    EXPECT_EQ(fallback.words.first(), u("Hello"));
+    EXPECT_FALSE(fallback.words.contains(u("\u2014")));
+}
+
+// The asset language decides the cache entry: British English reads the American file once,
+// and a language without a file is asked for once and then stays empty.
+TEST(ScriptAssets, SharedAndMissingAssetsAreReadOnce) {
+    QStringList asked;
+    const AssetLoader loader = [&](const QString& path) -> QByteArray {
+        asked << path;
+        if (path.endsWith(QLatin1String("scripts.xx-XX.json"))) throw std::runtime_error("no such asset");
+        return QByteArray(R"({"version":1,"scripts":[{"id":"s1","body":"One two."}]})");
+    };
+    EXPECT_TRUE(ScriptRepository::loadForLanguage(u("xx-XX"), loader).result().isEmpty());
+    EXPECT_TRUE(ScriptRepository::loadForLanguage(u("xx-XX"), loader).result().isEmpty());
+    EXPECT_EQ(asked, QStringList{u("assets/scripts/scripts.xx-XX.json")});
+
+    const auto british = ScriptRepository::loadForLanguage(u("en-GB"), loader).result();
+    const qsizetype afterBritish = asked.size();
+    EXPECT_EQ(ScriptRepository::loadForLanguage(u("en-US"), loader).result(), british);
+    EXPECT_EQ(asked.size(), afterBritish);
+    EXPECT_LE(afterBritish, 2);
+}
+
+}  // namespace
+}  // namespace tarvello::app
