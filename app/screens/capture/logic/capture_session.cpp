@@ -1,0 +1,709 @@
+#include "screens/capture/logic/capture_session.hpp"
+
+#include "engine/capture/capture_writer.hpp"
+#include "engine/live/stitching.hpp"
+#include "screens/capture/logic/take_async.hpp"
+#include "services/settings/settings_store.hpp"
+#include "util/wav/wav_utils.hpp"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace tarvello::app {
+
+using take_detail::onDone;
+
+namespace {
+
+const QString kCeilingSaved =
+    QStringLiteral("Analyzing took longer than expected. The take has been saved — check History.");
+const QString kCeilingSaving = QStringLiteral(
+    "Analyzing took longer than expected. The take is still being saved — it will be in History.");
+const QString kUploadCeiling =
+    QStringLiteral("Analysis took longer than 45s — try a shorter clip or check the engine.");
+
+}  // namespace
+
+QString captureStageName(CaptureStage stage) {
+    switch (stage) {
+        case CaptureStage::ready:
+            return QStringLiteral("ready");
+        case CaptureStage::countIn:
+            return QStringLiteral("countIn");
+        case CaptureStage::recording:
+            return QStringLiteral("recording");
+        case CaptureStage::paused:
+            return QStringLiteral("paused");
+        case CaptureStage::analyzing:
+            return QStringLiteral("analyzing");
+    }
+    return {};
+}
+
+std::function<QFuture<std::optional<Capture>>(const QList<QByteArray>&, const PersistedCaptureContext&,
+                                              std::int64_t, const StitchedResult&, const QDateTime&,
+                                              const QString&)>
+capturePersistWith(const CaptureWriter& writer) {
+    return [&writer](const QList<QByteArray>& chunks, const PersistedCaptureContext& context,
+                     std::int64_t durationMs, const StitchedResult& result, const QDateTime& startedAt,
+                     const QString& title) {
+        return writer.persist(chunks, context, std::chrono::milliseconds(durationMs), result, startedAt,
+                              title);
+    };
+}
+
+void usePreviewsOf(const CaptureWriter& writer, CaptureServices& services) {
+    services.writePreviewWav = [&writer](const QList<QByteArray>& chunks) {
+        return writer.writeTempWav(chunks);
+    };
+    services.deletePreviewWav = [](const QString& path) { (void)CaptureWriter::deletePreviewWav(path); };
+}
+
+CaptureCompletionReport completionReportFor(const StitchedResult& result, std::int64_t durationMs) {
+    CaptureCompletionReport report;
+    report.secondsInCapture = static_cast<double>(durationMs) / 1000.0;
+    report.wholeSeconds = static_cast<int>(durationMs / 1000);
+    report.spokenMs = result.totalDurationMs > 0 ? result.totalDurationMs : static_cast<int>(durationMs);
+    report.words = static_cast<int>(result.words.size());
+    report.averageScore = result.overallScore;
+    report.itemsScored = result.overallScore ? 1 : 0;
+    report.itemsPassed = result.overallScore.value_or(0) >= 70 ? 1 : 0;
+    return report;
+}
+
+CountIn::CountIn(Clock& clock, std::int64_t stepMs, std::function<void()> onComplete)
+    : onComplete_(std::move(onComplete)) {
+    timer_ = clock.startTimer(
+        stepMs,
+        [this] {
+            --remaining_;
+            if (remaining_ < 1) {
+                timer_.reset();
+                if (onComplete_) onComplete_();
+            }
+        },
+        true);
+}
+
+QString CountIn::bottomLine(const QString& cancelHint) const {
+    return QStringLiteral("Recording starts in %1s · %2 to cancel").arg(remaining_).arg(cancelHint);
+}
+
+CaptureSession::CaptureSession(CaptureScreenMode mode, std::optional<Script> script, CaptureServices services,
+                               ControllerFactory makeController)
+    : mode_(mode),
+      script_(std::move(script)),
+      services_(std::move(services)),
+      clock_(*services_.clock),
+      log_(*services_.log) {
+    controller_ = makeController([this](const FinishedTake& take) { return finishTake(take); },
+                                 [this](const QString& error) {
+                                     if (disposed_) return;
+                                     engineBannerText_ = bannerForEngineError(error);
+                                     changed();
+                                 });
+    controllerListening_ = controller_->listen([this] {
+        if (disposed_) return;
+        if (controller_->errorMessage()) errorText_ = controller_->errorMessage();
+        changed();
+    });
+    (void)controller_->prewarm();
+}
+
+CaptureSession::~CaptureSession() {
+    dispose();
+}
+
+void CaptureSession::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    navSuppressed_.set(false);
+    controllerListening_.reset();
+    countIn_.reset();
+    analysisTimer_.reset();
+    if (controller_) controller_->dispose();
+    deletePreview();
+    resetLiveMicQuality();
+}
+
+Subscription CaptureSession::listen(std::function<void()> listener) {
+    return changes_.listen([listener = std::move(listener)](const int&) { listener(); });
+}
+
+void CaptureSession::changed() {
+    if (disposed_) return;
+    syncNavigation();
+    changes_.notify();
+}
+
+void CaptureSession::syncNavigation() {
+    const CaptureStage now = stage();
+    navSuppressed_.set(now == CaptureStage::recording || now == CaptureStage::paused);
+}
+
+CaptureStage CaptureSession::stage() const {
+    if (countIn_) return CaptureStage::countIn;
+    if (!controller_) return CaptureStage::ready;
+    switch (controller_->stage()) {
+        case LiveTakeStage::recording:
+            return CaptureStage::recording;
+        case LiveTakeStage::paused:
+            return CaptureStage::paused;
+        case LiveTakeStage::analyzing:
+            return CaptureStage::analyzing;
+        default:
+            return CaptureStage::ready;
+    }
+}
+
+bool CaptureSession::isStopping() const {
+    return controller_ && (controller_->isStopping() || controller_->isPausing());
+}
+
+bool CaptureSession::canRecord() const {
+    // While a stopped take still flushes or stores, a new count-in would record nothing.
+    return stage() == CaptureStage::ready && controller_ && !controller_->isStopping() &&
+           !controller_->isStarting();
+}
+
+StitchedResult CaptureSession::stitched() const {
+    if (uploadResult_) return *uploadResult_;
+    return controller_ ? controller_->stitched() : StitchedResult{};
+}
+
+bool CaptureSession::isDiagnosticScript() const {
+    return scriptMode() && script_ && script_->id.endsWith(QStringLiteral("-diagnostic"));
+}
+
+QString CaptureSession::bannerForEngineError(const QString& error) {
+    if (error.contains(QStringLiteral("ENGINE_MISSING")) ||
+        error.contains(QStringLiteral("engined not found")))
+        return QStringLiteral(
+            "Speech engine isn't built. Run `trunnel/trunnel.ps1 -env brevane run -o BuildEngined "
+            "-noSavedSettings` and reopen the app.");
+    return QStringLiteral(
+        "Engine failed to start. We've reported it. Quit and reopen the app, or contact support if this "
+        "keeps "
+        "happening.");
+}
+
+std::optional<QString> CaptureSession::micBannerText() const {
+    if (!controller_ || !controller_->micWarning()) return std::nullopt;
+    const TakeMicWarning& warning = *controller_->micWarning();
+    const auto seconds = QString::number(warning.durationMs / 1000);
+    switch (warning.kind) {
+        case TakeMicWarningKind::noFrames:
+            return QStringLiteral(
+                       "No audio from the microphone after %1 seconds. Check Settings → Audio and "
+                       "reconnect the device.")
+                .arg(seconds);
+        case TakeMicWarningKind::streamStalled:
+            return QStringLiteral(
+                       "No sound from the microphone for %1s. Check the cable / device, or pick "
+                       "another mic in Settings → Audio.")
+                .arg(seconds);
+        case TakeMicWarningKind::lowSpeechLevel:
+            return warning.voiceDetected
+                       ? QStringLiteral(
+                             "No speech-level sound detected for %1s. Move closer to the mic or pick "
+                             "another input in Settings → Audio.")
+                             .arg(seconds)
+                       : QStringLiteral(
+                             "No speech detected yet after %1s. Check the mic gain, cable, or selected "
+                             "input in Settings → Audio.")
+                             .arg(seconds);
+    }
+    return std::nullopt;
+}
+
+// --- Stages
+
+void CaptureSession::beginCountIn() {
+    if (disposed_ || !canRecord()) return;
+    log_.resetOrigin(QStringLiteral("record.pressed"));
+    const double seconds = services_.settings ? services_.settings->countInSeconds.value() : 1.5;
+    if (seconds > 0) {
+        droppedWavName_.reset();
+        dropError_.reset();
+        const auto stepMs = static_cast<std::int64_t>(std::llround(seconds * 1000.0 / 3.0));
+        countIn_ = std::make_unique<CountIn>(clock_, stepMs, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { completeCountIn(); }, Qt::QueuedConnection);
+        });
+        log_.log(QStringLiteral("engine.warmup.kicked-from-countin"));
+        onDone(controller_->ensureEngineSession(), this, [](const QFuture<void>&) {});
+        changed();
+        return;
+    }
+    log_.log(QStringLiteral("countin.skipped"));
+    droppedWavName_.reset();
+    dropError_.reset();
+    (void)startTake();
+}
+
+void CaptureSession::completeCountIn() {
+    if (disposed_ || !countIn_) return;
+    log_.log(QStringLiteral("countin.complete"));
+    countIn_.reset();
+    (void)startTake();
+}
+
+void CaptureSession::cancelCountIn() {
+    if (!countIn_) return;
+    countIn_.reset();
+    engineBannerText_.reset();
+    changed();
+}
+
+QFuture<void> CaptureSession::startTake() {
+    if (!controller_ || disposed_) return doneFuture();
+    errorText_.reset();
+    engineBannerText_.reset();
+    uploadResult_.reset();
+    uploadEpoch_.reset();
+    droppedWavName_.reset();
+    dropError_.reset();
+    controller_->setScript(scriptMode() ? script_ : std::nullopt);
+    changed();
+    return controller_->start();
+}
+
+QFuture<void> CaptureSession::pauseRecording() {
+    if (!controller_ || isStopping()) return doneFuture();
+    Completer<void> done;
+    onDone(controller_->pause(), this, [this, done](const QFuture<void>&) {
+        const QList<QByteArray> chunks = controller_ ? controller_->audioChunks() : QList<QByteArray>();
+        if (disposed_ || chunks.isEmpty() || !services_.writePreviewWav) return done.complete();
+        deletePreview();
+        onDone(services_.writePreviewWav(chunks), this, [this, done](const QFuture<QString>& written) {
+            if (std::exception_ptr failure = failureOf(written)) {
+                log_.log(QStringLiteral("preview.wav.failed"),
+                         {{QStringLiteral("err"), app::errorText(failure)}});
+                return done.complete();
+            }
+            const QString path = QFuture<QString>(written).result();
+            if (disposed_) {
+                if (services_.deletePreviewWav) services_.deletePreviewWav(path);
+                return done.complete();
+            }
+            previewWavPath_ = path;
+            log_.log(QStringLiteral("preview.wav.written"));
+            changed();
+            done.complete();
+        });
+    });
+    return done.future();
+}
+
+void CaptureSession::deletePreview() {
+    if (const std::optional<QString> path = std::exchange(previewWavPath_, std::nullopt))
+        if (services_.deletePreviewWav) services_.deletePreviewWav(*path);
+}
+
+QFuture<void> CaptureSession::resumeRecording() {
+    return controller_ ? controller_->resume() : doneFuture();
+}
+
+void CaptureSession::startAnalysisTimer(int epoch, bool upload) {
+    analysisElapsedMs_ = 0;
+    analysisTimer_ = clock_.startTimer(
+        kAnalysisTickMs,
+        [this, epoch, upload] {
+            if (disposed_ || !controller_) return analysisTimer_.reset();
+            if (upload && controller_->epoch() != epoch) return analysisTimer_.reset();
+            analysisElapsedMs_ += kAnalysisTickMs;
+            changed();
+            if (analysisElapsedMs_ / 1000 < kCeilingSeconds) return;
+            analysisTimer_.reset();
+            if (upload) {
+                log_.log(QStringLiteral("upload.analyze.ceiling-hit"),
+                         {{QStringLiteral("seconds"), kCeilingSeconds}});
+                errorText_ = kUploadCeiling;
+                backToReady();
+                return;
+            }
+            log_.log(QStringLiteral("capture.analyzing.ceiling-hit"),
+                     {{QStringLiteral("seconds"), kCeilingSeconds}});
+            // The screen gives up waiting, not the take: its storing goes on and only the
+            // routing is dropped. "Saved" is said once the stored take exists.
+            const int current = controller_->epoch();
+            const bool saved = savedCapture_ && savedCaptureEpoch_ == current;
+            detachedEpoch_ = current;
+            errorText_ = saved ? kCeilingSaved : kCeilingSaving;
+            backToReady();
+        },
+        true);
+}
+
+QFuture<void> CaptureSession::stopAndAnalyze() {
+    if (!controller_) return doneFuture();
+    startAnalysisTimer(controller_->epoch(), false);
+    return controller_->stop();
+}
+
+void CaptureSession::stopAndAnalyzeIfRecording() {
+    const CaptureStage now = stage();
+    if (!isStopping() && (now == CaptureStage::recording || now == CaptureStage::paused))
+        (void)stopAndAnalyze();
+}
+
+void CaptureSession::backToReady() {
+    analysisTimer_.reset();
+    savedCapture_.reset();
+    savedCaptureEpoch_.reset();
+    completionReported_ = false;
+    if (controller_) controller_->retake();
+    deletePreview();
+    if (disposed_) return;
+    countIn_.reset();
+    uploadResult_.reset();
+    uploadPcm_.clear();
+    uploadEpoch_.reset();
+    analysisElapsedMs_ = 0;
+    engineBannerText_.reset();
+    changed();
+}
+
+void CaptureSession::cancelAnalyzing() {
+    if (stage() != CaptureStage::analyzing) return;
+    log_.log(QStringLiteral("analyze.user-cancelled"));
+    backToReady();
+}
+
+void CaptureSession::retakeShortcut() {
+    switch (stage()) {
+        case CaptureStage::recording:
+        case CaptureStage::paused:
+            (void)abandonTake();
+            break;
+        case CaptureStage::analyzing:
+            cancelAnalyzing();
+            break;
+        default:
+            break;
+    }
+}
+
+QFuture<void> CaptureSession::abandonTake() {
+    if (!controller_ || isStopping()) return doneFuture();
+    if (controller_->startedAt() && services_.recordAbandoned)
+        services_.recordAbandoned(*controller_->startedAt(),
+                                  ActiveWorkspace::fromSettings(services_.settings));
+    Completer<void> done;
+    onDone(controller_->abandon(), this, [this, done](const QFuture<void>&) {
+        if (!disposed_) backToReady();
+        done.complete();
+    });
+    return done.future();
+}
+
+void CaptureSession::takeShortcut() {
+    switch (stage()) {
+        case CaptureStage::ready:
+            beginCountIn();
+            break;
+        case CaptureStage::recording:
+            stopAndAnalyzeIfRecording();
+            break;
+        default:
+            break;
+    }
+}
+
+void CaptureSession::toggleSpace() {
+    switch (stage()) {
+        case CaptureStage::ready:
+            beginCountIn();
+            break;
+        case CaptureStage::recording:
+            if (!isStopping()) (void)pauseRecording();
+            break;
+        case CaptureStage::paused:
+            (void)resumeRecording();
+            break;
+        default:
+            break;
+    }
+}
+
+void CaptureSession::escapeShortcut() {
+    if (stage() == CaptureStage::countIn) cancelCountIn();
+}
+
+void CaptureSession::retryFinish() {
+    if (controller_ && controller_->canRetryFinish()) {
+        startAnalysisTimer(controller_->epoch(), false);
+        (void)controller_->retryFinish();
+    }
+}
+
+// --- Completion
+
+bool CaptureSession::canCompletePersist(int epoch) const {
+    if (disposed_ || !controller_ || controller_->epoch() != epoch) return false;
+    // An upload is analysed from the ready stage; its own epoch admits it.
+    return stage() == CaptureStage::analyzing || (uploadEpoch_ && *uploadEpoch_ == epoch);
+}
+
+bool CaptureSession::canStore(int epoch) const {
+    return canCompletePersist(epoch) || (!disposed_ && detachedEpoch_ && *detachedEpoch_ == epoch);
+}
+
+QFuture<std::optional<Capture>> CaptureSession::finishTake(const FinishedTake& take) {
+    Completer<std::optional<Capture>> out;
+    onDone(persistAndRoute(take.chunks, take.durationMs, take.epoch, take.result, take.startedAt, take, true),
+           this, [out](const QFuture<void>& done) {
+               if (std::exception_ptr failure = failureOf(done)) return out.fail(failure);
+               out.complete(std::nullopt);
+           });
+    return out.future();
+}
+
+QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int64_t durationMs, int epoch,
+                                              StitchedResult result, QDateTime startedAt,
+                                              std::optional<FinishedTake> finished, bool refineAfterPersist) {
+    if (!controller_ || !canStore(epoch)) return doneFuture();
+    const ActiveWorkspace workspace =
+        finished ? finished->workspace : ActiveWorkspace::fromSettings(services_.settings);
+    const std::optional<Script> script =
+        finished ? finished->script : (scriptMode() ? script_ : std::nullopt);
+    const std::optional<int> denoise = finished ? std::optional<int>(finished->denoiseLevel) : std::nullopt;
+
+    Completer<void> done;
+    auto fail = [this, epoch, done](const std::exception_ptr& failure) {
+        const QString text = app::errorText(failure);
+        log_.log(QStringLiteral("capture.persist.failed"), {{QStringLiteral("err"), text}});
+        if (canCompletePersist(epoch)) {
+            analysisTimer_.reset();
+            errorText_ = QStringLiteral("Could not save the take: ") + text;
+            changed();
+            return done.fail(failure);
+        }
+        if (detachedEpoch_ == epoch) {
+            errorText_ = QStringLiteral("Could not save the take: ") + text;
+            changed();
+        }
+        done.complete();
+    };
+
+    auto route = [this, epoch, done, result, denoise, refineAfterPersist,
+                  workspace](std::optional<Capture> stored) {
+        analysisTimer_.reset();
+        log_.log(
+            QStringLiteral("capture.route.decision"),
+            {{QStringLiteral("saved_id"),
+              stored && stored->id ? QVariant(qlonglong(*stored->id)) : QVariant()},
+             {QStringLiteral("mounted"), !disposed_},
+             {QStringLiteral("stage"), captureStageName(stage())},
+             {QStringLiteral("epoch"), epoch},
+             {QStringLiteral("current_epoch"), controller_ ? QVariant(controller_->epoch()) : QVariant()}});
+        if (!canCompletePersist(epoch)) return done.complete();
+        if (!stored) {
+            backToReady();
+            return done.complete();
+        }
+        if (refineAfterPersist && stored->audioPath && services_.refine) services_.refine(*stored, denoise);
+        auto openDetail = [this, stored, done] {
+            if (services_.openTakeDetail) services_.openTakeDetail(*stored);
+            backToReady();
+            done.complete();
+        };
+        if (!isDiagnosticScript() || !services_.openDiagnostic || result.phonemeAlignments.isEmpty())
+            return openDetail();
+        onDone(services_.openDiagnostic(workspace.targetLanguage, result), this,
+               [this, epoch, done, openDetail](const QFuture<bool>& opened) {
+                   if (!canCompletePersist(epoch)) return done.complete();
+                   if (!failureOf(opened) && QFuture<bool>(opened).result()) {
+                       backToReady();
+                       return done.complete();
+                   }
+                   openDetail();
+               });
+    };
+
+    auto store = [this, epoch, chunks, durationMs, result, startedAt, script, workspace, fail, route,
+                  done](const QString& title) {
+        if (!canStore(epoch)) return done.complete();
+        auto afterStore = [this, epoch, durationMs, result, startedAt, workspace,
+                           route](std::optional<Capture> stored) {
+            log_.log(
+                QStringLiteral("capture.persist.done"),
+                {{QStringLiteral("id"), stored && stored->id ? QVariant(qlonglong(*stored->id)) : QVariant()},
+                 {QStringLiteral("transcript_bytes"),
+                  stored ? QVariant(qlonglong(stored->transcriptJson.size())) : QVariant()}});
+            if (stored && !completionReported_) {
+                completionReported_ = true;
+                CaptureCompletionReport report = completionReportFor(result, durationMs);
+                report.captureId = stored->id;
+                report.startedAt = startedAt;
+                report.workspace = workspace;
+                if (services_.reportCompletion) services_.reportCompletion(report);
+            }
+            deletePreview();
+            if (detachedEpoch_ == epoch && stored) {
+                errorText_ = kCeilingSaved;
+                changed();
+            }
+            route(stored);
+        };
+        if (savedCapture_ && savedCaptureEpoch_ == epoch) return afterStore(savedCapture_);
+        const PersistedCaptureContext context = persistedContextFor(workspace, script);
+        QFuture<std::optional<Capture>> storing;
+        try {
+            storing = services_.persist
+                          ? services_.persist(chunks, context, durationMs, result, startedAt, title)
+                          : QtFuture::makeReadyFuture(std::optional<Capture>());
+        } catch (...) {
+            storing = failedFuture<std::optional<Capture>>(std::current_exception());
+        }
+        onDone(storing, this, [this, epoch, fail, afterStore](const QFuture<std::optional<Capture>>& stored) {
+            if (std::exception_ptr failure = failureOf(stored)) return fail(failure);
+            const std::optional<Capture> capture = QFuture<std::optional<Capture>>(stored).result();
+            if (capture) {
+                savedCapture_ = capture;
+                savedCaptureEpoch_ = epoch;
+                completionReported_ = false;
+            }
+            try {
+                afterStore(capture);
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
+    };
+
+    if (script || !services_.summarise) {
+        store(script ? script->title : LiveTakeCopy::english().defaultTitle);
+    } else {
+        onDone(services_.summarise(workspace.targetLanguage, result.transcript,
+                                   static_cast<double>(durationMs) / 1000.0),
+               this, [store](const QFuture<QString>& titled) {
+                   store(failureOf(titled) ? LiveTakeCopy::english().defaultTitle
+                                           : QFuture<QString>(titled).result());
+               });
+    }
+    return done.future();
+}
+
+// --- Dropped and uploaded WAV files
+
+QFuture<void> CaptureSession::handleWavDropped(const QList<DroppedItem>& items) {
+    for (const DroppedItem& item : items) {
+        if (!item.path.toLower().endsWith(QStringLiteral(".wav"))) continue;
+        const QString name = item.name.isEmpty() ? item.path.section(QLatin1Char('/'), -1) : item.name;
+        return loadWavAsSource(item.path, name);
+    }
+    dropError_ = QStringLiteral("Drop a .wav file (PCM16, 16 kHz, mono).");
+    droppedWavName_.reset();
+    changed();
+    return doneFuture();
+}
+
+QFuture<void> CaptureSession::loadWavAsSource(const QString& path, const QString& displayName) {
+    QByteArray pcm;
+    std::int64_t durationMs = 0;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
+        const QByteArray bytes = file.readAll();
+        const WavPcm16 decoded = decodeWav(bytes);
+        pcm = decoded.pcm.toByteArray();
+        durationMs = decoded.durationUs() / 1000;
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        log_.log(QStringLiteral("audio.drop.rejected"),
+                 {{QStringLiteral("path"), path}, {QStringLiteral("err"), text}});
+        if (!disposed_) {
+            dropError_ = text;
+            droppedWavName_.reset();
+            changed();
+        }
+        return doneFuture();
+    }
+    log_.log(QStringLiteral("audio.drop.accepted"),
+             {{QStringLiteral("path"), path}, {QStringLiteral("duration_ms"), qlonglong(durationMs)}});
+    if (disposed_) return doneFuture();
+    droppedWavName_ = displayName;
+    dropError_.reset();
+    changed();
+    if (stage() != CaptureStage::ready) return doneFuture();
+    return analyzeUploadedWav(path, std::move(pcm), durationMs);
+}
+
+void CaptureSession::clearDroppedWav() {
+    droppedWavName_.reset();
+    dropError_.reset();
+    changed();
+}
+
+QFuture<void> CaptureSession::analyzeUploadedWav(const QString& path, QByteArray pcm,
+                                                 std::int64_t durationMs) {
+    if (!controller_) return doneFuture();
+    controller_->retake();
+    const int epoch = controller_->epoch();
+    uploadEpoch_ = epoch;
+    const QDateTime startedAt = clock_.now();
+    log_.resetOrigin(QStringLiteral("upload.analyze"));
+    log_.log(QStringLiteral("upload.analyze.start"),
+             {{QStringLiteral("path"), path}, {QStringLiteral("duration_ms"), qlonglong(durationMs)}});
+    uploadResult_ = StitchedResult{};
+    uploadPcm_ = {pcm};
+    startAnalysisTimer(epoch, true);
+    changed();
+
+    const ActiveWorkspace workspace = ActiveWorkspace::fromSettings(services_.settings);
+    const int denoise = controller_->effectiveDenoiseLevel();
+    const std::optional<Script> script = scriptMode() ? script_ : std::nullopt;
+    AnalyzeOptions options;
+    options.languageCode = workspace.targetLanguage;
+    options.denoiseLevel = denoise;
+    if (denoise > 0) options.highPassHz = 80.0;
+    if (script) {
+        options.targetText = script->text;
+        options.targetScriptId = script->id;
+    }
+    if (!services_.analyze) return doneFuture();
+    QFuture<AnalyzeResponse> analysing;
+    try {
+        analysing = services_.analyze(path, options);
+    } catch (...) {
+        analysing = failedFuture<AnalyzeResponse>(std::current_exception());
+    }
+    Completer<void> done;
+    const std::optional<QString> l2 =
+        services_.settings ? std::optional<QString>(services_.settings->l2Language.value()) : std::nullopt;
+    onDone(analysing, this,
+           [this, epoch, done, durationMs, startedAt, l2](const QFuture<AnalyzeResponse>& answered) {
+               if (disposed_ || !controller_ || controller_->epoch() != epoch) return done.complete();
+               if (std::exception_ptr failure = failureOf(answered)) {
+                   const QString text = app::errorText(failure);
+                   log_.log(QStringLiteral("upload.analyze.failed"), {{QStringLiteral("err"), text}});
+                   analysisTimer_.reset();
+                   dropError_ = text;
+                   errorText_ = QStringLiteral("Could not analyze the WAV: ") + text;
+                   backToReady();
+                   return done.complete();
+               }
+               const StitchedResult result =
+                   stitchedResultFromAnalyzeResponse(QFuture<AnalyzeResponse>(answered).result(),
+                                                     static_cast<double>(durationMs), l2.value_or(QString()));
+               // The result is in: the 45 s count ends here, whatever the storing takes.
+               analysisTimer_.reset();
+               uploadResult_ = result;
+               log_.log(QStringLiteral("upload.analyze.done"),
+                        {{QStringLiteral("words"), result.words.size()},
+                         {QStringLiteral("markers"), result.accentMarkers.size()},
+                         {QStringLiteral("score"),
+                          result.overallScore ? QVariant(*result.overallScore) : QVariant()}});
+               droppedWavName_.reset();
+               dropError_.reset();
+               changed();
+               onDone(persistAndRoute(uploadPcm_, durationMs, epoch, result, startedAt, std::nullopt, false),
+                      this, [done](const QFuture<void>&) { done.complete(); });
+           });
+    return done.future();
+}
+
+}  // namespace tarvello::app

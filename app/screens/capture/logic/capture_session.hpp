@@ -1,0 +1,196 @@
+#pragma once
+
+// The capture screen's state apart from its views: the stage derived from the count-in
+// and the live take controller, the count-in, the keyboard actions, the 45 s analysis
+// ceiling, the banners, the navigation suppression, the completion that stores, reports
+// and routes a finished take, and dropped or uploaded WAV files.
+
+#include "screens/capture/logic/live_take_controller.hpp"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvello::app {
+
+enum class CaptureScreenMode { freeSpeech, script };
+enum class CaptureStage { ready, countIn, recording, paused, analyzing };
+QString captureStageName(CaptureStage stage);
+
+// The three-step countdown before a take; it starts and stops nothing itself.
+class CountIn {
+  public:
+    CountIn(Clock& clock, std::int64_t stepMs, std::function<void()> onComplete);
+    int remaining() const { return remaining_; }
+    // "Recording starts in 3s · Esc to cancel"
+    QString bottomLine(const QString& cancelHint = QStringLiteral("Esc")) const;
+
+  private:
+    int remaining_ = 3;
+    Subscription timer_;
+    std::function<void()> onComplete_;
+};
+
+// What the completion reports once per stored take.
+struct CaptureCompletionReport {
+    std::optional<std::int64_t> captureId;
+    QDateTime startedAt;
+    ActiveWorkspace workspace;
+    double secondsInCapture = 0;  // fractional
+    int wholeSeconds = 0;
+    int spokenMs = 0;
+    int words = 0;
+    int itemsPassed = 0;  // the score is 70 or more
+    int itemsScored = 0;
+    std::optional<int> averageScore;
+};
+
+// The capture screen's store: a take through the capture writer, which must outlive it.
+std::function<QFuture<std::optional<Capture>>(const QList<QByteArray>&, const PersistedCaptureContext&,
+                                              std::int64_t, const StitchedResult&, const QDateTime&,
+                                              const QString&)>
+capturePersistWith(const CaptureWriter& writer);
+
+CaptureCompletionReport completionReportFor(const StitchedResult& result, std::int64_t durationMs);
+
+// The peers of the capture screen's completion and uploads.
+struct CaptureServices {
+    Clock* clock = &Clock::system();
+    CaptureLog* log = &CaptureLog::instance();
+    SettingsStore* settings = nullptr;
+    // Stores a take; none when there is nothing to store.
+    std::function<QFuture<std::optional<Capture>>(
+        const QList<QByteArray>& chunks, const PersistedCaptureContext& context, std::int64_t durationMs,
+        const StitchedResult& result, const QDateTime& startedAt, const QString& title)>
+        persist;
+    // The title of a take without a script; none: "Free speech".
+    std::function<QFuture<QString>(const QString& languageCode, const QString& transcript, double seconds)>
+        summarise;
+    std::function<void(const CaptureCompletionReport&)> reportCompletion;
+    std::function<void(const QDateTime& startedAt, const ActiveWorkspace& workspace)> recordAbandoned;
+    // Starts the background re-analysis of a stored take.
+    std::function<void(const Capture&, std::optional<int> denoiseLevel)> refine;
+    // Opens the take detail of a stored take (not awaited).
+    std::function<void(const Capture&)> openTakeDetail;
+    // A diagnostic take: opens the diagnostic result when it can be built; false otherwise.
+    std::function<QFuture<bool>(const QString& languageCode, const StitchedResult& result)> openDiagnostic;
+    // The paused take's preview WAV (written from its chunks; its path) and its removal.
+    std::function<QFuture<QString>(const QList<QByteArray>& chunks)> writePreviewWav;
+    std::function<void(const QString& path)> deletePreviewWav;
+    // The whole-file analysis of an uploaded WAV.
+    std::function<QFuture<AnalyzeResponse>(const QString& wavPath, const AnalyzeOptions& options)> analyze;
+};
+
+// Gives the services the writer's preview files; the writer must outlive them.
+void usePreviewsOf(const CaptureWriter& writer, CaptureServices& services);
+
+class CaptureSession : public QObject {
+  public:
+    static constexpr std::int64_t kAnalysisTickMs = 60;
+    static constexpr int kCeilingSeconds = 45;
+    using ControllerFactory = std::function<std::unique_ptr<LiveTakeController>(
+        LiveTakeController::FinishHook finish, LiveTakeController::EngineFailure onEngineFailure)>;
+
+    struct DroppedItem {
+        QString path;
+        QString name;
+    };
+
+    CaptureSession(CaptureScreenMode mode, std::optional<Script> script, CaptureServices services,
+                   ControllerFactory makeController);
+    ~CaptureSession() override;
+
+    // Stage changes and keyboard actions.
+    void beginCountIn();
+    void completeCountIn();
+    void cancelCountIn();
+    QFuture<void> startTake();
+    QFuture<void> pauseRecording();
+    QFuture<void> resumeRecording();
+    QFuture<void> stopAndAnalyze();
+    void stopAndAnalyzeIfRecording();
+    void backToReady();
+    void cancelAnalyzing();
+    void retakeShortcut();
+    QFuture<void> abandonTake();
+    void takeShortcut();    // Enter
+    void toggleSpace();     // ⌘R
+    void escapeShortcut();  // Escape
+    void retryFinish();
+
+    // Dropped and uploaded WAV files.
+    QFuture<void> handleWavDropped(const QList<DroppedItem>& items);
+    QFuture<void> loadWavAsSource(const QString& path, const QString& displayName);
+    void clearDroppedWav();
+
+    // The finish hook the controller calls.
+    QFuture<std::optional<Capture>> finishTake(const FinishedTake& take);
+    void dispose();
+
+    [[nodiscard]] Subscription listen(std::function<void()> listener);
+    CaptureStage stage() const;
+    bool canRecord() const;
+    bool isStopping() const;
+    LiveTakeController* controller() const { return controller_.get(); }
+    const CountIn* countIn() const { return countIn_.get(); }
+    const std::optional<QString>& errorText() const { return errorText_; }
+    const std::optional<QString>& engineBannerText() const { return engineBannerText_; }
+    std::optional<QString> micBannerText() const;
+    bool navigationSuppressed() const { return navSuppressed_.value(); }
+    Notifier<bool>& navigationSuppression() { return navSuppressed_; }
+    std::int64_t analysisElapsedMs() const { return analysisElapsedMs_; }
+    const std::optional<StitchedResult>& uploadResult() const { return uploadResult_; }
+    StitchedResult stitched() const;
+    const std::optional<QString>& droppedWavName() const { return droppedWavName_; }
+    const std::optional<QString>& dropError() const { return dropError_; }
+    const std::optional<Capture>& savedCapture() const { return savedCapture_; }
+    const std::optional<QString>& previewWavPath() const { return previewWavPath_; }
+
+    static QString bannerForEngineError(const QString& error);
+
+  private:
+    QFuture<void> analyzeUploadedWav(const QString& path, QByteArray pcm, std::int64_t durationMs);
+    QFuture<void> persistAndRoute(QList<QByteArray> chunks, std::int64_t durationMs, int epoch,
+                                  StitchedResult result, QDateTime startedAt,
+                                  std::optional<FinishedTake> finished, bool refineAfterPersist);
+    bool canCompletePersist(int epoch) const;
+    bool canStore(int epoch) const;
+    void startAnalysisTimer(int epoch, bool upload);
+    void syncNavigation();
+    void changed();
+    bool scriptMode() const { return mode_ == CaptureScreenMode::script; }
+    bool isDiagnosticScript() const;
+
+    CaptureScreenMode mode_;
+    std::optional<Script> script_;
+    CaptureServices services_;
+    Clock& clock_;
+    CaptureLog& log_;
+    std::unique_ptr<LiveTakeController> controller_;
+    Subscription controllerListening_;
+    std::unique_ptr<CountIn> countIn_;
+    Subscription analysisTimer_;
+    std::int64_t analysisElapsedMs_ = 0;
+    std::optional<QString> errorText_;
+    std::optional<QString> engineBannerText_;
+    std::optional<StitchedResult> uploadResult_;
+    QList<QByteArray> uploadPcm_;
+    std::optional<int> uploadEpoch_;
+    // A take whose analysis outlived the ceiling: it is still stored, never routed.
+    std::optional<int> detachedEpoch_;
+    std::optional<Capture> savedCapture_;
+    std::optional<int> savedCaptureEpoch_;
+    bool completionReported_ = false;
+    std::optional<QString> previewWavPath_;
+    void deletePreview();
+    std::optional<QString> droppedWavName_, dropError_;
+    Notifier<bool> navSuppressed_{false};
+    Notifier<int> changes_{0};
+    bool disposed_ = false;
+};
+
+}  // namespace tarvello::app

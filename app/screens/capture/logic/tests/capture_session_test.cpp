@@ -1,0 +1,380 @@
+#include "screens/capture/logic/capture_session.hpp"
+
+#include "take_fakes.hpp"
+
+#include <gtest/gtest.h>
+#include "util/wav/wav_utils.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using namespace take_testing;
+
+class CaptureSessionTest : public ::testing::Test {
+  protected:
+    FakeClock clock;
+    CaptureLog log{[] { return std::int64_t{0}; }};
+    std::shared_ptr<FakeMicrophone::Shared> mic = std::make_shared<FakeMicrophone::Shared>();
+    FakeEngine engine;
+    TestSettings settings;
+    QTemporaryDir files;
+
+    struct Stored {
+        QList<QByteArray> chunks;
+        PersistedCaptureContext context;
+        QString title;
+    };
+    std::vector<Stored> stored;
+    bool holdPersist = false;
+    std::vector<std::shared_ptr<QPromise<std::optional<Capture>>>> heldPersists;
+    std::vector<CaptureCompletionReport> reports;
+    std::vector<std::int64_t> opened;
+    int failOpenings = 0;
+    std::vector<AnalyzeOptions> analyses;
+    std::vector<QString> previews, deletedPreviews;
+    int diagnostics = 0;
+    std::optional<AnalyzeResponse> analysis = AnalyzeResponse{};
+    bool holdAnalysis = false;
+    std::vector<std::shared_ptr<QPromise<AnalyzeResponse>>> heldAnalyses;
+    std::unique_ptr<CaptureSession> session;
+
+    void SetUp() override { useShortChunks(); }
+    void TearDown() override {
+        session.reset();
+        spin();
+        ModelConfig::setActive(std::nullopt);
+    }
+
+    CaptureSession& make(CaptureScreenMode mode = CaptureScreenMode::freeSpeech,
+                         std::optional<Script> script = std::nullopt) {
+        CaptureServices services;
+        services.clock = &clock;
+        services.log = &log;
+        services.settings = settings.store.get();
+        services.persist = [this](const QList<QByteArray>& chunks, const PersistedCaptureContext& context,
+                                  std::int64_t, const StitchedResult&, const QDateTime&,
+                                  const QString& title) {
+            stored.push_back({chunks, context, title});
+            Capture capture;
+            capture.id = static_cast<std::int64_t>(stored.size());
+            capture.title = title.toStdString();
+            auto p = std::make_shared<QPromise<std::optional<Capture>>>();
+            p->start();
+            if (holdPersist) {
+                heldPersists.push_back(p);
+            } else {
+                p->addResult(std::optional<Capture>(capture));
+                p->finish();
+            }
+            return p->future();
+        };
+        services.reportCompletion = [this](const CaptureCompletionReport& r) { reports.push_back(r); };
+        services.openTakeDetail = [this](const Capture& c) {
+            if (failOpenings > 0) {
+                --failOpenings;
+                throw std::runtime_error("no route");
+            }
+            opened.push_back(*c.id);
+        };
+        services.writePreviewWav = [this](const QList<QByteArray>& chunks) {
+            previews.push_back(files.filePath(QString("_preview-%1.wav").arg(previews.size())));
+            EXPECT_FALSE(chunks.isEmpty());
+            return QtFuture::makeReadyFuture(previews.back());
+        };
+        services.deletePreviewWav = [this](const QString& path) { deletedPreviews.push_back(path); };
+        services.openDiagnostic = [this](const QString&, const StitchedResult&) {
+            ++diagnostics;
+            return QtFuture::makeReadyFuture(true);
+        };
+        services.analyze = [this](const QString&, const AnalyzeOptions& options) {
+            analyses.push_back(options);
+            if (holdAnalysis) {
+                auto p = std::make_shared<QPromise<AnalyzeResponse>>();
+                p->start();
+                heldAnalyses.push_back(p);
+                return p->future();
+            }
+            if (!analysis)
+                return QtFuture::makeExceptionalFuture<AnalyzeResponse>(
+                    std::make_exception_ptr(std::runtime_error("engine down")));
+            return QtFuture::makeReadyFuture(*analysis);
+        };
+        session = std::make_unique<CaptureSession>(
+            mode, std::move(script), std::move(services),
+            [this](LiveTakeController::FinishHook finish, LiveTakeController::EngineFailure failure) {
+                LiveTakeController::Services s;
+                s.clock = &clock;
+                s.log = &log;
+                s.microphone = std::make_unique<FakeMicrophone>(mic);
+                s.engine = engine.link(clock);
+                return std::make_unique<LiveTakeController>(LiveTakeCopy::english(), std::nullopt,
+                                                            settings.store.get(), std::move(s),
+                                                            std::move(finish), std::move(failure));
+            });
+        return *session;
+    }
+    void setCountIn(double seconds) { testing_support::await(settings.store->setCountInSeconds(seconds)); }
+    void record(int ms = 600) {
+        setCountIn(0);
+        session->beginCountIn();
+        spin();
+        ASSERT_EQ(session->stage(), CaptureStage::recording);
+        mic->emitter.chunk(constantPcm(ms, 6000));
+        spin();
+    }
+    QString writeWav(const QString& name, int rate, int ms) {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        const QByteArray pcm = constantPcm(ms, 3000);
+        file.write(wavHeader(static_cast<std::uint32_t>(pcm.size()), static_cast<std::uint32_t>(rate)) + pcm);
+        return path;
+    }
+};
+
+TEST_F(CaptureSessionTest, TheCountInLastsThreeStepsAndOnlyItTakesEscape) {
+    make();
+    session->escapeShortcut();  // ready: nothing
+    EXPECT_EQ(session->stage(), CaptureStage::ready);
+    setCountIn(1.5);
+    session->beginCountIn();
+    ASSERT_EQ(session->stage(), CaptureStage::countIn);
+    QStringList lines{session->countIn()->bottomLine()};
+    for (int i = 0; i < 2; ++i) {
+        advance(clock, 500, 500);
+        lines << session->countIn()->bottomLine();
+    }
+    EXPECT_EQ(lines,
+              QStringList({"Recording starts in 3s · Esc to cancel", "Recording starts in 2s · Esc to cancel",
+                           "Recording starts in 1s · Esc to cancel"}));
+    advance(clock, 500, 500);
+    EXPECT_EQ(session->stage(), CaptureStage::recording);
+    EXPECT_EQ(events(log).count("countin.complete"), 1);
+    EXPECT_EQ(mic->opens, 1);
+
+    // Escape while recording does nothing; during a count-in it cancels.
+    session->escapeShortcut();
+    EXPECT_EQ(session->stage(), CaptureStage::recording);
+    (void)session->abandonTake();
+    spin();
+    session->beginCountIn();
+    session->escapeShortcut();
+    EXPECT_EQ(session->stage(), CaptureStage::ready);
+    advance(clock, 2000, 500);
+    EXPECT_EQ(mic->opens, 1);
+}
+
+TEST_F(CaptureSessionTest, ACountInOfZeroStartsAtOnce) {
+    make();
+    setCountIn(0);
+    session->beginCountIn();
+    spin();
+    EXPECT_TRUE(events(log).contains("countin.skipped"));
+    EXPECT_EQ(session->stage(), CaptureStage::recording);
+}
+
+TEST_F(CaptureSessionTest, NavigationIsSuppressedOnlyWhileRecordingOrPaused) {
+    make();
+    std::vector<bool> seen;
+    Subscription s = session->navigationSuppression().listen([&](const bool& v) { seen.push_back(v); });
+    record();
+    (void)session->pauseRecording();
+    spin();
+    EXPECT_TRUE(session->navigationSuppressed());
+    (void)session->stopAndAnalyze();
+    spin();
+    EXPECT_FALSE(session->navigationSuppressed());
+    EXPECT_EQ(seen, std::vector<bool>({true, false}));
+}
+
+TEST_F(CaptureSessionTest, AFinishedTakeIsStoredReportedOnceAndRoutedToItsDetail) {
+    make();
+    record();
+    (void)session->stopAndAnalyze();
+    spin();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].captureId, 1);
+    EXPECT_EQ(stored[0].title, "Free speech");
+    EXPECT_EQ(stored[0].context.sourceMode, "free_speech");
+    EXPECT_EQ(stored[0].context.captureMode, CaptureMode::freeSpeech);
+    EXPECT_EQ(stored[0].context.l2Code, "fr-FR");
+    EXPECT_EQ(opened, std::vector<std::int64_t>({1}));
+    EXPECT_EQ(session->stage(), CaptureStage::ready);
+    EXPECT_FALSE(session->errorText());
+}
+
+TEST(CaptureCompletionReport, AScoreOf70PassesAnd69DoesNot) {
+    struct Case {
+        std::optional<int> score;
+        int passed;
+        int scored;
+    };
+    for (const Case& c : {Case{70, 1, 1}, Case{69, 0, 1}, Case{std::nullopt, 0, 0}}) {
+        StitchedResult result;
+        result.overallScore = c.score;
+        result.words = {"un", "deux"};
+        const CaptureCompletionReport report = completionReportFor(result, 2500);
+        EXPECT_EQ(report.itemsPassed, c.passed) << c.score.value_or(-1);
+        EXPECT_EQ(report.itemsScored, c.scored) << c.score.value_or(-1);
+        EXPECT_EQ(report.words, 2);
+        EXPECT_EQ(report.wholeSeconds, 2);
+        EXPECT_EQ(report.spokenMs, 2500);
+    }
+}
+
+TEST_F(CaptureSessionTest, APauseWritesAPreviewThatTheStoredTakeRemoves) {
+    make();
+    record();
+    (void)session->pauseRecording();
+    spin();
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(session->previewWavPath(), previews[0]);
+    (void)session->resumeRecording();
+    spin();
+    (void)session->pauseRecording();
+    spin();
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_EQ(deletedPreviews, std::vector<QString>({previews[0]}));
+    (void)session->stopAndAnalyze();
+    spin();
+    EXPECT_EQ(deletedPreviews, previews);
+    EXPECT_FALSE(session->previewWavPath());
+}
+
+TEST_F(CaptureSessionTest, ADiagnosticTakeWithoutAlignmentsOpensTheTakeDetail) {
+    make(CaptureScreenMode::script, Script("placement-diagnostic", "Le chat dort.", "Placement"));
+    record();
+    (void)session->stopAndAnalyze();
+    spin();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].title, "Placement");
+    EXPECT_EQ(stored[0].context.captureMode, CaptureMode::scriptReading);
+    EXPECT_EQ(stored[0].context.sourceMode, "placement-diagnostic");
+    EXPECT_EQ(stored[0].context.expectedText, "Le chat dort.");
+    EXPECT_EQ(diagnostics, 0);
+    EXPECT_EQ(opened, std::vector<std::int64_t>({1}));
+}
+
+TEST_F(CaptureSessionTest, ARetryAfterARoutingFailureReusesTheStoredTakeAndReportsOnce) {
+    failOpenings = 1;
+    make();
+    record();
+    (void)session->stopAndAnalyze();
+    spin();
+    EXPECT_EQ(session->controller()->stage(), LiveTakeStage::failed);
+    EXPECT_EQ(session->errorText(), QString("Could not finish the take: no route"));
+    ASSERT_TRUE(session->controller()->canRetryFinish());
+    session->retryFinish();
+    spin();
+    EXPECT_EQ(stored.size(), 1u);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(opened, std::vector<std::int64_t>({1}));
+    EXPECT_EQ(session->stage(), CaptureStage::ready);
+}
+
+TEST_F(CaptureSessionTest, AtTheCeilingTheTakeIsStillStoredAndSavedIsSaidOnlyOnceItIs) {
+    holdPersist = true;
+    make();
+    record();
+    (void)session->stopAndAnalyze();
+    spin();
+    ASSERT_EQ(heldPersists.size(), 1u);
+    EXPECT_EQ(session->stage(), CaptureStage::analyzing);
+    advance(clock, 45'000, 60);
+    EXPECT_EQ(session->stage(), CaptureStage::ready);
+    EXPECT_EQ(
+        session->errorText(),
+        QString(
+            "Analyzing took longer than expected. The take is still being saved — it will be in History."));
+    EXPECT_TRUE(events(log).contains("capture.analyzing.ceiling-hit"));
+    // The store is still running: a count-in now would record nothing.
+    EXPECT_FALSE(session->canRecord());
+    session->beginCountIn();
+    EXPECT_EQ(session->stage(), CaptureStage::ready);
+
+    Capture capture;
+    capture.id = 1;
+    heldPersists[0]->addResult(std::optional<Capture>(capture));
+    heldPersists[0]->finish();
+    spin();
+    EXPECT_EQ(reports.size(), 1u) << "the stored take was not reported";
+    EXPECT_TRUE(opened.empty()) << "a take past the ceiling was routed";
+    EXPECT_EQ(session->errorText(),
+              QString("Analyzing took longer than expected. The take has been saved — check History."));
+    EXPECT_TRUE(session->canRecord());
+}
+
+TEST_F(CaptureSessionTest, AnEngineMissingFailureShowsTheBuildBanner) {
+    engine.failOpen = true;
+    make();
+    setCountIn(0);
+    session->beginCountIn();
+    spin();
+    ASSERT_TRUE(session->engineBannerText());
+    EXPECT_TRUE(session->engineBannerText()->startsWith("Speech engine isn't built."));
+    EXPECT_EQ(session->stage(), CaptureStage::ready);
+    EXPECT_EQ(CaptureSession::bannerForEngineError("spawn failed"),
+              "Engine failed to start. We've reported it. Quit and reopen the app, or contact support if "
+              "this keeps "
+              "happening.");
+}
+
+TEST_F(CaptureSessionTest, AnUploadedWavIsAnalysedStoredAndRoutedAndItsCountEnds) {
+    make();
+    const QString path = writeWav("take.WAV", 16000, 1000);
+    (void)session->handleWavDropped({{files.filePath("notes.txt"), ""}, {path, ""}});
+    spin();
+    ASSERT_EQ(analyses.size(), 1u);
+    EXPECT_EQ(analyses[0].denoiseLevel, 1);
+    EXPECT_EQ(analyses[0].highPassHz, 80.0);
+    ASSERT_EQ(stored.size(), 1u) << "the analysed upload was dropped";
+    EXPECT_EQ(stored[0].chunks.size(), 1);
+    EXPECT_EQ(stored[0].chunks[0].size(), 32000);
+    EXPECT_EQ(opened, std::vector<std::int64_t>({1}));
+    advance(clock, 46'000, 1000);
+    EXPECT_FALSE(events(log).contains("upload.analyze.ceiling-hit"));
+    EXPECT_FALSE(session->errorText());
+
+    testing_support::await(settings.store->setDenoiseLevel(0));
+    (void)session->loadWavAsSource(path, "take.WAV");
+    spin();
+    ASSERT_EQ(analyses.size(), 2u);
+    EXPECT_EQ(analyses[1].highPassHz, std::nullopt);
+}
+
+TEST_F(CaptureSessionTest, ASecondDropAbandonsTheUploadInFlight) {
+    holdAnalysis = true;
+    make();
+    (void)session->loadWavAsSource(writeWav("first.wav", 16000, 500), "first.wav");
+    (void)session->loadWavAsSource(writeWav("second.wav", 16000, 800), "second.wav");
+    ASSERT_EQ(heldAnalyses.size(), 2u);
+    for (auto& p : heldAnalyses) {
+        p->addResult(AnalyzeResponse{});
+        p->finish();
+    }
+    spin();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].chunks[0].size(), 800 * 32) << "the abandoned upload was stored";
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(CaptureSessionTest, RejectedDropsSayWhy) {
+    make();
+    (void)session->handleWavDropped({{files.filePath("take.wave"), "take.wave"}});
+    EXPECT_EQ(session->dropError(), QString("Drop a .wav file (PCM16, 16 kHz, mono)."));
+    (void)session->loadWavAsSource(writeWav("cd.wav", 44100, 200), "cd.wav");
+    EXPECT_EQ(session->dropError(),
+              QString("WavFormatError: Sample rate must be 16000 Hz (engine contract); file is 44100 Hz."));
+    EXPECT_FALSE(session->droppedWavName());
+    EXPECT_TRUE(analyses.empty());
+
+    analysis.reset();
+    (void)session->loadWavAsSource(writeWav("ok.wav", 16000, 200), "ok.wav");
+    spin();
+    EXPECT_EQ(session->errorText(), QString("Could not analyze the WAV: engine down"));
+    EXPECT_EQ(session->stage(), CaptureStage::ready);
+}
+
+}  // namespace
+}  // namespace tarvello::app
