@@ -205,7 +205,8 @@ QFuture<void> TapedeckHistoryPlayer::playFrom(const QString& path, std::optional
     return playFile(path, true, start, end);
 }
 
-QFuture<void> TapedeckHistoryPlayer::playFile(const QString& path, bool ranged, std::optional<PlayerMicros> start,
+QFuture<void> TapedeckHistoryPlayer::playFile(const QString& path, bool ranged,
+                                              std::optional<PlayerMicros> start,
                                               std::optional<PlayerMicros> end) {
     Completer<void> done;
     if (disposed_) {
@@ -235,7 +236,8 @@ QFuture<void> TapedeckHistoryPlayer::playFile(const QString& path, bool ranged, 
                                 return;
                             }
                             if (lowVolumeCheck_) (void)LowVolumeNotice::checkBeforePlayback();
-                            step(playWithProgressWatch(epoch), epoch, done, fail, [done] { done.complete(); });
+                            step(playWithProgressWatch(epoch), epoch, done, fail,
+                                 [done] { done.complete(); });
                         });
                     });
                 });
@@ -263,7 +265,8 @@ QFuture<void> TapedeckHistoryPlayer::playAsset(const QString& assetPath) {
             pending_.set(true);
             endBound_.reset();
             const QString key = QStringLiteral("asset:") + assetPath;
-            const QFuture<void> loaded = loadedSourceKey_ == key ? doneFuture() : backend_->setAsset(assetPath);
+            const QFuture<void> loaded =
+                loadedSourceKey_ == key ? doneFuture() : backend_->setAsset(assetPath);
             step(loaded, epoch, done, fail, [=, this] {
                 loadedSourceKey_ = key;
                 step(resetIfCompleted(), epoch, done, fail, [=, this] {
@@ -412,7 +415,8 @@ QFuture<void> TapedeckHistoryPlayer::playWithProgressWatch(int epoch) {
         const std::exception_ptr error = failureOf(finished);
         if (!error) return out.complete();
         if (isStall(error) && isCurrent(epoch)) {
-            after(backendStopWithin(std::chrono::seconds(1)), [out, error](QFuture<void>) { out.fail(error); });
+            after(backendStopWithin(std::chrono::seconds(1)),
+                  [out, error](QFuture<void>) { out.fail(error); });
             return;
         }
         out.fail(error);

@@ -138,10 +138,10 @@ class HistoryAudioPlayer {
 struct TapedeckOptions {
     std::unique_ptr<AudioBackend> backend;  // null: makeQtAudioBackend()
     PlayerMicros playbackStallTimeout = std::chrono::seconds(5);
-    AudioStage* stage = nullptr;             // null: the process's stage
-    CaptureLog* log = nullptr;               // null: the process's log
-    OnsetSafeCache* onsetCache = nullptr;    // null: the process's cache
-    Clock* clock = nullptr;                  // null: the system clock
+    AudioStage* stage = nullptr;           // null: the process's stage
+    CaptureLog* log = nullptr;             // null: the process's log
+    OnsetSafeCache* onsetCache = nullptr;  // null: the process's cache
+    Clock* clock = nullptr;                // null: the system clock
     bool lowVolumeCheck = true;
 };
 

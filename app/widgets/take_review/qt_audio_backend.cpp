@@ -61,17 +61,17 @@ class QtAudioBackend final : public QObject, public AudioBackend {
             }
             states_.send(current());
         });
-        connect(&player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
-            failWaiters(text.isEmpty() ? QStringLiteral("Audio playback failed") : text);
-        });
+        connect(&player_, &QMediaPlayer::errorOccurred, this,
+                [this](QMediaPlayer::Error, const QString& text) {
+                    failWaiters(text.isEmpty() ? QStringLiteral("Audio playback failed") : text);
+                });
     }
 
     QFuture<void> play() override {
         if (player_.mediaStatus() == QMediaPlayer::InvalidMedia || player_.error() != QMediaPlayer::NoError) {
             const QString text = player_.errorString();
-            return failedFuture<void>(std::make_exception_ptr(
-                std::runtime_error((text.isEmpty() ? QStringLiteral("The audio could not be read") : text)
-                                       .toStdString())));
+            return failedFuture<void>(std::make_exception_ptr(std::runtime_error(
+                (text.isEmpty() ? QStringLiteral("The audio could not be read") : text).toStdString())));
         }
         Completer<void> waiter;
         waiters_.push_back(waiter);

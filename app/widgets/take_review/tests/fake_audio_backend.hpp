@@ -103,7 +103,9 @@ class FakeAudioBackend final : public AudioBackend {
         return doneFuture();
     }
     void dispose() override { ++a_->disposals; }
-    QFuture<void> setFilePath(const QString& path) override { return a_->load(QStringLiteral("load:") + path); }
+    QFuture<void> setFilePath(const QString& path) override {
+        return a_->load(QStringLiteral("load:") + path);
+    }
     QFuture<void> setAsset(const QString& path) override { return a_->load(QStringLiteral("asset:") + path); }
     QFuture<void> setAssetPlaylist(const QStringList& paths) override {
         return a_->load(QStringLiteral("playlist:") + paths.join(QLatin1Char(',')));

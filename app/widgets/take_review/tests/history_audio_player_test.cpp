@@ -1,8 +1,8 @@
 #include "widgets/take_review/history_audio_player.hpp"
 
+#include "util/capture_log/capture_log.hpp"
 #include "widgets/take_review/tests/fake_audio_backend.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
-#include "util/capture_log/capture_log.hpp"
 
 #include <QDir>
 #include <QFileInfo>
@@ -244,7 +244,8 @@ TEST(HistoryAudioPlayer, AnAbruptStartIsPlayedFromAPaddedCopyThatIsReusedUntilTh
     EXPECT_EQ(rig.onset.fileReads(), 2);
 
     // The cache is bounded: the least recently used path goes first.
-    for (const char* name : {"1.wav", "2.wav", "3.wav", "4.wav"}) rig.onset.playablePath(rig.quietStart(name));
+    for (const char* name : {"1.wav", "2.wav", "3.wav", "4.wav"})
+        rig.onset.playablePath(rig.quietStart(name));
     EXPECT_EQ(rig.onset.size(), 4u);
     const int reads = rig.onset.fileReads();
     rig.onset.playablePath(abrupt);
