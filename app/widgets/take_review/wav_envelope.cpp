@@ -23,8 +23,8 @@ std::vector<double> normalizeRmsEnvelopeForDisplay(const std::vector<double>& va
         if (std::isfinite(v) && v > 0) positive.push_back(v);
     std::vector<double> out(values.size(), 0.0);
     if (positive.size() < 2) return out;
-    const std::size_t at = std::clamp<std::size_t>(std::size_t(double(positive.size() - 1) * 0.95), 0,
-                                                   positive.size() - 1);
+    const std::size_t at =
+        std::clamp<std::size_t>(std::size_t(double(positive.size() - 1) * 0.95), 0, positive.size() - 1);
     std::nth_element(positive.begin(), positive.begin() + std::ptrdiff_t(at), positive.end());
     const double reference = positive[at];
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -44,7 +44,8 @@ WavAudioInfo computeWavAudioInfo(const QByteArray& bytes, int bucketCount) {
     const std::int64_t frames = l.frameCount();
     const std::int64_t step = std::max<std::int64_t>(1, frames / buckets);
     std::vector<double> rms(std::size_t(buckets), 0.0);
-    const bool fast16 = l.sampleKind == WavSampleKind::intPcm && l.bitsPerSample == 16 && l.bytesPerSample == 2;
+    const bool fast16 =
+        l.sampleKind == WavSampleKind::intPcm && l.bitsPerSample == 16 && l.bytesPerSample == 2;
     const char* data = bytes.constData();
     for (int b = 0; b < buckets; ++b) {
         const std::int64_t from = step * b;
@@ -129,19 +130,21 @@ class EnvelopeCache {
         ++loads_;
         const SharedOutcome<WavAudioInfo> outcome = entry.outcome;
         auto ready = entry.ready;
-        QtConcurrent::run([path, buckets] { return readInfo(path, buckets); })
-            .then(processContext(), [outcome, ready](QFuture<WavAudioInfo> done) {
-                if (auto error = failureOf(done)) return outcome.fail(error);
-                *ready = done.result();
-                outcome.complete(done.result());
-            });
+        QtConcurrent::run([path, buckets] {
+            return readInfo(path, buckets);
+        }).then(processContext(), [outcome, ready](QFuture<WavAudioInfo> done) {
+            if (auto error = failureOf(done)) return outcome.fail(error);
+            *ready = done.result();
+            outcome.complete(done.result());
+        });
         evictOverflow();
         return outcome.future();
     }
 
     std::optional<WavAudioInfo> ready(const QString& path, int buckets) {
         auto it = entries_.find(Key{path, buckets});
-        if (it == entries_.end() || !*it->second.ready || !(it->second.stamp == stampOf(path))) return std::nullopt;
+        if (it == entries_.end() || !*it->second.ready || !(it->second.stamp == stampOf(path)))
+            return std::nullopt;
         return *it->second.ready;
     }
 

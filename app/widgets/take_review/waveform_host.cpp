@@ -1,9 +1,9 @@
 #include "widgets/take_review/waveform_host.hpp"
 
+#include "data/ipa_transliteration.hpp"
 #include "engine/client/async.hpp"
 #include "tv_viz/viz/compact_waveform_lane.hpp"
 #include "tv_viz/viz/waveform_body.hpp"
-#include "data/ipa_transliteration.hpp"
 #include "util/ipa/ipa_display.hpp"
 
 #include <QCoreApplication>
@@ -28,8 +28,8 @@ std::vector<std::optional<double>> sliceNullableSeries(const std::vector<std::op
     const auto n = std::int64_t(series.size());
     const std::int64_t first =
         std::clamp<std::int64_t>(std::int64_t(std::floor(std::clamp(start, 0.0, 1.0) * double(n))), 0, n - 1);
-    const std::int64_t last =
-        std::clamp<std::int64_t>(std::int64_t(std::ceil(std::clamp(end, 0.0, 1.0) * double(n))), first + 1, n);
+    const std::int64_t last = std::clamp<std::int64_t>(
+        std::int64_t(std::ceil(std::clamp(end, 0.0, 1.0) * double(n))), first + 1, n);
     return {series.begin() + first, series.begin() + last};
 }
 
@@ -44,7 +44,8 @@ std::optional<FractionRange> rescaleRangeToWindow(const std::optional<FractionRa
     return FractionRange{a, b};
 }
 
-WaveformHostView computeWaveformHostView(const WaveformHostConfig& c, const std::optional<WavAudioInfo>& info) {
+WaveformHostView computeWaveformHostView(const WaveformHostConfig& c,
+                                         const std::optional<WavAudioInfo>& info) {
     WaveformHostView v;
     v.fullDuration = info && info->duration >= Micros{1} ? info->duration : c.duration;
     const bool hasEnvelope = info.has_value();
@@ -67,7 +68,8 @@ WaveformHostView computeWaveformHostView(const WaveformHostConfig& c, const std:
     v.window = window;
     v.trimmed = window.start > 0.000000001 || window.end < 0.999999999;
 
-    const std::vector<std::optional<double>> pitch = c.showPitch ? c.pitch : std::vector<std::optional<double>>{};
+    const std::vector<std::optional<double>> pitch =
+        c.showPitch ? c.pitch : std::vector<std::optional<double>>{};
     if (v.trimmed) {
         v.duration = Micros(std::llround(double(v.fullDuration.count()) * (window.end - window.start)));
         v.envelope = viz::sliceEnvelope(envelope, window.start, window.end);
@@ -162,7 +164,8 @@ viz::WaveformPlayer* WaveformReviewWithEnvelope::resolvePlayer() {
         releaseTrimmed(false);
         return player;
     }
-    if (trimmed_ && trimmedFor_ == player && trimmedFull_ == view_.fullDuration && trimmedWindow_ == view_.window) {
+    if (trimmed_ && trimmedFor_ == player && trimmedFull_ == view_.fullDuration &&
+        trimmedWindow_ == view_.window) {
         return trimmed_.get();
     }
     releaseTrimmed(false);
@@ -180,7 +183,8 @@ void WaveformReviewWithEnvelope::rebuild() {
     effective_ = resolvePlayer();
 
     viz::WaveformReviewConfig review;
-    review.source = std::make_shared<viz::PhonemesSource>(view_.segments, view_.duration, view_.envelope, view_.pitch);
+    review.source =
+        std::make_shared<viz::PhonemesSource>(view_.segments, view_.duration, view_.envelope, view_.pitch);
     review.player = effective_;
     review.density = config_.density;
     review.autofocus = config_.autofocus;
@@ -212,7 +216,8 @@ void WaveformReviewWithEnvelope::rebuild() {
     delete shown_;
     shownLane_ = config_.laneLabel;
     if (config_.laneLabel) {
-        shown_ = new viz::CompactWaveformLane(*config_.laneLabel, std::move(review), config_.laneTrailing, this);
+        shown_ =
+            new viz::CompactWaveformLane(*config_.laneLabel, std::move(review), config_.laneTrailing, this);
         config_.laneTrailing = nullptr;  // the lane owns it now
     } else {
         shown_ = new viz::WaveformReview(std::move(review), this);
@@ -257,7 +262,8 @@ QString perToken(const QString& text, const std::function<QString(const QString&
 
 std::vector<PhoSeg> waveformSegsForPhoneticMode(const std::vector<PhoSeg>& segments, bool showExpected,
                                                 const QString& learnerLanguage, const QString& targetLanguage,
-                                                bool showSounds, const std::vector<StressDisplay>& stressDisplays,
+                                                bool showSounds,
+                                                const std::vector<StressDisplay>& stressDisplays,
                                                 TranscriptPhoneticType phoneticType) {
     std::vector<PhoSeg> out;
     out.reserve(segments.size());

@@ -67,15 +67,16 @@ struct WaveformHostView {
     viz::FractionRange window;
     bool trimmed = false;
 };
-WaveformHostView computeWaveformHostView(const WaveformHostConfig& config, const std::optional<WavAudioInfo>& info);
+WaveformHostView computeWaveformHostView(const WaveformHostConfig& config,
+                                         const std::optional<WavAudioInfo>& info);
 
 // Items floor(start·n) .. ceil(end·n) of a per-frame series, at least one; empty for an empty
 // series or an improper range.
 std::vector<std::optional<double>> sliceNullableSeries(const std::vector<std::optional<double>>& series,
                                                        double start, double end);
 // The range mapped into the window; none when nothing of it lies inside.
-std::optional<viz::FractionRange> rescaleRangeToWindow(const std::optional<viz::FractionRange>& range, double start,
-                                                       double end);
+std::optional<viz::FractionRange> rescaleRangeToWindow(const std::optional<viz::FractionRange>& range,
+                                                       double start, double end);
 
 class WaveformReviewWithEnvelope final : public QWidget {
   public:
@@ -115,9 +116,10 @@ class WaveformReviewWithEnvelope final : public QWidget {
 
 // Labels for the phonetic display: stress marks placed from the words' stress displays, then
 // the learner's notation (IPA) or transcription letters, or no labels with sounds hidden.
-std::vector<viz::PhoSeg> waveformSegsForPhoneticMode(const std::vector<viz::PhoSeg>& segments, bool showExpected,
-                                                     const QString& learnerLanguage, const QString& targetLanguage,
-                                                     bool showSounds, const std::vector<StressDisplay>& stressDisplays,
+std::vector<viz::PhoSeg> waveformSegsForPhoneticMode(const std::vector<viz::PhoSeg>& segments,
+                                                     bool showExpected, const QString& learnerLanguage,
+                                                     const QString& targetLanguage, bool showSounds,
+                                                     const std::vector<StressDisplay>& stressDisplays,
                                                      TranscriptPhoneticType phoneticType);
 
 // Bars 24 high, one per 3 pixels (at least 8), from a stored envelope.

@@ -49,7 +49,8 @@ TEST(WavEnvelope, BucketsAreTheRmsOfTheirFramesAndTheDurationComesFromTheData) {
     EXPECT_NEAR(info.envelope[4], 1.0, 1e-9);
     EXPECT_EQ(info.envelope[7], 0.0);
 
-    for (const QByteArray& bad : {QByteArray(), QByteArray(44, 'x'), QByteArray(200, 'R'), wrapPcmAsWav({})}) {
+    for (const QByteArray& bad :
+         {QByteArray(), QByteArray(44, 'x'), QByteArray(200, 'R'), wrapPcmAsWav({})}) {
         const WavAudioInfo zero = computeWavAudioInfo(bad, 4);
         EXPECT_EQ(zero.envelope, std::vector<double>(4, 0.0));
         EXPECT_EQ(zero.duration, Micros{0});
@@ -138,7 +139,8 @@ TEST(WaveformHostView, TrimsToTheSpeechWindowAndRescalesWhatIsInClipTime) {
 
 TEST(WaveformHostView, NullableSeriesSlicesKeepAtLeastOneItem) {
     const std::vector<std::optional<double>> series{1.0, std::nullopt, 3.0, 4.0};
-    EXPECT_EQ(sliceNullableSeries(series, 0.25, 0.75), (std::vector<std::optional<double>>{std::nullopt, 3.0}));
+    EXPECT_EQ(sliceNullableSeries(series, 0.25, 0.75),
+              (std::vector<std::optional<double>>{std::nullopt, 3.0}));
     EXPECT_EQ(sliceNullableSeries(series, 1.0, 1.0), (std::vector<std::optional<double>>{}));
     EXPECT_EQ(sliceNullableSeries(series, 0.99, 1.0), (std::vector<std::optional<double>>{4.0}));
     EXPECT_TRUE(sliceNullableSeries({}, 0, 1).empty());
@@ -194,8 +196,8 @@ TEST(WaveformSegsForPhoneticMode, PlacesStressMarksAndHidesLabelsWithSoundsOff) 
     EXPECT_EQ(shown[2].expected, QString::fromUtf8("ˈl"));
     EXPECT_EQ(shown[3].label, QString::fromUtf8("˘w")) << "expected but not measured";
 
-    for (const PhoSeg& s :
-         waveformSegsForPhoneticMode(segs, true, "en", "en-US", false, {hello}, TranscriptPhoneticType::ipa)) {
+    for (const PhoSeg& s : waveformSegsForPhoneticMode(segs, true, "en", "en-US", false, {hello},
+                                                       TranscriptPhoneticType::ipa)) {
         EXPECT_TRUE(s.label.isEmpty());
         EXPECT_FALSE(s.expected.has_value());
     }
