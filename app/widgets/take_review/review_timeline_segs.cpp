@@ -50,7 +50,8 @@ bool isBareFiller(const PhoSeg& s) {
 }  // namespace
 
 std::vector<PhoSeg> reviewTimelineToPhoSegs(const std::optional<ReviewTimeline>& timeline,
-                                            const AppLocalizations* texts, const ReviewTimelineSegOptions& o) {
+                                            const AppLocalizations* texts,
+                                            const ReviewTimelineSegOptions& o) {
     if (!timeline || timeline->phonemes.isEmpty()) return {};
     const ReviewTimeline& t = *timeline;
     const FeedbackDisplayPolicy policy = o.displayPolicy.value_or(FeedbackDisplayPolicy{});
@@ -100,7 +101,8 @@ std::vector<PhoSeg> reviewTimelineToPhoSegs(const std::optional<ReviewTimeline>&
         if (p.scoreable && p.score) scoredWords.insert(p.wordIndex);
 
     auto wordKind = [&](int w) -> PhoSegKind {
-        if (w >= 0 && w < int(o.wordKinds.size()) && o.wordKinds[std::size_t(w)]) return *o.wordKinds[std::size_t(w)];
+        if (w >= 0 && w < int(o.wordKinds.size()) && o.wordKinds[std::size_t(w)])
+            return *o.wordKinds[std::size_t(w)];
         return PhoSegKind::ok;
     };
     auto wordError = [&](int w) -> std::optional<PhoSegKind> {
@@ -120,7 +122,8 @@ std::vector<PhoSeg> reviewTimelineToPhoSegs(const std::optional<ReviewTimeline>&
         const PhonemeDiff* diff = diffs.contains(w) ? &diffs[w] : nullptr;
         const PhonemeToken* expectedTok =
             diff && pos < int(diff->expected.size()) ? &diff->expected[std::size_t(pos)] : nullptr;
-        const PhonemeToken* heardTok = diff && pos < int(diff->heard.size()) ? &diff->heard[std::size_t(pos)] : nullptr;
+        const PhonemeToken* heardTok =
+            diff && pos < int(diff->heard.size()) ? &diff->heard[std::size_t(pos)] : nullptr;
 
         PhoSegKind kind = PhoSegKind::ok;
         if (!o.targetReference) {
@@ -129,20 +132,25 @@ std::vector<PhoSeg> reviewTimelineToPhoSegs(const std::optional<ReviewTimeline>&
             } else {
                 const auto byDiff = policy.kindForDiff(
                     expectedTok ? std::optional<PhonemeKind>(expectedTok->kind) : std::nullopt, wordError(w),
-                    heardTok ? std::optional<QString>(QString::fromStdString(heardTok->symbol)) : std::nullopt,
-                    expectedTok ? std::optional<QString>(QString::fromStdString(expectedTok->symbol)) : std::nullopt);
+                    heardTok ? std::optional<QString>(QString::fromStdString(heardTok->symbol))
+                             : std::nullopt,
+                    expectedTok ? std::optional<QString>(QString::fromStdString(expectedTok->symbol))
+                                : std::nullopt);
                 kind = byDiff ? *byDiff : (p.score ? policy.kindForScore(p.score) : wordKind(w));
             }
         }
-        const PhoSegKind fillerKind = o.targetReference || scoredWords.contains(w) ? PhoSegKind::ok : wordKind(w);
+        const PhoSegKind fillerKind =
+            o.targetReference || scoredWords.contains(w) ? PhoSegKind::ok : wordKind(w);
         const bool startsWord = i == 0 || ph[i - 1].wordIndex != w;
-        const std::optional<QString> wordText = p.word.isEmpty() ? std::nullopt : std::optional<QString>(p.word);
+        const std::optional<QString> wordText =
+            p.word.isEmpty() ? std::nullopt : std::optional<QString>(p.word);
         const auto b = bounds.find(w);
 
         bool leadIn = false;
         if (startsWord && b != bounds.end() && b->second.startMs < p.startMs &&
             p.startMs - b->second.startMs <= kMaxWordEdgeFillerMs) {
-            segs.push_back({QString(), frac(b->second.startMs), frac(p.startMs), fillerKind, std::nullopt, wordText, true});
+            segs.push_back({QString(), frac(b->second.startMs), frac(p.startMs), fillerKind, std::nullopt,
+                            wordText, true});
             leadIn = true;
         }
 
@@ -155,13 +163,15 @@ std::vector<PhoSeg> reviewTimelineToPhoSegs(const std::optional<ReviewTimeline>&
         if (p.scoreable) {
             if (o.showActualPhonemeLabels && expectedTok && expectedTok->kind != PhonemeKind::match) {
                 const QString exp = QString::fromStdString(expectedTok->symbol).trimmed();
-                const QString heard = heardTok ? QString::fromStdString(heardTok->symbol).trimmed() : p.ipa.trimmed();
+                const QString heard =
+                    heardTok ? QString::fromStdString(heardTok->symbol).trimmed() : p.ipa.trimmed();
                 if (!exp.isEmpty() && exp != heard) expected = exp;
             }
         } else if (!o.targetReference) {
             expected = notScoredLabel(p.reason, texts);
         }
-        segs.push_back({label, frac(p.startMs), frac(p.endMs), kind, expected, wordText, startsWord && !leadIn});
+        segs.push_back(
+            {label, frac(p.startMs), frac(p.endMs), kind, expected, wordText, startsWord && !leadIn});
 
         const bool nextSameWord = i + 1 < ph.size() && ph[i + 1].wordIndex == w;
         if (nextSameWord) {
@@ -172,12 +182,14 @@ std::vector<PhoSeg> reviewTimelineToPhoSegs(const std::optional<ReviewTimeline>&
                     segs.push_back({QString(), frac(gapStart), frac(gapEnd), PhoSegKind::muted, std::nullopt,
                                     std::nullopt, false});
                 } else {
-                    segs.push_back({QString(), frac(gapStart), frac(gapEnd), fillerKind, std::nullopt, wordText, false});
+                    segs.push_back(
+                        {QString(), frac(gapStart), frac(gapEnd), fillerKind, std::nullopt, wordText, false});
                 }
             }
         } else if (b != bounds.end() && p.endMs < b->second.endMs &&
                    b->second.endMs - p.endMs <= kMaxWordEdgeFillerMs) {
-            segs.push_back({QString(), frac(p.endMs), frac(b->second.endMs), fillerKind, std::nullopt, wordText, false});
+            segs.push_back(
+                {QString(), frac(p.endMs), frac(b->second.endMs), fillerKind, std::nullopt, wordText, false});
         }
     }
 

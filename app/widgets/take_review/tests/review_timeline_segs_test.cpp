@@ -56,7 +56,8 @@ TEST(ReviewTimelineSegs, WordEdgesAndPausesFollowTheirLimits) {
         const int p0 = 1000, p1 = 1300;
         t.words = {word(0, "cat", p0 - c.leadMs, p1 + c.tailMs),
                    word(1, "sat", p1 + c.tailMs + c.pauseMs, p1 + c.tailMs + c.pauseMs + 300)};
-        t.phonemes = {phone(0, "cat", "k", p0, p1), phone(1, "sat", "s", t.words[1].startMs, t.words[1].endMs)};
+        t.phonemes = {phone(0, "cat", "k", p0, p1),
+                      phone(1, "sat", "s", t.words[1].startMs, t.words[1].endMs)};
         const auto segs = reviewTimelineToPhoSegs(t);
         SCOPED_TRACE(c.leadMs);
         const PhoSeg& first = segs.front();
@@ -76,11 +77,16 @@ TEST(ReviewTimelineSegs, WordEdgesAndPausesFollowTheirLimits) {
 TEST(ReviewTimelineSegs, NotScoredReasonsReadAsTheirTexts) {
     const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     const std::vector<std::pair<std::optional<QString>, QString>> table{
-        {QString("too_short"), "Not scored: too short"},   {QString("edge"), "Not scored: edge of chunk"},
-        {QString("unstable"), "Not scored: unstable audio"}, {QString("noisy"), "Not scored: noisy audio"},
-        {QString("clipped"), "Not scored: clipped audio"}, {QString("unclear"), "Not scored: unclear audio"},
-        {QString("absent"), "Not scored: sound not detected"}, {QString("too_quiet"), "Not scored: too quiet"},
-        {QString("low_level"), "Not scored: too quiet"},   {QString("weird"), "Not scored: needs review"},
+        {QString("too_short"), "Not scored: too short"},
+        {QString("edge"), "Not scored: edge of chunk"},
+        {QString("unstable"), "Not scored: unstable audio"},
+        {QString("noisy"), "Not scored: noisy audio"},
+        {QString("clipped"), "Not scored: clipped audio"},
+        {QString("unclear"), "Not scored: unclear audio"},
+        {QString("absent"), "Not scored: sound not detected"},
+        {QString("too_quiet"), "Not scored: too quiet"},
+        {QString("low_level"), "Not scored: too quiet"},
+        {QString("weird"), "Not scored: needs review"},
         {std::nullopt, "Not scored: needs review"},
     };
     for (const auto& [reason, text] : table) {
