@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <map>
 
@@ -52,22 +53,39 @@ WavAudioInfo computeWavAudioInfo(const QByteArray& bytes, int bucketCount) {
         const std::int64_t to = std::min(frames, from + step);
         if (from >= to) continue;
         double sum = 0;
-        for (std::int64_t f = from; f < to; ++f) {
-            const qsizetype base = l.dataStart + qsizetype(f) * l.blockAlign;
-            double value = 0;
-            if (fast16) {
-                // The common layout read directly; parseWavLayout keeps whole frames in range.
-                for (int ch = 0; ch < l.channels; ++ch) {
-                    std::int16_t s;
-                    std::memcpy(&s, data + base + qsizetype(ch) * 2, 2);
-                    value += double(s) / 32768.0;
+        if (fast16) {
+            // The common layout read directly, in integers: the channel sum squared, scaled
+            // once per bucket. parseWavLayout keeps whole frames inside the bytes.
+            const double scale = double(l.channels) * 32768.0;
+            std::int64_t acc = 0;
+            const char* frame = data + l.dataStart + qsizetype(from) * l.blockAlign;
+            if (l.channels == 1 && l.blockAlign == 2) {
+                for (std::int64_t f = from; f < to; ++f, frame += 2) {
+                    std::int16_t s16;
+                    std::memcpy(&s16, frame, 2);
+                    acc += std::int32_t(s16) * std::int32_t(s16);
                 }
-            } else {
+            }
+            for (std::int64_t f = (l.channels == 1 && l.blockAlign == 2) ? to : from; f < to;
+                 ++f, frame += l.blockAlign) {
+                std::int32_t v = 0;
+                for (int ch = 0; ch < l.channels; ++ch) {
+                    std::int16_t s16;
+                    std::memcpy(&s16, frame + qsizetype(ch) * 2, 2);
+                    v += s16;
+                }
+                acc += std::int64_t(v) * v;
+            }
+            sum = double(acc) / (scale * scale);
+        } else {
+            for (std::int64_t f = from; f < to; ++f) {
+                const qsizetype base = l.dataStart + qsizetype(f) * l.blockAlign;
+                double value = 0;
                 for (int ch = 0; ch < l.channels; ++ch)
                     value += l.sampleAt(bytes, base + qsizetype(ch) * l.bytesPerSample);
+                value /= l.channels;
+                sum += value * value;
             }
-            value /= l.channels;
-            sum += value * value;
         }
         rms[std::size_t(b)] = std::sqrt(sum / double(to - from));
     }
