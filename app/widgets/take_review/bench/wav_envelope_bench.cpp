@@ -37,7 +37,8 @@ BENCHMARK(BM_EnvelopeOfFiveMinuteWav)->Arg(4096)->Arg(512)->Unit(benchmark::kMil
 
 void BM_EnvelopeOfFiveMinuteWavFromFile(benchmark::State& state) {
     int argc = 0;
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, nullptr);
+    static QCoreApplication* app =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, nullptr);
     (void)app;
     QTemporaryDir dir;
     const QString path = dir.filePath("take.wav");
