@@ -1,0 +1,246 @@
+#include "widgets/take_review/native_example_panel.hpp"
+
+#include "services/prefs/preference_store.hpp"
+#include "services/reference_audio/tests/reference_fakes.hpp"
+#include "services/settings/tests/settings_fixture.hpp"
+#include "widgets/take_review/tests/fake_audio_backend.hpp"
+#include "widgets/take_review/tests/fake_history_player.hpp"
+#include "widgets/take_review/tests/wav_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace tarvello::app {
+namespace {
+
+using testing_support::FakeStretchTransport;
+using testing_support::FakeSynthesisTransport;
+using viz::PhoSeg;
+
+TEST(ExpectedPronunciationSegs, WordsAreWeightedByPhonemesElseByLetters) {
+    auto segs = buildExpectedPronunciationSegs({}, {"Hello", "world!"});
+    ASSERT_EQ(segs.size(), 8u);
+    EXPECT_EQ(segs[0].label, "h");
+    EXPECT_TRUE(segs[0].wordStart);
+    EXPECT_DOUBLE_EQ(segs[3].end, 0.5);
+    EXPECT_DOUBLE_EQ(segs[1].start, 0.125);
+    EXPECT_TRUE(segs[4].wordStart);
+    EXPECT_EQ(segs[4].word, QString("world!"));
+    EXPECT_DOUBLE_EQ(segs.back().end, 1.0);
+
+    // Nine letters weigh 3, two weigh 1; given IPA wins over the table.
+    segs = buildExpectedPronunciationSegs({"", " "}, {"abcdefghi", "xy"});
+    ASSERT_EQ(segs.size(), 2u);
+    EXPECT_DOUBLE_EQ(segs[0].end, 0.75);
+    EXPECT_TRUE(segs[0].label.isEmpty());
+    segs = buildExpectedPronunciationSegs({QString::fromUtf8("hɛ")}, {"hello"});
+    EXPECT_EQ(segs.size(), 2u);
+    EXPECT_TRUE(buildExpectedPronunciationSegs({}, {}).empty());
+}
+
+TEST(ExampleRenderCacheKey, FreeTextsCannotRunIntoEachOther) {
+    EXPECT_NE(exampleRenderCacheKey("a|b", "c", "", "", ""), exampleRenderCacheKey("a", "b|c", "", "", ""));
+    EXPECT_NE(exampleRenderCacheKey("hi", "en", "ga|piper", "x", ""),
+              exampleRenderCacheKey("hi", "en", "ga", "piper|x", ""));
+    EXPECT_EQ(exampleRenderCacheKey("hi", "en", "k", "p", "v"),
+              exampleRenderCacheKey("hi", "en", "k", "p", "v"));
+    EXPECT_EQ(formatRenderTimeout(20s), "0:00:20.000000");
+    EXPECT_EQ(formatRenderTimeout(3723500ms), "1:02:03.500000");
+}
+
+class PanelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ReadingSpeechService::resetProcessStateForTesting();
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
+        store =
+            testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));
+        example = testing::writeFile(dir.filePath("example.wav"), testing::toneWav(100, 600, 100));
+        transport = std::make_shared<FakeSynthesisTransport>();
+        transport->autoReply = [this](const SynthesizeRequest& r) { return reply(r); };
+    }
+    SynthesizeResponse reply(const SynthesizeRequest& r) {
+        SynthesizeResponse out = testing_support::audio(example, 800);
+        out.ttsModelId = r.ttsModelId;
+        out.locale = r.locale;
+        return out;
+    }
+    void useNeuralVoice() {
+        testing_support::await(store->setReadingVoiceMode(ReadingVoiceMode::enhanced));
+        testing_support::await(store->setTtsModelId("piper"));
+    }
+    std::unique_ptr<NativeExampleWaveformPanel> panel(NativeExamplePanelConfig config = {}) {
+        if (config.words.isEmpty()) config.words = {"hello", "world"};
+        config.locale = "en-US";
+        NativeExampleServices s;
+        s.store = store.get();
+        s.synthesizer = std::make_shared<NativeSynthesizer>(transport, log);
+        s.cache = &cache;
+        s.log = &log;
+        s.clock = &clock;
+        s.makeTargetHost = [this] {
+            auto host = std::make_unique<testing::FakeHistoryPlayer>();
+            hosts.push_back(host.get());
+            return host;
+        };
+        return std::make_unique<NativeExampleWaveformPanel>(std::move(config), std::move(s));
+    }
+    int events(const char* name) const {
+        int n = 0;
+        for (const auto& e : log.snapshot())
+            if (e.event == QLatin1String(name)) ++n;
+        return n;
+    }
+    QString lastData(const char* event, const char* key) const {
+        for (const auto& e : log.snapshot())
+            if (e.event == QLatin1String(event))
+                for (const auto& [k, v] : e.data)
+                    if (k == QLatin1String(key)) return v.toString();
+        return {};
+    }
+
+    QTemporaryDir dir;
+    ActiveAccount account;
+    CaptureLog log;
+    std::unique_ptr<PreferenceStore> prefs;
+    std::shared_ptr<SettingsStore> store;
+    ExampleRenderCache cache{QString()};
+    FakeClock clock;
+    QString example;
+    std::shared_ptr<FakeSynthesisTransport> transport;
+    std::vector<testing::FakeHistoryPlayer*> hosts;
+};
+
+TEST_F(PanelTest, ANeuralExampleIsRenderedOnceThenServedFromTheCache) {
+    useNeuralVoice();
+    {
+        auto first = panel();
+        ASSERT_TRUE(
+            testing::spinUntil([&] { return first->shown() == NativeExampleWaveformPanel::Shown::compare; }));
+        EXPECT_EQ(transport->calls.size(), 1u);
+        EXPECT_TRUE(transport->calls[0].request.align);
+        ASSERT_NE(first->compare(), nullptr);
+        EXPECT_NE(first->compare()->exampleLane(), nullptr);
+    }
+    auto second = panel();
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return second->shown() == NativeExampleWaveformPanel::Shown::compare; }));
+    EXPECT_EQ(transport->calls.size(), 1u) << "the second visit renders nothing";
+    EXPECT_EQ(events("native-example.cache.hit"), 1);
+    EXPECT_EQ(lastData("native-example.cache.hit", "path"), example);
+
+    // A cached example whose file went away is evicted and rendered again.
+    auto third = std::move(second);
+    third.reset();
+    QFile::remove(example);
+    testing::writeFile(dir.filePath("example2.wav"), testing::toneWav(100, 600));
+    example = dir.filePath("example2.wav");
+    auto fourth = panel();
+    ASSERT_TRUE(testing::spinUntil([&] { return transport->calls.size() == 2; }));
+    EXPECT_EQ(events("native-example.cache.stale"), 1);
+}
+
+TEST_F(PanelTest, ASystemVoiceAlwaysRendersAndIsNeverCached) {
+    testing_support::await(store->setReadingVoiceMode(ReadingVoiceMode::system));
+    for (int visit = 1; visit <= 2; ++visit) {
+        auto p = panel();
+        ASSERT_TRUE(
+            testing::spinUntil([&] { return p->shown() == NativeExampleWaveformPanel::Shown::compare; }));
+        EXPECT_EQ(transport->calls.size(), std::size_t(visit));
+        EXPECT_FALSE(cache.lookup(p->renderKey()).has_value());
+    }
+    EXPECT_EQ(events("native-example.cache.hit"), 0);
+}
+
+TEST_F(PanelTest, ARenderOverItsLimitShowsUnavailableThenTheLateExample) {
+    useNeuralVoice();
+    transport->autoReply = nullptr;
+    auto p = panel();
+    ASSERT_TRUE(testing::spinUntil([&] { return transport->calls.size() == 1; }));
+    EXPECT_EQ(p->shown(), NativeExampleWaveformPanel::Shown::rendering);
+    EXPECT_EQ(p->statusText(), "Rendering example…");
+    clock.advance(19'999);
+    EXPECT_EQ(p->shown(), NativeExampleWaveformPanel::Shown::rendering);
+    clock.advance(1);
+    EXPECT_EQ(p->shown(), NativeExampleWaveformPanel::Shown::unavailable);
+    EXPECT_EQ(p->statusText(), "Target example unavailable");
+    EXPECT_EQ(lastData("native-example.render.timeout", "err"),
+              "Native example render exceeded 0:00:20.000000.");
+
+    clock.advance(5'000);
+    transport->calls[0].reply.complete(reply(transport->calls[0].request));
+    ASSERT_TRUE(testing::spinUntil([&] { return p->shown() == NativeExampleWaveformPanel::Shown::compare; }));
+}
+
+TEST_F(PanelTest, OnlyAChangedVoiceOrTextRendersAgain) {
+    useNeuralVoice();
+    NativeExamplePanelConfig config;
+    config.words = {"good", "speech"};
+    auto p = panel(config);
+    ASSERT_TRUE(testing::spinUntil([&] { return p->shown() == NativeExampleWaveformPanel::Shown::compare; }));
+    const QString key = p->renderKey();
+
+    config.words = {"good", "speech"};
+    config.locale = "en-US";
+    config.zoom = 2;
+    config.presentation = viz::WaveformPresentation::detailed;
+    p->setConfig(config);
+    testing::spin();
+    EXPECT_EQ(transport->calls.size(), 1u);
+    EXPECT_EQ(p->renderKey(), key);
+
+    testing_support::await(store->setTtsVoiceId(QString("en_US-amy")));
+    ASSERT_TRUE(testing::spinUntil([&] { return transport->calls.size() == 2; }));
+    EXPECT_NE(p->renderKey(), key);
+    EXPECT_GE(hosts.front()->stops, 1) << "the example clip stops on a voice change";
+
+    // An empty text shows the learner alone.
+    config.words = {};
+    config.words << "";
+    p->setConfig(config);
+    EXPECT_EQ(p->shown(), NativeExampleWaveformPanel::Shown::learnerOnly);
+    EXPECT_TRUE(p->renderKey().isEmpty());
+}
+
+TEST(SlowClipPlayback, MakesEachSlowedClipOnceAndRefusesWhilePreparing) {
+    CaptureLog log;
+    auto stretch = std::make_shared<FakeStretchTransport>();
+    int changes = 0;
+    SlowClipPlayback slow([&] { ++changes; }, std::make_shared<AudioStretcher>(stretch), log);
+    testing::FakeHistoryPlayer player;
+
+    slow.play({}, player, nullptr, nullptr, "/takes/a.wav");
+    testing::spin();
+    ASSERT_EQ(stretch->calls.size(), 1u);
+    EXPECT_DOUBLE_EQ(stretch->calls[0].factor, 2.0);
+    EXPECT_TRUE(slow.preparing());
+    slow.play({}, player, nullptr, nullptr, "/takes/a.wav");
+    testing::spin();
+    EXPECT_EQ(stretch->calls.size(), 1u) << "a second request while preparing does nothing";
+
+    StretchedClip clip;
+    clip.wavPath = "/cache/a-slow.wav";
+    clip.durationMs = 1600;
+    stretch->calls[0].reply.complete(clip);
+    ASSERT_TRUE(testing::spinUntil([&] { return !slow.preparing(); }));
+    ASSERT_EQ(player.playFroms.size(), 1u);
+    EXPECT_EQ(player.playFroms[0].path, "/cache/a-slow.wav");
+    EXPECT_EQ(changes, 2);
+
+    slow.play({}, player, nullptr, nullptr, "/takes/a.wav");
+    ASSERT_TRUE(testing::spinUntil([&] { return player.playFroms.size() == 2; }));
+    EXPECT_EQ(stretch->calls.size(), 1u) << "the same clip plays again without a new stretch";
+
+    // Nothing produced: nothing plays, and preparing is cleared.
+    slow.invalidate();
+    slow.play([] { return std::optional<ReadingRequest>(); }, player, nullptr, nullptr, "/takes/b.wav");
+    testing::spin();
+    stretch->calls[1].reply.fail(std::make_exception_ptr(std::runtime_error("no stretch")));
+    ASSERT_TRUE(testing::spinUntil([&] { return !slow.preparing(); }));
+    EXPECT_EQ(player.playFroms.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvello::app
