@@ -42,7 +42,8 @@ class StreakLine final : public QWidget {
         tokens::TvTextStyle mono;
         mono.family = tokens::kFamilyMono;
         mono.size = 10;
-        row->addWidget(new TvText({.text = text, .style = mono, .color = onSurfaceVariant(), .elide = true}), 1);
+        row->addWidget(new TvText({.text = text, .style = mono, .color = onSurfaceVariant(), .elide = true}),
+                       1);
         setFixedHeight(22);
     }
     bool flameLit() const { return streak_ >= 1; }
@@ -78,9 +79,10 @@ ActiveWorkspaceChip::ActiveWorkspaceChip(Config config, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
-    owned_ = std::make_unique<OwnedErrorLibrary>(config_.openLibrary ? config_.openLibrary : LibraryOpener([] {
-        return QtFuture::makeReadyFuture(std::shared_ptr<ErrorLibrary>());
-    }));
+    owned_ =
+        std::make_unique<OwnedErrorLibrary>(config_.openLibrary ? config_.openLibrary : LibraryOpener([] {
+            return QtFuture::makeReadyFuture(std::shared_ptr<ErrorLibrary>());
+        }));
     longPress_ = new QTimer(this);
     longPress_->setSingleShot(true);
     longPress_->setInterval(500);
@@ -98,7 +100,8 @@ ActiveWorkspaceChip::ActiveWorkspaceChip(Config config, QWidget* parent)
         loadStreak();
         loadXp();
     });
-    if (config_.economyRevision) economySub_ = config_.economyRevision->listen([this](std::int64_t) { loadXp(); });
+    if (config_.economyRevision)
+        economySub_ = config_.economyRevision->listen([this](std::int64_t) { loadXp(); });
     rebuild();
     loadStreak();
     loadXp();
@@ -166,20 +169,20 @@ QFuture<std::int64_t> ActiveWorkspaceChip::defaultLoadXp(const QString& practice
     QFuture<std::int64_t> out = promise->future();
     const std::int64_t current = xp_;
     const ActiveAccount* account = config_.account;
-    whenDone(owned_->ensure(), [promise, current, account,
-                                practiceLanguage](QFuture<std::shared_ptr<ErrorLibrary>> done) {
-        if (auto error = failureOf(done)) {
-            promise->setException(error);
-            return promise->finish();
-        }
-        std::shared_ptr<ErrorLibrary> lib = done.result();
-        if (!lib || !account) {
-            promise->addResult(current);
-            return promise->finish();
-        }
-        whenDone(lib->queryAccountPathXpBalance(*account, practiceLanguage.toStdString()),
-                 [promise](QFuture<std::int64_t> xp) { audio_detail::forward(promise, xp); });
-    });
+    whenDone(owned_->ensure(),
+             [promise, current, account, practiceLanguage](QFuture<std::shared_ptr<ErrorLibrary>> done) {
+                 if (auto error = failureOf(done)) {
+                     promise->setException(error);
+                     return promise->finish();
+                 }
+                 std::shared_ptr<ErrorLibrary> lib = done.result();
+                 if (!lib || !account) {
+                     promise->addResult(current);
+                     return promise->finish();
+                 }
+                 whenDone(lib->queryAccountPathXpBalance(*account, practiceLanguage.toStdString()),
+                          [promise](QFuture<std::int64_t> xp) { audio_detail::forward(promise, xp); });
+             });
     return out;
 }
 
@@ -252,11 +255,13 @@ void ActiveWorkspaceChip::rebuild() {
          .tileRadius = 6},
         practiceLevelBadgeFor(config_.store, ws.l2Code));
     column->addWidget(header);
-    column->addWidget(new StreakLine(streak_,
-                                     texts.sidebarFromStreak(LanguagePairMenu::shortLabel(texts, ws.l1Code), streak_),
-                                     texts.streakCurrent(), config_.onStreakTap));
-    column->addWidget(new LanguageXpProgress(
-        {.xp = xp_, .workspaceId = ws.id, .languageCode = ws.l2Code, .onTap = config_.onXpTap ? config_.onXpTap : [] {}}));
+    column->addWidget(new StreakLine(
+        streak_, texts.sidebarFromStreak(LanguagePairMenu::shortLabel(texts, ws.l1Code), streak_),
+        texts.streakCurrent(), config_.onStreakTap));
+    column->addWidget(new LanguageXpProgress({.xp = xp_,
+                                              .workspaceId = ws.id,
+                                              .languageCode = ws.l2Code,
+                                              .onTap = config_.onXpTap ? config_.onXpTap : [] {}}));
     static_cast<QVBoxLayout*>(layout())->addWidget(content_);
     content_->show();
     update();

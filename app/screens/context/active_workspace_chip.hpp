@@ -38,7 +38,7 @@ class ActiveWorkspaceChip final : public QWidget {
         // Replace the library reads (the chip's own tests and previews).
         std::function<QFuture<int>(const QString& workspaceId)> loadStreak;
         std::function<QFuture<std::int64_t>(const QString& practiceLanguage)> loadXp;
-        Clock* clock = nullptr;                           // the system clock when none
+        Clock* clock = nullptr;                             // the system clock when none
         Notifier<std::int64_t>* libraryRevision = nullptr;  // the process-wide one when none
         Notifier<std::int64_t>* economyRevision = nullptr;  // not observed when none
         std::function<void()> onTap, onLongPress, onStreakTap, onXpTap;

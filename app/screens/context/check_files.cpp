@@ -7,18 +7,19 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace tarvello::app {
 
 namespace {
 [[noreturn]] void fail(const QString& what, int error) {
-    throw ScratchFileError((what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))).toStdString());
+    throw ScratchFileError(
+        (what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))).toStdString());
 }
 }  // namespace
 
@@ -32,7 +33,8 @@ void ensurePrivateFolder(const QString& folder) {
     struct stat st {};
     const QByteArray path = QFile::encodeName(clean);
     if (::lstat(path.constData(), &st) != 0) fail(QStringLiteral("Cannot inspect ") + clean, errno);
-    if (!S_ISDIR(st.st_mode)) throw ScratchFileError((clean + QStringLiteral(" is not a folder")).toStdString());
+    if (!S_ISDIR(st.st_mode))
+        throw ScratchFileError((clean + QStringLiteral(" is not a folder")).toStdString());
     if (st.st_uid != ::geteuid())
         throw ScratchFileError((clean + QStringLiteral(" belongs to another user")).toStdString());
     if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
@@ -46,7 +48,8 @@ QString privateScratchFolder() {
         folder = QDir(runtime).filePath(QStringLiteral("tarvello"));
     } else {
         QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-        if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) cache = QDir::homePath() + QStringLiteral("/.cache");
+        if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+            cache = QDir::homePath() + QStringLiteral("/.cache");
         folder = QDir(cache).filePath(QStringLiteral("tarvello/scratch"));
     }
     ensurePrivateFolder(folder);

@@ -17,8 +17,8 @@ constexpr QRgb kAccent = 0xFF16D488;
 
 QRgb blend(QRgb over, double alpha, QRgb under) {
     auto mix = [&](int a, int b) { return int(a * alpha + b * (1 - alpha) + 0.5); };
-    return qRgba(mix(qRed(over), qRed(under)), mix(qGreen(over), qGreen(under)), mix(qBlue(over), qBlue(under)),
-                 255);
+    return qRgba(mix(qRed(over), qRed(under)), mix(qGreen(over), qGreen(under)),
+                 mix(qBlue(over), qBlue(under)), 255);
 }
 }  // namespace
 
@@ -95,7 +95,8 @@ void ContextSheet::mousePressEvent(QMouseEvent* event) {
     if (!panel_->geometry().contains(event->position().toPoint())) finish(std::nullopt);
 }
 
-ContextSheetRow::ContextSheetRow(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+ContextSheetRow::ContextSheetRow(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(config_.key);
     setAccessibleName(config_.title);
     setMinimumHeight(48);
@@ -113,8 +114,9 @@ ContextSheetRow::ContextSheetRow(Config config, QWidget* parent) : QWidget(paren
                                   .maxLines = config_.titleLines,
                                   .elide = true}));
     if (!config_.subtitle.isEmpty())
-        column->addWidget(new TvText(
-            {.text = config_.subtitle, .style = tokens::TvTextStyle{}.withSize(14), .color = onSurfaceVariant()}));
+        column->addWidget(new TvText({.text = config_.subtitle,
+                                      .style = tokens::TvTextStyle{}.withSize(14),
+                                      .color = onSurfaceVariant()}));
     row->addWidget(body_, 1);
 }
 
@@ -137,7 +139,8 @@ ContextDivider::ContextDivider(int height, QWidget* parent) : QWidget(parent) {
 
 void ContextDivider::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(QRect(0, height() / 2, width(), 1), QColor::fromRgba(tokens::tvThemeOf(this).scheme.outlineVariant));
+    p.fillRect(QRect(0, height() / 2, width(), 1),
+               QColor::fromRgba(tokens::tvThemeOf(this).scheme.outlineVariant));
 }
 
 TvText* sheetTitle(const QString& text) {

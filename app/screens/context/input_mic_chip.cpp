@@ -71,7 +71,8 @@ class MenuRow final : public QWidget {
         if (selected_) p.fillRect(rect(), QColor::fromRgba(selectedLanguageSurface(scheme)));
         int x = 14;
         if (!muted_) {
-            paintContextGlyph(p, selected_ ? ContextGlyph::check : ContextGlyph::mic, QRectF(x, height() / 2.0 - 7.5, 15, 15),
+            paintContextGlyph(p, selected_ ? ContextGlyph::check : ContextGlyph::mic,
+                              QRectF(x, height() / 2.0 - 7.5, 15, 15),
                               QColor::fromRgba(selected_ ? kGreen : scheme.onSurfaceVariant));
             x += 25;
         }
@@ -80,7 +81,8 @@ class MenuRow final : public QWidget {
         p.setFont(f);
         p.setPen(QColor::fromRgba(muted_ ? scheme.onSurfaceVariant : scheme.onSurface));
         const QRect box(x, 0, width() - x - 12, height());
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(label_, Qt::ElideRight, box.width()));
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(label_, Qt::ElideRight, box.width()));
     }
 
   private:
@@ -92,12 +94,15 @@ class MenuRow final : public QWidget {
 MicChipView resolveMicChipView(const AppLocalizations& texts, const MicInputStatusSnapshot& status,
                                const std::optional<QString>& storedLabel) {
     const std::optional<QString> route = trimmed(status.openedDeviceLabel);
-    const std::optional<QString> device = trimmed(status.deviceLabel) ? trimmed(status.deviceLabel) : trimmed(storedLabel);
-    const bool healthy = status.status == MicInputStatus::ok || status.status == MicInputStatus::systemDefault;
+    const std::optional<QString> device =
+        trimmed(status.deviceLabel) ? trimmed(status.deviceLabel) : trimmed(storedLabel);
+    const bool healthy =
+        status.status == MicInputStatus::ok || status.status == MicInputStatus::systemDefault;
     const bool routeDiffers = healthy && route && device && route->toLower() != device->toLower();
     const std::optional<QString> name = route ? route : device;
     const bool bluetooth =
-        healthy && name && tvlIsBluetoothInput(AudioInputDevice{*name, *name, AudioInputDeviceKind::unknown, {}});
+        healthy && name &&
+        tvlIsBluetoothInput(AudioInputDevice{*name, *name, AudioInputDeviceKind::unknown, {}});
     if (routeDiffers && name)
         return {kAmber, *name, texts.micRouteNowUsing(*name), true, std::nullopt, kAmber};
     if (bluetooth && name) return {kGreen, *name, QStringLiteral("Bluetooth"), true, kAmber, std::nullopt};
@@ -127,19 +132,26 @@ MicChipView resolveMicChipView(const AppLocalizations& texts, const MicInputStat
 
 QString micQualityLabel(const LiveMicQualitySnapshot& q) {
     QString word;
-    if (q.reason && *q.reason == u"noisy") word = QStringLiteral("noise warning");
-    else if (q.quality == LiveMicQuality::good) word = QStringLiteral("good");
-    else if (q.quality == LiveMicQuality::fair) word = QStringLiteral("fair");
-    else if (q.quality == LiveMicQuality::poor) word = QStringLiteral("poor");
-    else return {};
+    if (q.reason && *q.reason == u"noisy")
+        word = QStringLiteral("noise warning");
+    else if (q.quality == LiveMicQuality::good)
+        word = QStringLiteral("good");
+    else if (q.quality == LiveMicQuality::fair)
+        word = QStringLiteral("fair");
+    else if (q.quality == LiveMicQuality::poor)
+        word = QStringLiteral("poor");
+    else
+        return {};
     const double dbfs = q.levelDbfs();
-    const QString level = std::isfinite(dbfs) ? QStringLiteral(" · %1 dBFS").arg(std::lround(dbfs)) : QString();
+    const QString level =
+        std::isfinite(dbfs) ? QStringLiteral(" · %1 dBFS").arg(std::lround(dbfs)) : QString();
     if (q.snrDb && std::isfinite(*q.snrDb))
         return word + level + QStringLiteral(" · %1 dB SNR").arg(std::lround(*q.snrDb));
     return word + level;
 }
 
-QString micChipDetailLine(const AppLocalizations& texts, const MicChipView& view, const LiveMicQualitySnapshot& q) {
+QString micChipDetailLine(const AppLocalizations& texts, const MicChipView& view,
+                          const LiveMicQualitySnapshot& q) {
     const bool known = q.quality != LiveMicQuality::unknown;
     if (!view.warning && !known && view.detail == texts.mic16kPcm()) return {};
     return known ? view.detail + QStringLiteral(" · ") + micQualityLabel(q) : view.detail;
@@ -185,7 +197,10 @@ void InputQualityBars::paintEvent(QPaintEvent*) {
 
 InputMicChip::InputMicChip(SettingsStore& store, MicDevicesEnv env, std::function<void()> onOpenAudioSettings,
                            QWidget* parent)
-    : QWidget(parent), store_(&store), env_(std::move(env)), onOpenAudioSettings_(std::move(onOpenAudioSettings)) {
+    : QWidget(parent),
+      store_(&store),
+      env_(std::move(env)),
+      onOpenAudioSettings_(std::move(onOpenAudioSettings)) {
     setObjectName(QStringLiteral("input-mic-chip"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -222,10 +237,11 @@ void InputMicChip::refresh() {
     static_cast<GlyphMark*>(warning_)->setColor(view_.warningColor.value_or(view_.accent));
     trailing_->adjustSize();
     const MicInputStatus st = micInputStatus().value().status;
-    const bool alarming =
-        st == MicInputStatus::stale || st == MicInputStatus::permissionDenied || st == MicInputStatus::openFailed;
-    const std::optional<QRgb> border = view_.border ? view_.border : alarming ? std::optional<QRgb>(view_.accent)
-                                                                              : std::nullopt;
+    const bool alarming = st == MicInputStatus::stale || st == MicInputStatus::permissionDenied ||
+                          st == MicInputStatus::openFailed;
+    const std::optional<QRgb> border = view_.border ? view_.border
+                                       : alarming   ? std::optional<QRgb>(view_.accent)
+                                                    : std::nullopt;
     row_->setConfig({.label = texts.sidebarInput(),
                      .value = view_.name,
                      .detail = detailLine_,
@@ -278,7 +294,8 @@ void InputMicChip::showMenu(const QList<AudioInputDevice>& devices) {
     menu_->setObjectName(QStringLiteral("input-mic-menu"));
     menu_->setAttribute(Qt::WA_DeleteOnClose);
     menu_->setMaximumWidth(340);
-    auto add = [this](const QString& label, bool selected, bool muted, const QString& key, const QString& value) {
+    auto add = [this](const QString& label, bool selected, bool muted, const QString& key,
+                      const QString& value) {
         auto* action = new QWidgetAction(menu_);
         action->setDefaultWidget(new MenuRow(label, selected, muted, key));
         action->setData(value);
@@ -320,9 +337,9 @@ void InputMicChip::act(const QString& value, const QList<AudioInputDevice>& devi
     const std::optional<QString> wanted =
         value == QLatin1String(kSystemDefaultValue) ? std::nullopt : std::optional<QString>(value);
     if (wanted == store_->micDeviceId.value()) return;
-    (void)MicPicker::select(wanted ? std::optional<AudioInputDevice>(MicPicker::deviceForId(devices, *wanted))
-                                   : std::nullopt,
-                            *store_);
+    (void)MicPicker::select(
+        wanted ? std::optional<AudioInputDevice>(MicPicker::deviceForId(devices, *wanted)) : std::nullopt,
+        *store_);
 }
 
 }  // namespace tarvello::app

@@ -48,6 +48,7 @@ LitQualityBars litQualityBars(LiveMicQuality quality);
 
 // Four bottom-aligned bars, 6 to 15 tall, the first `count` lit.
 class InputQualityBars final : public QWidget {
+    Q_OBJECT
   public:
     explicit InputQualityBars(QWidget* parent = nullptr);
     void setQuality(LiveMicQuality quality);

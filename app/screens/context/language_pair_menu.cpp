@@ -70,8 +70,10 @@ SummariesLoader LanguagePairMenu::libraryLoader(LibraryOpener open, const Active
             whenDone(query, [promise, lib](QFuture<WorkspaceSummaries> done) {
                 // The facade closes whatever the query gave; the answer waits for the close.
                 auto answer = [promise, done]() mutable {
-                    if (auto error = failureOf(done)) promise->setException(error);
-                    else promise->addResult(done.result());
+                    if (auto error = failureOf(done))
+                        promise->setException(error);
+                    else
+                        promise->addResult(done.result());
                     promise->finish();
                 };
                 whenDone(lib->close(), [answer](QFuture<void>) mutable { answer(); });
@@ -97,7 +99,8 @@ WorkspaceSummaries LanguagePairMenu::menuSummaries(const WorkspaceSummaries& sum
     const std::string activeId = activeWorkspaceId(l1, l2).toStdString();
     std::vector<std::string> order{activeId};
     std::map<std::string, WorkspaceSummary> byId;
-    byId[activeId] = WorkspaceSummary{.workspaceId = activeId, .l1Code = l1.toStdString(), .l2Code = l2.toStdString()};
+    byId[activeId] =
+        WorkspaceSummary{.workspaceId = activeId, .l1Code = l1.toStdString(), .l2Code = l2.toStdString()};
     for (const auto& s : practiced(summaries)) {
         if (!byId.contains(s.workspaceId)) order.push_back(s.workspaceId);
         byId[s.workspaceId] = s;
@@ -122,7 +125,8 @@ QFuture<bool> LanguagePairMenu::select(std::function<void()> onChanged, Settings
     };
     const QString l2 = QString::fromStdString(chosen.l2Code).trimmed();
     if (l2.isEmpty() ||
-        chosen.workspaceId == activeWorkspaceId(store.l1Language.value(), store.l2Language.value()).toStdString()) {
+        chosen.workspaceId ==
+            activeWorkspaceId(store.l1Language.value(), store.l2Language.value()).toStdString()) {
         answer(false);
         return out;
     }

@@ -58,7 +58,8 @@ LanguagePairBadges::LanguagePairBadges(Config config, QWidget* parent) : QWidget
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
-LanguageXpProgress::LanguageXpProgress(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+LanguageXpProgress::LanguageXpProgress(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("language-xp-") + config_.workspaceId);
     setFixedHeight(16);
     setMinimumWidth(60);
@@ -92,17 +93,18 @@ void LanguageXpProgress::paintEvent(QPaintEvent*) {
 }
 
 void LanguageXpProgress::mouseReleaseEvent(QMouseEvent* event) {
-    if (config_.onTap && rect().contains(event->position().toPoint())) config_.onTap();
-    else QWidget::mouseReleaseEvent(event);
+    if (config_.onTap && rect().contains(event->position().toPoint()))
+        config_.onTap();
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 QWidget* practiceLevelBadgeFor(SettingsStore* store, const QString& languageCode) {
     if (!store) return nullptr;
-    return new PracticeLevelBadge({.languageCode = languageCode,
-                                   .targetProficiencyLevel = &store->targetProficiencyLevel,
-                                   .practiceLevelForL2 = [store](const QString& code) {
-                                       return store->practiceLevelForL2(code);
-                                   }});
+    return new PracticeLevelBadge(
+        {.languageCode = languageCode,
+         .targetProficiencyLevel = &store->targetProficiencyLevel,
+         .practiceLevelForL2 = [store](const QString& code) { return store->practiceLevelForL2(code); }});
 }
 
 LanguagePairMenuRow::LanguagePairMenuRow(const WorkspaceSummary& summary, bool selected, SettingsStore* store,
@@ -117,8 +119,9 @@ LanguagePairMenuRow::LanguagePairMenuRow(const WorkspaceSummary& summary, bool s
     middle->setSpacing(4);
     const QString l1 = QString::fromStdString(summary.l1Code), l2 = QString::fromStdString(summary.l2Code);
     middle->addWidget(new LanguagePairBadges({.nativeCode = l1, .practiceCode = l2}, parent));
-    middle->addWidget(new LanguageXpProgress(
-        {.xp = summary.pathXp, .workspaceId = QString::fromStdString(summary.workspaceId), .languageCode = l2}));
+    middle->addWidget(new LanguageXpProgress({.xp = summary.pathXp,
+                                              .workspaceId = QString::fromStdString(summary.workspaceId),
+                                              .languageCode = l2}));
     row->addLayout(middle, 1);
     if (QWidget* level = practiceLevelBadgeFor(store, l2)) row->addWidget(level);
 }
@@ -155,8 +158,8 @@ class TapArea final : public QWidget {
 }  // namespace
 
 LanguagePairPickerSheet::LanguagePairPickerSheet(const WorkspaceSummaries& entries, const QString& activeId,
-                                                 SettingsStore* store, std::function<void(const QString&)> choose,
-                                                 QWidget* parent)
+                                                 SettingsStore* store,
+                                                 std::function<void(const QString&)> choose, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("language-pair-sheet"));
     const AppLocalizations& texts = AppLocalizations::of(parent);
@@ -179,7 +182,8 @@ LanguagePairPickerSheet::LanguagePairPickerSheet(const WorkspaceSummaries& entri
                                            .onTap = [choose] { choose(QStringLiteral("manage")); }}));
 }
 
-QFuture<void> showLanguagePairPickerSheet(QWidget* context, SettingsStore& store, LanguagePairPickerArgs args) {
+QFuture<void> showLanguagePairPickerSheet(QWidget* context, SettingsStore& store,
+                                          LanguagePairPickerArgs args) {
     auto promise = startedPromise<void>();
     QFuture<void> out = promise->future();
     const QString l1 = store.l1Language.value(), l2 = store.l2Language.value();

@@ -18,6 +18,7 @@ class SettingsStore;
 
 // Two code badges joined by a 13-point forward arrow.
 class LanguagePairBadges final : public QWidget {
+    Q_OBJECT
   public:
     struct Config {
         QString nativeCode;
@@ -30,6 +31,7 @@ class LanguagePairBadges final : public QWidget {
 
 // The path experience points of a workspace's practice language.
 class LanguageXpProgress final : public QWidget {
+    Q_OBJECT
   public:
     struct Config {
         std::int64_t xp = 0;
@@ -54,6 +56,7 @@ QWidget* practiceLevelBadgeFor(SettingsStore* store, const QString& languageCode
 
 // One menu entry: a check (active) or arrow, the badge pair over the points, the level.
 class LanguagePairMenuRow final : public QWidget {
+    Q_OBJECT
   public:
     LanguagePairMenuRow(const WorkspaceSummary& summary, bool selected, SettingsStore* store,
                         QWidget* parent = nullptr);
@@ -70,6 +73,7 @@ class LanguagePairMenuRow final : public QWidget {
 // divider and the manage row ("language-pair-sheet-manage"). Closes with the workspace id
 // of the tapped row, or "manage".
 class LanguagePairPickerSheet final : public QWidget {
+    Q_OBJECT
   public:
     LanguagePairPickerSheet(const WorkspaceSummaries& entries, const QString& activeId, SettingsStore* store,
                             std::function<void(const QString&)> choose, QWidget* parent = nullptr);
@@ -85,6 +89,7 @@ struct LanguagePairPickerArgs {
 // Loads the summaries, shows the sheet over the window of `context` and runs the choice;
 // completes when the sheet has closed and any switch has finished. Nothing is shown when
 // `context` is gone after loading.
-QFuture<void> showLanguagePairPickerSheet(QWidget* context, SettingsStore& store, LanguagePairPickerArgs args);
+QFuture<void> showLanguagePairPickerSheet(QWidget* context, SettingsStore& store,
+                                          LanguagePairPickerArgs args);
 
 }  // namespace tarvello::app

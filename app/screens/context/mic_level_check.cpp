@@ -122,7 +122,8 @@ MicLevelCheck::MicLevelCheck(SettingsStore& store, MicCheckEnv env, QWidget* par
     hint_ = new TvText({.style = tokens::TvTextStyle{}.withSize(14), .color = onSurfaceVariant()});
     hint_->setObjectName(QStringLiteral("mic-check-hint"));
     column->addWidget(hint_);
-    auto* meter = new viz::Waveform({.barCount = 28, .height = 40, .color = QColor::fromRgba(kAccent)}, level_.level());
+    auto* meter =
+        new viz::Waveform({.barCount = 28, .height = 40, .color = QColor::fromRgba(kAccent)}, level_.level());
     meter->setObjectName(QStringLiteral("mic-check-meter"));
     column->addWidget(meter);
     record_ = new CheckButton(this);
@@ -188,7 +189,8 @@ std::optional<AudioInputDevice> MicLevelCheck::selectedDevice() const {
     if (!id || id->isEmpty()) return std::nullopt;
     const std::optional<QString> label = store_->micDeviceName.value();
     if (auto found = AudioInputDevices::resolveSelectedFromDevices(devices_, *id, label)) return found;
-    return AudioInputDevice{*id, label && !label->isEmpty() ? *label : *id, AudioInputDeviceKind::unknown, {}};
+    return AudioInputDevice{
+        *id, label && !label->isEmpty() ? *label : *id, AudioInputDeviceKind::unknown, {}};
 }
 
 QFuture<void> MicLevelCheck::refreshDevices() {
@@ -216,7 +218,8 @@ QFuture<void> MicLevelCheck::refreshDevices() {
             QList<AudioInputDevice> unique;
             if (!failureOf(done) && done.resultCount() > 0) {
                 for (const auto& d : done.result())
-                    if (std::none_of(unique.begin(), unique.end(), [&](const auto& u) { return u.id == d.id; }))
+                    if (std::none_of(unique.begin(), unique.end(),
+                                     [&](const auto& u) { return u.id == d.id; }))
                         unique.push_back(d);
             }
             devices_ = unique;
@@ -332,7 +335,8 @@ void MicLevelCheck::startCheck() {
                 if (!*alive || !shown()) {
                     // Gone meanwhile: the stream that arrived is stopped at once.
                     if (!failureOf(started) && started.resultCount() > 0)
-                        whenDone(started.result().stop(), [recorder](QFuture<void>) { (void)recorder->dispose(); });
+                        whenDone(started.result().stop(),
+                                 [recorder](QFuture<void>) { (void)recorder->dispose(); });
                     else
                         (void)recorder->dispose();
                     return;
@@ -341,7 +345,8 @@ void MicLevelCheck::startCheck() {
                 handle_ = started.result();
                 chunks_ = handle_->stream.listen({[this](const QByteArray& bytes) {
                                                       if (phase_ != Phase::recording) return;
-                                                      recorded_.push_back(QByteArray(bytes.constData(), bytes.size()));
+                                                      recorded_.push_back(
+                                                          QByteArray(bytes.constData(), bytes.size()));
                                                       onChunk(bytes, true);
                                                   },
                                                   {}});
@@ -425,7 +430,8 @@ QFuture<QString> MicLevelCheck::denoisePreview(const QString& path) {
         return out;
     }
     whenDone(preview, [promise, path](QFuture<std::optional<QString>> done) {
-        const bool ok = !failureOf(done) && done.resultCount() > 0 && done.result() && !done.result()->isEmpty();
+        const bool ok =
+            !failureOf(done) && done.resultCount() > 0 && done.result() && !done.result()->isEmpty();
         promise->addResult(ok ? *done.result() : path);
         promise->finish();
     });

@@ -47,7 +47,8 @@ struct MicCheckEnv {
     // Where the recording goes; privateScratchFolder when none. May throw.
     std::function<QString()> scratchFolder;
     // Opens the check's PCM stream; AudioStreamSource::start over the host when none.
-    std::function<QFuture<AudioStreamHandle>(const std::optional<AudioInputDevice>&, AudioRecorder&)> startStream;
+    std::function<QFuture<AudioStreamHandle>(const std::optional<AudioInputDevice>&, AudioRecorder&)>
+        startStream;
 };
 
 class MicLevelCheck final : public QWidget {

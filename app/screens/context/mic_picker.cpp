@@ -94,7 +94,8 @@ AudioInputDevice MicPicker::deviceForId(const QList<AudioInputDevice>& devices, 
     return AudioInputDevice{id, id, AudioInputDeviceKind::unknown, {}};
 }
 
-QFuture<void> MicPicker::select(const std::optional<AudioInputDevice>& device, const MicSelectionStore& store) {
+QFuture<void> MicPicker::select(const std::optional<AudioInputDevice>& device,
+                                const MicSelectionStore& store) {
     if (!device) {
         setMicInputSystemDefault();
         return store.setMicDevice(std::nullopt, std::nullopt);
@@ -129,7 +130,10 @@ void SmoothedLevel::reset() {
 
 MicPickerSheet::MicPickerSheet(SettingsStore& store, MicDevicesEnv env, std::function<void()> onOpenSettings,
                                std::function<void()> close, QWidget* parent)
-    : QWidget(parent), store_(&store), env_(std::move(env)), onOpenSettings_(std::move(onOpenSettings)),
+    : QWidget(parent),
+      store_(&store),
+      env_(std::move(env)),
+      onOpenSettings_(std::move(onOpenSettings)),
       close_(std::move(close)) {
     setObjectName(QStringLiteral("mic-picker-sheet"));
     const AppLocalizations& texts = AppLocalizations::of(parent);
@@ -137,7 +141,8 @@ MicPickerSheet::MicPickerSheet(SettingsStore& store, MicDevicesEnv env, std::fun
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(sheetTitle(texts.audioPanelMicLabel()));
-    auto* meter = new viz::Waveform({.barCount = 28, .height = 36, .color = QColor::fromRgba(kAccent)}, level_.level());
+    auto* meter =
+        new viz::Waveform({.barCount = 28, .height = 36, .color = QColor::fromRgba(kAccent)}, level_.level());
     meter->setObjectName(QStringLiteral("mic-sheet-meter"));
     meter->setContentsMargins(20, 0, 20, 0);
     column->addWidget(meter);
@@ -182,19 +187,21 @@ std::optional<AudioInputDevice> MicPickerSheet::selectedDevice() const {
     if (!id || id->isEmpty()) return std::nullopt;
     const std::optional<QString> label = store_->micDeviceName.value();
     if (auto found = AudioInputDevices::resolveSelectedFromDevices(devices_, *id, label)) return found;
-    return AudioInputDevice{*id, label && !label->isEmpty() ? *label : *id, AudioInputDeviceKind::unknown, {}};
+    return AudioInputDevice{
+        *id, label && !label->isEmpty() ? *label : *id, AudioInputDeviceKind::unknown, {}};
 }
 
 void MicPickerSheet::load() {
     const int request = ++loadRequest_;
-    whenDone(MicPicker::loadDevices(env_), [this, alive = alive_, request](QFuture<QList<AudioInputDevice>> done) {
-        if (!*alive || disposed_ || request != loadRequest_) return;
-        const bool wasRunning = meter_->isRunning();
-        devices_ = done.result();
-        loading_ = false;
-        rebuildRows();
-        armMeter(wasRunning);
-    });
+    whenDone(MicPicker::loadDevices(env_),
+             [this, alive = alive_, request](QFuture<QList<AudioInputDevice>> done) {
+                 if (!*alive || disposed_ || request != loadRequest_) return;
+                 const bool wasRunning = meter_->isRunning();
+                 devices_ = done.result();
+                 loading_ = false;
+                 rebuildRows();
+                 armMeter(wasRunning);
+             });
 }
 
 void MicPickerSheet::armMeter(bool restart) {
@@ -227,8 +234,8 @@ void MicPickerSheet::rebuildRows() {
         return;
     }
     const std::optional<QString> stored = store_->micDeviceId.value();
-    const bool storedListed =
-        stored && std::any_of(devices_.begin(), devices_.end(), [&](const auto& d) { return d.id == *stored; });
+    const bool storedListed = stored && std::any_of(devices_.begin(), devices_.end(),
+                                                    [&](const auto& d) { return d.id == *stored; });
     auto row = [](bool selected, ContextSheetRow::Config c) {
         c.glyph = selected ? ContextGlyph::checkCircle : ContextGlyph::mic;
         c.glyphColor = selected ? kAccent : 0;
@@ -236,8 +243,8 @@ void MicPickerSheet::rebuildRows() {
         return new ContextSheetRow(std::move(c));
     };
     rows_->addWidget(row(!stored || !storedListed, {.title = texts.audioPanelSystemDefaultItem(),
-                                                     .key = QStringLiteral("mic-sheet-device-system-default"),
-                                                     .onTap = [this] { pick(std::nullopt); }}));
+                                                    .key = QStringLiteral("mic-sheet-device-system-default"),
+                                                    .onTap = [this] { pick(std::nullopt); }}));
     for (const auto& d : devices_) {
         rows_->addWidget(row(stored && d.id == *stored,
                              {.title = d.label,

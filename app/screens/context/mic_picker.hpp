@@ -7,8 +7,8 @@
 #include "channels/binary_messenger.hpp"
 #include "services/audio/audio_input_devices.hpp"
 #include "services/audio/audio_recorder.hpp"
-#include "services/audio/mic_meter_controller.hpp"
 #include "services/audio/mic_input_status.hpp"
+#include "services/audio/mic_meter_controller.hpp"
 #include "services/audio/mic_selection.hpp"
 #include "util/core/clock.hpp"
 #include "util/core/notifier.hpp"
@@ -29,7 +29,7 @@ class SettingsStore;
 
 // Where the microphone parts come from; the defaults are the real ones.
 struct MicDevicesEnv {
-    channels::BinaryMessenger* host = nullptr;  // none: the platform recorder's listing only
+    channels::BinaryMessenger* host = nullptr;                  // none: the platform recorder's listing only
     std::function<std::unique_ptr<AudioRecorder>()> recorders;  // AudioRecorder::create when none
     Clock* clock = nullptr;                                     // the system clock when none
     // Replaces the whole listing (tests); it may hang or fail.
@@ -51,7 +51,8 @@ class MicPicker {
     static AudioInputDevice deviceForId(const QList<AudioInputDevice>& devices, const QString& id);
     // Publishes the input status first (so the chip follows at once), then writes both
     // preferences; none is the system default.
-    static QFuture<void> select(const std::optional<AudioInputDevice>& device, const MicSelectionStore& store);
+    static QFuture<void> select(const std::optional<AudioInputDevice>& device,
+                                const MicSelectionStore& store);
     static QFuture<void> select(const std::optional<AudioInputDevice>& device, SettingsStore& store);
 };
 

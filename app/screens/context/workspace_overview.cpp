@@ -87,12 +87,13 @@ WorkspaceCard::WorkspaceCard(const WorkspaceSummary& summary, bool active, Setti
     tokens::TvTextStyle nameStyle;
     nameStyle.size = 14;
     nameStyle.weight = 600;
-    column->addWidget(new LanguageCardNameHeader({.code = l2,
-                                                  .codeLabel = LanguagePairMenu::shortLabel(texts, l2),
-                                                  .name = localizedPracticeLanguageDisplayName(texts.interfaceTexts(), l2),
-                                                  .tileKey = objectName() + QStringLiteral("-tile"),
-                                                  .tileColor = active ? kAccent : kPaleGreen,
-                                                  .nameStyle = nameStyle}));
+    column->addWidget(
+        new LanguageCardNameHeader({.code = l2,
+                                    .codeLabel = LanguagePairMenu::shortLabel(texts, l2),
+                                    .name = localizedPracticeLanguageDisplayName(texts.interfaceTexts(), l2),
+                                    .tileKey = objectName() + QStringLiteral("-tile"),
+                                    .tileColor = active ? kAccent : kPaleGreen,
+                                    .nameStyle = nameStyle}));
     auto* from = new QHBoxLayout;
     from->addWidget(new TvText({.text = texts.workspaceCardFrom(LanguagePairMenu::shortLabel(texts, l1)),
                                 .style = mono(10),
@@ -105,16 +106,18 @@ WorkspaceCard::WorkspaceCard(const WorkspaceSummary& summary, bool active, Setti
                               .style = tokens::TvTextStyle{}.withSize(30).withWeight(800)});
     score->setObjectName(objectName() + QStringLiteral("-score"));
     column->addWidget(score);
-    column->addWidget(new TvText({.text = texts.workspaceCardScoreLabel(), .style = mono(9, 400, 1.2),
-                                  .color = onSurfaceVariant()}));
-    column->addWidget(new TvText({.text = texts.workspaceCardStreak(summary.streakDays), .style = mono(10, 600)}));
-    column->addWidget(new LanguageXpProgress({.xp = summary.pathXp, .workspaceId = qs(summary.workspaceId),
-                                              .languageCode = l2}));
-    auto* totals = new TvText({.text = texts.workspaceCardSlips(int(summary.recentErrorCount)) +
-                                       QStringLiteral(" · ") + texts.workspaceCardTakes(int(summary.captureCount)),
-                               .style = mono(10),
-                               .color = onSurfaceVariant(),
-                               .elide = true});
+    column->addWidget(new TvText(
+        {.text = texts.workspaceCardScoreLabel(), .style = mono(9, 400, 1.2), .color = onSurfaceVariant()}));
+    column->addWidget(
+        new TvText({.text = texts.workspaceCardStreak(summary.streakDays), .style = mono(10, 600)}));
+    column->addWidget(new LanguageXpProgress(
+        {.xp = summary.pathXp, .workspaceId = qs(summary.workspaceId), .languageCode = l2}));
+    auto* totals =
+        new TvText({.text = texts.workspaceCardSlips(int(summary.recentErrorCount)) + QStringLiteral(" · ") +
+                            texts.workspaceCardTakes(int(summary.captureCount)),
+                    .style = mono(10),
+                    .color = onSurfaceVariant(),
+                    .elide = true});
     totals->setObjectName(objectName() + QStringLiteral("-totals"));
     column->addWidget(totals);
     auto* effect = new QGraphicsOpacityEffect(this);
@@ -144,8 +147,9 @@ CrossLanguageOverview::CrossLanguageOverview(const WorkspaceSummaries& summaries
         flow->addWidget(new WorkspaceCard(s, qs(s.workspaceId) == activeId, store, frames, this));
 }
 
-QuickLanguagePairCard::QuickLanguagePairCard(const WorkspaceSummary& summary, bool active, const QString& keyPrefix,
-                                             SettingsStore* store, std::function<void()> onTap, QWidget* parent)
+QuickLanguagePairCard::QuickLanguagePairCard(const WorkspaceSummary& summary, bool active,
+                                             const QString& keyPrefix, SettingsStore* store,
+                                             std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), active_(active), onTap_(std::move(onTap)) {
     setObjectName(keyPrefix + u'-' + qs(summary.workspaceId));
     if (!active) setCursor(Qt::PointingHandCursor);
@@ -164,10 +168,11 @@ QuickLanguagePairCard::QuickLanguagePairCard(const WorkspaceSummary& summary, bo
                     1);
     if (QWidget* level = practiceLevelBadgeFor(store, l2)) name->addWidget(level);
     column->addLayout(name);
-    column->addWidget(
-        new LanguageXpProgress({.xp = summary.pathXp, .workspaceId = qs(summary.workspaceId), .languageCode = l2}));
+    column->addWidget(new LanguageXpProgress(
+        {.xp = summary.pathXp, .workspaceId = qs(summary.workspaceId), .languageCode = l2}));
     row->addLayout(column, 1);
-    row->addWidget(active ? new Glyph(ContextGlyph::check, 16, kAccent) : new Glyph(ContextGlyph::arrowForward, 16, {}));
+    row->addWidget(active ? new Glyph(ContextGlyph::check, 16, kAccent)
+                          : new Glyph(ContextGlyph::arrowForward, 16, {}));
 }
 
 void QuickLanguagePairCard::paintEvent(QPaintEvent*) {
@@ -176,7 +181,8 @@ void QuickLanguagePairCard::paintEvent(QPaintEvent*) {
     const auto& scheme = tokens::tvThemeOf(this).scheme;
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, QColor::fromRgba(active_ ? selectedLanguageSurface(scheme) : scheme.surfaceContainerLow));
+    p.fillPath(path,
+               QColor::fromRgba(active_ ? selectedLanguageSurface(scheme) : scheme.surfaceContainerLow));
     p.setPen(QPen(QColor::fromRgba(active_ ? kAccent : scheme.outlineVariant), 1));
     p.drawPath(path);
 }
@@ -196,18 +202,20 @@ QuickLanguagePairCardWrap::QuickLanguagePairCardWrap(Config config, QWidget* par
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new TvText({.text = config_.title, .style = tokens::TvTextStyle{}.withSize(14).withWeight(800)}));
+    column->addWidget(
+        new TvText({.text = config_.title, .style = tokens::TvTextStyle{}.withSize(14).withWeight(800)}));
     auto* holder = new QWidget(this);
     auto* flow = new FlowLayout(holder, 8, 8, false);
     flow->setContentsMargins(0, 0, 0, 0);
     for (std::size_t i = 0; i < kept.size() && i < 6; ++i) {
         const WorkspaceSummary s = kept[i];
         const bool active = qs(s.workspaceId) == config_.activeId;
-        auto* card = new QuickLanguagePairCard(s, active, config_.keyPrefix, config_.store,
-                                               [this, s] {
-                                                   if (config_.onSelect) config_.onSelect(s);
-                                               },
-                                               holder);
+        auto* card = new QuickLanguagePairCard(
+            s, active, config_.keyPrefix, config_.store,
+            [this, s] {
+                if (config_.onSelect) config_.onSelect(s);
+            },
+            holder);
         cards_.push_back(card);
         flow->addWidget(card);
     }

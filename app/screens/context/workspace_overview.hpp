@@ -32,9 +32,10 @@ int quickCardWidth(int availableWidth);
 
 // A 180-wide card of one workspace's totals; dimmed when not active.
 class WorkspaceCard final : public QWidget {
+    Q_OBJECT
   public:
-    WorkspaceCard(const WorkspaceSummary& summary, bool active, SettingsStore* store, const CardFrameLookup& frames,
-                  QWidget* parent = nullptr);
+    WorkspaceCard(const WorkspaceSummary& summary, bool active, SettingsStore* store,
+                  const CardFrameLookup& frames, QWidget* parent = nullptr);
     bool active() const { return active_; }
     QRgb borderColor() const { return border_; }
     double borderWidth() const { return borderWidth_; }
@@ -51,6 +52,7 @@ class WorkspaceCard final : public QWidget {
 };
 
 class CrossLanguageOverview final : public QWidget {
+    Q_OBJECT
   public:
     CrossLanguageOverview(const WorkspaceSummaries& summaries, const QString& activeId, SettingsStore* store,
                           CardFrameLookup frames = {}, QWidget* parent = nullptr);
@@ -58,6 +60,7 @@ class CrossLanguageOverview final : public QWidget {
 };
 
 class QuickLanguagePairCard final : public QWidget {
+    Q_OBJECT
   public:
     QuickLanguagePairCard(const WorkspaceSummary& summary, bool active, const QString& keyPrefix,
                           SettingsStore* store, std::function<void()> onTap, QWidget* parent = nullptr);
@@ -73,6 +76,7 @@ class QuickLanguagePairCard final : public QWidget {
 };
 
 class QuickLanguagePairCardWrap final : public QWidget {
+    Q_OBJECT
   public:
     struct Config {
         WorkspaceSummaries summaries;
@@ -98,6 +102,7 @@ class QuickLanguagePairCardWrap final : public QWidget {
 
 // "Something went wrong" over a retry button, centred.
 class WorkspaceLoadError final : public QWidget {
+    Q_OBJECT
   public:
     explicit WorkspaceLoadError(std::function<void()> onRetry, QWidget* parent = nullptr);
 };
