@@ -48,6 +48,9 @@ ContextSheet::ContextSheet(QWidget* window, const QString& key) : QWidget(window
     place();
     show();
     raise();
+    // The content is added after construction: fit the panel to it once it is there.
+    QMetaObject::invokeMethod(
+        this, [this] { place(); }, Qt::QueuedConnection);
 }
 
 ContextSheet::~ContextSheet() {
@@ -70,7 +73,7 @@ void ContextSheet::place() {
     QWidget* w = parentWidget();
     setGeometry(w->rect());
     const int width = std::min(w->width(), 640);
-    const int height = std::min(int(w->height() * 0.9), std::max(260, column_->sizeHint().height() + 40));
+    const int height = std::min(int(w->height() * 0.9), std::max(260, column_->sizeHint().height() + 48));
     panel_->setGeometry((w->width() - width) / 2, w->height() - height, width, height);
 }
 
@@ -143,10 +146,12 @@ void ContextDivider::paintEvent(QPaintEvent*) {
                QColor::fromRgba(tokens::tvThemeOf(this).scheme.outlineVariant));
 }
 
-TvText* sheetTitle(const QString& text) {
-    auto* title = new TvText({.text = text, .style = tokens::TvTextStyle{}.withSize(18).withWeight(700)});
-    title->setContentsMargins(20, 4, 20, 8);
-    return title;
+QWidget* sheetTitle(const QString& text) {
+    auto* box = new QWidget;
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(20, 4, 20, 8);
+    l->addWidget(new TvText({.text = text, .style = tokens::TvTextStyle{}.withSize(18).withWeight(700)}));
+    return box;
 }
 
 }  // namespace tarvello::app

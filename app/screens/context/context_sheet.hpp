@@ -15,8 +15,6 @@ class QVBoxLayout;
 
 namespace tarvello::app {
 
-class TvText;
-
 // The accent green at 0.16 (dark) or 0.12 (light) over the high surface container.
 QRgb selectedLanguageSurface(const tokens::TvColorScheme& scheme);
 
@@ -83,7 +81,7 @@ class ContextDivider final : public QWidget {
     void paintEvent(QPaintEvent*) override;
 };
 
-// The sheet's bold 18-point title.
-TvText* sheetTitle(const QString& text);
+// The sheet's bold 18-point title with its margins.
+QWidget* sheetTitle(const QString& text);
 
 }  // namespace tarvello::app

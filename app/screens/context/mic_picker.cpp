@@ -9,6 +9,7 @@
 #include "tv_viz/atoms/level_meter.hpp"
 #include "widgets/tv_text.hpp"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -144,8 +145,11 @@ MicPickerSheet::MicPickerSheet(SettingsStore& store, MicDevicesEnv env, std::fun
     auto* meter =
         new viz::Waveform({.barCount = 28, .height = 36, .color = QColor::fromRgba(kAccent)}, level_.level());
     meter->setObjectName(QStringLiteral("mic-sheet-meter"));
-    meter->setContentsMargins(20, 0, 20, 0);
-    column->addWidget(meter);
+    auto* meterBox = new QWidget(this);
+    auto* meterRow = new QHBoxLayout(meterBox);
+    meterRow->setContentsMargins(20, 0, 20, 8);
+    meterRow->addWidget(meter);
+    column->addWidget(meterBox);
     rowsHolder_ = new QWidget(this);
     rows_ = new QVBoxLayout(rowsHolder_);
     rows_->setContentsMargins(0, 0, 0, 0);
