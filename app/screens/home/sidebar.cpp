@@ -122,7 +122,7 @@ void SidebarStatusRow::paintEvent(QPaintEvent*) {
     p.setFont(value);
     p.setPen(color(scheme.onSurface));
     const int valueLeft = labelX + labelW + 8;
-    const QRect valueBox(valueLeft, top, width() - pad - valueLeft, 18);
+    const QRect valueBox(valueLeft, top, width() - pad - config_.trailingReserve - valueLeft, 18);
     p.drawText(valueBox, Qt::AlignRight | Qt::AlignVCenter,
                QFontMetrics(value).elidedText(config_.value, Qt::ElideRight, valueBox.width()));
     if (!config_.detail.isEmpty()) {

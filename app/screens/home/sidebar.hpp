@@ -60,6 +60,8 @@ class SidebarStatusRow final : public QWidget {
         std::function<void()> onTap;
         QString key;
         QString accessibleLabel;
+        // Room kept free at the value's right for a control the owner places there.
+        int trailingReserve = 0;
     };
     explicit SidebarStatusRow(Config config, QWidget* parent = nullptr);
     void setConfig(Config config);

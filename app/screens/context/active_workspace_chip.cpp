@@ -1,0 +1,299 @@
+#include "screens/context/active_workspace_chip.hpp"
+
+#include "data/language_display.hpp"
+#include "engine/dao/error_library.hpp"
+#include "l10n/localization.hpp"
+#include "screens/context/context_glyphs.hpp"
+#include "screens/context/language_pair_views.hpp"
+#include "services/audio/audio_futures.hpp"
+#include "services/library_events/library_events.hpp"
+#include "services/settings/settings_store.hpp"
+#include "services/workspace/active_workspace.hpp"
+#include "widgets/language/language_badges.hpp"
+#include "widgets/tv_text.hpp"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace tarvello::app {
+
+using audio_detail::failureOf;
+using audio_detail::startedPromise;
+using audio_detail::whenDone;
+
+namespace {
+constexpr QRgb kAccent = 0xFF16D488;
+constexpr QRgb kFlame = 0xFFEF476F;
+
+class StreakLine final : public QWidget {
+  public:
+    StreakLine(int streak, const QString& text, const QString& accessible, std::function<void()> onTap)
+        : streak_(streak), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("active-workspace-streak"));
+        setAccessibleName(accessible);
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(26, 0, 0, 0);
+        tokens::TvTextStyle mono;
+        mono.family = tokens::kFamilyMono;
+        mono.size = 10;
+        row->addWidget(new TvText({.text = text, .style = mono, .color = onSurfaceVariant(), .elide = true}),
+                       1);
+        setFixedHeight(22);
+    }
+    bool flameLit() const { return streak_ >= 1; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRgb c = flameLit() ? kFlame : tokens::tvThemeOf(this).scheme.onSurfaceVariant;
+        paintContextGlyph(p, ContextGlyph::flame, QRectF(0, 1, 20, 20), QColor::fromRgba(c));
+    }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        e->accept();
+        if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+    }
+
+  private:
+    int streak_;
+    std::function<void()> onTap_;
+};
+}  // namespace
+
+std::int64_t msUntilLocalMidnightRefresh(const QDateTime& now) {
+    const QDateTime local = now.toLocalTime();
+    const QDateTime midnight(local.date().addDays(1), QTime(0, 0), local.timeZone());
+    const std::int64_t diff = local.msecsTo(midnight);
+    return diff <= 0 ? 1000 : diff + 1000;
+}
+
+ActiveWorkspaceChip::ActiveWorkspaceChip(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), clock_(config_.clock ? config_.clock : &Clock::system()) {
+    setObjectName(QStringLiteral("active-workspace-chip"));
+    setCursor(Qt::PointingHandCursor);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    owned_ =
+        std::make_unique<OwnedErrorLibrary>(config_.openLibrary ? config_.openLibrary : LibraryOpener([] {
+            return QtFuture::makeReadyFuture(std::shared_ptr<ErrorLibrary>());
+        }));
+    longPress_ = new QTimer(this);
+    longPress_->setSingleShot(true);
+    longPress_->setInterval(500);
+    connect(longPress_, &QTimer::timeout, this, [this] {
+        longPressed_ = true;
+        if (config_.onLongPress) config_.onLongPress();
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) returnedToForeground();
+    });
+    bindSettings();
+    Notifier<std::int64_t>& library =
+        config_.libraryRevision ? *config_.libraryRevision : LibraryEvents::instance().libraryRevision;
+    librarySub_ = library.listen([this](std::int64_t) {
+        loadStreak();
+        loadXp();
+    });
+    if (config_.economyRevision)
+        economySub_ = config_.economyRevision->listen([this](std::int64_t) { loadXp(); });
+    rebuild();
+    loadStreak();
+    loadXp();
+    scheduleLocalMidnightRefresh();
+}
+
+ActiveWorkspaceChip::~ActiveWorkspaceChip() {
+    *alive_ = false;
+    midnight_.reset();
+    languageSubs_.clear();
+    librarySub_.reset();
+    economySub_.reset();
+    owned_->dispose();
+}
+
+void ActiveWorkspaceChip::bindSettings() {
+    languageSubs_.clear();
+    if (!config_.store) return;
+    auto both = [this](const QString&) {
+        rebuild();
+        loadStreak();
+        loadXp();
+    };
+    languageSubs_.push_back(config_.store->l1Language.listen(both));
+    languageSubs_.push_back(config_.store->l2Language.listen(both));
+}
+
+void ActiveWorkspaceChip::setStore(SettingsStore* store) {
+    if (store == config_.store) return;
+    config_.store = store;
+    bindSettings();
+    rebuild();
+    loadStreak();
+    loadXp();
+}
+
+void ActiveWorkspaceChip::returnedToForeground() {
+    loadStreak();
+    loadXp();
+    scheduleLocalMidnightRefresh();
+}
+
+QFuture<int> ActiveWorkspaceChip::defaultLoad(const QString& workspaceId) {
+    auto promise = startedPromise<int>();
+    QFuture<int> out = promise->future();
+    const int current = streak_;
+    whenDone(owned_->ensure(), [promise, current, workspaceId](QFuture<std::shared_ptr<ErrorLibrary>> done) {
+        if (auto error = failureOf(done)) {
+            promise->setException(error);
+            return promise->finish();
+        }
+        std::shared_ptr<ErrorLibrary> lib = done.result();
+        if (!lib) {
+            promise->addResult(current);
+            return promise->finish();
+        }
+        whenDone(lib->queryStreak(workspaceId.toStdString()),
+                 [promise](QFuture<int> streak) { audio_detail::forward(promise, streak); });
+    });
+    return out;
+}
+
+QFuture<std::int64_t> ActiveWorkspaceChip::defaultLoadXp(const QString& practiceLanguage) {
+    auto promise = startedPromise<std::int64_t>();
+    QFuture<std::int64_t> out = promise->future();
+    const std::int64_t current = xp_;
+    const ActiveAccount* account = config_.account;
+    whenDone(owned_->ensure(),
+             [promise, current, account, practiceLanguage](QFuture<std::shared_ptr<ErrorLibrary>> done) {
+                 if (auto error = failureOf(done)) {
+                     promise->setException(error);
+                     return promise->finish();
+                 }
+                 std::shared_ptr<ErrorLibrary> lib = done.result();
+                 if (!lib || !account) {
+                     promise->addResult(current);
+                     return promise->finish();
+                 }
+                 whenDone(lib->queryAccountPathXpBalance(*account, practiceLanguage.toStdString()),
+                          [promise](QFuture<std::int64_t> xp) { audio_detail::forward(promise, xp); });
+             });
+    return out;
+}
+
+void ActiveWorkspaceChip::loadStreak() {
+    const int request = ++streakRequest_;
+    const ActiveWorkspace ws =
+        config_.store ? ActiveWorkspace::fromSettings(*config_.store) : ActiveWorkspace::defaultWorkspace();
+    QFuture<int> load;
+    try {
+        load = config_.loadStreak ? config_.loadStreak(ws.id) : defaultLoad(ws.id);
+    } catch (...) {
+        return;
+    }
+    whenDone(load, [this, alive = alive_, request](QFuture<int> done) {
+        if (!*alive || failureOf(done) || done.resultCount() == 0 || request != streakRequest_) return;
+        streak_ = done.result();
+        rebuild();
+    });
+}
+
+void ActiveWorkspaceChip::loadXp() {
+    const int request = ++xpRequest_;
+    const ActiveWorkspace ws =
+        config_.store ? ActiveWorkspace::fromSettings(*config_.store) : ActiveWorkspace::defaultWorkspace();
+    QFuture<std::int64_t> load;
+    try {
+        load = config_.loadXp ? config_.loadXp(ws.l2Code) : defaultLoadXp(ws.l2Code);
+    } catch (...) {
+        return;
+    }
+    whenDone(load, [this, alive = alive_, request](QFuture<std::int64_t> done) {
+        if (!*alive || failureOf(done) || done.resultCount() == 0 || request != xpRequest_) return;
+        xp_ = done.result();
+        rebuild();
+    });
+}
+
+void ActiveWorkspaceChip::scheduleLocalMidnightRefresh() {
+    midnight_.reset();
+    midnight_ = clock_->startTimer(msUntilLocalMidnightRefresh(clock_->now()), [this, alive = alive_] {
+        if (!*alive) return;
+        loadStreak();
+        loadXp();
+        scheduleLocalMidnightRefresh();
+    });
+}
+
+QString ActiveWorkspaceChip::streakLine() const {
+    const ActiveWorkspace ws =
+        config_.store ? ActiveWorkspace::fromSettings(*config_.store) : ActiveWorkspace::defaultWorkspace();
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    return texts.sidebarFromStreak(LanguagePairMenu::shortLabel(texts, ws.l1Code), streak_);
+}
+
+void ActiveWorkspaceChip::rebuild() {
+    delete content_;
+    const ActiveWorkspace ws =
+        config_.store ? ActiveWorkspace::fromSettings(*config_.store) : ActiveWorkspace::defaultWorkspace();
+    const AppLocalizations& texts = AppLocalizations::of(parentWidget() ? parentWidget() : this);
+    content_ = new QWidget(this);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* header = new LanguageCardNameHeader(
+        {.code = ws.l2Code,
+         .codeLabel = LanguagePairMenu::shortLabel(texts, ws.l2Code),
+         .name = localizedPracticeLanguageDisplayName(texts.interfaceTexts(), ws.l2Code),
+         .tileKey = QStringLiteral("active-workspace-language-pill"),
+         .tileHeight = 28,
+         .tileRadius = 6},
+        practiceLevelBadgeFor(config_.store, ws.l2Code));
+    column->addWidget(header);
+    column->addWidget(new StreakLine(
+        streak_, texts.sidebarFromStreak(LanguagePairMenu::shortLabel(texts, ws.l1Code), streak_),
+        texts.streakCurrent(), config_.onStreakTap));
+    column->addWidget(new LanguageXpProgress({.xp = xp_,
+                                              .workspaceId = ws.id,
+                                              .languageCode = ws.l2Code,
+                                              .onTap = config_.onXpTap ? config_.onXpTap : [] {}}));
+    static_cast<QVBoxLayout*>(layout())->addWidget(content_);
+    content_->show();
+    update();
+}
+
+void ActiveWorkspaceChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = tokens::tvThemeOf(this).scheme;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 12, 12);
+    p.fillPath(path, QColor::fromRgba(scheme.surface));
+    p.setPen(QPen(QColor::fromRgba(kAccent), 1.2));
+    p.drawPath(path);
+}
+
+void ActiveWorkspaceChip::mousePressEvent(QMouseEvent* event) {
+    longPressed_ = false;
+    longPress_->start();
+    event->accept();
+}
+
+void ActiveWorkspaceChip::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasPending = longPress_->isActive();
+    longPress_->stop();
+    if (wasPending && !longPressed_ && rect().contains(event->position().toPoint()) && config_.onTap)
+        config_.onTap();
+}
+
+void ActiveWorkspaceChip::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) rebuild();
+    QWidget::changeEvent(event);
+}
+
+}  // namespace tarvello::app

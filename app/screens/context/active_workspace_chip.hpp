@@ -1,0 +1,94 @@
+#pragma once
+
+// The sidebar's card of the active workspace: the practice language with its level, the
+// native language with the current streak, and the path experience points. It keeps the
+// two numbers fresh by itself (pair change, library or economy change, return to the
+// foreground, one second after local midnight); a load that a newer one overtook, that
+// failed or that ends after the chip is gone changes nothing. It only reports taps.
+
+#include "screens/context/language_pair_menu.hpp"
+#include "util/core/clock.hpp"
+#include "util/core/notifier.hpp"
+#include "util/core/subscription.hpp"
+
+#include <QFuture>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTimer;
+
+namespace tarvello::app {
+
+class ActiveAccount;
+class OwnedErrorLibrary;
+class SettingsStore;
+
+class ActiveWorkspaceChip final : public QWidget {
+    Q_OBJECT
+  public:
+    struct Config {
+        SettingsStore* store = nullptr;
+        // Where the streak and points come from: the account's library, opened on first use.
+        LibraryOpener openLibrary;
+        const ActiveAccount* account = nullptr;
+        // Replace the library reads (the chip's own tests and previews).
+        std::function<QFuture<int>(const QString& workspaceId)> loadStreak;
+        std::function<QFuture<std::int64_t>(const QString& practiceLanguage)> loadXp;
+        Clock* clock = nullptr;                             // the system clock when none
+        Notifier<std::int64_t>* libraryRevision = nullptr;  // the process-wide one when none
+        Notifier<std::int64_t>* economyRevision = nullptr;  // not observed when none
+        std::function<void()> onTap, onLongPress, onStreakTap, onXpTap;
+    };
+    explicit ActiveWorkspaceChip(Config config, QWidget* parent = nullptr);
+    ~ActiveWorkspaceChip() override;
+
+    // The sidebar rebuilt the chip with another store: the language subscriptions move to
+    // it and both values reload.
+    void setStore(SettingsStore* store);
+    // What the application's return to the foreground does.
+    void returnedToForeground();
+
+    int streakDays() const { return streak_; }
+    std::int64_t pathXp() const { return xp_; }
+    QString streakLine() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void changeEvent(QEvent*) override;
+
+  private:
+    void bindSettings();
+    void loadStreak();
+    void loadXp();
+    void scheduleLocalMidnightRefresh();
+    void rebuild();
+    QFuture<int> defaultLoad(const QString& workspaceId);
+    QFuture<std::int64_t> defaultLoadXp(const QString& practiceLanguage);
+
+    Config config_;
+    Clock* clock_;
+    std::unique_ptr<OwnedErrorLibrary> owned_;
+    int streak_ = 0;
+    std::int64_t xp_ = 0;
+    int streakRequest_ = 0;
+    int xpRequest_ = 0;
+    Subscription midnight_;
+    std::vector<Subscription> languageSubs_;
+    Subscription librarySub_, economySub_;
+    QWidget* content_ = nullptr;
+    QTimer* longPress_ = nullptr;
+    bool longPressed_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// How long after `now` the refresh fires: to the local midnight that starts the next
+// calendar day, plus one second; one second when that is not ahead.
+std::int64_t msUntilLocalMidnightRefresh(const QDateTime& now);
+
+}  // namespace tarvello::app

@@ -1,0 +1,221 @@
+#include "screens/context/language_pair_views.hpp"
+
+#include "l10n/localization.hpp"
+#include "services/audio/audio_futures.hpp"
+#include "services/settings/settings_store.hpp"
+#include "widgets/language/language_badges.hpp"
+#include "widgets/tv_text.hpp"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace tarvello::app {
+
+using audio_detail::failureOf;
+using audio_detail::startedPromise;
+using audio_detail::whenDone;
+
+namespace {
+constexpr QRgb kAccent = 0xFF16D488;
+
+class GlyphBox final : public QWidget {
+  public:
+    GlyphBox(ContextGlyph glyph, int size, std::optional<QRgb> color, QWidget* parent = nullptr)
+        : QWidget(parent), glyph_(glyph), color_(color) {
+        setFixedSize(size, size);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRgb c = color_.value_or(tokens::tvThemeOf(this).scheme.onSurfaceVariant);
+        paintContextGlyph(p, glyph_, rect(), QColor::fromRgba(c));
+    }
+
+  private:
+    ContextGlyph glyph_;
+    std::optional<QRgb> color_;
+};
+}  // namespace
+
+LanguagePairBadges::LanguagePairBadges(Config config, QWidget* parent) : QWidget(parent) {
+    const AppLocalizations& texts = AppLocalizations::of(parent ? parent : this);
+    const QRgb fallback = tokens::tvThemeOf(parent ? parent : this).scheme.onSurface;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(new LanguageCodeBadge({.code = config.nativeCode,
+                                          .label = LanguagePairMenu::shortLabel(texts, config.nativeCode),
+                                          .color = config.nativeColor.value_or(fallback)}));
+    row->addWidget(new GlyphBox(ContextGlyph::arrowForward, 13, std::nullopt));
+    row->addWidget(new LanguageCodeBadge({.code = config.practiceCode,
+                                          .label = LanguagePairMenu::shortLabel(texts, config.practiceCode),
+                                          .color = config.practiceColor.value_or(fallback)}));
+    row->addStretch(1);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+LanguageXpProgress::LanguageXpProgress(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
+    setObjectName(QStringLiteral("language-xp-") + config_.workspaceId);
+    setFixedHeight(16);
+    setMinimumWidth(60);
+    if (config_.onTap) setCursor(Qt::PointingHandCursor);
+}
+
+QString LanguageXpProgress::text() const {
+    return QStringLiteral("%1 XP").arg(config_.xp);
+}
+
+void LanguageXpProgress::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = tokens::tvThemeOf(this).scheme;
+    QFont f(tokens::kFamilyMono);
+    f.setPixelSize(10);
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    const QString label = text();
+    const int textWidth = p.fontMetrics().horizontalAdvance(label) + 8;
+    p.setPen(QColor::fromRgba(scheme.onSurfaceVariant));
+    p.drawText(QRect(width() - textWidth, 0, textWidth, height()), Qt::AlignRight | Qt::AlignVCenter, label);
+    // The bar fills within each 100-point step of the path.
+    const QRectF track(0, height() / 2.0 - 2, std::max(0, width() - textWidth - 4), 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(scheme.outlineVariant));
+    p.drawRoundedRect(track, 2, 2);
+    const double share = double(config_.xp % 100) / 100.0;
+    p.setBrush(QColor::fromRgba(kAccent));
+    p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * share, track.height())), 2, 2);
+}
+
+void LanguageXpProgress::mouseReleaseEvent(QMouseEvent* event) {
+    if (config_.onTap && rect().contains(event->position().toPoint()))
+        config_.onTap();
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
+QWidget* practiceLevelBadgeFor(SettingsStore* store, const QString& languageCode) {
+    if (!store) return nullptr;
+    return new PracticeLevelBadge(
+        {.languageCode = languageCode,
+         .targetProficiencyLevel = &store->targetProficiencyLevel,
+         .practiceLevelForL2 = [store](const QString& code) { return store->practiceLevelForL2(code); }});
+}
+
+LanguagePairMenuRow::LanguagePairMenuRow(const WorkspaceSummary& summary, bool selected, SettingsStore* store,
+                                         QWidget* parent)
+    : QWidget(parent), selected_(selected) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(10);
+    row->addWidget(new GlyphBox(selected ? ContextGlyph::check : ContextGlyph::arrowForward, 15,
+                                selected ? std::optional<QRgb>(kAccent) : std::nullopt));
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(4);
+    const QString l1 = QString::fromStdString(summary.l1Code), l2 = QString::fromStdString(summary.l2Code);
+    middle->addWidget(new LanguagePairBadges({.nativeCode = l1, .practiceCode = l2}, parent));
+    middle->addWidget(new LanguageXpProgress({.xp = summary.pathXp,
+                                              .workspaceId = QString::fromStdString(summary.workspaceId),
+                                              .languageCode = l2}));
+    row->addLayout(middle, 1);
+    if (QWidget* level = practiceLevelBadgeFor(store, l2)) row->addWidget(level);
+}
+
+void LanguagePairMenuRow::paintEvent(QPaintEvent*) {
+    if (!selected_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(4, 0, -4, 0), 10, 10);
+    p.fillPath(path, QColor::fromRgba(selectedLanguageSurface(tokens::tvThemeOf(this).scheme)));
+}
+
+namespace {
+class TapArea final : public QWidget {
+  public:
+    TapArea(QWidget* content, std::function<void()> onTap, QWidget* parent = nullptr)
+        : QWidget(parent), onTap_(std::move(onTap)) {
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(8, 0, 8, 0);
+        l->addWidget(content);
+        setMinimumHeight(48);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+    }
+
+  private:
+    std::function<void()> onTap_;
+};
+}  // namespace
+
+LanguagePairPickerSheet::LanguagePairPickerSheet(const WorkspaceSummaries& entries, const QString& activeId,
+                                                 SettingsStore* store,
+                                                 std::function<void(const QString&)> choose, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("language-pair-sheet"));
+    const AppLocalizations& texts = AppLocalizations::of(parent);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(sheetTitle(texts.languagePairPickerTitle()));
+    for (const auto& entry : entries) {
+        const QString id = QString::fromStdString(entry.workspaceId);
+        auto* tap = new TapArea(new LanguagePairMenuRow(entry, id == activeId, store, parent),
+                                [choose, id] { choose(id); });
+        tap->setObjectName(QStringLiteral("language-pair-sheet-") + id);
+        column->addWidget(tap);
+    }
+    column->addWidget(new ContextDivider(16));
+    column->addWidget(new ContextSheetRow({.glyph = ContextGlyph::arrowForward,
+                                           .title = texts.topbarManageLanguages(),
+                                           .titleLines = 1,
+                                           .key = QStringLiteral("language-pair-sheet-manage"),
+                                           .onTap = [choose] { choose(QStringLiteral("manage")); }}));
+}
+
+QFuture<void> showLanguagePairPickerSheet(QWidget* context, SettingsStore& store,
+                                          LanguagePairPickerArgs args) {
+    auto promise = startedPromise<void>();
+    QFuture<void> out = promise->future();
+    const QString l1 = store.l1Language.value(), l2 = store.l2Language.value();
+    QPointer<QWidget> anchor(context);
+    SettingsStore* st = &store;
+    whenDone(LanguagePairMenu::loadSummaries(args.loader), [=](QFuture<WorkspaceSummaries> loaded) {
+        if (!anchor) {
+            promise->finish();
+            return;
+        }
+        const WorkspaceSummaries entries = LanguagePairMenu::menuSummaries(loaded.result(), l1, l2);
+        const QString activeId = LanguagePairMenu::activeWorkspaceId(l1, l2);
+        auto* sheet = new ContextSheet(anchor->window(), QStringLiteral("language-pair-picker"));
+        sheet->column()->addWidget(new LanguagePairPickerSheet(
+            entries, activeId, st, [sheet](const QString& choice) { sheet->finish(choice); }, sheet));
+        sheet->column()->addStretch(1);
+        sheet->onClosed = [=](const std::optional<QString>& choice) {
+            if (!choice) return promise->finish();
+            if (*choice == u"manage") {
+                if (args.onManage) args.onManage();
+                return promise->finish();
+            }
+            for (const auto& entry : entries) {
+                if (QString::fromStdString(entry.workspaceId) != *choice) continue;
+                whenDone(LanguagePairMenu::select(args.onChanged, *st, entry, args.leave),
+                         [promise](QFuture<bool>) { promise->finish(); });
+                return;
+            }
+            promise->finish();
+        };
+    });
+    return out;
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,95 @@
+#pragma once
+
+// The views of the language pairs: the native → practice badge pair, a menu row, the
+// experience-point line of a workspace, and the picker sheet that switches the pair or
+// leads to the language settings.
+
+#include "screens/context/context_sheet.hpp"
+#include "screens/context/language_pair_menu.hpp"
+
+#include <QFuture>
+#include <QWidget>
+
+#include <optional>
+
+namespace tarvello::app {
+
+class SettingsStore;
+
+// Two code badges joined by a 13-point forward arrow.
+class LanguagePairBadges final : public QWidget {
+    Q_OBJECT
+  public:
+    struct Config {
+        QString nativeCode;
+        QString practiceCode;
+        std::optional<QRgb> nativeColor;  // the on-surface colour when absent
+        std::optional<QRgb> practiceColor;
+    };
+    explicit LanguagePairBadges(Config config, QWidget* parent = nullptr);
+};
+
+// The path experience points of a workspace's practice language.
+class LanguageXpProgress final : public QWidget {
+    Q_OBJECT
+  public:
+    struct Config {
+        std::int64_t xp = 0;
+        QString workspaceId;
+        QString languageCode;
+        std::function<void()> onTap;  // none: not tappable
+    };
+    explicit LanguageXpProgress(Config config, QWidget* parent = nullptr);
+    const Config& config() const { return config_; }
+    QString text() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+  private:
+    Config config_;
+};
+
+// The level badge of a language, read from the store (nothing without one).
+QWidget* practiceLevelBadgeFor(SettingsStore* store, const QString& languageCode);
+
+// One menu entry: a check (active) or arrow, the badge pair over the points, the level.
+class LanguagePairMenuRow final : public QWidget {
+    Q_OBJECT
+  public:
+    LanguagePairMenuRow(const WorkspaceSummary& summary, bool selected, SettingsStore* store,
+                        QWidget* parent = nullptr);
+    bool selected() const { return selected_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    bool selected_;
+};
+
+// The sheet's content: the title, one row per entry (key "language-pair-sheet-<id>"), a
+// divider and the manage row ("language-pair-sheet-manage"). Closes with the workspace id
+// of the tapped row, or "manage".
+class LanguagePairPickerSheet final : public QWidget {
+    Q_OBJECT
+  public:
+    LanguagePairPickerSheet(const WorkspaceSummaries& entries, const QString& activeId, SettingsStore* store,
+                            std::function<void(const QString&)> choose, QWidget* parent = nullptr);
+};
+
+struct LanguagePairPickerArgs {
+    std::function<void()> onChanged;
+    std::function<void()> onManage;
+    SummariesLoader loader;
+    LeaveGuard leave;
+};
+
+// Loads the summaries, shows the sheet over the window of `context` and runs the choice;
+// completes when the sheet has closed and any switch has finished. Nothing is shown when
+// `context` is gone after loading.
+QFuture<void> showLanguagePairPickerSheet(QWidget* context, SettingsStore& store,
+                                          LanguagePairPickerArgs args);
+
+}  // namespace tarvello::app

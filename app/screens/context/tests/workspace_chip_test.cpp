@@ -1,0 +1,201 @@
+// The active workspace chip: what it shows, which loads it starts and which results it
+// keeps, and the refresh just after local midnight on the fake clock.
+#include "context_fixture.hpp"
+#include "screens/context/active_workspace_chip.hpp"
+#include "screens/context/language_pair_views.hpp"
+#include "widgets/tv_text.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using namespace testing;
+
+// Loads the test answers by hand, by key.
+struct Loads {
+    std::vector<std::pair<QString, Deferred<int>>> streaks;
+    std::vector<std::pair<QString, Deferred<std::int64_t>>> xps;
+    void wire(ActiveWorkspaceChip::Config& c) {
+        c.loadStreak = [this](const QString& id) {
+            streaks.emplace_back(id, Deferred<int>{});
+            return streaks.back().second.future();
+        };
+        c.loadXp = [this](const QString& l2) {
+            xps.emplace_back(l2, Deferred<std::int64_t>{});
+            return xps.back().second.future();
+        };
+    }
+    void answerAll(int streak, std::int64_t xp) {
+        for (auto& [k, d] : streaks)
+            if (!d.future().isFinished()) d.resolve(streak);
+        for (auto& [k, d] : xps)
+            if (!d.future().isFinished()) d.resolve(xp);
+        settle();
+    }
+};
+
+struct ChipTest : ::testing::Test {
+    StoreAccount acct;
+    ContextWindow window;
+    FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(21, 30), Qt::LocalTime)};
+    Notifier<std::int64_t> library{0}, economy{0};
+    Loads loads;
+
+    ActiveWorkspaceChip* make(SettingsStore* store) {
+        ActiveWorkspaceChip::Config c;
+        c.store = store;
+        c.clock = &clock;
+        c.libraryRevision = &library;
+        c.economyRevision = &economy;
+        loads.wire(c);
+        auto* chip = new ActiveWorkspaceChip(std::move(c), &window);
+        chip->resize(240, 140);
+        chip->show();
+        settle();
+        return chip;
+    }
+};
+
+TEST_F(ChipTest, ShowsAStreakOfZeroWithAMutedFlameAndTheNativeLabel) {
+    await(acct.store->setLanguagePair("de", "fr-FR"));
+    auto* chip = make(acct.store.get());
+    loads.answerAll(0, 0);
+    EXPECT_EQ(chip->streakLine(), "FROM DE · 0-DAY STREAK");
+    auto* line = chip->findChild<QWidget*>("active-workspace-streak");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->accessibleName(), "CURRENT STREAK");
+    // The flame is the line's first 20 points: muted (not the red of a running streak).
+    const QImage muted = line->grab().toImage();
+    library.set(1);
+    loads.answerAll(4, 250);
+    EXPECT_EQ(chip->streakDays(), 4);
+    EXPECT_EQ(chip->pathXp(), 250);
+    EXPECT_EQ(chip->streakLine(), "FROM DE · 4-DAY STREAK");
+    auto* lit = chip->findChild<QWidget*>("active-workspace-streak");
+    auto redIn = [](const QImage& img) {
+        int red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < std::min(img.width(), 20); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 120 && c.blue() > 70 && c.blue() < 150;
+            }
+        return red;
+    };
+    EXPECT_EQ(redIn(muted), 0);
+    EXPECT_GT(redIn(lit->grab().toImage()), 10);
+    EXPECT_NE(chip->findChild<QWidget*>("active-workspace-language-pill"), nullptr);
+}
+
+TEST_F(ChipTest, AStaleLoadNeverOverwritesANewerOneAndAFailureKeepsTheValue) {
+    auto* chip = make(acct.store.get());
+    ASSERT_EQ(loads.streaks.size(), 1u);
+    EXPECT_EQ(loads.streaks[0].first, "fr-fr");
+    // Switching the practice language starts new loads keyed by the new pair.
+    await(acct.store->setLanguagePair("en", "de-DE"));
+    settle();
+    ASSERT_GE(loads.streaks.size(), 2u);
+    EXPECT_EQ(loads.streaks.back().first, "de-de");
+    EXPECT_EQ(loads.xps.back().first, "de-DE");
+    loads.streaks.back().second.resolve(7);
+    loads.xps.back().second.resolve(70);
+    settle();
+    // The slower loads for the previous language finish later and are dropped.
+    loads.streaks[0].second.resolve(99);
+    loads.xps[0].second.resolve(990);
+    settle();
+    EXPECT_EQ(chip->streakDays(), 7);
+    EXPECT_EQ(chip->pathXp(), 70);
+
+    // A failed reload leaves the values on screen.
+    library.set(library.value() + 1);
+    loads.streaks.back().second.fail("locked");
+    loads.xps.back().second.fail("locked");
+    settle();
+    EXPECT_EQ(chip->streakDays(), 7);
+    EXPECT_EQ(chip->pathXp(), 70);
+
+    // The economy moves the points only.
+    const std::size_t streaksBefore = loads.streaks.size(), xpsBefore = loads.xps.size();
+    economy.set(1);
+    EXPECT_EQ(loads.streaks.size(), streaksBefore);
+    EXPECT_EQ(loads.xps.size(), xpsBefore + 1);
+}
+
+TEST_F(ChipTest, ReloadsOneSecondAfterLocalMidnightAndReArms) {
+    make(acct.store.get());
+    loads.answerAll(1, 1);
+    const std::size_t before = loads.streaks.size();
+    const std::int64_t due = msUntilLocalMidnightRefresh(clock.now());
+    EXPECT_EQ(due, 2 * 3600 * 1000 + 30 * 60 * 1000 + 1000);
+    clock.advance(due - 1);
+    EXPECT_EQ(loads.streaks.size(), before) << "nothing before one second past midnight";
+    clock.advance(1);
+    EXPECT_EQ(loads.streaks.size(), before + 1);
+    EXPECT_EQ(loads.xps.size(), before + 1);
+    EXPECT_EQ(clock.pendingTimers(), 1u) << "re-armed for the next midnight, one timer only";
+    // A return to the foreground reloads and re-arms without adding a timer.
+    auto* chip = window.findChild<ActiveWorkspaceChip*>();
+    chip->returnedToForeground();
+    EXPECT_EQ(loads.streaks.size(), before + 2);
+    EXPECT_EQ(clock.pendingTimers(), 1u);
+
+    struct Case {
+        QDateTime now;
+        std::int64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {QDateTime(QDate(2026, 3, 14), QTime(23, 59, 59), Qt::LocalTime), 2000},
+        {QDateTime(QDate(2026, 3, 15), QTime(0, 0), Qt::LocalTime), 24 * 3600 * 1000 + 1000},
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 0), Qt::LocalTime), 3600 * 1000 + 1000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(msUntilLocalMidnightRefresh(c.now), c.expected) << c.now.toString().toStdString();
+}
+
+TEST_F(ChipTest, AnotherStoreTakesOverTheLanguageSubscriptions) {
+    auto* chip = make(acct.store.get());
+    loads.answerAll(1, 1);
+    StoreAccount other;
+    await(other.store->setLanguagePair("en", "es-ES"));
+    std::size_t before = loads.streaks.size();
+    chip->setStore(other.store.get());
+    EXPECT_EQ(loads.streaks.size(), before + 1);
+    EXPECT_EQ(loads.streaks.back().first, "es-es");
+    loads.answerAll(3, 30);
+
+    before = loads.streaks.size();
+    await(acct.store->setLanguagePair("en", "it-IT"));
+    EXPECT_EQ(loads.streaks.size(), before) << "the old store no longer moves the chip";
+    await(other.store->setL1Language("de"));
+    EXPECT_EQ(loads.streaks.size(), before + 1);
+    EXPECT_EQ(loads.xps.size(), before + 1);
+}
+
+TEST_F(ChipTest, LoadsEndingAfterTheChipIsGoneAreDropped) {
+    auto* chip = make(acct.store.get());
+    delete chip;
+    loads.answerAll(5, 5);  // no crash, nothing to apply
+    SUCCEED();
+}
+
+TEST_F(ChipTest, TapsGoToTheirCallbacks) {
+    int taps = 0, streakTaps = 0;
+    ActiveWorkspaceChip::Config c;
+    c.store = acct.store.get();
+    c.clock = &clock;
+    c.libraryRevision = &library;
+    loads.wire(c);
+    c.onTap = [&] { ++taps; };
+    c.onStreakTap = [&] { ++streakTaps; };
+    auto* chip = new ActiveWorkspaceChip(std::move(c), &window);
+    chip->resize(240, 140);
+    chip->show();
+    settle();
+    QTest::mouseClick(chip->findChild<QWidget*>("active-workspace-streak"), Qt::LeftButton);
+    EXPECT_EQ(streakTaps, 1);
+    EXPECT_EQ(taps, 0);
+    QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(chip->width() - 4, 4));
+    EXPECT_EQ(taps, 1);
+}
+
+}  // namespace
+}  // namespace tarvello::app
