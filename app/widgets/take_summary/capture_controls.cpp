@@ -71,16 +71,20 @@ ReadingTextSizeControl::ReadingTextSizeControl(Config config, QWidget* parent)
     auto* frame = new SegmentedFrame;
     outer->addWidget(frame);
     auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(SegmentedFrame::kInset, SegmentedFrame::kInset, SegmentedFrame::kInset, SegmentedFrame::kInset);
+    row->setContentsMargins(SegmentedFrame::kInset, SegmentedFrame::kInset, SegmentedFrame::kInset,
+                            SegmentedFrame::kInset);
     row->setSpacing(0);
     if (config_.caption) {
         row->addSpacing(12);
         row->addWidget(mono(*config_.caption, 10, 700, onSurfaceVariant()));
     }
-    const auto propose = [this](double v) { return [this, v] {
-                                                if (config_.onChanged) config_.onChanged(v);
-                                            }; };
-    row->addWidget(new SizeButton(TvIcon::minus, config_.keyPrefix + QStringLiteral("-decrease"), t->readingTextSmaller(),
+    const auto propose = [this](double v) {
+        return [this, v] {
+            if (config_.onChanged) config_.onChanged(v);
+        };
+    };
+    row->addWidget(new SizeButton(TvIcon::minus, config_.keyPrefix + QStringLiteral("-decrease"),
+                                  t->readingTextSmaller(),
                                   s > 0.6 + 1e-9 ? propose(s - 0.1) : std::function<void()>{}));
     if (config_.showPercent) {
         auto* pct = mono(QString::number(std::lround(100 * s)) + QLatin1Char('%'), 11, 700);
@@ -91,7 +95,8 @@ ReadingTextSizeControl::ReadingTextSizeControl(Config config, QWidget* parent)
         pct->setFixedWidth(48);
         row->addWidget(pct);
     }
-    row->addWidget(new SizeButton(TvIcon::plus, config_.keyPrefix + QStringLiteral("-increase"), t->readingTextLarger(),
+    row->addWidget(new SizeButton(TvIcon::plus, config_.keyPrefix + QStringLiteral("-increase"),
+                                  t->readingTextLarger(),
                                   s < 1.8 - 1e-9 ? propose(s + 0.1) : std::function<void()>{}));
 }
 
@@ -115,7 +120,8 @@ void SubScoreBar::paintEvent(QPaintEvent*) {
     const auto& s = tokens::schemeOf(this);
     const QColor muted = QColor::fromRgba(s.onSurfaceVariant);
     const QFont labelFont = tokens::TvTextStyle{}.withSize(14).font();
-    const QFont valueFont = tokens::TvTextStyle{}.withFamily(tokens::kFamilyMono).withSize(12).withWeight(700).font();
+    const QFont valueFont =
+        tokens::TvTextStyle{}.withFamily(tokens::kFamilyMono).withSize(12).withWeight(700).font();
     const QFont unitFont = tokens::TvTextStyle{}.withFamily(tokens::kFamilyMono).withSize(10).font();
     const double baseline = 4 + QFontMetricsF(labelFont).ascent();
     double right = width();
@@ -133,8 +139,10 @@ void SubScoreBar::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(right, baseline), value);
     p.setFont(labelFont);
     p.setPen(muted);
-    p.drawText(QRectF(0, 4, std::max(0.0, right - 8), QFontMetricsF(labelFont).height()), Qt::AlignLeft | Qt::AlignTop,
-               QFontMetrics(labelFont).elidedText(config_.label, Qt::ElideRight, std::max(0, int(right) - 8)));
+    p.drawText(
+        QRectF(0, 4, std::max(0.0, right - 8), QFontMetricsF(labelFont).height()),
+        Qt::AlignLeft | Qt::AlignTop,
+        QFontMetrics(labelFont).elidedText(config_.label, Qt::ElideRight, std::max(0, int(right) - 8)));
     const QRectF track(0, height() - 4 - 6, width(), 6);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(s.surfaceContainerLow));
@@ -143,7 +151,8 @@ void SubScoreBar::paintEvent(QPaintEvent*) {
         p.setBrush(QColor::fromRgba(kindColour()));
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const double w = track.width() * fillFraction();
-        p.drawRoundedRect(QRectF(rtl ? track.right() - w : track.left(), track.top(), w, track.height()), 4, 4);
+        p.drawRoundedRect(QRectF(rtl ? track.right() - w : track.left(), track.top(), w, track.height()), 4,
+                          4);
     }
 }
 
@@ -156,8 +165,8 @@ class TransportAction final : public QAbstractButton {
     struct Style {
         QRgb fill, ink, border;
     };
-    TransportAction(const QString& key, Glyph glyph, QString label, Style style, std::function<void()> onPress,
-                    bool compactLabel)
+    TransportAction(const QString& key, Glyph glyph, QString label, Style style,
+                    std::function<void()> onPress, bool compactLabel)
         : glyph_(glyph), style_(style), compact_(compactLabel) {
         setObjectName(key);
         setText(std::move(label));
@@ -185,7 +194,11 @@ class TransportAction final : public QAbstractButton {
         p.setBrush(fill);
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         const double icon = compact_ ? 14 : 18;
-        const QFont f = tokens::TvTextStyle{}.withSize(compact_ ? 11 : 16).withWeight(compact_ ? 600 : 800).withHeight(1.1).font();
+        const QFont f = tokens::TvTextStyle{}
+                            .withSize(compact_ ? 11 : 16)
+                            .withWeight(compact_ ? 600 : 800)
+                            .withHeight(1.1)
+                            .font();
         const QFontMetricsF fm(f);
         const QStringList lines = text().split(QLatin1Char('\n'));
         double textW = 0;
@@ -202,7 +215,8 @@ class TransportAction final : public QAbstractButton {
         const double lh = fm.height();
         const double y0 = -lh * lines.size() / 2;
         for (int i = 0; i < lines.size(); ++i)
-            p.drawText(QRectF(x0 + icon + 6, y0 + i * lh, textW, lh), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+            p.drawText(QRectF(x0 + icon + 6, y0 + i * lh, textW, lh), Qt::AlignLeft | Qt::AlignVCenter,
+                       lines[i]);
     }
 
   private:
@@ -210,18 +224,25 @@ class TransportAction final : public QAbstractButton {
         p.save();
         p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
         switch (glyph_) {
-            case Glyph::play: paintIcon(p, TvIcon::play, b, ink); break;
-            case Glyph::pause: paintIcon(p, TvIcon::pause, b, ink); break;
+            case Glyph::play:
+                paintIcon(p, TvIcon::play, b, ink);
+                break;
+            case Glyph::pause:
+                paintIcon(p, TvIcon::pause, b, ink);
+                break;
             case Glyph::stop:
                 p.setPen(Qt::NoPen);
                 p.setBrush(ink);
-                p.drawRoundedRect(b.adjusted(b.width() * 0.2, b.height() * 0.2, -b.width() * 0.2, -b.height() * 0.2), 2, 2);
+                p.drawRoundedRect(
+                    b.adjusted(b.width() * 0.2, b.height() * 0.2, -b.width() * 0.2, -b.height() * 0.2), 2, 2);
                 break;
             case Glyph::timer:
             case Glyph::timerOff:
                 p.drawEllipse(b.adjusted(1, 2.5, -1, 0.5));
-                p.drawLine(QPointF(b.center().x(), b.center().y() + 1.5), QPointF(b.center().x(), b.top() + b.height() * 0.4));
-                p.drawLine(QPointF(b.center().x() - 2, b.top() + 1), QPointF(b.center().x() + 2, b.top() + 1));
+                p.drawLine(QPointF(b.center().x(), b.center().y() + 1.5),
+                           QPointF(b.center().x(), b.top() + b.height() * 0.4));
+                p.drawLine(QPointF(b.center().x() - 2, b.top() + 1),
+                           QPointF(b.center().x() + 2, b.top() + 1));
                 if (glyph_ == Glyph::timerOff) p.drawLine(b.topLeft(), b.bottomRight());
                 break;
         }
@@ -234,7 +255,8 @@ class TransportAction final : public QAbstractButton {
 
 }  // namespace
 
-CaptureBottomActions::CaptureBottomActions(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+CaptureBottomActions::CaptureBottomActions(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("capture-bottom-actions"));
     const auto& s = tokens::schemeOf(parent);
     const auto t = textsOf(parent);
@@ -245,7 +267,8 @@ CaptureBottomActions::CaptureBottomActions(Config config, QWidget* parent) : QWi
     if (config_.showAutoStop) {
         const bool on = config_.autoStopEnabled;
         std::function<void()> press;
-        if (!busy && config_.onAutoStopChanged) press = [this] { config_.onAutoStopChanged(!config_.autoStopEnabled); };
+        if (!busy && config_.onAutoStopChanged)
+            press = [this] { config_.onAutoStopChanged(!config_.autoStopEnabled); };
         auto* a = new TransportAction(
             QStringLiteral("capture-bottom-auto-stop-toggle"),
             on ? TransportAction::Glyph::timer : TransportAction::Glyph::timerOff, t->captureAutoStopShort(),
@@ -259,15 +282,16 @@ CaptureBottomActions::CaptureBottomActions(Config config, QWidget* parent) : QWi
         row->addWidget(a);
     }
     if (config_.showPause) {
-        auto* a = new TransportAction(QStringLiteral("capture-recording-bottom-pause"),
-                                      config_.paused ? TransportAction::Glyph::play : TransportAction::Glyph::pause,
-                                      config_.pauseLabel, {0x00000000, s.onSurface, s.outline},
-                                      busy ? std::function<void()>{} : config_.onPauseToggle, false);
+        auto* a =
+            new TransportAction(QStringLiteral("capture-recording-bottom-pause"),
+                                config_.paused ? TransportAction::Glyph::play : TransportAction::Glyph::pause,
+                                config_.pauseLabel, {0x00000000, s.onSurface, s.outline},
+                                busy ? std::function<void()>{} : config_.onPauseToggle, false);
         row->addWidget(a, 1);
     }
-    auto* stop = new TransportAction(QStringLiteral("capture-recording-bottom-stop"), TransportAction::Glyph::stop,
-                                     config_.stopLabel, {0xFFFF5B5B, 0xFFFFFFFF, 0xFFFF5B5B},
-                                     busy ? std::function<void()>{} : config_.onStop, false);
+    auto* stop = new TransportAction(
+        QStringLiteral("capture-recording-bottom-stop"), TransportAction::Glyph::stop, config_.stopLabel,
+        {0xFFFF5B5B, 0xFFFFFFFF, 0xFFFF5B5B}, busy ? std::function<void()>{} : config_.onStop, false);
     row->addWidget(stop, 1);
 }
 
@@ -309,13 +333,16 @@ QFuture<void> MicRouteWatcher::check(bool announceChanges) {
                   const std::optional<QSet<QString>> previous = known_;
                   known_ = ids;
                   if (!announceChanges || !previous) return finish();
-                  const std::optional<QString> chosen = services_.storedId ? services_.storedId() : std::nullopt;
+                  const std::optional<QString> chosen =
+                      services_.storedId ? services_.storedId() : std::nullopt;
                   if (chosen && !chosen->isEmpty() && !ids.contains(*chosen)) {
-                      const std::optional<QString> stored = services_.storedName ? services_.storedName() : std::nullopt;
+                      const std::optional<QString> stored =
+                          services_.storedName ? services_.storedName() : std::nullopt;
                       const QString name = stored && !stored->isEmpty() ? *stored : *chosen;
                       setMicInputStale(name);
-                      auto cleared = services_.setMicDevice ? services_.setMicDevice(std::nullopt, std::nullopt)
-                                                            : QtFuture::makeReadyFuture();
+                      auto cleared = services_.setMicDevice
+                                         ? services_.setMicDevice(std::nullopt, std::nullopt)
+                                         : QtFuture::makeReadyFuture();
                       cleared
                           .then(this,
                                 [this, name, finish] {
@@ -354,12 +381,17 @@ void MicRouteWatcher::closeNotice() {
     if (auto close = std::exchange(closeNotice_, {})) close();
 }
 
-CaptureMicPill::CaptureMicPill(MicPillServices services, SettingsStore* settings, int pollIntervalMs, QWidget* parent)
-    : QWidget(parent), services_(services), settings_(settings), watcher_(new MicRouteWatcher(services, this)) {
+CaptureMicPill::CaptureMicPill(MicPillServices services, SettingsStore* settings, int pollIntervalMs,
+                               QWidget* parent)
+    : QWidget(parent),
+      services_(services),
+      settings_(settings),
+      watcher_(new MicRouteWatcher(services, this)) {
     setObjectName(QStringLiteral("capture-mic-pill"));
     setCursor(Qt::PointingHandCursor);
     subscriptions_.push_back(micInputStatus().listen([this](const auto&) { refresh(); }));
-    if (settings_) subscriptions_.push_back(settings_->micDeviceName.listen([this](const auto&) { refresh(); }));
+    if (settings_)
+        subscriptions_.push_back(settings_->micDeviceName.listen([this](const auto&) { refresh(); }));
     refresh();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) watcher_->check(true);

@@ -95,7 +95,8 @@ struct MicPillServices {
     std::function<std::optional<QString>()> storedName;
     std::function<QFuture<void>(const std::optional<QString>&, const std::optional<QString>&)> setMicDevice;
     // Shows a route notice with a "Change" action; returns a closer. Absent: nothing is shown.
-    std::function<std::function<void()>(const QString& message, const QString& action, std::function<void()> onAction)>
+    std::function<std::function<void()>(const QString& message, const QString& action,
+                                        std::function<void()> onAction)>
         showNotice;
     std::function<void()> openSheet;
 };

@@ -63,10 +63,12 @@ PhoSegKind kindForDistance(int d, FeedbackTolerance tolerance) {
 }  // namespace
 
 TranscriptSummary parseTranscript(const std::string& transcriptJson, const std::string& languageTag,
-                                  FeedbackTolerance tolerance, const ReviewTimelineSegmenter& timelineSegments) {
+                                  FeedbackTolerance tolerance,
+                                  const ReviewTimelineSegmenter& timelineSegments) {
     try {
         const json root = json::parse(transcriptJson);
-        if (!root.is_object() || !root.contains("words") || !root["words"].is_array()) return TranscriptSummary::empty();
+        if (!root.is_object() || !root.contains("words") || !root["words"].is_array())
+            return TranscriptSummary::empty();
         const auto policy = FeedbackDisplayPolicy::forLanguage(languageTag, tolerance);
         const json& words = root["words"];
         const double w = words.empty() ? 1.0 : double(words.size());
@@ -103,8 +105,13 @@ TranscriptSummary parseTranscript(const std::string& transcriptJson, const std::
             }
             const PhoSegKind kind = counted ? kindForDistance(largest, tolerance) : PhoSegKind::ok;
             wordKinds.push_back(kind);
-            wordSegs.push_back(PhoSeg{QString::fromStdString(textOf(word, "text")), double(i) / w, double(i + 1) / w,
-                                      kind, {}, {}, false});
+            wordSegs.push_back(PhoSeg{QString::fromStdString(textOf(word, "text")),
+                                      double(i) / w,
+                                      double(i + 1) / w,
+                                      kind,
+                                      {},
+                                      {},
+                                      false});
         }
         std::vector<PhoSeg> timeline;
         if (timelineSegments && root.contains("review_timeline")) {
@@ -216,7 +223,8 @@ class FlatStrip final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRectF(0, height() / 2.0 - 0.5, width(), 1), QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
+        p.fillRect(QRectF(0, height() / 2.0 - 0.5, width(), 1),
+                   QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
     }
 };
 
@@ -260,21 +268,26 @@ void CaptureRow::rebuild() {
     }
     const QString errors = t->historyXErrors(summary_.errorCount);
     setAccessibleName(QString::fromStdString(c.title) + QStringLiteral(", score ") +
-                      (score_ ? QString::number(*score_) : QStringLiteral("—")) + QStringLiteral(", ") + errors);
+                      (score_ ? QString::number(*score_) : QStringLiteral("—")) + QStringLiteral(", ") +
+                      errors);
     const ColorRole metaColour = metaInOffColour() ? fixedColor(kOffInk) : onSurfaceVariant();
 
-    row->addWidget(new viz::MiniRing({score_, wide_ ? 36.0 : 32.0, thresholds.goodScore, thresholds.nearScore}));
+    row->addWidget(
+        new viz::MiniRing({score_, wide_ ? 36.0 : 32.0, thresholds.goodScore, thresholds.nearScore}));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = label(QString::fromStdString(c.title), 15, 600);
     title->setObjectName(QStringLiteral("history-capture-title"));
     texts->addWidget(title);
-    const QString when = historyClockTime(c.startedAt) + QStringLiteral(" · ") + historyDurationText(c.durationS);
+    const QString when =
+        historyClockTime(c.startedAt) + QStringLiteral(" · ") + historyDurationText(c.durationS);
     TvText* meta = nullptr;
     if (wide_) {
         meta = mono(when, 12, 400, onSurfaceVariant());
         texts->addWidget(meta);
-        if (!c.audioPath) texts->addWidget(label(QStringLiteral("Audio removed · slips remembered"), 12, 400, onSurfaceVariant()));
+        if (!c.audioPath)
+            texts->addWidget(
+                label(QStringLiteral("Audio removed · slips remembered"), 12, 400, onSurfaceVariant()));
     } else {
         meta = mono(when + QStringLiteral(" · ") + errors, 12, 400, metaColour);
         texts->addWidget(meta);
@@ -283,7 +296,8 @@ void CaptureRow::rebuild() {
     row->addLayout(texts, wide_ ? 2 : 1);
     if (wide_) {
         QWidget* strip = nullptr;
-        if (c.audioPath && config_.audioStrip) strip = config_.audioStrip(QString::fromStdString(*c.audioPath));
+        if (c.audioPath && config_.audioStrip)
+            strip = config_.audioStrip(QString::fromStdString(*c.audioPath));
         if (!strip) {
             const std::vector<double> rms = detail ? detail->rmsContour : storedRmsContour(c.transcriptJson);
             if (rms.empty())
@@ -327,7 +341,8 @@ void CaptureRow::paintEvent(QPaintEvent*) {
 }
 
 void CaptureRow::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && config_.onTap) config_.onTap();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && config_.onTap)
+        config_.onTap();
 }
 
 }  // namespace tarvello::app

@@ -25,8 +25,8 @@ struct FeedbackDisplayPolicy;
 
 struct TranscriptSummary {
     int errorCount = 0;
-    QStringList topErrors;               // expected IPAs, most frequent first
-    std::vector<viz::PhoSeg> segments;   // never empty
+    QStringList topErrors;              // expected IPAs, most frequent first
+    std::vector<viz::PhoSeg> segments;  // never empty
     bool operator==(const TranscriptSummary&) const = default;
     static TranscriptSummary empty();
 };
@@ -42,11 +42,13 @@ struct HistorySoundSummary {
 // Turns a stored review timeline into the strip's segments; the word kinds are those of the
 // word segments in order. Given by the waveform side; without it the words make the strip.
 using ReviewTimelineSegmenter = std::function<std::vector<viz::PhoSeg>(
-    const ReviewTimeline& timeline, const std::string& targetLocale, const std::vector<viz::PhoSegKind>& wordKinds,
-    std::optional<int> playbackDurationMs, const FeedbackDisplayPolicy& policy)>;
+    const ReviewTimeline& timeline, const std::string& targetLocale,
+    const std::vector<viz::PhoSegKind>& wordKinds, std::optional<int> playbackDurationMs,
+    const FeedbackDisplayPolicy& policy)>;
 
 TranscriptSummary parseTranscript(const std::string& transcriptJson, const std::string& languageTag,
-                                  FeedbackTolerance tolerance, const ReviewTimelineSegmenter& timelineSegments = {});
+                                  FeedbackTolerance tolerance,
+                                  const ReviewTimelineSegmenter& timelineSegments = {});
 
 HistorySoundSummary historySoundSummaryForSegments(const std::vector<viz::PhoSeg>& segments);
 

@@ -16,10 +16,12 @@ using namespace take_summary;
 
 FeedbackToleranceTexts feedbackToleranceTexts(const AppLocalizations& t, FeedbackTolerance tolerance) {
     switch (tolerance) {
-        case FeedbackTolerance::strict: return {t.feedbackStrict(), t.feedbackStrictHint(), t.feedbackStrictTooltip()};
+        case FeedbackTolerance::strict:
+            return {t.feedbackStrict(), t.feedbackStrictHint(), t.feedbackStrictTooltip()};
         case FeedbackTolerance::balanced:
             return {t.feedbackBalanced(), t.feedbackBalancedHint(), t.feedbackBalancedTooltip()};
-        case FeedbackTolerance::relaxed: break;
+        case FeedbackTolerance::relaxed:
+            break;
     }
     return {t.feedbackRelaxed(), t.feedbackRelaxedHint(), t.feedbackRelaxedTooltip()};
 }
@@ -29,7 +31,8 @@ FeedbackToleranceControl::FeedbackToleranceControl(Config config, QWidget* paren
     setObjectName(QStringLiteral("feedback-tolerance-control"));
     const auto t = textsOf(parent);
     Segmented<FeedbackTolerance>::Config c;
-    for (FeedbackTolerance v : {FeedbackTolerance::strict, FeedbackTolerance::balanced, FeedbackTolerance::relaxed}) {
+    for (FeedbackTolerance v :
+         {FeedbackTolerance::strict, FeedbackTolerance::balanced, FeedbackTolerance::relaxed}) {
         const auto x = feedbackToleranceTexts(*t, v);
         c.options.push_back({v, x.label, x.hint, x.tooltip});
     }
@@ -77,8 +80,10 @@ void FeedbackToleranceIndicator::paintEvent(QPaintEvent*) {
             p.drawEllipse(r.center(), r.width() / 5, r.height() / 5);
             break;
         case FeedbackTolerance::balanced:  // an adjust mark: two sliders
-            p.drawLine(QPointF(r.left(), r.top() + r.height() * 0.3), QPointF(r.right(), r.top() + r.height() * 0.3));
-            p.drawLine(QPointF(r.left(), r.top() + r.height() * 0.7), QPointF(r.right(), r.top() + r.height() * 0.7));
+            p.drawLine(QPointF(r.left(), r.top() + r.height() * 0.3),
+                       QPointF(r.right(), r.top() + r.height() * 0.3));
+            p.drawLine(QPointF(r.left(), r.top() + r.height() * 0.7),
+                       QPointF(r.right(), r.top() + r.height() * 0.7));
             p.setBrush(ink);
             p.drawEllipse(QPointF(r.left() + r.width() * 0.3, r.top() + r.height() * 0.3), 1.8, 1.8);
             p.drawEllipse(QPointF(r.left() + r.width() * 0.7, r.top() + r.height() * 0.7), 1.8, 1.8);
@@ -91,30 +96,41 @@ void FeedbackToleranceIndicator::paintEvent(QPaintEvent*) {
 }
 
 void FeedbackToleranceIndicator::mousePressEvent(QMouseEvent* e) {
-    if (QToolTip::isVisible()) QToolTip::hideText();
-    else QToolTip::showText(e->globalPosition().toPoint(), toolTip(), this);
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(e->globalPosition().toPoint(), toolTip(), this);
 }
 
 FirstTakeBandStyle firstTakeBandStyle(PronunciationScoreBand band) {
     switch (band) {
-        case PronunciationScoreBand::good: return {0xFFD8FBE8, 0xFF0A3A2A};
-        case PronunciationScoreBand::near: return {0xFFFFF1C9, 0xFF8A5D00};
-        case PronunciationScoreBand::off: return {0xFFFFE0DC, 0xFFA8221E};
-        case PronunciationScoreBand::unscored: break;
+        case PronunciationScoreBand::good:
+            return {0xFFD8FBE8, 0xFF0A3A2A};
+        case PronunciationScoreBand::near:
+            return {0xFFFFF1C9, 0xFF8A5D00};
+        case PronunciationScoreBand::off:
+            return {0xFFFFE0DC, 0xFFA8221E};
+        case PronunciationScoreBand::unscored:
+            break;
     }
     return {0xFFEFECE5, 0xFFB5B1A8};
 }
 
 QString firstTakeSentence(const AppLocalizations& t, PronunciationScoreBand band) {
     switch (band) {
-        case PronunciationScoreBand::good: return t.onboardingFirstTakeScoreGreat();
-        case PronunciationScoreBand::near: return t.onboardingFirstTakeScoreGood();
-        default: return t.onboardingFirstTakeScoreKeep();
+        case PronunciationScoreBand::good:
+            return t.onboardingFirstTakeScoreGreat();
+        case PronunciationScoreBand::near:
+            return t.onboardingFirstTakeScoreGood();
+        default:
+            return t.onboardingFirstTakeScoreKeep();
     }
 }
 
-FirstTakeScoreChip::FirstTakeScoreChip(std::optional<int> score, PronunciationScoreThresholds thresholds, QWidget* parent)
-    : QWidget(parent), band_(pronunciationScoreBandFor(score, true, thresholds)),
+FirstTakeScoreChip::FirstTakeScoreChip(std::optional<int> score, PronunciationScoreThresholds thresholds,
+                                       QWidget* parent)
+    : QWidget(parent),
+      band_(pronunciationScoreBandFor(score, true, thresholds)),
       sentence_(firstTakeSentence(*textsOf(parent), band_)),
       scoreText_(score ? QString::number(*score) : QStringLiteral("–")) {
     setObjectName(QStringLiteral("first-take-score-chip"));
@@ -136,7 +152,8 @@ void FirstTakeScoreChip::paintEvent(QPaintEvent*) {
     const int numW = QFontMetrics(big).horizontalAdvance(QStringLiteral("100"));
     p.drawText(QRect(20, 0, numW, height()), Qt::AlignVCenter | Qt::AlignLeft, scoreText_);
     p.setFont(tokens::TvTextStyle{}.withSize(16).withWeight(600).font());
-    p.drawText(QRect(20 + numW + 16, 0, width() - numW - 56, height()), Qt::AlignVCenter | Qt::TextWordWrap, sentence_);
+    p.drawText(QRect(20 + numW + 16, 0, width() - numW - 56, height()), Qt::AlignVCenter | Qt::TextWordWrap,
+               sentence_);
 }
 
 }  // namespace tarvello::app

@@ -66,7 +66,8 @@ QString firstTakeSentence(const AppLocalizations& texts, PronunciationScoreBand 
 // The large score card of a first take ("first-take-score-chip").
 class FirstTakeScoreChip final : public QWidget {
   public:
-    FirstTakeScoreChip(std::optional<int> score, PronunciationScoreThresholds thresholds, QWidget* parent = nullptr);
+    FirstTakeScoreChip(std::optional<int> score, PronunciationScoreThresholds thresholds,
+                       QWidget* parent = nullptr);
     PronunciationScoreBand band() const { return band_; }
     QString sentence() const { return sentence_; }
     QString scoreText() const { return scoreText_; }

@@ -1,10 +1,12 @@
 #include "widgets/take_summary/review_score_summary.hpp"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,8 +14,6 @@
 #include <QPushButton>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QElapsedTimer>
-#include <QLoggingCategory>
 
 #include <cmath>
 #include <functional>
@@ -46,10 +46,14 @@ QString whole(double v) {
 
 QString statusMeaning(ReviewMetricStatus status) {
     switch (status) {
-        case ReviewMetricStatus::scored: return QStringLiteral("Included in Overall.");
-        case ReviewMetricStatus::informational: return QStringLiteral("Feedback only; not included in Overall yet.");
-        case ReviewMetricStatus::unavailable: return QStringLiteral("No reliable score for this take.");
-        case ReviewMetricStatus::disabled: break;
+        case ReviewMetricStatus::scored:
+            return QStringLiteral("Included in Overall.");
+        case ReviewMetricStatus::informational:
+            return QStringLiteral("Feedback only; not included in Overall yet.");
+        case ReviewMetricStatus::unavailable:
+            return QStringLiteral("No reliable score for this take.");
+        case ReviewMetricStatus::disabled:
+            break;
     }
     return QStringLiteral("Not enabled for this language.");
 }
@@ -59,9 +63,12 @@ Q_LOGGING_CATEGORY(reviewTimeline, "tarvello.review", QtWarningMsg)
 // A named span on the developer timeline: its duration and argument, logged at its end.
 class TimelineSpan {
   public:
-    TimelineSpan(const char* name, qsizetype wordCount) : name_(name), wordCount_(wordCount) { timer_.start(); }
+    TimelineSpan(const char* name, qsizetype wordCount) : name_(name), wordCount_(wordCount) {
+        timer_.start();
+    }
     ~TimelineSpan() {
-        qCDebug(reviewTimeline) << name_ << "word_count" << wordCount_ << "us" << timer_.nsecsElapsed() / 1000;
+        qCDebug(reviewTimeline) << name_ << "word_count" << wordCount_ << "us"
+                                << timer_.nsecsElapsed() / 1000;
     }
 
   private:
@@ -78,12 +85,18 @@ QString dash(std::optional<int> v) {
 
 QString reviewMetricLabel(const AppLocalizations& t, ReviewMetricId metric) {
     switch (metric) {
-        case ReviewMetricId::pronunciation: return t.historyDetailPron();
-        case ReviewMetricId::readingAccuracy: return t.reviewReadingAccuracy();
-        case ReviewMetricId::sentenceMelody: return t.sentenceProsodyTitle();
-        case ReviewMetricId::commaPauses: return QStringLiteral(", · pause");
-        case ReviewMetricId::lexicalStress: return QStringLiteral("Stress");
-        case ReviewMetricId::fluency: break;
+        case ReviewMetricId::pronunciation:
+            return t.historyDetailPron();
+        case ReviewMetricId::readingAccuracy:
+            return t.reviewReadingAccuracy();
+        case ReviewMetricId::sentenceMelody:
+            return t.sentenceProsodyTitle();
+        case ReviewMetricId::commaPauses:
+            return QStringLiteral(", · pause");
+        case ReviewMetricId::lexicalStress:
+            return QStringLiteral("Stress");
+        case ReviewMetricId::fluency:
+            break;
     }
     return t.historyFluency();
 }
@@ -103,9 +116,12 @@ QString humanMetricReason(const ReviewMetricTrace& trace) {
         const auto r = number(trace.evidence, "required_coverage");
         if (s && c && r) {
             double needed = std::ceil(*r * *s);
-            if (const auto floor = number(trace.evidence, "comparable_sentences_floor"); floor && *floor < needed)
+            if (const auto floor = number(trace.evidence, "comparable_sentences_floor");
+                floor && *floor < needed)
                 needed = *floor;
-            return QStringLiteral("Only %1 of %2 sentences could be checked reliably. At least %3 are needed for a score.")
+            return QStringLiteral(
+                       "Only %1 of %2 sentences could be checked reliably. At least %3 are needed for a "
+                       "score.")
                 .arg(whole(*c), whole(*s), whole(needed));
         }
         return QStringLiteral("Too few sentences could be checked reliably for a score.");
@@ -117,7 +133,8 @@ QString humanMetricReason(const ReviewMetricTrace& trace) {
         {"free_speech_has_no_authored_word_target", "Free speech has no authored text for reading accuracy."},
         {"script_alignment_omissions_and_insertions", "Expected words compared with misses and extra words."},
         {"no_sentence_prosody_analysis", "Sentence melody wasn't checked for this take."},
-        {"no_comparison_gated_sentence", "No sentence in this passage has a reliable melody rule to check against."},
+        {"no_comparison_gated_sentence",
+         "No sentence in this passage has a reliable melody rule to check against."},
         {"language_gated_sentence_event_comparison",
          "Sentence endings are checked where this language has a reliable melody rule."},
         {"no_comma_boundary", "The passage has no comma boundary to measure."},
@@ -147,28 +164,35 @@ QString reviewMetricTooltip(const AppLocalizations& t, const ReviewMetricTrace& 
         const auto s = number(trace.evidence, "sentences");
         const auto c = number(trace.evidence, "comparable_sentences");
         if (s && *s > 0 && c)
-            checked = QStringLiteral("%1 of %2 sentences could be checked reliably. ").arg(whole(*c), whole(*s));
+            checked =
+                QStringLiteral("%1 of %2 sentences could be checked reliably. ").arg(whole(*c), whole(*s));
         return l +
-               QStringLiteral(" shows how your voice moves up and down while you speak. We compare the movement "
-                              "near the end of each sentence with the pattern normally expected in this language, "
-                              "and only give a result when the recording is clear enough and the language rule is "
-                              "reliable. ") +
+               QStringLiteral(
+                   " shows how your voice moves up and down while you speak. We compare the movement "
+                   "near the end of each sentence with the pattern normally expected in this language, "
+                   "and only give a result when the recording is clear enough and the language rule is "
+                   "reliable. ") +
                checked + tail;
     }
     if (trace.metric == ReviewMetricId::fluency)
         return l +
-               QStringLiteral(" is a continuity proxy: it measures how often the full-context phoneme analysis "
-                              "preferred silence inside expected speech, not accent or language level. ") +
+               QStringLiteral(
+                   " is a continuity proxy: it measures how often the full-context phoneme analysis "
+                   "preferred silence inside expected speech, not accent or language level. ") +
                tail;
     return l + QStringLiteral(". ") + tail;
 }
 
 QString reviewMetricStatusLine(ReviewMetricStatus status) {
     switch (status) {
-        case ReviewMetricStatus::scored: return QStringLiteral("Included in Overall");
-        case ReviewMetricStatus::informational: return QStringLiteral("Feedback only · not in Overall");
-        case ReviewMetricStatus::unavailable: return QStringLiteral("Not scored · insufficient evidence");
-        case ReviewMetricStatus::disabled: break;
+        case ReviewMetricStatus::scored:
+            return QStringLiteral("Included in Overall");
+        case ReviewMetricStatus::informational:
+            return QStringLiteral("Feedback only · not in Overall");
+        case ReviewMetricStatus::unavailable:
+            return QStringLiteral("Not scored · insufficient evidence");
+        case ReviewMetricStatus::disabled:
+            break;
     }
     return QStringLiteral("Not enabled for this language");
 }
@@ -200,17 +224,20 @@ ReviewScoreDownloadHooks defaultReviewScoreDownloadHooks() {
     return h;
 }
 
-void downloadReviewScore(QWidget* context, const ReviewScoreResult& result, const ReviewScoreDownloadHooks& hooks) {
+void downloadReviewScore(QWidget* context, const ReviewScoreResult& result,
+                         const ReviewScoreDownloadHooks& hooks) {
     QPointer<QWidget> alive(context);
     const auto notify = [&](const QString& message) {
         if (alive && hooks.notify) hooks.notify(alive, message);
     };
     try {
         const QByteArray bytes = reviewScoreJsonBytes(result);
-        const QString path = hooks.askPath ? hooks.askPath(context, reviewScoreFileName(result.language)) : QString();
+        const QString path =
+            hooks.askPath ? hooks.askPath(context, reviewScoreFileName(result.language)) : QString();
         if (path.isEmpty()) return;
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(file.errorString().toStdString());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error(file.errorString().toStdString());
         if (file.write(bytes) != bytes.size() || !file.flush()) {
             const QString error = file.errorString();
             file.close();
@@ -241,8 +268,9 @@ void paintMetricIcon(QPainter& p, ReviewMetricId metric, const QRectF& r, const 
             p.drawArc(QRectF(x + 0.6 * w, y + 0.1 * h, 0.38 * w, 0.7 * h), -60 * 16, 120 * 16);
             break;
         case ReviewMetricId::readingAccuracy:  // a checked list
-            for (int i = 0; i < 3; ++i) p.drawLine(QPointF(x + 0.45 * w, y + (0.25 + 0.25 * i) * h),
-                                                   QPointF(x + 0.95 * w, y + (0.25 + 0.25 * i) * h));
+            for (int i = 0; i < 3; ++i)
+                p.drawLine(QPointF(x + 0.45 * w, y + (0.25 + 0.25 * i) * h),
+                           QPointF(x + 0.95 * w, y + (0.25 + 0.25 * i) * h));
             p.drawPolyline(QPolygonF({QPointF(x + 0.05 * w, y + 0.5 * h), QPointF(x + 0.17 * w, y + 0.65 * h),
                                       QPointF(x + 0.35 * w, y + 0.3 * h)}));
             break;
@@ -254,7 +282,8 @@ void paintMetricIcon(QPainter& p, ReviewMetricId metric, const QRectF& r, const 
             break;
         case ReviewMetricId::commaPauses:  // a horizontal ellipsis
             p.setBrush(ink);
-            for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(x + (0.2 + 0.3 * i) * w, y + 0.5 * h), 1.2, 1.2);
+            for (int i = 0; i < 3; ++i)
+                p.drawEllipse(QPointF(x + (0.2 + 0.3 * i) * w, y + 0.5 * h), 1.2, 1.2);
             break;
         case ReviewMetricId::lexicalStress:  // an align-top mark
             p.drawLine(QPointF(x, y + 0.1 * h), QPointF(x + w, y + 0.1 * h));
@@ -273,8 +302,12 @@ class SummaryScoreChip final : public QWidget {
   public:
     SummaryScoreChip(const ReviewMetricTrace& trace, const PronunciationScoreThresholds& thresholds,
                      std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), metric_(trace.metric), score_(visibleMetricScore(trace)), onTap_(std::move(onTap)) {
-        setObjectName(QStringLiteral("review-score-chip-") + QString::fromStdString(reviewMetricKey(trace.metric)));
+        : QWidget(parent),
+          metric_(trace.metric),
+          score_(visibleMetricScore(trace)),
+          onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("review-score-chip-") +
+                      QString::fromStdString(reviewMetricKey(trace.metric)));
         kind_ = score_ ? FeedbackKindThreshold::forScore(score_, thresholds) : FeedbackKind::muted;
         const QString tip = reviewMetricTooltip(*textsOf(parent), trace);
         setToolTip(tip);
@@ -353,10 +386,12 @@ QWidget* buildReviewScoreTrace(const ReviewScoreResult& result, const ReviewScor
     auto* col = new QVBoxLayout(root);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    col->addWidget(label(t->historyDetailOverall() + QStringLiteral(" · ") + dash(result.overallScore0to100), 22, 800));
-    col->addWidget(label(QStringLiteral("Overall combines only reliable, enabled metrics. Missing evidence is "
-                                        "excluded rather than counted as zero."),
-                         14, 400, onSurfaceVariant(), true));
+    col->addWidget(
+        label(t->historyDetailOverall() + QStringLiteral(" · ") + dash(result.overallScore0to100), 22, 800));
+    col->addWidget(
+        label(QStringLiteral("Overall combines only reliable, enabled metrics. Missing evidence is "
+                             "excluded rather than counted as zero."),
+              14, 400, onSurfaceVariant(), true));
     col->addWidget(label(QStringLiteral("Meaning %1 · Native %2 · Clarity %3")
                              .arg(dash(result.pillar(ReviewScorePillar::meaning)),
                                   dash(result.pillar(ReviewScorePillar::native)),
@@ -366,10 +401,12 @@ QWidget* buildReviewScoreTrace(const ReviewScoreResult& result, const ReviewScor
                              .arg(whole(result.scoredWeight), whole(result.configuredWeight)),
                          13, 400, onSurfaceVariant(), true));
     const auto strict =
-        FeedbackDisplayPolicy::forLanguage(result.language.toStdString(), FeedbackTolerance::strict).thresholds;
+        FeedbackDisplayPolicy::forLanguage(result.language.toStdString(), FeedbackTolerance::strict)
+            .thresholds;
     for (const ReviewMetricTrace& trace : result.metrics) {
         auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("review-score-metric-") + QString::fromStdString(reviewMetricKey(trace.metric)));
+        row->setObjectName(QStringLiteral("review-score-metric-") +
+                           QString::fromStdString(reviewMetricKey(trace.metric)));
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
@@ -386,8 +423,9 @@ QWidget* buildReviewScoreTrace(const ReviewScoreResult& result, const ReviewScor
         col->addWidget(row);
     }
     // "Advanced": collapsed until opened.
-    auto* advanced = new QCheckBox(QStringLiteral("Advanced — Policy ") + QString::fromStdString(result.policyId) +
-                                   QStringLiteral(" · full scoring trace"));
+    auto* advanced =
+        new QCheckBox(QStringLiteral("Advanced — Policy ") + QString::fromStdString(result.policyId) +
+                      QStringLiteral(" · full scoring trace"));
     advanced->setObjectName(QStringLiteral("review-score-advanced"));
     auto* json = new QPlainTextEdit(QString::fromUtf8(reviewScoreJsonBytes(result)));
     json->setObjectName(QStringLiteral("review-score-json"));
@@ -398,17 +436,19 @@ QWidget* buildReviewScoreTrace(const ReviewScoreResult& result, const ReviewScor
     QObject::connect(advanced, &QCheckBox::toggled, json, &QWidget::setVisible);
     col->addWidget(advanced);
     col->addWidget(json);
-    auto* download = new TvButton({.onPressed = [root, result, hooks] { downloadReviewScore(root, result, hooks); },
-                                   .label = QStringLiteral("Download score JSON"),
-                                   .kind = TvButtonKind::outline,
-                                   .size = TvButtonSize::sm,
-                                   .shrinkWrap = true,
-                                   .key = QStringLiteral("review-score-download-json")});
+    auto* download =
+        new TvButton({.onPressed = [root, result, hooks] { downloadReviewScore(root, result, hooks); },
+                      .label = QStringLiteral("Download score JSON"),
+                      .kind = TvButtonKind::outline,
+                      .size = TvButtonSize::sm,
+                      .shrinkWrap = true,
+                      .key = QStringLiteral("review-score-download-json")});
     col->addWidget(download, 0, Qt::AlignLeft);
     return root;
 }
 
-void showReviewScoreTrace(QWidget* context, const ReviewScoreResult& result, const ReviewScoreDownloadHooks& hooks) {
+void showReviewScoreTrace(QWidget* context, const ReviewScoreResult& result,
+                          const ReviewScoreDownloadHooks& hooks) {
     if (!context) return;
     auto* card = new TvDialog({.width = 760, .maxHeight = 640, .scrollable = true});
     auto* body = new QWidget;
@@ -428,16 +468,20 @@ void showReviewScoreTrace(QWidget* context, const ReviewScoreResult& result, con
     host->open();
 }
 
-ReviewScoreBreakdown::ReviewScoreBreakdown(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+ReviewScoreBreakdown::ReviewScoreBreakdown(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("review-score-breakdown"));
     auto* flow = new FlowLayout(this, 0, 8, 8);
     for (const ReviewMetricTrace& trace : config_.result.metrics) {
-        flow->addWidget(new SummaryScoreChip(trace, config_.thresholds, [this] {
-            if (config_.onOpenTrace)
-                config_.onOpenTrace(config_.result);
-            else
-                showReviewScoreTrace(this, config_.result);
-        }, this));
+        flow->addWidget(new SummaryScoreChip(
+            trace, config_.thresholds,
+            [this] {
+                if (config_.onOpenTrace)
+                    config_.onOpenTrace(config_.result);
+                else
+                    showReviewScoreTrace(this, config_.result);
+            },
+            this));
     }
 }
 
@@ -504,8 +548,8 @@ void ReviewScoreBuilder::rebuild() {
         const std::size_t hash = hashReviewScoreInputs(inputs_);
         if (lastCatalog_ != catalog_.get() || lastHash_ != hash) {
             TimelineSpan span("tarvello.review.derive_score", inputs_.transcript->words.size());
-            result_ = deriveReviewScore(inputs_.fallbackScore, catalog_->policyFor(inputs_.language), inputs_.prosody,
-                                        *inputs_.transcript);
+            result_ = deriveReviewScore(inputs_.fallbackScore, catalog_->policyFor(inputs_.language),
+                                        inputs_.prosody, *inputs_.transcript);
             ++derivations_;
             lastCatalog_ = catalog_.get();
             lastHash_ = hash;

@@ -32,10 +32,14 @@ TvText* mono(const QString& text, double size, int weight, ColorRole color) {
 
 QRgb inkOf(FeedbackKind kind) {
     switch (kind) {
-        case FeedbackKind::ok: return kOkInk;
-        case FeedbackKind::near: return kNearInk;
-        case FeedbackKind::off: return kOffInk;
-        case FeedbackKind::muted: break;
+        case FeedbackKind::ok:
+            return kOkInk;
+        case FeedbackKind::near:
+            return kNearInk;
+        case FeedbackKind::off:
+            return kOffInk;
+        case FeedbackKind::muted:
+            break;
     }
     return kMutedInk;
 }

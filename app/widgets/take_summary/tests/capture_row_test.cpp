@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include "widgets/take_summary/capture_row.hpp"
 #include "texts_of.hpp"
+#include "widgets/take_summary/capture_row.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
@@ -37,10 +37,10 @@ std::vector<PhoSegKind> kinds(const TranscriptSummary& s) {
 }
 
 TEST(ParseTranscript, TalliesErrorsMostFrequentFirst) {
-    const auto s = parseTranscript(
-        take({word("the", {marker("θ", "s", 1)}), word("red", {marker("r", "w", 1)}), "skipped",
-              word("rose", {marker("r", "w", 1)})}),
-        "en", FeedbackTolerance::balanced);
+    const auto s =
+        parseTranscript(take({word("the", {marker("θ", "s", 1)}), word("red", {marker("r", "w", 1)}),
+                              "skipped", word("rose", {marker("r", "w", 1)})}),
+                        "en", FeedbackTolerance::balanced);
     EXPECT_EQ(s.errorCount, 3);
     EXPECT_EQ(s.topErrors, (QStringList{"r", "θ"}));
     ASSERT_EQ(s.segments.size(), 3u);  // the non-object entry keeps its place
@@ -66,18 +66,26 @@ TEST(ParseTranscript, WordKindByLargestDistanceAndTolerance) {
 }
 
 TEST(ParseTranscript, UnreadableAnalysisIsTheEmptySummary) {
-    const char* bad[] = {"", "not json", "[]", R"({"words": 3})", R"({"words": [{"text": 5}]})",
-                         R"({"words": [{"text": "a", "accent_markers": [{"expected_ipa": "r", "edit_distance": "x"}]}]})"};
-    for (const char* b : bad) EXPECT_EQ(parseTranscript(b, "en", FeedbackTolerance::balanced), TranscriptSummary::empty()) << b;
-    EXPECT_EQ(parseTranscript(R"({"words": []})", "en", FeedbackTolerance::balanced), TranscriptSummary::empty());
+    const char* bad[] = {
+        "",
+        "not json",
+        "[]",
+        R"({"words": 3})",
+        R"({"words": [{"text": 5}]})",
+        R"({"words": [{"text": "a", "accent_markers": [{"expected_ipa": "r", "edit_distance": "x"}]}]})"};
+    for (const char* b : bad)
+        EXPECT_EQ(parseTranscript(b, "en", FeedbackTolerance::balanced), TranscriptSummary::empty()) << b;
+    EXPECT_EQ(parseTranscript(R"({"words": []})", "en", FeedbackTolerance::balanced),
+              TranscriptSummary::empty());
 }
 
 TEST(ParseTranscript, TimelineSegmentsOnlyForATimelineWithSource) {
     int calls = 0;
     std::vector<PhoSegKind> gotKinds;
     std::optional<int> gotDuration;
-    const ReviewTimelineSegmenter seg = [&](const ReviewTimeline&, const std::string&, const std::vector<PhoSegKind>& k,
-                                            std::optional<int> d, const FeedbackDisplayPolicy&) {
+    const ReviewTimelineSegmenter seg = [&](const ReviewTimeline&, const std::string&,
+                                            const std::vector<PhoSegKind>& k, std::optional<int> d,
+                                            const FeedbackDisplayPolicy&) {
         ++calls;
         gotKinds = k;
         gotDuration = d;
@@ -94,8 +102,8 @@ TEST(ParseTranscript, TimelineSegmentsOnlyForATimelineWithSource) {
     ASSERT_EQ(withSource.segments.size(), 1u);
     EXPECT_EQ(withSource.segments[0].label, "ð");
 
-    const auto noSource =
-        parseTranscript(take(words, {{"review_timeline", {{"duration_ms", 1200}}}}), "en", FeedbackTolerance::balanced, seg);
+    const auto noSource = parseTranscript(take(words, {{"review_timeline", {{"duration_ms", 1200}}}}), "en",
+                                          FeedbackTolerance::balanced, seg);
     EXPECT_EQ(calls, 1);
     ASSERT_EQ(noSource.segments.size(), 2u);
     EXPECT_EQ(noSource.segments[0].label, "a");
@@ -103,10 +111,12 @@ TEST(ParseTranscript, TimelineSegmentsOnlyForATimelineWithSource) {
 
 TEST(HistorySoundSummary, CountsLabelledScoredSegments) {
     EXPECT_EQ(historySoundSummaryForSegments({}), HistorySoundSummary{});
-    EXPECT_EQ(historySoundSummaryForSegments({PhoSeg{"a", 0, 1, PhoSegKind::muted}, PhoSeg{" ", 0, 1, PhoSegKind::off}}),
+    EXPECT_EQ(historySoundSummaryForSegments(
+                  {PhoSeg{"a", 0, 1, PhoSegKind::muted}, PhoSeg{" ", 0, 1, PhoSegKind::off}}),
               HistorySoundSummary{});
-    const auto s = historySoundSummaryForSegments({PhoSeg{"a", 0, 1, PhoSegKind::off}, PhoSeg{"b", 0, 1, PhoSegKind::near},
-                                                   PhoSeg{"c", 0, 1, PhoSegKind::ok}, PhoSeg{"d", 0, 1, PhoSegKind::muted}});
+    const auto s = historySoundSummaryForSegments(
+        {PhoSeg{"a", 0, 1, PhoSegKind::off}, PhoSeg{"b", 0, 1, PhoSegKind::near},
+         PhoSeg{"c", 0, 1, PhoSegKind::ok}, PhoSeg{"d", 0, 1, PhoSegKind::muted}});
     EXPECT_EQ(s, (HistorySoundSummary{50, 3, 1, 1}));  // 100 − 1.5 / 3 × 100
 }
 
@@ -116,8 +126,9 @@ TEST(CaptureRowTexts, ClockAndLength) {
     EXPECT_EQ(historyClockTime(QDateTime(d, QTime(12, 30), Qt::LocalTime)), "12:30 PM");
     EXPECT_EQ(historyClockTime(QDateTime(d, QTime(23, 5), Qt::LocalTime)), "11:05 PM");
     EXPECT_EQ(historyClockTime(QDateTime(d, QTime(9, 0), Qt::LocalTime)), "9:00 AM");
-    const std::pair<double, const char*> lengths[] = {
-        {75.2, "1:15"}, {59.6, "1:00"}, {59.4, "0:59"}, {119.5, "2:00"}, {0, "0:00"}, {3600, "60:00"}, {-2, "0:00"}};
+    const std::pair<double, const char*> lengths[] = {{75.2, "1:15"},  {59.6, "1:00"}, {59.4, "0:59"},
+                                                      {119.5, "2:00"}, {0, "0:00"},    {3600, "60:00"},
+                                                      {-2, "0:00"}};
     for (const auto& [s, text] : lengths) EXPECT_EQ(historyDurationText(s), text) << s;
 }
 

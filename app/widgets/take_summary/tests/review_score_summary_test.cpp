@@ -7,15 +7,16 @@
 #include <QTest>
 
 #include "l10n/localization.hpp"
-#include "widgets/take_summary/review_score_summary.hpp"
 #include "texts_of.hpp"
+#include "widgets/take_summary/review_score_summary.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
 namespace {
 
 ReviewMetricTrace trace(ReviewMetricId id, ReviewMetricStatus status, std::optional<double> score,
-                        std::string reason = "x", nlohmann::ordered_json evidence = nlohmann::ordered_json::object()) {
+                        std::string reason = "x",
+                        nlohmann::ordered_json evidence = nlohmann::ordered_json::object()) {
     ReviewMetricTrace t;
     t.metric = id;
     t.status = status;
@@ -46,18 +47,28 @@ TEST(ReviewScoreTexts, ReasonTextsByCodeAndEvidence) {
     };
     const Case cases[] = {
         {"floor lowers the need",
-         cov({{"sentences", 10}, {"comparable_sentences", 3}, {"required_coverage", 0.5}, {"comparable_sentences_floor", 4}}),
+         cov({{"sentences", 10},
+              {"comparable_sentences", 3},
+              {"required_coverage", 0.5},
+              {"comparable_sentences_floor", 4}}),
          "Only 3 of 10 sentences could be checked reliably. At least 4 are needed for a score."},
         {"no floor: ceil of coverage",
          cov({{"sentences", 10}, {"comparable_sentences", 3}, {"required_coverage", 0.5}}),
          "Only 3 of 10 sentences could be checked reliably. At least 5 are needed for a score."},
         {"a larger floor does not raise it",
-         cov({{"sentences", 10}, {"comparable_sentences", 3}, {"required_coverage", 0.45}, {"comparable_sentences_floor", 9}}),
+         cov({{"sentences", 10},
+              {"comparable_sentences", 3},
+              {"required_coverage", 0.45},
+              {"comparable_sentences_floor", 9}}),
          "Only 3 of 10 sentences could be checked reliably. At least 5 are needed for a score."},
         {"text floor is ignored",
-         cov({{"sentences", 10}, {"comparable_sentences", 3}, {"required_coverage", 0.5}, {"comparable_sentences_floor", "4"}}),
+         cov({{"sentences", 10},
+              {"comparable_sentences", 3},
+              {"required_coverage", 0.5},
+              {"comparable_sentences_floor", "4"}}),
          "Only 3 of 10 sentences could be checked reliably. At least 5 are needed for a score."},
-        {"evidence missing", cov({{"sentences", 10}}), "Too few sentences could be checked reliably for a score."},
+        {"evidence missing", cov({{"sentences", 10}}),
+         "Too few sentences could be checked reliably for a score."},
         {"known code",
          trace(ReviewMetricId::fluency, ReviewMetricStatus::scored, 80, "continuous_in_phoneme_delivery"),
          "Continuity of delivery, including hesitations."},
@@ -68,31 +79,38 @@ TEST(ReviewScoreTexts, ReasonTextsByCodeAndEvidence) {
 }
 
 TEST(ReviewScoreTexts, VisibleScoreRoundsOnlyShownStatuses) {
-    EXPECT_EQ(visibleMetricScore(trace(ReviewMetricId::pronunciation, ReviewMetricStatus::informational, 71.6)), 72);
+    EXPECT_EQ(
+        visibleMetricScore(trace(ReviewMetricId::pronunciation, ReviewMetricStatus::informational, 71.6)),
+        72);
     EXPECT_EQ(visibleMetricScore(trace(ReviewMetricId::pronunciation, ReviewMetricStatus::scored, 70.5)), 71);
-    EXPECT_EQ(visibleMetricScore(trace(ReviewMetricId::pronunciation, ReviewMetricStatus::unavailable, 90)), std::nullopt);
-    EXPECT_EQ(visibleMetricScore(trace(ReviewMetricId::pronunciation, ReviewMetricStatus::disabled, 90)), std::nullopt);
-    EXPECT_EQ(visibleMetricScore(trace(ReviewMetricId::pronunciation, ReviewMetricStatus::scored, {})), std::nullopt);
+    EXPECT_EQ(visibleMetricScore(trace(ReviewMetricId::pronunciation, ReviewMetricStatus::unavailable, 90)),
+              std::nullopt);
+    EXPECT_EQ(visibleMetricScore(trace(ReviewMetricId::pronunciation, ReviewMetricStatus::disabled, 90)),
+              std::nullopt);
+    EXPECT_EQ(visibleMetricScore(trace(ReviewMetricId::pronunciation, ReviewMetricStatus::scored, {})),
+              std::nullopt);
 }
 
 TEST(ReviewScoreTexts, TooltipsByMetric) {
-    const auto melody = trace(ReviewMetricId::sentenceMelody, ReviewMetricStatus::informational, 60,
-                              "language_gated_sentence_event_comparison",
-                              {{"sentences", 4}, {"comparable_sentences", 2}});
+    const auto melody =
+        trace(ReviewMetricId::sentenceMelody, ReviewMetricStatus::informational, 60,
+              "language_gated_sentence_event_comparison", {{"sentences", 4}, {"comparable_sentences", 2}});
     const QString m = reviewMetricTooltip(english(), melody);
     EXPECT_TRUE(m.startsWith("Sentence melody shows how your voice moves up and down")) << m.toStdString();
-    EXPECT_TRUE(m.endsWith("reliable. 2 of 4 sentences could be checked reliably. Sentence endings are checked where "
-                           "this language has a reliable melody rule. Feedback only; not included in Overall yet. "
-                           "Tap for the complete trace."))
+    EXPECT_TRUE(
+        m.endsWith("reliable. 2 of 4 sentences could be checked reliably. Sentence endings are checked where "
+                   "this language has a reliable melody rule. Feedback only; not included in Overall yet. "
+                   "Tap for the complete trace."))
         << m.toStdString();
     // Zero sentences: no count sentence.
     auto none = melody;
     none.evidence = {{"sentences", 0}, {"comparable_sentences", 0}};
     EXPECT_FALSE(reviewMetricTooltip(english(), none).contains("0 of 0"));
-    EXPECT_EQ(reviewMetricTooltip(english(), trace(ReviewMetricId::lexicalStress, ReviewMetricStatus::disabled, {},
-                                                   "disabled_by_language_policy")),
-              "Stress. This metric is disabled by the current language policy. Not enabled for this language. "
-              "Tap for the complete trace.");
+    EXPECT_EQ(
+        reviewMetricTooltip(english(), trace(ReviewMetricId::lexicalStress, ReviewMetricStatus::disabled, {},
+                                             "disabled_by_language_policy")),
+        "Stress. This metric is disabled by the current language policy. Not enabled for this language. "
+        "Tap for the complete trace.");
     EXPECT_TRUE(reviewMetricTooltip(english(), trace(ReviewMetricId::fluency, ReviewMetricStatus::scored, 1))
                     .startsWith("Flow is a continuity proxy"));
 }
@@ -103,7 +121,8 @@ TEST(ReviewScoreTrace, JsonKeyOrderRoundingAndIndent) {
     r.language = "en-US";
     auto t = trace(ReviewMetricId::pronunciation, ReviewMetricStatus::scored, 71.5, "r", {{"n", 1}});
     t.wordIndices = {2};
-    r.metrics = {t, trace(ReviewMetricId::fluency, ReviewMetricStatus::unavailable, {}, "hesitation_evidence_unavailable")};
+    r.metrics = {t, trace(ReviewMetricId::fluency, ReviewMetricStatus::unavailable, {},
+                          "hesitation_evidence_unavailable")};
     const std::string text = reviewScoreJsonBytes(r).toStdString();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
@@ -111,8 +130,9 @@ TEST(ReviewScoreTrace, JsonKeyOrderRoundingAndIndent) {
     const auto first = nlohmann::ordered_json::parse(text)["metrics"][0];
     std::vector<std::string> keys;
     for (const auto& [k, v] : first.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"metric", "status", "configured_mode", "configured_weight", "coverage",
-                                              "score_0_100", "reason", "evidence", "word_indices"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"metric", "status", "configured_mode", "configured_weight",
+                                        "coverage", "score_0_100", "reason", "evidence", "word_indices"}));
     EXPECT_EQ(first["coverage"], 0.667);
     EXPECT_EQ(first["score_0_100"], 72);
     const auto second = nlohmann::ordered_json::parse(text)["metrics"][1];
@@ -161,7 +181,8 @@ TEST(ReviewScoreTrace, DialogBodyTitlesAndChips) {
     r.policyId = "p";
     r.scoredWeight = 54.6;
     r.configuredWeight = 100;
-    r.pillars = {{ReviewScorePillar::meaning, 80}, {ReviewScorePillar::native, std::nullopt},
+    r.pillars = {{ReviewScorePillar::meaning, 80},
+                 {ReviewScorePillar::native, std::nullopt},
                  {ReviewScorePillar::clarity, 61}};
     r.metrics = {trace(ReviewMetricId::pronunciation, ReviewMetricStatus::informational, 71.6),
                  trace(ReviewMetricId::readingAccuracy, ReviewMetricStatus::unavailable, 90)};
@@ -211,8 +232,9 @@ TEST(ReviewScoreBuilderView, DerivesOncePerInputsAndNothingWithoutPolicy) {
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(builds, 3);
 
-    ReviewScoreBuilder none({transcript, "en", std::nullopt, 70}, build, nullptr,
-                            []() -> std::shared_ptr<const ReviewScorePolicyCatalog> { throw std::runtime_error("x"); });
+    ReviewScoreBuilder none(
+        {transcript, "en", std::nullopt, 70}, build, nullptr,
+        []() -> std::shared_ptr<const ReviewScorePolicyCatalog> { throw std::runtime_error("x"); });
     EXPECT_FALSE(seen.has_value());
     EXPECT_FALSE(none.result().has_value());
 }
