@@ -21,12 +21,13 @@ TEST(ReadingTextSizeControlView, StepsFromTheRoundedScale) {
         std::optional<double> down, up;  // none: that button is disabled
     };
     const Case cases[] = {
-        {1.04, "100%", 0.9, 1.1}, {0.6, "60%", std::nullopt, 0.7}, {0.55, "60%", std::nullopt, 0.7},
+        {1.04, "100%", 0.9, 1.1},         {0.6, "60%", std::nullopt, 0.7},  {0.55, "60%", std::nullopt, 0.7},
         {1.8, "180%", 1.7, std::nullopt}, {2.5, "180%", 1.7, std::nullopt}, {std::nan(""), "100%", 0.9, 1.1},
     };
     for (const Case& c : cases) {
         std::vector<double> proposed;
-        ReadingTextSizeControl control({c.scale, [&](double v) { proposed.push_back(v); }, true, std::nullopt, "menu-reading-text"});
+        ReadingTextSizeControl control(
+            {c.scale, [&](double v) { proposed.push_back(v); }, true, std::nullopt, "menu-reading-text"});
         auto* pct = testing_support::textNamed(&control, "menu-reading-text-scale");
         ASSERT_NE(pct, nullptr);
         EXPECT_EQ(pct->config().text, c.percent) << c.scale;
@@ -63,8 +64,17 @@ TEST(SubScoreBarView, FillAndColourByScore) {
 TEST(CaptureBottomActionsView, BusyDisablesEverythingButKeepsTheAutoStopState) {
     int pauses = 0, stops = 0;
     std::optional<bool> autoStop;
-    CaptureBottomActions::Config c{false, false, false, "Pause", "Stop", true, true, true,
-                                   [&](bool v) { autoStop = v; }, [&] { ++pauses; }, [&] { ++stops; }};
+    CaptureBottomActions::Config c{false,
+                                   false,
+                                   false,
+                                   "Pause",
+                                   "Stop",
+                                   true,
+                                   true,
+                                   true,
+                                   [&](bool v) { autoStop = v; },
+                                   [&] { ++pauses; },
+                                   [&] { ++stops; }};
     CaptureBottomActions idle(c);
     auto* toggle = idle.findChild<QAbstractButton*>("capture-bottom-auto-stop-toggle");
     ASSERT_NE(toggle, nullptr);
@@ -147,7 +157,8 @@ void settle(QFuture<void> f) {
 }
 
 TEST(MicRouteWatcherChecks, FirstCheckIsSilentTheNextAnnouncesTheDisconnect) {
-    Scripted s{"usb-1", "USB Mic", {QList{device("builtin", "Built-in")}, QList{device("builtin", "Built-in")}}};
+    Scripted s{
+        "usb-1", "USB Mic", {QList{device("builtin", "Built-in")}, QList{device("builtin", "Built-in")}}};
     QWidget host;
     MicRouteWatcher w(s.services(), &host);
     settle(w.check(false));
@@ -178,9 +189,11 @@ TEST(MicRouteWatcherChecks, FailedOrEmptyListingsNeverClearTheChoice) {
 
 TEST(MicRouteWatcherChecks, ConnectionsAndNamelessChoices) {
     // Two new devices at once: the last one in list order is named.
-    Scripted s{std::nullopt, std::nullopt,
-               {QList{device("a", "A")}, QList{device("a", "A"), device("b", "Headset"), device("c", "Webcam")},
-                QList{device("a", "A"), device("b", "Headset"), device("c", "Webcam")}}};
+    Scripted s{
+        std::nullopt,
+        std::nullopt,
+        {QList{device("a", "A")}, QList{device("a", "A"), device("b", "Headset"), device("c", "Webcam")},
+         QList{device("a", "A"), device("b", "Headset"), device("c", "Webcam")}}};
     QWidget host;
     MicRouteWatcher w(s.services(), &host);
     settle(w.check(false));
@@ -190,7 +203,8 @@ TEST(MicRouteWatcherChecks, ConnectionsAndNamelessChoices) {
 
     // A chosen microphone without a stored name is announced by its id; an empty listing at
     // the first check does not count as the first check.
-    Scripted n{"usb-9", std::nullopt, {QList<AudioInputDevice>{}, QList{device("a", "A")}, QList{device("a", "A")}}};
+    Scripted n{
+        "usb-9", std::nullopt, {QList<AudioInputDevice>{}, QList{device("a", "A")}, QList{device("a", "A")}}};
     MicRouteWatcher v(n.services(), &host);
     settle(v.check(false));
     settle(v.check(true));

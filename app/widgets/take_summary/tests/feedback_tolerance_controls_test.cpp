@@ -8,7 +8,8 @@ namespace {
 
 TEST(FeedbackToleranceControlView, ThreeOptionsInOrderAndTheCallback) {
     std::vector<FeedbackTolerance> picked;
-    FeedbackToleranceControl control({FeedbackTolerance::relaxed, [&](FeedbackTolerance t) { picked.push_back(t); }, true});
+    FeedbackToleranceControl control(
+        {FeedbackTolerance::relaxed, [&](FeedbackTolerance t) { picked.push_back(t); }, true});
     auto* seg = control.segments();
     ASSERT_EQ(seg->segmentCount(), 3);
     EXPECT_EQ(seg->layoutKind(), SegmentedView::Layout::column);
@@ -54,7 +55,8 @@ TEST(FirstTakeScoreChipView, BandsWithTheDefaultThresholds) {
         EXPECT_EQ(chip.sentence(), QString::fromUtf8(c.sentence)) << c.text;
         EXPECT_EQ(chip.scoreText(), QString::fromUtf8(c.text));
     }
-    EXPECT_EQ(firstTakeBandStyle(PronunciationScoreBand::unscored), (FirstTakeBandStyle{0xFFEFECE5, 0xFFB5B1A8}));
+    EXPECT_EQ(firstTakeBandStyle(PronunciationScoreBand::unscored),
+              (FirstTakeBandStyle{0xFFEFECE5, 0xFFB5B1A8}));
     EXPECT_EQ(firstTakeBandStyle(PronunciationScoreBand::off), (FirstTakeBandStyle{0xFFFFE0DC, 0xFFA8221E}));
 }
 
