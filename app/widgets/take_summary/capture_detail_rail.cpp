@@ -75,8 +75,10 @@ bool flaggedByReviewScorer(const AccentMarker& m, const NearEquivalence& near, c
     if (!blank(m.expectedIpa) && !blank(m.actualIpa)) {
         const auto witness = decoderWitnessIpaEvidence(m.actualIpa, m.expectedIpa, language);
         if (witness.withheldSubstitution && !witness.diff.hasAnyDiff()) return false;
-        const NearEquivalence projected = near ? learnerProjectedNearEquivalence(near, language) : NearEquivalence{};
-        const auto score = deriveWordScoreFromIpa(m.actualIpa, {}, m.expectedIpa, projected, language, thresholds);
+        const NearEquivalence projected =
+            near ? learnerProjectedNearEquivalence(near, language) : NearEquivalence{};
+        const auto score =
+            deriveWordScoreFromIpa(m.actualIpa, {}, m.expectedIpa, projected, language, thresholds);
         return pronunciationScoreBandFor(score.score, true, thresholds) != PronunciationScoreBand::good;
     }
     return m.editDistance >= 2;
@@ -84,8 +86,8 @@ bool flaggedByReviewScorer(const AccentMarker& m, const NearEquivalence& near, c
 
 }  // namespace
 
-std::vector<AccentMarker> surfacedCaughtMarkers(const std::vector<AccentMarker>& markers, const NearEquivalence& near,
-                                                const std::string& language,
+std::vector<AccentMarker> surfacedCaughtMarkers(const std::vector<AccentMarker>& markers,
+                                                const NearEquivalence& near, const std::string& language,
                                                 const PronunciationScoreThresholds& thresholds) {
     std::vector<AccentMarker> out;
     std::set<std::string> seen;
@@ -134,9 +136,10 @@ class CaughtErrorCard final : public QWidget {
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(8);
         row->addWidget(label(QString::fromStdString(m.word), 15, 600), 1);
-        row->addWidget(mono(QStringLiteral("/%1/ → /%2/").arg(QString::fromStdString(m.expectedIpa),
-                                                              QString::fromStdString(m.actualIpa)),
-                            12, 600, fixedColor(kOffInk)));
+        row->addWidget(
+            mono(QStringLiteral("/%1/ → /%2/")
+                     .arg(QString::fromStdString(m.expectedIpa), QString::fromStdString(m.actualIpa)),
+                 12, 600, fixedColor(kOffInk)));
         setAccessibleName(QString::fromStdString(m.word));
     }
 
@@ -163,8 +166,9 @@ class AudioRemovedNotice final : public QWidget {
         setObjectName(QStringLiteral("history-detail-audio-removed"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(36, 10, 12, 10);
-        row->addWidget(label(QStringLiteral("Audio removed. Transcript, score, and slip history are still kept for coaching."),
-                             13, 400, onSurfaceVariant(), true));
+        row->addWidget(label(
+            QStringLiteral("Audio removed. Transcript, score, and slip history are still kept for coaching."),
+            13, 400, onSurfaceVariant(), true));
     }
 
   protected:
@@ -179,15 +183,16 @@ class AudioRemovedNotice final : public QWidget {
         const QColor ink = QColor::fromRgba(s.onSurfaceVariant);
         p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const double y = height() / 2.0;
-        p.drawPolygon(QPolygonF({QPointF(12, y - 3), QPointF(15, y - 3), QPointF(19, y - 7), QPointF(19, y + 7),
-                                 QPointF(15, y + 3), QPointF(12, y + 3)}));
+        p.drawPolygon(QPolygonF({QPointF(12, y - 3), QPointF(15, y - 3), QPointF(19, y - 7),
+                                 QPointF(19, y + 7), QPointF(15, y + 3), QPointF(12, y + 3)}));
         p.drawLine(QPointF(10, y - 8), QPointF(24, y + 8));
     }
 };
 
 }  // namespace
 
-CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("history-detail-rail"));
     setFixedWidth(config_.width);
     const auto t = textsOf(parent);
@@ -206,8 +211,10 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent) : QWidget(p
     const std::string language = captureLanguage(take, config_.settings);
     const FeedbackTolerance tolerance = captureTolerance(config_.settings);
     const auto profile = FeedbackDisplayProfile::forLanguage(language, tolerance);
-    const NearEquivalence near = tolerance == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
-    caught_ = surfacedCaughtMarkers(accentMarkersFrom(take.transcriptJson), near, language, profile.thresholds);
+    const NearEquivalence near =
+        tolerance == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
+    caught_ =
+        surfacedCaughtMarkers(accentMarkersFrom(take.transcriptJson), near, language, profile.thresholds);
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -244,7 +251,8 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent) : QWidget(p
     col->addWidget(title);
     auto* scoreRow = new QHBoxLayout;
     scoreRow->setSpacing(12);
-    const std::optional<int> score = take.score ? std::optional<int>(static_cast<int>(*take.score)) : std::nullopt;
+    const std::optional<int> score =
+        take.score ? std::optional<int>(static_cast<int>(*take.score)) : std::nullopt;
     viz::ScoreChipConfig chip{score, 48, profile.thresholds.goodScore, profile.thresholds.nearScore,
                               scoreChipTooltip(scoreTooltipTexts(*t), score)};
     scoreRow->addWidget(new viz::ScoreChip(chip));
@@ -256,7 +264,8 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent) : QWidget(p
     if (config_.hesitationRatio) {
         auto* flow = new QHBoxLayout;
         flow->addWidget(label(t->historyFluency(), 14, 600), 1);
-        auto* h = mono(t->historyHesitation(hesitationPercentText(*config_.hesitationRatio)), 12, 400, onSurfaceVariant());
+        auto* h = mono(t->historyHesitation(hesitationPercentText(*config_.hesitationRatio)), 12, 400,
+                       onSurfaceVariant());
         h->setObjectName(QStringLiteral("history-detail-hesitation"));
         flow->addWidget(h);
         col->addLayout(flow);

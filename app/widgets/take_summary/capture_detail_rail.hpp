@@ -23,7 +23,8 @@ std::vector<AccentMarker> accentMarkersFrom(const std::string& transcriptJson);
 
 // The markers the review scorer flags, the first of each word|heard|expected key kept.
 std::vector<AccentMarker> surfacedCaughtMarkers(const std::vector<AccentMarker>& markers,
-                                                const NearEquivalence& nearEquivalent, const std::string& language,
+                                                const NearEquivalence& nearEquivalent,
+                                                const std::string& language,
                                                 const PronunciationScoreThresholds& thresholds);
 
 // "13% hesitation"-style percent: the ratio × 100 with no decimals.

@@ -54,20 +54,28 @@ namespace {
 
 QString weekdayName(const AppLocalizations& t, int dayOfWeek) {
     switch (dayOfWeek) {
-        case 1: return t.historyWeekdayMon();
-        case 2: return t.historyWeekdayTue();
-        case 3: return t.historyWeekdayWed();
-        case 4: return t.historyWeekdayThu();
-        case 5: return t.historyWeekdayFri();
-        case 6: return t.historyWeekdaySat();
-        default: return t.historyWeekdaySun();
+        case 1:
+            return t.historyWeekdayMon();
+        case 2:
+            return t.historyWeekdayTue();
+        case 3:
+            return t.historyWeekdayWed();
+        case 4:
+            return t.historyWeekdayThu();
+        case 5:
+            return t.historyWeekdayFri();
+        case 6:
+            return t.historyWeekdaySat();
+        default:
+            return t.historyWeekdaySun();
     }
 }
 
 QString monthShort(const AppLocalizations& t, int month) {
-    const QString names[] = {t.historyMonthJan(), t.historyMonthFeb(), t.historyMonthMar(), t.historyMonthApr(),
-                             t.historyMonthMay(), t.historyMonthJun(), t.historyMonthJul(), t.historyMonthAug(),
-                             t.historyMonthSep(), t.historyMonthOct(), t.historyMonthNov(), t.historyMonthDec()};
+    const QString names[] = {t.historyMonthJan(), t.historyMonthFeb(), t.historyMonthMar(),
+                             t.historyMonthApr(), t.historyMonthMay(), t.historyMonthJun(),
+                             t.historyMonthJul(), t.historyMonthAug(), t.historyMonthSep(),
+                             t.historyMonthOct(), t.historyMonthNov(), t.historyMonthDec()};
     return names[std::clamp(month, 1, 12) - 1];
 }
 
@@ -86,13 +94,20 @@ QString localizedHistoryDayLabel(const AppLocalizations& t, const QDateTime& day
 
 QString localizedHistoryWeekdayShort(const AppLocalizations& t, const QDateTime& day) {
     switch (day.toUTC().date().dayOfWeek()) {
-        case 1: return t.historyWeekdayShortMon();
-        case 2: return t.historyWeekdayShortTue();
-        case 3: return t.historyWeekdayShortWed();
-        case 4: return t.historyWeekdayShortThu();
-        case 5: return t.historyWeekdayShortFri();
-        case 6: return t.historyWeekdayShortSat();
-        default: return t.historyWeekdayShortSun();
+        case 1:
+            return t.historyWeekdayShortMon();
+        case 2:
+            return t.historyWeekdayShortTue();
+        case 3:
+            return t.historyWeekdayShortWed();
+        case 4:
+            return t.historyWeekdayShortThu();
+        case 5:
+            return t.historyWeekdayShortFri();
+        case 6:
+            return t.historyWeekdayShortSat();
+        default:
+            return t.historyWeekdayShortSun();
     }
 }
 
@@ -198,9 +213,11 @@ class DayHeaderToggle final : public QWidget {
             p.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             const double cx = 8, cy = height() / 2.0;
             if (*collapsed_)
-                p.drawPolyline(QPolygonF({QPointF(cx - 2, cy - 5), QPointF(cx + 3, cy), QPointF(cx - 2, cy + 5)}));
+                p.drawPolyline(
+                    QPolygonF({QPointF(cx - 2, cy - 5), QPointF(cx + 3, cy), QPointF(cx - 2, cy + 5)}));
             else
-                p.drawPolyline(QPolygonF({QPointF(cx - 5, cy - 2), QPointF(cx, cy + 3), QPointF(cx + 5, cy - 2)}));
+                p.drawPolyline(
+                    QPolygonF({QPointF(cx - 5, cy - 2), QPointF(cx, cy + 3), QPointF(cx + 5, cy - 2)}));
             x = 24;
         }
         p.setPen(ink);
@@ -245,7 +262,8 @@ class RowsCard final : public QWidget {
 
 }  // namespace
 
-CaptureTimeline::CaptureTimeline(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+CaptureTimeline::CaptureTimeline(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("history-capture-timeline"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -294,7 +312,8 @@ QWidget* CaptureTimeline::rowsCard(const std::vector<Capture>& takes, const QStr
     return card;
 }
 
-QWidget* CaptureTimeline::dayGroup(const QDateTime& day, const std::vector<Capture>& takes, const QDateTime& now) {
+QWidget* CaptureTimeline::dayGroup(const QDateTime& day, const std::vector<Capture>& takes,
+                                   const QDateTime& now) {
     const auto t = textsOf(this);
     auto* group = new QWidget;
     group->setObjectName(QStringLiteral("history-day-") + day.date().toString(Qt::ISODate));
@@ -305,10 +324,11 @@ QWidget* CaptureTimeline::dayGroup(const QDateTime& day, const std::vector<Captu
     const bool collapsed = collapsed_.contains(day);
     std::function<void()> toggle;
     if (config_.collapsibleDays) toggle = [this, day] { toggleCollapsed(day); };
-    header->addWidget(new DayHeaderToggle(localizedHistoryDayLabel(*t, day, now),
-                                          config_.collapsibleDays ? std::optional<bool>(collapsed) : std::nullopt,
-                                          std::move(toggle)),
-                      1);
+    header->addWidget(
+        new DayHeaderToggle(localizedHistoryDayLabel(*t, day, now),
+                            config_.collapsibleDays ? std::optional<bool>(collapsed) : std::nullopt,
+                            std::move(toggle)),
+        1);
     auto* count = mono(t->historyCapturesCount(static_cast<int>(takes.size())), 11, 400, onSurfaceVariant());
     count->setObjectName(QStringLiteral("history-day-count"));
     header->addWidget(count);
@@ -343,7 +363,8 @@ void CaptureTimeline::rebuild() {
         empty->setObjectName(QStringLiteral("history-timeline-empty"));
         column_->addWidget(empty);
     } else if (config_.groupByDay) {
-        for (const QDateTime& day : days) column_->addWidget(dayGroup(day, capturesOfDay(config_.capturesByDay, day), now));
+        for (const QDateTime& day : days)
+            column_->addWidget(dayGroup(day, capturesOfDay(config_.capturesByDay, day), now));
     } else {
         std::vector<Capture> all;
         for (const QDateTime& day : days) {

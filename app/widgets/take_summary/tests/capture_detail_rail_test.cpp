@@ -27,16 +27,17 @@ TEST(AccentMarkersFrom, FieldsFallBackToTheWord) {
     ASSERT_EQ(markers.size(), 2u);
     EXPECT_EQ(markers[0], (AccentMarker{2, "thin", "s", "θ", 1}));
     EXPECT_EQ(markers[1], (AccentMarker{7, "thing", "", "", 0}));
-    for (const char* bad : {"", "{", "[]", R"({"words": {}})"}) EXPECT_TRUE(accentMarkersFrom(bad).empty()) << bad;
+    for (const char* bad : {"", "{", "[]", R"({"words": {}})"})
+        EXPECT_TRUE(accentMarkersFrom(bad).empty()) << bad;
 }
 
 TEST(SurfacedCaughtMarkers, FlaggedByTheScorerAndDeduplicated) {
     const PronunciationScoreThresholds thresholds;
     const std::vector<AccentMarker> markers = {
-        {0, "think", "sɪŋk", "θɪŋk", 1},   // a wrong sound: flagged
-        {0, "think", "sɪŋk", "θɪŋk", 1},   // the same key again: dropped
-        {2, "x", "", "", 2},               // no IPA: edit distance 2 is flagged
-        {3, "y", "", "", 1},               // no IPA: 1 is not
+        {0, "think", "sɪŋk", "θɪŋk", 1},  // a wrong sound: flagged
+        {0, "think", "sɪŋk", "θɪŋk", 1},  // the same key again: dropped
+        {2, "x", "", "", 2},              // no IPA: edit distance 2 is flagged
+        {3, "y", "", "", 1},              // no IPA: 1 is not
     };
     const auto caught = surfacedCaughtMarkers(markers, {}, "en", thresholds);
     ASSERT_EQ(caught.size(), 2u);
@@ -69,8 +70,10 @@ TEST(CaptureDetailRailView, LinesOfTheSelectedTake) {
     EXPECT_TRUE(testing_support::textsUnder(&none).contains("Select a capture to see detail."));
 
     int hides = 0;
-    const json analysis = {{"words", {{{"text", "think"},
-                                       {"accent_markers", {{{"actual_ipa", "sɪŋk"}, {"expected_ipa", "θɪŋk"}, {"edit_distance", 1}}}}}}}};
+    const json analysis = {
+        {"words",
+         {{{"text", "think"},
+           {"accent_markers", {{{"actual_ipa", "sɪŋk"}, {"expected_ipa", "θɪŋk"}, {"edit_distance", 1}}}}}}}};
     CaptureDetailRail rail({take(analysis.dump(), std::nullopt), 320, 0.125, {}, [&] { ++hides; }});
     const QStringList texts = testing_support::textsUnder(&rail);
     EXPECT_TRUE(texts.contains("SELECTED · 12:07 AM")) << texts.join('|').toStdString();
@@ -78,7 +81,8 @@ TEST(CaptureDetailRailView, LinesOfTheSelectedTake) {
     EXPECT_TRUE(texts.contains("42s"));
     EXPECT_TRUE(texts.contains("Flow"));
     EXPECT_TRUE(texts.contains("13% hesitation"));
-    EXPECT_TRUE(texts.contains("Audio removed. Transcript, score, and slip history are still kept for coaching."));
+    EXPECT_TRUE(
+        texts.contains("Audio removed. Transcript, score, and slip history are still kept for coaching."));
     EXPECT_EQ(rail.caughtErrors().size(), 1u);
     rail.findChild<QToolButton*>("history-detail-hide")->click();
     EXPECT_EQ(hides, 1);

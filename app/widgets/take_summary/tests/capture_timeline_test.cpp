@@ -2,8 +2,8 @@
 // timeline's groups, collapsing and deletion.
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -82,7 +82,8 @@ TEST(CaptureWeekChartBars, SevenDaysEndingTodayWithStubs) {
     EXPECT_DOUBLE_EQ(weekChartBarFraction(1, 40), 0.05);
     EXPECT_DOUBLE_EQ(weekChartBarFraction(3, 4), 0.75);
 
-    CaptureWeekChart chart({{utc(2026, 3, 10), {take(1, now), take(2, now)}}, {utc(2026, 3, 8), {take(3, now)}}}, now);
+    CaptureWeekChart chart(
+        {{utc(2026, 3, 10), {take(1, now), take(2, now)}}, {utc(2026, 3, 8), {take(3, now)}}}, now);
     EXPECT_EQ(chart.total(), 3);
     EXPECT_EQ(chart.bars()[6].count, 2);
     EXPECT_EQ(chart.bars()[4].count, 1);
@@ -98,7 +99,9 @@ class Timeline : public testing::Test {
             {take(1, utc(2026, 3, 4, 9)), take(2, utc(2026, 3, 4, 8)), take(3, utc(2026, 3, 1, 9))});
         c.onOpen = [this](const Capture& t) { opened.push_back(*t.id); };
         c.onDelete = [this](const Capture& t) { deleted.push_back(*t.id); };
-        c.onDeleteDay = [this](const QDateTime& d, const std::vector<Capture>& t) { dayDeleted = {d, t.size()}; };
+        c.onDeleteDay = [this](const QDateTime& d, const std::vector<Capture>& t) {
+            dayDeleted = {d, t.size()};
+        };
         c.showWeekChart = true;
         c.collapsibleDays = true;
         c.emptyText = "Capture a take to start filling the timeline.";
