@@ -26,7 +26,9 @@ namespace tarvello::app {
 using namespace take_summary;
 
 ReviewDisplaySettings readReviewDisplaySettings(const SettingsStore* s, const ReviewDisplayFallbacks& f) {
-    if (!s) return {f.showIpa, f.showAccents, f.showWordScores, f.showComparisons, f.phoneticType, f.waveformZoom};
+    if (!s)
+        return {f.showIpa,         f.showAccents,  f.showWordScores,
+                f.showComparisons, f.phoneticType, f.waveformZoom};
     return {s->transcriptSoundsOn.value(),       s->stressAccentsEnabled.value(),   s->showWordScores.value(),
             s->waveformComparisonLabels.value(), s->transcriptPhoneticType.value(), s->waveformZoom.value()};
 }
@@ -34,28 +36,40 @@ ReviewDisplaySettings readReviewDisplaySettings(const SettingsStore* s, const Re
 // The store's setters are started and their futures dropped: the view rebuilds from the
 // notifier, which the store sets before it writes.
 void ReviewDisplayController::setShowIpa(bool v) {
-    if (store_) (void)store_->setTranscriptSoundsOn(v);
-    else fallbacks_.showIpa = v;
+    if (store_)
+        (void)store_->setTranscriptSoundsOn(v);
+    else
+        fallbacks_.showIpa = v;
 }
 void ReviewDisplayController::setShowAccents(bool v) {
-    if (store_) (void)store_->setStressAccentsEnabled(v);
-    else fallbacks_.showAccents = v;
+    if (store_)
+        (void)store_->setStressAccentsEnabled(v);
+    else
+        fallbacks_.showAccents = v;
 }
 void ReviewDisplayController::setShowWordScores(bool v) {
-    if (store_) (void)store_->setShowWordScores(v);
-    else fallbacks_.showWordScores = v;
+    if (store_)
+        (void)store_->setShowWordScores(v);
+    else
+        fallbacks_.showWordScores = v;
 }
 void ReviewDisplayController::setShowComparisons(bool v) {
-    if (store_) (void)store_->setWaveformComparisonLabels(v);
-    else fallbacks_.showComparisons = v;
+    if (store_)
+        (void)store_->setWaveformComparisonLabels(v);
+    else
+        fallbacks_.showComparisons = v;
 }
 void ReviewDisplayController::setPhoneticType(TranscriptPhoneticType v) {
-    if (store_) (void)store_->setTranscriptPhoneticType(v);
-    else fallbacks_.phoneticType = v;
+    if (store_)
+        (void)store_->setTranscriptPhoneticType(v);
+    else
+        fallbacks_.phoneticType = v;
 }
 void ReviewDisplayController::setWaveformZoom(double v) {
-    if (store_) (void)store_->setWaveformZoom(v);
-    else fallbacks_.waveformZoom = v;
+    if (store_)
+        (void)store_->setWaveformZoom(v);
+    else
+        fallbacks_.waveformZoom = v;
 }
 
 namespace {
@@ -68,11 +82,11 @@ TakeViewListenable listenable(Notifier<T>& n) {
 }  // namespace
 
 std::vector<TakeViewListenable> takeViewListenables(SettingsStore& s) {
-    return {listenable(s.liveFullErrors),         listenable(s.readingTextScale),
-            listenable(s.reviewTextScale),        listenable(s.readingViewMode),
-            listenable(s.transcriptSoundsOn),     listenable(s.transcriptPhoneticType),
-            listenable(s.stressAccentsEnabled),   listenable(s.feedbackTolerance),
-            listenable(s.intonationDisplayMode),  listenable(s.l2Language)};
+    return {listenable(s.liveFullErrors),        listenable(s.readingTextScale),
+            listenable(s.reviewTextScale),       listenable(s.readingViewMode),
+            listenable(s.transcriptSoundsOn),    listenable(s.transcriptPhoneticType),
+            listenable(s.stressAccentsEnabled),  listenable(s.feedbackTolerance),
+            listenable(s.intonationDisplayMode), listenable(s.l2Language)};
 }
 
 //                                          text  view  snd   aid   acc   into  tol   auto  live
@@ -81,7 +95,8 @@ const TakeViewGroups TakeViewGroups::scriptReader{true, true, true, true, true, 
 const TakeViewGroups TakeViewGroups::historyDetail{false, false, true, true, true, true, false, false, false};
 const TakeViewGroups TakeViewGroups::wordPractice{false, false, true, false, false, true, true, true, false};
 const TakeViewGroups TakeViewGroups::readingPractice{true, true, true, true, true, true, true, false, true};
-const TakeViewGroups TakeViewGroups::drillPractice{false, false, true, false, false, true, true, false, false};
+const TakeViewGroups TakeViewGroups::drillPractice{false, false, true,  false, false,
+                                                   true,  true,  false, false};
 
 int TakeViewMenu::dropDownWidth(int windowWidth) {
     return std::clamp(windowWidth - 32, 240, 360);
@@ -110,8 +125,8 @@ QWidget* labelled(const QString& text, QWidget* control, bool stacked) {
         auto c = l->config();
         c.maxLines = 2;
         l->setConfig(c);
-        row->addWidget(l, 1);
-        row->addWidget(control);
+        row->addWidget(l, 1, Qt::AlignVCenter);
+        row->addWidget(control, 0, Qt::AlignVCenter);
     }
     return w;
 }
@@ -142,7 +157,8 @@ class GreenSwitch final : public QAbstractButton {
 // A labelled switch over one boolean setting, following its notifier.
 class AutoplaySwitch final : public QWidget {
   public:
-    AutoplaySwitch(const QString& key, const QString& text, Notifier<bool>& value, std::function<void(bool)> set) {
+    AutoplaySwitch(const QString& key, const QString& text, Notifier<bool>& value,
+                   std::function<void(bool)> set) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
@@ -184,8 +200,8 @@ class LiveErrorsControl final : public QWidget {
 };
 
 TranscriptSoundTexts soundTexts(const AppLocalizations& t) {
-    return {t.reviewSounds(),    t.reviewSoundsTooltipOn(), t.reviewSoundsTooltipOff(),  t.reviewIpa(),
-            t.reviewTranscript(), t.reviewShowIpaSymbols(), t.reviewShowTransliteration()};
+    return {t.reviewSounds(),     t.reviewSoundsTooltipOn(), t.reviewSoundsTooltipOff(),   t.reviewIpa(),
+            t.reviewTranscript(), t.reviewShowIpaSymbols(),  t.reviewShowTransliteration()};
 }
 
 }  // namespace
@@ -210,21 +226,24 @@ QWidget* TakeViewMenu::buildControls(bool inMenu) {
              QStringLiteral("Review"), QStringLiteral("review-text")}));
     }
     if (g.tolerance && d.onFeedbackToleranceChanged) {
-        QWidget* control = new FeedbackToleranceControl({d.feedbackTolerance, d.onFeedbackToleranceChanged, false}, this);
+        QWidget* control =
+            new FeedbackToleranceControl({d.feedbackTolerance, d.onFeedbackToleranceChanged, false}, this);
         if (inMenu) control = labelled(t->feedbackToleranceLabel(), control, true);
         items.push_back(control);
     }
     if (inMenu && g.textSizes) {
-        items.push_back(labelled(t->readingTextSizeLabel(),
-                                 new ReadingTextSizeControl({d.readingTextScale,
-                                                             d.onReadingTextScaleChanged ? d.onReadingTextScaleChanged : noop,
-                                                             false, std::nullopt, QStringLiteral("menu-reading-text")}),
-                                 false));
-        items.push_back(labelled(t->reviewTextSizeLabel(),
-                                 new ReadingTextSizeControl({d.reviewTextScale,
-                                                             d.onReviewTextScaleChanged ? d.onReviewTextScaleChanged : noop,
-                                                             false, std::nullopt, QStringLiteral("menu-review-text")}),
-                                 false));
+        items.push_back(labelled(
+            t->readingTextSizeLabel(),
+            new ReadingTextSizeControl({d.readingTextScale,
+                                        d.onReadingTextScaleChanged ? d.onReadingTextScaleChanged : noop,
+                                        false, std::nullopt, QStringLiteral("menu-reading-text")}),
+            false));
+        items.push_back(labelled(
+            t->reviewTextSizeLabel(),
+            new ReadingTextSizeControl({d.reviewTextScale,
+                                        d.onReviewTextScaleChanged ? d.onReviewTextScaleChanged : noop, false,
+                                        std::nullopt, QStringLiteral("menu-review-text")}),
+            false));
     }
     if (g.readingView && d.offeredReadingViewModes.size() > 1 && d.onReadingViewModeChanged) {
         Segmented<ReadingViewMode>::Config c;
@@ -240,7 +259,8 @@ QWidget* TakeViewMenu::buildControls(bool inMenu) {
         c.soundsOn = d.transcriptSoundsOn;
         c.onSoundsChanged = d.onTranscriptSoundsChanged ? d.onTranscriptSoundsChanged : [](bool) {};
         c.phoneticType = d.phoneticType;
-        c.onPhoneticTypeChanged = d.onPhoneticTypeChanged ? d.onPhoneticTypeChanged : [](TranscriptPhoneticType) {};
+        c.onPhoneticTypeChanged =
+            d.onPhoneticTypeChanged ? d.onPhoneticTypeChanged : [](TranscriptPhoneticType) {};
         c.presentation = inMenu ? TranscriptSoundControlPresentation::explanatory
                                 : TranscriptSoundControlPresentation::compact;
         c.texts = soundTexts(*t);
@@ -256,13 +276,15 @@ QWidget* TakeViewMenu::buildControls(bool inMenu) {
     if (g.readingAid && language && config_.parts.hasReadingAid && config_.parts.hasReadingAid(*language) &&
         config_.parts.readingAidToggle)
         if (QWidget* w = config_.parts.readingAidToggle(store, inMenu)) items.push_back(w);
-    if (g.accents && !isMandarinTargetLanguage(language) && d.onStressAccentsChanged && config_.parts.accentsToggle)
-        if (QWidget* w = config_.parts.accentsToggle(d.stressAccentsEnabled, d.onStressAccentsChanged)) items.push_back(w);
+    if (g.accents && !isMandarinTargetLanguage(language) && d.onStressAccentsChanged &&
+        config_.parts.accentsToggle)
+        if (QWidget* w = config_.parts.accentsToggle(d.stressAccentsEnabled, d.onStressAccentsChanged))
+            items.push_back(w);
     if (g.intonation && config_.parts.intonationControl)
         if (QWidget* w = config_.parts.intonationControl(store, inMenu)) items.push_back(w);
     if (g.autoplay && store) {
-        items.push_back(new AutoplaySwitch(QStringLiteral("practice-autoplay-toggle"), t->practiceAutoplayExampleLabel(),
-                                           store->wordPracticeAutoplay,
+        items.push_back(new AutoplaySwitch(QStringLiteral("practice-autoplay-toggle"),
+                                           t->practiceAutoplayExampleLabel(), store->wordPracticeAutoplay,
                                            [store](bool v) { (void)store->setWordPracticeAutoplay(v); }));
         items.push_back(new AutoplaySwitch(QStringLiteral("practice-autoplay-mine-toggle"),
                                            t->practiceAutoplayMineLabel(), store->practiceAutoplayMine,
@@ -290,7 +312,9 @@ namespace {
 // The drop-down panel: surface colour, outline-variant border, radius 16, padding 16.
 class DropDownPanel final : public QWidget {
   public:
-    explicit DropDownPanel(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("take-view-menu-panel")); }
+    explicit DropDownPanel(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("take-view-menu-panel"));
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -309,8 +333,12 @@ class DialogHeader final : public QWidget {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 10, 8, 10);
         row->addWidget(label(title, 16, 700, fixedColor(0xFF0E8A5A)), 1);
-        auto* close = new TvButton({.onPressed = std::move(onClose), .label = QString(), .kind = TvButtonKind::ghost,
-                                    .size = TvButtonSize::sm, .prefixIcon = TvIcon::close, .shrinkWrap = true,
+        auto* close = new TvButton({.onPressed = std::move(onClose),
+                                    .label = QString(),
+                                    .kind = TvButtonKind::ghost,
+                                    .size = TvButtonSize::sm,
+                                    .prefixIcon = TvIcon::close,
+                                    .shrinkWrap = true,
                                     .key = QStringLiteral("take-view-dialog-close")});
         row->addWidget(close);
     }
@@ -381,7 +409,8 @@ void TakeViewMenu::pressViewButton() {
     col->addWidget(buildControls(true));
     const int w = dropDownWidth(win->width());
     panel->setFixedWidth(w);
-    panel->adjustSize();
+    // The wrapping controls know their height only for a width.
+    panel->resize(w, col->hasHeightForWidth() ? col->totalHeightForWidth(w) : col->totalSizeHint().height());
     // Below the button, kept inside the window; taps elsewhere reach what is under them.
     QPoint at = mapTo(win, QPoint(0, height() + 4));
     at.setX(std::clamp(at.x(), 16, std::max(16, win->width() - w - 16)));

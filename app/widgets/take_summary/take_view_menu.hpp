@@ -40,7 +40,8 @@ struct ReviewDisplayFallbacks {
 };
 
 // The store's current values with a store (its own defaults apply), else the fallbacks.
-ReviewDisplaySettings readReviewDisplaySettings(const SettingsStore* store, const ReviewDisplayFallbacks& fallbacks);
+ReviewDisplaySettings readReviewDisplaySettings(const SettingsStore* store,
+                                                const ReviewDisplayFallbacks& fallbacks);
 
 // Reads and writes the review display values; owns neither the store nor the fallbacks.
 class ReviewDisplayController {
@@ -76,7 +77,8 @@ struct TakeViewGroups {
     static const TakeViewGroups historyDetail;    // take history detail, "review-view-menu-content"
     static const TakeViewGroups wordPractice;     // word and phrase practice, "practice-view-menu"
     static const TakeViewGroups readingPractice;  // reading practice, "practice-view-menu"
-    static const TakeViewGroups drillPractice;    // boundary, kana, length, pinyin, stress, syllable, perception
+    static const TakeViewGroups
+        drillPractice;  // boundary, kana, length, pinyin, stress, syllable, perception
 };
 
 enum class TakeViewPresentation { inlineControls, menu };

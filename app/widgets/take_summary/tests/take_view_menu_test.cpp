@@ -35,7 +35,8 @@ TEST_F(WithStore, ZoomIsSnappedByTheStoreAndKeptRawInFallbacks) {
     bare.setWaveformZoom(3.0);
     bare.setShowWordScores(true);
     bare.setPhoneticType(TranscriptPhoneticType::transcript);
-    EXPECT_EQ(bare.value(), (ReviewDisplaySettings{true, true, true, true, TranscriptPhoneticType::transcript, 3.0}));
+    EXPECT_EQ(bare.value(),
+              (ReviewDisplaySettings{true, true, true, true, TranscriptPhoneticType::transcript, 3.0}));
 
     ReviewDisplayController stored(store.get(), fallbacks);
     // The store's own defaults, not the fallbacks the learner changed.
@@ -115,13 +116,19 @@ TEST_F(WithStore, MenuControlsFollowGroupsLanguageAndCallbacks) {
     auto display = TakeViewDisplay::fromSettings(*store);
     QWidget win;
     win.resize(800, 600);
-    TakeViewMenu menu({TakeViewGroups::scriptReader, display, TakeViewPresentation::menu, "script-reader-view-menu",
-                       "script-reader-content", {}, parts()},
+    TakeViewMenu menu({TakeViewGroups::scriptReader,
+                       display,
+                       TakeViewPresentation::menu,
+                       "script-reader-view-menu",
+                       "script-reader-content",
+                       {},
+                       parts()},
                       &win);
     std::unique_ptr<QWidget> all(menu.buildControls(true));
     EXPECT_EQ(all->objectName(), "script-reader-content");
-    for (const char* key : {"feedback-tolerance-control", "menu-reading-text", "menu-review-text", "reading-view-mode",
-                            "take-view-sounds", "take-view-live-errors", "accents-toggle", "intonation-control"})
+    for (const char* key :
+         {"feedback-tolerance-control", "menu-reading-text", "menu-review-text", "reading-view-mode",
+          "take-view-sounds", "take-view-live-errors", "accents-toggle", "intonation-control"})
         EXPECT_TRUE(has(all.get(), key)) << key;
     EXPECT_FALSE(has(all.get(), "reading-aid-toggle"));  // French has no reading aid
     EXPECT_FALSE(has(all.get(), "practice-autoplay-toggle"));
@@ -145,7 +152,8 @@ TEST_F(WithStore, MenuControlsFollowGroupsLanguageAndCallbacks) {
     EXPECT_TRUE(has(s.get(), "take-view-sounds"));
 
     // Practice autoplay writes through the store.
-    TakeViewMenu practice({TakeViewGroups::wordPractice, display, TakeViewPresentation::menu, {}, {}, {}, parts()}, &win);
+    TakeViewMenu practice(
+        {TakeViewGroups::wordPractice, display, TakeViewPresentation::menu, {}, {}, {}, parts()}, &win);
     std::unique_ptr<QWidget> p(practice.buildControls(true));
     auto* mine = p->findChild<QAbstractButton*>("practice-autoplay-mine-toggle");
     ASSERT_NE(mine, nullptr);
@@ -159,15 +167,20 @@ TEST_F(WithStore, InlineStartsWithCaptionedSizesAndWithoutAStoreDropsStoreItems)
     auto display = TakeViewDisplay::fromSettings(*store);
     QWidget win;
     win.resize(800, 600);
-    TakeViewMenu inl({TakeViewGroups::scriptReader, display, TakeViewPresentation::inlineControls, {}, {}, {}, parts()},
-                     &win);
+    TakeViewMenu inl(
+        {TakeViewGroups::scriptReader, display, TakeViewPresentation::inlineControls, {}, {}, {}, parts()},
+        &win);
     EXPECT_TRUE(has(&inl, "reading-text"));
     EXPECT_TRUE(has(&inl, "review-text"));
     EXPECT_FALSE(has(&inl, "menu-reading-text"));
 
     display.settings = nullptr;
     int extras = 0;
-    TakeViewMenu bare({TakeViewGroups::wordPractice, display, TakeViewPresentation::menu, {}, {},
+    TakeViewMenu bare({TakeViewGroups::wordPractice,
+                       display,
+                       TakeViewPresentation::menu,
+                       {},
+                       {},
                        {[&]() -> QWidget* {
                            ++extras;
                            auto* w = new QWidget;
@@ -189,9 +202,14 @@ TEST_F(WithStore, ViewButtonOpensDropDownFrom600AndDialogBelow) {
     for (int width : {600, 599}) {
         QWidget win;
         win.resize(width, 700);
-        auto* menu = new TakeViewMenu(
-            {TakeViewGroups::freeSpeech, display, TakeViewPresentation::menu, "free-speech-view-menu", "content", {}, parts()},
-            &win);
+        auto* menu = new TakeViewMenu({TakeViewGroups::freeSpeech,
+                                       display,
+                                       TakeViewPresentation::menu,
+                                       "free-speech-view-menu",
+                                       "content",
+                                       {},
+                                       parts()},
+                                      &win);
         win.show();
         auto* button = win.findChild<QAbstractButton*>("free-speech-view-menu");
         ASSERT_NE(button, nullptr);
