@@ -372,9 +372,17 @@ void MicRouteWatcher::announce(const QString& message) {
     lastAnnouncement_ = message;
     if (!services_.showNotice) return;
     closeNotice();
-    closeNotice_ = services_.showNotice(message, textsOf(textContext_)->micRouteChangeAction(), [this] {
-        if (services_.openSheet) services_.openSheet();
-    });
+    const int generation = ++noticeGeneration_;
+    QPointer<MicRouteWatcher> self(this);
+    closeNotice_ = services_.showNotice(
+        message, textsOf(textContext_)->micRouteChangeAction(),
+        [self] {
+            if (self && self->services_.openSheet) self->services_.openSheet();
+        },
+        [self, generation] {
+            // A notice that timed out or was dismissed is forgotten, unless a newer one replaced it.
+            if (self && self->noticeGeneration_ == generation) self->closeNotice_ = {};
+        });
 }
 
 void MicRouteWatcher::closeNotice() {

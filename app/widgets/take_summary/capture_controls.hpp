@@ -94,9 +94,10 @@ struct MicPillServices {
     std::function<std::optional<QString>()> storedId;
     std::function<std::optional<QString>()> storedName;
     std::function<QFuture<void>(const std::optional<QString>&, const std::optional<QString>&)> setMicDevice;
-    // Shows a route notice with a "Change" action; returns a closer. Absent: nothing is shown.
+    // Shows a route notice (6 s, persistent) with a "Change" action and returns its closer;
+    // `onClosed` is called when the notice goes by itself. Absent: nothing is shown.
     std::function<std::function<void()>(const QString& message, const QString& action,
-                                        std::function<void()> onAction)>
+                                        std::function<void()> onAction, std::function<void()> onClosed)>
         showNotice;
     std::function<void()> openSheet;
 };
@@ -123,6 +124,7 @@ class MicRouteWatcher final : public QObject {
     bool busy_ = false;
     QString lastAnnouncement_;
     std::function<void()> closeNotice_;
+    int noticeGeneration_ = 0;  // which notice the closer belongs to
     QPointer<QWidget> textContext_;
 };
 

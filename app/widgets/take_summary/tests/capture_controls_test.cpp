@@ -125,6 +125,8 @@ struct Scripted {
     std::optional<QString> id, name;
     std::deque<Listing> listings;
     QStringList notices;
+    std::vector<std::function<void()>> actions, expire;
+    QList<int> closed;  // the notices the watcher closed, by index
     int clears = 0;
     std::shared_ptr<QPromise<Listing>> held;  // when set, the listing waits
 
@@ -144,9 +146,13 @@ struct Scripted {
             name = n;
             return QtFuture::makeReadyFuture();
         };
-        s.showNotice = [this](const QString& m, const QString&, std::function<void()>) {
+        s.showNotice = [this](const QString& m, const QString&, std::function<void()> onAction,
+                              std::function<void()> onClosed) {
             notices << m;
-            return std::function<void()>([] {});
+            actions.push_back(std::move(onAction));
+            expire.push_back(std::move(onClosed));
+            const int index = static_cast<int>(notices.size()) - 1;
+            return std::function<void()>([this, index] { closed << index; });
         };
         return s;
     }
@@ -227,6 +233,29 @@ TEST(MicRouteWatcherChecks, ACheckWhileBusyIsDropped) {
     settle(first);
     EXPECT_FALSE(w.busy());
     EXPECT_EQ(w.knownDeviceIds(), QSet<QString>{"a"});
+}
+
+TEST(MicRouteWatcherChecks, ANewNoticeReplacesTheOldOneAndAnExpiredOneIsLeftAlone) {
+    Scripted s{std::nullopt,
+               std::nullopt,
+               {QList{device("a", "A")}, QList{device("a", "A"), device("b", "B")},
+                QList{device("a", "A"), device("b", "B"), device("c", "C")}}};
+    int sheets = 0;
+    auto services = s.services();
+    services.openSheet = [&] { ++sheets; };
+    QWidget host;
+    auto* w = new MicRouteWatcher(services, &host);
+    settle(w->check(false));
+    settle(w->check(true));
+    settle(w->check(true));
+    ASSERT_EQ(s.notices, (QStringList{"B connected", "C connected"}));
+    EXPECT_EQ(s.closed, QList<int>{0});  // the first closed at once for the second
+    s.actions[1]();
+    EXPECT_EQ(sheets, 1);
+    s.expire[0]();  // the replaced notice going away changes nothing
+    s.expire[1]();  // the shown one timed out
+    w->closeNotice();
+    EXPECT_EQ(s.closed, QList<int>{0});
 }
 
 TEST(CaptureMicPillView, FirstCheckAtStartThenPollsAnnounce) {

@@ -70,12 +70,13 @@ std::string analysis(int errors) {
         words.push_back(w);
     }
     json rms = json::array();
-    for (int i = 0; i < 120; ++i) rms.push_back(0.2 + 0.7 * std::abs(std::sin(i / 7.0)) * (i % 17 < 12 ? 1 : 0.2));
+    for (int i = 0; i < 120; ++i)
+        rms.push_back(0.2 + 0.7 * std::abs(std::sin(i / 7.0)) * (i % 17 < 12 ? 1 : 0.2));
     return json{{"words", words}, {"rms_contour", rms}}.dump();
 }
 
-Capture take(std::int64_t id, const char* title, QDateTime at, double seconds, std::optional<int> score, int errors,
-             bool audio) {
+Capture take(std::int64_t id, const char* title, QDateTime at, double seconds, std::optional<int> score,
+             int errors, bool audio) {
     Capture c;
     c.id = id;
     c.title = title;
@@ -121,18 +122,21 @@ TEST(TakeSummaryGallery, RowsTimelineRailMenuAndControls) {
             return col;
         });
     }
-    render("capture-timeline", 720, [](QWidget*) {
-        CaptureTimeline::Config c;
-        c.capturesByDay = groupCapturesByDay(takes());
-        c.selected = takes()[0];
-        c.onDeleteDay = [](const QDateTime&, const std::vector<Capture>&) {};
-        c.showWeekChart = true;
-        c.collapsibleDays = true;
-        c.clock = &clock;
-        auto* t = new CaptureTimeline(c);
-        t->toggleCollapsed(QDateTime(QDate(2026, 3, 6), QTime(0, 0), Qt::UTC));
-        return t;
-    }, 900);
+    render(
+        "capture-timeline", 720,
+        [](QWidget*) {
+            CaptureTimeline::Config c;
+            c.capturesByDay = groupCapturesByDay(takes());
+            c.selected = takes()[0];
+            c.onDeleteDay = [](const QDateTime&, const std::vector<Capture>&) {};
+            c.showWeekChart = true;
+            c.collapsibleDays = true;
+            c.clock = &clock;
+            auto* t = new CaptureTimeline(c);
+            t->toggleCollapsed(QDateTime(QDate(2026, 3, 6), QTime(0, 0), Qt::UTC));
+            return t;
+        },
+        900);
     render("capture-timeline-empty", 400, [](QWidget*) {
         CaptureTimeline::Config c;
         c.showWeekChart = true;
@@ -140,14 +144,18 @@ TEST(TakeSummaryGallery, RowsTimelineRailMenuAndControls) {
         c.clock = &clock;
         return new CaptureTimeline(c);
     });
-    render("capture-detail-rail", 352, [](QWidget*) {
-        json words = {{{"text", "think"}, {"accent_markers", {marker("θɪŋk", "sɪŋk", 1)}}},
-                      {{"text", "rather"}, {"accent_markers", {marker("ɹæðɚ", "ɹɑzə", 3)}}}};
-        Capture c = take(9, "The three red cats sat there", utc(10, 0, 7), 41.5, 76, 0, false);
-        c.transcriptJson = json{{"words", words}}.dump();
-        return new CaptureDetailRail({c, 320, 0.125, [](const AccentMarker&) {}, [] {}});
-    }, 620);
-    render("capture-detail-rail-empty", 352, [](QWidget*) { return new CaptureDetailRail({}); }, 200);
+    render(
+        "capture-detail-rail", 352,
+        [](QWidget*) {
+            json words = {{{"text", "think"}, {"accent_markers", {marker("θɪŋk", "sɪŋk", 1)}}},
+                          {{"text", "rather"}, {"accent_markers", {marker("ɹæðɚ", "ɹɑzə", 3)}}}};
+            Capture c = take(9, "The three red cats sat there", utc(10, 0, 7), 41.5, 76, 0, false);
+            c.transcriptJson = json{{"words", words}}.dump();
+            return new CaptureDetailRail({c, 320, 0.125, [](const AccentMarker&) {}, [] {}});
+        },
+        620);
+    render(
+        "capture-detail-rail-empty", 352, [](QWidget*) { return new CaptureDetailRail({}); }, 200);
 
     static TakeViewDisplay display;
     display.onFeedbackToleranceChanged = [](FeedbackTolerance) {};
@@ -158,22 +166,28 @@ TEST(TakeSummaryGallery, RowsTimelineRailMenuAndControls) {
     display.readingTextScale = 1.2;
     for (int width : {720, 400}) {
         render("take-view-menu-inline", width, [](QWidget* stage) {
-            return new TakeViewMenu({TakeViewGroups::scriptReader, display, TakeViewPresentation::inlineControls}, stage);
+            return new TakeViewMenu(
+                {TakeViewGroups::scriptReader, display, TakeViewPresentation::inlineControls}, stage);
         });
     }
     render("take-view-menu-panel", 420, [](QWidget* stage) {
-        TakeViewMenu menu({TakeViewGroups::scriptReader, display, TakeViewPresentation::menu, "view", "content"}, stage);
+        TakeViewMenu menu(
+            {TakeViewGroups::scriptReader, display, TakeViewPresentation::menu, "view", "content"}, stage);
         return menu.buildControls(true);
     });
 
-    render("take-view-menu-dropdown", 720, [](QWidget* stage) {
-        auto* top = new QWidget;
-        auto* l = new QVBoxLayout(top);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new TakeViewMenu({TakeViewGroups::freeSpeech, display, TakeViewPresentation::menu, "view", "content"}, stage));
-        l->addStretch(1);
-        return top;
-    }, 640, [](QWidget* w) { w->findChild<TakeViewMenu*>()->pressViewButton(); });
+    render(
+        "take-view-menu-dropdown", 720,
+        [](QWidget* stage) {
+            auto* top = new QWidget;
+            auto* l = new QVBoxLayout(top);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->addWidget(new TakeViewMenu(
+                {TakeViewGroups::freeSpeech, display, TakeViewPresentation::menu, "view", "content"}, stage));
+            l->addStretch(1);
+            return top;
+        },
+        640, [](QWidget* w) { w->findChild<TakeViewMenu*>()->pressViewButton(); });
 
     render("score-breakdown", 720, [](QWidget*) {
         ReviewScoreResult r;
@@ -197,7 +211,9 @@ TEST(TakeSummaryGallery, RowsTimelineRailMenuAndControls) {
         auto* l = new QVBoxLayout(col);
         l->addWidget(new ReviewScoreBreakdown({r, {}, [](const ReviewScoreResult&) {}}));
         r.overallScore0to100 = 77;
-        r.pillars = {{ReviewScorePillar::meaning, 80}, {ReviewScorePillar::native, 70}, {ReviewScorePillar::clarity, std::nullopt}};
+        r.pillars = {{ReviewScorePillar::meaning, 80},
+                     {ReviewScorePillar::native, 70},
+                     {ReviewScorePillar::clarity, std::nullopt}};
         r.scoredWeight = 70;
         r.configuredWeight = 100;
         l->addWidget(buildReviewScoreTrace(r, {}, col));
@@ -208,7 +224,8 @@ TEST(TakeSummaryGallery, RowsTimelineRailMenuAndControls) {
         auto* col = new QWidget;
         auto* l = new QVBoxLayout(col);
         l->setSpacing(16);
-        l->addWidget(new FeedbackToleranceControl({FeedbackTolerance::balanced, [](FeedbackTolerance) {}, false}, stage));
+        l->addWidget(new FeedbackToleranceControl(
+            {FeedbackTolerance::balanced, [](FeedbackTolerance) {}, false}, stage));
         auto* row = new QHBoxLayout;
         row->addWidget(new ReadingTextSizeControl({1.04, [](double) {}, true, QString("READ"), "a"}, stage));
         row->addWidget(new ReadingTextSizeControl({0.6, [](double) {}, true, std::nullopt, "b"}, stage));
@@ -218,9 +235,12 @@ TEST(TakeSummaryGallery, RowsTimelineRailMenuAndControls) {
         l->addWidget(new SubScoreBar({"Pronunciation", 86}, stage));
         l->addWidget(new SubScoreBar({"Pace", 45}, stage));
         l->addWidget(new SubScoreBar({"Flow", std::nullopt}, stage));
-        l->addWidget(new CaptureBottomActions({false, false, false, "Pause", "Stop", true, true, true, [](bool) {}, [] {}, [] {}}, stage));
-        l->addWidget(new CaptureBottomActions({true, true, true, "Resume", "Stop", true, true, false, [](bool) {}, [] {}, [] {}}, stage));
-        setMicInputStatus({MicInputStatus::stale, QString("USB Microphone"), QString("USB Microphone · disconnected"), {}});
+        l->addWidget(new CaptureBottomActions(
+            {false, false, false, "Pause", "Stop", true, true, true, [](bool) {}, [] {}, [] {}}, stage));
+        l->addWidget(new CaptureBottomActions(
+            {true, true, true, "Resume", "Stop", true, true, false, [](bool) {}, [] {}, [] {}}, stage));
+        setMicInputStatus(
+            {MicInputStatus::stale, QString("USB Microphone"), QString("USB Microphone · disconnected"), {}});
         auto* pill = new CaptureMicPill({}, nullptr, 5000, stage);
         l->addWidget(pill, 0, Qt::AlignLeft);
         for (std::optional<int> s : {std::optional<int>(92), std::optional<int>(78), std::optional<int>()})
