@@ -25,6 +25,7 @@ TakeViewDisplay TakeViewDisplay::fromSettings(SettingsStore& store, std::functio
     d.phoneticType = store.transcriptPhoneticType.value();
     d.stressAccentsEnabled = store.stressAccentsEnabled.value();
     d.feedbackTolerance = store.feedbackTolerance.value();
+    d.settings = &store;
     d.onReadingTextScaleChanged = handler<double>(store, &SettingsStore::setReadingTextScale, onChanged);
     d.onReviewTextScaleChanged = handler<double>(store, &SettingsStore::setReviewTextScale, onChanged);
     d.onReadingViewModeChanged =

@@ -31,6 +31,8 @@ struct TakeViewDisplay {
     std::function<void(TranscriptPhoneticType)> onPhoneticTypeChanged;
     std::function<void(bool)> onStressAccentsChanged;
     std::function<void(FeedbackTolerance)> onFeedbackToleranceChanged;
+    // The store behind the controls that bind to it directly; none without one.
+    SettingsStore* settings = nullptr;
 
     static TakeViewDisplay fromSettings(SettingsStore& store, std::function<void()> onChanged = {});
 };

@@ -1,0 +1,87 @@
+// What the history list costs: summarising a long take's stored analysis (every row does it on
+// every build), and building and painting a timeline of 60 takes into a 1600 × 900 image.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "l10n/localization.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/take_summary/capture_timeline.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using nlohmann::json;
+
+// A take of `words` words, every third with a marker, and a 5-minute loudness contour.
+std::string storedAnalysis(int words) {
+    static const char* sounds[][2] = {{"θ", "s"}, {"r", "w"}, {"æ", "e"}, {"ð", "d"}, {"ɪ", "i"}};
+    json list = json::array();
+    for (int i = 0; i < words; ++i) {
+        json w = {{"text", "word" + std::to_string(i)}, {"accent_markers", json::array()}};
+        if (i % 3 == 0)
+            w["accent_markers"].push_back(
+                {{"expected_ipa", sounds[i % 5][0]}, {"actual_ipa", sounds[i % 5][1]}, {"edit_distance", 1 + i % 4}});
+        list.push_back(w);
+    }
+    json rms = json::array();
+    for (int i = 0; i < 3000; ++i) rms.push_back(std::abs(std::sin(i / 9.0)));
+    return json{{"words", list}, {"rms_contour", rms}}.dump();
+}
+
+void BM_ParseTranscript(benchmark::State& state) {
+    const std::string text = storedAnalysis(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(parseTranscript(text, "en-US", FeedbackTolerance::balanced));
+}
+BENCHMARK(BM_ParseTranscript)->Arg(600)->Unit(benchmark::kMillisecond);
+
+void BM_TimelineBuildAndPaint(benchmark::State& state) {
+    std::vector<Capture> takes;
+    const std::string analysis = storedAnalysis(120);
+    const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(18, 0), Qt::UTC);
+    for (int i = 0; i < state.range(0); ++i) {
+        Capture c;
+        c.id = i + 1;
+        c.title = "Take " + std::to_string(i);
+        c.startedAt = now.addSecs(-i * 3 * 3600);
+        c.durationS = 60 + i;
+        c.score = 50 + i % 50;
+        c.transcriptJson = analysis;
+        c.l2Code = "en";
+        takes.push_back(std::move(c));
+    }
+    FakeClock clock(now);
+    QWidget root;
+    tokens::TvThemeScope::install(&root, tokens::tvTheme(tokens::Brightness::light));
+    LocalizationScope texts(&root, AppLocale::fromTag(u"en"));
+    QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        CaptureTimeline::Config c;
+        c.capturesByDay = groupCapturesByDay(takes);
+        c.showWeekChart = true;
+        c.collapsibleDays = true;
+        c.clock = &clock;
+        auto* timeline = new CaptureTimeline(c, &root);
+        timeline->resize(1600, timeline->sizeHint().height());
+        timeline->render(&image, QPoint(), QRegion(0, 0, 1600, 900), QWidget::RenderFlags());
+        delete timeline;
+    }
+}
+BENCHMARK(BM_TimelineBuildAndPaint)->Arg(60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarvello::app
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,289 @@
+#include "widgets/take_summary/capture_detail_rail.hpp"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scoring/decoder_witness_policy.hpp"
+#include "engine/scoring/feedback_profile.hpp"
+#include "engine/scoring/phoneme_equivalence.hpp"
+#include "engine/scoring/pronunciation_score_band.hpp"
+#include "l10n/localization.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "tv_viz/atoms/score_chip.hpp"
+#include "widgets/review/feedback_display_policy.hpp"
+#include "widgets/score_tooltip.hpp"
+#include "widgets/take_summary/capture_row.hpp"
+#include "widgets/take_summary/summary_support.hpp"
+
+namespace tarvello::app {
+
+using namespace take_summary;
+using json = nlohmann::json;
+
+std::vector<AccentMarker> accentMarkersFrom(const std::string& transcriptJson) {
+    try {
+        const json root = json::parse(transcriptJson);
+        if (!root.is_object() || !root.contains("words") || !root["words"].is_array()) return {};
+        const auto text = [](const json& o, const char* key) -> std::string {
+            const auto it = o.find(key);
+            return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        const auto integer = [](const json& o, const char* key) -> std::optional<std::int64_t> {
+            const auto it = o.find(key);
+            if (it == o.end() || !it->is_number()) return std::nullopt;
+            return static_cast<std::int64_t>(std::llround(it->get<double>()));
+        };
+        std::vector<AccentMarker> out;
+        const json& words = root["words"];
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const json& w = words[i];
+            if (!w.is_object() || !w.contains("accent_markers") || !w["accent_markers"].is_array()) continue;
+            for (const json& m : w["accent_markers"]) {
+                if (!m.is_object()) continue;
+                AccentMarker a;
+                a.wordIndex = integer(m, "word_index").value_or(static_cast<std::int64_t>(i));
+                a.word = m.contains("word") ? text(m, "word") : text(w, "text");
+                a.actualIpa = text(m, "actual_ipa");
+                a.expectedIpa = text(m, "expected_ipa");
+                a.editDistance = integer(m, "edit_distance").value_or(0);
+                out.push_back(std::move(a));
+            }
+        }
+        return out;
+    } catch (...) {
+        return {};
+    }
+}
+
+namespace {
+
+bool blank(const std::string& s) {
+    return QString::fromStdString(s).trimmed().isEmpty();
+}
+
+bool flaggedByReviewScorer(const AccentMarker& m, const NearEquivalence& near, const std::string& language,
+                           const PronunciationScoreThresholds& thresholds) {
+    if (!blank(m.expectedIpa) && !blank(m.actualIpa)) {
+        const auto witness = decoderWitnessIpaEvidence(m.actualIpa, m.expectedIpa, language);
+        if (witness.withheldSubstitution && !witness.diff.hasAnyDiff()) return false;
+        const NearEquivalence projected =
+            near ? learnerProjectedNearEquivalence(near, language) : NearEquivalence{};
+        const auto score =
+            deriveWordScoreFromIpa(m.actualIpa, {}, m.expectedIpa, projected, language, thresholds);
+        return pronunciationScoreBandFor(score.score, true, thresholds) != PronunciationScoreBand::good;
+    }
+    return m.editDistance >= 2;
+}
+
+}  // namespace
+
+std::vector<AccentMarker> surfacedCaughtMarkers(const std::vector<AccentMarker>& markers,
+                                                const NearEquivalence& near, const std::string& language,
+                                                const PronunciationScoreThresholds& thresholds) {
+    std::vector<AccentMarker> out;
+    std::set<std::string> seen;
+    for (const AccentMarker& m : markers) {
+        if (!flaggedByReviewScorer(m, near, language, thresholds)) continue;
+        if (!seen.insert(m.word + "|" + m.actualIpa + "|" + m.expectedIpa).second) continue;
+        out.push_back(m);
+    }
+    return out;
+}
+
+namespace {
+
+ScoreTooltipTexts scoreTooltipTexts(const AppLocalizations& t) {
+    return {[&t](int s) { return t.scoreChipScore(s); },
+            [&t](const QString& r) { return t.scoreChipNoScore(r); },
+            t.scoreReasonClipped(),
+            t.scoreReasonNoisy(),
+            t.scoreReasonUnstable(),
+            t.scoreReasonEdge(),
+            t.scoreReasonTooShort(),
+            t.scoreReasonUnclear(),
+            t.scoreReasonGeneric()};
+}
+
+}  // namespace
+
+QString hesitationPercentText(double ratio) {
+    return QString::number(std::llround(ratio * 100));
+}
+
+QString railDurationText(double seconds) {
+    return QString::number(std::llround(std::isfinite(seconds) ? seconds : 0)) + QLatin1Char('s');
+}
+
+namespace {
+
+// One caught error: the word, expected and heard sounds; a tap opens the word.
+class CaughtErrorCard final : public QWidget {
+  public:
+    CaughtErrorCard(const AccentMarker& m, std::function<void(const AccentMarker&)> onTap)
+        : marker_(m), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("history-detail-error"));
+        if (onTap_) setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(8);
+        row->addWidget(label(QString::fromStdString(m.word), 15, 600), 1);
+        row->addWidget(
+            mono(QStringLiteral("/%1/ → /%2/")
+                     .arg(QString::fromStdString(m.expectedIpa), QString::fromStdString(m.actualIpa)),
+                 12, 600, fixedColor(kOffInk)));
+        setAccessibleName(QString::fromStdString(m.word));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgba(tokens::schemeOf(this).outlineVariant), 1));
+        p.setBrush(QColor::fromRgba(tokens::schemeOf(this).surfaceContainerLow));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (onTap_ && rect().contains(e->position().toPoint())) onTap_(marker_);
+    }
+
+  private:
+    AccentMarker marker_;
+    std::function<void(const AccentMarker&)> onTap_;
+};
+
+class AudioRemovedNotice final : public QWidget {
+  public:
+    AudioRemovedNotice() {
+        setObjectName(QStringLiteral("history-detail-audio-removed"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(36, 10, 12, 10);
+        row->addWidget(label(
+            QStringLiteral("Audio removed. Transcript, score, and slip history are still kept for coaching."),
+            13, 400, onSurfaceVariant(), true));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& s = tokens::schemeOf(this);
+        p.setPen(QPen(QColor::fromRgba(s.outlineVariant), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        // A struck-out speaker: the hidden source.
+        const QColor ink = QColor::fromRgba(s.onSurfaceVariant);
+        p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const double y = height() / 2.0;
+        p.drawPolygon(QPolygonF({QPointF(12, y - 3), QPointF(15, y - 3), QPointF(19, y - 7),
+                                 QPointF(19, y + 7), QPointF(15, y + 3), QPointF(12, y + 3)}));
+        p.drawLine(QPointF(10, y - 8), QPointF(24, y + 8));
+    }
+};
+
+}  // namespace
+
+CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
+    setObjectName(QStringLiteral("history-detail-rail"));
+    setFixedWidth(config_.width);
+    const auto t = textsOf(parent);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (!config_.capture) {
+        auto* empty = label(t->historySelectCapture(), 14, 400, onSurfaceVariant(), true);
+        auto c = empty->config();
+        c.alignment = Qt::AlignCenter;
+        empty->setConfig(c);
+        empty->setObjectName(QStringLiteral("history-detail-empty"));
+        outer->addWidget(empty, 1);
+        return;
+    }
+    const Capture& take = *config_.capture;
+    const std::string language = captureLanguage(take, config_.settings);
+    const FeedbackTolerance tolerance = captureTolerance(config_.settings);
+    const auto profile = FeedbackDisplayProfile::forLanguage(language, tolerance);
+    const NearEquivalence near =
+        tolerance == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
+    caught_ =
+        surfacedCaughtMarkers(accentMarkersFrom(take.transcriptJson), near, language, profile.thresholds);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->setSpacing(12);
+    if (config_.onHide) {
+        auto* hide = new QToolButton;
+        hide->setObjectName(QStringLiteral("history-detail-hide"));
+        hide->setToolTip(t->historyDetailHideRail());
+        hide->setAccessibleName(t->historyDetailHideRail());
+        hide->setText(QStringLiteral("›"));
+        hide->setAutoRaise(true);
+        connect(hide, &QToolButton::clicked, this, [this] { config_.onHide(); });
+        col->addWidget(hide, 0, Qt::AlignRight);
+    }
+    if (config_.header) {
+        col->addWidget(config_.header);
+        col->addSpacing(8);  // with the column's spacing, 20 in all
+    }
+    auto* when = label(t->historySelected(historyClockTime(take.startedAt)), 12, 600, onSurfaceVariant());
+    auto wc = when->config();
+    wc.style = wc.style.withLetterSpacing(1.0);
+    when->setConfig(wc);
+    when->setObjectName(QStringLiteral("history-detail-selected"));
+    col->addWidget(when);
+    auto* title = label(QString::fromStdString(take.title), 20, 800, {}, true);
+    title->setObjectName(QStringLiteral("history-detail-title"));
+    col->addWidget(title);
+    auto* scoreRow = new QHBoxLayout;
+    scoreRow->setSpacing(12);
+    const std::optional<int> score =
+        take.score ? std::optional<int>(static_cast<int>(*take.score)) : std::nullopt;
+    viz::ScoreChipConfig chip{score, 48, profile.thresholds.goodScore, profile.thresholds.nearScore,
+                              scoreChipTooltip(scoreTooltipTexts(*t), score)};
+    scoreRow->addWidget(new viz::ScoreChip(chip));
+    auto* length = mono(railDurationText(take.durationS), 14, 600);
+    length->setObjectName(QStringLiteral("history-detail-length"));
+    scoreRow->addWidget(length, 1);
+    col->addLayout(scoreRow);
+    if (!take.audioPath) col->addWidget(new AudioRemovedNotice);
+    if (config_.hesitationRatio) {
+        auto* flow = new QHBoxLayout;
+        flow->addWidget(label(t->historyFluency(), 14, 600), 1);
+        auto* h = mono(t->historyHesitation(hesitationPercentText(*config_.hesitationRatio)), 12, 400,
+                       onSurfaceVariant());
+        h->setObjectName(QStringLiteral("history-detail-hesitation"));
+        flow->addWidget(h);
+        col->addLayout(flow);
+    }
+    if (!caught_.empty()) {
+        auto* heading = label(t->captureErrorsCaught() + QStringLiteral(" (%1)").arg(caught_.size()), 12, 600,
+                              onSurfaceVariant());
+        heading->setObjectName(QStringLiteral("history-detail-errors-heading"));
+        col->addWidget(heading);
+        for (const AccentMarker& m : caught_) col->addWidget(new CaughtErrorCard(m, config_.onMarkerTap));
+    }
+    col->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+}
+
+void CaptureDetailRail::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), QColor::fromRgba(tokens::schemeOf(this).surface));
+}
+
+}  // namespace tarvello::app

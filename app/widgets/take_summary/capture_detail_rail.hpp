@@ -1,0 +1,57 @@
+#pragma once
+// The side rail of the selected stored take: when it was recorded, its title, score, length,
+// whether its audio is kept, its flow, and the errors the review scorer flags.
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/prosody/records/analysis_markers.hpp"
+#include "engine/scoring/word_pronunciation_score.hpp"
+#include "engine/takes/phoneme_diff.hpp"
+#include "engine/takes/take_records.hpp"
+
+namespace tarvello::app {
+
+class SettingsStore;
+
+// The accent markers of a stored analysis in word order; empty for anything unreadable.
+std::vector<AccentMarker> accentMarkersFrom(const std::string& transcriptJson);
+
+// The markers the review scorer flags, the first of each word|heard|expected key kept.
+std::vector<AccentMarker> surfacedCaughtMarkers(const std::vector<AccentMarker>& markers,
+                                                const NearEquivalence& nearEquivalent,
+                                                const std::string& language,
+                                                const PronunciationScoreThresholds& thresholds);
+
+// "13% hesitation"-style percent: the ratio × 100 with no decimals.
+QString hesitationPercentText(double ratio);
+// "42s": the length with no decimals.
+QString railDurationText(double seconds);
+
+class CaptureDetailRail final : public QWidget {
+  public:
+    struct Config {
+        std::optional<Capture> capture;
+        int width = 320;
+        std::optional<double> hesitationRatio;
+        std::function<void(const AccentMarker&)> onMarkerTap;
+        std::function<void()> onHide;
+        QWidget* header = nullptr;  // owned by the rail once given
+        const SettingsStore* settings = nullptr;
+    };
+    explicit CaptureDetailRail(Config config, QWidget* parent = nullptr);
+    const std::vector<AccentMarker>& caughtErrors() const { return caught_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    Config config_;
+    std::vector<AccentMarker> caught_;
+};
+
+}  // namespace tarvello::app

@@ -1,0 +1,348 @@
+#include "widgets/take_summary/capture_row.hpp"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "data/prosody/records/review_timeline_json.hpp"
+#include "engine/review/detail_transcript.hpp"
+#include "engine/scoring/decoder_witness_policy.hpp"
+#include "l10n/localization.hpp"
+#include "services/settings/settings_store.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "tv_viz/atoms/audio_waveform.hpp"
+#include "tv_viz/atoms/score_chip.hpp"
+#include "widgets/review/feedback_display_policy.hpp"
+#include "widgets/take_summary/summary_support.hpp"
+
+namespace tarvello::app {
+
+using namespace take_summary;
+using json = nlohmann::json;
+using viz::PhoSeg;
+using viz::PhoSegKind;
+
+TranscriptSummary TranscriptSummary::empty() {
+    return {0, {}, {PhoSeg{QString(), 0, 1, PhoSegKind::muted, {}, {}, false}}};
+}
+
+namespace {
+
+std::optional<int> jsonInt(const json& v) {
+    if (v.is_number()) return static_cast<int>(std::llround(v.get<double>()));
+    if (v.is_string()) {
+        bool ok = false;
+        const int i = QString::fromStdString(v.get<std::string>()).trimmed().toInt(&ok);
+        if (ok) return i;
+    }
+    return std::nullopt;
+}
+
+std::string textOf(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return {};
+    if (!it->is_string()) throw json::type_error::create(302, std::string(key) + " is not text", nullptr);
+    return it->get<std::string>();
+}
+
+PhoSegKind kindForDistance(int d, FeedbackTolerance tolerance) {
+    int okBelow = 2, nearBelow = 4;
+    if (tolerance == FeedbackTolerance::strict) okBelow = 1, nearBelow = 2;
+    if (tolerance == FeedbackTolerance::relaxed) okBelow = 3, nearBelow = 6;
+    return d < okBelow ? PhoSegKind::ok : d < nearBelow ? PhoSegKind::near : PhoSegKind::off;
+}
+
+}  // namespace
+
+TranscriptSummary parseTranscript(const std::string& transcriptJson, const std::string& languageTag,
+                                  FeedbackTolerance tolerance,
+                                  const ReviewTimelineSegmenter& timelineSegments) {
+    try {
+        const json root = json::parse(transcriptJson);
+        if (!root.is_object() || !root.contains("words") || !root["words"].is_array())
+            return TranscriptSummary::empty();
+        const auto policy = FeedbackDisplayPolicy::forLanguage(languageTag, tolerance);
+        const json& words = root["words"];
+        const double w = words.empty() ? 1.0 : double(words.size());
+        const std::optional<int> durationMs =
+            root.contains("audio_duration_ms") ? jsonInt(root["audio_duration_ms"]) : std::nullopt;
+
+        TranscriptSummary out;
+        std::map<std::string, int> tally;
+        std::vector<std::string> firstSeen;  // the order in which IPAs first appear breaks ties
+        std::vector<PhoSeg> wordSegs;
+        std::vector<PhoSegKind> wordKinds;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const json& word = words[i];
+            if (!word.is_object()) continue;
+            bool counted = false;
+            int largest = 0;
+            if (const auto m = word.find("accent_markers"); m != word.end() && m->is_array()) {
+                for (const json& marker : *m) {
+                    if (!marker.is_object()) continue;
+                    const std::string expected = textOf(marker, "expected_ipa");
+                    const std::string actual = textOf(marker, "actual_ipa");
+                    const auto witness = decoderWitnessIpaEvidence(actual, expected, languageTag);
+                    if (witness.withheldSubstitution && !witness.diff.hasAnyDiff()) continue;
+                    counted = true;
+                    if (!expected.empty()) {
+                        if (tally[expected]++ == 0) firstSeen.push_back(expected);
+                        ++out.errorCount;
+                    }
+                    if (const auto d = marker.find("edit_distance"); d != marker.end() && !d->is_null()) {
+                        if (!d->is_number()) throw json::type_error::create(302, "edit_distance", nullptr);
+                        largest = std::max(largest, static_cast<int>(d->get<double>()));
+                    }
+                }
+            }
+            const PhoSegKind kind = counted ? kindForDistance(largest, tolerance) : PhoSegKind::ok;
+            wordKinds.push_back(kind);
+            wordSegs.push_back(PhoSeg{QString::fromStdString(textOf(word, "text")),
+                                      double(i) / w,
+                                      double(i + 1) / w,
+                                      kind,
+                                      {},
+                                      {},
+                                      false});
+        }
+        std::vector<PhoSeg> timeline;
+        if (timelineSegments && root.contains("review_timeline")) {
+            if (const auto t = reviewTimelineFromJson(root["review_timeline"]); t && !t->source.isEmpty())
+                timeline = timelineSegments(*t, languageTag, wordKinds, durationMs, policy);
+        }
+        if (!timeline.empty())
+            out.segments = std::move(timeline);
+        else if (!wordSegs.empty())
+            out.segments = std::move(wordSegs);
+        else
+            out.segments = TranscriptSummary::empty().segments;
+        std::stable_sort(firstSeen.begin(), firstSeen.end(),
+                         [&](const std::string& a, const std::string& b) { return tally[a] > tally[b]; });
+        for (const auto& ipa : firstSeen) out.topErrors << QString::fromStdString(ipa);
+        return out;
+    } catch (...) {
+        return TranscriptSummary::empty();  // an unreadable analysis summarises as nothing
+    }
+}
+
+HistorySoundSummary historySoundSummaryForSegments(const std::vector<PhoSeg>& segments) {
+    HistorySoundSummary s;
+    for (const PhoSeg& seg : segments) {
+        if (seg.kind == PhoSegKind::muted || seg.label.trimmed().isEmpty()) continue;
+        ++s.scoredCount;
+        if (seg.kind == PhoSegKind::off) ++s.offCount;
+        if (seg.kind == PhoSegKind::near) ++s.nearCount;
+    }
+    if (s.scoredCount == 0) return {};
+    const double score = 100.0 - (s.offCount + 0.5 * s.nearCount) / double(s.scoredCount) * 100.0;
+    s.soundScore = std::clamp(static_cast<int>(std::lround(score)), 0, 100);
+    return s;
+}
+
+QString historyClockTime(const QDateTime& instant) {
+    const QTime t = instant.toLocalTime().time();
+    const int h = t.hour();
+    const int shown = h == 0 ? 12 : h > 12 ? h - 12 : h;
+    return QStringLiteral("%1:%2 %3")
+        .arg(shown)
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString historyDurationText(double seconds) {
+    // Rounding the whole length first keeps 59.6 s from reading "0:60".
+    const long long total = std::isfinite(seconds) ? std::max(0LL, std::llround(seconds)) : 0;
+    return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::string captureLanguage(const Capture& capture, const SettingsStore* settings) {
+    if (capture.l2Code && !capture.l2Code->empty()) return *capture.l2Code;
+    return settings ? settings->l2Language.value().toStdString() : std::string();
+}
+
+FeedbackTolerance captureTolerance(const SettingsStore* settings) {
+    return settings ? settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
+}
+
+namespace {
+
+std::vector<double> storedRmsContour(const std::string& transcriptJson) {
+    try {
+        const json root = json::parse(transcriptJson);
+        std::vector<double> out;
+        if (root.is_object())
+            if (const auto it = root.find("rms_contour"); it != root.end() && it->is_array())
+                for (const json& v : *it)
+                    if (v.is_number()) out.push_back(v.get<double>());
+        return out;
+    } catch (...) {
+        return {};
+    }
+}
+
+class DeleteButton final : public QToolButton {
+  public:
+    DeleteButton(const QString& tooltip, std::function<void()> onDelete, QWidget* parent = nullptr)
+        : QToolButton(parent) {
+        setObjectName(QStringLiteral("history-capture-delete"));
+        setToolTip(tooltip);
+        setAccessibleName(tooltip);
+        setAutoRaise(true);
+        setFixedSize(28, 28);
+        connect(this, &QToolButton::clicked, this, [f = std::move(onDelete)] {
+            if (f) f();
+        });
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = QColor::fromRgba(tokens::schemeOf(this).onSurfaceVariant);
+        p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QRectF r(8, 8, 12, 13);
+        p.drawLine(QPointF(r.left() - 1, r.top() + 2), QPointF(r.right() + 1, r.top() + 2));
+        p.drawLine(QPointF(r.center().x() - 2, r.top()), QPointF(r.center().x() + 2, r.top()));
+        p.drawRoundedRect(QRectF(r.left() + 1, r.top() + 4, r.width() - 2, r.height() - 4), 1.5, 1.5);
+    }
+};
+
+// The flat line a take without audio or contour shows.
+class FlatStrip final : public QWidget {
+  public:
+    FlatStrip() { setFixedHeight(24); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRectF(0, height() / 2.0 - 0.5, width(), 1),
+                   QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
+    }
+};
+
+}  // namespace
+
+CaptureRow::CaptureRow(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    setObjectName(QStringLiteral("history-capture-") +
+                  (config_.capture.id ? QString::number(*config_.capture.id) : QStringLiteral("new")));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 12, 12);
+    row->setSpacing(12);
+    wide_ = (parent ? parent->width() : 640) >= kWideFrom;
+    rebuild();
+}
+
+void CaptureRow::rebuild() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    const Capture& c = config_.capture;
+    const auto t = textsOf(parentWidget() ? parentWidget() : this);
+    const std::string language = captureLanguage(c, config_.settings);
+    const FeedbackTolerance tolerance = captureTolerance(config_.settings);
+    summary_ = parseTranscript(c.transcriptJson, language, tolerance, config_.timelineSegments);
+    const auto thresholds = FeedbackDisplayPolicy::forLanguage(language, tolerance).thresholds;
+    const std::optional<int> stored = c.score ? std::optional<int>(static_cast<int>(*c.score)) : std::nullopt;
+    score_ = stored;
+    std::optional<DetailTranscript> detail;
+    if (config_.detailReader) {
+        try {
+            const auto payload = nlohmann::ordered_json::parse(c.transcriptJson);
+            detail = config_.detailReader(payload, std::nullopt, QString::fromStdString(language), tolerance);
+            score_ = detailTranscriptPronunciationScore(*detail, stored);
+        } catch (...) {
+            detail.reset();  // unreadable analysis: the stored score stands
+        }
+    }
+    const QString errors = t->historyXErrors(summary_.errorCount);
+    setAccessibleName(QString::fromStdString(c.title) + QStringLiteral(", score ") +
+                      (score_ ? QString::number(*score_) : QStringLiteral("—")) + QStringLiteral(", ") +
+                      errors);
+    const ColorRole metaColour = metaInOffColour() ? fixedColor(kOffInk) : onSurfaceVariant();
+
+    row->addWidget(
+        new viz::MiniRing({score_, wide_ ? 36.0 : 32.0, thresholds.goodScore, thresholds.nearScore}));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = label(QString::fromStdString(c.title), 15, 600);
+    title->setObjectName(QStringLiteral("history-capture-title"));
+    texts->addWidget(title);
+    const QString when =
+        historyClockTime(c.startedAt) + QStringLiteral(" · ") + historyDurationText(c.durationS);
+    TvText* meta = nullptr;
+    if (wide_) {
+        meta = mono(when, 12, 400, onSurfaceVariant());
+        texts->addWidget(meta);
+        if (!c.audioPath)
+            texts->addWidget(
+                label(QStringLiteral("Audio removed · slips remembered"), 12, 400, onSurfaceVariant()));
+    } else {
+        meta = mono(when + QStringLiteral(" · ") + errors, 12, 400, metaColour);
+        texts->addWidget(meta);
+    }
+    meta->setObjectName(QStringLiteral("history-capture-meta"));
+    row->addLayout(texts, wide_ ? 2 : 1);
+    if (wide_) {
+        QWidget* strip = nullptr;
+        if (c.audioPath && config_.audioStrip)
+            strip = config_.audioStrip(QString::fromStdString(*c.audioPath));
+        if (!strip) {
+            const std::vector<double> rms = detail ? detail->rmsContour : storedRmsContour(c.transcriptJson);
+            if (rms.empty())
+                strip = new FlatStrip;
+            else
+                strip = new viz::WaveformBars(rms);
+        }
+        strip->setObjectName(QStringLiteral("history-capture-strip"));
+        strip->setFixedHeight(24);
+        strip->setMinimumWidth(60);
+        row->addWidget(strip, 2);
+        auto* count = mono(errors, 12, 600, metaColour);
+        count->setObjectName(QStringLiteral("history-capture-errors"));
+        count->setFixedWidth(72);
+        row->addWidget(count);
+    }
+    const int glyphs = wide_ ? 3 : 2;
+    for (int i = 0; i < std::min<int>(glyphs, summary_.topErrors.size()); ++i) {
+        auto* g = new viz::Phoneme(summary_.topErrors[i], viz::PhonemeKind::off, wide_ ? 30 : 24);
+        g->setObjectName(QStringLiteral("history-capture-glyph"));
+        row->addWidget(g);
+    }
+    row->addWidget(new DeleteButton(t->historyDeleteRecording(), config_.onDelete));
+    built_ = true;
+}
+
+void CaptureRow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const bool wide = width() >= kWideFrom;
+    if (wide != wide_) {
+        wide_ = wide;
+        rebuild();
+    }
+}
+
+void CaptureRow::paintEvent(QPaintEvent*) {
+    if (!config_.selected && !underMouse()) return;
+    QPainter p(this);
+    const auto& s = tokens::schemeOf(this);
+    p.fillRect(rect(), QColor::fromRgba(config_.selected ? s.surfaceContainer : s.surfaceContainerLow));
+}
+
+void CaptureRow::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && config_.onTap)
+        config_.onTap();
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,104 @@
+#pragma once
+// One stored take as a history row: what its stored analysis says (error count, most frequent
+// error sounds, coloured segments for the strip), the sound summary of those segments, the
+// row's time and length texts, and the row view itself.
+
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/prosody/records/review_timeline.hpp"
+#include "engine/review/live_review_transcript.hpp"
+#include "engine/takes/take_records.hpp"
+#include "services/settings/modes/display_modes.hpp"
+#include "tv_viz/viz/waveform_source.hpp"
+
+namespace tarvello::app {
+
+class SettingsStore;
+struct FeedbackDisplayPolicy;
+
+struct TranscriptSummary {
+    int errorCount = 0;
+    QStringList topErrors;              // expected IPAs, most frequent first
+    std::vector<viz::PhoSeg> segments;  // never empty
+    bool operator==(const TranscriptSummary&) const = default;
+    static TranscriptSummary empty();
+};
+
+struct HistorySoundSummary {
+    std::optional<int> soundScore;
+    int scoredCount = 0;
+    int offCount = 0;
+    int nearCount = 0;
+    bool operator==(const HistorySoundSummary&) const = default;
+};
+
+// Turns a stored review timeline into the strip's segments; the word kinds are those of the
+// word segments in order. Given by the waveform side; without it the words make the strip.
+using ReviewTimelineSegmenter = std::function<std::vector<viz::PhoSeg>(
+    const ReviewTimeline& timeline, const std::string& targetLocale,
+    const std::vector<viz::PhoSegKind>& wordKinds, std::optional<int> playbackDurationMs,
+    const FeedbackDisplayPolicy& policy)>;
+
+TranscriptSummary parseTranscript(const std::string& transcriptJson, const std::string& languageTag,
+                                  FeedbackTolerance tolerance,
+                                  const ReviewTimelineSegmenter& timelineSegments = {});
+
+HistorySoundSummary historySoundSummaryForSegments(const std::vector<viz::PhoSeg>& segments);
+
+// "12:07 AM": the hour on a 12-hour clock, two-digit minutes, AM or PM, in local time.
+QString historyClockTime(const QDateTime& instant);
+// "1:15": whole minutes and two-digit seconds of the length rounded to a whole second.
+QString historyDurationText(double seconds);
+
+// The take's language, else the learner's target language; its tolerance, else balanced.
+std::string captureLanguage(const Capture& capture, const SettingsStore* settings);
+FeedbackTolerance captureTolerance(const SettingsStore* settings);
+
+// The row of one stored take ("history-capture-<id>"): ring, title, time · length · errors,
+// error sounds, waveform strip (wide) and delete button. Reads the analysis each time it is built.
+class CaptureRow final : public QWidget {
+  public:
+    struct Config {
+        Capture capture;
+        bool selected = false;
+        std::function<void()> onTap;
+        std::function<void()> onDelete;
+        const SettingsStore* settings = nullptr;
+        ReviewTimelineSegmenter timelineSegments;
+        // The take history's payload reader; without it the stored score is shown.
+        DetailPayloadReader detailReader;
+        // The file waveform of the take's audio; without it the stored loudness contour.
+        std::function<QWidget*(const QString& audioPath)> audioStrip;
+    };
+    static constexpr int kWideFrom = 520;
+    static constexpr int kManyErrors = 5;
+
+    explicit CaptureRow(Config config, QWidget* parent = nullptr);
+    const TranscriptSummary& summary() const { return summary_; }
+    std::optional<int> displayedScore() const { return score_; }
+    bool wide() const { return wide_; }
+    // The meta line's colour: the off colour from five errors on.
+    bool metaInOffColour() const { return summary_.errorCount >= kManyErrors; }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+  private:
+    void rebuild();
+    Config config_;
+    TranscriptSummary summary_;
+    std::optional<int> score_;
+    bool wide_ = false;
+    bool built_ = false;
+};
+
+}  // namespace tarvello::app

@@ -1,0 +1,99 @@
+// The selected take's rail: the markers read from the stored analysis, the errors the review
+// scorer flags, and the rail's lines.
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+#include <QToolButton>
+
+#include <nlohmann/json.hpp>
+
+#include "texts_of.hpp"
+#include "widgets/take_summary/capture_detail_rail.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using nlohmann::json;
+
+TEST(AccentMarkersFrom, FieldsFallBackToTheWord) {
+    const json root = {{"words",
+                        {{{"text", "a"}},
+                         "not an object",
+                         {{"text", "thin"},
+                          {"accent_markers",
+                           {{{"actual_ipa", "s"}, {"expected_ipa", "θ"}, {"edit_distance", 1}},
+                            {{"word", "thing"}, {"word_index", 7}}}}}}}};
+    const auto markers = accentMarkersFrom(root.dump());
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0], (AccentMarker{2, "thin", "s", "θ", 1}));
+    EXPECT_EQ(markers[1], (AccentMarker{7, "thing", "", "", 0}));
+    for (const char* bad : {"", "{", "[]", R"({"words": {}})"})
+        EXPECT_TRUE(accentMarkersFrom(bad).empty()) << bad;
+}
+
+TEST(SurfacedCaughtMarkers, FlaggedByTheScorerAndDeduplicated) {
+    const PronunciationScoreThresholds thresholds;
+    const std::vector<AccentMarker> markers = {
+        {0, "think", "sɪŋk", "θɪŋk", 1},  // a wrong sound: flagged
+        {0, "think", "sɪŋk", "θɪŋk", 1},  // the same key again: dropped
+        {2, "x", "", "", 2},              // no IPA: edit distance 2 is flagged
+        {3, "y", "", "", 1},              // no IPA: 1 is not
+    };
+    const auto caught = surfacedCaughtMarkers(markers, {}, "en", thresholds);
+    ASSERT_EQ(caught.size(), 2u);
+    EXPECT_EQ(caught[0].word, "think");
+    EXPECT_EQ(caught[1].word, "x");
+}
+
+TEST(CaptureDetailRailTexts, HesitationAndLength) {
+    EXPECT_EQ(hesitationPercentText(0.125), "13");
+    EXPECT_EQ(hesitationPercentText(0), "0");
+    EXPECT_EQ(railDurationText(41.5), "42s");
+    EXPECT_EQ(railDurationText(41.4), "41s");
+}
+
+Capture take(std::string analysis, std::optional<std::string> audio) {
+    Capture c;
+    c.id = 1;
+    c.title = "Café order";
+    c.startedAt = QDateTime(QDate(2026, 3, 4), QTime(0, 7), Qt::LocalTime);
+    c.durationS = 41.5;
+    c.score = 81;
+    c.audioPath = std::move(audio);
+    c.transcriptJson = std::move(analysis);
+    c.l2Code = "en";
+    return c;
+}
+
+TEST(CaptureDetailRailView, LinesOfTheSelectedTake) {
+    CaptureDetailRail none({});
+    EXPECT_TRUE(testing_support::textsUnder(&none).contains("Select a capture to see detail."));
+
+    int hides = 0;
+    const json analysis = {
+        {"words",
+         {{{"text", "think"},
+           {"accent_markers", {{{"actual_ipa", "sɪŋk"}, {"expected_ipa", "θɪŋk"}, {"edit_distance", 1}}}}}}}};
+    CaptureDetailRail rail({take(analysis.dump(), std::nullopt), 320, 0.125, {}, [&] { ++hides; }});
+    const QStringList texts = testing_support::textsUnder(&rail);
+    EXPECT_TRUE(texts.contains("SELECTED · 12:07 AM")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("Café order"));
+    EXPECT_TRUE(texts.contains("42s"));
+    EXPECT_TRUE(texts.contains("Flow"));
+    EXPECT_TRUE(texts.contains("13% hesitation"));
+    EXPECT_TRUE(
+        texts.contains("Audio removed. Transcript, score, and slip history are still kept for coaching."));
+    EXPECT_EQ(rail.caughtErrors().size(), 1u);
+    rail.findChild<QToolButton*>("history-detail-hide")->click();
+    EXPECT_EQ(hides, 1);
+
+    CaptureDetailRail kept({take("not json", std::string("/a.wav"))});
+    const QStringList keptTexts = testing_support::textsUnder(&kept);
+    EXPECT_TRUE(kept.caughtErrors().empty());
+    EXPECT_FALSE(keptTexts.contains("Flow"));
+    EXPECT_EQ(kept.findChild<QWidget*>("history-detail-audio-removed"), nullptr);
+    EXPECT_EQ(kept.findChild<QWidget*>("history-detail-hide"), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvello::app
