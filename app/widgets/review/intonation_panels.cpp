@@ -10,6 +10,7 @@
 #include "widgets/flow_layout.hpp"
 #include "widgets/review/intonation_review.hpp"
 #include "widgets/review/prosody_drawing.hpp"
+#include "widgets/review/review_texts.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -18,11 +19,6 @@ namespace tarvello::app {
 using tokens::TvTextStyle;
 
 namespace {
-
-std::shared_ptr<const AppLocalizations> textsOf(const QWidget* w) {
-    if (const LocalizationScope* s = w ? LocalizationScope::nearest(w) : nullptr) return s->sharedCatalogue();
-    return lookupAppLocalizations(AppLocale::fromTag(u"en"));
-}
 
 TvTextStyle smallCaps() {
     return TvTextStyle{}.withSize(12).withWeight(600).withLetterSpacing(1.0);
@@ -86,7 +82,7 @@ void IntonationPanel::rebuild(bool compact) {
     body_ = new QWidget(this);
     v->addWidget(body_);
     auto* b = column(body_);
-    const auto t = textsOf(parentWidget() ? parentWidget() : this);
+    const auto t = reviewTextsOf(parentWidget() ? parentWidget() : this);
     if (config_.mode == IntonationDisplayMode::off) {
         setObjectName(QStringLiteral("intonation-panel-off"));
         return;
@@ -198,7 +194,7 @@ QWidget* syllableCard(const AppLocalizations& t, const ToneSyllableObservation& 
 }  // namespace
 
 ToneObservePanel::ToneObservePanel(std::optional<ToneAnalysis> analysis, QWidget* parent) : QWidget(parent) {
-    const auto t = textsOf(parent);
+    const auto t = reviewTextsOf(parent);
     auto* v = column(this);
     v->addWidget(title(t->toneObserveTitle()));
     v->addSpacing(8);
@@ -298,7 +294,7 @@ IntonationDisplayCards::IntonationDisplayCards(IntonationDisplayMode current,
                                                bool showHeader, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("review-view-intonation-control"));
-    const auto t = textsOf(parent);
+    const auto t = reviewTextsOf(parent);
     const IntonationDisplayMode shown = shownIntonationMode(current);
     auto* v = column(this);
     if (showHeader) {
