@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "l10n/localization.hpp"
-#include "widgets/review/review_texts.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/review/intonation_panels.hpp"
+#include "widgets/review/review_texts.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -77,16 +77,18 @@ PreferenceToggleRow::PreferenceToggleRow(Config config, QWidget* parent) : QWidg
         auto* v = column(texts);
         v->addWidget(new TvText({config.title, titleStyle, onSurface(), 1.0, true}));
         if (!config.subtitle.isEmpty())
-            v->addWidget(new TvText({config.subtitle, TvTextStyle{}.withSize(14), onSurfaceVariant(), 1.0, true}));
+            v->addWidget(
+                new TvText({config.subtitle, TvTextStyle{}.withSize(14), onSurfaceVariant(), 1.0, true}));
         row->addWidget(texts, 1);
     }
     switch_ = new PreferenceSwitch;
     switch_->setObjectName(config.key);
     switch_->setAccessibleName(config.title);
     switch_->setChecked(config.value);
-    QObject::connect(switch_, &QAbstractButton::clicked, this, [on = std::move(config.onChanged)](bool value) {
-        if (on) on(value);
-    });
+    QObject::connect(switch_, &QAbstractButton::clicked, this,
+                     [on = std::move(config.onChanged)](bool value) {
+                         if (on) on(value);
+                     });
     row->addWidget(switch_, 0, Qt::AlignVCenter);
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
@@ -167,9 +169,8 @@ void IntonationDisplayPreferenceControl::rebuild() {
     auto* v = column(body_);
     auto toggle = [&](const char* key, const QString& title, const QString& subtitle, bool value,
                       QFuture<void> (SettingsStore::*setter)(bool)) {
-        v->addWidget(new PreferenceToggleRow(
-            {QString::fromLatin1(key), title, subtitle, value, [s, setter](bool on) { (s->*setter)(on); },
-             compact_}));
+        v->addWidget(new PreferenceToggleRow({QString::fromLatin1(key), title, subtitle, value,
+                                              [s, setter](bool on) { (s->*setter)(on); }, compact_}));
     };
     const bool mandarin = isMandarinTargetLanguage(s->l2Language.value());
     if (mandarin) {

@@ -1,5 +1,7 @@
 // The review's preference controls against a real settings store over a temporary account.
 #include "widgets/review/intonation_preferences.hpp"
+#include "widgets/review/reading_aid_ruby.hpp"
+#include "widgets/review/reading_aid_views.hpp"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -12,9 +14,11 @@
 #include "l10n/localization.hpp"
 #include "services/account/active_account.hpp"
 #include "services/settings/settings_store.hpp"
+#include "tone/mandarin_lexicon.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/settings/segmented.hpp"
+#include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -95,15 +99,18 @@ TEST(IntonationDisplayPreferenceControl, NotationSwitchAndCardsWriteTheStore) {
     await(s.setIntonationDisplayMode(IntonationDisplayMode::off));
     Window win;
     win.hold(new IntonationDisplayPreferenceControl(&s, false));
-    for (const char* key : {"review-view-intonation-control", "review-view-prosody-ribbon-toggle",
-                            "review-view-sentence-prosody-arrows-toggle", "review-view-waveform-pitch-toggle"})
+    for (const char* key :
+         {"review-view-intonation-control", "review-view-prosody-ribbon-toggle",
+          "review-view-sentence-prosody-arrows-toggle", "review-view-waveform-pitch-toggle"})
         EXPECT_NE(win.find(key), nullptr) << key;
     EXPECT_EQ(win.find("review-view-tone-overlay-toggle"), nullptr);
     EXPECT_EQ(win.find("review-view-tone-mode"), nullptr);
 
     // Off → on gives pattern7; a card picks its notation; the off card is switching off;
     // switching on again gives pattern7, not the notation picked before.
-    auto intonationSwitch = [&] { return win.find<LabeledToggle>("review-view-intonation-toggle")->chrome(); };
+    auto intonationSwitch = [&] {
+        return win.find<LabeledToggle>("review-view-intonation-toggle")->chrome();
+    };
     tap(intonationSwitch());
     EXPECT_EQ(s.intonationDisplayMode.value(), IntonationDisplayMode::pattern7);
     tap(win.find("intonation-mode-card-hat"));
@@ -157,6 +164,83 @@ TEST(IntonationDisplayPreferenceControl, MandarinShowsTonesInsteadOfNotationsAnd
     tap(win.find<SegmentedView>("review-view-tone-mode")->segment(2));
     EXPECT_EQ(s.toneOverlayMode.value(), ToneOverlayMode::target);
     EXPECT_TRUE(win.find<SegmentedView>("review-view-tone-mode")->segment(2)->config().selected);
+}
+
+TEST(ReadingAidToggle, FollowsThePracticeLanguageAndWritesTheSetting) {
+    StoreAccount acct;
+    SettingsStore& s = *acct.store;
+    await(s.setL2Language(QStringLiteral("fr-FR")));
+    Window win;
+    auto* toggle = win.hold(new ReadingAidToggle(&s, true));
+    // No aid for French: nothing shown, no space taken.
+    EXPECT_EQ(win.find("reading-aid-switch"), nullptr);
+    EXPECT_EQ(toggle->sizeHint(), QSize(0, 0));
+    EXPECT_EQ(toggle->heightForWidth(400), 0);
+
+    await(s.setL2Language(QStringLiteral("zh-CN")));
+    settle();
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_GT(toggle->heightForWidth(400), 0);
+    EXPECT_NE(win.find("pinyin-reading-aid-card"), nullptr);
+    auto* preview = win.find("pinyin-reading-aid-preview")->findChild<ReadingAidRuby*>();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->rubyLayout().columns.size(), 2);
+    EXPECT_EQ(preview->rubyLayout().columns[1].reading, QStringLiteral("hǎo"));
+    auto* sw = win.find<LabeledToggle>("reading-aid-switch");
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(sw->chrome()->accessibleName(), QStringLiteral("Pinyin"));
+    EXPECT_EQ(sw->chrome()->toolTip(), QStringLiteral("Hide the pronunciation above the text"));
+    tap(sw->chrome());
+    EXPECT_FALSE(s.readingAidEnabled.value());
+    EXPECT_EQ(win.find<LabeledToggle>("reading-aid-switch")->chrome()->toolTip(),
+              QStringLiteral("Show the pronunciation above the text"));
+
+    // Japanese has its own aid and no pinyin sample.
+    await(s.setL2Language(QStringLiteral("ja-JP")));
+    settle();
+    EXPECT_EQ(win.find("pinyin-reading-aid-card"), nullptr);
+    EXPECT_EQ(win.find<LabeledToggle>("reading-aid-switch")->chrome()->accessibleName(),
+              QStringLiteral("Furigana"));
+}
+
+TEST(ReadingAidText, RubyOnlyWhereAnAidAppliesAndIsOn) {
+    PinyinLexicon::ensureLoaded();
+    while (!PinyinLexicon::value().value()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    StoreAccount acct;
+    SettingsStore& s = *acct.store;
+    await(s.setReadingAidEnabled(true));
+    Window win;
+    const tokens::TvTextStyle style = tokens::TvTextStyle{}.withSize(20);
+    auto text = [&](const char* words, const char* language, std::optional<bool> force = std::nullopt) {
+        return win.hold(makeReadingAidText({.text = QString::fromUtf8(words),
+                                            .languageCode = QString::fromLatin1(language),
+                                            .style = style,
+                                            .force = force,
+                                            .store = &s}));
+    };
+    auto* french = text("Bonjour", "fr-FR");
+    EXPECT_EQ(french->provider(), nullptr);
+    EXPECT_NE(dynamic_cast<TvText*>(french->content()), nullptr);
+
+    auto* chinese = text("你好", "zh-CN");
+    auto* ruby = dynamic_cast<ReadingAidRuby*>(chinese->content());
+    ASSERT_NE(ruby, nullptr);
+    EXPECT_EQ(ruby->accessibleName(), QStringLiteral("你好"));
+    EXPECT_DOUBLE_EQ(ruby->rubyLayout().readingRow, 11 * 1.35);  // 20 × 0.55
+
+    // Switching the aid off rebuilds the text plain, in place; a forced text ignores the setting.
+    auto* forced = text("你好", "zh-CN", true);
+    await(s.setReadingAidEnabled(false));
+    settle();
+    EXPECT_EQ(chinese->provider(), nullptr);
+    EXPECT_EQ(dynamic_cast<ReadingAidRuby*>(chinese->content()), nullptr);
+    EXPECT_NE(dynamic_cast<ReadingAidRuby*>(forced->content()), nullptr);
+    await(s.setReadingAidEnabled(true));
+    settle();
+    EXPECT_NE(dynamic_cast<ReadingAidRuby*>(chinese->content()), nullptr);
+
+    // Text without any reading stays plain even under an aid.
+    EXPECT_EQ(dynamic_cast<ReadingAidRuby*>(text("abc", "zh-CN")->content()), nullptr);
 }
 
 }  // namespace
