@@ -32,13 +32,6 @@ TvText* muted(const QString& text, double size = 14) {
     return new TvText({text, TvTextStyle{}.withSize(size), onSurfaceVariant(), 1.0, true});
 }
 
-QVBoxLayout* column(QWidget* w) {
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    return v;
-}
-
 // A rounded card with a fill and a 1-wide border from the theme.
 class OutlinedCard : public QWidget {
   public:
@@ -78,10 +71,10 @@ void IntonationPanel::rebuild(bool compact) {
     compact_ = compact;
     delete body_;
     delete layout();
-    auto* v = column(this);
+    auto* v = reviewColumn(this);
     body_ = new QWidget(this);
     v->addWidget(body_);
-    auto* b = column(body_);
+    auto* b = reviewColumn(body_);
     const auto t = reviewTextsOf(parentWidget() ? parentWidget() : this);
     if (config_.mode == IntonationDisplayMode::off) {
         setObjectName(QStringLiteral("intonation-panel-off"));
@@ -157,7 +150,7 @@ namespace {
 QWidget* syllableCard(const AppLocalizations& t, const ToneSyllableObservation& s) {
     auto* card = new OutlinedCard(false, 12);
     card->setFixedWidth(120);
-    auto* v = column(card);
+    auto* v = reviewColumn(card);
     v->setContentsMargins(12, 12, 12, 12);
     const ToneSyllableTexts texts = toneSyllableTexts(t, s.target);
     auto centred = [](TvText* text, const char* key) {
@@ -195,7 +188,7 @@ QWidget* syllableCard(const AppLocalizations& t, const ToneSyllableObservation& 
 
 ToneObservePanel::ToneObservePanel(std::optional<ToneAnalysis> analysis, QWidget* parent) : QWidget(parent) {
     const auto t = reviewTextsOf(parent);
-    auto* v = column(this);
+    auto* v = reviewColumn(this);
     v->addWidget(title(t->toneObserveTitle()));
     v->addSpacing(8);
     const bool available = analysis && !analysis->unavailableReason && !analysis->syllables.isEmpty();
@@ -258,7 +251,7 @@ QWidget* notationCard(const IntonationDisplayOption& option, bool selected,
     card->setObjectName(QStringLiteral("intonation-mode-card-") + wireName(option.value));
     card->setAccessibleName(option.label);
     card->setFixedWidth(146);
-    auto* v = column(card);
+    auto* v = reviewColumn(card);
     v->setContentsMargins(8, 8, 8, 8);
     auto* head = new QHBoxLayout;
     head->addWidget(
@@ -296,7 +289,7 @@ IntonationDisplayCards::IntonationDisplayCards(IntonationDisplayMode current,
     setObjectName(QStringLiteral("review-view-intonation-control"));
     const auto t = reviewTextsOf(parent);
     const IntonationDisplayMode shown = shownIntonationMode(current);
-    auto* v = column(this);
+    auto* v = reviewColumn(this);
     if (showHeader) {
         auto* head = new QHBoxLayout;
         head->addWidget(new TvText(

@@ -17,17 +17,6 @@ namespace tarvello::app {
 
 using tokens::TvTextStyle;
 
-namespace {
-
-QVBoxLayout* column(QWidget* w) {
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    return v;
-}
-
-}  // namespace
-
 // ---- switch -----------------------------------------------------------------------------
 
 PreferenceSwitch::PreferenceSwitch(QWidget* parent) : QAbstractButton(parent) {
@@ -74,7 +63,7 @@ PreferenceToggleRow::PreferenceToggleRow(Config config, QWidget* parent) : QWidg
         row->addWidget(new TvText({config.title, titleStyle, onSurface(), 1.0, false, 1, true}), 1);
     } else {
         auto* texts = new QWidget;
-        auto* v = column(texts);
+        auto* v = reviewColumn(texts);
         v->addWidget(new TvText({config.title, titleStyle, onSurface(), 1.0, true}));
         if (!config.subtitle.isEmpty())
             v->addWidget(
@@ -126,7 +115,7 @@ IntonationDisplayPreferenceControl::IntonationDisplayPreferenceControl(SettingsS
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    column(this);
+    reviewColumn(this);
     if (!store_) {
         hide();
         return;
@@ -166,7 +155,7 @@ void IntonationDisplayPreferenceControl::rebuild() {
     layout()->addWidget(body_);
     SettingsStore* s = store_;
     const auto t = reviewTextsOf(this);
-    auto* v = column(body_);
+    auto* v = reviewColumn(body_);
     auto toggle = [&](const char* key, const QString& title, const QString& subtitle, bool value,
                       QFuture<void> (SettingsStore::*setter)(bool)) {
         v->addWidget(new PreferenceToggleRow({QString::fromLatin1(key), title, subtitle, value,

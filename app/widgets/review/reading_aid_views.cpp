@@ -18,13 +18,6 @@ using tokens::TvTextStyle;
 
 namespace {
 
-QVBoxLayout* column(QWidget* w) {
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    return v;
-}
-
 // Swaps a container's single child; the old one goes on the next turn of the loop, since a
 // rebuild can start inside one of its own handlers.
 void replaceChild(QWidget* container, QPointer<QWidget>& slot, QWidget* next) {
@@ -65,7 +58,7 @@ class AidCard final : public QWidget {
 // ---- gate -------------------------------------------------------------------------------
 
 ReadingAidGate::ReadingAidGate(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
-    column(this);
+    reviewColumn(this);
     if (!config_.force && config_.store)
         subscriptions_.push_back(config_.store->readingAidEnabled.listen([this](bool) { rebuild(); }));
     rebuild();
@@ -73,8 +66,8 @@ ReadingAidGate::ReadingAidGate(Config config, QWidget* parent) : QWidget(parent)
 
 void ReadingAidGate::rebuild() {
     const ReadingAidProvider* provider = ReadingAid::providerFor(config_.languageCode);
-    const bool on = config_.force ? *config_.force
-                                  : (config_.store ? config_.store->readingAidEnabled.value() : true);
+    const bool on =
+        config_.force ? *config_.force : (config_.store ? config_.store->readingAidEnabled.value() : true);
     if (!on) provider = nullptr;
     followData(provider);
     provider_ = provider;
@@ -132,8 +125,8 @@ ReadingAidGate* makeReadingAidText(ReadingAidTextConfig c, QWidget* parent) {
                 return new ReadingAidRuby(std::move(r));
             }
         }
-        return new TvText({c.text, c.style, onSurface(), 1.0, c.softWrap, c.maxLines, c.maxLines > 0, false,
-                           c.alignment});
+        return new TvText(
+            {c.text, c.style, onSurface(), 1.0, c.softWrap, c.maxLines, c.maxLines > 0, false, c.alignment});
     };
     return new ReadingAidGate(std::move(g), parent);
 }
@@ -146,7 +139,7 @@ ReadingAidToggle::ReadingAidToggle(SettingsStore* store, bool preview, QWidget* 
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    column(this);
+    reviewColumn(this);
     if (store_) {
         subscriptions_.push_back(store_->l2Language.listen([this](const QString&) { rebuild(); }));
         subscriptions_.push_back(store_->readingAidEnabled.listen([this](bool) { rebuild(); }));
@@ -155,7 +148,8 @@ ReadingAidToggle::ReadingAidToggle(SettingsStore* store, bool preview, QWidget* 
 }
 
 void ReadingAidToggle::rebuild() {
-    const ReadingAidProvider* provider = store_ ? ReadingAid::providerFor(store_->l2Language.value()) : nullptr;
+    const ReadingAidProvider* provider =
+        store_ ? ReadingAid::providerFor(store_->l2Language.value()) : nullptr;
     if (!provider) {
         replaceChild(this, body_, nullptr);
         setVisible(false);
@@ -163,21 +157,21 @@ void ReadingAidToggle::rebuild() {
     }
     const auto t = reviewTextsOf(this);
     SettingsStore* s = store_;
-    auto* toggle = new LabeledToggle({s->readingAidEnabled.value(),
-                                      [s](bool on) { s->setReadingAidEnabled(on); },
-                                      provider->label(t->interfaceTexts()), t->readingAidTooltipOn(),
-                                      t->readingAidTooltipOff(), QStringLiteral("reading-aid-switch")});
+    auto* toggle =
+        new LabeledToggle({s->readingAidEnabled.value(), [s](bool on) { s->setReadingAidEnabled(on); },
+                           provider->label(t->interfaceTexts()), t->readingAidTooltipOn(),
+                           t->readingAidTooltipOff(), QStringLiteral("reading-aid-switch")});
     QWidget* body = toggle;
     if (preview_ && isPinyin(provider)) {
         auto* card = new AidCard;
         card->setObjectName(QStringLiteral("pinyin-reading-aid-card"));
-        auto* v = column(card);
+        auto* v = reviewColumn(card);
         v->setContentsMargins(12, 12, 12, 12);
         v->addWidget(toggle, 0, Qt::AlignLeft);
         v->addSpacing(10);
         auto* sample = new AidCard;
         sample->setObjectName(QStringLiteral("pinyin-reading-aid-preview"));
-        auto* sv = column(sample);
+        auto* sv = reviewColumn(sample);
         sv->setContentsMargins(12, 10, 12, 10);
         const tokens::TvColorScheme& scheme = tokens::schemeOf(this);
         ReadingAidRuby::Config r;
