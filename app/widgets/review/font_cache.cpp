@@ -14,6 +14,15 @@ double CachedFont::width(const QString& text) const {
     return w;
 }
 
+const QStaticText& CachedFont::staticText(const QString& text) const {
+    if (const auto it = texts_.constFind(text); it != texts_.constEnd()) return *it;
+    if (texts_.size() > 4000) texts_.clear();
+    QStaticText t(text);
+    t.setTextFormat(Qt::PlainText);
+    t.prepare(QTransform(), font);
+    return *texts_.insert(text, std::move(t));
+}
+
 const CachedFont& cachedFont(const tokens::TvTextStyle& style) {
     // Few styles are ever in use at once; a short list searched in order is enough.
     static std::vector<std::pair<tokens::TvTextStyle, std::unique_ptr<CachedFont>>> cache;

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QStaticText>
 #include <QString>
 
 #include "tv_design_tokens/tv_theme.hpp"
@@ -19,9 +20,12 @@ struct CachedFont {
     QFontMetricsF metrics;
     // The advance of a text, remembered: scores, punctuation and the words a take repeats.
     double width(const QString& text) const;
+    // The text shaped once for drawing in this font: scores, punctuation and marks repeat.
+    const QStaticText& staticText(const QString& text) const;
 
   private:
     mutable QHash<QString, double> widths_;
+    mutable QHash<QString, QStaticText> texts_;
 };
 
 const CachedFont& cachedFont(const tokens::TvTextStyle& style);

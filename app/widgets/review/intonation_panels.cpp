@@ -10,6 +10,7 @@
 #include "widgets/flow_layout.hpp"
 #include "widgets/review/intonation_review.hpp"
 #include "widgets/review/prosody_drawing.hpp"
+#include "widgets/review/review_texts.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -18,11 +19,6 @@ namespace tarvello::app {
 using tokens::TvTextStyle;
 
 namespace {
-
-std::shared_ptr<const AppLocalizations> textsOf(const QWidget* w) {
-    if (const LocalizationScope* s = w ? LocalizationScope::nearest(w) : nullptr) return s->sharedCatalogue();
-    return lookupAppLocalizations(AppLocale::fromTag(u"en"));
-}
 
 TvTextStyle smallCaps() {
     return TvTextStyle{}.withSize(12).withWeight(600).withLetterSpacing(1.0);
@@ -34,13 +30,6 @@ TvText* title(const QString& text) {
 
 TvText* muted(const QString& text, double size = 14) {
     return new TvText({text, TvTextStyle{}.withSize(size), onSurfaceVariant(), 1.0, true});
-}
-
-QVBoxLayout* column(QWidget* w) {
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    return v;
 }
 
 // A rounded card with a fill and a 1-wide border from the theme.
@@ -82,11 +71,11 @@ void IntonationPanel::rebuild(bool compact) {
     compact_ = compact;
     delete body_;
     delete layout();
-    auto* v = column(this);
+    auto* v = reviewColumn(this);
     body_ = new QWidget(this);
     v->addWidget(body_);
-    auto* b = column(body_);
-    const auto t = textsOf(parentWidget() ? parentWidget() : this);
+    auto* b = reviewColumn(body_);
+    const auto t = reviewTextsOf(parentWidget() ? parentWidget() : this);
     if (config_.mode == IntonationDisplayMode::off) {
         setObjectName(QStringLiteral("intonation-panel-off"));
         return;
@@ -161,7 +150,7 @@ namespace {
 QWidget* syllableCard(const AppLocalizations& t, const ToneSyllableObservation& s) {
     auto* card = new OutlinedCard(false, 12);
     card->setFixedWidth(120);
-    auto* v = column(card);
+    auto* v = reviewColumn(card);
     v->setContentsMargins(12, 12, 12, 12);
     const ToneSyllableTexts texts = toneSyllableTexts(t, s.target);
     auto centred = [](TvText* text, const char* key) {
@@ -198,8 +187,8 @@ QWidget* syllableCard(const AppLocalizations& t, const ToneSyllableObservation& 
 }  // namespace
 
 ToneObservePanel::ToneObservePanel(std::optional<ToneAnalysis> analysis, QWidget* parent) : QWidget(parent) {
-    const auto t = textsOf(parent);
-    auto* v = column(this);
+    const auto t = reviewTextsOf(parent);
+    auto* v = reviewColumn(this);
     v->addWidget(title(t->toneObserveTitle()));
     v->addSpacing(8);
     const bool available = analysis && !analysis->unavailableReason && !analysis->syllables.isEmpty();
@@ -262,7 +251,7 @@ QWidget* notationCard(const IntonationDisplayOption& option, bool selected,
     card->setObjectName(QStringLiteral("intonation-mode-card-") + wireName(option.value));
     card->setAccessibleName(option.label);
     card->setFixedWidth(146);
-    auto* v = column(card);
+    auto* v = reviewColumn(card);
     v->setContentsMargins(8, 8, 8, 8);
     auto* head = new QHBoxLayout;
     head->addWidget(
@@ -298,9 +287,9 @@ IntonationDisplayCards::IntonationDisplayCards(IntonationDisplayMode current,
                                                bool showHeader, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("review-view-intonation-control"));
-    const auto t = textsOf(parent);
+    const auto t = reviewTextsOf(parent);
     const IntonationDisplayMode shown = shownIntonationMode(current);
-    auto* v = column(this);
+    auto* v = reviewColumn(this);
     if (showHeader) {
         auto* head = new QHBoxLayout;
         head->addWidget(new TvText(

@@ -3,9 +3,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "data/ipa_transliteration.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
@@ -14,6 +16,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/ipa/ipa_display.hpp"
 #include "widgets/review/font_cache.hpp"
+#include "widgets/review/review_texts.hpp"
 
 namespace tarvello::app {
 
@@ -232,6 +235,38 @@ void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine
     if (clip) painter.restore();
 }
 
+void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>& pieces,
+                   const TvTextStyle& style) {
+    const QList<TextPiece> runs = mergedRuns(pieces);
+    if (runs.isEmpty()) return;
+    // One shaping per run gives both its advance and its glyphs.
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    double width = 0;
+    for (const TextPiece& run : runs) {
+        auto& layout =
+            layouts.emplace_back(std::make_unique<QTextLayout>(run.text, weighted(style, run.weight).font));
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        const QTextLine line = layout->createLine();
+        layout->endLayout();
+        if (line.isValid()) width += line.horizontalAdvance();
+    }
+    const QFontMetricsF& fm = cachedFont(style).metrics;
+    const double top = rect.top() + (style.lineHeightPx() - fm.height()) / 2;
+    const bool clip = width > rect.width();
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect);
+    }
+    double x = rect.left() + (rect.width() - width) / 2;
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        painter.setPen(QColor::fromRgba(runs[int(i)].color));
+        layouts[i]->draw(&painter, QPointF(x, top));
+        if (layouts[i]->lineCount() > 0) x += layouts[i]->lineAt(0).horizontalAdvance();
+    }
+    if (clip) painter.restore();
+}
+
 void paintTextPieces(QPainter& painter, const QRectF& rect, const QList<TextPiece>& pieces,
                      const TvTextStyle& style) {
     if (pieces.isEmpty()) return;
@@ -292,10 +327,6 @@ constexpr double kLegendRowGap = 4;
 TvTextStyle legendStyle(bool bold) {
     return TvTextStyle{tokens::kFamilyMono, 10, bold ? 700 : 500, 0, 1.3, {}};
 }
-std::shared_ptr<const AppLocalizations> legendTexts(const QWidget* w) {
-    if (const LocalizationScope* s = LocalizationScope::nearest(w)) return s->sharedCatalogue();
-    return lookupAppLocalizations(AppLocale::fromTag(u"en"));
-}
 }  // namespace
 
 PhoneticToneLegend::PhoneticToneLegend(LegendAlignment alignment, QWidget* parent)
@@ -307,7 +338,7 @@ PhoneticToneLegend::PhoneticToneLegend(LegendAlignment alignment, QWidget* paren
 }
 
 QList<PhoneticToneLegend::Item> PhoneticToneLegend::layoutItems(double width) const {
-    const auto t = legendTexts(this);
+    const auto t = reviewTextsOf(this);
     const QStringList labels{t->transcriptToneLegendCorrect(), t->transcriptToneLegendYourSound(),
                              t->transcriptToneLegendTargetSound(), t->transcriptToneLegendMissing()};
     // Greedy rows; each item is its 10 × 10 mark, a gap of 6 and the label.

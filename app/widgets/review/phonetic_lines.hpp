@@ -123,6 +123,10 @@ struct PreparedLine {
 PreparedLine prepareTextPieces(const QList<TextPiece>& pieces, const tokens::TvTextStyle& style);
 void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine& line,
                        const tokens::TvTextStyle& style);
+// Paints the pieces as `paintPreparedLine` paints their prepared line, shaping each run once
+// on the way (a line painted only once need not be prepared).
+void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>& pieces,
+                   const tokens::TvTextStyle& style);
 
 class PhoneticDiffLine final : public QWidget {
   public:

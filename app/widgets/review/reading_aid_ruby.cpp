@@ -151,6 +151,12 @@ TvTextStyle stressMarkStyle(const TvTextStyle& wordStyle) {
     return s;
 }
 
+namespace {
+double lineLetterCentre(const QTextLine& line, int index) {
+    return (line.cursorToX(index) + line.cursorToX(index + 1)) / 2;
+}
+}  // namespace
+
 std::optional<double> letterCentre(const QString& text, const QFont& font, int index) {
     if (index < 0 || index >= text.size()) return std::nullopt;
     QTextLayout layout(text, font);
@@ -158,23 +164,26 @@ std::optional<double> letterCentre(const QString& text, const QFont& font, int i
     QTextLine line = layout.createLine();
     layout.endLayout();
     if (!line.isValid()) return std::nullopt;
-    return (line.cursorToX(index) + line.cursorToX(index + 1)) / 2;
+    return lineLetterCentre(line, index);
 }
 
 QList<std::pair<double, QRgb>> stressMarkPositions(const QString& text, const TvTextStyle& style,
                                                    double stripWidth, std::optional<int> target,
                                                    std::optional<int> heard, QRgb targetColor) {
     QList<std::pair<double, QRgb>> out;
-    if (text.isEmpty()) return out;
+    const auto inside = [&](std::optional<int> i) { return i && *i >= 0 && *i < text.size(); };
+    if (text.isEmpty() || (!inside(target) && !inside(heard))) return out;
     const CachedFont& word = cachedFont(style);
-    const QFont& font = word.font;
-    const double textWidth = word.metrics.horizontalAdvance(text);
-    const double offset = (stripWidth - textWidth) / 2;
-    const double markWidth =
-        cachedFont(stressMarkStyle(style)).metrics.horizontalAdvance(QStringLiteral("ˈ"));
+    const double offset = (stripWidth - word.width(text)) / 2;
+    const double markWidth = cachedFont(stressMarkStyle(style)).width(QStringLiteral("ˈ"));
+    // One layout serves both marks.
+    QTextLayout layout(text, word.font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return out;
     auto at = [&](std::optional<int> i, QRgb color) {
-        if (!i) return;
-        if (auto c = letterCentre(text, font, *i)) out.append({offset + *c - markWidth / 2, color});
+        if (inside(i)) out.append({offset + lineLetterCentre(line, *i) - markWidth / 2, color});
     };
     at(heard, 0xFFFF5B5B);
     at(target, targetColor);
@@ -194,10 +203,11 @@ void paintStressMarkList(QPainter& painter, const QRectF& strip, const TvTextSty
     const CachedFont& mark = cachedFont(stressMarkStyle(style));
     const QFontMetricsF& fm = mark.metrics;
     painter.setFont(mark.font);
+    const QStaticText& glyph = mark.staticText(QStringLiteral("ˈ"));
     for (const auto& [x, color] : marks) {
         painter.setPen(QColor::fromRgba(color));
-        painter.drawText(QPointF(strip.left() + x, strip.bottom() - fm.height() + fm.ascent()),
-                         QStringLiteral("ˈ"));
+        // Placed by its top edge, so the baseline sits at bottom − height + ascent.
+        painter.drawStaticText(QPointF(strip.left() + x, strip.bottom() - fm.height()), glyph);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "tv_viz/viz/intonation_marks.hpp"
 #include "widgets/review/font_cache.hpp"
 #include "widgets/review/prosody_cue_dialog.hpp"
+#include "widgets/review/review_texts.hpp"
 
 namespace tarvello::app {
 
@@ -122,7 +123,7 @@ struct TranscriptBlock::Word {
     double coreWidth = 0;  // the lexical width
     QRectF textBox;        // padded 4 × 1, in the column
     QRectF punctBox;
-    QFont punctFont;
+    TvTextStyle punctStyle;
     QRgb punctColor = 0;
     bool punctOpensCue = false;
 
@@ -136,10 +137,12 @@ struct TranscriptBlock::Word {
     mutable QList<QList<TextPiece>> lines;
     mutable QList<PreparedLine> prepared;
     mutable std::optional<QStaticText> coreText;
+    mutable int paints = 0;
     mutable QList<bool> lineStressTip;
     TvTextStyle lineStyle;
     QRectF linesBox;
 
+    std::optional<StressDisplay> stress;  // as the stress row resolved it
     std::optional<int> stressTarget;
     std::optional<int> stressHeard;
     QRgb stressTargetColor = 0xFF16D488;
@@ -179,11 +182,6 @@ QRgb kindInk(std::optional<FeedbackKind> kind) {
     if (kind == FeedbackKind::near) return 0xFFF0B429;
     if (kind == FeedbackKind::off) return 0xFFFF5B5B;
     return 0xFFB5B1A8;
-}
-
-std::shared_ptr<const AppLocalizations> textsOf(const QWidget* w) {
-    if (const LocalizationScope* s = LocalizationScope::nearest(w)) return s->sharedCatalogue();
-    return lookupAppLocalizations(AppLocale::fromTag(u"en"));
 }
 
 }  // namespace
@@ -318,7 +316,7 @@ void TranscriptBlock::buildWords() {
             TvTextStyle ps = style_;
             if (row.prosodyCue) ps.weight = 800;
             const CachedFont& pf = cachedFont(ps);
-            w->punctFont = pf.font;
+            w->punctStyle = ps;
             const auto result = cueResult(row.prosodyCue);
             w->punctColor =
                 (result == ProsodyResultStatus::match || result == ProsodyResultStatus::partialMatch ||
@@ -369,6 +367,7 @@ void TranscriptBlock::buildWords() {
         if (config_.stress) {
             const StressDisplay d = resolveStressDisplay(row.spokenStressOrthoIndex, row.expectedIpa,
                                                          config_.targetLanguage, row.stressMarker, w->core);
+            w->stress = d;
             w->stressTarget = d.expectedOrthoIndex;
             w->stressHeard = d.spokenOrthoIndex;
             if (d.measurement == StressMeasurement::notMeasured && d.expectedOrthoIndex)
@@ -570,7 +569,7 @@ std::optional<QRectF> TranscriptBlock::cueMarkRect(int i) const {
     const Word& w = *words_.at(size_t(i));
     const auto& cue = config_.words[w.row].prosodyCue;
     if (!cue) return std::nullopt;
-    const QString tip = prosodyCueTooltip(cue, *textsOf(this));
+    const QString tip = prosodyCueTooltip(cue, *reviewTextsOf(this));
     if (tip.isEmpty()) return std::nullopt;
     if (w.arrow) return w.arrowBox.translated(w.pos);
     if (w.punctOpensCue) return w.punctBox.translated(w.pos);
@@ -618,8 +617,8 @@ bool TranscriptBlock::event(QEvent* e) {
         const QPointF at = help->pos();
         if (const Word* w = cueMarkAt(at)) {
             QToolTip::showText(help->globalPos(),
-                               prosodyCueTooltip(config_.words[w->row].prosodyCue, *textsOf(this)), this,
-                               w->rect().toAlignedRect(), 6000);
+                               prosodyCueTooltip(config_.words[w->row].prosodyCue, *reviewTextsOf(this)),
+                               this, w->rect().toAlignedRect(), 6000);
             return true;
         }
         const int i = wordAt(at);
@@ -628,7 +627,7 @@ bool TranscriptBlock::event(QEvent* e) {
             QString tip = config_.words[w.row].tooltip;
             detail(w);
             if (tip.isEmpty() && w.linesBox.translated(w.pos).contains(at) && w.lineStressTip.contains(true))
-                tip = textsOf(this)->stressNotMeasured();
+                tip = reviewTextsOf(this)->stressNotMeasured();
             if (!tip.isEmpty()) {
                 QToolTip::showText(help->globalPos(), tip, this, w.rect().toAlignedRect(), 4000);
                 return true;
@@ -647,19 +646,25 @@ bool TranscriptBlock::event(QEvent* e) {
 void TranscriptBlock::detail(const Word& w) const {
     if (w.linesInput) {
         const TranscriptWordData& row = config_.words[w.row];
-        w.linesInput->stress = resolveStressDisplay(row.spokenStressOrthoIndex, w.linesInput->expectedIpa,
-                                                    config_.targetLanguage, row.stressMarker, w.core);
+        // The stress row resolved the same inputs already unless the lines show other IPA.
+        w.linesInput->stress =
+            w.stress && w.linesInput->expectedIpa == row.expectedIpa
+                ? *w.stress
+                : resolveStressDisplay(row.spokenStressOrthoIndex, w.linesInput->expectedIpa,
+                                       config_.targetLanguage, row.stressMarker, w.core);
         for (const PhoneticLine& line : phoneticLinesFor(*w.linesInput, w.transliterate)) {
             w.lines.append(line.line ? phoneticDiffLinePieces(*line.line) : QList<TextPiece>{});
             w.lineStressTip.append(line.stressNotMeasuredTip);
         }
         w.linesInput.reset();
     }
-    if (w.prepared.size() != w.lines.size()) {
+    // A word painted once is drawn straight away; one painted again (scrolling, the cursor, a
+    // hover) keeps its texts shaped, so a long take's first paint does not pay for reuse.
+    if (w.paints > 0 && w.prepared.size() != w.lines.size()) {
         w.prepared.clear();
         for (const auto& line : w.lines) w.prepared.append(prepareTextPieces(line, w.lineStyle));
     }
-    if (!w.coreText && w.hasText && !w.ruby) {
+    if (w.paints > 0 && !w.coreText && w.hasText && !w.ruby) {
         w.coreText = QStaticText(w.core);
         w.coreText->setTextFormat(Qt::PlainText);
         w.coreText->prepare(QTransform(), cachedFont(style_).font);
@@ -688,9 +693,14 @@ void TranscriptBlock::paintEvent(QPaintEvent* e) {
         const Word& w = *words_[i];
         return WordColumn{w.pos.x(), w.pos.y(), w.width, w.height, w.coreWidth};
     };
+    // A bridge or arc joins two neighbours and stays within their columns (and its pen).
+    auto pairVisible = [&](size_t i) {
+        return words_[i]->rect().united(words_[i + 1]->rect()).adjusted(-4, -4, 4, 4).intersects(dirty);
+    };
     // Bridges under the words.
     if (drawsIntonationBridges(resolvedMode_)) {
         for (size_t i = 0; i + 1 < words_.size(); ++i) {
+            if (!pairVisible(i)) continue;
             const auto& a = config_.words[words_[i]->row].intonation;
             const auto& b = config_.words[words_[i + 1]->row].intonation;
             const auto bridge = intonationBridge(resolvedMode_, column(i), column(i + 1), a, b, bandHeight_,
@@ -709,7 +719,7 @@ void TranscriptBlock::paintEvent(QPaintEvent* e) {
     if (linkBand_ > 0) {
         for (size_t i = 0; i + 1 < words_.size(); ++i) {
             const auto& link = config_.words[words_[i]->row].linkAfter;
-            if (!link) continue;
+            if (!link || !pairVisible(i)) continue;
             const auto arc = linkArc(*link, column(i), column(i + 1), linkBand_);
             if (!arc) continue;
             QPen pen(QColor::fromRgba(arc->color), 2, Qt::SolidLine, Qt::RoundCap);
@@ -775,9 +785,13 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         p.drawText(w.arrowBox, Qt::AlignCenter, *w.arrow);
     }
     if (!w.scoreText.isEmpty()) {
-        p.setFont(cachedFont(kScoreStyle).font);
+        const CachedFont& score = cachedFont(kScoreStyle);
+        p.setFont(score.font);
         p.setPen(QColor::fromRgba(w.scoreColor));
-        p.drawText(w.scoreBox, Qt::AlignCenter, w.scoreText);
+        // The box is the text's own width, so only the height centres it.
+        p.drawStaticText(
+            QPointF(w.scoreBox.left(), w.scoreBox.top() + (w.scoreBox.height() - score.metrics.height()) / 2),
+            score.staticText(w.scoreText));
     }
     paintStressMarkList(p, w.stressBox, style_, *w.stressMarks);
     if (w.flagged && w.hasText) {
@@ -806,17 +820,22 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         } else {
             p.setFont(word.font);
             p.setPen(ink);
-            p.drawStaticText(QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()),
-                             *w.coreText);
+            if (w.coreText)
+                p.drawStaticText(
+                    QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()),
+                    *w.coreText);
+            else
+                p.drawText(QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset), w.core);
         }
     }
     if (!w.trailing.isEmpty()) {
-        p.setFont(w.punctFont);
+        const CachedFont& punct = cachedFont(w.punctStyle);
+        p.setFont(punct.font);
         p.setPen(QColor::fromRgba(w.punctColor));
-        p.drawText(QPointF(w.punctBox.left() + 6,
-                           w.punctBox.top() +
-                               (w.hasText ? baselineOffset : 1 + (textLine - fm.height()) / 2 + fm.ascent())),
-                   w.trailing);
+        const double baseline =
+            w.punctBox.top() + (w.hasText ? baselineOffset : 1 + (textLine - fm.height()) / 2 + fm.ascent());
+        p.drawStaticText(QPointF(w.punctBox.left() + 6, baseline - punct.metrics.ascent()),
+                         punct.staticText(w.trailing));
     }
     if (w.ribbon) {
         const RibbonSegmentSpec& r = *w.ribbon;
@@ -832,12 +851,16 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
     }
     if (!w.lines.isEmpty()) {
         const double lh = w.lineStyle.lineHeightPx();
-        for (int i = 0; i < w.prepared.size(); ++i) {
+        for (int i = 0; i < w.lines.size(); ++i) {
             const QRectF lineRect(w.linesBox.left(), w.linesBox.top() + i * lh, w.linesBox.width(), lh);
-            paintPreparedLine(p, lineRect, w.prepared[i], w.lineStyle);
+            if (i < w.prepared.size())
+                paintPreparedLine(p, lineRect, w.prepared[i], w.lineStyle);
+            else
+                paintTextRuns(p, lineRect, w.lines[i], w.lineStyle);
         }
     }
     p.restore();
+    ++w.paints;
 }
 
 // ---- text size preview ------------------------------------------------------------------
@@ -865,7 +888,7 @@ double ReadingTextSizePreview::fontSize() const {
 
 int ReadingTextSizePreview::heightForWidth(int width) const {
     const TvTextStyle style = transcriptWordStyleFor(fontSize());
-    const QString text = textsOf(this)->readingTextSizePreview();
+    const QString text = reviewTextsOf(this)->readingTextSizePreview();
     const QRectF r = cachedFont(style).metrics.boundingRect(QRectF(0, 0, std::max(1, width - 24), 1e6),
                                                             Qt::TextWordWrap, text);
     return int(std::ceil(std::max(r.height(), style.lineHeightPx()))) + 24;
@@ -885,7 +908,7 @@ void ReadingTextSizePreview::paintEvent(QPaintEvent*) {
     p.setFont(cachedFont(transcriptWordStyleFor(fontSize())).font);
     p.setPen(QColor::fromRgba(s.onSurface));
     p.drawText(QRectF(rect()).adjusted(12, 12, -12, -12), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
-               textsOf(this)->readingTextSizePreview());
+               reviewTextsOf(this)->readingTextSizePreview());
 }
 
 // ---- inline strip -----------------------------------------------------------------------

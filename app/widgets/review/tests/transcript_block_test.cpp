@@ -276,6 +276,37 @@ TEST(TranscriptBlock, EmptyListShowsTheEmptyViewOrOnlyTheCursor) {
 namespace tarvello::app {
 namespace {
 
+// The first paint draws each word's texts directly and later paints draw them prepared once;
+// both must give the same picture, phonetic lines, scores, stress and punctuation included.
+TEST(TranscriptBlock, RepaintsLookLikeTheFirstPaint) {
+    TranscriptWordData weather = row("weather,", 0);
+    weather.expectedIpa = QStringLiteral("ˈwɛðɚ");
+    weather.heardIpa = QStringLiteral("wɛdɚ");
+    weather.score = 62;
+    weather.feedbackKind = FeedbackKind::near;
+    weather.spokenStressOrthoIndex = 1;
+    TranscriptWordData is = row("is", 1);
+    is.expectedIpa = QStringLiteral("ɪz");
+    is.heardIpa = QStringLiteral("ɪz");
+    is.score = 95;
+    is.feedbackKind = FeedbackKind::ok;
+    TranscriptBlockConfig c;
+    c.words = {weather, is};
+    c.phonetics = true;
+    c.stress = true;
+    c.wordScores = true;
+    c.targetLanguage = QStringLiteral("en-US");
+    QWidget window;
+    tokens::TvThemeScope::install(&window, tokens::tvTheme());
+    auto* block = new TranscriptBlock(std::move(c), &window);
+    block->setGeometry(0, 0, 400, block->heightForWidth(400));
+    const QImage first = block->grab().toImage();
+    const QImage second = block->grab().toImage();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(block->phoneticTextOf(0, 0).isEmpty());
+}
+
 TEST(ReadingTextSizePreview, SizeByWindowAndScale) {
     struct Row {
         double w, h;
