@@ -33,6 +33,7 @@
 #include "services/models/artifact_download.hpp"
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
+#include "startup/tests/whole_app_support.hpp"
 #include "testsupport/local_http_server.hpp"
 
 namespace {
@@ -43,17 +44,6 @@ const QStringList kScreens{QStringLiteral("dependency-blocked"), QStringLiteral(
 
 // ---------------------------------------------------------------------------------------
 // The launched side: the host with an observer.
-
-QString allCaptureLogs() {
-    QString text;
-    QDirIterator it(qEnvironmentVariable("XDG_DATA_HOME"), {QStringLiteral("capture.log")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly)) text += QString::fromUtf8(f.readAll());
-    }
-    return text;
-}
 
 QStringList textsUnder(QWidget* root) {
     QStringList out;
@@ -89,7 +79,8 @@ class Observer : public QObject {
     }
 
     void shoot(const QString& suffix) {
-        const QString file = QDir(shots_).filePath(name_ + QLatin1Char('-') + suffix + QStringLiteral(".png"));
+        const QString file =
+            QDir(shots_).filePath(name_ + QLatin1Char('-') + suffix + QStringLiteral(".png"));
         // The X server's own pixels, as a learner sees them.
         if (QApplication::primaryScreen()->grabWindow(0).save(file)) shotFiles_.append(file);
     }
@@ -115,7 +106,10 @@ class Observer : public QObject {
             for (const QString& t : now)
                 if (!seen.contains(t)) seen.append(t);
         }
-        const bool arrived = key == target_ && (marker_.isEmpty() || allCaptureLogs().contains(marker_));
+        const bool arrived =
+            key == target_ &&
+            (marker_.isEmpty() ||
+             tarvello::app::wholeapp::captureLogs(qEnvironmentVariable("XDG_DATA_HOME")).contains(marker_));
         const bool late = clock_.elapsed() > qEnvironmentVariableIntValue("E2E_TIMEOUT_MS");
         if (!arrived && !late) return;
         finishing_ = true;
@@ -189,19 +183,8 @@ using tarvello::app::RuntimeModelKind;
 using tarvello::testsupport::HttpRoute;
 using tarvello::testsupport::ThreadedLocalHttpServer;
 
-QString g_display;  // ":N" of the Xvfb the suite started
-QProcess* g_xvfb = nullptr;
-
-QByteArray modelBytes(const QString& path) {
-    if (path.endsWith(QLatin1String(".json"))) return QByteArrayLiteral("{\"vocab\":[\"<pad>\",\"a\"]}");
-    // Big enough that the downloads below take a visible while at their pace.
-    return QByteArray(160 * 1024, path.size() % 2 ? 'm' : 'w');
-}
-
-bool isRecognitionModel(const QJsonObject& artifact) {
-    const QString kind = artifact.value("kind").toString();
-    return kind == u"phoneme" || kind == u"asr";
-}
+namespace wholeapp = tarvello::app::wholeapp;
+wholeapp::PrivateDisplay* g_display = nullptr;  // the suite's Xvfb
 
 struct Launch {
     QJsonObject result;
@@ -212,91 +195,36 @@ struct Launch {
 
 class WholeApp : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        g_xvfb = new QProcess;
-        // -displayfd 1: Xvfb picks a free display and prints its number on stdout.
-        g_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                               QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp")});
-        QByteArray out;
-        QElapsedTimer waited;
-        waited.start();
-        while (!out.contains('\n') && waited.elapsed() < 20'000 && g_xvfb->state() != QProcess::NotRunning) {
-            g_xvfb->waitForReadyRead(200);
-            out += g_xvfb->readAllStandardOutput();
-        }
-        if (out.trimmed().isEmpty()) return;
-        g_display = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
-    }
+    static void SetUpTestSuite() { g_display = new wholeapp::PrivateDisplay; }
     static void TearDownTestSuite() {
-        if (!g_xvfb) return;
-        g_xvfb->terminate();
-        g_xvfb->waitForFinished(5000);
-        delete g_xvfb;
-        g_xvfb = nullptr;
+        delete g_display;
+        g_display = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_FALSE(g_display.isEmpty()) << "Xvfb did not start";
+        ASSERT_FALSE(g_display->display().isEmpty()) << "Xvfb did not start";
         ASSERT_TRUE(root_.isValid());
         writeManifest();
     }
 
-    // The shipped manifest with every download pointed at the local server (no model hub),
-    // and generated recogniser files with their real sizes and digests.
+    // Downloads come from the local server, at a pace that lets the checklist be seen.
     void writeManifest() {
-        QFile shipped(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"));
-        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-        QJsonObject doc = QJsonDocument::fromJson(shipped.readAll()).object();
-        doc.insert("baseUrl", server_.server().url(QStringLiteral("/models")));
-        QJsonArray artifacts;
-        for (const QJsonValue& v : doc.value("artifacts").toArray()) {
-            QJsonObject a = v.toObject();
-            a.remove("hfRepo");
-            if (isRecognitionModel(a)) {
-                QJsonArray files;
-                for (const QJsonValue& fv : a.value("files").toArray()) {
-                    QJsonObject f = fv.toObject();
-                    const QByteArray body = modelBytes(f.value("path").toString());
-                    f.insert("bytes", body.size());
-                    f.insert("sha256",
-                             QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()));
-                    files.append(f);
-                    HttpRoute route = HttpRoute::answer(200, body);
-                    route.chunkBytes = 16 * 1024;
-                    route.chunkDelayMs = 60;
-                    const QString path = QStringLiteral("/models/") + a.value("s3Prefix").toString() +
-                                         QLatin1Char('/') + f.value("path").toString();
-                    server_.server().setRoute(path, route);
-                }
-                a.insert("files", files);
-            }
-            artifacts.append(a);
-        }
-        doc.insert("artifacts", artifacts);
-        manifestText_ = QJsonDocument(doc).toJson();
+        manifestText_ =
+            wholeapp::localManifest(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"),
+                                    server_.server().url(QStringLiteral("/models")),
+                                    [this](const QString& path, const QByteArray& body) {
+                                        HttpRoute route = HttpRoute::answer(200, body);
+                                        route.chunkBytes = 16 * 1024;
+                                        route.chunkDelayMs = 60;
+                                        server_.server().setRoute(QStringLiteral("/models/") + path, route);
+                                    });
+        ASSERT_FALSE(manifestText_.isEmpty());
         QFile out(root_.filePath("model_distribution.json"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(manifestText_);
     }
 
-    // Every recogniser model on disk where the App looks for it.
-    void seedModels() {
-        const auto config = ModelDistributionConfig::parse(manifestText_);
-        const DownloadedModelSource source({{QStringLiteral("HOME"), home()}});
-        for (const auto& a : config.artifacts) {
-            if (a.kind != RuntimeModelKind::phoneme && a.kind != RuntimeModelKind::asr) continue;
-            const QDir dir(source.artifactDir(a));
-            for (const auto& f : a.files) {
-                const QString path = dir.filePath(f.path);
-                ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-                QFile out(path);
-                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-                out.write(modelBytes(f.path));
-            }
-        }
-    }
+    void seedModels() { ASSERT_TRUE(wholeapp::seedModels(manifestText_, home())); }
 
     QString home() const { return root_.filePath("home"); }
     QList<tarvello::testsupport::HttpRequestRecord> modelRequests() {
@@ -308,30 +236,11 @@ class WholeApp : public ::testing::Test {
 
     Launch launch(const QString& name, const QString& target, const QString& marker,
                   const QString& engined = qEnvironmentVariable("TV_ENGINED_PROGRAM")) {
-        const QString fakes = qEnvironmentVariable("TV_FAKE_SIDECARS_DIR");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"data", "config", "cache", "runtime", "home", "prefix"})
-            QDir().mkpath(root_.filePath(QString::fromLatin1(folder)));
-        QFile::setPermissions(root_.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                             QFileDevice::ExeOwner);
+        // The release check asks the local server too (which knows no release).
+        QProcessEnvironment env = wholeapp::launchEnvironment(root_.path(), g_display->display(), engined,
+                                                              server_.server().url(QStringLiteral("/site")));
         const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
         const QList<std::pair<QString, QString>> values{
-            {"DISPLAY", g_display},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"HOME", home()},
-            {"XDG_DATA_HOME", root_.filePath("data")},
-            {"XDG_CONFIG_HOME", root_.filePath("config")},
-            {"XDG_CACHE_HOME", root_.filePath("cache")},
-            {"XDG_RUNTIME_DIR", root_.filePath("runtime")},
-            // No sound server and no session bus of the machine.
-            {"PULSE_SERVER", "unix:/nonexistent/tarvello-e2e/pulse"},
-            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvello-e2e/bus"},
-            {"QUINDLE_ENGINED", engined},
-            {"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
-            {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"},
-            {"TARVELLO_MODEL_DISTRIBUTION", root_.filePath("model_distribution.json")},
-            // The release check asks the local server too (which knows no release).
-            {"TARVELLO_SITE_ORIGIN", server_.server().url(QStringLiteral("/site"))},
             {"E2E_PREFIX", root_.filePath("prefix")},
             {"E2E_NAME", name},
             {"E2E_TARGET", target},
@@ -355,12 +264,7 @@ class WholeApp : public ::testing::Test {
         l.stderrText = QString::fromUtf8(child.readAllStandardError());
         QFile r(root_.filePath(name + ".json"));
         if (r.open(QIODevice::ReadOnly)) l.result = QJsonDocument::fromJson(r.readAll()).object();
-        QDirIterator it(root_.filePath("data"), {QStringLiteral("capture.log")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly)) l.log += QString::fromUtf8(f.readAll());
-        }
+        l.log = wholeapp::captureLogs(root_.filePath("data"));
         return l;
     }
 
@@ -383,8 +287,8 @@ class WholeApp : public ::testing::Test {
 
 std::string why(const Launch& l) {
     return (QStringLiteral("exit ") + QString::number(l.exitCode) + QStringLiteral("\nresult: ") +
-            QString::fromUtf8(QJsonDocument(l.result).toJson()) + QStringLiteral("\nlog:\n") + l.log.right(4000) +
-            QStringLiteral("\nstderr:\n") + l.stderrText.right(6000))
+            QString::fromUtf8(QJsonDocument(l.result).toJson()) + QStringLiteral("\nlog:\n") +
+            l.log.right(4000) + QStringLiteral("\nstderr:\n") + l.stderrText.right(6000))
         .toStdString();
 }
 
@@ -428,7 +332,7 @@ TEST_F(WholeApp, WithoutModelsTheChecklistDownloadsThemThenTheShellOpens) {
     EXPECT_EQ(asr, 1) << why(l);
 
     // What arrived is what the manifest promised.
-    const auto config = ModelDistributionConfig::parse(manifestText_);
+    const auto config = tarvello::app::ModelDistributionConfig::parse(manifestText_);
     const DownloadedModelSource source({{QStringLiteral("HOME"), home()}});
     int verified = 0;
     for (const auto& a : config.artifacts) {
