@@ -104,7 +104,13 @@ StartupHooks realHooks(AppServices& s) {
     h.loadModelCatalog = [](const std::optional<QString>& packId) {
         return ModelConfigs::ensureLoaded(packId);
     };
-    h.loadDistribution = [] { return ModelDistributionConfig::ensureLoaded(); };
+    // A deployment may name a manifest of its own (a mirror on the local network); the
+    // built-in one otherwise.
+    h.loadDistribution = [] {
+        const QString manifest = qEnvironmentVariable("TARVELLO_MODEL_DISTRIBUTION").trimmed();
+        return manifest.isEmpty() ? ModelDistributionConfig::ensureLoaded()
+                                  : ModelDistributionConfig::ensureLoaded(manifest);
+    };
     h.applyComposition = [&s](SettingsStore& store) {
         if (!store.asrVariant.value().isEmpty() && !store.phonemePrecision.value().isEmpty())
             ModelConfigs::activateComposition(store.asrVariant.value(), store.phonemePrecision.value());
@@ -187,6 +193,14 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         return FirstLaunchSetup::instance().status.listen([f](const FirstLaunchStatus&) { f(); });
     });
     s.sequence = std::make_unique<StartupSequence>(realHooks(s), s.settings, CaptureLog::instance());
+    // The host's channels end with its event loop. What listens on them is let go while
+    // they still exist: the engine bridge is a process-wide slot that would otherwise be
+    // torn down after them, at exit, and touch a messenger that is gone.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&s] {
+        CaptureLog::instance().log(QStringLiteral("app.lifecycle"), {{"state", QStringLiteral("detached")}});
+        s.subscriptions.clear();
+        TransportCache::install(nullptr);
+    });
     QPointer<QWidget> window(content);
     s.sequence->run().then(content, [&s, window](StartupOutcome) {
         if (!window) return;
@@ -202,8 +216,12 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
             e->displayVersion = AppVersion::current().displayVersion();
             return e;
         };
-        s.update = std::make_unique<DesktopUpdateService>(DesktopUpdateConfig::forThisBuild(),
-                                                          AppVersion::current(), Clock::system());
+        DesktopUpdateConfig updates = DesktopUpdateConfig::forThisBuild();
+        // A deployment may point the release check at a server of its own, or switch it off
+        // with an empty value.
+        if (qEnvironmentVariableIsSet("TARVELLO_SITE_ORIGIN"))
+            updates.siteOrigin = qEnvironmentVariable("TARVELLO_SITE_ORIGIN").trimmed();
+        s.update = std::make_unique<DesktopUpdateService>(updates, AppVersion::current(), Clock::system());
         env.update.check = [&s] { return s.update->check(); };
         env.update.openUrl = [](const QString& url) { return openExternalUrl(url); };
         env.update.currentLabel = currentLabel(AppVersion::current());

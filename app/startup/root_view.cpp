@@ -85,6 +85,13 @@ void RootView::resizeEvent(QResizeEvent* e) {
     if (content_) content_->setGeometry(rect());
 }
 
+void RootView::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    if (painted_) return;
+    painted_ = true;
+    env_.log->log(QStringLiteral("app.root.first_frame"));
+}
+
 QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
     RootEnv* env = &env_;
     return new DependencyHealthGate(

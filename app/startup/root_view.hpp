@@ -63,6 +63,9 @@ class RootView final : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* e) override;
+    // The first frame is logged once ("app.root.first_frame"): the end of start-up as a
+    // learner sees it.
+    void paintEvent(QPaintEvent* e) override;
 
   private:
     void onAuthChanged();
@@ -76,6 +79,7 @@ class RootView final : public QWidget {
     QWidget* content_ = nullptr;
     QString kind_;
     bool switching_ = false;
+    bool painted_ = false;
     std::vector<Subscription> subs_, storeSubs_;
 };
 

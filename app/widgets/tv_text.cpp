@@ -28,6 +28,8 @@ void TvText::setConfig(Config config) {
     // config and repaint; measure again only when what decides the size changed.
     const bool sameSize = config == config_;
     config_ = std::move(config);
+    // Painted text: screen readers (and whole-app tests) read it through the accessible name.
+    setAccessibleName(config_.text);
     update();
     if (sameSize) return;
     font_ = config_.style.font();

@@ -1,0 +1,372 @@
+// Whole-application launches under Xvfb: the host's window and plug-ins with the built App
+// library, engined with the scripted recogniser stand-ins, a private HOME and private XDG
+// folders, and models from a local HTTP server. The App keeps process-wide state for the
+// life of its process, so each launch is a process of its own: this program runs itself
+// with "--host-run", which is the host's start (as the `tarvello` program does it) plus an
+// observer that follows the window's screens by their object names, reads their texts
+// through the accessible names, and saves screenshots of the X server into the build tree.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include "channels/local_messenger.hpp"
+#include "channels/plugin_registrar.hpp"
+#include "host/engine/child_process.hpp"
+#include "host/window/app_library.hpp"
+#include "host/window/main_window.hpp"
+#include "services/models/artifact_download.hpp"
+#include "services/models/model_distribution.hpp"
+#include "services/models/model_source.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/local_http_server.hpp"
+
+namespace {
+
+// The screens a launch can end on, by object name.
+const QStringList kScreens{QStringLiteral("dependency-blocked"), QStringLiteral("provisioning-screen"),
+                           QStringLiteral("home-shell")};
+
+// ---------------------------------------------------------------------------------------
+// The launched side: the host with an observer.
+
+QStringList textsUnder(QWidget* root) {
+    QStringList out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->isVisibleTo(root) && !w->accessibleName().isEmpty()) out.append(w->accessibleName());
+    }
+    return out;
+}
+
+class Observer : public QObject {
+  public:
+    Observer(QWidget* window, QString name) : window_(window), name_(std::move(name)) {
+        target_ = qEnvironmentVariable("E2E_TARGET");
+        marker_ = qEnvironmentVariable("E2E_LOG_MARKER");
+        shots_ = qEnvironmentVariable("E2E_SHOTS");
+        QDir().mkpath(shots_);
+        clock_.start();
+        connect(&poll_, &QTimer::timeout, this, [this] { look(); });
+        poll_.start(30);
+    }
+
+  private:
+    QWidget* visibleScreen(QString* key) const {
+        for (const QString& k : kScreens) {
+            for (QWidget* w : window_->findChildren<QWidget*>(k)) {
+                if (w->isVisible()) {
+                    *key = k;
+                    return w;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    void shoot(const QString& suffix) {
+        const QString file =
+            QDir(shots_).filePath(name_ + QLatin1Char('-') + suffix + QStringLiteral(".png"));
+        // The X server's own pixels, as a learner sees them.
+        if (QApplication::primaryScreen()->grabWindow(0).save(file)) shotFiles_.append(file);
+    }
+
+    void look() {
+        if (finishing_) return;
+        QString key;
+        QWidget* screen = visibleScreen(&key);
+        if (screen != nullptr) {
+            if (trail_.isEmpty() || trail_.back() != key) {
+                trail_.append(key);
+                const int at = trail_.size();
+                // A picture of each screen on the way, once it has painted.
+                QTimer::singleShot(400, this, [this, key, at] {
+                    QString now;
+                    if (!finishing_ && trail_.size() == at && visibleScreen(&now) && now == key) shoot(key);
+                });
+            }
+            QStringList& seen = texts_[key];
+            const QStringList now = textsUnder(screen);
+            if (qEnvironmentVariableIsSet("E2E_DEBUG"))
+                qWarning() << "e2e look" << key << now.size() << screen->findChildren<QWidget*>().size();
+            for (const QString& t : now)
+                if (!seen.contains(t)) seen.append(t);
+        }
+        const bool arrived =
+            key == target_ &&
+            (marker_.isEmpty() ||
+             tarvello::app::wholeapp::captureLogs(qEnvironmentVariable("XDG_DATA_HOME")).contains(marker_));
+        const bool late = clock_.elapsed() > qEnvironmentVariableIntValue("E2E_TIMEOUT_MS");
+        if (!arrived && !late) return;
+        finishing_ = true;
+        // Let the last screen paint before its picture.
+        QTimer::singleShot(700, this, [this, late] { finish(late); });
+    }
+
+    void finish(bool late) {
+        // The last screen's texts as they stand now.
+        QString key;
+        if (QWidget* screen = visibleScreen(&key)) {
+            QStringList& seen = texts_[key];
+            for (const QString& t : textsUnder(screen))
+                if (!seen.contains(t)) seen.append(t);
+        }
+        shoot(late ? QStringLiteral("timeout") : QStringLiteral("final"));
+        QJsonObject texts;
+        for (auto it = texts_.cbegin(); it != texts_.cend(); ++it)
+            texts.insert(it.key(), QJsonArray::fromStringList(it.value()));
+        const QJsonObject result{{"trail", QJsonArray::fromStringList(trail_)},
+                                 {"texts", texts},
+                                 {"timedOut", late},
+                                 {"shots", QJsonArray::fromStringList(shotFiles_)},
+                                 {"windowTitle", window_->windowTitle()}};
+        QFile out(qEnvironmentVariable("E2E_RESULT"));
+        if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
+        out.close();
+        QApplication::exit(late ? 3 : 0);
+    }
+
+    QPointer<QWidget> window_;
+    QString name_, target_, marker_, shots_;
+    QElapsedTimer clock_;
+    QTimer poll_;
+    bool finishing_ = false;
+    QStringList trail_, shotFiles_;
+    QMap<QString, QStringList> texts_;
+};
+
+int hostRun(int argc, char** argv) {
+    using namespace tarvello;
+    host::ignoreSigpipe();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tarvello"));
+    QApplication::setOrganizationName(QStringLiteral("tarvello"));
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvello"),
+                       QStringLiteral("tarvello"));
+    channels::LocalMessengerPair messengers;
+    int status = 0;
+    {
+        channels::PluginRegistry registry(messengers.host());
+        host::MainWindow window(settings, registry);
+        window.show();
+        host::HostLayout layout;
+        layout.prefix = qEnvironmentVariable("E2E_PREFIX");  // nothing installed there
+        layout.developerBuild = true;
+        layout.buildRoot = QStringLiteral(TARVELLO_BUILD_ROOT);
+        if (!window.loadApp(host::locateAppLibrary(layout), messengers.app())) return 2;
+        Observer observer(&window, qEnvironmentVariable("E2E_NAME"));
+        status = app.exec();
+    }
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// The test side.
+
+using tarvello::app::DownloadedModelSource;
+using tarvello::app::ModelDistributionConfig;
+using tarvello::app::RuntimeModelKind;
+using tarvello::testsupport::HttpRoute;
+using tarvello::testsupport::ThreadedLocalHttpServer;
+
+namespace wholeapp = tarvello::app::wholeapp;
+wholeapp::PrivateDisplay* g_display = nullptr;  // the suite's Xvfb
+
+struct Launch {
+    QJsonObject result;
+    int exitCode = -1;
+    QString log;
+    QString stderrText;
+};
+
+class WholeApp : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { g_display = new wholeapp::PrivateDisplay; }
+    static void TearDownTestSuite() {
+        delete g_display;
+        g_display = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(g_display->display().isEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE(root_.isValid());
+        writeManifest();
+    }
+
+    // Downloads come from the local server, at a pace that lets the checklist be seen.
+    void writeManifest() {
+        manifestText_ =
+            wholeapp::localManifest(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"),
+                                    server_.server().url(QStringLiteral("/models")),
+                                    [this](const QString& path, const QByteArray& body) {
+                                        HttpRoute route = HttpRoute::answer(200, body);
+                                        route.chunkBytes = 16 * 1024;
+                                        route.chunkDelayMs = 60;
+                                        server_.server().setRoute(QStringLiteral("/models/") + path, route);
+                                    });
+        ASSERT_FALSE(manifestText_.isEmpty());
+        QFile out(root_.filePath("model_distribution.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(manifestText_);
+    }
+
+    void seedModels() { ASSERT_TRUE(wholeapp::seedModels(manifestText_, home())); }
+
+    QString home() const { return root_.filePath("home"); }
+    QList<tarvello::testsupport::HttpRequestRecord> modelRequests() {
+        QList<tarvello::testsupport::HttpRequestRecord> out;
+        for (const auto& r : server_.server().requests())
+            if (r.path.startsWith(QLatin1String("/models/"))) out.append(r);
+        return out;
+    }
+
+    Launch launch(const QString& name, const QString& target, const QString& marker,
+                  const QString& engined = qEnvironmentVariable("TV_ENGINED_PROGRAM")) {
+        // The release check asks the local server too (which knows no release).
+        QProcessEnvironment env = wholeapp::launchEnvironment(root_.path(), g_display->display(), engined,
+                                                              server_.server().url(QStringLiteral("/site")));
+        const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+        const QList<std::pair<QString, QString>> values{
+            {"E2E_PREFIX", root_.filePath("prefix")},
+            {"E2E_NAME", name},
+            {"E2E_TARGET", target},
+            {"E2E_LOG_MARKER", marker},
+            {"E2E_SHOTS", shots.isEmpty() ? root_.filePath("shots") : shots},
+            {"E2E_RESULT", root_.filePath(name + ".json")},
+            {"E2E_TIMEOUT_MS", "90000"},
+        };
+        for (const auto& [k, v] : values) env.insert(k, v);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--host-run")});
+        Launch l;
+        if (!child.waitForStarted(10'000)) return l;
+        if (!child.waitForFinished(150'000)) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        l.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+        l.stderrText = QString::fromUtf8(child.readAllStandardError());
+        QFile r(root_.filePath(name + ".json"));
+        if (r.open(QIODevice::ReadOnly)) l.result = QJsonDocument::fromJson(r.readAll()).object();
+        l.log = wholeapp::captureLogs(root_.filePath("data"));
+        return l;
+    }
+
+    static QStringList trail(const Launch& l) {
+        QStringList out;
+        for (const QJsonValue& v : l.result.value("trail").toArray()) out.append(v.toString());
+        return out;
+    }
+    static QStringList texts(const Launch& l, const QString& screen) {
+        QStringList out;
+        for (const QJsonValue& v : l.result.value("texts").toObject().value(screen).toArray())
+            out.append(v.toString());
+        return out;
+    }
+
+    QTemporaryDir root_{QDir::tempPath() + QStringLiteral("/tarvello-e2e-XXXXXX")};
+    ThreadedLocalHttpServer server_;
+    QByteArray manifestText_;
+};
+
+std::string why(const Launch& l) {
+    return (QStringLiteral("exit ") + QString::number(l.exitCode) + QStringLiteral("\nresult: ") +
+            QString::fromUtf8(QJsonDocument(l.result).toJson()) + QStringLiteral("\nlog:\n") +
+            l.log.right(4000) + QStringLiteral("\nstderr:\n") + l.stderrText.right(6000))
+        .toStdString();
+}
+
+TEST_F(WholeApp, WithTheModelsPresentTheHomeShellOpensAndTheEngineWarms) {
+    seedModels();
+    const Launch l = launch(QStringLiteral("models-present"), QStringLiteral("home-shell"),
+                            QStringLiteral("first_launch.report"));
+    ASSERT_EQ(l.exitCode, 0) << why(l);
+    // No checklist in front of the shell when nothing has to be downloaded.
+    EXPECT_EQ(trail(l), QStringList{QStringLiteral("home-shell")}) << why(l);
+    EXPECT_TRUE(modelRequests().isEmpty());
+    EXPECT_EQ(l.result.value("windowTitle").toString(), QStringLiteral("Tarvello"));
+    // The start-up ran its steps and put the root view up.
+    EXPECT_TRUE(l.log.contains(QStringLiteral("app.start"))) << why(l);
+    EXPECT_TRUE(l.log.contains(QStringLiteral("app.root.shown"))) << why(l);
+    EXPECT_TRUE(l.stderrText.contains(QStringLiteral("[engine.warmup] ready"))) << why(l);
+}
+
+TEST_F(WholeApp, WithoutModelsTheChecklistDownloadsThemThenTheShellOpens) {
+    const Launch l = launch(QStringLiteral("provisioning"), QStringLiteral("home-shell"),
+                            QStringLiteral("first_launch.report"));
+    ASSERT_EQ(l.exitCode, 0) << why(l);
+    EXPECT_EQ(trail(l), (QStringList{QStringLiteral("provisioning-screen"), QStringLiteral("home-shell")}))
+        << why(l);
+    // The checklist named both recognisers and showed the downloads going on.
+    const QStringList seen = texts(l, QStringLiteral("provisioning-screen"));
+    const QString joined = seen.join(u'\n');
+    EXPECT_TRUE(joined.contains(QStringLiteral("%"))) << joined.toStdString();
+    EXPECT_GE(seen.size(), 4) << joined.toStdString();
+
+    // One phoneme and one speech-recognition artefact came from the server, each file once.
+    QMap<QString, int> perPath;
+    for (const auto& r : modelRequests()) ++perPath[r.path];
+    int phoneme = 0, asr = 0;
+    for (auto it = perPath.cbegin(); it != perPath.cend(); ++it) {
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        phoneme += it.key().startsWith(QLatin1String("/models/phoneme/")) ? 1 : 0;
+        asr += it.key().startsWith(QLatin1String("/models/asr/")) ? 1 : 0;
+    }
+    EXPECT_EQ(phoneme, 2) << why(l);  // model.onnx and vocab.json
+    EXPECT_EQ(asr, 1) << why(l);
+
+    // What arrived is what the manifest promised.
+    const auto config = tarvello::app::ModelDistributionConfig::parse(manifestText_);
+    const DownloadedModelSource source({{QStringLiteral("HOME"), home()}});
+    int verified = 0;
+    for (const auto& a : config.artifacts) {
+        if (a.kind != RuntimeModelKind::phoneme && a.kind != RuntimeModelKind::asr) continue;
+        if (tarvello::app::ArtifactModelDownloadService::isReady(a, source.artifactDir(a))) {
+            EXPECT_TRUE(tarvello::app::ArtifactModelDownloadService::verifyNow(a, source.artifactDir(a)))
+                << a.id.toStdString();
+            ++verified;
+        }
+    }
+    EXPECT_EQ(verified, 2);
+    EXPECT_TRUE(l.log.contains(QStringLiteral("fresh_download=true"))) << why(l);
+    EXPECT_TRUE(l.stderrText.contains(QStringLiteral("[engine.warmup] ready"))) << why(l);
+}
+
+TEST_F(WholeApp, WithoutTheEngineTheDependencyGateNamesIt) {
+    seedModels();
+    const Launch l = launch(QStringLiteral("engine-missing"), QStringLiteral("dependency-blocked"), QString(),
+                            root_.filePath("prefix/libexec/tarvello/engined"));
+    ASSERT_EQ(l.exitCode, 0) << why(l);
+    const QStringList shown = trail(l);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.back(), QStringLiteral("dependency-blocked")) << why(l);
+    const QStringList seen = texts(l, QStringLiteral("dependency-blocked"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Tarvello can't start its on-device engine"))) << why(l);
+    EXPECT_TRUE(seen.contains(QStringLiteral("What's affected: the on-device engine"))) << why(l);
+    EXPECT_TRUE(l.stderrText.contains(QStringLiteral("engined not found"))) << why(l);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0) return hostRun(argc, argv);
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

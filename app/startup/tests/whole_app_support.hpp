@@ -1,0 +1,160 @@
+#pragma once
+
+// What the whole-application test and the start-up benchmark share: a private Xvfb, the
+// shipped model manifest pointed at a local server, generated recogniser files, private
+// folders and the environment a launch of the host gets. Test-only code.
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <functional>
+#include <memory>
+
+#include "services/models/model_distribution.hpp"
+#include "services/models/model_source.hpp"
+
+namespace tarvello::app::wholeapp {
+
+// An Xvfb on a display it picked itself; stopped with the object.
+class PrivateDisplay {
+  public:
+    PrivateDisplay() {
+        // -displayfd 1: Xvfb picks a free display and prints its number on stdout.
+        xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                             QStringLiteral("-screen"), QStringLiteral("0"),
+                                             QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                                             QStringLiteral("tcp")});
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains('\n') && waited.elapsed() < 20'000 && xvfb_.state() != QProcess::NotRunning) {
+            xvfb_.waitForReadyRead(200);
+            out += xvfb_.readAllStandardOutput();
+        }
+        if (!out.trimmed().isEmpty()) display_ = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+    }
+    ~PrivateDisplay() {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000)) xvfb_.kill();
+    }
+    // ":N", empty when Xvfb did not start.
+    QString display() const { return display_; }
+
+  private:
+    QProcess xvfb_;
+    QString display_;
+};
+
+inline bool isRecognitionModel(const QJsonObject& artifact) {
+    const QString kind = artifact.value("kind").toString();
+    return kind == u"phoneme" || kind == u"asr";
+}
+
+inline QByteArray modelBytes(const QString& path) {
+    if (path.endsWith(QLatin1String(".json"))) return QByteArrayLiteral("{\"vocab\":[\"<pad>\",\"a\"]}");
+    // Big enough that a paced download takes a visible while.
+    return QByteArray(160 * 1024, path.size() % 2 ? 'm' : 'w');
+}
+
+// The shipped manifest (`shippedPath`) with every download from `baseUrl` (no model hub),
+// and generated recogniser files with their real sizes and digests. `serve(path, body)` is
+// called for each such file, with its path under `baseUrl`.
+inline QByteArray localManifest(const QString& shippedPath, const QString& baseUrl,
+                                const std::function<void(const QString&, const QByteArray&)>& serve = {}) {
+    QFile shipped(shippedPath);
+    if (!shipped.open(QIODevice::ReadOnly)) return {};
+    QJsonObject doc = QJsonDocument::fromJson(shipped.readAll()).object();
+    doc.insert("baseUrl", baseUrl);
+    QJsonArray artifacts;
+    for (const QJsonValue& v : doc.value("artifacts").toArray()) {
+        QJsonObject a = v.toObject();
+        a.remove("hfRepo");
+        if (isRecognitionModel(a)) {
+            QJsonArray files;
+            for (const QJsonValue& fv : a.value("files").toArray()) {
+                QJsonObject f = fv.toObject();
+                const QByteArray body = modelBytes(f.value("path").toString());
+                f.insert("bytes", body.size());
+                f.insert("sha256",
+                         QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()));
+                files.append(f);
+                if (serve) serve(a.value("s3Prefix").toString() + QLatin1Char('/') + f.value("path").toString(), body);
+            }
+            a.insert("files", files);
+        }
+        artifacts.append(a);
+    }
+    doc.insert("artifacts", artifacts);
+    return QJsonDocument(doc).toJson();
+}
+
+// Every recogniser model of the manifest on disk under `home`, where the App looks for it.
+inline bool seedModels(const QByteArray& manifest, const QString& home) {
+    const auto config = ModelDistributionConfig::parse(manifest);
+    const DownloadedModelSource source({{QStringLiteral("HOME"), home}});
+    for (const auto& a : config.artifacts) {
+        if (a.kind != RuntimeModelKind::phoneme && a.kind != RuntimeModelKind::asr) continue;
+        const QDir dir(source.artifactDir(a));
+        for (const auto& f : a.files) {
+            const QString path = dir.filePath(f.path);
+            if (!QDir().mkpath(QFileInfo(path).path())) return false;
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(modelBytes(f.path)) < 0) return false;
+        }
+    }
+    return true;
+}
+
+// The private folders of one launch under `root`, and the environment that keeps the
+// launch to them: no sound server or session bus of the machine, the engine and its
+// recogniser stand-ins, the manifest in `root`, the release check at `siteOrigin`.
+inline QProcessEnvironment launchEnvironment(const QString& root, const QString& display, const QString& engined,
+                                             const QString& siteOrigin) {
+    for (const char* folder : {"data", "config", "cache", "runtime", "home", "prefix"})
+        QDir().mkpath(QDir(root).filePath(QString::fromLatin1(folder)));
+    QFile::setPermissions(QDir(root).filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString fakes = qEnvironmentVariable("TV_FAKE_SIDECARS_DIR");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QDir r(root);
+    const QList<std::pair<QString, QString>> values{
+        {"DISPLAY", display},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"HOME", r.filePath("home")},
+        {"XDG_DATA_HOME", r.filePath("data")},
+        {"XDG_CONFIG_HOME", r.filePath("config")},
+        {"XDG_CACHE_HOME", r.filePath("cache")},
+        {"XDG_RUNTIME_DIR", r.filePath("runtime")},
+        {"PULSE_SERVER", "unix:/nonexistent/tarvello-e2e/pulse"},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvello-e2e/bus"},
+        {"QUINDLE_ENGINED", engined},
+        {"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
+        {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"},
+        {"TARVELLO_MODEL_DISTRIBUTION", r.filePath("model_distribution.json")},
+        {"TARVELLO_SITE_ORIGIN", siteOrigin},
+    };
+    for (const auto& [k, v] : values) env.insert(k, v);
+    return env;
+}
+
+// Every capture log the launch wrote under its data folder, concatenated.
+inline QString captureLogs(const QString& dataHome) {
+    QString text;
+    QDirIterator it(dataHome, {QStringLiteral("capture.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly)) text += QString::fromUtf8(f.readAll());
+    }
+    return text;
+}
+
+}  // namespace tarvello::app::wholeapp
