@@ -1,3 +1,4 @@
+#include "data/language_registry.hpp"
 #include "tv_design_tokens/fonts.hpp"
 #include "tv_design_tokens/tv_style.hpp"
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
     QApplication::setStyle(new tarvello::tokens::TvProxyStyle);
     tarvello::tokens::loadTvFonts(tarvello::tokens::tvFontFolders()
                                   << qEnvironmentVariable("TARVELLO_FONT_DIR"));
+    // The language options and the locale seeding read the bundled registry.
+    tarvello::app::LanguageRegistry::ensureLoaded().waitForFinished();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
