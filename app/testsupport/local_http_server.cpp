@@ -2,7 +2,12 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QDir>
 #include <QMutexLocker>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -49,6 +54,9 @@ class HttpConnection : public QObject {
         : QObject(socket), owner_(owner), socket_(socket) {
         connect(socket_, &QTcpSocket::readyRead, this, [this] { onRead(); });
         connect(socket_, &QTcpSocket::bytesWritten, this, [this] { pump(); });
+        // A TLS socket reports its progress as encrypted bytes leave.
+        if (auto* tls = qobject_cast<QSslSocket*>(socket_))
+            connect(tls, &QSslSocket::encryptedBytesWritten, this, [this] { pump(); });
         connect(socket_, &QTcpSocket::disconnected, socket_, &QObject::deleteLater);
     }
 
@@ -104,8 +112,9 @@ class HttpConnection : public QObject {
         offset_ = from;
         sentBody_ = 0;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) + "\r\n";
-        head += "Content-Length: " + QByteArray::number(remaining_) + "\r\n";
-        head += "Content-Type: application/octet-stream\r\nConnection: close\r\n" + extra + "\r\n";
+        const qint64 declared = route_.declaredLength.value_or(remaining_);
+        if (declared >= 0) head += "Content-Length: " + QByteArray::number(declared) + "\r\n";
+        head += "Content-Type: " + route_.contentType + "\r\nConnection: close\r\n" + extra + "\r\n";
         socket_->write(head);
         pump();
     }
@@ -163,22 +172,40 @@ class HttpConnection : public QObject {
     bool waiting_ = false;
 };
 
-LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent) {
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) new HttpConnection(this, socket);
-    });
-}
+LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent) {}
 
 LocalHttpServer::~LocalHttpServer() = default;
 
 bool LocalHttpServer::listen() {
-    if (!server_.listen(QHostAddress::LocalHost, 0)) return false;
-    port_ = server_.serverPort();
+    server_ = std::make_unique<QTcpServer>();
+    tls_ = false;
+    connect(server_.get(), &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = server_->nextPendingConnection()) new HttpConnection(this, socket);
+    });
+    if (!server_->listen(QHostAddress::LocalHost, 0)) return false;
+    port_ = server_->serverPort();
+    return true;
+}
+
+bool LocalHttpServer::listenTls(const QSslCertificate& certificate, const QSslKey& key) {
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(certificate);
+    config.setPrivateKey(key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(config);
+    server_ = std::move(server);
+    tls_ = true;
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = server_->nextPendingConnection()) new HttpConnection(this, socket);
+    });
+    if (!server_->listen(QHostAddress::LocalHost, 0)) return false;
+    port_ = server_->serverPort();
     return true;
 }
 
 QString LocalHttpServer::url(const QString& path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(tls_ ? "https" : "http").arg(port_).arg(path);
 }
 
 void LocalHttpServer::setRoute(const QString& path, HttpRoute route) {
@@ -218,6 +245,37 @@ QList<HttpRequestRecord> LocalHttpServer::requestsFor(const QString& path) const
 void LocalHttpServer::clearRequests() {
     QMutexLocker lock(&mutex_);
     requests_.clear();
+}
+
+TestCertificate TestCertificate::generate(const QString& folder) {
+    TestCertificate out;
+    const QString keyPath = QDir(folder).filePath(QStringLiteral("test-key.pem"));
+    const QString certPath = QDir(folder).filePath(QStringLiteral("test-cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                   "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", keyPath, "-out", certPath});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+        out.error = QStringLiteral("openssl failed: ") + QString::fromUtf8(openssl.readAllStandardError());
+        return out;
+    }
+    QFile certFile(certPath), keyFile(keyPath);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+        out.error = QStringLiteral("openssl wrote no certificate");
+        return out;
+    }
+    out.certificate = QSslCertificate(&certFile, QSsl::Pem);
+    out.key = QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem);
+    if (out.certificate.isNull() || out.key.isNull()) out.error = QStringLiteral("unreadable certificate or key");
+    return out;
+}
+
+void TestCertificate::trustForProcess() const {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> cas = config.caCertificates();
+    cas.append(certificate);
+    config.setCaCertificates(cas);
+    QSslConfiguration::setDefaultConfiguration(config);
 }
 
 ThreadedLocalHttpServer::ThreadedLocalHttpServer() : thread_(std::make_unique<QThread>()), server_(nullptr) {

@@ -3,7 +3,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests and benchmarks of code that downloads:
 // each path answers with a scripted route (status, body, whether Range is honoured, a
 // break part-way through the body, a delay before the answer, a pause between chunks).
-// Every answer closes its connection. Test-only code.
+// Every answer closes its connection. It speaks HTTPS too, with a certificate made for
+// the test by OpenSSL (`TestCertificate`). Test-only code.
 
 #include <QByteArray>
 #include <QHash>
@@ -11,6 +12,8 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpServer>
 #include <memory>
 #include <optional>
@@ -28,6 +31,9 @@ struct HttpRoute {
     int delayMs = 0;          // wait before the status line
     int chunkDelayMs = 0;     // pause between body chunks of `chunkBytes`
     qint64 chunkBytes = 64 * 1024;
+    // The Content-Length header: the body's length when unset, none when negative.
+    std::optional<qint64> declaredLength;
+    QByteArray contentType = "application/octet-stream";
 
     static HttpRoute answer(int status, QByteArray body) {
         HttpRoute route;
@@ -50,6 +56,8 @@ class LocalHttpServer : public QObject {
 
     // Listens on 127.0.0.1 at a free port.
     bool listen();
+    // The same over TLS with this certificate and key; `url` then gives https addresses.
+    bool listenTls(const QSslCertificate& certificate, const QSslKey& key);
     quint16 port() const { return port_; }
     QString url(const QString& path) const;
 
@@ -65,11 +73,23 @@ class LocalHttpServer : public QObject {
     std::optional<HttpRoute> routeFor(const QString& path) const;
     void record(HttpRequestRecord request);
 
-    QTcpServer server_{this};
+    std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     quint16 port_ = 0;
     mutable QMutex mutex_;
     QHash<QString, HttpRoute> routes_;
     QList<HttpRequestRecord> requests_;
+};
+
+// A self-signed certificate for 127.0.0.1 and localhost, made with the openssl command
+// into `folder`. A client trusts it by adding `certificate` to its CA certificates.
+struct TestCertificate {
+    QSslCertificate certificate;
+    QSslKey key;
+    QString error;  // empty when it was made
+    static TestCertificate generate(const QString& folder);
+    // Adds the certificate to the process's default TLS configuration.
+    void trustForProcess() const;
 };
 
 // The server on a thread of its own, for clients that block (a child process) or that

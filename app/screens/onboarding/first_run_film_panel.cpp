@@ -1,0 +1,317 @@
+// The film step's panel: a poster with a play button until the film is loaded, then the
+// player card with its transport. It loads the film when the step opens unless the
+// system asks for reduced motion or the machine has little memory, and reports how long
+// the film stayed on screen.
+#include "l10n/localization.hpp"
+#include "screens/onboarding/first_run_film_cache.hpp"
+#include "screens/onboarding/onboarding_async.hpp"
+#include "screens/onboarding/onboarding_steps.hpp"
+#include "screens/onboarding/onboarding_widgets.hpp"
+#include "services/settings/settings_store.hpp"
+#include "util/capture_log/capture_log.hpp"
+#include "widgets/tv_button.hpp"
+
+#include <QAudioOutput>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QPixmap>
+#include <QSlider>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+namespace tarvello::app {
+
+namespace {
+
+constexpr qint64 kFilmMinMemoryBytes = 4294967296LL;
+
+QString clock(qint64 ms) {
+    const qint64 s = std::max<qint64>(0, ms / 1000);
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+class FirstRunFilmPlayer final : public QWidget {
+  public:
+    FirstRunFilmPlayer(const QString& file, CaptureLog* log, QWidget* parent)
+        : QWidget(parent), log_(log), player_(new QMediaPlayer(this)), audio_(new QAudioOutput(this)) {
+        setObjectName(QStringLiteral("first-run-film-player"));
+        const AppLocalizations& texts = AppLocalizations::of(parent);
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 0, 0, 0);
+        video_ = new QVideoWidget(this);
+        video_->setMinimumSize(160, 120);
+        col->addWidget(video_, 1);
+        seek_ = new QSlider(Qt::Horizontal, this);
+        seek_->setObjectName(QStringLiteral("first-run-film-seek"));
+        col->addWidget(seek_);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        auto tool = [this, row](const QString& key, const QString& symbol, const QString& tip) {
+            auto* b = new QToolButton(this);
+            b->setObjectName(key);
+            b->setText(symbol);
+            b->setToolTip(tip);
+            b->setAccessibleName(tip);
+            b->setAutoRaise(true);
+            row->addWidget(b);
+            return b;
+        };
+        playPause_ = tool(QStringLiteral("first-run-film-play-pause"), QStringLiteral("\u25B6"), texts.practicePlayExample());
+        auto* stop = tool(QStringLiteral("first-run-film-stop"), QStringLiteral("\u25A0"), texts.audioPanelMicCheckStop());
+        auto* restart = tool(QStringLiteral("first-run-film-restart"), QStringLiteral("\u21BA"), texts.onboardingVideoRestart());
+        time_ = new QLabel(clock(0) + QStringLiteral(" / ") + clock(0), this);
+        time_->setObjectName(QStringLiteral("first-run-film-time"));
+        row->addWidget(time_);
+        mute_ = tool(QStringLiteral("first-run-film-mute"), QStringLiteral("\U0001F50A"), texts.onboardingVideoMute());
+        row->addStretch(1);
+        col->addLayout(row);
+
+        player_->setAudioOutput(audio_);
+        player_->setVideoOutput(video_);
+        audio_->setVolume(1.0);
+        player_->setLoops(1);
+        connect(playPause_, &QToolButton::clicked, this, [this] {
+            if (player_->playbackState() == QMediaPlayer::PlayingState)
+                player_->pause();
+            else
+                play();
+        });
+        connect(stop, &QToolButton::clicked, this, [this] {
+            player_->pause();
+            player_->setPosition(0);
+        });
+        connect(restart, &QToolButton::clicked, this, [this] {
+            player_->setPosition(0);
+            play();
+        });
+        connect(mute_, &QToolButton::clicked, this, [this] {
+            muted_ = !muted_;
+            audio_->setVolume(muted_ ? 0.0 : 1.0);
+            const AppLocalizations& t = AppLocalizations::of(this);
+            mute_->setText(muted_ ? QStringLiteral("\U0001F507") : QStringLiteral("\U0001F50A"));
+            mute_->setToolTip(muted_ ? t.onboardingVideoUnmute() : t.onboardingVideoMute());
+        });
+        connect(seek_, &QSlider::sliderMoved, this, [this](int ms) { player_->setPosition(ms); });
+        connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 d) {
+            seek_->setRange(0, static_cast<int>(d));
+            showTime();
+        });
+        connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
+            if (!seek_->isSliderDown()) seek_->setValue(static_cast<int>(p));
+            showTime();
+        });
+        connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
+            const AppLocalizations& t = AppLocalizations::of(this);
+            const bool playing = s == QMediaPlayer::PlayingState;
+            playPause_->setText(playing ? QStringLiteral("\u23F8") : QStringLiteral("\u25B6"));
+            playPause_->setToolTip(playing ? t.capturePause() : t.practicePlayExample());
+        });
+        connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::LoadedMedia && !startedOnce_) {
+                startedOnce_ = true;
+                play();
+            }
+        });
+        connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& message) {
+            if (log_) log_->log(QStringLiteral("firstRunFilm.error"), {{"err", message}});
+        });
+        player_->setSource(QUrl::fromLocalFile(file));
+    }
+    ~FirstRunFilmPlayer() override { player_->pause(); }
+
+    QMediaPlayer* player() const { return player_; }
+
+  private:
+    void play() {
+        // A film that has ended starts again from the beginning.
+        if (player_->duration() > 0 && player_->position() >= player_->duration()) player_->setPosition(0);
+        player_->play();
+    }
+    void showTime() {
+        time_->setText(clock(player_->position()) + QStringLiteral(" / ") + clock(player_->duration()));
+    }
+
+    CaptureLog* log_;
+    QMediaPlayer* player_;
+    QAudioOutput* audio_;
+    QVideoWidget* video_;
+    QSlider* seek_;
+    QToolButton *playPause_, *mute_;
+    QLabel* time_;
+    bool muted_ = false;
+    bool startedOnce_ = false;
+};
+
+class FirstRunFilmPanel final : public QWidget {
+  public:
+    FirstRunFilmPanel(const StepContext& c, QWidget* caption, QWidget* parent)
+        : QWidget(parent), env_(c.env), language_(c.store->uiLanguage.value()), caption_(caption),
+          column_(new QVBoxLayout(this)) {
+        setObjectName(QStringLiteral("first-run-film-panel"));
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(0);
+        caption_->setParent(this);
+        auto follow = [this] { followReady(); };
+        if (env_->setup) subs_.push_back(env_->setup->status.listen([follow](const auto&) { follow(); }));
+        if (env_->warmup) subs_.push_back(env_->warmup->listen([follow](const auto&) { follow(); }));
+        ready_ = isReady();
+        rebuild();
+    }
+    ~FirstRunFilmPanel() override {
+        subs_.clear();
+        recordExit();
+    }
+
+  protected:
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (started_) return;
+        started_ = true;
+        start(false);
+    }
+
+  private:
+    bool isReady() const {
+        return (env_->setup && env_->setup->status.value().phase == FirstLaunchPhase::ready) ||
+               (env_->warmup && env_->warmup->value() == EngineWarmupState::ready);
+    }
+    void followReady() {
+        if (ready_ || !isReady()) return;
+        ready_ = true;
+        log(QStringLiteral("firstRunFilm.ready"), {});
+        rebuild();
+    }
+    void log(const QString& event, const CaptureLogData& data) {
+        if (env_->log) env_->log->log(event, data);
+    }
+
+    void start(bool userInitiated) {
+        if (busy_) return;
+        if (!userInitiated && env_->reducedMotion && env_->reducedMotion()) {
+            log(QStringLiteral("firstRunFilm.skipped"), {{"reason", "reduced_motion"}});
+            return;
+        }
+        busy_ = true;  // the memory question is part of the load
+        QFuture<std::optional<qint64>> memory =
+            env_->memoryBytes ? env_->memoryBytes() : QtFuture::makeReadyFuture(std::optional<qint64>());
+        whenFinished<std::optional<qint64>>(this, memory, [this](std::optional<std::optional<qint64>> bytes, QString) {
+            const std::optional<qint64> known = bytes.value_or(std::nullopt);
+            if (known && *known < kFilmMinMemoryBytes) {
+                busy_ = false;
+                log(QStringLiteral("firstRunFilm.skipped"), {{"reason", "low_memory"}});
+                return;
+            }
+            load();
+        });
+    }
+
+    void load() {
+        showPlayer_ = true;
+        ++loads_;
+        if (!http_ && !env_->http) http_ = new QNetworkAccessManager(this);
+        FirstRunFilmCache cache(env_->http ? *env_->http : *http_, env_->film);
+        whenFinished<QString>(this, cache.load(language_), [this](std::optional<QString> file, QString error) {
+            busy_ = false;
+            if (file) {
+                film_ = *file;
+                watched_.start();
+                log(QStringLiteral("firstRunFilm.start"), {{"locale", language_}});
+            } else {
+                log(QStringLiteral("firstRunFilm.error"), {{"err", error}});
+                failed_ = true;
+            }
+            rebuild();
+        });
+    }
+
+    void recordExit() {
+        if (exitRecorded_) return;
+        exitRecorded_ = true;
+        const double seconds = watched_.isValid() ? watched_.elapsed() / 1000.0 : 0.0;
+        if (env_->recordFilmWatched) env_->recordFilmWatched(seconds);
+    }
+
+    void rebuild() {
+        if (content_) {
+            content_->hide();
+            content_->deleteLater();
+        }
+        content_ = new QWidget(this);
+        auto* col = new QVBoxLayout(content_);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        if (showPlayer_ && film_) {
+            col->addWidget(new FirstRunFilmPlayer(*film_, env_->log, content_), 1);
+            col->addSpacing(16);
+        } else {
+            const AppLocalizations& texts = AppLocalizations::of(this);
+            auto* poster = new QWidget(content_);
+            poster->setObjectName(QStringLiteral("first-run-film-poster"));
+            poster->setMinimumSize(240, 180);
+            auto* stack = new QStackedLayout(poster);
+            stack->setStackingMode(QStackedLayout::StackAll);
+            auto* picture = new QLabel(poster);
+            picture->setAlignment(Qt::AlignCenter);
+            const QString asset = onboardingPreviewAsset(language_, QStringLiteral("poster"));
+            QPixmap pixmap(QStringLiteral(":/") + asset);
+            if (pixmap.isNull()) pixmap.load(asset);
+            if (!pixmap.isNull()) picture->setPixmap(pixmap.scaled(480, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            picture->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: 12px;"));
+            auto* playBox = new QWidget(poster);
+            auto* pc = new QVBoxLayout(playBox);
+            auto* play = new TvButton({.onPressed =
+                                           [this] {
+                                               if (busy_) return;
+                                               failed_ = false;
+                                               start(true);
+                                           },
+                                       .label = QStringLiteral("\u25B6"),
+                                       .size = TvButtonSize::lg,
+                                       .key = QStringLiteral("first-run-film-play")},
+                                      playBox);
+            play->setAccessibleName(texts.practicePlayExample());
+            pc->addWidget(play, 0, Qt::AlignCenter);
+            stack->addWidget(playBox);
+            stack->addWidget(picture);
+            col->addWidget(poster, 1);
+            col->addSpacing(8);
+            if (failed_) {
+                auto* unavailable = onboardingText(content_, texts.onboardingFilmUnavailable(), 14, onSurfaceVariant(),
+                                                   400, Qt::AlignCenter);
+                unavailable->setObjectName(QStringLiteral("first-run-film-unavailable"));
+                col->addWidget(unavailable);
+                caption_->hide();
+            } else {
+                caption_->show();
+                col->addWidget(caption_);
+            }
+        }
+        column_->addWidget(content_);
+    }
+
+    OnboardingEnvPtr env_;
+    QString language_;
+    QPointer<QWidget> caption_;
+    QVBoxLayout* column_;
+    QPointer<QWidget> content_;
+    QNetworkAccessManager* http_ = nullptr;
+    std::optional<QString> film_;
+    QElapsedTimer watched_;
+    std::vector<Subscription> subs_;
+    int loads_ = 0;
+    bool ready_ = false, showPlayer_ = false, failed_ = false, busy_ = false, started_ = false, exitRecorded_ = false;
+};
+
+}  // namespace
+
+QWidget* buildFirstRunFilmPanel(QWidget* parent, const StepContext& context, QWidget* caption) {
+    return new FirstRunFilmPanel(context, caption, parent);
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,273 @@
+#include "onboarding_fixture.hpp"
+#include "screens/onboarding/onboarding_steps.hpp"
+
+#include <QPromise>
+#include <QPushButton>
+
+namespace tarvello::app {
+namespace {
+
+using namespace testing;
+
+struct StepRig {
+    StoreAccount a;
+    std::shared_ptr<OnboardingEnv> env = std::make_shared<OnboardingEnv>();
+    std::unique_ptr<OnboardingWindow> window;
+    OnboardingFlow* flow = nullptr;
+    StepRig() {
+        env->log = &a.log;
+        env->systemLocale = QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    OnboardingFlow* open(OnboardingStep step, QSize size = {1200, 900}) {
+        await(a.store->setOnboardingStep(static_cast<int>(step)));
+        window = std::make_unique<OnboardingWindow>(size);
+        flow = window->hold(new OnboardingFlow(*a.store, env, window.get()));
+        return flow;
+    }
+    bool checked(const char* key) const { return find<QPushButton>(flow, QString::fromLatin1(key))->isChecked(); }
+};
+
+TEST(GoalStep, ChipsFollowTheStoredGoalsAndWriteThemInOrder) {
+    StepRig rig;
+    await(rig.a.store->setLearningGoal("travel, ,interviews ,travel"));
+    await(rig.a.store->setDailyLoopTargetMinutes(20));
+    rig.open(OnboardingStep::goal);
+    EXPECT_TRUE(rig.checked("onboarding-goal-travel"));
+    EXPECT_TRUE(rig.checked("onboarding-goal-interviews"));
+    EXPECT_FALSE(rig.checked("onboarding-goal-clearer"));
+    press(rig.flow, "onboarding-goal-clearer");
+    EXPECT_EQ(rig.a.store->learningGoal.value(), "travel,interviews,clearer");
+    for (const char* key : {"onboarding-goal-travel", "onboarding-goal-interviews", "onboarding-goal-clearer"})
+        press(rig.flow, QString::fromLatin1(key));
+    EXPECT_EQ(rig.a.store->learningGoal.value(), "");
+
+    // 20 minutes matches no chip; tapping 10 stores it and selects only it.
+    for (const char* key : {"onboarding-daily-5", "onboarding-daily-10", "onboarding-daily-15"})
+        EXPECT_FALSE(rig.checked(key)) << key;
+    press(rig.flow, "onboarding-daily-10");
+    EXPECT_EQ(rig.a.store->dailyLoopTargetMinutes.value(), 10);
+    EXPECT_TRUE(rig.checked("onboarding-daily-10"));
+    EXPECT_FALSE(rig.checked("onboarding-daily-15"));
+}
+
+TEST(SetupStep, PracticeLanguageChoiceFollowsTheVoiceAnswer) {
+    const struct {
+        const char* name;
+        std::optional<EnhancedVoiceNetworkPolicy> answer;
+        QString family;
+        ReadingVoiceMode mode;
+        QString model;
+        int reconciles;
+    } cases[] = {
+        {"declined", std::nullopt, "kokoro", ReadingVoiceMode::system, "automatic", 0},
+        {"accepted", EnhancedVoiceNetworkPolicy::unmeteredOnly, "kokoro", ReadingVoiceMode::enhanced, "kokoro", 1},
+        {"unknown family", EnhancedVoiceNetworkPolicy::any, "system", ReadingVoiceMode::enhanced, "automatic", 1},
+    };
+    for (const auto& c : cases) {
+        StoreAccount a;
+        auto env = std::make_shared<OnboardingEnv>();
+        int reconciles = 0;
+        env->chooseEnhancedVoicePolicy = [&](const QString&, const QString&) {
+            return QtFuture::makeReadyFuture(c.answer);
+        };
+        env->enhancedVoiceFamily = [&](const QString&) { return c.family; };
+        env->reconcileEnhancedVoice = [&](EnhancedVoiceNetworkPolicy p) {
+            EXPECT_EQ(p, *c.answer);
+            ++reconciles;
+            return QtFuture::makeReadyFuture();
+        };
+        QObject shown;
+        await(choosePracticeLanguage(*a.store, env, "es-ES", &shown));
+        settle();
+        EXPECT_EQ(a.store->l2Language.value(), "es-ES") << c.name;
+        EXPECT_TRUE(a.store->hasChosenL2()) << c.name;
+        EXPECT_EQ(a.store->readingVoiceMode.value(), c.mode) << c.name;
+        EXPECT_EQ(a.store->ttsModelId.value(), c.model) << c.name;
+        EXPECT_EQ(reconciles, c.reconciles) << c.name;
+    }
+}
+
+TEST(SetupStep, LeavingBeforeTheVoiceQuestionIsAnsweredChangesNothing) {
+    StoreAccount a;
+    auto env = std::make_shared<OnboardingEnv>();
+    auto answer = std::make_shared<QPromise<std::optional<EnhancedVoiceNetworkPolicy>>>();
+    answer->start();
+    env->chooseEnhancedVoicePolicy = [answer](const QString&, const QString&) { return answer->future(); };
+    const QString before = a.store->l2Language.value();
+    auto* shown = new QObject;
+    QFuture<void> done = choosePracticeLanguage(*a.store, env, "es-ES", shown);
+    delete shown;
+    answer->addResult(std::nullopt);
+    answer->finish();
+    await(done);
+    settle();
+    EXPECT_EQ(a.store->l2Language.value(), before);
+    EXPECT_FALSE(a.store->hasChosenL2());
+}
+
+TEST(MicStep, DeniedOffersCheckAgainAndAGrantLeadsToTheLevelCheck) {
+    StepRig rig;
+    bool allowed = false;
+    bool throws = false;
+    rig.env->hasMicPermission = [&] {
+        if (throws) throw std::runtime_error("recorder unavailable");
+        return allowed;
+    };
+    rig.env->micLevelCheck = [](QWidget* p) {
+        auto* w = new QWidget(p);
+        w->setObjectName("mic-level-check");
+        return w;
+    };
+    rig.open(OnboardingStep::mic);
+    auto state = [&] { return find(rig.flow, "onboarding-step-mic")->findChild<StepCard*>()->property("micState"); };
+    EXPECT_EQ(state(), "ask");
+    press(rig.flow, "onboarding-primary");
+    EXPECT_EQ(state(), "denied");
+    EXPECT_EQ(find<TvButton>(rig.flow, "onboarding-mic-retry")->config().label, "Check again");
+    EXPECT_EQ(find<TvButton>(rig.flow, "onboarding-primary")->config().label, "Open System Settings");
+    // Opening the settings where there are none is logged and changes nothing.
+    press(rig.flow, "onboarding-primary");
+    EXPECT_TRUE(events(rig.a.log).contains("onboarding.mic.openSettings.failed"));
+    EXPECT_EQ(state(), "denied");
+
+    throws = true;
+    press(rig.flow, "onboarding-mic-retry");
+    EXPECT_EQ(state(), "denied");
+    EXPECT_TRUE(events(rig.a.log).contains("onboarding.mic.check.failed"));
+
+    throws = false;
+    allowed = true;
+    press(rig.flow, "onboarding-mic-retry");
+    EXPECT_EQ(state(), "granted");
+    EXPECT_NE(find(rig.flow, "mic-level-check"), nullptr);
+    press(rig.flow, "onboarding-primary");
+    EXPECT_EQ(rig.flow->controller().current(), OnboardingStep::reminders);
+}
+
+TEST(RemindersStep, TurnOnEvenWhenRefusedAndNoRemindersTurnsOff) {
+    for (const bool secondary : {false, true}) {
+        StepRig rig;
+        int asked = 0;
+        rig.env->requestNotificationPermission = [&] {
+            ++asked;
+            return QtFuture::makeReadyFuture(false);
+        };
+        await(rig.a.store->setRemindersEnabled(secondary));
+        rig.open(OnboardingStep::reminders);
+        press(rig.flow, secondary ? "onboarding-reminders-skip" : "onboarding-primary");
+        settle();
+        EXPECT_EQ(rig.a.store->remindersEnabled.value(), !secondary);
+        EXPECT_EQ(asked, secondary ? 0 : 1);
+        EXPECT_EQ(rig.flow->controller().current(), OnboardingStep::firstTake);
+    }
+}
+
+// A catalogue of one production pair whose words have clips in en-US.
+void scriptListening(OnboardingEnv& env, QStringList& played, std::function<QFuture<void>(QString)> play) {
+    env.loadMinimalPairs = [](const QString&) {
+        MinimalPairSet set{"ee", "production", {{"ship", "sheep", "ʃɪp", "ʃiːp"}}, {}};
+        return QtFuture::makeReadyFuture(MinimalPairCatalog{{set}});
+    };
+    env.loadExampleAudio = [] {
+        OnboardingExampleAudio m;
+        m.entries["en-US"] = {{"ship", "ship.m4a"}, {"sheep", "sheep.m4a"}};
+        return QtFuture::makeReadyFuture(m);
+    };
+    env.playAsset = [&played, play](const QString& asset) {
+        played << asset;
+        return play(asset);
+    };
+}
+
+TEST(ListenSteps, ClipFirstThenSynthesisAndOneWordAtATime) {
+    StepRig rig;
+    await(rig.a.store->setL2Language("en-US"));
+    await(rig.a.store->markL2Chosen());
+    await(rig.a.store->setTranscriptSoundsOn(false));
+    QStringList played, spoken;
+    auto pending = std::make_shared<QPromise<void>>();
+    scriptListening(*rig.env, played, [&](const QString& asset) {
+        if (asset.endsWith("sheep.m4a")) return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("bad clip")));
+        pending = std::make_shared<QPromise<void>>();
+        pending->start();
+        return pending->future();
+    });
+    rig.env->synthesizeWord = [&](const QString& word, const QString&) {
+        spoken << word;
+        return QtFuture::makeReadyFuture(QStringLiteral("/tmp/") + word + ".wav");
+    };
+    rig.env->playFile = [](const QString&) { return QtFuture::makeReadyFuture(); };
+    rig.open(OnboardingStep::sounds);
+    settle();
+    // Entering the step turned the sounds on.
+    EXPECT_TRUE(rig.a.store->transcriptSoundsOn.value());
+    ASSERT_NE(find(rig.flow, "onboarding-listen-word-ship"), nullptr);
+
+    press(rig.flow, "onboarding-listen-word-ship");
+    EXPECT_EQ(played, (QStringList{"assets/onboarding_examples/ship.m4a"}));
+    // While ship plays, sheep cannot be pressed.
+    EXPECT_FALSE(enabled(rig.flow, "onboarding-listen-word-sheep"));
+    pending->finish();
+    settle();
+    EXPECT_TRUE(enabled(rig.flow, "onboarding-listen-word-sheep"));
+
+    // A clip that fails to play is read by synthesis instead.
+    press(rig.flow, "onboarding-listen-word-sheep");
+    settle();
+    EXPECT_EQ(spoken, (QStringList{"sheep"}));
+    EXPECT_TRUE(events(rig.a.log).contains("onboarding.listen.asset.failed"));
+    EXPECT_TRUE(enabled(rig.flow, "onboarding-listen-word-ship"));
+}
+
+TEST(ListenSteps, SynthesisFailureDisablesTheWordsAndCorrectionShowsLeftAsTarget) {
+    StepRig rig;
+    await(rig.a.store->setL2Language("en-US"));
+    await(rig.a.store->markL2Chosen());
+    QStringList played;
+    scriptListening(*rig.env, played, [](const QString&) {
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("no device")));
+    });
+    rig.env->synthesizeWord = [](const QString&, const QString&) {
+        return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(std::runtime_error("engine down")));
+    };
+    rig.open(OnboardingStep::correction);
+    settle();
+    EXPECT_EQ(find<TvText>(rig.flow, "onboarding-correction-target")->shownText(), "ship");
+    EXPECT_EQ(find<TvText>(rig.flow, "onboarding-correction-heard")->shownText(), "sheep");
+    press(rig.flow, "onboarding-listen-word-ship");
+    settle();
+    EXPECT_TRUE(events(rig.a.log).contains("onboarding.listen.speak.failed"));
+    EXPECT_FALSE(enabled(rig.flow, "onboarding-listen-word-ship"));
+    EXPECT_FALSE(enabled(rig.flow, "onboarding-listen-word-sheep"));
+}
+
+TEST(PreviewGallery, NoCurriculumNoContentAndModesOnePerLineWithLargeText) {
+    StepRig path;
+    path.open(OnboardingStep::scoring);
+    EXPECT_NE(find(path.flow, "onboarding-preview-none"), nullptr);
+
+    StepRig training;
+    training.env->textScale = 1.3;
+    training.env->loadPhrases = [](const QString&) {
+        return QtFuture::makeReadyFuture(QList<PhraseEntry>{{"p", "Bonjour, ", "production", "B1"}});
+    };
+    training.env->loadScripts = [](const QString&) {
+        BundledScript diag(Script("d", "t", "Diagnostic"), "fr-FR");
+        diag.type = "diagnostic";
+        BundledScript reading(Script("r", "t", "Le petit prince"), "fr-FR");
+        return QtFuture::makeReadyFuture(QList<BundledScript>{diag, reading});
+    };
+    training.open(OnboardingStep::training);
+    settle();
+    auto* modes = find(training.flow, "onboarding-preview-modes");
+    ASSERT_NE(modes, nullptr);
+    EXPECT_TRUE(modes->property("onePerLine").toBool());
+    EXPECT_EQ(modes->findChildren<TvText*>("onboarding-preview-mode").size(), 3);
+    // The incomplete phrase is not shown; the script is the reading one.
+    EXPECT_EQ(find(training.flow, "onboarding-preview-phrase"), nullptr);
+    ASSERT_NE(find<TvText>(training.flow, "onboarding-preview-script"), nullptr);
+    EXPECT_TRUE(find<TvText>(training.flow, "onboarding-preview-script")->shownText().contains("Le petit prince"));
+}
+
+}  // namespace
+}  // namespace tarvello::app
