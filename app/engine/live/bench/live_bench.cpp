@@ -124,7 +124,7 @@ BENCHMARK(BM_SettleAndPublishIntoTake)->Arg(60)->Arg(150)->Arg(300)->Arg(600)->U
 
 // 100 chunk answers of 3 s each (a 5-minute take) stitched one after another from an empty
 // take: 8 timed words with 4 scored phones each, RMS and F0 contours at 10 ms, 300 ms overlap.
-std::vector<StreamResponse> fiveMinutesOfChunks() {
+std::vector<StreamResponse> fiveMinutesOfChunks(const QString& expectedIpa = QStringLiteral("wɜːd")) {
     std::vector<StreamResponse> chunks;
     for (int c = 0; c < 100; ++c) {
         AnalyzeResponse a;
@@ -147,7 +147,7 @@ std::vector<StreamResponse> fiveMinutesOfChunks() {
                                   {"frame_end", w * 40 + p * 8 + 8},
                                   {"score_0_100", 75}});
             gop.push_back({{"word_index", w}, {"phonemes", phones}});
-            a.transcript.expectedWordIpas << "wɜːd";
+            a.transcript.expectedWordIpas << expectedIpa;
             a.transcript.actualWordIpas << "wɜːd";
         }
         a.transcript.text = words.join(' ');
@@ -181,6 +181,18 @@ void BM_StitchFiveMinuteTake(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StitchFiveMinuteTake)->Unit(benchmark::kMillisecond);
+
+// The same with words of two vowels, each of which the stress check judges.
+void BM_StitchFiveMinuteTakeOfPolysyllables(benchmark::State& state) {
+    const std::vector<StreamResponse> chunks = fiveMinutesOfChunks(QStringLiteral("h ə ˈl oʊ"));
+    for (auto _ : state) {
+        StitchedResult take = emptyStitchedResult();
+        for (const StreamResponse& chunk : chunks)
+            take = stitchChunk(std::move(take), chunk, 3000, "en-US", false);
+        benchmark::DoNotOptimize(take);
+    }
+}
+BENCHMARK(BM_StitchFiveMinuteTakeOfPolysyllables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvello::app
