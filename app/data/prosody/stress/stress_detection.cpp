@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 #include "data/prosody/stress/orthographic_stress.hpp"
 #include "data/prosody/stress/stress_marks.hpp"
@@ -148,18 +149,17 @@ QList<StressMarker> detectStressMistakes(const QStringList& expectedIpas, const 
                                          const QList<PhonemeAlignment>& alignments, const QList<double>& rms,
                                          int rmsHopMs, const QStringList& words) {
     QList<StressMarker> markers;
-    if (words.isEmpty() || expectedIpas.isEmpty() || !languageHasLexicalStress(languageCode)) {
+    if (words.isEmpty() || expectedIpas.isEmpty() || !languageHasLexicalStress(languageCode) ||
+        alignments.isEmpty() || rms.isEmpty() || rmsHopMs <= 0) {
         return markers;
     }
-    const QMap<int, int> inferred = inferUserStressedPhonemes(alignments, rms, rmsHopMs);
-    if (inferred.isEmpty()) {
-        return markers;
-    }
-    const WordGroups groups = groupByWord(alignments, false);
+    // Live takes call this after every chunk over the whole take: only words whose expected IPA
+    // has a stressed vowel among several can be judged, so only their phones are grouped.
     const int count = int(std::min(words.size(), expectedIpas.size()));
+    std::vector<int> expectedAt(std::size_t(count), -1);
+    bool anyCandidate = false;
     for (int i = 0; i < count; ++i) {
-        const QString& ipa = expectedIpas.at(i);
-        const QStringList tokens = ipaTokens(ipa);
+        const QStringList tokens = ipaTokens(expectedIpas.at(i));
         const auto vowelTokens = std::count_if(tokens.begin(), tokens.end(), [](const QString& t) {
             return containsIpaVowel(stripStressAndLength(t));
         });
@@ -170,14 +170,30 @@ QList<StressMarker> detectStressMistakes(const QStringList& expectedIpas, const 
         if (expected < 0) {
             expected = stressPhonemeIndex(tokens, QChar(kSecondaryStress));
         }
-        if (expected < 0 || !inferred.contains(i) || !groups.contains(i)) {
+        expectedAt[std::size_t(i)] = expected;
+        anyCandidate = anyCandidate || expected >= 0;
+    }
+    if (!anyCandidate) {
+        return markers;
+    }
+    std::vector<QList<PhonemeAlignment>> groups(static_cast<std::size_t>(count));
+    for (const PhonemeAlignment& alignment : alignments) {
+        if (alignment.wordIndex >= 0 && alignment.wordIndex < count && alignment.startMs < alignment.endMs &&
+            expectedAt[std::size_t(alignment.wordIndex)] >= 0) {
+            groups[std::size_t(alignment.wordIndex)].append(alignment);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const int expected = expectedAt[std::size_t(i)];
+        const QList<PhonemeAlignment>& group = groups[std::size_t(i)];
+        if (expected < 0 || group.size() < 2) {
             continue;
         }
-        const int actual = inferred.value(i);
-        const QList<PhonemeAlignment>& group = groups[i];
+        const int actual = stressedPositionInGroup(group, rms, rmsHopMs);
         if (actual < 0 || actual >= group.size() || actual == expected) {
             continue;
         }
+        const QString& ipa = expectedIpas.at(i);
         const int expectedOrtho = orthographicStressIndex(ipa, words.at(i));
         const int actualOrtho = orthographicStressIndexForPhoneme(actual, ipasOf(group), words.at(i));
         if (expectedOrtho < 0 || actualOrtho < 0 ||

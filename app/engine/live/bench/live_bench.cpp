@@ -124,7 +124,7 @@ BENCHMARK(BM_SettleAndPublishIntoTake)->Arg(60)->Arg(150)->Arg(300)->Arg(600)->U
 
 // 100 chunk answers of 3 s each (a 5-minute take) stitched one after another from an empty
 // take: 8 timed words with 4 scored phones each, RMS and F0 contours at 10 ms, 300 ms overlap.
-std::vector<StreamResponse> fiveMinutesOfChunks() {
+std::vector<StreamResponse> fiveMinutesOfChunks(const QString& expectedIpa) {
     std::vector<StreamResponse> chunks;
     for (int c = 0; c < 100; ++c) {
         AnalyzeResponse a;
@@ -147,7 +147,7 @@ std::vector<StreamResponse> fiveMinutesOfChunks() {
                                   {"frame_end", w * 40 + p * 8 + 8},
                                   {"score_0_100", 75}});
             gop.push_back({{"word_index", w}, {"phonemes", phones}});
-            a.transcript.expectedWordIpas << "wɜːd";
+            a.transcript.expectedWordIpas << expectedIpa;
             a.transcript.actualWordIpas << "wɜːd";
         }
         a.transcript.text = words.join(' ');
@@ -171,8 +171,10 @@ std::vector<StreamResponse> fiveMinutesOfChunks() {
     return chunks;
 }
 
+// Argument 0: one-vowel words; 1: words of two vowels, each of which the stress check judges.
 void BM_StitchFiveMinuteTake(benchmark::State& state) {
-    const std::vector<StreamResponse> chunks = fiveMinutesOfChunks();
+    const std::vector<StreamResponse> chunks =
+        fiveMinutesOfChunks(state.range(0) == 0 ? QStringLiteral("wɜːd") : QStringLiteral("h ə ˈl oʊ"));
     for (auto _ : state) {
         StitchedResult take = emptyStitchedResult();
         for (const StreamResponse& chunk : chunks)
@@ -180,7 +182,7 @@ void BM_StitchFiveMinuteTake(benchmark::State& state) {
         benchmark::DoNotOptimize(take);
     }
 }
-BENCHMARK(BM_StitchFiveMinuteTake)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StitchFiveMinuteTake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvello::app

@@ -34,9 +34,15 @@ TEST(ScriptWords, TokensSplitAtSpacesAndDashesAndGiveEachHanCharacterItsOwn) {
 
 TEST(ScriptWords, NormalisationFoldsCasePunctuationSpellingAndHanForms) {
     const std::vector<std::pair<const char*, const char*>> cases{
-        {"Œuvre!", "oeuvre"},     {"Ёлка", "елка"},     {"...", ""},        {"Ş\u021Bi", "şţi"},
-        {"Don't", "dont"},        {"說話", "说话"},     {"𠀋!", "𠀋"},  // a Han character outside the BMP survives
-        {"\u0623\u0640\u0644", "\u0627\u0644"}, {"Año 2024", "año2024"},
+        {"Œuvre!", "oeuvre"},
+        {"Ёлка", "елка"},
+        {"...", ""},
+        {"Ş\u021Bi", "şţi"},
+        {"Don't", "dont"},
+        {"說話", "说话"},
+        {"𠀋!", "𠀋"},  // a Han character outside the BMP survives
+        {"\u0623\u0640\u0644", "\u0627\u0644"},
+        {"Año 2024", "año2024"},
     };
     for (const auto& [word, normal] : cases) EXPECT_EQ(normalizeScriptWord(u(word)), u(normal)) << word;
     EXPECT_EQ(foldOrthographicVariants(u("Ёлка")), u("Ёлка"));  // case stays
@@ -44,15 +50,20 @@ TEST(ScriptWords, NormalisationFoldsCasePunctuationSpellingAndHanForms) {
 
 TEST(ScriptWords, ReadingUnitsCountSpacedWordsAndUnspacedCharacters) {
     const std::vector<std::pair<const char*, int>> cases{
-        {"  one two  three ", 3}, {"日本語です", 5}, {"I like 寿司 very much", 6},
-        {"?!", 1},                {"寿司?!", 2},    {"", 0},
+        {"  one two  three ", 3},
+        {"日本語です", 5},
+        {"I like 寿司 very much", 6},
+        {"?!", 1},
+        {"寿司?!", 2},
+        {"", 0},
         {"カタカナ and ひらがな", 9},
     };
     for (const auto& [text, units] : cases) EXPECT_EQ(countReadingUnits(u(text)), units) << text;
 
     QStringList words;
     for (int i = 0; i < 165; ++i) words << QStringLiteral("w");
-    const std::vector<std::pair<QString, int>> seconds{{words.join(' '), 60}, {u("a b c"), 1}, {QString(), 0}};
+    const std::vector<std::pair<QString, int>> seconds{
+        {words.join(' '), 60}, {u("a b c"), 1}, {QString(), 0}};
     for (const auto& [text, s] : seconds) EXPECT_EQ(Script("id", text, "t").readAloudSeconds(), s) << s;
 }
 
@@ -60,7 +71,8 @@ TEST(ScriptWords, AScriptKeepsTheAnalysisWordsItWasGiven) {
     const Script given("id", u("今日は"), u("T"), u("statement"), QStringList{u("今日"), u("は")});
     EXPECT_EQ(given.words, (QStringList{u("今日"), u("は")}));
     EXPECT_EQ(given.wordCount(), 3);
-    const Script analysed = Script("id", u("今日は"), u("T"), u("question")).withAnalysis({u("きょう"), u("わ")}, {u("今日"), u("は")});
+    const Script analysed = Script("id", u("今日は"), u("T"), u("question"))
+                                .withAnalysis({u("きょう"), u("わ")}, {u("今日"), u("は")});
     EXPECT_EQ(analysed.words, given.words);
     EXPECT_EQ(analysed.pronunciationWords, (QStringList{u("きょう"), u("わ")}));
     EXPECT_EQ(analysed.intonationIntent, u("question"));

@@ -86,6 +86,24 @@ TEST(StressMistakes, MarkerForStressOnAnotherVowel) {
             .isEmpty());
 }
 
+// In a take of several words each word is judged on its own phones: one-vowel words, phones of
+// no word, zero-length phones and words without phones change nothing for the others.
+TEST(StressMistakes, EachWordOfATakeIsJudgedOnItsOwnPhones) {
+    QList<PhonemeAlignment> take = kHelloOnFirst;
+    take.append({phone(0, "x", 380, 380), phone(1, "k", 400, 450), phone(1, "æ", 450, 600),
+                 phone(1, "t", 600, 650), phone(2, "h", 700, 750), phone(2, "ə", 750, 800),
+                 phone(2, "l", 800, 850), phone(2, "oʊ", 850, 1100), phone(7, "a", 1100, 1200),
+                 phone(-1, "e", 1200, 1300)});
+    QList<double> rms = loudness(1300, 50, 250);
+    for (int t = 850; t < 1100; t += 10) rms[t / 10] = 1.0;
+    const QStringList ipas{u("h ə ˈl oʊ"), u("ˈk æ t"), u("h ə ˈl oʊ"), u("h ə ˈl oʊ")};
+    const QStringList words{u("hello"), u("cat"), u("hello"), u("hello")};
+    const QList<StressMarker> markers = detectStressMistakes(ipas, u("en-US"), take, rms, 10, words);
+    ASSERT_EQ(markers.size(), 1);
+    EXPECT_EQ(markers.first(), (StressMarker{0, u("hello"), u("h ə ˈl oʊ"), 3, 1, 4, 1}));
+    EXPECT_EQ(markers, detectStressMistakes({ipas[0]}, u("en-US"), kHelloOnFirst, rms, 10, {words[0]}));
+}
+
 TEST(StressMistakes, StressOnTheOtherLetterOfOneNucleusIsNoMistake) {
     // Expected on the e of "poeta", said on the o: both letters of the nucleus "oe".
     const QList<PhonemeAlignment> onO{phone(0, "p", 0, 50), phone(0, "o", 50, 300), phone(0, "e", 300, 350),
