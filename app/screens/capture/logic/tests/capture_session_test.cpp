@@ -33,6 +33,7 @@ class CaptureSessionTest : public ::testing::Test {
     std::vector<AnalyzeOptions> analyses;
     std::vector<QString> previews, deletedPreviews;
     int diagnostics = 0;
+    std::vector<std::pair<std::int64_t, std::function<bool()>>> refined;
     std::optional<AnalyzeResponse> analysis = AnalyzeResponse{};
     bool holdAnalysis = false;
     std::vector<std::shared_ptr<QPromise<AnalyzeResponse>>> heldAnalyses;
@@ -58,6 +59,7 @@ class CaptureSessionTest : public ::testing::Test {
             Capture capture;
             capture.id = static_cast<std::int64_t>(stored.size());
             capture.title = title.toStdString();
+            capture.audioPath = files.filePath("take.wav").toStdString();
             auto p = std::make_shared<QPromise<std::optional<Capture>>>();
             p->start();
             if (holdPersist) {
@@ -82,6 +84,9 @@ class CaptureSessionTest : public ::testing::Test {
             return QtFuture::makeReadyFuture(previews.back());
         };
         services.deletePreviewWav = [this](const QString& path) { deletedPreviews.push_back(path); };
+        services.refine = [this](const Capture& c, std::optional<int>, std::function<bool()> deferWhile) {
+            refined.emplace_back(*c.id, std::move(deferWhile));
+        };
         services.openDiagnostic = [this](const QString&, const StitchedResult&) {
             ++diagnostics;
             return QtFuture::makeReadyFuture(true);
@@ -202,6 +207,12 @@ TEST_F(CaptureSessionTest, AFinishedTakeIsStoredReportedOnceAndRoutedToItsDetail
     EXPECT_EQ(opened, std::vector<std::int64_t>({1}));
     EXPECT_EQ(session->stage(), CaptureStage::ready);
     EXPECT_FALSE(session->errorText());
+    // The stored take is refined in the background, waiting while the learner records again.
+    ASSERT_EQ(refined.size(), 1u);
+    EXPECT_EQ(refined[0].first, 1);
+    EXPECT_FALSE(refined[0].second());
+    record();
+    EXPECT_TRUE(refined[0].second());
 }
 
 TEST(CaptureCompletionReport, AScoreOf70PassesAnd69DoesNot) {
@@ -332,6 +343,7 @@ TEST_F(CaptureSessionTest, AnUploadedWavIsAnalysedStoredAndRoutedAndItsCountEnds
     EXPECT_EQ(stored[0].chunks.size(), 1);
     EXPECT_EQ(stored[0].chunks[0].size(), 32000);
     EXPECT_EQ(opened, std::vector<std::int64_t>({1}));
+    EXPECT_TRUE(refined.empty()) << "an upload analysed whole was refined again";
     advance(clock, 46'000, 1000);
     EXPECT_FALSE(events(log).contains("upload.analyze.ceiling-hit"));
     EXPECT_FALSE(session->errorText());
