@@ -316,6 +316,25 @@ TEST_F(CaptureSessionTest, AtTheCeilingTheTakeIsStillStoredAndSavedIsSaidOnlyOnc
     EXPECT_TRUE(session->canRecord());
 }
 
+TEST_F(CaptureSessionTest, RecordWaitsWhileACancelledTakeStillFlushes) {
+    engine.holdAnswers = true;
+    make();
+    record(2500);
+    (void)session->stopAndAnalyze();
+    spin();
+    session->retakeShortcut();  // R while analyzing
+    EXPECT_EQ(session->stage(), CaptureStage::ready);
+    EXPECT_FALSE(session->canRecord());
+    setCountIn(1.5);
+    session->beginCountIn();
+    EXPECT_EQ(session->stage(), CaptureStage::ready) << "a count-in began while the flush ran";
+    advance(clock, 36'000, 500);
+    EXPECT_TRUE(session->canRecord());
+    EXPECT_TRUE(stored.empty()) << "a cancelled take was stored";
+    session->beginCountIn();
+    EXPECT_EQ(session->stage(), CaptureStage::countIn);
+}
+
 TEST_F(CaptureSessionTest, AnEngineMissingFailureShowsTheBuildBanner) {
     engine.failOpen = true;
     make();
