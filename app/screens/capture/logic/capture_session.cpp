@@ -1,5 +1,6 @@
 #include "screens/capture/logic/capture_session.hpp"
 
+#include "data/prosody/japanese/japanese_readings.hpp"
 #include "engine/capture/capture_refiner.hpp"
 #include "engine/capture/capture_writer.hpp"
 #include "engine/live/stitching.hpp"
@@ -684,6 +685,10 @@ QFuture<void> CaptureSession::analyzeUploadedWav(const QString& path, QByteArray
     if (script) {
         options.targetText = script->text;
         options.targetScriptId = script->id;
+        if (JapaneseReadings::supportsLanguage(workspace.targetLanguage) &&
+            !script->pronunciationWords.isEmpty() &&
+            script->words.size() == script->pronunciationWords.size())
+            options.targetJapaneseAnalysis = JapaneseAnalysisText{script->words, script->pronunciationWords};
     }
     if (!services_.analyze) return doneFuture();
     QFuture<AnalyzeResponse> analysing;

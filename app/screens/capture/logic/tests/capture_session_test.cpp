@@ -390,6 +390,25 @@ TEST_F(CaptureSessionTest, ASecondDropAbandonsTheUploadInFlight) {
     EXPECT_EQ(opened.size(), 1u);
 }
 
+TEST_F(CaptureSessionTest, AJapaneseScriptUploadCarriesItsAnalysisTextOnlyWhenTheListsMatch) {
+    testing_support::await(settings.store->setL2Language("ja-JP"));
+    struct Case {
+        QStringList pronunciations;
+        bool carried;
+    };
+    for (const Case& c : {Case{{"ねこ", "が"}, true}, Case{{"ねこ"}, false}}) {
+        analyses.clear();
+        make(CaptureScreenMode::script,
+             Script("cat", "猫が", "Cat", std::nullopt, QStringList{"猫", "が"}, c.pronunciations));
+        (void)session->loadWavAsSource(writeWav("ja.wav", 16000, 300), "ja.wav");
+        spin();
+        ASSERT_EQ(analyses.size(), 1u);
+        EXPECT_EQ(analyses[0].languageCode, "ja-JP");
+        EXPECT_EQ(analyses[0].targetScriptId, QString("cat"));
+        EXPECT_EQ(analyses[0].targetJapaneseAnalysis.has_value(), c.carried) << c.pronunciations.size();
+    }
+}
+
 TEST_F(CaptureSessionTest, RejectedDropsSayWhy) {
     make();
     (void)session->handleWavDropped({{files.filePath("take.wave"), "take.wave"}});
