@@ -1,5 +1,7 @@
 #include "screens/capture/logic/capture_session.hpp"
 
+#include "data/prosody/japanese/japanese_readings.hpp"
+#include "engine/capture/capture_refiner.hpp"
 #include "engine/capture/capture_writer.hpp"
 #include "engine/live/stitching.hpp"
 #include "screens/capture/logic/take_async.hpp"
@@ -7,6 +9,7 @@
 #include "util/wav/wav_utils.hpp"
 
 #include <QFile>
+#include <QPointer>
 
 #include <cmath>
 
@@ -50,6 +53,20 @@ capturePersistWith(const CaptureWriter& writer) {
                      const QString& title) {
         return writer.persist(chunks, context, std::chrono::milliseconds(durationMs), result, startedAt,
                               title);
+    };
+}
+
+void useRefinerOf(const CaptureRefiner& refiner,
+                  std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze,
+                  CaptureServices& services) {
+    services.refine = [&refiner, analyze = std::move(analyze)](const Capture& capture,
+                                                               std::optional<int> denoise,
+                                                               std::function<bool()> deferWhile) {
+        RefineOptions options;
+        options.client = analyze;
+        options.denoiseLevel = denoise.value_or(0);
+        options.deferWhile = std::move(deferWhile);
+        (void)refiner.refine(capture, options);
     };
 }
 
@@ -503,7 +520,12 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
             backToReady();
             return done.complete();
         }
-        if (refineAfterPersist && stored->audioPath && services_.refine) services_.refine(*stored, denoise);
+        if (refineAfterPersist && stored->audioPath && services_.refine) {
+            QPointer<CaptureSession> self(this);
+            services_.refine(*stored, denoise, [self] {
+                return self && !self->disposed_ && self->stage() != CaptureStage::ready;
+            });
+        }
         auto openDetail = [this, stored, done] {
             if (services_.openTakeDetail) services_.openTakeDetail(*stored);
             backToReady();
@@ -663,6 +685,10 @@ QFuture<void> CaptureSession::analyzeUploadedWav(const QString& path, QByteArray
     if (script) {
         options.targetText = script->text;
         options.targetScriptId = script->id;
+        if (JapaneseReadings::supportsLanguage(workspace.targetLanguage) &&
+            !script->pronunciationWords.isEmpty() &&
+            script->words.size() == script->pronunciationWords.size())
+            options.targetJapaneseAnalysis = JapaneseAnalysisText{script->words, script->pronunciationWords};
     }
     if (!services_.analyze) return doneFuture();
     QFuture<AnalyzeResponse> analysing;

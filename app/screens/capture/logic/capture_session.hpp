@@ -72,8 +72,10 @@ struct CaptureServices {
         summarise;
     std::function<void(const CaptureCompletionReport&)> reportCompletion;
     std::function<void(const QDateTime& startedAt, const ActiveWorkspace& workspace)> recordAbandoned;
-    // Starts the background re-analysis of a stored take.
-    std::function<void(const Capture&, std::optional<int> denoiseLevel)> refine;
+    // Starts the background re-analysis of a stored take; it waits while `deferWhile` holds
+    // (the learner is busy with the next take).
+    std::function<void(const Capture&, std::optional<int> denoiseLevel, std::function<bool()> deferWhile)>
+        refine;
     // Opens the take detail of a stored take (not awaited).
     std::function<void(const Capture&)> openTakeDetail;
     // A diagnostic take: opens the diagnostic result when it can be built; false otherwise.
@@ -84,6 +86,11 @@ struct CaptureServices {
     // The whole-file analysis of an uploaded WAV.
     std::function<QFuture<AnalyzeResponse>(const QString& wavPath, const AnalyzeOptions& options)> analyze;
 };
+
+// Gives the services the refiner's background re-analysis; the refiner must outlive them.
+void useRefinerOf(const CaptureRefiner& refiner,
+                  std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze,
+                  CaptureServices& services);
 
 // Gives the services the writer's preview files; the writer must outlive them.
 void usePreviewsOf(const CaptureWriter& writer, CaptureServices& services);

@@ -1,6 +1,7 @@
 #include "screens/capture/logic/live_take_controller.hpp"
 
 #include "data/language_registry.hpp"
+#include "engine/capture/capture_refiner.hpp"
 #include "engine/capture/capture_writer.hpp"
 #include "engine/client/model_pack_environment.hpp"
 #include "engine/live/script_tracking.hpp"
@@ -128,6 +129,17 @@ std::function<QFuture<std::optional<Capture>>(const FinishedTake&, const QString
     return [&writer](const FinishedTake& take, const QString& title) {
         return writer.persist(take.chunks, persistedContextFor(take.workspace, take.script),
                               std::chrono::milliseconds(take.durationMs), take.result, take.startedAt, title);
+    };
+}
+
+std::function<QFuture<std::optional<Capture>>(const Capture&, int denoiseLevel)> refineWith(
+    const CaptureRefiner& refiner,
+    std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze) {
+    return [&refiner, analyze = std::move(analyze)](const Capture& capture, int denoiseLevel) {
+        RefineOptions options;
+        options.client = analyze;
+        options.denoiseLevel = denoiseLevel;
+        return refiner.refine(capture, options);
     };
 }
 

@@ -36,6 +36,7 @@
 namespace tarvello::app {
 
 class AppLocalizations;
+class CaptureRefiner;
 class CaptureWriter;
 class SettingsStore;
 
@@ -330,5 +331,11 @@ PersistedCaptureContext persistedContextFor(const ActiveWorkspace& workspace,
 // The default finish hook's store: the take through the capture writer, which must outlive it.
 std::function<QFuture<std::optional<Capture>>(const FinishedTake&, const QString& title)> storeWith(
     const CaptureWriter& writer);
+
+// The default finish hook's whole-take re-analysis through the capture refiner, which must
+// outlive it; `analyze` is the engine's one-shot analysis.
+std::function<QFuture<std::optional<Capture>>(const Capture&, int denoiseLevel)> refineWith(
+    const CaptureRefiner& refiner,
+    std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze);
 
 }  // namespace tarvello::app

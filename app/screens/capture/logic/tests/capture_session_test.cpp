@@ -33,6 +33,7 @@ class CaptureSessionTest : public ::testing::Test {
     std::vector<AnalyzeOptions> analyses;
     std::vector<QString> previews, deletedPreviews;
     int diagnostics = 0;
+    std::vector<std::pair<std::int64_t, std::function<bool()>>> refined;
     std::optional<AnalyzeResponse> analysis = AnalyzeResponse{};
     bool holdAnalysis = false;
     std::vector<std::shared_ptr<QPromise<AnalyzeResponse>>> heldAnalyses;
@@ -58,6 +59,7 @@ class CaptureSessionTest : public ::testing::Test {
             Capture capture;
             capture.id = static_cast<std::int64_t>(stored.size());
             capture.title = title.toStdString();
+            capture.audioPath = files.filePath("take.wav").toStdString();
             auto p = std::make_shared<QPromise<std::optional<Capture>>>();
             p->start();
             if (holdPersist) {
@@ -82,6 +84,9 @@ class CaptureSessionTest : public ::testing::Test {
             return QtFuture::makeReadyFuture(previews.back());
         };
         services.deletePreviewWav = [this](const QString& path) { deletedPreviews.push_back(path); };
+        services.refine = [this](const Capture& c, std::optional<int>, std::function<bool()> deferWhile) {
+            refined.emplace_back(*c.id, std::move(deferWhile));
+        };
         services.openDiagnostic = [this](const QString&, const StitchedResult&) {
             ++diagnostics;
             return QtFuture::makeReadyFuture(true);
@@ -202,6 +207,12 @@ TEST_F(CaptureSessionTest, AFinishedTakeIsStoredReportedOnceAndRoutedToItsDetail
     EXPECT_EQ(opened, std::vector<std::int64_t>({1}));
     EXPECT_EQ(session->stage(), CaptureStage::ready);
     EXPECT_FALSE(session->errorText());
+    // The stored take is refined in the background, waiting while the learner records again.
+    ASSERT_EQ(refined.size(), 1u);
+    EXPECT_EQ(refined[0].first, 1);
+    EXPECT_FALSE(refined[0].second());
+    record();
+    EXPECT_TRUE(refined[0].second());
 }
 
 TEST(CaptureCompletionReport, AScoreOf70PassesAnd69DoesNot) {
@@ -305,6 +316,25 @@ TEST_F(CaptureSessionTest, AtTheCeilingTheTakeIsStillStoredAndSavedIsSaidOnlyOnc
     EXPECT_TRUE(session->canRecord());
 }
 
+TEST_F(CaptureSessionTest, RecordWaitsWhileACancelledTakeStillFlushes) {
+    engine.holdAnswers = true;
+    make();
+    record(2500);
+    (void)session->stopAndAnalyze();
+    spin();
+    session->retakeShortcut();  // R while analyzing
+    EXPECT_EQ(session->stage(), CaptureStage::ready);
+    EXPECT_FALSE(session->canRecord());
+    setCountIn(1.5);
+    session->beginCountIn();
+    EXPECT_EQ(session->stage(), CaptureStage::ready) << "a count-in began while the flush ran";
+    advance(clock, 36'000, 500);
+    EXPECT_TRUE(session->canRecord());
+    EXPECT_TRUE(stored.empty()) << "a cancelled take was stored";
+    session->beginCountIn();
+    EXPECT_EQ(session->stage(), CaptureStage::countIn);
+}
+
 TEST_F(CaptureSessionTest, AnEngineMissingFailureShowsTheBuildBanner) {
     engine.failOpen = true;
     make();
@@ -332,6 +362,7 @@ TEST_F(CaptureSessionTest, AnUploadedWavIsAnalysedStoredAndRoutedAndItsCountEnds
     EXPECT_EQ(stored[0].chunks.size(), 1);
     EXPECT_EQ(stored[0].chunks[0].size(), 32000);
     EXPECT_EQ(opened, std::vector<std::int64_t>({1}));
+    EXPECT_TRUE(refined.empty()) << "an upload analysed whole was refined again";
     advance(clock, 46'000, 1000);
     EXPECT_FALSE(events(log).contains("upload.analyze.ceiling-hit"));
     EXPECT_FALSE(session->errorText());
@@ -357,6 +388,25 @@ TEST_F(CaptureSessionTest, ASecondDropAbandonsTheUploadInFlight) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].chunks[0].size(), 800 * 32) << "the abandoned upload was stored";
     EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(CaptureSessionTest, AJapaneseScriptUploadCarriesItsAnalysisTextOnlyWhenTheListsMatch) {
+    testing_support::await(settings.store->setL2Language("ja-JP"));
+    struct Case {
+        QStringList pronunciations;
+        bool carried;
+    };
+    for (const Case& c : {Case{{"ねこ", "が"}, true}, Case{{"ねこ"}, false}}) {
+        analyses.clear();
+        make(CaptureScreenMode::script,
+             Script("cat", "猫が", "Cat", std::nullopt, QStringList{"猫", "が"}, c.pronunciations));
+        (void)session->loadWavAsSource(writeWav("ja.wav", 16000, 300), "ja.wav");
+        spin();
+        ASSERT_EQ(analyses.size(), 1u);
+        EXPECT_EQ(analyses[0].languageCode, "ja-JP");
+        EXPECT_EQ(analyses[0].targetScriptId, QString("cat"));
+        EXPECT_EQ(analyses[0].targetJapaneseAnalysis.has_value(), c.carried) << c.pronunciations.size();
+    }
 }
 
 TEST_F(CaptureSessionTest, RejectedDropsSayWhy) {

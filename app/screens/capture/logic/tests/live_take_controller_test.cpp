@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "l10n/localization.hpp"
 #include "services/audio/mic_input_status.hpp"
 
 namespace tarvello::app {
@@ -38,6 +39,10 @@ class LiveTakeTest : public ::testing::Test {
         ModelConfig::setActive(std::nullopt);
     }
 
+    // Set by a test to run the default finish hook over these instead of `hook`.
+    std::function<QFuture<std::optional<Capture>>(const FinishedTake&, const QString&)> store;
+    std::function<QFuture<std::optional<Capture>>(const Capture&, int)> refine;
+
     LiveTakeController& make(SettingsStore* settings = nullptr, std::optional<Script> script = std::nullopt,
                              std::optional<std::int64_t> maxTakeMs = std::nullopt) {
         LiveTakeController::Services services;
@@ -46,9 +51,12 @@ class LiveTakeTest : public ::testing::Test {
         services.microphone = std::make_unique<FakeMicrophone>(mic);
         services.engine = engine.link(clock);
         services.maxTakeMs = maxTakeMs;
+        services.store = store;
+        services.refine = refine;
+        LiveTakeController::FinishHook finish;
+        if (!store) finish = [this](const FinishedTake& t) { return hook(t); };
         take = std::make_unique<LiveTakeController>(
-            LiveTakeCopy::english(), std::move(script), settings, std::move(services),
-            [this](const FinishedTake& t) { return hook(t); },
+            LiveTakeCopy::english(), std::move(script), settings, std::move(services), finish,
             [this](const QString& error) { engineFailures.push_back(error); });
         listening = take->listen([this] { ++notifications; });
         return *take;
@@ -82,6 +90,68 @@ TEST_F(LiveTakeTest, ADoubleStartOpensTheMicrophoneOnceAndRecords) {
     EXPECT_EQ(engine.acquires, 1);
     spin();
     EXPECT_EQ(AppHealthNotifier::instance().value().health, AppHealth::ready);
+}
+
+TEST(LiveTakeCopy, TheEnglishCatalogueGivesTheControllersTexts) {
+    EXPECT_EQ(LiveTakeCopy::of(*lookupAppLocalizations(AppLocale::fromTag(u"en"))), LiveTakeCopy::english());
+}
+
+TEST_F(LiveTakeTest, TheDefaultFinishStoresTheTakeInItsModeAndRefinesIt) {
+    struct Stored {
+        PersistedCaptureContext context;
+        QString title;
+        int chunks;
+    };
+    std::vector<Stored> stored;
+    std::vector<int> refinedDenoise;
+    bool refineFails = false;
+    store = [&](const FinishedTake& t, const QString& title) {
+        stored.push_back(
+            {persistedContextFor(t.workspace, t.script), title, static_cast<int>(t.chunks.size())});
+        Capture saved;
+        saved.id = 3;
+        saved.audioPath = "/takes/3.wav";
+        return QtFuture::makeReadyFuture(std::optional<Capture>(saved));
+    };
+    refine = [&](const Capture& c, int denoise) {
+        refinedDenoise.push_back(denoise);
+        if (refineFails)
+            return QtFuture::makeExceptionalFuture<std::optional<Capture>>(
+                std::make_exception_ptr(std::runtime_error("engine gone")));
+        Capture better = c;
+        better.title = "Refined";
+        return QtFuture::makeReadyFuture(std::optional<Capture>(better));
+    };
+    struct Case {
+        std::optional<Script> script;
+        CaptureMode mode;
+        QString title;
+        bool refineFails;
+        std::string savedTitle;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, CaptureMode::freeSpeech, "Free speech", false, "Refined"},
+        {Script("bakery", "Une baguette, s'il vous plaît.", "At the bakery"), CaptureMode::scriptReading,
+         "At the bakery", true, ""},
+    };
+    for (const Case& c : cases) {
+        stored.clear();
+        refineFails = c.refineFails;
+        make(nullptr, c.script);
+        startRecording();
+        feed(constantPcm(300, kLoud));
+        (void)take->stop();
+        spin();
+        ASSERT_EQ(stored.size(), 1u) << c.title.toStdString();
+        EXPECT_EQ(stored[0].context.captureMode, c.mode) << c.title.toStdString();
+        EXPECT_EQ(stored[0].title, c.title);
+        EXPECT_EQ(stored[0].context.l2Code, "fr-FR");
+        EXPECT_EQ(take->stage(), LiveTakeStage::result);
+        ASSERT_TRUE(take->savedCapture());
+        // A refinement that fails leaves the stored take as the result.
+        EXPECT_EQ(take->savedCapture()->title, c.savedTitle) << c.title.toStdString();
+    }
+    EXPECT_EQ(refinedDenoise, std::vector<int>({0, 0}));
 }
 
 TEST_F(LiveTakeTest, DeniedPermissionLeavesReadyWithTheNotice) {
