@@ -274,7 +274,11 @@ void CaptureRow::rebuild() {
 
     row->addWidget(
         new viz::MiniRing({score_, wide_ ? 36.0 : 32.0, thresholds.goodScore, thresholds.nearScore}));
-    auto* texts = new QVBoxLayout;
+    // The text column and the strip share the row by their stretch, whatever the title's length.
+    auto* textBox = new QWidget;
+    textBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* texts = new QVBoxLayout(textBox);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     auto* title = label(QString::fromStdString(c.title), 15, 600);
     title->setObjectName(QStringLiteral("history-capture-title"));
@@ -293,7 +297,7 @@ void CaptureRow::rebuild() {
         texts->addWidget(meta);
     }
     meta->setObjectName(QStringLiteral("history-capture-meta"));
-    row->addLayout(texts, wide_ ? 2 : 1);
+    row->addWidget(textBox, wide_ ? 2 : 1);
     if (wide_) {
         QWidget* strip = nullptr;
         if (c.audioPath && config_.audioStrip)
@@ -315,10 +319,21 @@ void CaptureRow::rebuild() {
         row->addWidget(count);
     }
     const int glyphs = wide_ ? 3 : 2;
-    for (int i = 0; i < std::min<int>(glyphs, summary_.topErrors.size()); ++i) {
-        auto* g = new viz::Phoneme(summary_.topErrors[i], viz::PhonemeKind::off, wide_ ? 30 : 24);
-        g->setObjectName(QStringLiteral("history-capture-glyph"));
-        row->addWidget(g);
+    const int glyphSize = wide_ ? 30 : 24;
+    if (wide_ || !summary_.topErrors.isEmpty()) {
+        // A fixed column, so the strips of the rows line up whatever their number of sounds.
+        auto* box = new QWidget;
+        box->setFixedWidth(glyphs * glyphSize + (glyphs - 1) * 6);
+        auto* g = new QHBoxLayout(box);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setSpacing(6);
+        g->addStretch(1);
+        for (int i = 0; i < std::min<int>(glyphs, summary_.topErrors.size()); ++i) {
+            auto* glyph = new viz::Phoneme(summary_.topErrors[i], viz::PhonemeKind::off, glyphSize);
+            glyph->setObjectName(QStringLiteral("history-capture-glyph"));
+            g->addWidget(glyph);
+        }
+        row->addWidget(box);
     }
     row->addWidget(new DeleteButton(t->historyDeleteRecording(), config_.onDelete));
     built_ = true;

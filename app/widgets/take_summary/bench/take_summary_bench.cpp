@@ -25,8 +25,9 @@ std::string storedAnalysis(int words) {
     for (int i = 0; i < words; ++i) {
         json w = {{"text", "word" + std::to_string(i)}, {"accent_markers", json::array()}};
         if (i % 3 == 0)
-            w["accent_markers"].push_back(
-                {{"expected_ipa", sounds[i % 5][0]}, {"actual_ipa", sounds[i % 5][1]}, {"edit_distance", 1 + i % 4}});
+            w["accent_markers"].push_back({{"expected_ipa", sounds[i % 5][0]},
+                                           {"actual_ipa", sounds[i % 5][1]},
+                                           {"edit_distance", 1 + i % 4}});
         list.push_back(w);
     }
     json rms = json::array();
@@ -36,7 +37,8 @@ std::string storedAnalysis(int words) {
 
 void BM_ParseTranscript(benchmark::State& state) {
     const std::string text = storedAnalysis(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(parseTranscript(text, "en-US", FeedbackTolerance::balanced));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseTranscript(text, "en-US", FeedbackTolerance::balanced));
 }
 BENCHMARK(BM_ParseTranscript)->Arg(600)->Unit(benchmark::kMillisecond);
 
