@@ -65,8 +65,14 @@ PhoSegKind kindForDistance(int d, FeedbackTolerance tolerance) {
 TranscriptSummary parseTranscript(const std::string& transcriptJson, const std::string& languageTag,
                                   FeedbackTolerance tolerance,
                                   const ReviewTimelineSegmenter& timelineSegments) {
+    const json root = json::parse(transcriptJson, nullptr, false);  // a discarded value when unreadable
+    return summariseTranscript(root, languageTag, tolerance, timelineSegments);
+}
+
+TranscriptSummary summariseTranscript(const json& root, const std::string& languageTag,
+                                      FeedbackTolerance tolerance,
+                                      const ReviewTimelineSegmenter& timelineSegments) {
     try {
-        const json root = json::parse(transcriptJson);
         if (!root.is_object() || !root.contains("words") || !root["words"].is_array())
             return TranscriptSummary::empty();
         const auto policy = FeedbackDisplayPolicy::forLanguage(languageTag, tolerance);
@@ -174,18 +180,13 @@ FeedbackTolerance captureTolerance(const SettingsStore* settings) {
 
 namespace {
 
-std::vector<double> storedRmsContour(const std::string& transcriptJson) {
-    try {
-        const json root = json::parse(transcriptJson);
-        std::vector<double> out;
-        if (root.is_object())
-            if (const auto it = root.find("rms_contour"); it != root.end() && it->is_array())
-                for (const json& v : *it)
-                    if (v.is_number()) out.push_back(v.get<double>());
-        return out;
-    } catch (...) {
-        return {};
-    }
+std::vector<double> storedRmsContour(const json& root) {
+    std::vector<double> out;
+    if (root.is_object())
+        if (const auto it = root.find("rms_contour"); it != root.end() && it->is_array())
+            for (const json& v : *it)
+                if (v.is_number()) out.push_back(v.get<double>());
+    return out;
 }
 
 class DeleteButton final : public QToolButton {
@@ -252,13 +253,16 @@ void CaptureRow::rebuild() {
     const auto t = textsOf(parentWidget() ? parentWidget() : this);
     const std::string language = captureLanguage(c, config_.settings);
     const FeedbackTolerance tolerance = captureTolerance(config_.settings);
-    summary_ = parseTranscript(c.transcriptJson, language, tolerance, config_.timelineSegments);
+    // One decoding per build serves the summary, the payload reader and the strip.
+    const json root = json::parse(c.transcriptJson, nullptr, false);
+    summary_ = summariseTranscript(root, language, tolerance, config_.timelineSegments);
     const auto thresholds = FeedbackDisplayPolicy::forLanguage(language, tolerance).thresholds;
     const std::optional<int> stored = c.score ? std::optional<int>(static_cast<int>(*c.score)) : std::nullopt;
     score_ = stored;
     std::optional<DetailTranscript> detail;
     if (config_.detailReader) {
         try {
+            if (!root.is_object()) throw std::runtime_error("unreadable analysis");
             const auto payload = nlohmann::ordered_json::parse(c.transcriptJson);
             detail = config_.detailReader(payload, std::nullopt, QString::fromStdString(language), tolerance);
             score_ = detailTranscriptPronunciationScore(*detail, stored);
@@ -303,7 +307,7 @@ void CaptureRow::rebuild() {
         if (c.audioPath && config_.audioStrip)
             strip = config_.audioStrip(QString::fromStdString(*c.audioPath));
         if (!strip) {
-            const std::vector<double> rms = detail ? detail->rmsContour : storedRmsContour(c.transcriptJson);
+            const std::vector<double> rms = detail ? detail->rmsContour : storedRmsContour(root);
             if (rms.empty())
                 strip = new FlatStrip;
             else
