@@ -65,8 +65,14 @@ PhoSegKind kindForDistance(int d, FeedbackTolerance tolerance) {
 TranscriptSummary parseTranscript(const std::string& transcriptJson, const std::string& languageTag,
                                   FeedbackTolerance tolerance,
                                   const ReviewTimelineSegmenter& timelineSegments) {
+    const json root = json::parse(transcriptJson, nullptr, false);  // a discarded value when unreadable
+    return summariseTranscript(root, languageTag, tolerance, timelineSegments);
+}
+
+TranscriptSummary summariseTranscript(const json& root, const std::string& languageTag,
+                                      FeedbackTolerance tolerance,
+                                      const ReviewTimelineSegmenter& timelineSegments) {
     try {
-        const json root = json::parse(transcriptJson);
         if (!root.is_object() || !root.contains("words") || !root["words"].is_array())
             return TranscriptSummary::empty();
         const auto policy = FeedbackDisplayPolicy::forLanguage(languageTag, tolerance);
@@ -174,18 +180,13 @@ FeedbackTolerance captureTolerance(const SettingsStore* settings) {
 
 namespace {
 
-std::vector<double> storedRmsContour(const std::string& transcriptJson) {
-    try {
-        const json root = json::parse(transcriptJson);
-        std::vector<double> out;
-        if (root.is_object())
-            if (const auto it = root.find("rms_contour"); it != root.end() && it->is_array())
-                for (const json& v : *it)
-                    if (v.is_number()) out.push_back(v.get<double>());
-        return out;
-    } catch (...) {
-        return {};
-    }
+std::vector<double> storedRmsContour(const json& root) {
+    std::vector<double> out;
+    if (root.is_object())
+        if (const auto it = root.find("rms_contour"); it != root.end() && it->is_array())
+            for (const json& v : *it)
+                if (v.is_number()) out.push_back(v.get<double>());
+    return out;
 }
 
 class DeleteButton final : public QToolButton {
@@ -252,13 +253,16 @@ void CaptureRow::rebuild() {
     const auto t = textsOf(parentWidget() ? parentWidget() : this);
     const std::string language = captureLanguage(c, config_.settings);
     const FeedbackTolerance tolerance = captureTolerance(config_.settings);
-    summary_ = parseTranscript(c.transcriptJson, language, tolerance, config_.timelineSegments);
+    // One decoding per build serves the summary, the payload reader and the strip.
+    const json root = json::parse(c.transcriptJson, nullptr, false);
+    summary_ = summariseTranscript(root, language, tolerance, config_.timelineSegments);
     const auto thresholds = FeedbackDisplayPolicy::forLanguage(language, tolerance).thresholds;
     const std::optional<int> stored = c.score ? std::optional<int>(static_cast<int>(*c.score)) : std::nullopt;
     score_ = stored;
     std::optional<DetailTranscript> detail;
     if (config_.detailReader) {
         try {
+            if (!root.is_object()) throw std::runtime_error("unreadable analysis");
             const auto payload = nlohmann::ordered_json::parse(c.transcriptJson);
             detail = config_.detailReader(payload, std::nullopt, QString::fromStdString(language), tolerance);
             score_ = detailTranscriptPronunciationScore(*detail, stored);
@@ -274,7 +278,11 @@ void CaptureRow::rebuild() {
 
     row->addWidget(
         new viz::MiniRing({score_, wide_ ? 36.0 : 32.0, thresholds.goodScore, thresholds.nearScore}));
-    auto* texts = new QVBoxLayout;
+    // The text column and the strip share the row by their stretch, whatever the title's length.
+    auto* textBox = new QWidget;
+    textBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* texts = new QVBoxLayout(textBox);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     auto* title = label(QString::fromStdString(c.title), 15, 600);
     title->setObjectName(QStringLiteral("history-capture-title"));
@@ -293,13 +301,13 @@ void CaptureRow::rebuild() {
         texts->addWidget(meta);
     }
     meta->setObjectName(QStringLiteral("history-capture-meta"));
-    row->addLayout(texts, wide_ ? 2 : 1);
+    row->addWidget(textBox, wide_ ? 2 : 1);
     if (wide_) {
         QWidget* strip = nullptr;
         if (c.audioPath && config_.audioStrip)
             strip = config_.audioStrip(QString::fromStdString(*c.audioPath));
         if (!strip) {
-            const std::vector<double> rms = detail ? detail->rmsContour : storedRmsContour(c.transcriptJson);
+            const std::vector<double> rms = detail ? detail->rmsContour : storedRmsContour(root);
             if (rms.empty())
                 strip = new FlatStrip;
             else
@@ -315,10 +323,21 @@ void CaptureRow::rebuild() {
         row->addWidget(count);
     }
     const int glyphs = wide_ ? 3 : 2;
-    for (int i = 0; i < std::min<int>(glyphs, summary_.topErrors.size()); ++i) {
-        auto* g = new viz::Phoneme(summary_.topErrors[i], viz::PhonemeKind::off, wide_ ? 30 : 24);
-        g->setObjectName(QStringLiteral("history-capture-glyph"));
-        row->addWidget(g);
+    const int glyphSize = wide_ ? 30 : 24;
+    if (wide_ || !summary_.topErrors.isEmpty()) {
+        // A fixed column, so the strips of the rows line up whatever their number of sounds.
+        auto* box = new QWidget;
+        box->setFixedWidth(glyphs * glyphSize + (glyphs - 1) * 6);
+        auto* g = new QHBoxLayout(box);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setSpacing(6);
+        g->addStretch(1);
+        for (int i = 0; i < std::min<int>(glyphs, summary_.topErrors.size()); ++i) {
+            auto* glyph = new viz::Phoneme(summary_.topErrors[i], viz::PhonemeKind::off, glyphSize);
+            glyph->setObjectName(QStringLiteral("history-capture-glyph"));
+            g->addWidget(glyph);
+        }
+        row->addWidget(box);
     }
     row->addWidget(new DeleteButton(t->historyDeleteRecording(), config_.onDelete));
     built_ = true;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "data/prosody/records/review_timeline.hpp"
 #include "engine/review/live_review_transcript.hpp"
 #include "engine/takes/take_records.hpp"
@@ -49,6 +51,12 @@ using ReviewTimelineSegmenter = std::function<std::vector<viz::PhoSeg>(
 TranscriptSummary parseTranscript(const std::string& transcriptJson, const std::string& languageTag,
                                   FeedbackTolerance tolerance,
                                   const ReviewTimelineSegmenter& timelineSegments = {});
+
+// The same over an analysis already decoded (anything but an object with a "words" list is the
+// empty summary).
+TranscriptSummary summariseTranscript(const nlohmann::json& root, const std::string& languageTag,
+                                      FeedbackTolerance tolerance,
+                                      const ReviewTimelineSegmenter& timelineSegments = {});
 
 HistorySoundSummary historySoundSummaryForSegments(const std::vector<viz::PhoSeg>& segments);
 

@@ -283,6 +283,7 @@ void CaptureTimeline::toggleCollapsed(const QDateTime& day) {
 
 QWidget* CaptureTimeline::rowsCard(const std::vector<Capture>& takes, const QString& emptyText) {
     auto* card = new RowsCard;
+    card->resize(width(), 60);  // rows pick their narrow or wide layout from it at once
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(0, 4, 0, 4);
     col->setSpacing(0);

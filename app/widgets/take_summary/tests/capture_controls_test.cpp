@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QPromise>
 #include <QTest>
 
@@ -256,6 +257,22 @@ TEST(MicRouteWatcherChecks, ANewNoticeReplacesTheOldOneAndAnExpiredOneIsLeftAlon
     s.expire[1]();  // the shown one timed out
     w->closeNotice();
     EXPECT_EQ(s.closed, QList<int>{0});
+}
+
+TEST(CaptureMicPillView, ReturningToTheForegroundChecksAndAnnounces) {
+    setMicInputStatus({});
+    Scripted s{std::nullopt,
+               std::nullopt,
+               {QList{device("a", "A")}, QList{device("a", "A"), device("h", "Headset")}}};
+    CaptureMicPill pill(s.services(), nullptr, 3'600'000);  // no poll during the test
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.notices.isEmpty());
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);  // leaving is not a check
+    QTest::qWait(20);
+    EXPECT_TRUE(s.notices.isEmpty());
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QTRY_COMPARE_WITH_TIMEOUT(s.notices.size(), 1, 2000);
+    EXPECT_EQ(s.notices[0], "Headset connected");
 }
 
 TEST(CaptureMicPillView, FirstCheckAtStartThenPollsAnnounce) {
