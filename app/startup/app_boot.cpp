@@ -6,6 +6,9 @@
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/mojibake_hygiene.hpp"
+#include "screens/context/active_workspace_chip.hpp"
+#include "screens/context/input_mic_chip.hpp"
+#include "screens/home/routed_shell.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/config/app_config.hpp"
 #include "services/models/model_catalog.hpp"
@@ -210,10 +213,32 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         env.setup = &FirstLaunchSetup::instance();
         env.log = &CaptureLog::instance();
         env.account = &s.account;
-        env.shellEnv = [](SettingsStore* store) {
+        env.shellEnv = [&s](SettingsStore* store) {
             auto e = std::make_shared<ShellEnv>();
             e->settings = store;
             e->displayVersion = AppVersion::current().displayVersion();
+            e->workspaceChip = [&s, store](QWidget* parent) -> QWidget* {
+                ActiveWorkspaceChip::Config c;
+                c.store = store;
+                c.account = &s.account;
+                c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                auto* chip = new ActiveWorkspaceChip(std::move(c), parent);
+                QPointer<QWidget> guard(chip);
+                chip->setTapHandler([guard] {
+                    if (guard) openShellSettings(guard, SettingsPanel::language);
+                });
+                return chip;
+            };
+            e->micChip = [&s, store](QWidget* parent) -> QWidget* {
+                MicDevicesEnv devices;
+                devices.host = s.messenger;
+                auto* chip = new InputMicChip(*store, devices, {}, parent);
+                QPointer<QWidget> guard(chip);
+                chip->setOpenAudioSettings([guard] {
+                    if (guard) openShellSettings(guard, SettingsPanel::audio);
+                });
+                return chip;
+            };
             return e;
         };
         DesktopUpdateConfig updates = DesktopUpdateConfig::forThisBuild();

@@ -238,7 +238,12 @@ QString ActiveWorkspaceChip::streakLine() const {
 }
 
 void ActiveWorkspaceChip::rebuild() {
-    delete content_;
+    // A rebuild may start from a tap inside the old content: it goes once that event is over.
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
     const ActiveWorkspace ws =
         config_.store ? ActiveWorkspace::fromSettings(*config_.store) : ActiveWorkspace::defaultWorkspace();
     const AppLocalizations& texts = AppLocalizations::of(parentWidget() ? parentWidget() : this);

@@ -49,6 +49,8 @@ class ActiveWorkspaceChip final : public QWidget {
     // The sidebar rebuilt the chip with another store: the language subscriptions move to
     // it and both values reload.
     void setStore(SettingsStore* store);
+    // The card's tap, for an owner that needs the chip to act on it.
+    void setTapHandler(std::function<void()> onTap) { config_.onTap = std::move(onTap); }
     // What the application's return to the foreground does.
     void returnedToForeground();
 

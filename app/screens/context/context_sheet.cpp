@@ -44,6 +44,8 @@ ContextSheet::ContextSheet(QWidget* window, const QString& key) : QWidget(window
     column_->setSpacing(2);
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    content_ = content;
+    content->installEventFilter(this);
     window->installEventFilter(this);
     place();
     show();
@@ -73,12 +75,14 @@ void ContextSheet::place() {
     QWidget* w = parentWidget();
     setGeometry(w->rect());
     const int width = std::min(w->width(), 640);
-    const int height = std::min(int(w->height() * 0.9), std::max(260, column_->sizeHint().height() + 48));
+    const int height = std::min(int(w->height() * 0.9), std::max(200, content_->sizeHint().height() + 36));
     panel_->setGeometry((w->width() - width) / 2, w->height() - height, width, height);
 }
 
 bool ContextSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    if ((watched == parentWidget() && event->type() == QEvent::Resize) ||
+        (watched == content_ && event->type() == QEvent::LayoutRequest))
+        place();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -39,6 +39,7 @@ class ContextSheet final : public QWidget {
   private:
     void place();
     QWidget* panel_;
+    QWidget* content_ = nullptr;
     QVBoxLayout* column_;
     bool finished_ = false;
 };

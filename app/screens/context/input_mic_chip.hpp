@@ -76,6 +76,7 @@ class InputMicChip final : public QWidget {
     // The menu while it shows (tests pick from it).
     QMenu* menu() const { return menu_; }
 
+    void setOpenAudioSettings(std::function<void()> open) { onOpenAudioSettings_ = std::move(open); }
     // What a click does: loads the devices, then shows the menu and acts on the choice.
     void openMenu();
 

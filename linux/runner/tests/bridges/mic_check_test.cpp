@@ -44,7 +44,8 @@ struct Shell : AppSide {
         account.setKey("acct_mic_check");
         prefs = std::make_unique<app::PreferenceStore>(app::ActiveAccount::preferencesPath());
         store = await(app::SettingsStore::load(
-            *prefs, account, [this] { return app::ErrorLibrary::open(account, app::NotationServices{}); }, log));
+            *prefs, account, [this] { return app::ErrorLibrary::open(account, app::NotationServices{}); },
+            log));
         tokens::TvThemeScope::install(&window, tokens::tvTheme(tokens::Brightness::light));
         window.setAttribute(Qt::WA_DontShowOnScreen);
         window.resize(420, 600);
@@ -71,7 +72,8 @@ TEST(AppMicCheck, PickerListsTheSourcesAndTheCheckPlaysTheRecordedSineOnTheNullS
     {
         app::MicPickerSheet sheet(*shell.store, devices, {}, {}, &shell.window);
         ASSERT_TRUE(spinUntil([&] { return !sheet.loading(); }, 8000));
-        EXPECT_NE(sheet.findChild<QWidget*>(QStringLiteral("mic-sheet-device-") + PrivatePulse::kSine), nullptr);
+        EXPECT_NE(sheet.findChild<QWidget*>(QStringLiteral("mic-sheet-device-") + PrivatePulse::kSine),
+                  nullptr);
         EXPECT_TRUE(spinUntil([&] { return sheet.meterLevel().level().value() > 0.01; }, 8000))
             << "the sheet's meter hears the sine";
     }
@@ -83,11 +85,13 @@ TEST(AppMicCheck, PickerListsTheSourcesAndTheCheckPlaysTheRecordedSineOnTheNullS
     env.log = &shell.log;
     env.scratchFolder = [&] { return scratch.path(); };
     app::MicLevelCheck check(*shell.store, env, &shell.window);
-    ASSERT_TRUE(spinUntil([&] { return check.level().level().value() > 0.01; }, 8000)) << "the idle meter runs";
+    ASSERT_TRUE(spinUntil([&] { return check.level().level().value() > 0.01; }, 8000))
+        << "the idle meter runs";
 
     check.startCheck();
     ASSERT_TRUE(spinUntil([&] { return check.phase() == app::MicLevelCheck::Phase::playing; }, 12000))
-        << "no playback; log: " << (shell.log.snapshot().isEmpty() ? "" : shell.log.snapshot()[0].toIdeLine().toStdString());
+        << "no playback; log: "
+        << (shell.log.snapshot().isEmpty() ? "" : shell.log.snapshot()[0].toIdeLine().toStdString());
     ASSERT_EQ(check.filesToDelete().size(), 1u);
     const QString path = check.filesToDelete()[0];
     QFile file(path);
@@ -106,8 +110,11 @@ TEST(AppMicCheck, PickerListsTheSourcesAndTheCheckPlaysTheRecordedSineOnTheNullS
     for (qsizetype i = 1601; i < samples; ++i) crossings += (at(i - 1) < 0) != (at(i) < 0);
     EXPECT_NEAR(crossings / (double(samples - 1600) / 16000.0), 880, 40);
 
-    EXPECT_TRUE(spinUntil([] { return !privatePulse()->pactl({"list", "short", "sink-inputs"}).trimmed().isEmpty(); },
-                          5000))
+    EXPECT_TRUE(spinUntil(
+        [] {
+            return !privatePulse()->pactl({"list", "short", "sink-inputs"}).trimmed().isEmpty();
+        },
+        5000))
         << "nothing reached the null sink";
     ASSERT_TRUE(spinUntil([&] { return check.phase() == app::MicLevelCheck::Phase::idle; }, 12000));
     EXPECT_FALSE(QFile::exists(path)) << "deleted after playback";
