@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -242,7 +243,9 @@ NativeExampleWaveformPanel::NativeExampleWaveformPanel(NativeExamplePanelConfig 
     column->setContentsMargins(0, 0, 0, 0);
     targetHost_ =
         services_.makeTargetHost ? services_.makeTargetHost() : std::make_unique<TapedeckHistoryPlayer>();
-    slow_ = std::make_unique<SlowClipPlayback>([this] { rebuild(); }, services_.stretcher, *log_);
+    // Deferred: the change comes from a control's own callback, which a rebuild would delete.
+    slow_ = std::make_unique<SlowClipPlayback>([this] { QTimer::singleShot(0, this, [this] { rebuild(); }); },
+                                               services_.stretcher, *log_);
     (void)cache_->ensureLoaded();
     if (services_.store) {
         voiceSubs_ = services_.store->listenReadingVoiceIdentity([this] { handleRoutingChanged(); });

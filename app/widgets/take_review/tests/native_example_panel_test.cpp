@@ -71,12 +71,14 @@ class PanelTest : public ::testing::Test {
         testing_support::await(store->setReadingVoiceMode(ReadingVoiceMode::enhanced));
         testing_support::await(store->setTtsModelId("piper"));
     }
+    std::shared_ptr<FakeStretchTransport> stretch = std::make_shared<FakeStretchTransport>();
     std::unique_ptr<NativeExampleWaveformPanel> panel(NativeExamplePanelConfig config = {}) {
         if (config.words.isEmpty()) config.words = {"hello", "world"};
         config.locale = "en-US";
         NativeExampleServices s;
         s.store = store.get();
         s.synthesizer = std::make_shared<NativeSynthesizer>(transport, log);
+        s.stretcher = std::make_shared<AudioStretcher>(stretch);
         s.cache = &cache;
         s.log = &log;
         s.clock = &clock;
@@ -202,6 +204,24 @@ TEST_F(PanelTest, OnlyAChangedVoiceOrTextRendersAgain) {
     p->setConfig(config);
     EXPECT_EQ(p->shown(), NativeExampleWaveformPanel::Shown::learnerOnly);
     EXPECT_TRUE(p->renderKey().isEmpty());
+}
+
+TEST_F(PanelTest, TheHalfPaceButtonSurvivesTheRebuildItCauses) {
+    auto p = panel();
+    ASSERT_TRUE(testing::spinUntil([&] { return p->shown() == NativeExampleWaveformPanel::Shown::compare; }));
+    // Called in place, as the lane's button does: the preparing flag rebuilds the panel.
+    p->compare()->config().onPlayExampleSlowly();
+    ASSERT_TRUE(testing::spinUntil([&] { return stretch->calls.size() == 1; }));
+    EXPECT_EQ(stretch->calls[0].path, example);
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return p->compare() && p->compare()->config().slowExamplePreparing; }));
+    StretchedClip clip;
+    clip.wavPath = dir.filePath("slow.wav");
+    clip.durationMs = 1600;
+    stretch->calls[0].reply.complete(clip);
+    ASSERT_TRUE(testing::spinUntil([&] { return !hosts.front()->playFroms.empty(); }));
+    EXPECT_EQ(hosts.front()->playFroms.back().path, clip.wavPath);
+    ASSERT_TRUE(testing::spinUntil([&] { return !p->slowPlayback().preparing(); }));
 }
 
 TEST(SlowClipPlayback, MakesEachSlowedClipOnceAndRefusesWhilePreparing) {

@@ -57,7 +57,8 @@ TEST(PulsePlayback, ThePositionAdvancesAndASecondPlayerSilencesTheFirst) {
     ASSERT_TRUE(spinUntil([&] { return soundingStreams() == 1; }, 3000));
 
     second->play(rig.take);
-    ASSERT_TRUE(spinUntil([&] { return second->playing().value() && second->position().value() > 0.3; }, 8000));
+    ASSERT_TRUE(
+        spinUntil([&] { return second->playing().value() && second->position().value() > 0.3; }, 8000));
     EXPECT_FALSE(first->playing().value());
     EXPECT_FALSE(first->pending().value());
     const double stopped = first->position().value();
