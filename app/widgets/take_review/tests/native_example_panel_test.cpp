@@ -7,6 +7,8 @@
 #include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
 
+#include <QAction>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -222,6 +224,28 @@ TEST_F(PanelTest, TheHalfPaceButtonSurvivesTheRebuildItCauses) {
     ASSERT_TRUE(testing::spinUntil([&] { return !hosts.front()->playFroms.empty(); }));
     EXPECT_EQ(hosts.front()->playFroms.back().path, clip.wavPath);
     ASSERT_TRUE(testing::spinUntil([&] { return !p->slowPlayback().preparing(); }));
+}
+
+TEST_F(PanelTest, TheLoneLearnerLaneOffersPitchAndTheExamplePreference) {
+    std::vector<bool> toggles;
+    NativeExamplePanelConfig config;
+    config.words = {" "};
+    config.pitch = std::vector<std::optional<double>>{1.0, 2.0};
+    config.showPitch = true;
+    config.onTogglePitch = [&](bool on) { toggles.push_back(on); };
+    auto p = panel(config);
+    ASSERT_EQ(p->shown(), NativeExampleWaveformPanel::Shown::learnerOnly);
+    auto* pitch = p->findChild<QAction*>("waveform-pitch-toggle");
+    auto* example = p->findChild<QAction*>("waveform-settings-example");
+    ASSERT_NE(pitch, nullptr);
+    ASSERT_NE(example, nullptr);
+    EXPECT_EQ(p->findChild<QAction*>("waveform-settings-detailed"), nullptr);
+    pitch->trigger();
+    testing::spin();
+    EXPECT_EQ(toggles, std::vector<bool>{false});
+    example->trigger();
+    testing::spin();
+    EXPECT_FALSE(store->waveformShowExample.value());
 }
 
 TEST(SlowClipPlayback, MakesEachSlowedClipOnceAndRefusesWhilePreparing) {
