@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -242,7 +244,9 @@ NativeExampleWaveformPanel::NativeExampleWaveformPanel(NativeExamplePanelConfig 
     column->setContentsMargins(0, 0, 0, 0);
     targetHost_ =
         services_.makeTargetHost ? services_.makeTargetHost() : std::make_unique<TapedeckHistoryPlayer>();
-    slow_ = std::make_unique<SlowClipPlayback>([this] { rebuild(); }, services_.stretcher, *log_);
+    // Deferred: the change comes from a control's own callback, which a rebuild would delete.
+    slow_ = std::make_unique<SlowClipPlayback>([this] { QTimer::singleShot(0, this, [this] { rebuild(); }); },
+                                               services_.stretcher, *log_);
     (void)cache_->ensureLoaded();
     if (services_.store) {
         voiceSubs_ = services_.store->listenReadingVoiceIdentity([this] { handleRoutingChanged(); });
@@ -527,8 +531,29 @@ void NativeExampleWaveformPanel::rebuild() {
         column->addWidget(lane);
     };
 
+    // Without the compare, the learner's lane carries the view settings when pitch can be
+    // switched: the example preference (with a store) and the pitch line.
+    auto viewSettings = [&] {
+        if (!config_.pitch || !config_.onTogglePitch) return;
+        std::vector<WaveformViewEntry> entries;
+        if (SettingsStore* store = services_.store) {
+            const bool shown = store->waveformShowExample.value();
+            entries.push_back({QStringLiteral("waveform-settings-example"), texts().waveformPlusExample(),
+                               shown, [store, shown] { (void)store->setWaveformShowExample(!shown); }});
+        }
+        entries.push_back({QStringLiteral("waveform-pitch-toggle"), texts().intonationModeContour(),
+                           config_.showPitch,
+                           [toggle = config_.onTogglePitch, on = config_.showPitch] { toggle(!on); }});
+        auto* row = new QHBoxLayout();
+        row->addStretch(1);
+        QToolButton* button = makeWaveformViewSettingsButton(texts().wordCoachView(), content_);
+        setWaveformViewEntries(button, entries);
+        row->addWidget(button);
+        column->addLayout(row);
+    };
     if (!active_) {
         shown_ = Shown::learnerOnly;
+        viewSettings();
         return learnerLane();
     }
     if (usable(response_)) {
@@ -590,6 +615,7 @@ void NativeExampleWaveformPanel::rebuild() {
     }
     if (settled_ && !renderError_) {
         shown_ = Shown::learnerOnly;
+        viewSettings();
         return learnerLane();
     }
     shown_ = renderError_ ? Shown::unavailable : Shown::rendering;
@@ -602,6 +628,7 @@ void NativeExampleWaveformPanel::rebuild() {
     row->addWidget(new TvText({.text = statusText(), .style = tokens::TvTextStyle{}.withSize(12)}, status));
     row->addStretch(1);
     column->addWidget(status);
+    viewSettings();
     learnerLane();
 }
 

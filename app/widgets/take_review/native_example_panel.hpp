@@ -47,7 +47,7 @@ class SlowClipPlayback {
     // Plays the half-pace copy of `sourcePath` on `player` (making it first); never fails.
     QFuture<void> play(const std::function<std::optional<ReadingRequest>()>& halfPaceRequest,
                        HistoryAudioPlayer& player, const SettingsStore* store,
-                       std::shared_ptr<NativeSynthesizer> synthesizer, const QString& sourcePath);
+                       std::shared_ptr<NativeSynthesizer> synthesizer, const QString& source);
     void invalidate();
     void dispose();
     bool preparing() const { return preparing_; }

@@ -156,6 +156,36 @@ QIcon tuneIcon(const QColor& color) {
 
 }  // namespace
 
+QToolButton* makeWaveformViewSettingsButton(const QString& tooltip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("waveform-view-settings-button"));
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setIconSize(QSize(18, 18));
+    button->setToolTip(tooltip);
+    button->setIcon(tuneIcon(button->palette().color(QPalette::WindowText)));
+    button->setMenu(new QMenu(button));
+    return button;
+}
+
+void setWaveformViewEntries(QToolButton* button, const std::vector<WaveformViewEntry>& entries) {
+    QMenu* menu = button->menu();
+    menu->clear();
+    for (const WaveformViewEntry& e : entries) {
+        QAction* a = menu->addAction(e.text);
+        a->setObjectName(e.key);
+        a->setCheckable(true);
+        a->setChecked(e.checked);
+        // Queued: the choice may rebuild the view that owns this menu.
+        QObject::connect(
+            a, &QAction::triggered, button,
+            [act = e.onSelected] {
+                if (act) act();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 
 WaveformCompare::WaveformCompare(WaveformCompareConfig config, QWidget* parent)
@@ -171,13 +201,8 @@ WaveformCompare::WaveformCompare(WaveformCompareConfig config, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addStretch(1);
-    viewButton_ = new QToolButton(toolbar_);
-    viewButton_->setObjectName(QStringLiteral("waveform-view-settings-button"));
-    viewButton_->setAutoRaise(true);
-    viewButton_->setPopupMode(QToolButton::InstantPopup);
-    viewButton_->setIconSize(QSize(18, 18));
-    menu_ = new QMenu(viewButton_);
-    viewButton_->setMenu(menu_);
+    viewButton_ = makeWaveformViewSettingsButton(texts().wordCoachView(), toolbar_);
+    menu_ = viewButton_->menu();
     row->addWidget(viewButton_);
     column->addWidget(toolbar_);
     column->addSpacing(8);
@@ -311,34 +336,28 @@ void WaveformCompare::rebuildToolbar() {
         connect(sync_, &QAbstractButton::clicked, this, [this] { syncTargetToUserCursor(); });
         static_cast<QHBoxLayout*>(toolbar_->layout())->insertWidget(1, sync_);
     }
-    viewButton_->setToolTip(texts().wordCoachView());
     viewButton_->setIcon(tuneIcon(palette().color(QPalette::WindowText)));
     rebuildMenu();
 }
 
 void WaveformCompare::rebuildMenu() {
-    menu_->clear();
-    auto add = [this](const QString& key, const QString& text, bool checked, std::function<void()> act) {
-        QAction* a = menu_->addAction(text);
-        a->setObjectName(key);
-        a->setCheckable(true);
-        a->setChecked(checked);
-        connect(a, &QAction::triggered, this, [act = std::move(act)] { act(); });
-    };
+    std::vector<WaveformViewEntry> entries;
     const bool example = mode_ == WaveformCompareMode::example;
     if (config_.onModeChanged) {
-        add(QStringLiteral("waveform-settings-example"), texts().waveformPlusExample(), example,
-            [this, example] {
-                setMode(example ? WaveformCompareMode::userOnly : WaveformCompareMode::example);
-            });
+        entries.push_back({QStringLiteral("waveform-settings-example"), texts().waveformPlusExample(),
+                           example, [this, example] {
+                               setMode(example ? WaveformCompareMode::userOnly
+                                               : WaveformCompareMode::example);
+                           }});
     }
     if (config_.pitch && config_.onTogglePitch) {
-        add(QStringLiteral("waveform-pitch-toggle"), texts().intonationModeContour(), config_.showPitch,
-            [this] { config_.onTogglePitch(!config_.showPitch); });
+        entries.push_back({QStringLiteral("waveform-pitch-toggle"), texts().intonationModeContour(),
+                           config_.showPitch, [this] { config_.onTogglePitch(!config_.showPitch); }});
     }
     const bool detailed = presentation_ == WaveformPresentation::detailed;
-    add(QStringLiteral("waveform-settings-detailed"), texts().waveformDetailed(), detailed,
-        [this, detailed] { setDetailed(!detailed); });
+    entries.push_back({QStringLiteral("waveform-settings-detailed"), texts().waveformDetailed(), detailed,
+                       [this, detailed] { setDetailed(!detailed); }});
+    setWaveformViewEntries(viewButton_, entries);
 }
 
 void WaveformCompare::rebuild() {

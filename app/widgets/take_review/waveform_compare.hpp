@@ -72,6 +72,17 @@ std::optional<int> wordIndexAtCursor(const std::vector<viz::PhoSeg>& segments, v
 // The start of word `index` among the segments; none when there are fewer words.
 std::optional<double> wordStartFracForIndex(const std::vector<viz::PhoSeg>& segments, int index);
 
+// One checked entry of the waveform view settings menu.
+struct WaveformViewEntry {
+    QString key;  // object name of the action
+    QString text;
+    bool checked = false;
+    std::function<void()> onSelected;
+};
+// The view settings button: a tune glyph with the tooltip `tooltip`, opening `entries`.
+QToolButton* makeWaveformViewSettingsButton(const QString& tooltip, QWidget* parent);
+void setWaveformViewEntries(QToolButton* button, const std::vector<WaveformViewEntry>& entries);
+
 class WaveformCompare final : public QWidget {
   public:
     explicit WaveformCompare(WaveformCompareConfig config, QWidget* parent = nullptr);

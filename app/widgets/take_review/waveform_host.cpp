@@ -215,6 +215,10 @@ void WaveformReviewWithEnvelope::rebuild() {
     }
     delete shown_;
     shownLane_ = config_.laneLabel;
+    if (!config_.laneLabel && config_.laneTrailing) {
+        delete config_.laneTrailing;  // only a lane has a place for it
+        config_.laneTrailing = nullptr;
+    }
     if (config_.laneLabel) {
         shown_ =
             new viz::CompactWaveformLane(*config_.laneLabel, std::move(review), config_.laneTrailing, this);

@@ -7,6 +7,8 @@
 #include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
 
+#include <QAction>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -71,12 +73,14 @@ class PanelTest : public ::testing::Test {
         testing_support::await(store->setReadingVoiceMode(ReadingVoiceMode::enhanced));
         testing_support::await(store->setTtsModelId("piper"));
     }
+    std::shared_ptr<FakeStretchTransport> stretch = std::make_shared<FakeStretchTransport>();
     std::unique_ptr<NativeExampleWaveformPanel> panel(NativeExamplePanelConfig config = {}) {
         if (config.words.isEmpty()) config.words = {"hello", "world"};
         config.locale = "en-US";
         NativeExampleServices s;
         s.store = store.get();
         s.synthesizer = std::make_shared<NativeSynthesizer>(transport, log);
+        s.stretcher = std::make_shared<AudioStretcher>(stretch);
         s.cache = &cache;
         s.log = &log;
         s.clock = &clock;
@@ -202,6 +206,46 @@ TEST_F(PanelTest, OnlyAChangedVoiceOrTextRendersAgain) {
     p->setConfig(config);
     EXPECT_EQ(p->shown(), NativeExampleWaveformPanel::Shown::learnerOnly);
     EXPECT_TRUE(p->renderKey().isEmpty());
+}
+
+TEST_F(PanelTest, TheHalfPaceButtonSurvivesTheRebuildItCauses) {
+    auto p = panel();
+    ASSERT_TRUE(testing::spinUntil([&] { return p->shown() == NativeExampleWaveformPanel::Shown::compare; }));
+    // Called in place, as the lane's button does: the preparing flag rebuilds the panel.
+    p->compare()->config().onPlayExampleSlowly();
+    ASSERT_TRUE(testing::spinUntil([&] { return stretch->calls.size() == 1; }));
+    EXPECT_EQ(stretch->calls[0].path, example);
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return p->compare() && p->compare()->config().slowExamplePreparing; }));
+    StretchedClip clip;
+    clip.wavPath = dir.filePath("slow.wav");
+    clip.durationMs = 1600;
+    stretch->calls[0].reply.complete(clip);
+    ASSERT_TRUE(testing::spinUntil([&] { return !hosts.front()->playFroms.empty(); }));
+    EXPECT_EQ(hosts.front()->playFroms.back().path, clip.wavPath);
+    ASSERT_TRUE(testing::spinUntil([&] { return !p->slowPlayback().preparing(); }));
+}
+
+TEST_F(PanelTest, TheLoneLearnerLaneOffersPitchAndTheExamplePreference) {
+    std::vector<bool> toggles;
+    NativeExamplePanelConfig config;
+    config.words = {" "};
+    config.pitch = std::vector<std::optional<double>>{1.0, 2.0};
+    config.showPitch = true;
+    config.onTogglePitch = [&](bool on) { toggles.push_back(on); };
+    auto p = panel(config);
+    ASSERT_EQ(p->shown(), NativeExampleWaveformPanel::Shown::learnerOnly);
+    auto* pitch = p->findChild<QAction*>("waveform-pitch-toggle");
+    auto* example = p->findChild<QAction*>("waveform-settings-example");
+    ASSERT_NE(pitch, nullptr);
+    ASSERT_NE(example, nullptr);
+    EXPECT_EQ(p->findChild<QAction*>("waveform-settings-detailed"), nullptr);
+    pitch->trigger();
+    testing::spin();
+    EXPECT_EQ(toggles, std::vector<bool>{false});
+    example->trigger();
+    testing::spin();
+    EXPECT_FALSE(store->waveformShowExample.value());
 }
 
 TEST(SlowClipPlayback, MakesEachSlowedClipOnceAndRefusesWhilePreparing) {

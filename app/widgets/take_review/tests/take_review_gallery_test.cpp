@@ -56,7 +56,8 @@ void render(const char* name, int width, const Builder& build) {
 
 std::vector<PhoSeg> learnerSegs() {
     return {{"h", 0.10, 0.16, PhoSegKind::ok, {}, QString("hello"), true},
-            {QString::fromUtf8("ə"), 0.16, 0.22, PhoSegKind::near, QString::fromUtf8("ɛ"), QString("hello"), false},
+            {QString::fromUtf8("ə"), 0.16, 0.22, PhoSegKind::near, QString::fromUtf8("ɛ"), QString("hello"),
+             false},
             {"l", 0.22, 0.30, PhoSegKind::ok, {}, QString("hello"), false},
             {QString::fromUtf8("oʊ"), 0.30, 0.42, PhoSegKind::ok, {}, QString("hello"), false},
             {"w", 0.50, 0.56, PhoSegKind::off, QString("w"), QString("world"), true},
@@ -97,7 +98,8 @@ TEST(TakeReviewGallery, CompareDockAndExamplePanel) {
     QDir().mkpath(tokens::galleryDirFor(QStringLiteral("take_review")));
     Fixture f;
     for (int width : {720, 400}) {
-        render("compare-simple", width, [&] { return new WaveformCompare(f.compare(viz::WaveformPresentation::simple)); });
+        render("compare-simple", width,
+               [&] { return new WaveformCompare(f.compare(viz::WaveformPresentation::simple)); });
     }
     render("compare-detailed", 720, [&] {
         auto c = f.compare(viz::WaveformPresentation::detailed);

@@ -89,6 +89,7 @@ TEST(WaveformCompare, TheMenuAndSyncButtonFollowTheModeThePresentationAndThePitc
     EXPECT_EQ(action(compare, "waveform-pitch-toggle"), nullptr) << "no pitch series, no pitch entry";
 
     action(compare, "waveform-settings-detailed")->trigger();
+    testing::spin();
     EXPECT_EQ(compare.presentation(), WaveformPresentation::detailed);
     ASSERT_NE(compare.syncButton(), nullptr);
 
@@ -102,6 +103,7 @@ TEST(WaveformCompare, TheMenuAndSyncButtonFollowTheModeThePresentationAndThePitc
     EXPECT_TRUE(rig.exampleHistory.playFroms.empty());
 
     action(compare, "waveform-settings-example")->trigger();
+    testing::spin();
     EXPECT_EQ(rig.modes, std::vector<WaveformCompareMode>{WaveformCompareMode::userOnly});
     EXPECT_EQ(compare.exampleLane(), nullptr);
     EXPECT_EQ(compare.syncButton(), nullptr) << "no sync without the example";
@@ -118,6 +120,7 @@ TEST(WaveformCompare, TheMenuAndSyncButtonFollowTheModeThePresentationAndThePitc
     ASSERT_NE(action(pitched, "waveform-pitch-toggle"), nullptr);
     EXPECT_TRUE(action(pitched, "waveform-pitch-toggle")->isChecked());
     action(pitched, "waveform-pitch-toggle")->trigger();
+    testing::spin();
     EXPECT_EQ(toggles, std::vector<bool>{false});
 }
 
