@@ -100,7 +100,12 @@ QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
             return new ProvisioningGate(
                 *env->setup,
                 [env, signedOut](QWidget* q) -> QWidget* {
-                    if (signedOut) return new LoginScreen(true, env->authSubmit, q);
+                    if (signedOut) {
+                        AuthForm::Config form;
+                        form.submit = env->authSubmit;
+                        form.openUrl = env->update.openUrl;  // the browser, as for release pages
+                        return new LoginScreen(true, std::move(form), q);
+                    }
                     SettingsStore* store = env->settings->store().get();
                     auto shellEnv =
                         std::make_shared<ShellEnv>(env->shellEnv ? *env->shellEnv(store) : ShellEnv{});

@@ -92,6 +92,21 @@ TEST(GatesGallery, EveryGateStateLightAndDark) {
             window.hold(new LoginScreen(true, {}, &window));
             save(window, "sign-in", b);
         }
+        {
+            // A returning learner with an account server: sign-in mode, the browser sign-ins,
+            // the recovery link and the method used last time.
+            GateWindow window({1200, 800}, b);
+            AuthForm::Config form;
+            form.submit = [](bool, const QString&, const QString&) {
+                return QtFuture::makeReadyFuture(AuthOutcome{});
+            };
+            form.showGoogle = form.showApple = true;
+            form.onGoogle = form.onApple = [] {};
+            form.lastAuthMethod = QStringLiteral("google");
+            form.accountOrigin = QStringLiteral("https://accounts.example.org");
+            window.hold(new LoginScreen(false, form, &window));
+            save(window, "sign-in-returning", b);
+        }
         for (bool required : {false, true}) {
             GateWindow window({900, 700}, b);
             FakeClock clock;
