@@ -110,6 +110,9 @@ void launchToFirstFrame(benchmark::State& state, bool firstLaunch) {
         settings += f.settingsMs;
         ++n;
     }
+    // A stopped launch's engine may still make its private folder for a moment.
+    QThread::msleep(500);
+    (void)root.remove();
     if (n > 0) {
         state.counters["app_first_frame_ms"] = frames / n;
         state.counters["settings_step_ms"] = settings / n;
