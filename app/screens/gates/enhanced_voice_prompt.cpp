@@ -43,8 +43,9 @@ void askInDialog(QWidget* context, const QString& language, const QString& size,
     col->addSpacing(8);
     col->addWidget(line(body, texts.downloadEnhancedVoicesBody(language, size), 15, 400, onSurfaceVariant()));
     col->addSpacing(12);
-    col->addWidget(line(body, offline ? texts.downloadEnhancedVoicesOffline() : texts.downloadEnhancedVoicesMetered(),
-                        15, 400, onSurfaceVariant()));
+    col->addWidget(
+        line(body, offline ? texts.downloadEnhancedVoicesOffline() : texts.downloadEnhancedVoicesMetered(),
+             15, 400, onSurfaceVariant()));
     col->addSpacing(20);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -54,7 +55,8 @@ void askInDialog(QWidget* context, const QString& language, const QString& size,
         promise->finish();
         if (dialog) dialog->deleteLater();
     };
-    const auto action = [&](const QString& label, TvButtonKind kind, const char* key, OptionalVoicePolicy policy) {
+    const auto action = [&](const QString& label, TvButtonKind kind, const char* key,
+                            OptionalVoicePolicy policy) {
         actions->addWidget(new TvButton({.onPressed = [close, policy] { close(policy); },
                                          .label = label,
                                          .kind = kind,
@@ -66,7 +68,8 @@ void askInDialog(QWidget* context, const QString& language, const QString& size,
     action(texts.downloadEnhancedWifi(), TvButtonKind::ghost, "enhanced-voice-wifi",
            EnhancedVoiceNetworkPolicy::unmeteredOnly);
     if (!offline)
-        action(texts.downloadEnhancedNow(), TvButtonKind::primary, "enhanced-voice-now", EnhancedVoiceNetworkPolicy::any);
+        action(texts.downloadEnhancedNow(), TvButtonKind::primary, "enhanced-voice-now",
+               EnhancedVoiceNetworkPolicy::any);
     col->addLayout(actions);
     card->setChild(body);
     // Closed without a choice (the window went away): no download.
@@ -116,20 +119,23 @@ EnhancedVoicePromptEnv EnhancedVoicePromptEnv::live() {
 }
 
 QFuture<OptionalVoicePolicy> chooseEnhancedVoiceDownloadPolicy(QWidget* context, const QString& locale,
-                                                              const std::optional<QString>& languageLabel,
-                                                              EnhancedVoicePromptEnv env) {
+                                                               const std::optional<QString>& languageLabel,
+                                                               EnhancedVoicePromptEnv env) {
     if (!env.hasCoordinator) {
         const bool unsupported =
             env.deviceCapability && env.deviceCapability() == EnhancedVoiceCapability::deviceUnsupported;
-        return answered(unsupported ? OptionalVoicePolicy{} : OptionalVoicePolicy{EnhancedVoiceNetworkPolicy::any});
+        return answered(unsupported ? OptionalVoicePolicy{}
+                                    : OptionalVoicePolicy{EnhancedVoiceNetworkPolicy::any});
     }
     if (!env.supportsLocale || !env.supportsLocale(locale)) return answered(std::nullopt);
-    if (env.isReadyForLocale && env.isReadyForLocale(locale)) return answered(EnhancedVoiceNetworkPolicy::any);
+    if (env.isReadyForLocale && env.isReadyForLocale(locale))
+        return answered(EnhancedVoiceNetworkPolicy::any);
     auto promise = std::make_shared<QPromise<OptionalVoicePolicy>>();
     promise->start();
     QFuture<OptionalVoicePolicy> result = promise->future();
     QFuture<VoiceNetworkEligibility> reading =
-        env.networkEligibility ? env.networkEligibility() : QtFuture::makeReadyFuture(VoiceNetworkEligibility::unknown);
+        env.networkEligibility ? env.networkEligibility()
+                               : QtFuture::makeReadyFuture(VoiceNetworkEligibility::unknown);
     QPointer<QWidget> view(context);
     const QString language = languageLabel.value_or(locale);
     const QString size = env.sizeLabel ? env.sizeLabel(locale) : QString();

@@ -21,7 +21,7 @@ struct EnhancedVoicePromptEnv {
     bool hasCoordinator = false;
     // Read only without a coordinator.
     std::function<EnhancedVoiceCapability()> deviceCapability;
-    std::function<bool(const QString& locale)> supportsLocale, isReadyForLocale;
+    std::function<bool(const QString&locale)> supportsLocale, isReadyForLocale;
     std::function<QFuture<VoiceNetworkEligibility>()> networkEligibility;
     // The approximate download size of the locale's voice ("63 MB"), empty without one.
     std::function<QString(const QString& locale)> sizeLabel;

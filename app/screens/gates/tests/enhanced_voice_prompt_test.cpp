@@ -19,7 +19,8 @@ struct Machine {
         EnhancedVoicePromptEnv e;
         e.hasCoordinator = coordinator;
         e.deviceCapability = [this] {
-            return unsupportedDevice ? EnhancedVoiceCapability::deviceUnsupported : EnhancedVoiceCapability::supported;
+            return unsupportedDevice ? EnhancedVoiceCapability::deviceUnsupported
+                                     : EnhancedVoiceCapability::supported;
         };
         e.supportsLocale = [this](const QString&) { return hasVoice; };
         e.isReadyForLocale = [this](const QString&) { return downloaded; };
@@ -65,8 +66,9 @@ TEST(EnhancedVoicePrompt, AnswersWithoutAskingWhenNothingNeedsAsking) {
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
         GateWindow window({800, 600});
-        EXPECT_EQ(settled(chooseEnhancedVoiceDownloadPolicy(&window, "fr-FR", QString("French"), c.machine.env())),
-                  c.expected);
+        EXPECT_EQ(
+            settled(chooseEnhancedVoiceDownloadPolicy(&window, "fr-FR", QString("French"), c.machine.env())),
+            c.expected);
         EXPECT_EQ(c.machine.networkReads, c.networkReads);
         EXPECT_EQ(window.findChild<QWidget*>("enhanced-voice-dialog"), nullptr);
     }
@@ -81,9 +83,11 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
     };
     const Case cases[] = {
         {VoiceNetworkEligibility::metered, "enhanced-voice-now", EnhancedVoiceNetworkPolicy::any, true},
-        {VoiceNetworkEligibility::metered, "enhanced-voice-wifi", EnhancedVoiceNetworkPolicy::unmeteredOnly, true},
+        {VoiceNetworkEligibility::metered, "enhanced-voice-wifi", EnhancedVoiceNetworkPolicy::unmeteredOnly,
+         true},
         {VoiceNetworkEligibility::metered, "enhanced-voice-not-now", std::nullopt, true},
-        {VoiceNetworkEligibility::offline, "enhanced-voice-wifi", EnhancedVoiceNetworkPolicy::unmeteredOnly, false},
+        {VoiceNetworkEligibility::offline, "enhanced-voice-wifi", EnhancedVoiceNetworkPolicy::unmeteredOnly,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.press);
@@ -92,15 +96,17 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
         Machine m;
         m.network = c.network;
         // Without a language label the dialog names the locale code.
-        QFuture<OptionalVoicePolicy> f = chooseEnhancedVoiceDownloadPolicy(&window, "fr-FR", std::nullopt, m.env());
+        QFuture<OptionalVoicePolicy> f =
+            chooseEnhancedVoiceDownloadPolicy(&window, "fr-FR", std::nullopt, m.env());
         settle();
         QWidget* dialog = window.findChild<QWidget*>("enhanced-voice-dialog");
         ASSERT_NE(dialog, nullptr);
         QStringList texts;
         for (QWidget* w : dialog->findChildren<QWidget*>())
             if (!w->accessibleName().isEmpty()) texts << w->accessibleName();
-        EXPECT_TRUE(texts.contains("More natural, consistent examples for fr-FR. 63 MB. You can keep learning while "
-                                   "it downloads."))
+        EXPECT_TRUE(
+            texts.contains("More natural, consistent examples for fr-FR. 63 MB. You can keep learning while "
+                           "it downloads."))
             << texts.join('\n').toStdString();
         EXPECT_EQ(dialog->findChild<QAbstractButton*>("enhanced-voice-now") != nullptr, c.offersNow);
         EXPECT_FALSE(f.isFinished());
@@ -115,7 +121,8 @@ TEST(EnhancedVoicePrompt, AViewNoLongerShownStartsNoDownload) {
     GateWindow window({800, 600});
     window.hide();
     Machine m;
-    EXPECT_EQ(settled(chooseEnhancedVoiceDownloadPolicy(&window, "de-DE", QString("German"), m.env())), std::nullopt);
+    EXPECT_EQ(settled(chooseEnhancedVoiceDownloadPolicy(&window, "de-DE", QString("German"), m.env())),
+              std::nullopt);
     EXPECT_EQ(window.findChild<QWidget*>("enhanced-voice-dialog"), nullptr);
 }
 
