@@ -11,8 +11,12 @@
 #include "screens/home/routed_shell.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/config/app_config.hpp"
+#include "services/models/enhanced_voice.hpp"
+#include "services/models/llm_models.hpp"
 #include "services/models/model_catalog.hpp"
 #include "services/models/model_distribution.hpp"
+#include "services/models/model_source.hpp"
+#include "services/models/runtime_speech_models.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/root_view.hpp"
 #include "startup/startup_sequence.hpp"
@@ -58,6 +62,9 @@ struct AppServices {
     std::unique_ptr<SetupHistory> history;
     CurrentSettings settings;
     std::unique_ptr<PersistedMicSelection> mic;
+    std::unique_ptr<LlmModelManager> llm;
+    std::unique_ptr<VoiceNetworkEligibilityService> voiceNetwork;
+    std::unique_ptr<EnhancedVoiceAcquisitionCoordinator> voices;
     std::vector<Subscription> subscriptions;
     std::unique_ptr<DependencyHealthCheck> health;
     std::unique_ptr<StartupSequence> sequence;
@@ -126,6 +133,27 @@ StartupHooks realHooks(AppServices& s) {
             return current->setModelPackId(ModelConfig::active().id);
         };
         return QtFuture::makeReadyFuture();
+    };
+    h.startLlmSelection = [&s] {
+        s.llm = std::make_unique<LlmModelManager>(std::make_shared<PrefsLlmSelectionStore>(*s.keyValues));
+        return s.llm->applySelectionToEngine();
+    };
+    // The enhanced-voice coordinator reads and writes the settings through the current
+    // holder, so after an account switch it follows the new account's store.
+    h.prepareVoices = [&s](CurrentSettings& settings) {
+        s.voiceNetwork = std::make_unique<VoiceNetworkEligibilityService>(*s.messenger);
+        return ModelSource::forPlatformAsync().then(
+            QCoreApplication::instance(), [&s, &settings](std::shared_ptr<ModelSource> source) {
+                RuntimeSpeechModelManager::Options options;
+                options.source = std::move(source);
+                s.voices = std::make_unique<EnhancedVoiceAcquisitionCoordinator>(
+                    settings.voiceSettings(), std::make_shared<RuntimeSpeechModelManager>(std::move(options)),
+                    s.voiceNetwork.get());
+            });
+    };
+    h.startVoiceCoordinator = [&s] {
+        if (s.voiceNetwork) s.voiceNetwork->start();
+        if (s.voices) s.voices->start();
     };
     h.validateMic = [&s](CurrentSettings& settings) {
         s.mic = std::make_unique<PersistedMicSelection>(s.messenger, [] { return AudioRecorder::create(); });
@@ -213,6 +241,13 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         env.setup = &FirstLaunchSetup::instance();
         env.log = &CaptureLog::instance();
         env.account = &s.account;
+        // An account switch reloads the now active account's settings and composition
+        // through the same steps as the start-up.
+        env.reloadSettings = [&s] {
+            const StartupHooks h = realHooks(s);
+            return reloadAccountSettings({h.loadSettings, h.loadModelCatalog, h.applyComposition},
+                                         CaptureLog::instance(), QCoreApplication::instance());
+        };
         env.shellEnv = [&s](SettingsStore* store) {
             auto e = std::make_shared<ShellEnv>();
             e->settings = store;

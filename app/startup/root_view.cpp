@@ -2,9 +2,10 @@
 
 #include "l10n/localization.hpp"
 #include "screens/home/home_shell.hpp"
-#include "widgets/tv_text.hpp"
+#include "util/core/clock.hpp"
 
 #include <QFutureWatcher>
+#include <QPainter>
 #include <QPromise>
 #include <QVBoxLayout>
 
@@ -34,13 +35,45 @@ void onFinished(QObject* context, QFuture<T> future, std::function<void(std::opt
     watcher->setFuture(future);
 }
 
-QWidget* messagePage(QWidget* parent, const QString& key, const QString& text) {
+// A circular progress indicator: a quarter arc going round, one turn a second, on the
+// process clock.
+class SplashSpinner final : public QWidget {
+  public:
+    explicit SplashSpinner(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("auth-splash-spinner"));
+        setAccessibleName(QStringLiteral("Loading"));
+        setFixedSize(40, 40);
+        tick_ = Clock::system().startTimer(
+            16,
+            [this] {
+                angle_ = (angle_ + 6) % 360;
+                update();
+            },
+            true);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(palette().color(QPalette::WindowText), 4, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(pen);
+        const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
+        p.drawArc(box, -angle_ * 16, 270 * 16);
+    }
+
+  private:
+    int angle_ = 0;
+    Subscription tick_;
+};
+
+// While the stored session is restored: the spinner alone, in the centre.
+QWidget* splashPage(QWidget* parent, const QString& key) {
     auto* page = new QWidget(parent);
     page->setObjectName(key);
     auto* col = new QVBoxLayout(page);
     col->addStretch(1);
-    col->addWidget(new TvText(
-        {.text = text, .style = {}, .color = onSurfaceVariant(), .alignment = Qt::AlignCenter}, page));
+    col->addWidget(new SplashSpinner(page), 0, Qt::AlignCenter);
     col->addStretch(1);
     return page;
 }
@@ -100,7 +133,12 @@ QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
             return new ProvisioningGate(
                 *env->setup,
                 [env, signedOut](QWidget* q) -> QWidget* {
-                    if (signedOut) return new LoginScreen(true, env->authSubmit, q);
+                    if (signedOut) {
+                        AuthForm::Config form;
+                        form.submit = env->authSubmit;
+                        form.openUrl = env->update.openUrl;  // the browser, as for release pages
+                        return new LoginScreen(true, std::move(form), q);
+                    }
                     SettingsStore* store = env->settings->store().get();
                     auto shellEnv =
                         std::make_shared<ShellEnv>(env->shellEnv ? *env->shellEnv(store) : ShellEnv{});
@@ -131,7 +169,7 @@ void RootView::rebuildContent() {
     }
     kind_ = kind;
     if (kind == u"splash")
-        content_ = messagePage(this, key, QStringLiteral("…"));
+        content_ = splashPage(this, key);
     else
         content_ = gateChain(this, kind == u"sign-in");
     content_->setObjectName(key);

@@ -64,6 +64,61 @@ QFuture<void> guarded(const std::function<QFuture<void>()>& call) {
 
 }  // namespace
 
+QFuture<std::shared_ptr<SettingsStore>> reloadAccountSettings(AccountReloadHooks hooks, CaptureLog& log,
+                                                              QObject* context) {
+    using StorePtr = std::shared_ptr<SettingsStore>;
+    auto promise = std::make_shared<QPromise<StorePtr>>();
+    promise->start();
+    QFuture<StorePtr> result = promise->future();
+    QFuture<StorePtr> loading;
+    try {
+        if (!hooks.loadSettings) throw std::runtime_error("no settings loader");
+        loading = hooks.loadSettings();
+    } catch (...) {
+        promise->setException(std::current_exception());
+        promise->finish();
+        return result;
+    }
+    auto* watcher = new QFutureWatcher<StorePtr>(context);
+    QObject::connect(
+        watcher, &QFutureWatcher<StorePtr>::finished, context, [watcher, hooks, promise, context, &log] {
+            watcher->deleteLater();
+            StorePtr store;
+            try {
+                QFuture<StorePtr> f = watcher->future();
+                f.waitForFinished();  // rethrows a stored failure
+                if (f.resultCount() > 0) store = f.result();
+                if (!store) throw std::runtime_error("the settings did not load");
+            } catch (...) {
+                promise->setException(std::current_exception());
+                promise->finish();
+                return;
+            }
+            // The store is in hand: what follows only decides the composition.
+            const auto answer = [promise, store, &log](std::exception_ptr failure) {
+                if (failure)
+                    log.log(QStringLiteral("account.switch.reload.failed"), {{"err", errorText(failure)}});
+                promise->addResult(store);
+                promise->finish();
+            };
+            const std::optional<QString> packId = store->modelPackId.value();
+            whenFinished(context, guarded([hooks, packId] {
+                             return hooks.loadModelCatalog ? hooks.loadModelCatalog(packId)
+                                                           : QtFuture::makeReadyFuture();
+                         }),
+                         [hooks, store, context, answer](std::exception_ptr failure) {
+                             if (failure) return answer(failure);
+                             whenFinished(context, guarded([hooks, store] {
+                                              return hooks.applyComposition ? hooks.applyComposition(*store)
+                                                                            : QtFuture::makeReadyFuture();
+                                          }),
+                                          answer);
+                         });
+        });
+    watcher->setFuture(loading);
+    return result;
+}
+
 void logDetachedFailure(QObject* context, const QString& name, QFuture<void> task, CaptureLog& log) {
     whenFinished(context, std::move(task), [name, &log](std::exception_ptr failure) {
         if (failure)

@@ -77,6 +77,20 @@ class StartupSequence {
     std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
 };
 
+// What an account switch reloads for the now active account.
+struct AccountReloadHooks {
+    std::function<QFuture<std::shared_ptr<SettingsStore>>()> loadSettings;
+    std::function<QFuture<void>(const std::optional<QString>& packId)> loadModelCatalog;
+    std::function<QFuture<void>(SettingsStore&)> applyComposition;
+};
+
+// The settings of the now active account, then the model catalogue with its pack id and its
+// persisted composition. Fails only when the settings did not load (the caller keeps the
+// previous store); a later failure is logged as "account.switch.reload.failed" and the new
+// store is still answered.
+QFuture<std::shared_ptr<SettingsStore>> reloadAccountSettings(AccountReloadHooks hooks, CaptureLog& log,
+                                                              QObject* context);
+
 // Logs "app.task.failed" with the task and the error when `task` fails.
 void logDetachedFailure(QObject* context, const QString& name, QFuture<void> task, CaptureLog& log);
 

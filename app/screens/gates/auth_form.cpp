@@ -7,6 +7,7 @@
 
 #include <QFutureWatcher>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -34,7 +35,58 @@ TvText* label(QWidget* parent, const QString& text, double size, ColorRole color
     return new TvText({.text = text, .style = style, .color = std::move(color), .wrap = true}, parent);
 }
 
+constexpr QRgb kBadgeFill = 0xFFD8F8EA;  // light green
+constexpr QRgb kBadgeText = 0xFF0B6B45;  // dark green
+
+// "Last used" on a fully rounded light-green pill; it takes no pointer input.
+class LastUsedBadge final : public QWidget {
+  public:
+    LastUsedBadge(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+        setObjectName(QStringLiteral("auth-last-used"));
+        setAccessibleName(text);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QFont f = font();
+        f.setPixelSize(14);
+        setFont(f);
+        setFixedSize(QFontMetrics(f).horizontalAdvance(text_) + 16, QFontMetrics(f).height() + 4);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(kBadgeFill));
+        p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+        p.setPen(QColor::fromRgba(kBadgeText));
+        p.drawText(rect(), Qt::AlignCenter, text_);
+    }
+
+  private:
+    QString text_;
+};
+
+// Lays the badge over the trailing end of `button`, 8 px from its edge, centred.
+void overlayBadge(QWidget* button, const QString& text) {
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 0, 8, 0);
+    row->addStretch(1);
+    row->addWidget(new LastUsedBadge(text, button), 0, Qt::AlignVCenter);
+}
+
+const QStringList& recoveryPageLanguages() {
+    static const QStringList codes{"en", "fr", "es", "ru", "nl", "zh", "pt", "de", "ja", "ko", "it", "tr"};
+    return codes;
+}
+
 }  // namespace
+
+QString AuthForm::passwordRecoveryUrl(const QString& accountOrigin, const QString& languageCode) {
+    QString origin = accountOrigin.trimmed();
+    while (origin.endsWith(u'/')) origin.chop(1);
+    const QString code = recoveryPageLanguages().contains(languageCode) ? languageCode : QStringLiteral("en");
+    return origin + u'/' + code + QStringLiteral("/forgot-password");
+}
 
 AuthForm::AuthForm(Config config, QWidget* parent)
     : QWidget(parent),
@@ -88,6 +140,37 @@ void AuthForm::submitNow() {
     watcher->setFuture(config_.submit(signIn_, email, password));
 }
 
+void AuthForm::recoverPassword() {
+    if (busy_ || !config_.submit || config_.accountOrigin.trimmed().isEmpty()) return;
+    busy_ = true;
+    rebuild();
+    const QString url = passwordRecoveryUrl(config_.accountOrigin, AppLocalizations::of(this).localeName());
+    QFuture<bool> opened;
+    try {
+        opened = config_.openUrl ? config_.openUrl(url) : QtFuture::makeReadyFuture(false);
+    } catch (...) {
+        opened = QtFuture::makeReadyFuture(false);
+    }
+    QPointer<AuthForm> self(this);
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [self, watcher] {
+        watcher->deleteLater();
+        if (!self) return;
+        bool ok = false;
+        try {
+            QFuture<bool> f = watcher->future();
+            f.waitForFinished();
+            ok = f.resultCount() > 0 && f.result();
+        } catch (...) {
+            ok = false;
+        }
+        self->busy_ = false;
+        if (!ok) self->error_ = AppLocalizations::of(self).authRecoveryOpenFailed();
+        self->rebuild();
+    });
+    watcher->setFuture(opened);
+}
+
 void AuthForm::rebuild() {
     clearColumn(column_);
     const AppLocalizations& texts = AppLocalizations::of(this);
@@ -133,6 +216,21 @@ void AuthForm::rebuild() {
     field(texts.onboardingEmailLabel(), &email_, false, "auth-email");
     column_->addSpacing(12);
     field(texts.onboardingPasswordLabel(), &password_, true, "auth-password");
+    if (signIn_) {
+        auto* forgotRow = new QHBoxLayout;
+        forgotRow->addStretch(1);
+        const bool canRecover = !busy_ && config_.submit && !config_.accountOrigin.trimmed().isEmpty();
+        forgotRow->addWidget(
+            new TvButton({.onPressed = canRecover ? std::function<void()>([this] { recoverPassword(); })
+                                                  : std::function<void()>(),
+                          .label = texts.authForgotPassword(),
+                          .kind = TvButtonKind::ghost,
+                          .size = TvButtonSize::sm,
+                          .shrinkWrap = true,
+                          .key = QStringLiteral("auth-forgot-password")},
+                         this));
+        column_->addLayout(forgotRow);
+    }
     if (!error_.isEmpty()) {
         column_->addSpacing(12);
         auto* e = label(this, error_, 14, fixedColor(kSetupRed));
@@ -140,15 +238,34 @@ void AuthForm::rebuild() {
         column_->addWidget(e);
     }
     column_->addSpacing(16);
-    column_->addWidget(new TvButton(
+    auto* submit = new TvButton(
         {.onPressed = (config_.submit && !busy_) ? std::function<void()>([this] { submitNow(); })
                                                  : std::function<void()>(),
          .label = signIn_ ? texts.onboardingAccountSignInCta() : texts.onboardingAccountCreateCta(),
          .key = QStringLiteral("auth-submit")},
-        this));
+        this);
+    if (config_.lastAuthMethod == u"email") overlayBadge(submit, texts.authLastUsedBadge());
+    column_->addWidget(submit);
+    const auto social = [&](bool show, const std::function<void()>& action, const QString& glyph,
+                            const QString& caption, const char* method) {
+        if (!show) return;
+        column_->addSpacing(12);
+        auto* button =
+            new TvButton({.onPressed = busy_ ? std::function<void()>() : action,
+                          .label = glyph.isEmpty() ? caption : glyph + QStringLiteral("  ") + caption,
+                          .kind = TvButtonKind::outline,
+                          .key = QStringLiteral("auth-") + QString::fromLatin1(method)},
+                         this);
+        button->setAccessibleName(caption);
+        if (config_.lastAuthMethod == QLatin1String(method)) overlayBadge(button, texts.authLastUsedBadge());
+        column_->addWidget(button);
+    };
+    social(config_.showGoogle, config_.onGoogle, QStringLiteral("G"), texts.onboardingAccountGoogleCta(),
+           "google");
+    social(config_.showApple, config_.onApple, QString(), texts.onboardingAccountAppleCta(), "apple");
 }
 
-LoginScreen::LoginScreen(bool firstTime, AuthForm::Config::Submit submit, QWidget* parent) : QWidget(parent) {
+LoginScreen::LoginScreen(bool firstTime, AuthForm::Config form, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sign-in"));
     const AppLocalizations& texts = AppLocalizations::of(parent ? parent : this);
     auto* outer = new QHBoxLayout(this);
@@ -161,7 +278,8 @@ LoginScreen::LoginScreen(bool firstTime, AuthForm::Config::Submit submit, QWidge
     col->addSpacing(8);
     col->addWidget(label(column, texts.onboardingAccountSubtitle(), 18, onSurfaceVariant()));
     col->addSpacing(20);
-    col->addWidget(new AuthForm({.startInSignIn = !firstTime, .submit = std::move(submit)}, column));
+    form.startInSignIn = !firstTime;
+    col->addWidget(new AuthForm(std::move(form), column));
     col->addStretch(1);
     outer->addStretch(1);
     outer->addWidget(column, 100);

@@ -28,8 +28,21 @@ class AuthForm final : public QWidget {
         using Submit =
             std::function<QFuture<AuthOutcome>(bool signIn, const QString& email, const QString& password)>;
         Submit submit;
+        // The browser sign-ins; a button is shown only when its flag is set, and is disabled
+        // without an action or while busy.
+        bool showGoogle = false;
+        std::function<void()> onGoogle;
+        bool showApple = false;
+        std::function<void()> onApple;
+        std::optional<QString> lastAuthMethod;                 // "email", "google", "apple"
+        std::function<QFuture<bool>(const QString&)> openUrl;  // openExternalUrl
+        QString accountOrigin;  // the account server; empty: no password recovery
     };
     explicit AuthForm(Config config, QWidget* parent = nullptr);
+
+    // The account server's recovery page in the interface language, English for a
+    // language the page does not have.
+    static QString passwordRecoveryUrl(const QString& accountOrigin, const QString& languageCode);
 
     bool signInMode() const { return signIn_; }
     bool busy() const { return busy_; }
@@ -38,6 +51,8 @@ class AuthForm final : public QWidget {
     void setSignInMode(bool signIn);
     // Submits what the fields hold (the button and Return in the password field).
     void submitNow();
+    // Opens the recovery page in the browser ("Forgot password?").
+    void recoverPassword();
 
   private:
     void rebuild();
@@ -54,7 +69,8 @@ class AuthForm final : public QWidget {
 class LoginScreen final : public QWidget {
   public:
     // `firstTime`: nobody signed in on this machine before (the form starts in creation mode).
-    LoginScreen(bool firstTime, AuthForm::Config::Submit submit, QWidget* parent = nullptr);
+    // `form` is the form's configuration but for its start mode.
+    LoginScreen(bool firstTime, AuthForm::Config form, QWidget* parent = nullptr);
 };
 
 }  // namespace tarvello::app

@@ -58,8 +58,9 @@ void launchToFirstFrame(benchmark::State& state, bool firstLaunch) {
         return;
     }
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-bench-XXXXXX"));
-    const QByteArray manifest = wholeapp::localManifest(
-        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), QStringLiteral("http://127.0.0.1:9/models"));
+    const QByteArray manifest =
+        wholeapp::localManifest(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"),
+                                QStringLiteral("http://127.0.0.1:9/models"));
     {
         QFile out(root.filePath("model_distribution.json"));
         if (!out.open(QIODevice::WriteOnly) || out.write(manifest) < 0 ||
@@ -73,8 +74,8 @@ void launchToFirstFrame(benchmark::State& state, bool firstLaunch) {
     for (auto _ : state) {
         // A first launch finds no database and makes it; a later one opens what is there.
         if (firstLaunch) QDir(root.filePath("data")).removeRecursively();
-        const QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(),
-                                                                    QStringLiteral(TV_ENGINED_PROGRAM), QString());
+        const QProcessEnvironment env = wholeapp::launchEnvironment(
+            root.path(), display.display(), QStringLiteral(TV_ENGINED_PROGRAM), QString());
         QProcess host;
         host.setProcessEnvironment(env);
         host.setStandardOutputFile(QProcess::nullDevice());
@@ -109,6 +110,9 @@ void launchToFirstFrame(benchmark::State& state, bool firstLaunch) {
         settings += f.settingsMs;
         ++n;
     }
+    // A stopped launch's engine may still make its private folder for a moment.
+    QThread::msleep(500);
+    (void)root.remove();
     if (n > 0) {
         state.counters["app_first_frame_ms"] = frames / n;
         state.counters["settings_step_ms"] = settings / n;

@@ -75,6 +75,7 @@ TEST_F(RootTest, SplashWhileRestoringThenSignInWhenSignedOut) {
     auth.restoring.set(true);
     std::unique_ptr<RootView> root(show(new RootView(env(&auth))));
     EXPECT_EQ(root->contentKind(), "splash");
+    EXPECT_NE(root->content()->findChild<QWidget*>("auth-splash-spinner"), nullptr);
     auth.restoring.set(false);
     settle();
     EXPECT_EQ(root->contentKind(), "sign-in");

@@ -217,5 +217,75 @@ TEST(CurrentSettings, StartUpServicesFollowTheStoreAfterASwitch) {
     EXPECT_EQ(languageChanges, 2);
 }
 
+// After a switch: the new account's store, its pack's catalogue and composition. Once the
+// store has loaded it is used even when the catalogue or the composition fails.
+TEST(AccountReload, TheNewStoreIsKeptOnceLoadedAndLaterFailuresAreLogged) {
+    struct Case {
+        const char* name;
+        bool settingsFail, catalogFails, compositionFails;
+        bool storeAnswered;
+        QStringList calls;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"all load", false, false, false, true, {"settings", "catalog", "composition"}, false},
+        {"catalogue fails", false, true, false, true, {"settings", "catalog"}, true},
+        {"composition fails", false, false, true, true, {"settings", "catalog", "composition"}, true},
+        {"settings fail", true, false, false, false, {"settings"}, false},
+    };
+    Accounts accounts;
+    std::shared_ptr<SettingsStore> store = accounts.load("acct_new");
+    await(store->setModelPackId("QuindleTurboV1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList calls;
+        std::optional<QString> askedPack;
+        SettingsStore* composed = nullptr;
+        AccountReloadHooks hooks;
+        hooks.loadSettings = [&] {
+            calls << "settings";
+            QPromise<std::shared_ptr<SettingsStore>> p;
+            p.start();
+            if (c.settingsFail)
+                p.setException(std::make_exception_ptr(std::runtime_error("database locked")));
+            else
+                p.addResult(store);
+            p.finish();
+            return p.future();
+        };
+        hooks.loadModelCatalog = [&](const std::optional<QString>& pack) {
+            calls << "catalog";
+            askedPack = pack;
+            return c.catalogFails ? failed("catalogue unreadable") : QtFuture::makeReadyFuture();
+        };
+        hooks.applyComposition = [&](SettingsStore& s) -> QFuture<void> {
+            calls << "composition";
+            composed = &s;
+            if (c.compositionFails) throw std::runtime_error("variant unknown");
+            return QtFuture::makeReadyFuture();
+        };
+        CaptureLog log;
+        QObject context;
+        QFuture<std::shared_ptr<SettingsStore>> f = reloadAccountSettings(hooks, log, &context);
+        while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bool threw = false;
+        std::shared_ptr<SettingsStore> answered;
+        try {
+            answered = f.result();
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(threw, !c.storeAnswered);
+        EXPECT_EQ(answered, c.storeAnswered ? store : nullptr);
+        EXPECT_EQ(askedPack, c.settingsFail ? std::nullopt : std::optional(QString("QuindleTurboV1")));
+        EXPECT_EQ(composed, calls.contains("composition") ? store.get() : nullptr);
+        const bool logged = std::ranges::any_of(log.snapshot(), [](const CaptureLogEntry& e) {
+            return e.event == "account.switch.reload.failed";
+        });
+        EXPECT_EQ(logged, c.logged);
+    }
+}
+
 }  // namespace
 }  // namespace tarvello::app

@@ -29,10 +29,10 @@ class PrivateDisplay {
   public:
     PrivateDisplay() {
         // -displayfd 1: Xvfb picks a free display and prints its number on stdout.
-        xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                             QStringLiteral("-screen"), QStringLiteral("0"),
-                                             QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                                             QStringLiteral("tcp")});
+        xvfb_.start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                     QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp")});
         QByteArray out;
         QElapsedTimer waited;
         waited.start();
@@ -84,10 +84,12 @@ inline QByteArray localManifest(const QString& shippedPath, const QString& baseU
                 QJsonObject f = fv.toObject();
                 const QByteArray body = modelBytes(f.value("path").toString());
                 f.insert("bytes", body.size());
-                f.insert("sha256",
-                         QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()));
+                f.insert("sha256", QString::fromLatin1(
+                                       QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()));
                 files.append(f);
-                if (serve) serve(a.value("s3Prefix").toString() + QLatin1Char('/') + f.value("path").toString(), body);
+                if (serve)
+                    serve(a.value("s3Prefix").toString() + QLatin1Char('/') + f.value("path").toString(),
+                          body);
             }
             a.insert("files", files);
         }
@@ -117,8 +119,8 @@ inline bool seedModels(const QByteArray& manifest, const QString& home) {
 // The private folders of one launch under `root`, and the environment that keeps the
 // launch to them: no sound server or session bus of the machine, the engine and its
 // recogniser stand-ins, the manifest in `root`, the release check at `siteOrigin`.
-inline QProcessEnvironment launchEnvironment(const QString& root, const QString& display, const QString& engined,
-                                             const QString& siteOrigin) {
+inline QProcessEnvironment launchEnvironment(const QString& root, const QString& display,
+                                             const QString& engined, const QString& siteOrigin) {
     for (const char* folder : {"data", "config", "cache", "runtime", "home", "prefix"})
         QDir().mkpath(QDir(root).filePath(QString::fromLatin1(folder)));
     QFile::setPermissions(QDir(root).filePath("runtime"),

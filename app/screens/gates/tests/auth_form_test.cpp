@@ -70,5 +70,88 @@ TEST(AuthForm, WithoutAnAuthServiceNothingIsSubmitted) {
     EXPECT_FALSE(find<QAbstractButton>(form, "auth-submit")->isEnabled());
 }
 
+TEST(AuthForm, PasswordRecoveryOpensThePageInTheInterfaceLanguageOrEnglish) {
+    struct Case {
+        const char* code;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"fr", "https://accounts.example.org/fr/forgot-password"},
+        {"ja", "https://accounts.example.org/ja/forgot-password"},
+        {"lt", "https://accounts.example.org/en/forgot-password"},  // no Lithuanian page
+        {"xx", "https://accounts.example.org/en/forgot-password"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AuthForm::passwordRecoveryUrl("https://accounts.example.org//", c.code), c.url) << c.code;
+
+    GateWindow window({420, 700});
+    QStringList opened;
+    bool opens = false;
+    AuthForm::Config config;
+    config.submit = [](bool, const QString&, const QString&) {
+        return QtFuture::makeReadyFuture(AuthOutcome{});
+    };
+    config.openUrl = [&](const QString& url) {
+        opened << url;
+        return QtFuture::makeReadyFuture(opens);
+    };
+    config.accountOrigin = "https://accounts.example.org";
+    auto* form = window.hold(new AuthForm(config, &window));
+    find<QAbstractButton>(form, "auth-forgot-password")->click();
+    settle();
+    ASSERT_EQ(opened, QStringList{"https://accounts.example.org/en/forgot-password"});
+    EXPECT_EQ(form->error(), "Could not open password recovery. Please try again.");
+    EXPECT_FALSE(form->busy());
+    opens = true;
+    find<QAbstractButton>(form, "auth-mode-create")->click();  // switching clears the error
+    settle();
+    EXPECT_TRUE(form->error().isEmpty());
+    EXPECT_EQ(find<QAbstractButton>(form, "auth-forgot-password"), nullptr);  // sign-in mode only
+    find<QAbstractButton>(form, "auth-mode-sign-in")->click();
+    settle();
+    find<QAbstractButton>(form, "auth-forgot-password")->click();
+    settle();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(form->error().isEmpty());
+
+    // Without an account server there is no page to open.
+    config.accountOrigin.clear();
+    auto* offline = window.hold(new AuthForm(config, &window));
+    EXPECT_FALSE(find<QAbstractButton>(offline, "auth-forgot-password")->isEnabled());
+}
+
+TEST(AuthForm, ProviderButtonsShowWhenAskedAndOnlyTheLastMethodCarriesTheBadge) {
+    struct Case {
+        std::optional<QString> last;
+        const char* badged;  // the button whose subtree holds the badge, "" for none
+    };
+    const Case cases[] = {{QString("google"), "auth-google"},
+                          {QString("apple"), "auth-apple"},
+                          {QString("email"), "auth-submit"},
+                          {std::nullopt, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badged);
+        GateWindow window({420, 700});
+        int google = 0;
+        AuthForm::Config config;
+        config.showGoogle = true;
+        config.onGoogle = [&] { ++google; };
+        config.showApple = true;  // no action: shown, disabled
+        config.lastAuthMethod = c.last;
+        auto* form = window.hold(new AuthForm(config, &window));
+        const auto badges = form->findChildren<QWidget*>("auth-last-used");
+        QStringList badged;
+        for (QWidget* b : badges) badged << b->parentWidget()->objectName();
+        EXPECT_EQ(badged, std::strlen(c.badged) == 0 ? QStringList{} : QStringList{c.badged});
+        find<QAbstractButton>(form, "auth-google")->click();
+        EXPECT_EQ(google, 1);
+        EXPECT_FALSE(find<QAbstractButton>(form, "auth-apple")->isEnabled());
+    }
+    GateWindow window({420, 700});
+    auto* plain = window.hold(new AuthForm({}, &window));
+    EXPECT_EQ(find<QAbstractButton>(plain, "auth-google"), nullptr);
+    EXPECT_EQ(find<QAbstractButton>(plain, "auth-apple"), nullptr);
+}
+
 }  // namespace
 }  // namespace tarvello::app

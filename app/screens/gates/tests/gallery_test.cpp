@@ -1,9 +1,11 @@
 // Every gate state, light and dark, into <build>/gallery/gates/<name>-<theme>-<width>.png.
 #include "gates_fixture.hpp"
 #include "screens/gates/auth_form.hpp"
+#include "screens/gates/enhanced_voice_prompt.hpp"
 #include "screens/gates/update_gate.hpp"
 #include "state/app_version.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "widgets/tv_dialog.hpp"
 
 #include <QDir>
 
@@ -92,6 +94,21 @@ TEST(GatesGallery, EveryGateStateLightAndDark) {
             window.hold(new LoginScreen(true, {}, &window));
             save(window, "sign-in", b);
         }
+        {
+            // A returning learner with an account server: sign-in mode, the browser sign-ins,
+            // the recovery link and the method used last time.
+            GateWindow window({1200, 800}, b);
+            AuthForm::Config form;
+            form.submit = [](bool, const QString&, const QString&) {
+                return QtFuture::makeReadyFuture(AuthOutcome{});
+            };
+            form.showGoogle = form.showApple = true;
+            form.onGoogle = form.onApple = [] {};
+            form.lastAuthMethod = QStringLiteral("google");
+            form.accountOrigin = QStringLiteral("https://accounts.example.org");
+            window.hold(new LoginScreen(false, form, &window));
+            save(window, "sign-in-returning", b);
+        }
         for (bool required : {false, true}) {
             GateWindow window({900, 700}, b);
             FakeClock clock;
@@ -116,6 +133,29 @@ TEST(GatesGallery, EveryGateStateLightAndDark) {
             EXPECT_TRUE(gate->dialog()->grab().save(QDir(dir).filePath(
                 QStringLiteral("update-%1-%2-900.png")
                     .arg(required ? "required" : "available", b == Brightness::dark ? "dark" : "light"))));
+        }
+        for (VoiceNetworkEligibility network :
+             {VoiceNetworkEligibility::metered, VoiceNetworkEligibility::offline}) {
+            GateWindow window({900, 600}, b);
+            window.show();
+            EnhancedVoicePromptEnv env;
+            env.hasCoordinator = true;
+            env.supportsLocale = [](const QString&) { return true; };
+            env.isReadyForLocale = [](const QString&) { return false; };
+            env.networkEligibility = [network] { return QtFuture::makeReadyFuture(network); };
+            env.sizeLabel = [](const QString&) { return QStringLiteral("63 MB"); };
+            (void)chooseEnhancedVoiceDownloadPolicy(&window, "fr-FR", QStringLiteral("French"), env);
+            settle();
+            auto* dialog = window.findChild<TvDialogHost*>("enhanced-voice-dialog");
+            ASSERT_NE(dialog, nullptr);
+            dialog->resize(window.size());
+            dialog->layoutCard();
+            settle();
+            const QString dir = tokens::galleryDirFor(QStringLiteral("gates"));
+            EXPECT_TRUE(dialog->grab().save(QDir(dir).filePath(
+                QStringLiteral("enhanced-voice-%1-%2-900.png")
+                    .arg(network == VoiceNetworkEligibility::offline ? "offline" : "metered",
+                         b == Brightness::dark ? "dark" : "light"))));
         }
         GateWindow window({520, 200}, b);
         auto* list =

@@ -1,0 +1,171 @@
+#include "screens/gates/enhanced_voice_prompt.hpp"
+
+#include "l10n/localization.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/tv_dialog.hpp"
+#include "widgets/tv_text.hpp"
+
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPromise>
+#include <QVBoxLayout>
+
+namespace tarvello::app {
+
+namespace {
+
+QFuture<OptionalVoicePolicy> answered(OptionalVoicePolicy policy) {
+    return QtFuture::makeReadyFuture(policy);
+}
+
+TvText* line(QWidget* parent, const QString& text, double size, int weight, ColorRole color) {
+    tokens::TvTextStyle style;
+    style.size = size;
+    style.weight = weight;
+    style.height = 1.35;
+    return new TvText({.text = text, .style = style, .color = std::move(color), .wrap = true}, parent);
+}
+
+// The modal question; `close` gets the learner's answer once.
+void askInDialog(QWidget* context, const QString& language, const QString& size, bool offline,
+                 const std::shared_ptr<QPromise<OptionalVoicePolicy>>& promise) {
+    const AppLocalizations& texts = AppLocalizations::of(context);
+    auto* card = new TvDialog({.width = 460});
+    // A tap outside does not close it: the learner chooses.
+    auto* host = new TvDialogHost(context->window(), card, false);
+    host->setObjectName(QStringLiteral("enhanced-voice-dialog"));
+    QPointer<TvDialogHost> dialog(host);
+    auto* body = new QWidget(card);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(line(body, texts.downloadEnhancedVoicesTitle(), 22, 700, onSurface()));
+    col->addSpacing(8);
+    col->addWidget(line(body, texts.downloadEnhancedVoicesBody(language, size), 15, 400, onSurfaceVariant()));
+    col->addSpacing(12);
+    col->addWidget(
+        line(body, offline ? texts.downloadEnhancedVoicesOffline() : texts.downloadEnhancedVoicesMetered(),
+             15, 400, onSurfaceVariant()));
+    col->addSpacing(20);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    const auto close = [dialog, promise](OptionalVoicePolicy policy) {
+        if (promise->future().isFinished()) return;
+        promise->addResult(policy);
+        promise->finish();
+        if (dialog) dialog->deleteLater();
+    };
+    const auto action = [&](const QString& label, TvButtonKind kind, const char* key,
+                            OptionalVoicePolicy policy) {
+        actions->addWidget(new TvButton({.onPressed = [close, policy] { close(policy); },
+                                         .label = label,
+                                         .kind = kind,
+                                         .shrinkWrap = true,
+                                         .key = QString::fromLatin1(key)},
+                                        body));
+    };
+    action(texts.downloadEnhancedNotNow(), TvButtonKind::ghost, "enhanced-voice-not-now", std::nullopt);
+    action(texts.downloadEnhancedWifi(), TvButtonKind::ghost, "enhanced-voice-wifi",
+           EnhancedVoiceNetworkPolicy::unmeteredOnly);
+    if (!offline)
+        action(texts.downloadEnhancedNow(), TvButtonKind::primary, "enhanced-voice-now",
+               EnhancedVoiceNetworkPolicy::any);
+    col->addLayout(actions);
+    card->setChild(body);
+    // Closed without a choice (the window went away): no download.
+    QObject::connect(host, &QObject::destroyed, [promise] {
+        if (promise->future().isFinished()) return;
+        promise->addResult(OptionalVoicePolicy{});
+        promise->finish();
+    });
+    host->setModal(true);
+    host->show();
+}
+
+}  // namespace
+
+EnhancedVoicePromptEnv EnhancedVoicePromptEnv::live() {
+    EnhancedVoicePromptEnv env;
+    EnhancedVoiceAcquisitionCoordinator* c = EnhancedVoiceAcquisitionCoordinator::instance();
+    env.hasCoordinator = c != nullptr;
+    env.deviceCapability = [] {
+        try {
+            return RuntimeSpeechModelManager(RuntimeSpeechModelManager::Options{}).enhancedVoiceCapability();
+        } catch (...) {
+            return EnhancedVoiceCapability::supported;  // no manifest yet: the machine can
+        }
+    };
+    if (c == nullptr) return env;
+    env.supportsLocale = [](const QString& locale) {
+        auto* now = EnhancedVoiceAcquisitionCoordinator::instance();
+        return now != nullptr && now->artifactForLocale(locale).has_value();
+    };
+    env.isReadyForLocale = [](const QString& locale) {
+        auto* now = EnhancedVoiceAcquisitionCoordinator::instance();
+        return now != nullptr && now->isReadyForLocale(locale);
+    };
+    env.networkEligibility = [] {
+        auto* now = EnhancedVoiceAcquisitionCoordinator::instance();
+        if (now == nullptr || !now->eligibilityRefresher)
+            return QtFuture::makeReadyFuture(VoiceNetworkEligibility::unknown);
+        return now->eligibilityRefresher();
+    };
+    env.sizeLabel = [](const QString& locale) {
+        auto* now = EnhancedVoiceAcquisitionCoordinator::instance();
+        const auto artifact = now ? now->artifactForLocale(locale) : std::nullopt;
+        return artifact ? artifact->approxSizeLabel() : QString();
+    };
+    return env;
+}
+
+QFuture<OptionalVoicePolicy> chooseEnhancedVoiceDownloadPolicy(QWidget* context, const QString& locale,
+                                                               const std::optional<QString>& languageLabel,
+                                                               EnhancedVoicePromptEnv env) {
+    if (!env.hasCoordinator) {
+        const bool unsupported =
+            env.deviceCapability && env.deviceCapability() == EnhancedVoiceCapability::deviceUnsupported;
+        return answered(unsupported ? OptionalVoicePolicy{}
+                                    : OptionalVoicePolicy{EnhancedVoiceNetworkPolicy::any});
+    }
+    if (!env.supportsLocale || !env.supportsLocale(locale)) return answered(std::nullopt);
+    if (env.isReadyForLocale && env.isReadyForLocale(locale))
+        return answered(EnhancedVoiceNetworkPolicy::any);
+    auto promise = std::make_shared<QPromise<OptionalVoicePolicy>>();
+    promise->start();
+    QFuture<OptionalVoicePolicy> result = promise->future();
+    QFuture<VoiceNetworkEligibility> reading =
+        env.networkEligibility ? env.networkEligibility()
+                               : QtFuture::makeReadyFuture(VoiceNetworkEligibility::unknown);
+    QPointer<QWidget> view(context);
+    const QString language = languageLabel.value_or(locale);
+    const QString size = env.sizeLabel ? env.sizeLabel(locale) : QString();
+    auto* watcher = new QFutureWatcher<VoiceNetworkEligibility>();
+    QObject::connect(watcher, &QFutureWatcher<VoiceNetworkEligibility>::finished, watcher,
+                     [watcher, view, promise, language, size] {
+                         watcher->deleteLater();
+                         VoiceNetworkEligibility eligibility = VoiceNetworkEligibility::unknown;
+                         try {
+                             QFuture<VoiceNetworkEligibility> f = watcher->future();
+                             f.waitForFinished();
+                             if (f.resultCount() > 0) eligibility = f.result();
+                         } catch (...) {
+                             // An unreadable network counts as metered: the learner is asked.
+                         }
+                         if (eligibility == VoiceNetworkEligibility::unmetered) {
+                             promise->addResult(EnhancedVoiceNetworkPolicy::any);
+                             promise->finish();
+                             return;
+                         }
+                         if (!view || !view->isVisible()) {
+                             promise->addResult(std::nullopt);
+                             promise->finish();
+                             return;
+                         }
+                         askInDialog(view, language, size, eligibility == VoiceNetworkEligibility::offline,
+                                     promise);
+                     });
+    watcher->setFuture(reading);
+    return result;
+}
+
+}  // namespace tarvello::app

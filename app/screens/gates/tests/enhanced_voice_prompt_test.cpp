@@ -1,0 +1,130 @@
+// When the enhanced-voice download asks about the connection, and what each answer gives.
+#include "screens/gates/enhanced_voice_prompt.hpp"
+#include "gates_fixture.hpp"
+
+#include <QAbstractButton>
+
+namespace tarvello::app {
+namespace {
+
+using namespace testing;
+
+struct Machine {
+    bool coordinator = true;
+    bool unsupportedDevice = false;
+    bool hasVoice = true, downloaded = false;
+    VoiceNetworkEligibility network = VoiceNetworkEligibility::metered;
+    int networkReads = 0;
+    EnhancedVoicePromptEnv env() {
+        EnhancedVoicePromptEnv e;
+        e.hasCoordinator = coordinator;
+        e.deviceCapability = [this] {
+            return unsupportedDevice ? EnhancedVoiceCapability::deviceUnsupported
+                                     : EnhancedVoiceCapability::supported;
+        };
+        e.supportsLocale = [this](const QString&) { return hasVoice; };
+        e.isReadyForLocale = [this](const QString&) { return downloaded; };
+        e.networkEligibility = [this] {
+            ++networkReads;
+            return QtFuture::makeReadyFuture(network);
+        };
+        e.sizeLabel = [](const QString&) { return QStringLiteral("63 MB"); };
+        return e;
+    }
+};
+
+OptionalVoicePolicy settled(QFuture<OptionalVoicePolicy> f) {
+    for (int i = 0; i < 50 && !f.isFinished(); ++i) settle();
+    EXPECT_TRUE(f.isFinished());
+    return f.isFinished() ? f.result() : OptionalVoicePolicy{};
+}
+
+TEST(EnhancedVoicePrompt, AnswersWithoutAskingWhenNothingNeedsAsking) {
+    struct Case {
+        const char* name;
+        Machine machine;
+        OptionalVoicePolicy expected;
+        int networkReads;
+    };
+    Machine noCoordinator;
+    noCoordinator.coordinator = false;
+    Machine unsupported = noCoordinator;
+    unsupported.unsupportedDevice = true;
+    Machine noVoice;
+    noVoice.hasVoice = false;
+    Machine downloaded;
+    downloaded.downloaded = true;
+    Machine unmetered;
+    unmetered.network = VoiceNetworkEligibility::unmetered;
+    const Case cases[] = {
+        {"no coordinator", noCoordinator, EnhancedVoiceNetworkPolicy::any, 0},
+        {"device unsupported", unsupported, std::nullopt, 0},
+        {"no voice for the language", noVoice, std::nullopt, 0},
+        {"already downloaded", downloaded, EnhancedVoiceNetworkPolicy::any, 0},
+        {"unmetered", unmetered, EnhancedVoiceNetworkPolicy::any, 1},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        GateWindow window({800, 600});
+        EXPECT_EQ(
+            settled(chooseEnhancedVoiceDownloadPolicy(&window, "fr-FR", QString("French"), c.machine.env())),
+            c.expected);
+        EXPECT_EQ(c.machine.networkReads, c.networkReads);
+        EXPECT_EQ(window.findChild<QWidget*>("enhanced-voice-dialog"), nullptr);
+    }
+}
+
+TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
+    struct Case {
+        VoiceNetworkEligibility network;
+        const char* press;
+        OptionalVoicePolicy expected;
+        bool offersNow;
+    };
+    const Case cases[] = {
+        {VoiceNetworkEligibility::metered, "enhanced-voice-now", EnhancedVoiceNetworkPolicy::any, true},
+        {VoiceNetworkEligibility::metered, "enhanced-voice-wifi", EnhancedVoiceNetworkPolicy::unmeteredOnly,
+         true},
+        {VoiceNetworkEligibility::metered, "enhanced-voice-not-now", std::nullopt, true},
+        {VoiceNetworkEligibility::offline, "enhanced-voice-wifi", EnhancedVoiceNetworkPolicy::unmeteredOnly,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press);
+        GateWindow window({800, 600});
+        window.show();
+        Machine m;
+        m.network = c.network;
+        // Without a language label the dialog names the locale code.
+        QFuture<OptionalVoicePolicy> f =
+            chooseEnhancedVoiceDownloadPolicy(&window, "fr-FR", std::nullopt, m.env());
+        settle();
+        QWidget* dialog = window.findChild<QWidget*>("enhanced-voice-dialog");
+        ASSERT_NE(dialog, nullptr);
+        QStringList texts;
+        for (QWidget* w : dialog->findChildren<QWidget*>())
+            if (!w->accessibleName().isEmpty()) texts << w->accessibleName();
+        EXPECT_TRUE(
+            texts.contains("More natural, consistent examples for fr-FR. 63 MB. You can keep learning while "
+                           "it downloads."))
+            << texts.join('\n').toStdString();
+        EXPECT_EQ(dialog->findChild<QAbstractButton*>("enhanced-voice-now") != nullptr, c.offersNow);
+        EXPECT_FALSE(f.isFinished());
+        dialog->findChild<QAbstractButton*>(c.press)->click();
+        EXPECT_EQ(settled(f), c.expected);
+        settle();
+        EXPECT_EQ(window.findChild<QWidget*>("enhanced-voice-dialog"), nullptr);
+    }
+}
+
+TEST(EnhancedVoicePrompt, AViewNoLongerShownStartsNoDownload) {
+    GateWindow window({800, 600});
+    window.hide();
+    Machine m;
+    EXPECT_EQ(settled(chooseEnhancedVoiceDownloadPolicy(&window, "de-DE", QString("German"), m.env())),
+              std::nullopt);
+    EXPECT_EQ(window.findChild<QWidget*>("enhanced-voice-dialog"), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvello::app
