@@ -68,7 +68,7 @@ class FirstRunFilmPlayer final : public QWidget {
         time_ = new QLabel(clock(0) + QStringLiteral(" / ") + clock(0), this);
         time_->setObjectName(QStringLiteral("first-run-film-time"));
         row->addWidget(time_);
-        mute_ = tool(QStringLiteral("first-run-film-mute"), QStringLiteral("\U0001F50A"), texts.onboardingVideoMute());
+        mute_ = tool(QStringLiteral("first-run-film-mute"), QStringLiteral("\u266A"), texts.onboardingVideoMute());
         row->addStretch(1);
         col->addLayout(row);
 
@@ -94,7 +94,7 @@ class FirstRunFilmPlayer final : public QWidget {
             muted_ = !muted_;
             audio_->setVolume(muted_ ? 0.0 : 1.0);
             const AppLocalizations& t = AppLocalizations::of(this);
-            mute_->setText(muted_ ? QStringLiteral("\U0001F507") : QStringLiteral("\U0001F50A"));
+            mute_->setText(muted_ ? QStringLiteral("\u2715") : QStringLiteral("\u266A"));
             mute_->setToolTip(muted_ ? t.onboardingVideoUnmute() : t.onboardingVideoMute());
         });
         connect(seek_, &QSlider::sliderMoved, this, [this](int ms) { player_->setPosition(ms); });

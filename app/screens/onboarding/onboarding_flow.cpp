@@ -234,8 +234,11 @@ void OnboardingFlow::rebuild() {
     if (fullBleed) {
         row->addWidget(content);
     } else {
+        // Centred, at most 820 wide, and as high as the window allows.
         content->setMaximumWidth(820);
-        row->addWidget(content, 1, Qt::AlignHCenter);
+        row->addStretch(1);
+        row->addWidget(content, 1000);
+        row->addStretch(1);
     }
     body_ = holder;
     column_->addWidget(holder, 1);

@@ -95,6 +95,7 @@ class OnboardingField final : public QWidget {
 };
 
 class OnboardingFlow final : public QWidget {
+    Q_OBJECT
   public:
     OnboardingFlow(SettingsStore& store, OnboardingEnvPtr env, QWidget* parent = nullptr);
     OnboardingController& controller() { return *controller_; }
@@ -121,6 +122,7 @@ class OnboardingFlow final : public QWidget {
 // Shows the flow while `onboarding.complete` is false, else the next gate; follows every
 // change of the flag. Without a settings store it shows the next gate at once.
 class OnboardingGate final : public QWidget {
+    Q_OBJECT
   public:
     OnboardingGate(SettingsStore* store, GateChildFactory child, OnboardingEnvPtr env, QWidget* parent = nullptr);
     QWidget* child() const { return child_; }

@@ -112,7 +112,7 @@ class ListenBlock final : public QWidget {
         auto* b = new TvButton({.onPressed = press,
                                 .label = playingThis ? QStringLiteral("\u25CC ") + word
                                          : synthesisFailed_ ? word
-                                                            : QStringLiteral("\U0001F50A ") + word,
+                                                            : QStringLiteral("\u25B6 ") + word,
                                 .kind = TvButtonKind::outline,
                                 .key = QStringLiteral("onboarding-listen-word-") + word},
                                parent);

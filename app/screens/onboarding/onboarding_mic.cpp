@@ -52,7 +52,7 @@ class MicStep final : public QWidget {
             state_ = QStringLiteral("denied");
         } else if (granted_) {
             config.title = texts.micCheckTitle();
-            config.icon = QStringLiteral("\U0001F3A4");
+            config.icon = QStringLiteral("\u25CF");
             config.subtitle = texts.onboardingMicGranted();
             config.body = c_.env->micLevelCheck ? c_.env->micLevelCheck(this) : nullptr;
             OnboardingController* controller = c_.controller;
@@ -61,7 +61,7 @@ class MicStep final : public QWidget {
             state_ = QStringLiteral("granted");
         } else {
             config.title = texts.onboardingMicTitle();
-            config.icon = QStringLiteral("\U0001F3A4");
+            config.icon = QStringLiteral("\u25CF");
             config.subtitle = texts.onboardingMicBody();
             config.primaryLabel = texts.onboardingMicEnableCta();
             config.primaryAction = check;
@@ -185,7 +185,7 @@ class PracticePreviewGallery final : public QWidget {
         if (variant_ == 1)
             labels = {{QStringLiteral("\u2692"), texts.homeWordPracticeTitle()},
                       {QStringLiteral("\u201C"), texts.phrasePracticeTitle()},
-                      {QStringLiteral("\U0001F4D6"), texts.workoutBlockReading()}};
+                      {QStringLiteral("\u2261"), texts.workoutBlockReading()}};
         else
             labels = {{QStringLiteral("\u271A"), texts.pasteTextPasteOrType()}};
         column_->addWidget(modeLabels(this, labels, c_.env->textScale));

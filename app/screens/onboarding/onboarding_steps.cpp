@@ -154,7 +154,7 @@ QWidget* setupBody(QWidget* parent, const StepContext& c) {
             std::vector<TypeAheadDropdownEntry<QString>> entries;
             for (const QString& code : onboardingUiLanguageOrder()) {
                 const QString name = onboardingUiLanguageName(t, code);
-                entries.push_back({code, name, name + u' ' + uiLanguageNativeName(code) + u' ' + code});
+                entries.push_back({code, name + u' ' + uiLanguageNativeName(code) + u' ' + code, name});
             }
             const QString stored = store->uiLanguage.value();
             const QString value = onboardingUiLanguageOrder().contains(stored) ? stored : QStringLiteral("en");
@@ -260,6 +260,33 @@ QWidget* companionsBody(QWidget* parent) {
 
 // --- Film and first take: full-body steps
 
+// The film's box: as high as the step allows less the title and button, 4:3, centred
+// (at the top in a small body).
+class FilmArea final : public QWidget {
+  public:
+    explicit FilmArea(QWidget* parent) : QWidget(parent) {}
+    void setPanel(QWidget* panel) {
+        panel_ = panel;
+        place();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+  private:
+    void place() {
+        if (!panel_) return;
+        const QWidget* body = parentWidget();
+        const bool compact = body->width() < 600 || body->height() < 700;
+        const int h = std::clamp(body->height() - (compact ? 54 : 128), 0, 1000);
+        const int w = std::clamp(h * 4 / 3, 0, width());
+        const int panelHeight = std::min(height(), h);
+        const int y = compact ? 0 : std::max(0, (height() - panelHeight) / 2);
+        panel_->setGeometry((width() - w) / 2, y, w, panelHeight);
+    }
+    QPointer<QWidget> panel_;
+};
+
 QWidget* filmStep(QWidget* parent, const StepContext& c) {
     const AppLocalizations& texts = AppLocalizations::of(parent);
     auto* step = new QWidget(parent);
@@ -270,14 +297,21 @@ QWidget* filmStep(QWidget* parent, const StepContext& c) {
     col->addWidget(onboardingText(step, texts.onboardingFilmTitle(), c.compact ? 24 : 32, onSurface(), 700,
                                   Qt::AlignCenter));
     auto* caption = onboardingText(step, texts.onboardingFilmBody(), 15, onSurfaceVariant(), 400, Qt::AlignCenter);
-    col->addWidget(buildFirstRunFilmPanel(step, c, caption), 1, Qt::AlignHCenter | Qt::AlignTop);
+    auto* area = new FilmArea(step);
+    area->setPanel(buildFirstRunFilmPanel(area, c, caption));
+    col->addWidget(area, 1);
     auto* go = new TvButton({.onPressed = nextOf(c),
                              .label = continueLabel(texts),
                              .size = TvButtonSize::lg,
                              .key = QStringLiteral("onboarding-primary")},
                             step);
-    go->setFixedWidth(560);
-    col->addWidget(go, 0, Qt::AlignHCenter);
+    go->setMaximumWidth(560);
+    go->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* goRow = new QHBoxLayout;
+    goRow->addStretch(1);
+    goRow->addWidget(go, 1000);
+    goRow->addStretch(1);
+    col->addLayout(goRow);
     return step;
 }
 
