@@ -105,8 +105,8 @@ QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
                     return new OnboardingGate(
                         store,
                         [env, store](QWidget* r) -> QWidget* {
-                            auto shellEnv =
-                                std::make_shared<ShellEnv>(env->shellEnv ? *env->shellEnv(store) : ShellEnv{});
+                            auto shellEnv = std::make_shared<ShellEnv>(env->shellEnv ? *env->shellEnv(store)
+                                                                                     : ShellEnv{});
                             if (!shellEnv->settings) shellEnv->settings = store;
                             // Built under the gate's parent, which has the catalogue; the gate then takes it.
                             auto* shell = new HomeShell(std::move(shellEnv), r);

@@ -76,6 +76,14 @@ class StepCard final : public QWidget {
         bool compact = false;
     };
     StepCard(Config config, QWidget* parent = nullptr);
+
+  protected:
+    // A body that grows after a late load (examples, previews) lays the card out again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* scrollPart_ = nullptr;
+    QWidget* scaffold_ = nullptr;
 };
 
 // A labelled settings control: label, optional hint, then the control rebuilt by `build`
@@ -124,7 +132,8 @@ class OnboardingFlow final : public QWidget {
 class OnboardingGate final : public QWidget {
     Q_OBJECT
   public:
-    OnboardingGate(SettingsStore* store, GateChildFactory child, OnboardingEnvPtr env, QWidget* parent = nullptr);
+    OnboardingGate(SettingsStore* store, GateChildFactory child, OnboardingEnvPtr env,
+                   QWidget* parent = nullptr);
     QWidget* child() const { return child_; }
     OnboardingFlow* flow() const { return flow_; }
 
