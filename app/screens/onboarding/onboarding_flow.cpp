@@ -221,15 +221,24 @@ OnboardingFlow::OnboardingFlow(SettingsStore& store, OnboardingEnvPtr env, QWidg
     setAutoFillBackground(true);
     column_->setSpacing(0);
     seedLocaleDefaults(*store_, env_->systemLocale);
-    connect(controller_, &OnboardingController::changed, this, [this] { rebuild(); });
+    connect(controller_, &OnboardingController::changed, this, [this] {
+        if (builtCompact_) rebuild();
+    });
     if (env_->signedInUser)
-        userSub_ = env_->signedInUser->listen([this](const std::optional<QString>&) { rebuild(); });
-    rebuild();
+        userSub_ = env_->signedInUser->listen([this](const std::optional<QString>&) {
+            if (builtCompact_) rebuild();
+        });
+}
+
+// The first build waits for the real size, so a step (and its loads) is made once.
+void OnboardingFlow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!builtCompact_) rebuild();
 }
 
 void OnboardingFlow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    if (builtCompact_ != isCompactHeight(height())) rebuild();
+    if (builtCompact_ && *builtCompact_ != isCompactHeight(height())) rebuild();
 }
 
 void OnboardingFlow::rebuild() {

@@ -112,6 +112,7 @@ class OnboardingFlow final : public QWidget {
     void finish();
 
   protected:
+    void showEvent(QShowEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
   private:

@@ -281,3 +281,71 @@ TEST(PreviewGallery, NoCurriculumNoContentAndModesOnePerLineWithLargeText) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+using namespace testing;
+
+// The film step against an origin that refuses every connection, so a load shows as a
+// logged error and the unavailable text.
+struct FilmRig : StepRig {
+    int recorded = 0;
+    double seconds = -1;
+    bool reduced = false;
+    std::optional<qint64> memory;
+    FilmRig() {
+        env->film.webOrigin = QUrl("https://127.0.0.1:1");
+        env->film.mediaStorageOrigin = QUrl("https://127.0.0.1:1");
+        env->film.cacheFolder = a.dir.filePath("first-run-film");
+        env->reducedMotion = [this] { return reduced; };
+        env->memoryBytes = [this] { return QtFuture::makeReadyFuture(memory); };
+        env->recordFilmWatched = [this](double s) {
+            ++recorded;
+            seconds = s;
+        };
+    }
+    int loads() const { return static_cast<int>(events(a.log).count("firstRunFilm.error")); }
+};
+
+TEST(FilmStep, StartsByItselfUnlessReducedMotionAndNeverOnALowMemoryMachine) {
+    {
+        FilmRig rig;
+        rig.open(OnboardingStep::film);
+        EXPECT_TRUE(waitFor([&] { return rig.loads() == 1; }));
+        EXPECT_NE(find(rig.flow, "first-run-film-unavailable"), nullptr);
+    }
+    {
+        FilmRig rig;
+        rig.reduced = true;
+        rig.open(OnboardingStep::film);
+        EXPECT_TRUE(events(rig.a.log).contains("firstRunFilm.skipped"));
+        EXPECT_EQ(rig.loads(), 0);
+        press(rig.flow, "first-run-film-play");  // the learner's own press loads it
+        EXPECT_TRUE(waitFor([&] { return rig.loads() == 1; }));
+    }
+    {
+        FilmRig rig;
+        rig.memory = 3LL << 30;
+        rig.open(OnboardingStep::film);
+        press(rig.flow, "first-run-film-play");
+        settle();
+        EXPECT_EQ(rig.loads(), 0);
+        EXPECT_EQ(events(rig.a.log).count("firstRunFilm.skipped"), 2);
+        EXPECT_EQ(find(rig.flow, "first-run-film-unavailable"), nullptr);
+    }
+}
+
+TEST(FilmStep, LeavingRecordsTheWatchingTimeOnce) {
+    FilmRig rig;
+    rig.reduced = true;
+    rig.open(OnboardingStep::film);
+    press(rig.flow, "onboarding-primary");
+    settle();
+    EXPECT_EQ(rig.flow->controller().current(), OnboardingStep::scoring);
+    EXPECT_EQ(rig.recorded, 1);
+    EXPECT_EQ(rig.seconds, 0.0);
+}
+
+}  // namespace
+}  // namespace tarvello::app
