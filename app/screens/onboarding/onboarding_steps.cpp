@@ -253,7 +253,15 @@ QWidget* companionsBody(QWidget* parent) {
         colOf(cell)->addWidget(onboardingText(cell, name, 14, onSurface(), 600, Qt::AlignCenter));
         return cell;
     };
-    colOf(body)->addWidget(face(body, QString(), QStringLiteral("Zozo"), 96), 0, Qt::AlignHCenter);
+    // The coach has no picture among the persona assets: its mark in a large circle.
+    QWidget* coach = column(body, 4);
+    auto* mark = new OnboardingIcon(QStringLiteral("\u263A"), 96, coach);
+    mark->setObjectName(QStringLiteral("onboarding-coach-zozo"));
+    mark->setAccessibleName(QStringLiteral("Zozo"));
+    colOf(coach)->addWidget(mark, 0, Qt::AlignHCenter);
+    colOf(coach)->addWidget(
+        onboardingText(coach, QStringLiteral("Zozo"), 14, onSurface(), 600, Qt::AlignCenter));
+    colOf(body)->addWidget(coach, 0, Qt::AlignHCenter);
     auto* personas = new QWidget(body);
     auto* row = new FlowLayout(personas, 16, 12);
     const std::pair<const char*, const char*> people[] = {{"persona_female_1", "Maya"},
