@@ -140,13 +140,25 @@ QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
                         return new LoginScreen(true, std::move(form), q);
                     }
                     SettingsStore* store = env->settings->store().get();
-                    auto shellEnv =
-                        std::make_shared<ShellEnv>(env->shellEnv ? *env->shellEnv(store) : ShellEnv{});
-                    if (!shellEnv->settings) shellEnv->settings = store;
-                    // Built under the gate's parent, which has the catalogue; the gate then takes it.
-                    auto* shell = new HomeShell(std::move(shellEnv), q);
-                    if (!env->update.check) return shell;
-                    return new DesktopUpdateGate(env->update, shell, q);
+                    OnboardingEnvPtr onboarding = env->onboardingEnv ? env->onboardingEnv(store) : nullptr;
+                    if (!onboarding) {
+                        auto plain = std::make_shared<OnboardingEnv>();
+                        plain->setup = env->setup;
+                        plain->log = env->log;
+                        onboarding = plain;
+                    }
+                    return new OnboardingGate(
+                        store,
+                        [env, store](QWidget* r) -> QWidget* {
+                            auto shellEnv = std::make_shared<ShellEnv>(env->shellEnv ? *env->shellEnv(store)
+                                                                                     : ShellEnv{});
+                            if (!shellEnv->settings) shellEnv->settings = store;
+                            // Built under the gate's parent, which has the catalogue; the gate then takes it.
+                            auto* shell = new HomeShell(std::move(shellEnv), r);
+                            if (!env->update.check) return shell;
+                            return new DesktopUpdateGate(env->update, shell, r);
+                        },
+                        std::move(onboarding), q);
                 },
                 p);
         },

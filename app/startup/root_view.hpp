@@ -8,6 +8,7 @@
 #include "screens/gates/gates.hpp"
 #include "screens/gates/update_gate.hpp"
 #include "screens/home/shell_env.hpp"
+#include "screens/onboarding/onboarding_flow.hpp"
 #include "services/account/active_account.hpp"
 #include "startup/current_settings.hpp"
 #include "tv_design_tokens/theme_switch.hpp"
@@ -38,6 +39,8 @@ struct RootEnv {
     AuthSession* auth = nullptr;  // none: no account server
     // The shell's inputs for the current settings.
     std::function<ShellEnvPtr(SettingsStore*)> shellEnv;
+    // What onboarding reads for the current settings; none: the set-up status and log only.
+    std::function<OnboardingEnvPtr(SettingsStore*)> onboardingEnv;
     // The update gate around the home shell; without a check there is none.
     DesktopUpdateGate::Env update;
     // Sign-in and sign-up against the account service, for the sign-in screen.

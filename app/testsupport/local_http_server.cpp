@@ -1,8 +1,8 @@
 #include "testsupport/local_http_server.hpp"
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
-#include <QDir>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QSslConfiguration>
@@ -252,9 +252,10 @@ TestCertificate TestCertificate::generate(const QString& folder) {
     const QString keyPath = QDir(folder).filePath(QStringLiteral("test-key.pem"));
     const QString certPath = QDir(folder).filePath(QStringLiteral("test-cert.pem"));
     QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                   "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", keyPath, "-out", certPath});
+    openssl.start(
+        QStringLiteral("openssl"),
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+         "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", keyPath, "-out", certPath});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
         out.error = QStringLiteral("openssl failed: ") + QString::fromUtf8(openssl.readAllStandardError());
         return out;
@@ -266,7 +267,8 @@ TestCertificate TestCertificate::generate(const QString& folder) {
     }
     out.certificate = QSslCertificate(&certFile, QSsl::Pem);
     out.key = QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem);
-    if (out.certificate.isNull() || out.key.isNull()) out.error = QStringLiteral("unreadable certificate or key");
+    if (out.certificate.isNull() || out.key.isNull())
+        out.error = QStringLiteral("unreadable certificate or key");
     return out;
 }
 

@@ -11,9 +11,9 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QString>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QString>
 #include <QTcpServer>
 #include <memory>
 #include <optional>

@@ -19,7 +19,8 @@ namespace tarvello::app {
 
 namespace {
 
-const QStringList kPreviewLanguages{"de", "en", "es", "fr", "it", "ja", "ko", "lt", "nl", "pt", "ru", "tr", "zh"};
+const QStringList kPreviewLanguages{"de", "en", "es", "fr", "it", "ja", "ko",
+                                    "lt", "nl", "pt", "ru", "tr", "zh"};
 
 struct Answer {
     int status = 0;
@@ -61,7 +62,8 @@ QFuture<T> failed(const QString& message) {
 
 using UriDone = std::function<void(std::optional<QUrl>, QString)>;
 
-void resolveUri(QNetworkAccessManager& http, const FirstRunFilmConfig& config, const QString& locale, UriDone done) {
+void resolveUri(QNetworkAccessManager& http, const FirstRunFilmConfig& config, const QString& locale,
+                UriDone done) {
     const QUrl primary = config.webOrigin.resolved(QUrl(QStringLiteral("/media/first-run/videos.json")));
     const QUrl fallback = config.mediaStorageOrigin.resolved(QUrl(QStringLiteral("/first-run/videos.json")));
     auto use = [locale, done](const Answer& answer, const QUrl& manifestUrl, bool isFallback) {
@@ -108,7 +110,9 @@ QHash<QString, InFlight>& inFlight() {
 class FilmDownload {
   public:
     FilmDownload(QNetworkReply* reply, QString path, FilmDone done)
-        : reply_(reply), path_(std::move(path)), partial_(path_ + QStringLiteral(".partial")),
+        : reply_(reply),
+          path_(std::move(path)),
+          partial_(path_ + QStringLiteral(".partial")),
           done_cb_(std::move(done)) {}
 
     static void start(QNetworkAccessManager& http, const QUrl& url, const QString& path, FilmDone done) {
@@ -120,9 +124,7 @@ class FilmDownload {
     }
 
   private:
-    int status() const {
-        return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    }
+    int status() const { return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
 
     bool checkHeaders() {
         if (done_) return false;
@@ -151,7 +153,8 @@ class FilmDownload {
         }
         const QByteArray chunk = reply_->readAll();
         written_ += chunk.size();
-        if (written_ > kFirstRunFilmMaxBytes) return fail(QStringLiteral("Film exceeds the cache size limit"));
+        if (written_ > kFirstRunFilmMaxBytes)
+            return fail(QStringLiteral("Film exceeds the cache size limit"));
         if (file_.write(chunk) != chunk.size())
             return fail(QStringLiteral("Cannot write %1: %2").arg(partial_, file_.errorString()));
     }
@@ -168,11 +171,14 @@ class FilmDownload {
         if (!checkHeaders()) return;
         if (file_.isOpen() && !file_.flush()) return fail(file_.errorString());
         file_.close();
-        if (written_ <= kFirstRunFilmMinBytes) return fail(QStringLiteral("Downloaded film is not a media file"));
+        if (written_ <= kFirstRunFilmMinBytes)
+            return fail(QStringLiteral("Downloaded film is not a media file"));
         // A small leftover at `path` (a broken earlier copy) is replaced, not kept.
         std::error_code ec;
         std::filesystem::rename(partial_.toStdString(), path_.toStdString(), ec);
-        if (ec) return fail(QStringLiteral("Cannot store the film: %1").arg(QString::fromStdString(ec.message())));
+        if (ec)
+            return fail(
+                QStringLiteral("Cannot store the film: %1").arg(QString::fromStdString(ec.message())));
         done_ = true;
         reply_->deleteLater();
         done_cb_(path_, {});

@@ -24,9 +24,9 @@ class FirstRunFilmError : public std::runtime_error {
 };
 
 struct FirstRunFilmConfig {
-    QUrl webOrigin;            // primary manifest at /media/first-run/videos.json
-    QUrl mediaStorageOrigin;   // fallback manifest at /first-run/videos.json
-    QString cacheFolder;       // the "first-run-film" folder
+    QUrl webOrigin;           // primary manifest at /media/first-run/videos.json
+    QUrl mediaStorageOrigin;  // fallback manifest at /first-run/videos.json
+    QString cacheFolder;      // the "first-run-film" folder
     int manifestTimeoutMs = 10000;
 };
 

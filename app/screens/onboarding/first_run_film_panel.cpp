@@ -62,13 +62,17 @@ class FirstRunFilmPlayer final : public QWidget {
             row->addWidget(b);
             return b;
         };
-        playPause_ = tool(QStringLiteral("first-run-film-play-pause"), QStringLiteral("\u25B6"), texts.practicePlayExample());
-        auto* stop = tool(QStringLiteral("first-run-film-stop"), QStringLiteral("\u25A0"), texts.audioPanelMicCheckStop());
-        auto* restart = tool(QStringLiteral("first-run-film-restart"), QStringLiteral("\u21BA"), texts.onboardingVideoRestart());
+        playPause_ = tool(QStringLiteral("first-run-film-play-pause"), QStringLiteral("\u25B6"),
+                          texts.practicePlayExample());
+        auto* stop = tool(QStringLiteral("first-run-film-stop"), QStringLiteral("\u25A0"),
+                          texts.audioPanelMicCheckStop());
+        auto* restart = tool(QStringLiteral("first-run-film-restart"), QStringLiteral("\u21BA"),
+                             texts.onboardingVideoRestart());
         time_ = new QLabel(clock(0) + QStringLiteral(" / ") + clock(0), this);
         time_->setObjectName(QStringLiteral("first-run-film-time"));
         row->addWidget(time_);
-        mute_ = tool(QStringLiteral("first-run-film-mute"), QStringLiteral("\U0001F50A"), texts.onboardingVideoMute());
+        mute_ = tool(QStringLiteral("first-run-film-mute"), QStringLiteral("\u266A"),
+                     texts.onboardingVideoMute());
         row->addStretch(1);
         col->addLayout(row);
 
@@ -94,7 +98,7 @@ class FirstRunFilmPlayer final : public QWidget {
             muted_ = !muted_;
             audio_->setVolume(muted_ ? 0.0 : 1.0);
             const AppLocalizations& t = AppLocalizations::of(this);
-            mute_->setText(muted_ ? QStringLiteral("\U0001F507") : QStringLiteral("\U0001F50A"));
+            mute_->setText(muted_ ? QStringLiteral("\u2715") : QStringLiteral("\u266A"));
             mute_->setToolTip(muted_ ? t.onboardingVideoUnmute() : t.onboardingVideoMute());
         });
         connect(seek_, &QSlider::sliderMoved, this, [this](int ms) { player_->setPosition(ms); });
@@ -118,9 +122,10 @@ class FirstRunFilmPlayer final : public QWidget {
                 play();
             }
         });
-        connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& message) {
-            if (log_) log_->log(QStringLiteral("firstRunFilm.error"), {{"err", message}});
-        });
+        connect(player_, &QMediaPlayer::errorOccurred, this,
+                [this](QMediaPlayer::Error, const QString& message) {
+                    if (log_) log_->log(QStringLiteral("firstRunFilm.error"), {{"err", message}});
+                });
         player_->setSource(QUrl::fromLocalFile(file));
     }
     ~FirstRunFilmPlayer() override { player_->pause(); }
@@ -151,7 +156,10 @@ class FirstRunFilmPlayer final : public QWidget {
 class FirstRunFilmPanel final : public QWidget {
   public:
     FirstRunFilmPanel(const StepContext& c, QWidget* caption, QWidget* parent)
-        : QWidget(parent), env_(c.env), language_(c.store->uiLanguage.value()), caption_(caption),
+        : QWidget(parent),
+          env_(c.env),
+          language_(c.store->uiLanguage.value()),
+          caption_(caption),
           column_(new QVBoxLayout(this)) {
         setObjectName(QStringLiteral("first-run-film-panel"));
         column_->setContentsMargins(0, 0, 0, 0);
@@ -200,15 +208,16 @@ class FirstRunFilmPanel final : public QWidget {
         busy_ = true;  // the memory question is part of the load
         QFuture<std::optional<qint64>> memory =
             env_->memoryBytes ? env_->memoryBytes() : QtFuture::makeReadyFuture(std::optional<qint64>());
-        whenFinished<std::optional<qint64>>(this, memory, [this](std::optional<std::optional<qint64>> bytes, QString) {
-            const std::optional<qint64> known = bytes.value_or(std::nullopt);
-            if (known && *known < kFilmMinMemoryBytes) {
-                busy_ = false;
-                log(QStringLiteral("firstRunFilm.skipped"), {{"reason", "low_memory"}});
-                return;
-            }
-            load();
-        });
+        whenFinished<std::optional<qint64>>(
+            this, memory, [this](std::optional<std::optional<qint64>> bytes, QString) {
+                const std::optional<qint64> known = bytes.value_or(std::nullopt);
+                if (known && *known < kFilmMinMemoryBytes) {
+                    busy_ = false;
+                    log(QStringLiteral("firstRunFilm.skipped"), {{"reason", "low_memory"}});
+                    return;
+                }
+                load();
+            });
     }
 
     void load() {
@@ -216,18 +225,19 @@ class FirstRunFilmPanel final : public QWidget {
         ++loads_;
         if (!http_ && !env_->http) http_ = new QNetworkAccessManager(this);
         FirstRunFilmCache cache(env_->http ? *env_->http : *http_, env_->film);
-        whenFinished<QString>(this, cache.load(language_), [this](std::optional<QString> file, QString error) {
-            busy_ = false;
-            if (file) {
-                film_ = *file;
-                watched_.start();
-                log(QStringLiteral("firstRunFilm.start"), {{"locale", language_}});
-            } else {
-                log(QStringLiteral("firstRunFilm.error"), {{"err", error}});
-                failed_ = true;
-            }
-            rebuild();
-        });
+        whenFinished<QString>(this, cache.load(language_),
+                              [this](std::optional<QString> file, QString error) {
+                                  busy_ = false;
+                                  if (file) {
+                                      film_ = *file;
+                                      watched_.start();
+                                      log(QStringLiteral("firstRunFilm.start"), {{"locale", language_}});
+                                  } else {
+                                      log(QStringLiteral("firstRunFilm.error"), {{"err", error}});
+                                      failed_ = true;
+                                  }
+                                  rebuild();
+                              });
     }
 
     void recordExit() {
@@ -261,7 +271,8 @@ class FirstRunFilmPanel final : public QWidget {
             const QString asset = onboardingPreviewAsset(language_, QStringLiteral("poster"));
             QPixmap pixmap(QStringLiteral(":/") + asset);
             if (pixmap.isNull()) pixmap.load(asset);
-            if (!pixmap.isNull()) picture->setPixmap(pixmap.scaled(480, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            if (!pixmap.isNull())
+                picture->setPixmap(pixmap.scaled(480, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             picture->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: 12px;"));
             auto* playBox = new QWidget(poster);
             auto* pc = new QVBoxLayout(playBox);
@@ -282,8 +293,8 @@ class FirstRunFilmPanel final : public QWidget {
             col->addWidget(poster, 1);
             col->addSpacing(8);
             if (failed_) {
-                auto* unavailable = onboardingText(content_, texts.onboardingFilmUnavailable(), 14, onSurfaceVariant(),
-                                                   400, Qt::AlignCenter);
+                auto* unavailable = onboardingText(content_, texts.onboardingFilmUnavailable(), 14,
+                                                   onSurfaceVariant(), 400, Qt::AlignCenter);
                 unavailable->setObjectName(QStringLiteral("first-run-film-unavailable"));
                 col->addWidget(unavailable);
                 caption_->hide();
@@ -305,7 +316,8 @@ class FirstRunFilmPanel final : public QWidget {
     QElapsedTimer watched_;
     std::vector<Subscription> subs_;
     int loads_ = 0;
-    bool ready_ = false, showPlayer_ = false, failed_ = false, busy_ = false, started_ = false, exitRecorded_ = false;
+    bool ready_ = false, showPlayer_ = false, failed_ = false, busy_ = false, started_ = false,
+         exitRecorded_ = false;
 };
 
 }  // namespace

@@ -21,8 +21,10 @@ void whenFinished(QObject* context, QFuture<T> future, std::function<void(std::o
         try {
             QFuture<T> f = watcher->future();
             f.waitForFinished();
-            if (f.resultCount() > 0) value = f.result();
-            else error = QStringLiteral("no result");
+            if (f.resultCount() > 0)
+                value = f.result();
+            else
+                error = QStringLiteral("no result");
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         } catch (...) {

@@ -97,7 +97,8 @@ std::optional<MinimalPairItem> plainChoice(const MinimalPairCatalog& catalog) {
 }  // namespace
 
 std::optional<MinimalPairItem> chooseListenPair(const MinimalPairCatalog& catalog,
-                                                const OnboardingExampleAudio* manifest, const QString& nativeLanguage,
+                                                const OnboardingExampleAudio* manifest,
+                                                const QString& nativeLanguage,
                                                 const QString& practiceLanguage, bool notationOrCorrection) {
     if (!notationOrCorrection) return plainChoice(catalog);
     QList<MinimalPairItem> candidates;
@@ -148,11 +149,12 @@ PreviewContent selectPreviewContent(const QList<PhraseEntry>& phrases, const QLi
     QList<BundledScript> keptScripts;
     for (const BundledScript& s : scripts)
         if (s.status == u"production" && s.type != u"diagnostic") keptScripts.append(s);
-    std::stable_sort(keptScripts.begin(), keptScripts.end(), [&](const BundledScript& a, const BundledScript& b) {
-        const bool atA = a.level == practiceLevel, atB = b.level == practiceLevel;
-        if (atA != atB) return atA;
-        return a.script.id < b.script.id;
-    });
+    std::stable_sort(keptScripts.begin(), keptScripts.end(),
+                     [&](const BundledScript& a, const BundledScript& b) {
+                         const bool atA = a.level == practiceLevel, atB = b.level == practiceLevel;
+                         if (atA != atB) return atA;
+                         return a.script.id < b.script.id;
+                     });
     if (!keptScripts.isEmpty()) content.script = keptScripts.first();
     return content;
 }

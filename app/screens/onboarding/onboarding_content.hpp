@@ -56,7 +56,8 @@ struct OnboardingExampleAudio {
 // two words both have clips come first; among them, longest first, the first whose two
 // IPAs look different in the learner's notation. Otherwise the first production pair.
 std::optional<MinimalPairItem> chooseListenPair(const MinimalPairCatalog& catalog,
-                                                const OnboardingExampleAudio* manifest, const QString& nativeLanguage,
+                                                const OnboardingExampleAudio* manifest,
+                                                const QString& nativeLanguage,
                                                 const QString& practiceLanguage, bool notationOrCorrection);
 
 struct PhraseEntry {

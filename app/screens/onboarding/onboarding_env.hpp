@@ -42,7 +42,8 @@ struct OnboardingEnv {
     std::function<void(int dailyGoalMinutes, const QString& learningGoal)> sendOnboardingComplete;
 
     // The enhanced-voice question for a practice language: none when declined or absent.
-    std::function<QFuture<std::optional<EnhancedVoiceNetworkPolicy>>(const QString& code, const QString& name)>
+    std::function<QFuture<std::optional<EnhancedVoiceNetworkPolicy>>(const QString& code,
+                                                                     const QString& name)>
         chooseEnhancedVoicePolicy;
     // The engine family of the enhanced reading voice route of a language.
     std::function<QString(const QString& code)> enhancedVoiceFamily;
@@ -60,7 +61,8 @@ struct OnboardingEnv {
     std::function<QFuture<bool>()> requestNotificationPermission;
     // The self-contained first take ("onboarding-first-take") reading the first-take passage
     // of the practice language; absent: only the continue button.
-    std::function<QWidget*(QWidget* parent, const QString& practiceLanguage, std::function<void()> onContinue)>
+    std::function<QWidget*(QWidget* parent, const QString& practiceLanguage,
+                           std::function<void()> onContinue)>
         firstTake;
 
     // Listening steps: the catalogue and manifest loads, and the players.

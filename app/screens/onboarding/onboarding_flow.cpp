@@ -13,9 +13,11 @@
 #include "widgets/states/states.hpp"
 #include "widgets/tv_button.hpp"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,7 +38,8 @@ bool seedLocaleDefaults(SettingsStore& store, const QLocale& locale) {
     if (store.hasChosenL2()) return false;
     const QString native = nativeLanguageForLocale(locale);
     const QString practice =
-        LanguageRegistry::familyForCode(native) == std::optional<QString>(QStringLiteral("en")) ? "fr-FR" : "en-US";
+        LanguageRegistry::familyForCode(native) == std::optional<QString>(QStringLiteral("en")) ? "fr-FR"
+                                                                                                : "en-US";
     (void)store.setLanguagePair(native, practice);
     (void)store.setUiLanguage(uiLanguageCodeForLocale(locale));
     return true;
@@ -60,14 +63,16 @@ EngineChipLook engineChipLook(const AppLocalizations& texts, const FirstLaunchSt
     }
     if (status.phase == FirstLaunchPhase::warming) {
         for (const ModelDownloadProgress& m : status.models)
-            if (m.stage == WarmupModelStage::optimizing) return {texts.onboardingCoachOptimizing(), brand.warning};
+            if (m.stage == WarmupModelStage::optimizing)
+                return {texts.onboardingCoachOptimizing(), brand.warning};
     }
     return {texts.onboardingCoachPreparing(), brand.warning};
 }
 
 // --- Engine status chip
 
-EngineStatusChip::EngineStatusChip(FirstLaunchSetup* setup, QWidget* parent) : QWidget(parent), setup_(setup) {
+EngineStatusChip::EngineStatusChip(FirstLaunchSetup* setup, QWidget* parent)
+    : QWidget(parent), setup_(setup) {
     setObjectName(QStringLiteral("onboarding-engine-chip"));
     if (setup_) sub_ = setup_->status.listen([this](const FirstLaunchStatus&) { refresh(); });
     refresh();
@@ -166,11 +171,23 @@ StepCard::StepCard(Config c, QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scaffold);
+    scrollPart_ = scrollPart;
+    scaffold_ = scaffold;
+    scrollPart->installEventFilter(this);
+}
+
+bool StepCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scrollPart_ && event->type() == QEvent::LayoutRequest && scaffold_) {
+        QResizeEvent again(scaffold_->size(), scaffold_->size());
+        QCoreApplication::sendEvent(scaffold_, &again);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- Field
 
-OnboardingField::OnboardingField(const QString& label, const QString& hint, std::function<QWidget*(QWidget*)> build,
+OnboardingField::OnboardingField(const QString& label, const QString& hint,
+                                 std::function<QWidget*(QWidget*)> build,
                                  std::function<std::vector<Subscription>(std::function<void()>)> rebuildOn,
                                  QWidget* parent)
     : QWidget(parent), build_(std::move(build)), column_(new QVBoxLayout(this)) {
@@ -195,21 +212,33 @@ void OnboardingField::rebuild() {
 // --- Flow
 
 OnboardingFlow::OnboardingFlow(SettingsStore& store, OnboardingEnvPtr env, QWidget* parent)
-    : QWidget(parent), store_(&store), env_(env ? std::move(env) : std::make_shared<OnboardingEnv>()),
-      controller_(new OnboardingController(store, this)), column_(new QVBoxLayout(this)) {
+    : QWidget(parent),
+      store_(&store),
+      env_(env ? std::move(env) : std::make_shared<OnboardingEnv>()),
+      controller_(new OnboardingController(store, this)),
+      column_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("onboarding-flow"));
     setAutoFillBackground(true);
     column_->setSpacing(0);
     seedLocaleDefaults(*store_, env_->systemLocale);
-    connect(controller_, &OnboardingController::changed, this, [this] { rebuild(); });
+    connect(controller_, &OnboardingController::changed, this, [this] {
+        if (builtCompact_) rebuild();
+    });
     if (env_->signedInUser)
-        userSub_ = env_->signedInUser->listen([this](const std::optional<QString>&) { rebuild(); });
-    rebuild();
+        userSub_ = env_->signedInUser->listen([this](const std::optional<QString>&) {
+            if (builtCompact_) rebuild();
+        });
+}
+
+// The first build waits for the real size, so a step (and its loads) is made once.
+void OnboardingFlow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!builtCompact_) rebuild();
 }
 
 void OnboardingFlow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    if (builtCompact_ != isCompactHeight(height())) rebuild();
+    if (builtCompact_ && *builtCompact_ != isCompactHeight(height())) rebuild();
 }
 
 void OnboardingFlow::rebuild() {
@@ -234,8 +263,11 @@ void OnboardingFlow::rebuild() {
     if (fullBleed) {
         row->addWidget(content);
     } else {
+        // Centred, at most 820 wide, and as high as the window allows.
         content->setMaximumWidth(820);
-        row->addWidget(content, 1, Qt::AlignHCenter);
+        row->addStretch(1);
+        row->addWidget(content, 1000);
+        row->addStretch(1);
     }
     body_ = holder;
     column_->addWidget(holder, 1);
@@ -265,9 +297,10 @@ QWidget* OnboardingFlow::chrome(QWidget* parent, bool compact) {
                                         left));
     } else if (env_->signedInUser && env_->signedInUser->value()) {
         auto signOut = env_->signOut;
-        leftRow->addWidget(new TvButton({.onPressed = [signOut] {
-                                             if (signOut) signOut();
-                                         },
+        leftRow->addWidget(new TvButton({.onPressed =
+                                             [signOut] {
+                                                 if (signOut) signOut();
+                                             },
                                          .label = texts.accountPanelSignOut(),
                                          .kind = TvButtonKind::ghost,
                                          .size = TvButtonSize::sm,
@@ -277,11 +310,12 @@ QWidget* OnboardingFlow::chrome(QWidget* parent, bool compact) {
     leftRow->addStretch(1);
     row->addWidget(left);
 
-    auto* counter = new TvText({.text = texts.onboardingStepProgress(controller_->index() + 1, kOnboardingStepCount),
-                                .style = {},
-                                .color = onSurfaceVariant(),
-                                .alignment = Qt::AlignCenter},
-                               bar);
+    auto* counter =
+        new TvText({.text = texts.onboardingStepProgress(controller_->index() + 1, kOnboardingStepCount),
+                    .style = {},
+                    .color = onSurfaceVariant(),
+                    .alignment = Qt::AlignCenter},
+                   bar);
     counter->setObjectName(QStringLiteral("onboarding-step-counter"));
     row->addWidget(counter, 1);
 
@@ -335,11 +369,10 @@ QWidget* OnboardingFlow::chrome(QWidget* parent, bool compact) {
 }
 
 QWidget* OnboardingFlow::stepBody(QWidget* parent, bool compact) {
-    StepContext context{.controller = controller_,
-                        .store = store_,
-                        .env = env_,
-                        .compact = compact,
-                        .finish = [this] { finish(); }};
+    StepContext context{
+        .controller = controller_, .store = store_, .env = env_, .compact = compact, .finish = [this] {
+            finish();
+        }};
     return buildOnboardingStep(parent, controller_->current(), context);
 }
 
@@ -364,8 +397,12 @@ void OnboardingFlow::finish() {
 
 // --- Gate
 
-OnboardingGate::OnboardingGate(SettingsStore* store, GateChildFactory child, OnboardingEnvPtr env, QWidget* parent)
-    : QWidget(parent), store_(store), factory_(std::move(child)), env_(std::move(env)),
+OnboardingGate::OnboardingGate(SettingsStore* store, GateChildFactory child, OnboardingEnvPtr env,
+                               QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      factory_(std::move(child)),
+      env_(std::move(env)),
       stack_(new QStackedLayout(this)) {
     setObjectName(QStringLiteral("onboarding-gate"));
     if (store_ == nullptr) {

@@ -76,6 +76,14 @@ class StepCard final : public QWidget {
         bool compact = false;
     };
     StepCard(Config config, QWidget* parent = nullptr);
+
+  protected:
+    // A body that grows after a late load (examples, previews) lays the card out again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* scrollPart_ = nullptr;
+    QWidget* scaffold_ = nullptr;
 };
 
 // A labelled settings control: label, optional hint, then the control rebuilt by `build`
@@ -95,6 +103,7 @@ class OnboardingField final : public QWidget {
 };
 
 class OnboardingFlow final : public QWidget {
+    Q_OBJECT
   public:
     OnboardingFlow(SettingsStore& store, OnboardingEnvPtr env, QWidget* parent = nullptr);
     OnboardingController& controller() { return *controller_; }
@@ -103,6 +112,7 @@ class OnboardingFlow final : public QWidget {
     void finish();
 
   protected:
+    void showEvent(QShowEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
   private:
@@ -121,8 +131,10 @@ class OnboardingFlow final : public QWidget {
 // Shows the flow while `onboarding.complete` is false, else the next gate; follows every
 // change of the flag. Without a settings store it shows the next gate at once.
 class OnboardingGate final : public QWidget {
+    Q_OBJECT
   public:
-    OnboardingGate(SettingsStore* store, GateChildFactory child, OnboardingEnvPtr env, QWidget* parent = nullptr);
+    OnboardingGate(SettingsStore* store, GateChildFactory child, OnboardingEnvPtr env,
+                   QWidget* parent = nullptr);
     QWidget* child() const { return child_; }
     OnboardingFlow* flow() const { return flow_; }
 

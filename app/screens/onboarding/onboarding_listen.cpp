@@ -43,7 +43,11 @@ QStringList phonemesOf(const QString& ipa) {
 class ListenBlock final : public QWidget {
   public:
     ListenBlock(const StepContext& c, bool notation, bool correction, QWidget* parent)
-        : QWidget(parent), store_(c.store), env_(c.env), notation_(notation), correction_(correction),
+        : QWidget(parent),
+          store_(c.store),
+          env_(c.env),
+          notation_(notation),
+          correction_(correction),
           column_(new QVBoxLayout(this)) {
         setObjectName(QStringLiteral("onboarding-listen"));
         column_->setContentsMargins(0, 0, 0, 0);
@@ -56,20 +60,22 @@ class ListenBlock final : public QWidget {
                                                  catalog_ = std::move(catalog);
                                                  rebuild();
                                              });
-        QFuture<OnboardingExampleAudio> manifest =
-            env_->loadExampleAudio ? env_->loadExampleAudio() : QtFuture::makeReadyFuture(OnboardingExampleAudio{});
-        whenFinished<OnboardingExampleAudio>(this, manifest, [this](std::optional<OnboardingExampleAudio> m, QString) {
-            manifest_ = m.value_or(OnboardingExampleAudio{});
-            rebuild();
-        });
+        QFuture<OnboardingExampleAudio> manifest = env_->loadExampleAudio
+                                                       ? env_->loadExampleAudio()
+                                                       : QtFuture::makeReadyFuture(OnboardingExampleAudio{});
+        whenFinished<OnboardingExampleAudio>(this, manifest,
+                                             [this](std::optional<OnboardingExampleAudio> m, QString) {
+                                                 manifest_ = m.value_or(OnboardingExampleAudio{});
+                                                 rebuild();
+                                             });
         typeSub_ = store_->transcriptPhoneticType.listen([this](TranscriptPhoneticType) { rebuild(); });
         rebuild();
     }
 
     std::optional<MinimalPairItem> pair() const {
         if (!catalog_) return std::nullopt;
-        return chooseListenPair(*catalog_, manifest_ ? &*manifest_ : nullptr, store_->l1Language.value(), language_,
-                                notation_ || correction_);
+        return chooseListenPair(*catalog_, manifest_ ? &*manifest_ : nullptr, store_->l1Language.value(),
+                                language_, notation_ || correction_);
     }
 
   private:
@@ -77,7 +83,8 @@ class ListenBlock final : public QWidget {
         if (store_->transcriptPhoneticType.value() == TranscriptPhoneticType::ipa)
             return phonemes.isEmpty() ? QStringLiteral("/—/") : u'/' + phonemes.join(u' ') + u'/';
         QStringList out;
-        for (const QString& p : phonemes) out.append(transliterateIpa(p, store_->l1Language.value(), language_, {}));
+        for (const QString& p : phonemes)
+            out.append(transliterateIpa(p, store_->l1Language.value(), language_, {}));
         return out.join(QStringLiteral("·"));
     }
 
@@ -87,7 +94,8 @@ class ListenBlock final : public QWidget {
         QStringList pieces;
         const bool ipa = store_->transcriptPhoneticType.value() == TranscriptPhoneticType::ipa;
         for (int i = 0; i < phonemes.size(); ++i) {
-            const QString text = ipa ? phonemes[i] : transliterateIpa(phonemes[i], store_->l1Language.value(), language_, {});
+            const QString text =
+                ipa ? phonemes[i] : transliterateIpa(phonemes[i], store_->l1Language.value(), language_, {});
             const QRgb color = differs.value(i, false) ? brand.danger : brand.accentStrong;
             pieces.append(QStringLiteral("<span style='color:%1'>%2</span>")
                               .arg(QColor::fromRgba(color).name(), text.toHtmlEscaped()));
@@ -110,9 +118,9 @@ class ListenBlock final : public QWidget {
         std::function<void()> press;
         if (!synthesisFailed_ && !playing_) press = [this, word] { speak(word); };
         auto* b = new TvButton({.onPressed = press,
-                                .label = playingThis ? QStringLiteral("\u25CC ") + word
+                                .label = playingThis        ? QStringLiteral("\u25CC ") + word
                                          : synthesisFailed_ ? word
-                                                            : QStringLiteral("\U0001F50A ") + word,
+                                                            : QStringLiteral("\u25B6 ") + word,
                                 .kind = TvButtonKind::outline,
                                 .key = QStringLiteral("onboarding-listen-word-") + word},
                                parent);
@@ -134,7 +142,8 @@ class ListenBlock final : public QWidget {
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(wordView(row, p.left, p.leftIpa), 1);
-        h->addWidget(onboardingText(row, QStringLiteral("\u21C4"), 20, onSurfaceVariant(), 400, Qt::AlignCenter));
+        h->addWidget(
+            onboardingText(row, QStringLiteral("\u21C4"), 20, onSurfaceVariant(), 400, Qt::AlignCenter));
         h->addWidget(wordView(row, p.right, p.rightIpa), 1);
         return row;
     }
@@ -154,7 +163,8 @@ class ListenBlock final : public QWidget {
         QList<bool> differs;
         const int n = static_cast<int>(std::max(target.size(), heard.size()));
         for (int i = 0; i < n; ++i) differs.append(target.value(i) != heard.value(i));
-        auto side = [&](const QString& label, const QString& word, const QStringList& phonemes, const char* key) {
+        auto side = [&](const QString& label, const QString& word, const QStringList& phonemes,
+                        const char* key) {
             auto* t = onboardingText(card, label, 12, onSurfaceVariant(), 600, Qt::AlignCenter);
             cc->addWidget(t);
             auto* w = onboardingText(card, word, 32, onSurface(), 700, Qt::AlignCenter);
@@ -184,7 +194,8 @@ class ListenBlock final : public QWidget {
         col->setSpacing(8);
         const AppLocalizations& texts = AppLocalizations::of(this);
         if (!catalog_ || ((notation_ || correction_) && !manifest_)) {
-            auto* wait = onboardingText(content_, QStringLiteral("\u2026"), 28, onSurfaceVariant(), 400, Qt::AlignCenter);
+            auto* wait = onboardingText(content_, QStringLiteral("\u2026"), 28, onSurfaceVariant(), 400,
+                                        Qt::AlignCenter);
             wait->setObjectName(QStringLiteral("onboarding-listen-placeholder"));
             col->addWidget(wait);
         } else if (const std::optional<MinimalPairItem> p = pair()) {
@@ -221,7 +232,8 @@ class ListenBlock final : public QWidget {
             whenFinished(this, env_->playAsset(*asset), [this, word, asset](QString error) {
                 setPlaying(std::nullopt);
                 if (error.isEmpty()) return;
-                log(QStringLiteral("onboarding.listen.asset.failed"), {{"word", word}, {"asset", *asset}, {"err", error}});
+                log(QStringLiteral("onboarding.listen.asset.failed"),
+                    {{"word", word}, {"asset", *asset}, {"err", error}});
                 setPlaying(word);
                 synthesize(word);
             });
@@ -237,15 +249,16 @@ class ListenBlock final : public QWidget {
             setPlaying(std::nullopt);
         };
         if (!env_->synthesizeWord) return failed(QStringLiteral("no speech synthesis"));
-        whenFinished<QString>(this, env_->synthesizeWord(word, language_), [this, failed](std::optional<QString> path,
-                                                                                          QString error) {
-            if (!path) return failed(error);
-            if (path->isEmpty() || !env_->playFile) return setPlaying(std::nullopt);
-            whenFinished(this, env_->playFile(*path), [this, failed](QString playError) {
-                if (!playError.isEmpty()) return failed(playError);
-                setPlaying(std::nullopt);
-            });
-        });
+        whenFinished<QString>(this, env_->synthesizeWord(word, language_),
+                              [this, failed](std::optional<QString> path, QString error) {
+                                  if (!path) return failed(error);
+                                  if (path->isEmpty() || !env_->playFile) return setPlaying(std::nullopt);
+                                  whenFinished(this, env_->playFile(*path),
+                                               [this, failed](QString playError) {
+                                                   if (!playError.isEmpty()) return failed(playError);
+                                                   setPlaying(std::nullopt);
+                                               });
+                              });
     }
 
     SettingsStore* store_;
@@ -262,8 +275,8 @@ class ListenBlock final : public QWidget {
 };
 
 TranscriptSoundTexts soundTexts(const AppLocalizations& t) {
-    return {t.reviewSounds(),    t.reviewSoundsTooltipOn(), t.reviewSoundsTooltipOff(),  t.reviewIpa(),
-            t.reviewTranscript(), t.reviewShowIpaSymbols(), t.reviewShowTransliteration()};
+    return {t.reviewSounds(),     t.reviewSoundsTooltipOn(), t.reviewSoundsTooltipOff(),   t.reviewIpa(),
+            t.reviewTranscript(), t.reviewShowIpaSymbols(),  t.reviewShowTransliteration()};
 }
 
 }  // namespace
@@ -295,7 +308,8 @@ QWidget* buildListenStep(QWidget* parent, const StepContext& c, bool correction)
             {.soundsOn = store->transcriptSoundsOn.value(),
              .onSoundsChanged = [store](bool on) { (void)store->setTranscriptSoundsOn(on); },
              .phoneticType = store->transcriptPhoneticType.value(),
-             .onPhoneticTypeChanged = [store](TranscriptPhoneticType t) { (void)store->setTranscriptPhoneticType(t); },
+             .onPhoneticTypeChanged =
+                 [store](TranscriptPhoneticType t) { (void)store->setTranscriptPhoneticType(t); },
              .presentation = TranscriptSoundControlPresentation::compact,
              .texts = soundTexts(AppLocalizations::of(holder))},
             holder));

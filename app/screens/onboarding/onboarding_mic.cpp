@@ -52,7 +52,7 @@ class MicStep final : public QWidget {
             state_ = QStringLiteral("denied");
         } else if (granted_) {
             config.title = texts.micCheckTitle();
-            config.icon = QStringLiteral("\U0001F3A4");
+            config.icon = QStringLiteral("\u25CF");
             config.subtitle = texts.onboardingMicGranted();
             config.body = c_.env->micLevelCheck ? c_.env->micLevelCheck(this) : nullptr;
             OnboardingController* controller = c_.controller;
@@ -61,7 +61,7 @@ class MicStep final : public QWidget {
             state_ = QStringLiteral("granted");
         } else {
             config.title = texts.onboardingMicTitle();
-            config.icon = QStringLiteral("\U0001F3A4");
+            config.icon = QStringLiteral("\u25CF");
             config.subtitle = texts.onboardingMicBody();
             config.primaryLabel = texts.onboardingMicEnableCta();
             config.primaryAction = check;
@@ -80,7 +80,8 @@ class MicStep final : public QWidget {
             allowed = c_.env->hasMicPermission ? c_.env->hasMicPermission() : false;
         } catch (const std::exception& e) {
             if (c_.env->log)
-                c_.env->log->log(QStringLiteral("onboarding.mic.check.failed"), {{"err", QString::fromUtf8(e.what())}});
+                c_.env->log->log(QStringLiteral("onboarding.mic.check.failed"),
+                                 {{"err", QString::fromUtf8(e.what())}});
         }
         checking_ = false;
         granted_ = allowed;
@@ -169,9 +170,10 @@ class PracticePreviewGallery final : public QWidget {
         const AppLocalizations& texts = AppLocalizations::of(this);
         if (variant_ == 0) {
             const QString language = c_.store->l2Language.value();
-            QWidget* card = c_.env->curriculumCard
-                                ? c_.env->curriculumCard(this, language, c_.store->practiceLevelForL2(language))
-                                : nullptr;
+            QWidget* card =
+                c_.env->curriculumCard
+                    ? c_.env->curriculumCard(this, language, c_.store->practiceLevelForL2(language))
+                    : nullptr;
             if (card) {
                 column_->addWidget(card);
             } else {
@@ -185,7 +187,7 @@ class PracticePreviewGallery final : public QWidget {
         if (variant_ == 1)
             labels = {{QStringLiteral("\u2692"), texts.homeWordPracticeTitle()},
                       {QStringLiteral("\u201C"), texts.phrasePracticeTitle()},
-                      {QStringLiteral("\U0001F4D6"), texts.workoutBlockReading()}};
+                      {QStringLiteral("\u2261"), texts.workoutBlockReading()}};
         else
             labels = {{QStringLiteral("\u271A"), texts.pasteTextPasteOrType()}};
         column_->addWidget(modeLabels(this, labels, c_.env->textScale));
@@ -193,13 +195,16 @@ class PracticePreviewGallery final : public QWidget {
         auto* picture = new QLabel(this);
         picture->setObjectName(QStringLiteral("onboarding-preview-picture"));
         picture->setAlignment(Qt::AlignCenter);
-        const QString asset = onboardingPreviewAsset(c_.store->uiLanguage.value(), variant_ == 1 ? "training" : "pitch");
+        const QString asset =
+            onboardingPreviewAsset(c_.store->uiLanguage.value(), variant_ == 1 ? "training" : "pitch");
         QPixmap pixmap(QStringLiteral(":/") + asset);
         if (pixmap.isNull()) pixmap.load(asset);
         const int maxHeight = variant_ == 1 ? 340 : 400;
-        if (!pixmap.isNull()) picture->setPixmap(pixmap.scaledToHeight(std::min(maxHeight, pixmap.height()),
-                                                                       Qt::SmoothTransformation));
-        picture->setAccessibleName(variant_ == 1 ? texts.onboardingRouteTrainingTitle() : QStringLiteral("My Pitch"));
+        if (!pixmap.isNull())
+            picture->setPixmap(
+                pixmap.scaledToHeight(std::min(maxHeight, pixmap.height()), Qt::SmoothTransformation));
+        picture->setAccessibleName(variant_ == 1 ? texts.onboardingRouteTrainingTitle()
+                                                 : QStringLiteral("My Pitch"));
         column_->addWidget(picture);
         column_->addSpacing(12);
         showContent();
@@ -223,7 +228,8 @@ class PracticePreviewGallery final : public QWidget {
             col->addWidget(none);
         }
         if (content_.phrase) {
-            auto* phrase = onboardingText(preview_, QStringLiteral("\u201C ") + *content_.phrase, 15, onSurface());
+            auto* phrase =
+                onboardingText(preview_, QStringLiteral("\u201C ") + *content_.phrase, 15, onSurface());
             phrase->setObjectName(QStringLiteral("onboarding-preview-phrase"));
             TvText::Config config = phrase->config();
             config.maxLines = 3;
@@ -232,8 +238,8 @@ class PracticePreviewGallery final : public QWidget {
             col->addWidget(phrase);
         }
         if (content_.script) {
-            auto* title = onboardingText(nullptr, QStringLiteral("\u266B ") + content_.script->script.title, 14,
-                                         onSurfaceVariant());
+            auto* title = onboardingText(nullptr, QStringLiteral("\u266B ") + content_.script->script.title,
+                                         14, onSurfaceVariant());
             title->setObjectName(QStringLiteral("onboarding-preview-script"));
             TvText::Config config = title->config();
             config.maxLines = 2;

@@ -93,15 +93,17 @@ QWidget* setupBody(QWidget* parent, const StepContext& c) {
             QString value = options.isEmpty() ? QString() : options.first().code;
             for (const auto& o : options)
                 if (o.code == store->l2Language.value()) value = o.code;
-            auto* picker = new SearchableLanguagePicker({.value = value, .options = options, .showStage = true}, p);
+            auto* picker =
+                new SearchableLanguagePicker({.value = value, .options = options, .showStage = true}, p);
             QPointer<QObject> shown(picker);
             // The picker goes when the language changes; the step is what must still be shown.
             QPointer<QObject> step(p);
-            picker->dropdown()->setConfig({.value = value,
-                                           .entries = searchableLanguagePickerEntries(AppLocalizations::of(p), options, true),
-                                           .onChanged = [store, env, step](const QString& code) {
-                                               (void)choosePracticeLanguage(*store, env, code, step);
-                                           }});
+            picker->dropdown()->setConfig(
+                {.value = value,
+                 .entries = searchableLanguagePickerEntries(AppLocalizations::of(p), options, true),
+                 .onChanged = [store, env, step](const QString& code) {
+                     (void)choosePracticeLanguage(*store, env, code, step);
+                 }});
             picker->setObjectName(QStringLiteral("onboarding-language-l2-dropdown"));
             return picker;
         },
@@ -154,10 +156,11 @@ QWidget* setupBody(QWidget* parent, const StepContext& c) {
             std::vector<TypeAheadDropdownEntry<QString>> entries;
             for (const QString& code : onboardingUiLanguageOrder()) {
                 const QString name = onboardingUiLanguageName(t, code);
-                entries.push_back({code, name, name + u' ' + uiLanguageNativeName(code) + u' ' + code});
+                entries.push_back({code, name + u' ' + uiLanguageNativeName(code) + u' ' + code, name});
             }
             const QString stored = store->uiLanguage.value();
-            const QString value = onboardingUiLanguageOrder().contains(stored) ? stored : QStringLiteral("en");
+            const QString value =
+                onboardingUiLanguageOrder().contains(stored) ? stored : QStringLiteral("en");
             auto* dropdown = new TypeAheadDropdown<QString>(
                 {.value = value,
                  .entries = std::move(entries),
@@ -167,7 +170,8 @@ QWidget* setupBody(QWidget* parent, const StepContext& c) {
             return dropdown;
         },
         listenTo(store->uiLanguage), body));
-    colOf(body)->addWidget(onboardingText(body, texts.onboardingSetupMultiLangNote(), 13, onSurfaceVariant()));
+    colOf(body)->addWidget(
+        onboardingText(body, texts.onboardingSetupMultiLangNote(), 13, onSurfaceVariant()));
     return body;
 }
 
@@ -187,7 +191,8 @@ QWidget* goalBody(QWidget* parent, const StepContext& c) {
         const QString id = learningGoalIds()[i];
         auto* b = chip(goals, labels[i], selected.contains(id), QStringLiteral("onboarding-goal-") + id);
         QObject::connect(b, &QPushButton::toggled, b, [store, id](bool on) {
-            const QStringList next = toggleLearningGoal(parseLearningGoals(store->learningGoal.value()), id, on);
+            const QStringList next =
+                toggleLearningGoal(parseLearningGoals(store->learningGoal.value()), id, on);
             (void)store->setLearningGoal(next.join(u','));
         });
         goalRow->addWidget(b);
@@ -205,9 +210,8 @@ QWidget* goalBody(QWidget* parent, const StepContext& c) {
                        store->dailyLoopTargetMinutes.value() == minutes,
                        QStringLiteral("onboarding-daily-%1").arg(minutes));
         b->setAutoExclusive(false);
-        QObject::connect(b, &QPushButton::clicked, b, [store, minutes] {
-            (void)store->setDailyLoopTargetMinutes(minutes);
-        });
+        QObject::connect(b, &QPushButton::clicked, b,
+                         [store, minutes] { (void)store->setDailyLoopTargetMinutes(minutes); });
         minuteChips.append(b);
         mr->addWidget(b);
     }
@@ -230,7 +234,8 @@ QWidget* goalBody(QWidget* parent, const StepContext& c) {
     auto* sync = new QCheckBox(texts.privacySyncPersonalTexts(), body);
     sync->setObjectName(QStringLiteral("onboarding-personal-sync"));
     sync->setChecked(store->syncPersonalTexts.value());
-    QObject::connect(sync, &QCheckBox::toggled, sync, [store](bool on) { (void)store->setSyncPersonalTexts(on); });
+    QObject::connect(sync, &QCheckBox::toggled, sync,
+                     [store](bool on) { (void)store->setSyncPersonalTexts(on); });
     colOf(body)->addWidget(sync);
     colOf(body)->addWidget(onboardingText(body, texts.onboardingPersonalSyncHint(), 13, onSurfaceVariant()));
     return body;
@@ -242,16 +247,27 @@ QWidget* companionsBody(QWidget* parent) {
     QWidget* body = column(parent, 12);
     auto face = [](QWidget* p, const QString& asset, const QString& name, double size) {
         QWidget* cell = column(p, 4);
-        colOf(cell)->addWidget(new VoiceAssetAvatar({.avatarAsset = asset, .size = size, .semanticLabel = name}, cell),
-                               0, Qt::AlignHCenter);
+        colOf(cell)->addWidget(
+            new VoiceAssetAvatar({.avatarAsset = asset, .size = size, .semanticLabel = name}, cell), 0,
+            Qt::AlignHCenter);
         colOf(cell)->addWidget(onboardingText(cell, name, 14, onSurface(), 600, Qt::AlignCenter));
         return cell;
     };
-    colOf(body)->addWidget(face(body, QString(), QStringLiteral("Zozo"), 96), 0, Qt::AlignHCenter);
+    // The coach has no picture among the persona assets: its mark in a large circle.
+    QWidget* coach = column(body, 4);
+    auto* mark = new OnboardingIcon(QStringLiteral("\u263A"), 96, coach);
+    mark->setObjectName(QStringLiteral("onboarding-coach-zozo"));
+    mark->setAccessibleName(QStringLiteral("Zozo"));
+    colOf(coach)->addWidget(mark, 0, Qt::AlignHCenter);
+    colOf(coach)->addWidget(
+        onboardingText(coach, QStringLiteral("Zozo"), 14, onSurface(), 600, Qt::AlignCenter));
+    colOf(body)->addWidget(coach, 0, Qt::AlignHCenter);
     auto* personas = new QWidget(body);
     auto* row = new FlowLayout(personas, 16, 12);
-    const std::pair<const char*, const char*> people[] = {
-        {"persona_female_1", "Maya"}, {"persona_female_2", "Nora"}, {"persona_male_1", "Leo"}, {"persona_male_2", "Milo"}};
+    const std::pair<const char*, const char*> people[] = {{"persona_female_1", "Maya"},
+                                                          {"persona_female_2", "Nora"},
+                                                          {"persona_male_1", "Leo"},
+                                                          {"persona_male_2", "Milo"}};
     for (const auto& [asset, name] : people)
         row->addWidget(face(personas, QString::fromLatin1(asset), QString::fromLatin1(name), 56));
     colOf(body)->addWidget(personas, 0, Qt::AlignHCenter);
@@ -259,6 +275,34 @@ QWidget* companionsBody(QWidget* parent) {
 }
 
 // --- Film and first take: full-body steps
+
+// The film's box: as high as the step allows less the title and button, 4:3, centred
+// (at the top in a small body).
+class FilmArea final : public QWidget {
+  public:
+    explicit FilmArea(QWidget* parent) : QWidget(parent) {}
+    void setPanel(QWidget* panel) {
+        panel_ = panel;
+        place();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+  private:
+    void place() {
+        if (!panel_) return;
+        const QWidget* body = parentWidget();
+        const bool compact = body->width() < 600 || body->height() < 700;
+        const int h = std::clamp(body->height() - (compact ? 54 : 128), 0, 1000);
+        const int w = std::clamp(h * 4 / 3, 0, width());
+        // The poster and player keep 4:3 of the width they get, with room for the caption.
+        const int panelHeight = std::min({height(), h, w * 3 / 4 + 64});
+        const int y = compact ? 0 : std::max(0, (height() - panelHeight) / 2);
+        panel_->setGeometry((width() - w) / 2, y, w, panelHeight);
+    }
+    QPointer<QWidget> panel_;
+};
 
 QWidget* filmStep(QWidget* parent, const StepContext& c) {
     const AppLocalizations& texts = AppLocalizations::of(parent);
@@ -269,15 +313,23 @@ QWidget* filmStep(QWidget* parent, const StepContext& c) {
     col->setSpacing(12);
     col->addWidget(onboardingText(step, texts.onboardingFilmTitle(), c.compact ? 24 : 32, onSurface(), 700,
                                   Qt::AlignCenter));
-    auto* caption = onboardingText(step, texts.onboardingFilmBody(), 15, onSurfaceVariant(), 400, Qt::AlignCenter);
-    col->addWidget(buildFirstRunFilmPanel(step, c, caption), 1, Qt::AlignHCenter | Qt::AlignTop);
+    auto* caption =
+        onboardingText(step, texts.onboardingFilmBody(), 15, onSurfaceVariant(), 400, Qt::AlignCenter);
+    auto* area = new FilmArea(step);
+    area->setPanel(buildFirstRunFilmPanel(area, c, caption));
+    col->addWidget(area, 1);
     auto* go = new TvButton({.onPressed = nextOf(c),
                              .label = continueLabel(texts),
                              .size = TvButtonSize::lg,
                              .key = QStringLiteral("onboarding-primary")},
                             step);
-    go->setFixedWidth(560);
-    col->addWidget(go, 0, Qt::AlignHCenter);
+    go->setMaximumWidth(560);
+    go->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* goRow = new QHBoxLayout;
+    goRow->addStretch(1);
+    goRow->addWidget(go, 1000);
+    goRow->addStretch(1);
+    col->addLayout(goRow);
     return step;
 }
 
@@ -288,8 +340,8 @@ QWidget* firstTakeStep(QWidget* parent, const StepContext& c) {
     auto* col = new QVBoxLayout(step);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    col->addWidget(onboardingText(step, texts.onboardingFirstTakeTitle(), c.compact ? 28 : 36, onSurface(), 700,
-                                  Qt::AlignCenter));
+    col->addWidget(onboardingText(step, texts.onboardingFirstTakeTitle(), c.compact ? 28 : 36, onSurface(),
+                                  700, Qt::AlignCenter));
     col->addWidget(
         onboardingText(step, texts.onboardingFirstTakeBody(), 16, onSurfaceVariant(), 400, Qt::AlignCenter));
     if (c.env->firstTake) {
@@ -309,7 +361,8 @@ QWidget* firstTakeStep(QWidget* parent, const StepContext& c) {
 }  // namespace
 
 const QStringList& onboardingUiLanguageOrder() {
-    static const QStringList order{"en", "fr", "ru", "lt", "nl", "zh", "pt", "de", "ja", "ko", "it", "tr", "es"};
+    static const QStringList order{"en", "fr", "ru", "lt", "nl", "zh", "pt",
+                                   "de", "ja", "ko", "it", "tr", "es"};
     return order;
 }
 
@@ -337,12 +390,14 @@ QFuture<void> choosePracticeLanguage(SettingsStore& store, OnboardingEnvPtr env,
     if (LanguageRegistry::isLoaded())
         if (auto entry = LanguageRegistry::instance().lookup(code)) name = entry->displayName;
     QFuture<std::optional<EnhancedVoiceNetworkPolicy>> ask =
-        env->chooseEnhancedVoicePolicy ? env->chooseEnhancedVoicePolicy(code, name)
-                                       : QtFuture::makeReadyFuture(std::optional<EnhancedVoiceNetworkPolicy>());
+        env->chooseEnhancedVoicePolicy
+            ? env->chooseEnhancedVoicePolicy(code, name)
+            : QtFuture::makeReadyFuture(std::optional<EnhancedVoiceNetworkPolicy>());
     QPointer<SettingsStore> keep(&store);
     whenFinished<std::optional<EnhancedVoiceNetworkPolicy>>(
         QCoreApplication::instance(), ask,
-        [keep, env, code, shown, promise](std::optional<std::optional<EnhancedVoiceNetworkPolicy>> answer, QString) {
+        [keep, env, code, shown, promise](std::optional<std::optional<EnhancedVoiceNetworkPolicy>> answer,
+                                          QString) {
             if (!shown || !keep) {
                 promise->finish();
                 return;
@@ -410,7 +465,8 @@ QWidget* buildOnboardingStep(QWidget* parent, OnboardingStep step, const StepCon
                                       QStringLiteral("My Pitch")};
             const QString subtitles[] = {texts.onboardingRoutePathBody(), texts.onboardingRouteTrainingBody(),
                                          texts.onboardingRoutePitchBody()};
-            const QString icons[] = {QStringLiteral("\u27A4"), QStringLiteral("\u2692"), QStringLiteral("\u2630")};
+            const QString icons[] = {QStringLiteral("\u27A4"), QStringLiteral("\u2692"),
+                                     QStringLiteral("\u2630")};
             return card({.title = titles[variant],
                          .icon = icons[variant],
                          .subtitle = subtitles[variant],
@@ -459,10 +515,11 @@ QWidget* buildOnboardingStep(QWidget* parent, OnboardingStep step, const StepCon
             auto enable = [store, env, controller, guard] {
                 QFuture<bool> ask = env->requestNotificationPermission ? env->requestNotificationPermission()
                                                                        : QtFuture::makeReadyFuture(false);
-                whenFinished<bool>(QCoreApplication::instance(), ask, [store, controller, guard](auto, QString) {
-                    (void)store->setRemindersEnabled(true);
-                    if (guard) (void)controller->next();
-                });
+                whenFinished<bool>(QCoreApplication::instance(), ask,
+                                   [store, controller, guard](auto, QString) {
+                                       (void)store->setRemindersEnabled(true);
+                                       if (guard) (void)controller->next();
+                                   });
             };
             if (auto* primary = w->findChild<TvButton*>(QStringLiteral("onboarding-primary"))) {
                 TvButton::Config config = primary->config();

@@ -12,8 +12,9 @@ TvText* onboardingText(QWidget* parent, const QString& text, double size, ColorR
     style.size = size;
     style.weight = weight;
     style.height = size >= 32 ? 1.1 : 1.4;
-    return new TvText({.text = text, .style = style, .color = std::move(color), .wrap = true, .alignment = alignment},
-                      parent);
+    return new TvText(
+        {.text = text, .style = style, .color = std::move(color), .wrap = true, .alignment = alignment},
+        parent);
 }
 
 OnboardingIcon::OnboardingIcon(QString symbol, int diameter, QWidget* parent)

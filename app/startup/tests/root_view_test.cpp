@@ -1,6 +1,7 @@
 // The root view: what the content shows for each sign-in state, the content keyed by the
 // account, and the account switch with its new settings store.
 #include "startup/root_view.hpp"
+#include "data/language_registry.hpp"
 #include "screens/home/home_shell.hpp"
 #include "startup_fixture.hpp"
 
@@ -14,6 +15,8 @@ using namespace testing;
 class RootTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Onboarding's language seeding reads the registry, as start-up has loaded it by then.
+        LanguageRegistry::ensureLoaded().waitForFinished();
         FirstLaunchSetup::Collaborators c;
         c.hasAllModels = [] { return true; };
         c.warmupAtBoot = [] { return QtFuture::makeReadyFuture(); };
@@ -63,10 +66,23 @@ class RootTest : public ::testing::Test {
 };
 
 TEST_F(RootTest, WithoutAnAccountServerTheGatesLeadToTheHomeShell) {
+    await(settings.store()->setOnboardingComplete(true));
     std::unique_ptr<RootView> root(show(new RootView(env(nullptr))));
     EXPECT_EQ(root->windowTitle(), "Tarvello");
     EXPECT_EQ(root->contentKind(), "gates");
     EXPECT_EQ(root->content()->objectName(), "acct-guest");
+    EXPECT_NE(root->content()->findChild<HomeShell*>(), nullptr);
+}
+
+TEST_F(RootTest, UnfinishedOnboardingStandsBetweenTheGatesAndTheHomeShell) {
+    std::unique_ptr<RootView> root(show(new RootView(env(nullptr))));
+    auto* gate = root->content()->findChild<OnboardingGate*>();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_NE(gate->flow(), nullptr);
+    EXPECT_EQ(root->content()->findChild<HomeShell*>(), nullptr);
+    await(settings.store()->setOnboardingComplete(true));
+    settle();
+    EXPECT_EQ(gate->flow(), nullptr);
     EXPECT_NE(root->content()->findChild<HomeShell*>(), nullptr);
 }
 

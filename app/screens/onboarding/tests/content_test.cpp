@@ -31,7 +31,8 @@ TEST(ListenPair, PairsWithClipsComeFirstThenLengthThenAVisibleDifference) {
     const MinimalPairItem longer{"thinking", "sinking", "θɪŋkɪŋ", "sɪŋkɪŋ"};
     const MinimalPairItem sameLook{"bitten", "bidden", "bɪtən", "bɪtən"};
     const MinimalPairItem draft{"lit", "let", "lɪt", "lɛt"};
-    const MinimalPairCatalog catalog{{set("draft", {draft}), set("production", {shipSheep, longer, sameLook})}};
+    const MinimalPairCatalog catalog{
+        {set("draft", {draft}), set("production", {shipSheep, longer, sameLook})}};
     const struct {
         const char* name;
         OnboardingExampleAudio manifest;
@@ -58,7 +59,7 @@ TEST(ListenPair, CataloguesAndManifestsParseWithGroupsExpanded) {
     const auto catalog = MinimalPairCatalog::fromJson(QJsonDocument::fromJson(R"({"sets":[
         {"id":"ee","status":"production","pairs":[{"left":"a","right":"b","leftIpa":"a","rightIpa":"b"}],
          "groups":[[{"word":"x","ipa":"x"},{"word":"y","ipa":"y"},{"word":"z","ipa":"z"}]]}]})")
-                                                         .object());
+                                                          .object());
     ASSERT_EQ(catalog.sets.size(), 1);
     QStringList pairs;
     for (const auto& p : catalog.sets[0].everyPair()) pairs << p.left + p.right;
@@ -85,7 +86,8 @@ TEST(PreviewContent, ProductionCompleteContentAtTheLevelFirstAndNeverADiagnostic
                                      {"p4", "See you tomorrow.", "production", "B1"},
                                      {"p0", "Hello there.", "production", "A1"}};
     const QList<BundledScript> scripts{script("a-diag", "B1", "diagnostic"), script("c", "B1", "reading"),
-                                       script("b", "A2", "reading"), script("a-draft", "B1", "reading", "draft")};
+                                       script("b", "A2", "reading"),
+                                       script("a-draft", "B1", "reading", "draft")};
     const PreviewContent atB1 = selectPreviewContent(phrases, scripts, "B1");
     EXPECT_EQ(atB1.phrase, QString("See you tomorrow."));
     ASSERT_TRUE(atB1.script);

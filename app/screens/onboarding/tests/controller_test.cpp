@@ -36,7 +36,8 @@ TEST(OnboardingProgress, StoredStepsOfOlderListsResumeOnTheCurrentStep) {
         OnboardingController controller(*a.store);
         EXPECT_EQ(controller.current(), c.expected) << *c.step << " at " << c.schema.value_or(0);
         // The migrated step is stored back with the current schema.
-        EXPECT_EQ(a.prefs->getInt(a.account.prefsPrefix() + "onboarding.stepSchema"), std::optional<std::int64_t>(7));
+        EXPECT_EQ(a.prefs->getInt(a.account.prefsPrefix() + "onboarding.stepSchema"),
+                  std::optional<std::int64_t>(7));
     }
 }
 
@@ -122,7 +123,8 @@ TEST(OnboardingGate, FollowsTheCompletionFlagBothWays) {
 
 TEST(OnboardingGate, WithoutASettingsStoreShowsTheNextGate) {
     OnboardingWindow window({800, 600});
-    auto* gate = window.hold(new OnboardingGate(nullptr, [](QWidget* p) { return new QWidget(p); }, nullptr, &window));
+    auto* gate = window.hold(new OnboardingGate(
+        nullptr, [](QWidget* p) { return new QWidget(p); }, nullptr, &window));
     EXPECT_NE(gate->child(), nullptr);
     EXPECT_EQ(gate->flow(), nullptr);
 }

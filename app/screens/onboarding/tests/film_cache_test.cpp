@@ -59,9 +59,7 @@ class FilmCacheTest : public ::testing::Test {
         config.mediaStorageOrigin = QUrl(storage.url(QString()));
         config.cacheFolder = QDir(dir.path()).filePath(QStringLiteral("first-run-film"));
     }
-    void TearDown() override {
-        EXPECT_EQ(FirstRunFilmCache::inFlightCount(), 0);
-    }
+    void TearDown() override { EXPECT_EQ(FirstRunFilmCache::inFlightCount(), 0); }
     void webManifest(const QByteArray& json) {
         web.setRoute(QStringLiteral("/media/first-run/videos.json"), HttpRoute::answer(200, json));
     }
@@ -145,7 +143,8 @@ TEST_F(FilmCacheTest, RefusesForeignHostsPlainHttpAndBadManifests) {
         QString error;
     } cases[] = {
         {200, R"({"en":"https://films.example.org/en.mp4"})", "Film URL must use the manifest HTTPS host"},
-        {200, QJsonDocument(QJsonObject{{"en", httpSameHost}}).toJson(), "Film URL must use the manifest HTTPS host"},
+        {200, QJsonDocument(QJsonObject{{"en", httpSameHost}}).toJson(),
+         "Film URL must use the manifest HTTPS host"},
         {200, R"({"de":"de.mp4"})", "No English film in manifest"},
         {500, "oops", "Film manifest returned 500"},
     };

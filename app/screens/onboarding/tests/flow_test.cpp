@@ -29,7 +29,8 @@ TEST(OnboardingChrome, BackSignOutSkipAndCounterByStep) {
         const bool first = index == 0;
         EXPECT_EQ(find(rig.flow, "onboarding-back") != nullptr, !first) << toString(step);
         EXPECT_EQ(find(rig.flow, "onboarding-sign-out") != nullptr, first) << toString(step);
-        EXPECT_EQ(find(rig.flow, "onboarding-skip") != nullptr, isSkippableOnboardingStep(step)) << toString(step);
+        EXPECT_EQ(find(rig.flow, "onboarding-skip") != nullptr, isSkippableOnboardingStep(step))
+            << toString(step);
         EXPECT_NE(find(rig.flow, "onboarding-engine-chip"), nullptr) << toString(step);
         EXPECT_EQ(find<TvText>(rig.flow, "onboarding-step-counter")->shownText(),
                   QStringLiteral("Step %1 of 14").arg(index + 1));
@@ -71,7 +72,8 @@ TEST(OnboardingChrome, CompactBelow760High) {
         rig.open(OnboardingStep::voices, {1000, c.height});
         const std::string what = std::to_string(c.height) + " at " + std::to_string(c.textScale);
         EXPECT_EQ(find(rig.flow, "onboarding-step-icon") == nullptr, c.compact) << what;
-        EXPECT_EQ(find<TvText>(rig.flow, "onboarding-step-title")->config().style.size, c.compact ? 36 : 48) << what;
+        EXPECT_EQ(find<TvText>(rig.flow, "onboarding-step-title")->config().style.size, c.compact ? 36 : 48)
+            << what;
         auto* skip = find(rig.flow, QString::fromLatin1(c.skipKey));
         auto* chip = find(rig.flow, "onboarding-engine-chip");
         ASSERT_TRUE(skip && chip) << what;
@@ -105,9 +107,12 @@ TEST(OnboardingChrome, EngineChipFollowsTheSetUpStatus) {
     failed.phase = FirstLaunchPhase::failed;
     warming.phase = FirstLaunchPhase::warming;
     const std::pair<FirstLaunchStatus, const char*> cases[] = {
-        {FirstLaunchStatus::readyStatus(), "Coach ready"}, {offline, "You're offline"},
-        {failed, "Model preparation failed"},               {downloading, "Setting up… 42%"},
-        {optimizing, "Optimizing — one-time"},              {warming, "Preparing your coach…"},
+        {FirstLaunchStatus::readyStatus(), "Coach ready"},
+        {offline, "You're offline"},
+        {failed, "Model preparation failed"},
+        {downloading, "Setting up… 42%"},
+        {optimizing, "Optimizing — one-time"},
+        {warming, "Preparing your coach…"},
         {idle, "Preparing your coach…"},
     };
     for (const auto& [status, label] : cases)
@@ -149,13 +154,17 @@ TEST(OnboardingFlow, FinishCompletesAndSendsOnlyWithAnAccountServer) {
         bool scope;
         const char* origin;
         bool sent;
-    } cases[] = {{true, "https://accounts.tarvello.test", true}, {true, "   ", false}, {false, "https://x.test", false}};
+    } cases[] = {{true, "https://accounts.tarvello.test", true},
+                 {true, "   ", false},
+                 {false, "https://x.test", false}};
     for (const auto& c : cases) {
         FlowRig rig;
         QList<std::pair<int, QString>> sent;
         if (c.scope) rig.env->signedInUser = &user;
         rig.env->accountServerOrigin = QString::fromLatin1(c.origin);
-        rig.env->sendOnboardingComplete = [&](int minutes, const QString& goal) { sent.append({minutes, goal}); };
+        rig.env->sendOnboardingComplete = [&](int minutes, const QString& goal) {
+            sent.append({minutes, goal});
+        };
         await(rig.a.store->setDailyLoopTargetMinutes(10));
         await(rig.a.store->setLearningGoal("travel,clearer"));
         ShellState::instance().activeNavItem.set(NavItem::library);
@@ -175,7 +184,8 @@ TEST(OnboardingFlow, StepCardWithoutActionHasItsPrimaryDisabled) {
     OnboardingWindow window({800, 800});
     auto* card = window.hold(new StepCard({.title = "T", .primaryLabel = "Go"}, &window));
     EXPECT_FALSE(enabled(card, "onboarding-primary"));
-    auto* withAction = window.hold(new StepCard({.title = "T", .primaryLabel = "Go", .primaryAction = [] {}}, &window));
+    auto* withAction =
+        window.hold(new StepCard({.title = "T", .primaryLabel = "Go", .primaryAction = [] {}}, &window));
     EXPECT_TRUE(enabled(withAction, "onboarding-primary"));
 }
 

@@ -24,7 +24,9 @@ struct StepRig {
         flow = window->hold(new OnboardingFlow(*a.store, env, window.get()));
         return flow;
     }
-    bool checked(const char* key) const { return find<QPushButton>(flow, QString::fromLatin1(key))->isChecked(); }
+    bool checked(const char* key) const {
+        return find<QPushButton>(flow, QString::fromLatin1(key))->isChecked();
+    }
 };
 
 TEST(GoalStep, ChipsFollowTheStoredGoalsAndWriteThemInOrder) {
@@ -37,7 +39,8 @@ TEST(GoalStep, ChipsFollowTheStoredGoalsAndWriteThemInOrder) {
     EXPECT_FALSE(rig.checked("onboarding-goal-clearer"));
     press(rig.flow, "onboarding-goal-clearer");
     EXPECT_EQ(rig.a.store->learningGoal.value(), "travel,interviews,clearer");
-    for (const char* key : {"onboarding-goal-travel", "onboarding-goal-interviews", "onboarding-goal-clearer"})
+    for (const char* key :
+         {"onboarding-goal-travel", "onboarding-goal-interviews", "onboarding-goal-clearer"})
         press(rig.flow, QString::fromLatin1(key));
     EXPECT_EQ(rig.a.store->learningGoal.value(), "");
 
@@ -60,8 +63,10 @@ TEST(SetupStep, PracticeLanguageChoiceFollowsTheVoiceAnswer) {
         int reconciles;
     } cases[] = {
         {"declined", std::nullopt, "kokoro", ReadingVoiceMode::system, "automatic", 0},
-        {"accepted", EnhancedVoiceNetworkPolicy::unmeteredOnly, "kokoro", ReadingVoiceMode::enhanced, "kokoro", 1},
-        {"unknown family", EnhancedVoiceNetworkPolicy::any, "system", ReadingVoiceMode::enhanced, "automatic", 1},
+        {"accepted", EnhancedVoiceNetworkPolicy::unmeteredOnly, "kokoro", ReadingVoiceMode::enhanced,
+         "kokoro", 1},
+        {"unknown family", EnhancedVoiceNetworkPolicy::any, "system", ReadingVoiceMode::enhanced, "automatic",
+         1},
     };
     for (const auto& c : cases) {
         StoreAccount a;
@@ -119,7 +124,9 @@ TEST(MicStep, DeniedOffersCheckAgainAndAGrantLeadsToTheLevelCheck) {
         return w;
     };
     rig.open(OnboardingStep::mic);
-    auto state = [&] { return find(rig.flow, "onboarding-step-mic")->findChild<StepCard*>()->property("micState"); };
+    auto state = [&] {
+        return find(rig.flow, "onboarding-step-mic")->findChild<StepCard*>()->property("micState");
+    };
     EXPECT_EQ(state(), "ask");
     press(rig.flow, "onboarding-primary");
     EXPECT_EQ(state(), "denied");
@@ -187,7 +194,8 @@ TEST(ListenSteps, ClipFirstThenSynthesisAndOneWordAtATime) {
     QStringList played, spoken;
     auto pending = std::make_shared<QPromise<void>>();
     scriptListening(*rig.env, played, [&](const QString& asset) {
-        if (asset.endsWith("sheep.m4a")) return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("bad clip")));
+        if (asset.endsWith("sheep.m4a"))
+            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("bad clip")));
         pending = std::make_shared<QPromise<void>>();
         pending->start();
         return pending->future();
@@ -228,7 +236,8 @@ TEST(ListenSteps, SynthesisFailureDisablesTheWordsAndCorrectionShowsLeftAsTarget
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("no device")));
     });
     rig.env->synthesizeWord = [](const QString&, const QString&) {
-        return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(std::runtime_error("engine down")));
+        return QtFuture::makeExceptionalFuture<QString>(
+            std::make_exception_ptr(std::runtime_error("engine down")));
     };
     rig.open(OnboardingStep::correction);
     settle();
@@ -266,7 +275,76 @@ TEST(PreviewGallery, NoCurriculumNoContentAndModesOnePerLineWithLargeText) {
     // The incomplete phrase is not shown; the script is the reading one.
     EXPECT_EQ(find(training.flow, "onboarding-preview-phrase"), nullptr);
     ASSERT_NE(find<TvText>(training.flow, "onboarding-preview-script"), nullptr);
-    EXPECT_TRUE(find<TvText>(training.flow, "onboarding-preview-script")->shownText().contains("Le petit prince"));
+    EXPECT_TRUE(
+        find<TvText>(training.flow, "onboarding-preview-script")->shownText().contains("Le petit prince"));
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+using namespace testing;
+
+// The film step against an origin that refuses every connection, so a load shows as a
+// logged error and the unavailable text.
+struct FilmRig : StepRig {
+    int recorded = 0;
+    double seconds = -1;
+    bool reduced = false;
+    std::optional<qint64> memory;
+    FilmRig() {
+        env->film.webOrigin = QUrl("https://127.0.0.1:1");
+        env->film.mediaStorageOrigin = QUrl("https://127.0.0.1:1");
+        env->film.cacheFolder = a.dir.filePath("first-run-film");
+        env->reducedMotion = [this] { return reduced; };
+        env->memoryBytes = [this] { return QtFuture::makeReadyFuture(memory); };
+        env->recordFilmWatched = [this](double s) {
+            ++recorded;
+            seconds = s;
+        };
+    }
+    int loads() const { return static_cast<int>(events(a.log).count("firstRunFilm.error")); }
+};
+
+TEST(FilmStep, StartsByItselfUnlessReducedMotionAndNeverOnALowMemoryMachine) {
+    {
+        FilmRig rig;
+        rig.open(OnboardingStep::film);
+        EXPECT_TRUE(waitFor([&] { return rig.loads() == 1; }));
+        EXPECT_NE(find(rig.flow, "first-run-film-unavailable"), nullptr);
+    }
+    {
+        FilmRig rig;
+        rig.reduced = true;
+        rig.open(OnboardingStep::film);
+        EXPECT_TRUE(events(rig.a.log).contains("firstRunFilm.skipped"));
+        EXPECT_EQ(rig.loads(), 0);
+        press(rig.flow, "first-run-film-play");  // the learner's own press loads it
+        EXPECT_TRUE(waitFor([&] { return rig.loads() == 1; }));
+    }
+    {
+        FilmRig rig;
+        rig.memory = 3LL << 30;
+        rig.open(OnboardingStep::film);
+        press(rig.flow, "first-run-film-play");
+        settle();
+        EXPECT_EQ(rig.loads(), 0);
+        EXPECT_EQ(events(rig.a.log).count("firstRunFilm.skipped"), 2);
+        EXPECT_EQ(find(rig.flow, "first-run-film-unavailable"), nullptr);
+    }
+}
+
+TEST(FilmStep, LeavingRecordsTheWatchingTimeOnce) {
+    FilmRig rig;
+    rig.reduced = true;
+    rig.open(OnboardingStep::film);
+    press(rig.flow, "onboarding-primary");
+    settle();
+    EXPECT_EQ(rig.flow->controller().current(), OnboardingStep::scoring);
+    EXPECT_EQ(rig.recorded, 1);
+    EXPECT_EQ(rig.seconds, 0.0);
 }
 
 }  // namespace
