@@ -41,7 +41,8 @@ class SentenceProsodyAnalysisBuilder final : public QWidget {
         std::optional<QString> family;
         Builder builder;
     };
-    explicit SentenceProsodyAnalysisBuilder(Config config, ProsodyCatalogLoader loader = bundledProsodyCatalogLoader(),
+    explicit SentenceProsodyAnalysisBuilder(Config config,
+                                            ProsodyCatalogLoader loader = bundledProsodyCatalogLoader(),
                                             QWidget* parent = nullptr);
     // Rebuilds; the analysis runs again only when an input list is another list (the lists
     // are compared by identity, so callers pass the same lists on rebuilds) or a value changed.

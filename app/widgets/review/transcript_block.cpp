@@ -853,10 +853,11 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         const double lh = w.lineStyle.lineHeightPx();
         for (int i = 0; i < w.lines.size(); ++i) {
             const QRectF lineRect(w.linesBox.left(), w.linesBox.top() + i * lh, w.linesBox.width(), lh);
+            // IPA lines fade where they overflow the word; transliterations are cut.
             if (i < w.prepared.size())
-                paintPreparedLine(p, lineRect, w.prepared[i], w.lineStyle);
+                paintPreparedLine(p, lineRect, w.prepared[i], w.lineStyle, !w.transliterate);
             else
-                paintTextRuns(p, lineRect, w.lines[i], w.lineStyle);
+                paintTextRuns(p, lineRect, w.lines[i], w.lineStyle, !w.transliterate);
         }
     }
     p.restore();
