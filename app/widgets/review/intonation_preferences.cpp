@@ -79,13 +79,6 @@ PreferenceToggleRow::PreferenceToggleRow(Config config, QWidget* parent) : QWidg
                          if (on) on(value);
                      });
     row->addWidget(switch_, 0, Qt::AlignVCenter);
-    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
-}
-
-int PreferenceToggleRow::heightForWidth(int width) const {
-    return layout()->totalHeightForWidth(width);
 }
 
 // ---- tone mode --------------------------------------------------------------------------
@@ -99,7 +92,6 @@ QWidget* makeToneModeControl(ToneOverlayMode mode, std::function<void(ToneOverla
                  {ToneOverlayMode::target, t->sentenceProsodyExpected(), std::nullopt, std::nullopt}};
     c.value = mode;
     c.onChanged = std::move(onChanged);
-    c.wrap = true;
     c.key = QStringLiteral("review-view-tone-mode");
     auto* control = new Segmented<ToneOverlayMode>(std::move(c), parent);
     control->setObjectName(QStringLiteral("review-view-tone-mode"));
@@ -112,9 +104,6 @@ IntonationDisplayPreferenceControl::IntonationDisplayPreferenceControl(SettingsS
                                                                        QWidget* parent)
     : QWidget(parent), store_(store), compact_(compact) {
     setObjectName(QStringLiteral("review-view-intonation-preferences"));
-    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
     reviewColumn(this);
     if (!store_) {
         hide();
@@ -187,15 +176,10 @@ void IntonationDisplayPreferenceControl::rebuild() {
     updateGeometry();
 }
 
-int IntonationDisplayPreferenceControl::heightForWidth(int width) const {
-    if (!store_ || !body_) return 0;
-    return body_->layout()->totalHeightForWidth(std::min(width, maximumWidth()));
-}
-
 QSize IntonationDisplayPreferenceControl::sizeHint() const {
     if (!store_) return QSize(0, 0);
     const int w = compact_ ? 360 : 620;
-    return QSize(w, heightForWidth(w));
+    return QSize(w, layout()->totalHeightForWidth(w));
 }
 
 QSize IntonationDisplayPreferenceControl::minimumSizeHint() const {

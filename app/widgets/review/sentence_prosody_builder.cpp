@@ -121,12 +121,4 @@ void SentenceProsodyAnalysisBuilder::rebuild() {
     updateGeometry();
 }
 
-bool SentenceProsodyAnalysisBuilder::hasHeightForWidth() const {
-    return content_ && content_->hasHeightForWidth();
-}
-
-int SentenceProsodyAnalysisBuilder::heightForWidth(int width) const {
-    return content_ ? content_->heightForWidth(width) : 0;
-}
-
 }  // namespace tarvello::app

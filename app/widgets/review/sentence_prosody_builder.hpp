@@ -51,8 +51,6 @@ class SentenceProsodyAnalysisBuilder final : public QWidget {
     const std::optional<SentenceProsodyAnalysis>& analysis() const { return shown_; }
     int analysisRuns() const { return runs_; }
     QWidget* content() const { return content_; }
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
 
   private:
     void rebuild();

@@ -59,7 +59,8 @@ class CueMarkAccessible final : public QAccessibleInterface, public QAccessibleA
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
 
     QStringList actionNames() const override {
@@ -80,7 +81,8 @@ class CueMarkAccessible final : public QAccessibleInterface, public QAccessibleA
 
 class TranscriptBlockAccessible final : public QAccessibleWidget {
   public:
-    explicit TranscriptBlockAccessible(TranscriptBlock* block) : QAccessibleWidget(block, QAccessible::Grouping) {}
+    explicit TranscriptBlockAccessible(TranscriptBlock* block)
+        : QAccessibleWidget(block, QAccessible::Grouping) {}
     ~TranscriptBlockAccessible() override {
         for (QAccessible::Id id : ids_) QAccessible::deleteAccessibleInterface(id);
     }
@@ -98,7 +100,8 @@ class TranscriptBlockAccessible final : public QAccessibleWidget {
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         for (size_t i = 0; i < ids_.size(); ++i)
-            if (QAccessible::accessibleInterface(ids_[i]) == child) return int(i) < childCount() ? int(i) : -1;
+            if (QAccessible::accessibleInterface(ids_[i]) == child)
+                return int(i) < childCount() ? int(i) : -1;
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
