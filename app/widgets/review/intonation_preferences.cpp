@@ -100,11 +100,31 @@ QWidget* makeToneModeControl(ToneOverlayMode mode, std::function<void(ToneOverla
 
 // ---- the whole group --------------------------------------------------------------------
 
+namespace {
+
+// A column whose height is asked at most at its cap: the widget is capped in width, but its
+// parent layout asks for the height at the parent's width, where texts wrap less.
+class CappedColumn final : public QVBoxLayout {
+  public:
+    CappedColumn(QWidget* w, int cap) : QVBoxLayout(w), cap_(cap) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    int heightForWidth(int width) const override {
+        return QVBoxLayout::heightForWidth(std::min(width, cap_));
+    }
+
+  private:
+    int cap_;
+};
+
+}  // namespace
+
 IntonationDisplayPreferenceControl::IntonationDisplayPreferenceControl(SettingsStore* store, bool compact,
                                                                        QWidget* parent)
     : QWidget(parent), store_(store), compact_(compact) {
     setObjectName(QStringLiteral("review-view-intonation-preferences"));
-    reviewColumn(this);
+    new CappedColumn(this, compact_ ? QWIDGETSIZE_MAX : 620);
     if (!store_) {
         hide();
         return;
