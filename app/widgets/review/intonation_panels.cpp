@@ -287,6 +287,9 @@ IntonationDisplayCards::IntonationDisplayCards(IntonationDisplayMode current,
                                                bool showHeader, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("review-view-intonation-control"));
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
     const auto t = reviewTextsOf(parent);
     const IntonationDisplayMode shown = shownIntonationMode(current);
     auto* v = reviewColumn(this);

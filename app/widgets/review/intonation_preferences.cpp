@@ -79,13 +79,6 @@ PreferenceToggleRow::PreferenceToggleRow(Config config, QWidget* parent) : QWidg
                          if (on) on(value);
                      });
     row->addWidget(switch_, 0, Qt::AlignVCenter);
-    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
-}
-
-int PreferenceToggleRow::heightForWidth(int width) const {
-    return layout()->totalHeightForWidth(width);
 }
 
 // ---- tone mode --------------------------------------------------------------------------
@@ -99,7 +92,6 @@ QWidget* makeToneModeControl(ToneOverlayMode mode, std::function<void(ToneOverla
                  {ToneOverlayMode::target, t->sentenceProsodyExpected(), std::nullopt, std::nullopt}};
     c.value = mode;
     c.onChanged = std::move(onChanged);
-    c.wrap = true;
     c.key = QStringLiteral("review-view-tone-mode");
     auto* control = new Segmented<ToneOverlayMode>(std::move(c), parent);
     control->setObjectName(QStringLiteral("review-view-tone-mode"));
@@ -108,14 +100,31 @@ QWidget* makeToneModeControl(ToneOverlayMode mode, std::function<void(ToneOverla
 
 // ---- the whole group --------------------------------------------------------------------
 
+namespace {
+
+// A column whose height is asked at most at its cap: the widget is capped in width, but its
+// parent layout asks for the height at the parent's width, where texts wrap less.
+class CappedColumn final : public QVBoxLayout {
+  public:
+    CappedColumn(QWidget* w, int cap) : QVBoxLayout(w), cap_(cap) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    int heightForWidth(int width) const override {
+        return QVBoxLayout::heightForWidth(std::min(width, cap_));
+    }
+
+  private:
+    int cap_;
+};
+
+}  // namespace
+
 IntonationDisplayPreferenceControl::IntonationDisplayPreferenceControl(SettingsStore* store, bool compact,
                                                                        QWidget* parent)
     : QWidget(parent), store_(store), compact_(compact) {
     setObjectName(QStringLiteral("review-view-intonation-preferences"));
-    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
-    reviewColumn(this);
+    new CappedColumn(this, compact_ ? QWIDGETSIZE_MAX : 620);
     if (!store_) {
         hide();
         return;
@@ -187,15 +196,10 @@ void IntonationDisplayPreferenceControl::rebuild() {
     updateGeometry();
 }
 
-int IntonationDisplayPreferenceControl::heightForWidth(int width) const {
-    if (!store_ || !body_) return 0;
-    return body_->layout()->totalHeightForWidth(std::min(width, maximumWidth()));
-}
-
 QSize IntonationDisplayPreferenceControl::sizeHint() const {
     if (!store_) return QSize(0, 0);
     const int w = compact_ ? 360 : 620;
-    return QSize(w, heightForWidth(w));
+    return QSize(w, layout()->totalHeightForWidth(w));
 }
 
 QSize IntonationDisplayPreferenceControl::minimumSizeHint() const {

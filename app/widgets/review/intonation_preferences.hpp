@@ -45,8 +45,6 @@ class PreferenceToggleRow final : public QWidget {
     };
     explicit PreferenceToggleRow(Config config, QWidget* parent = nullptr);
     PreferenceSwitch* toggle() const { return switch_; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
   private:
     PreferenceSwitch* switch_ = nullptr;
@@ -60,8 +58,6 @@ class IntonationDisplayPreferenceControl final : public QWidget {
   public:
     // Without a store the control is empty and takes no space.
     IntonationDisplayPreferenceControl(SettingsStore* store, bool compact, QWidget* parent = nullptr);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

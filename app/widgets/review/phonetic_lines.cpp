@@ -214,8 +214,26 @@ PreparedLine prepareTextPieces(const QList<TextPiece>& pieces, const TvTextStyle
     return line;
 }
 
+namespace {
+
+// The ink of a line's run. A line that fades rather than clips where it overflows its box
+// ends in a gradient to transparent over the last ellipsis' width of the box.
+QPen lineInk(QRgb color, const QRectF& rect, const TvTextStyle& style, bool fading) {
+    const QColor ink = QColor::fromRgba(color);
+    if (!fading) return QPen(ink);
+    const double fadeWidth = std::min(cachedFont(style).width(QStringLiteral("…")), rect.width());
+    QLinearGradient g(QPointF(rect.right() - fadeWidth, 0), QPointF(rect.right(), 0));
+    QColor clear = ink;
+    clear.setAlpha(0);
+    g.setColorAt(0, ink);
+    g.setColorAt(1, clear);
+    return QPen(QBrush(g), 1);
+}
+
+}  // namespace
+
 void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine& line,
-                       const TvTextStyle& style) {
+                       const TvTextStyle& style, bool fade) {
     if (line.runs.isEmpty()) return;
     const QFontMetricsF& fm = cachedFont(style).metrics;
     // QStaticText is placed by its top edge.
@@ -226,17 +244,23 @@ void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine
         painter.setClipRect(rect);
     }
     double x = rect.left() + (rect.width() - line.width) / 2;
+    // Static text is drawn in device coordinates, where a pen's gradient would not follow the
+    // painter's transform: a fading line is drawn as plain text.
+    const bool fading = clip && fade;
     for (const PreparedRun& r : line.runs) {
         painter.setFont(r.font);
-        painter.setPen(QColor::fromRgba(r.color));
-        painter.drawStaticText(QPointF(x, top), r.text);
+        painter.setPen(lineInk(r.color, rect, style, fading));
+        if (fading)
+            painter.drawText(QPointF(x, top + QFontMetricsF(r.font).ascent()), r.text.text());
+        else
+            painter.drawStaticText(QPointF(x, top), r.text);
         x += r.width;
     }
     if (clip) painter.restore();
 }
 
 void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>& pieces,
-                   const TvTextStyle& style) {
+                   const TvTextStyle& style, bool fade) {
     const QList<TextPiece> runs = mergedRuns(pieces);
     if (runs.isEmpty()) return;
     // One shaping per run gives both its advance and its glyphs.
@@ -260,7 +284,7 @@ void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>
     }
     double x = rect.left() + (rect.width() - width) / 2;
     for (size_t i = 0; i < layouts.size(); ++i) {
-        painter.setPen(QColor::fromRgba(runs[int(i)].color));
+        painter.setPen(lineInk(runs[int(i)].color, rect, style, clip && fade));
         layouts[i]->draw(&painter, QPointF(x, top));
         if (layouts[i]->lineCount() > 0) x += layouts[i]->lineAt(0).horizontalAdvance();
     }
@@ -268,7 +292,7 @@ void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>
 }
 
 void paintTextPieces(QPainter& painter, const QRectF& rect, const QList<TextPiece>& pieces,
-                     const TvTextStyle& style) {
+                     const TvTextStyle& style, bool fade) {
     if (pieces.isEmpty()) return;
     const QList<TextPiece> runs = mergedRuns(pieces);
     QList<const CachedFont*> fonts;
@@ -286,7 +310,7 @@ void paintTextPieces(QPainter& painter, const QRectF& rect, const QList<TextPiec
     double x = rect.left() + (rect.width() - width) / 2;
     for (int i = 0; i < runs.size(); ++i) {
         painter.setFont(fonts[i]->font);
-        painter.setPen(QColor::fromRgba(runs[i].color));
+        painter.setPen(lineInk(runs[i].color, rect, style, fade && width > rect.width()));
         painter.drawText(QPointF(x, baseline), runs[i].text);
         x += widths[i];
     }
@@ -318,7 +342,7 @@ QSize PhoneticDiffLine::sizeHint() const {
 
 void PhoneticDiffLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintTextPieces(p, rect(), pieces_, config_.style);
+    paintTextPieces(p, rect(), pieces_, config_.style, config_.fade);
 }
 
 namespace {

@@ -106,7 +106,7 @@ QList<PhoneticLine> phoneticLinesFor(const PhoneticLinesInput& input, bool trans
 
 // Paints the pieces centred in `rect` on one line (cut at the right with `fade`).
 void paintTextPieces(QPainter& painter, const QRectF& rect, const QList<TextPiece>& pieces,
-                     const tokens::TvTextStyle& style);
+                     const tokens::TvTextStyle& style, bool fade = false);
 double textPiecesWidth(const QList<TextPiece>& pieces, const tokens::TvTextStyle& style);
 
 // A line shaped once for painting many times: one run per colour and weight.
@@ -121,12 +121,13 @@ struct PreparedLine {
     double width = 0;
 };
 PreparedLine prepareTextPieces(const QList<TextPiece>& pieces, const tokens::TvTextStyle& style);
+// A line wider than its box is cut at the box; with `fade` its end fades out first.
 void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine& line,
-                       const tokens::TvTextStyle& style);
+                       const tokens::TvTextStyle& style, bool fade = false);
 // Paints the pieces as `paintPreparedLine` paints their prepared line, shaping each run once
 // on the way (a line painted only once need not be prepared).
 void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>& pieces,
-                   const tokens::TvTextStyle& style);
+                   const tokens::TvTextStyle& style, bool fade = false);
 
 class PhoneticDiffLine final : public QWidget {
   public:

@@ -97,14 +97,6 @@ void ReadingAidGate::followData(const ReadingAidProvider* provider) {
     }
 }
 
-bool ReadingAidGate::hasHeightForWidth() const {
-    return content_ && content_->hasHeightForWidth();
-}
-
-int ReadingAidGate::heightForWidth(int width) const {
-    return content_ ? content_->heightForWidth(width) : 0;
-}
-
 // ---- text -------------------------------------------------------------------------------
 
 ReadingAidGate* makeReadingAidText(ReadingAidTextConfig c, QWidget* parent) {
@@ -136,9 +128,6 @@ ReadingAidGate* makeReadingAidText(ReadingAidTextConfig c, QWidget* parent) {
 ReadingAidToggle::ReadingAidToggle(SettingsStore* store, bool preview, QWidget* parent)
     : QWidget(parent), store_(store), preview_(preview) {
     setObjectName(QStringLiteral("reading-aid-toggle"));
-    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
     reviewColumn(this);
     if (store_) {
         subscriptions_.push_back(store_->l2Language.listen([this](const QString&) { rebuild(); }));
@@ -152,7 +141,6 @@ void ReadingAidToggle::rebuild() {
         store_ ? ReadingAid::providerFor(store_->l2Language.value()) : nullptr;
     if (!provider) {
         replaceChild(this, body_, nullptr);
-        setVisible(false);
         return;
     }
     const auto t = reviewTextsOf(this);
@@ -173,24 +161,16 @@ void ReadingAidToggle::rebuild() {
         sample->setObjectName(QStringLiteral("pinyin-reading-aid-preview"));
         auto* sv = reviewColumn(sample);
         sv->setContentsMargins(12, 10, 12, 10);
-        const tokens::TvColorScheme& scheme = tokens::schemeOf(this);
+        // The sample's colours are left to the ruby, which reads the theme when it paints.
         ReadingAidRuby::Config r;
         r.tokens = {ReadingAidToken{QStringLiteral("你"), QStringLiteral("nǐ")},
                     ReadingAidToken{QStringLiteral("好"), QStringLiteral("hǎo")}};
         r.style = TvTextStyle{}.withSize(26).withHeight(1.0);
-        r.textColor = scheme.onSurface;
-        r.readingColor = scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface;
         sv->addWidget(new ReadingAidRuby(std::move(r)), 0, Qt::AlignLeft);
         v->addWidget(sample);
         body = card;
     }
     replaceChild(this, body_, body);
-    setVisible(true);
-}
-
-int ReadingAidToggle::heightForWidth(int width) const {
-    if (!body_) return 0;
-    return body_->hasHeightForWidth() ? body_->heightForWidth(width) : body_->sizeHint().height();
 }
 
 QSize ReadingAidToggle::sizeHint() const {

@@ -37,8 +37,6 @@ class ReadingAidGate final : public QWidget {
     QWidget* content() const { return content_; }
     // What the builder received last.
     const ReadingAidProvider* provider() const { return provider_; }
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
 
   private:
     void rebuild();
@@ -73,8 +71,6 @@ ReadingAidGate* makeReadingAidText(ReadingAidTextConfig config, QWidget* parent 
 class ReadingAidToggle final : public QWidget {
   public:
     ReadingAidToggle(SettingsStore* store, bool preview, QWidget* parent = nullptr);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -40,9 +40,7 @@ std::size_t identityOf(const QList<T>& list) {
 }  // namespace
 
 ProsodyCatalogLoader bundledProsodyCatalogLoader() {
-    return [] {
-        return QtFuture::makeReadyFuture(loadSentenceProsodyProfileCatalog(bundledAssetLoader()));
-    };
+    return [] { return QtFuture::makeReadyFuture(loadSentenceProsodyProfileCatalog(bundledAssetLoader())); };
 }
 
 SentenceProsodyAnalysisBuilder::SentenceProsodyAnalysisBuilder(Config config, ProsodyCatalogLoader loader,
@@ -90,14 +88,15 @@ std::optional<SentenceProsodyAnalysis> SentenceProsodyAnalysisBuilder::analysisF
     if (cachedCatalog_ == loaded_ && cachedKey_ == key && cached_) return cached_;
     std::optional<SentenceProsodyAnalysis> result;
     {
-        TimelineSpan span("tarvello.prosody.analyze_review_bundle",
-                          QStringLiteral("word_count=%1 alignment_count=%2 f0_frame_count=%3 rms_frame_count=%4 "
-                                         "profile_version=%5")
-                              .arg(c.words.size())
-                              .arg(c.alignments.size())
-                              .arg(c.f0Hz.size())
-                              .arg(c.rms.size())
-                              .arg(loaded_->version));
+        TimelineSpan span(
+            "tarvello.prosody.analyze_review_bundle",
+            QStringLiteral("word_count=%1 alignment_count=%2 f0_frame_count=%3 rms_frame_count=%4 "
+                           "profile_version=%5")
+                .arg(c.words.size())
+                .arg(c.alignments.size())
+                .arg(c.f0Hz.size())
+                .arg(c.rms.size())
+                .arg(loaded_->version));
         result = analyzeSentenceProsody(c.alignments, *loaded_, c.f0Hz, c.f0HopMs, c.languageCode, c.family,
                                         c.rms, c.rmsHopMs, c.words);
     }
@@ -120,14 +119,6 @@ void SentenceProsodyAnalysisBuilder::rebuild() {
         content_->show();
     }
     updateGeometry();
-}
-
-bool SentenceProsodyAnalysisBuilder::hasHeightForWidth() const {
-    return content_ && content_->hasHeightForWidth();
-}
-
-int SentenceProsodyAnalysisBuilder::heightForWidth(int width) const {
-    return content_ ? content_->heightForWidth(width) : 0;
 }
 
 }  // namespace tarvello::app

@@ -41,7 +41,8 @@ class SentenceProsodyAnalysisBuilder final : public QWidget {
         std::optional<QString> family;
         Builder builder;
     };
-    explicit SentenceProsodyAnalysisBuilder(Config config, ProsodyCatalogLoader loader = bundledProsodyCatalogLoader(),
+    explicit SentenceProsodyAnalysisBuilder(Config config,
+                                            ProsodyCatalogLoader loader = bundledProsodyCatalogLoader(),
                                             QWidget* parent = nullptr);
     // Rebuilds; the analysis runs again only when an input list is another list (the lists
     // are compared by identity, so callers pass the same lists on rebuilds) or a value changed.
@@ -50,8 +51,6 @@ class SentenceProsodyAnalysisBuilder final : public QWidget {
     const std::optional<SentenceProsodyAnalysis>& analysis() const { return shown_; }
     int analysisRuns() const { return runs_; }
     QWidget* content() const { return content_; }
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
 
   private:
     void rebuild();

@@ -19,6 +19,7 @@
 #include "widgets/review/font_cache.hpp"
 #include "widgets/review/prosody_cue_dialog.hpp"
 #include "widgets/review/review_texts.hpp"
+#include "widgets/review/transcript_accessibility.hpp"
 
 namespace tarvello::app {
 
@@ -187,6 +188,7 @@ QRgb kindInk(std::optional<FeedbackKind> kind) {
 }  // namespace
 
 TranscriptBlock::TranscriptBlock(TranscriptBlockConfig config, QWidget* parent) : QWidget(parent) {
+    installTranscriptAccessibility();
     setObjectName(QStringLiteral("transcript-word-wrap"));
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
@@ -588,15 +590,40 @@ const TranscriptBlock::Word* TranscriptBlock::cueMarkAt(const QPointF& point) co
     return nullptr;
 }
 
+QList<TranscriptBlock::AccessibleMark> TranscriptBlock::accessibleMarks() const {
+    QList<AccessibleMark> out;
+    const auto texts = reviewTextsOf(this);
+    for (size_t i = 0; i < words_.size(); ++i) {
+        const Word& w = *words_[i];
+        const auto& cue = config_.words[w.row].prosodyCue;
+        if (!cue) continue;
+        const QString tip = prosodyCueTooltip(cue, *texts);
+        if (w.arrow && !tip.isEmpty()) out.append({int(i), w.arrowBox.translated(w.pos), tip, true});
+        if (w.punctOpensCue && !w.trailing.isEmpty()) {
+            const bool button = !tip.isEmpty();
+            out.append({int(i), w.punctBox.translated(w.pos),
+                        button ? w.trailing + QStringLiteral(". ") + tip : w.trailing, button});
+        }
+    }
+    return out;
+}
+
+void TranscriptBlock::openCue(int i) {
+    if (i < 0 || i >= int(words_.size())) return;
+    const auto& cue = config_.words[words_[size_t(i)]->row].prosodyCue;
+    if (!cue) return;
+    const TranscriptProsodyCue copy = *cue;
+    if (config_.onCueTap)
+        config_.onCueTap(copy);
+    else
+        showProsodyCueDialog(this, copy);
+}
+
 void TranscriptBlock::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
     const QPointF at = e->position();
     if (const Word* w = cueMarkAt(at)) {
-        const TranscriptProsodyCue cue = *config_.words[w->row].prosodyCue;
-        if (config_.onCueTap)
-            config_.onCueTap(cue);
-        else
-            showProsodyCueDialog(this, cue);
+        openCue(w->row);  // a word's row is its place in the block
         return;
     }
     const int i = wordAt(at);
@@ -853,10 +880,11 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         const double lh = w.lineStyle.lineHeightPx();
         for (int i = 0; i < w.lines.size(); ++i) {
             const QRectF lineRect(w.linesBox.left(), w.linesBox.top() + i * lh, w.linesBox.width(), lh);
+            // IPA lines fade where they overflow the word; transliterations are cut.
             if (i < w.prepared.size())
-                paintPreparedLine(p, lineRect, w.prepared[i], w.lineStyle);
+                paintPreparedLine(p, lineRect, w.prepared[i], w.lineStyle, !w.transliterate);
             else
-                paintTextRuns(p, lineRect, w.lines[i], w.lineStyle);
+                paintTextRuns(p, lineRect, w.lines[i], w.lineStyle, !w.transliterate);
         }
     }
     p.restore();

@@ -101,6 +101,18 @@ class TranscriptBlock final : public QWidget {
     bool flagged(int i) const;
     // The area of the word's punctuation or target arrow when it opens the cue dialog.
     std::optional<QRectF> cueMarkRect(int i) const;
+    // The cue marks as assistive technology sees them: a target arrow with a tooltip is a
+    // button labelled with it; a sentence's punctuation is a button labelled with the
+    // punctuation, ". " and the tooltip, or plain text of the punctuation without one.
+    struct AccessibleMark {
+        int word = -1;
+        QRectF rect;
+        QString label;
+        bool button = false;
+    };
+    QList<AccessibleMark> accessibleMarks() const;
+    // Opens the cue of a word's mark, as a tap on it does.
+    void openCue(int i);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "reading_aid/reading_aid.hpp"
@@ -116,6 +119,42 @@ TEST(PhoneticLines, TransliterationHasNoPlaceholder) {
     EXPECT_TRUE(lines[0].line->softWrap);
     EXPECT_EQ(lines[0].line->nativeLanguage, QStringLiteral("ru"));
     EXPECT_TRUE(lines[0].line->prefix.isEmpty());
+}
+
+// A line wider than its box: cut at the box either way; a fading line has no ink left at the
+// box's very end while a clipped one is inked up to it; a line that fits is drawn the same.
+TEST(PhoneticLines, OverflowFadesOrClips) {
+    const tokens::TvTextStyle style = phoneticBaseStyle();
+    const QList<TextPiece> wide{{QStringLiteral("/ɑɑɑɑɑɑɑɑɑɑɑɑɑɑ/"), 0xFF000000, 500}};
+    const QList<TextPiece> narrow{{QStringLiteral("/ɑ/"), 0xFF000000, 500}};
+    const QRectF box(10, 0, 40, style.lineHeightPx());
+    auto render = [&](const QList<TextPiece>& pieces, bool fade, bool prepared) {
+        // Drawn under a translation, as the transcript block draws its words.
+        QImage image(160, int(std::ceil(box.height())), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.translate(100, 0);
+        if (prepared)
+            paintPreparedLine(p, box, prepareTextPieces(pieces, style), style, fade);
+        else
+            paintTextRuns(p, box, pieces, style, fade);
+        return image;
+    };
+    auto inkIn = [](const QImage& image, int x0, int x1) {
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = x0 + 100; x < x1 + 100; ++x) most = std::max(most, qAlpha(image.pixel(x, y)));
+        return most;
+    };
+    for (bool prepared : {true, false}) {
+        const QImage clipped = render(wide, false, prepared), faded = render(wide, true, prepared);
+        EXPECT_EQ(inkIn(clipped, 0, 10) + inkIn(clipped, 50, 60), 0) << prepared;
+        EXPECT_EQ(inkIn(faded, 0, 10) + inkIn(faded, 50, 60), 0) << prepared;
+        EXPECT_GT(inkIn(clipped, 48, 50), 100) << prepared;
+        EXPECT_LT(inkIn(faded, 48, 50), 40) << prepared;
+        EXPECT_EQ(inkIn(clipped, 10, 30), inkIn(faded, 10, 30)) << prepared;  // the start is untouched
+        EXPECT_EQ(render(narrow, true, prepared), render(narrow, false, prepared)) << prepared;
+    }
 }
 
 TEST(PhoneticTonePalette, LightIsFixedDarkFollowsTheTheme) {

@@ -4,18 +4,26 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QTemporaryDir>
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "data/prosody/japanese/japanese_readings.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
 #include "l10n/localization.hpp"
+#include "services/account/active_account.hpp"
+#include "services/settings/settings_store.hpp"
 #include "tone/mandarin_lexicon.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/review/intonation_panels.hpp"
+#include "widgets/review/intonation_preferences.hpp"
 #include "widgets/review/prosody_cue_dialog.hpp"
+#include "widgets/review/reading_aid_views.hpp"
 #include "widgets/review/transcript_block.hpp"
 
 namespace tarvello::app {
@@ -191,7 +199,9 @@ void render(const char* name, int width, const Builder& build) {
         Stage stage(b, width);
         QWidget* w = build();
         stage.layout_->addWidget(w);
-        const int h = std::max(40, stage.layout_->totalHeightForWidth(width));
+        // Height for the width where the view has one, else its preferred height.
+        const int forWidth = stage.layout_->totalHeightForWidth(width);
+        const int h = std::max(40, forWidth >= 0 ? forWidth : stage.layout_->totalSizeHint().height());
         stage.resize(width, h);
         stage.show();
         QCoreApplication::processEvents();
@@ -290,6 +300,46 @@ TEST(ReviewGallery, ScoredTakesAndPanels) {
             sentenceCue(ExpectedPitchEvent::boundaryRise, ProsodyResultStatus::needsWork, "?"), *texts,
             [] {});
     });
+}
+
+// The controls bound to the settings store, over a guest account in a temporary folder:
+// the intonation preferences (full and compact, English and Mandarin), the reading-aid
+// switch with its pinyin sample, and a text with readings.
+TEST(ReviewGallery, SettingsBoundControls) {
+    QDir().mkpath(tokens::galleryDirFor(QStringLiteral("review")));
+    waitForReadingData();
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    ActiveAccount account;
+    account.setKey("acct_review_gallery");
+    PreferenceStore prefs(ActiveAccount::preferencesPath());
+    CaptureLog log;
+    auto load = SettingsStore::load(
+        prefs, account, [&] { return ErrorLibrary::open(account, NotationServices{}); }, log);
+    while (!load.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::shared_ptr<SettingsStore> store = load.result();
+    SettingsStore* s = store.get();
+    auto wait = [](QFuture<void> f) {
+        while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    wait(s->setL2Language(QStringLiteral("en-US")));
+    wait(s->setIntonationDisplayMode(IntonationDisplayMode::continuous));
+    render("intonation-preferences", 720, [s] { return new IntonationDisplayPreferenceControl(s, false); });
+    render("intonation-preferences-compact", 400,
+           [s] { return new IntonationDisplayPreferenceControl(s, true); });
+    wait(s->setL2Language(QStringLiteral("zh-CN")));
+    render("intonation-preferences-mandarin", 400,
+           [s] { return new IntonationDisplayPreferenceControl(s, true); });
+    render("reading-aid-toggle", 400, [s] { return new ReadingAidToggle(s, true); });
+    render("reading-aid-text", 400, [s] {
+        return makeReadingAidText({.text = QStringLiteral("我想喝咖啡。"),
+                                   .languageCode = QStringLiteral("zh-CN"),
+                                   .style = tokens::TvTextStyle{}.withSize(24),
+                                   .store = s});
+    });
+    wait(s->mirrorIdle());
+    store.reset();
+    wait(AppDatabase::closeAllShared());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "widgets/review/reading_aid_views.hpp"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,7 +89,8 @@ TEST(IntonationDisplayPreferenceControl, WithoutAStoreTakesNoSpace) {
     Window win;
     auto* control = win.hold(new IntonationDisplayPreferenceControl(nullptr, false));
     EXPECT_EQ(control->sizeHint(), QSize(0, 0));
-    EXPECT_EQ(control->heightForWidth(400), 0);
+    EXPECT_LE(control->layout()->totalHeightForWidth(400), 0);
+    EXPECT_EQ(control->layout()->count(), 0);
     EXPECT_EQ(win.find("review-view-waveform-pitch-toggle"), nullptr);
 }
 
@@ -175,12 +177,11 @@ TEST(ReadingAidToggle, FollowsThePracticeLanguageAndWritesTheSetting) {
     // No aid for French: nothing shown, no space taken.
     EXPECT_EQ(win.find("reading-aid-switch"), nullptr);
     EXPECT_EQ(toggle->sizeHint(), QSize(0, 0));
-    EXPECT_EQ(toggle->heightForWidth(400), 0);
 
     await(s.setL2Language(QStringLiteral("zh-CN")));
     settle();
     EXPECT_TRUE(toggle->isVisible());
-    EXPECT_GT(toggle->heightForWidth(400), 0);
+    EXPECT_GT(toggle->sizeHint().height(), 0);
     EXPECT_NE(win.find("pinyin-reading-aid-card"), nullptr);
     auto* preview = win.find("pinyin-reading-aid-preview")->findChild<ReadingAidRuby*>();
     ASSERT_NE(preview, nullptr);

@@ -74,8 +74,10 @@ TEST(SentenceProsodyAnalysisBuilder, AnUnreadableCatalogueGivesNoAnalysisForGood
         ProsodyCatalogLoader loader;
     };
     const Case cases[] = {
-        {"rejected", [] { return QtFuture::makeReadyFuture(std::optional<SentenceProsodyProfileCatalog>{}); }},
-        {"throws", []() -> QFuture<std::optional<SentenceProsodyProfileCatalog>> {
+        {"rejected",
+         [] { return QtFuture::makeReadyFuture(std::optional<SentenceProsodyProfileCatalog>{}); }},
+        {"throws",
+         []() -> QFuture<std::optional<SentenceProsodyProfileCatalog>> {
              throw std::runtime_error("missing asset");
          }},
         {"fails later",

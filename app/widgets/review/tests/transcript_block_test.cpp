@@ -1,5 +1,6 @@
 #include "widgets/review/transcript_block.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -367,6 +368,24 @@ TEST(TranscriptBlock, CueMarksOpenTheirCueInsteadOfTappingTheWord) {
                       (b.wordRect(0).topLeft() + QPointF(8, b.wordRect(0).height() / 2)).toPoint());
     EXPECT_EQ(taps, QList<int>{0});
     EXPECT_FALSE(b.cueMarkRect(1).has_value());
+
+    // Assistive technology sees the arrow and the punctuation as buttons that open the cue.
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&b);
+    ASSERT_NE(access, nullptr);
+    ASSERT_EQ(access->childCount(), 2);
+    const QString tip = access->child(0)->text(QAccessible::Name);
+    EXPECT_FALSE(tip.isEmpty());
+    EXPECT_EQ(access->child(0)->role(), QAccessible::Button);
+    EXPECT_EQ(access->child(1)->role(), QAccessible::Button);
+    EXPECT_EQ(access->child(1)->text(QAccessible::Name), QStringLiteral("?. ") + tip);
+    EXPECT_EQ(access->child(0)->rect().center(), b.mapToGlobal(mark->toAlignedRect().center()));
+    EXPECT_EQ(access->childAt(access->child(1)->rect().center().x(), access->child(1)->rect().center().y()),
+              access->child(1));
+    QAccessibleActionInterface* press = access->child(1)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(taps.size() == 1);
 }
 
 }  // namespace
