@@ -24,7 +24,9 @@ std::optional<QStringList> textList(const nlohmann::json& block, const char* key
     return list;
 }
 
-QString at(const QStringList& list, qsizetype i) { return i < list.size() ? list[i] : QString(); }
+QString at(const QStringList& list, qsizetype i) {
+    return i < list.size() ? list[i] : QString();
+}
 
 QString tooltipOf(const QString& word, const QString& expected, const QString& heard) {
     return word + QStringLiteral(": expected /") + expected + QStringLiteral("/ · heard /") + heard +
@@ -41,8 +43,8 @@ std::vector<std::string> toStd(const QStringList& list) {
 }  // namespace
 
 QString heardDisplayOf(const QString& actualIpa, const QString& expectedIpa, const QString& languageCode) {
-    const auto evidence =
-        decoderWitnessIpaEvidence(actualIpa.toStdString(), expectedIpa.toStdString(), languageCode.toStdString());
+    const auto evidence = decoderWitnessIpaEvidence(actualIpa.toStdString(), expectedIpa.toStdString(),
+                                                    languageCode.toStdString());
     return QString::fromStdString(evidence.heardIpaForDisplay("?"));
 }
 
@@ -86,13 +88,14 @@ HeardStreamResult buildHeardWordStream(const HeardStreamInputs& in) {
             std::optional<int> score;
             if (auto f = scores.find(static_cast<int>(i)); f != scores.end()) score = f->second.score;
             const QString& g = lists.words[i];
-            const bool sameAsRecognized = i < rec.words.size() &&
-                                          normalizeScriptWord(g) == normalizeScriptWord(rec.words[i]);
+            const bool sameAsRecognized =
+                i < rec.words.size() && normalizeScriptWord(g) == normalizeScriptWord(rec.words[i]);
             std::optional<viz::PhoSegKind> kind = kindOf(score);
             if (sameAsRecognized && static_cast<std::size_t>(i) < rec.kinds.size() && rec.kinds[i]) {
                 kind = rec.kinds[i];
             }
-            const bool recognizedEvidence = sameAsRecognized && static_cast<std::size_t>(i) < rec.evidence.size();
+            const bool recognizedEvidence =
+                sameAsRecognized && static_cast<std::size_t>(i) < rec.evidence.size();
             s.words.append(g);
             s.wordKinds.push_back(kind);
             s.wordEvidence.push_back(recognizedEvidence ? rec.evidence[i] : ReviewWordEvidence::unknown);
@@ -119,7 +122,8 @@ HeardStreamResult buildHeardWordStream(const HeardStreamInputs& in) {
             }
             s.wordKinds.push_back(score ? std::optional(toPhoSegKind(policy.feedbackKindForScore(score)))
                                         : std::nullopt);
-            s.wordEvidence.push_back(score ? ReviewWordEvidence::identified : ReviewWordEvidence::unscoreable);
+            s.wordEvidence.push_back(score ? ReviewWordEvidence::identified
+                                           : ReviewWordEvidence::unscoreable);
             s.wordDetails.append(tooltipOf(w, e, display));
         }
     } else {

@@ -34,7 +34,7 @@ struct HeardStreamInputs {
     const RecognizedWordLists* recognized = nullptr;
     const FeedbackDisplayPolicy* policy = nullptr;
     QString languageCode;
-    std::map<int, int> scores;          // per reviewed word, by script index when projected
+    std::map<int, int> scores;               // per reviewed word, by script index when projected
     std::optional<QStringList> scriptWords;  // a projected take's script words; none otherwise
 };
 

@@ -111,7 +111,8 @@ struct Witness {
 };
 
 Witness witnessOf(const QString& actual, const QString& expected, const QString& language) {
-    const auto e = decoderWitnessIpaEvidence(actual.toStdString(), expected.toStdString(), language.toStdString());
+    const auto e =
+        decoderWitnessIpaEvidence(actual.toStdString(), expected.toStdString(), language.toStdString());
     Witness w;
     w.withheld = e.withheldSubstitution;
     w.heard = w.withheld ? QString::fromStdString(e.heardIpaForDisplay("?")) : actual.trimmed();
@@ -120,7 +121,8 @@ Witness witnessOf(const QString& actual, const QString& expected, const QString&
 }
 
 QString markerTooltip(const QString& word, const QString& e, const QString& h, bool withheld) {
-    QString t = word + QStringLiteral(": expected /") + e + QStringLiteral("/ · heard /") + h + QStringLiteral("/");
+    QString t =
+        word + QStringLiteral(": expected /") + e + QStringLiteral("/ · heard /") + h + QStringLiteral("/");
     if (withheld) t += QStringLiteral(" · decoder uncertain");
     return t;
 }
@@ -147,7 +149,8 @@ void readWordObjects(const json& words, const std::optional<QString>& script, co
         }
         if (!entry.is_object()) continue;
         const json* textValue = member(entry, "text");
-        if (!textValue || !textValue->is_string() || textValue->get_ref<const std::string&>().empty()) continue;
+        if (!textValue || !textValue->is_string() || textValue->get_ref<const std::string&>().empty())
+            continue;
         const QString word = QString::fromStdString(textValue->get<std::string>());
         QString expected = anyText(entry, "expected_ipa");
         QString actual = anyText(entry, "actual_ipa");
@@ -200,7 +203,8 @@ void readWordObjects(const json& words, const std::optional<QString>& script, co
 
 void readPlainTranscript(const QString& transcript, const json& payload, const QString& language,
                          FeedbackTolerance tolerance, Recognized& r) {
-    for (const QString& word : transcript.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+    for (const QString& word :
+         transcript.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
         r.append(word, std::nullopt, {}, {}, {}, std::nullopt, std::nullopt);
     }
     const json* markers = member(payload, "accent_markers");
@@ -216,7 +220,8 @@ void readPlainTranscript(const QString& transcript, const json& payload, const Q
         const QString actual = anyText(m, "actual_ipa");
         const Witness w = witnessOf(actual, expected, language);
         const auto at = static_cast<std::size_t>(i);
-        r.lists.kinds[at] = w.nearAfterWithholding ? Kind::near : kindForDistance(distance->get<std::int64_t>(), tolerance);
+        r.lists.kinds[at] =
+            w.nearAfterWithholding ? Kind::near : kindForDistance(distance->get<std::int64_t>(), tolerance);
         if (!expected.isEmpty() || !actual.isEmpty()) {
             r.lists.tooltips[i] = markerTooltip(r.lists.words[i], expected, w.heard, w.withheld);
         }
@@ -242,7 +247,8 @@ struct WordTable {
 };
 
 std::vector<viz::PhoSeg> segmentsFromAlignments(const QList<PhonemeAlignment>& alignments, const WordTable& t,
-                                                std::optional<int> durationMs, const FeedbackDisplayPolicy& policy,
+                                                std::optional<int> durationMs,
+                                                const FeedbackDisplayPolicy& policy,
                                                 const QString& language) {
     double maxEnd = 0;
     for (const auto& a : alignments) maxEnd = std::max<double>(maxEnd, a.endMs);
@@ -337,7 +343,8 @@ std::optional<int> scoreAt(const std::map<int, int>& scores, std::optional<int> 
 
 DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::optional<int> takeDurationMs,
                        const QString& language, FeedbackTolerance tolerance) {
-    const FeedbackDisplayPolicy policy = FeedbackDisplayPolicy::forLanguage(language.toStdString(), tolerance);
+    const FeedbackDisplayPolicy policy =
+        FeedbackDisplayPolicy::forLanguage(language.toStdString(), tolerance);
     const NearEquivalence nearEquivalent = policy.scoringNearEquivalence();
 
     const std::optional<QString> script = [&]() -> std::optional<QString> {
@@ -350,15 +357,17 @@ DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::o
     const json* rawWords = member(payload, "words");
     if (rawWords && rawWords->is_array()) {
         readWordObjects(*rawWords, script, language, tolerance, r);
-    } else if (const json* transcript = member(payload, "transcript"); transcript && transcript->is_string()) {
-        readPlainTranscript(QString::fromStdString(transcript->get<std::string>()), payload, language, tolerance, r);
+    } else if (const json* transcript = member(payload, "transcript");
+               transcript && transcript->is_string()) {
+        readPlainTranscript(QString::fromStdString(transcript->get<std::string>()), payload, language,
+                            tolerance, r);
     }
 
     if (const json* top = member(payload, "stress_markers")) {
         const QList<StressMarker> markers = stressMarkersFromTopLevel(*top);
         r.markers.append(markers);
-        applyTopLevelStressMarkers(markers, {r.lists.words, r.lists.kinds, r.lists.tooltips, r.lists.expectedIpas,
-                                             r.expectedStress, r.spokenStress});
+        applyTopLevelStressMarkers(markers, {r.lists.words, r.lists.kinds, r.lists.tooltips,
+                                             r.lists.expectedIpas, r.expectedStress, r.spokenStress});
     }
 
     const std::optional<int> audioDuration = strictInteger(payload, "audio_duration_ms");
@@ -386,8 +395,9 @@ DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::o
     const bool scripted = !spine.isEmpty();
     std::optional<ReviewScriptProjection> projection;
     if (scripted) {
-        projection = projectReviewOntoScript(r.lists.heardIpas, r.lists.expectedIpas, spine, {}, r.lists.words,
-                                             r.markers, timeline ? timeline->words : QList<ReviewTimelineWord>());
+        projection =
+            projectReviewOntoScript(r.lists.heardIpas, r.lists.expectedIpas, spine, {}, r.lists.words,
+                                    r.markers, timeline ? timeline->words : QList<ReviewTimelineWord>());
         if (projection && projection->scriptWords.isEmpty()) projection.reset();
     }
 
@@ -398,7 +408,8 @@ DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::o
     timelineOptions.preserveLength = policy.preserveLength;
     timelineOptions.scriptWords = scriptWords;
     timelineOptions.thresholds = policy.thresholds;
-    const std::map<int, int> engineScores = timelineWordScoresByWordIndex(language, timeline, timelineOptions);
+    const std::map<int, int> engineScores =
+        timelineWordScoresByWordIndex(language, timeline, timelineOptions);
     const QList<PhonemeAlignment> matched = scriptMatchedTimelineAlignments(timeline, scriptWords);
     const int wordCount = static_cast<int>(scriptWords.isEmpty() ? r.lists.words.size() : scriptWords.size());
     TakeWordScoreOptions scoreOptions;
@@ -406,7 +417,8 @@ DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::o
     scoreOptions.stressMarkers = projection ? projection->stressMarkers : r.markers;
     std::map<int, int> scores;
     for (const auto& [index, breakdown] : deriveWordPronunciationBreakdownsByWordIndex(
-             toStd(projection ? projection->actualIpas : r.lists.heardIpas), matched.isEmpty() ? alignments : matched,
+             toStd(projection ? projection->actualIpas : r.lists.heardIpas),
+             matched.isEmpty() ? alignments : matched,
              toStd(projection ? projection->expectedIpas : r.lists.expectedIpas), nearEquivalent,
              policy.preserveLength, language.toStdString(), policy.thresholds, wordCount, scoreOptions)) {
         if (breakdown.score) scores[index] = *breakdown.score;
@@ -468,10 +480,9 @@ DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::o
         segOptions.wordKinds = projection ? scriptKinds : r.lists.kinds;
         t.segments = reviewTimelineToPhoSegs(timeline, l10n, segOptions);
     } else if (!alignments.isEmpty()) {
-        const WordTable table = projection ? WordTable{scriptWords, scriptKinds, projection->actualIpas,
-                                                       projection->expectedIpas}
-                                           : WordTable{r.lists.words, r.lists.kinds, r.lists.heardIpas,
-                                                       r.lists.expectedIpas};
+        const WordTable table =
+            projection ? WordTable{scriptWords, scriptKinds, projection->actualIpas, projection->expectedIpas}
+                       : WordTable{r.lists.words, r.lists.kinds, r.lists.heardIpas, r.lists.expectedIpas};
         t.segments = segmentsFromAlignments(alignments, table, segmentDuration, policy, language);
     } else {
         t.segments = segmentsFromWords(r);
@@ -547,7 +558,9 @@ DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::o
 
 }  // namespace
 
-DetailTranscript emptyDetailTranscript() { return DetailTranscript{}; }
+DetailTranscript emptyDetailTranscript() {
+    return DetailTranscript{};
+}
 
 DetailTranscript detailTranscriptFromPayload(const nlohmann::json& payload, const AppLocalizations* l10n,
                                              std::optional<int> takeDurationMs, const QString& languageCode,

@@ -13,11 +13,13 @@ namespace tarvello::app {
 namespace {
 
 // Longest first, so "thank you for watching" is not cut as "thank you".
-constexpr std::array kPhantomPhrases = {"thank you for watching", "thanks for watching", "thanks for listening",
-                                        "thank you very much", "thank you"};
+constexpr std::array kPhantomPhrases = {"thank you for watching", "thanks for watching",
+                                        "thanks for listening", "thank you very much", "thank you"};
 constexpr std::array kClosingWords = {"thanks", "thankyou", "bye", "goodbye"};
 
-bool sameToken(const QString& a, const QString& b) { return normalizeScriptWord(a) == normalizeScriptWord(b); }
+bool sameToken(const QString& a, const QString& b) {
+    return normalizeScriptWord(a) == normalizeScriptWord(b);
+}
 
 bool endsWith(const QStringList& list, const QStringList& tail) {
     if (tail.size() > list.size()) return false;
@@ -68,7 +70,8 @@ int trailingPhantomCount(const QStringList& words, const std::optional<QString>&
     return 0;
 }
 
-HeardWordLists repairUnstableTerminalHeardDuplicate(HeardWordLists lists, const std::optional<QString>& script,
+HeardWordLists repairUnstableTerminalHeardDuplicate(HeardWordLists lists,
+                                                    const std::optional<QString>& script,
                                                     const std::optional<ReviewTimeline>& heardTimeline) {
     const qsizetype n = lists.words.size();
     if (!heardTimeline || n < 2) return lists;

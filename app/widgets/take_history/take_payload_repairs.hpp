@@ -31,7 +31,8 @@ struct HeardWordLists {
 
 // Drops a last heard word that repeats the one before when the script ends with it and the
 // heard timeline scored only the earlier one; its IPA moves back when the earlier has none.
-HeardWordLists repairUnstableTerminalHeardDuplicate(HeardWordLists lists, const std::optional<QString>& script,
+HeardWordLists repairUnstableTerminalHeardDuplicate(HeardWordLists lists,
+                                                    const std::optional<QString>& script,
                                                     const std::optional<ReviewTimeline>& heardTimeline);
 
 // The first entry of a list that reads as a marker; a marker with non-numeric indexes throws.

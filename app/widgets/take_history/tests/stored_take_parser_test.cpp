@@ -10,14 +10,16 @@ using viz::PhoSegKind;
 
 DetailTranscript parsed(const json& payload, FeedbackTolerance tolerance = FeedbackTolerance::balanced,
                         std::optional<int> durationMs = std::nullopt, const QString& language = "en-US") {
-    return parseDetailTranscript(QString::fromStdString(payload.dump()), language, nullptr, durationMs, tolerance);
+    return parseDetailTranscript(QString::fromStdString(payload.dump()), language, nullptr, durationMs,
+                                 tolerance);
 }
 
 // The empty transcript is the only one without a prosody: every parsed take gets at least an
 // unavailable one.
 bool isEmpty(const DetailTranscript& t) {
-    return t.words.isEmpty() && t.segments.empty() && !t.prosody && !t.heard && t.phonemeAlignments.isEmpty() &&
-           t.f0Contour.empty() && !t.hesitationRatio && !t.engineDebug && !t.refined;
+    return t.words.isEmpty() && t.segments.empty() && !t.prosody && !t.heard &&
+           t.phonemeAlignments.isEmpty() && t.f0Contour.empty() && !t.hesitationRatio && !t.engineDebug &&
+           !t.refined;
 }
 
 TEST(StoredTakeParser, UnreadablePayloadsGiveTheEmptyTranscript) {
@@ -35,8 +37,11 @@ TEST(StoredTakeParser, UnreadablePayloadsGiveTheEmptyTranscript) {
         {{"words", {{{"text", "Hello"}, {"actual_stress_ortho_index", "1"}}}}},
         {{"words", {"Hello"}},
          {"stress_markers",
-          {{{"word_index", "0"}, {"expected_phoneme_index", 0}, {"actual_phoneme_index", 0},
-            {"expected_stress_ortho_index", 0}, {"actual_stress_ortho_index", 1}}}}},
+          {{{"word_index", "0"},
+            {"expected_phoneme_index", 0},
+            {"actual_phoneme_index", 0},
+            {"expected_stress_ortho_index", 0},
+            {"actual_stress_ortho_index", 1}}}}},
     };
     for (const json& payload : strictFaults) EXPECT_TRUE(isEmpty(parsed(payload))) << payload.dump();
 
@@ -87,7 +92,8 @@ TEST(StoredTakeParser, TheLargestAccentMarkerSetsTheVerdictByTolerance) {
         const DetailTranscript t = parsed({{"words", {unscored}}}, c.tolerance);
         ASSERT_EQ(t.words.size(), 1);
         EXPECT_EQ(t.heardIpas[0], QStringLiteral("vɜːt")) << "the first of equal maxima wins";
-        EXPECT_TRUE(t.wordDetails[0].startsWith(QStringLiteral("world: expected /"))) << t.wordDetails[0].toStdString();
+        EXPECT_TRUE(t.wordDetails[0].startsWith(QStringLiteral("world: expected /")))
+            << t.wordDetails[0].toStdString();
         if (!t.wordScores[0]) {
             EXPECT_EQ(t.wordKinds[0], c.kind);
         }
@@ -116,11 +122,15 @@ TEST(StoredTakeParser, OlderLayoutReadsTopLevelMarkersInsideTheWords) {
 }
 
 TEST(StoredTakeParser, StressMarkersGiveIndexesTooltipsAndAVerdict) {
-    const json marker = {{"word_index", 0},          {"word", "about"},
-                         {"expected_ipa", "əˈbaʊt"}, {"expected_phoneme_index", 1},
-                         {"actual_phoneme_index", 0}, {"expected_stress_ortho_index", 2},
+    const json marker = {{"word_index", 0},
+                         {"word", "about"},
+                         {"expected_ipa", "əˈbaʊt"},
+                         {"expected_phoneme_index", 1},
+                         {"actual_phoneme_index", 0},
+                         {"expected_stress_ortho_index", 2},
                          {"actual_stress_ortho_index", 0}};
-    const DetailTranscript t = parsed({{"words", {{{"text", "about"}, {"stress_markers", {"junk", marker}}}}}});
+    const DetailTranscript t =
+        parsed({{"words", {{{"text", "about"}, {"stress_markers", {"junk", marker}}}}}});
     ASSERT_EQ(t.words.size(), 1);
     EXPECT_EQ(t.expectedIpas[0], QStringLiteral("əˈbaʊt"));
     EXPECT_EQ(t.expectedStressOrthoIndexes[0], 2);
@@ -129,7 +139,8 @@ TEST(StoredTakeParser, StressMarkersGiveIndexesTooltipsAndAVerdict) {
 
     // The same marker at the top level of the older layout.
     const DetailTranscript older = parsed({{"transcript", "about it"}, {"stress_markers", {marker, marker}}});
-    EXPECT_EQ(older.wordDetails[0], QStringLiteral("about: expected stress on vowel 3 · you stressed vowel 1"));
+    EXPECT_EQ(older.wordDetails[0],
+              QStringLiteral("about: expected stress on vowel 3 · you stressed vowel 1"));
     EXPECT_EQ(older.expectedStressOrthoIndexes, (OptionalIndexes{2, std::nullopt}));
 }
 
@@ -141,7 +152,8 @@ TEST(StoredTakeParser, HesitationRefinedAndDebugValues) {
     const Case cases[] = {
         {{{"hesitation_ratio", 1.7}}, 1.0},
         {{{"phoneme_debug", {{"gop_competitor_blank_frame_ratio", -0.2}}}}, 0.0},
-        {{{"hesitation_ratio", "high"}, {"phoneme_debug", {{"gop_competitor_blank_frame_ratio", 0.25}}}}, 0.25},
+        {{{"hesitation_ratio", "high"}, {"phoneme_debug", {{"gop_competitor_blank_frame_ratio", 0.25}}}},
+         0.25},
         {{{"phoneme_debug", "none"}}, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parsed(c.payload).hesitationRatio, c.ratio) << c.payload.dump();
@@ -151,8 +163,10 @@ TEST(StoredTakeParser, HesitationRefinedAndDebugValues) {
     EXPECT_FALSE(parsed({{"engine_debug", "x"}}).engineDebug.has_value());
     EXPECT_EQ(parsed({{"engine_debug", {{"gop", 1}}}}).engineDebug, (json{{"gop", 1}}));
 
-    const DetailTranscript contours =
-        parsed({{"f0_contour", {100, 110.5}}, {"f0_hop_ms", 10.9}, {"rms_contour", {0.1, "x", 0.3}}, {"rms_hop_ms", 20}});
+    const DetailTranscript contours = parsed({{"f0_contour", {100, 110.5}},
+                                              {"f0_hop_ms", 10.9},
+                                              {"rms_contour", {0.1, "x", 0.3}},
+                                              {"rms_hop_ms", 20}});
     EXPECT_EQ(contours.f0Contour, (std::vector<double>{100, 110.5}));
     EXPECT_EQ(contours.f0HopMs, 10);
     EXPECT_EQ(contours.rmsContour, (std::vector<double>{0.1, 0.3}));
@@ -223,8 +237,12 @@ json heardTimeline(std::initializer_list<bool> scoreable) {
     json words = json::array();
     int i = 0;
     for (bool s : scoreable) {
-        words.push_back({{"word_index", i}, {"word", "w"}, {"start_ms", i * 100}, {"end_ms", i * 100 + 90},
-                         {"expected_ipa", ""}, {"scoreable", s}});
+        words.push_back({{"word_index", i},
+                         {"word", "w"},
+                         {"start_ms", i * 100},
+                         {"end_ms", i * 100 + 90},
+                         {"expected_ipa", ""},
+                         {"scoreable", s}});
         ++i;
     }
     return {{"source", "engine_forced_alignment"}, {"words", words}};

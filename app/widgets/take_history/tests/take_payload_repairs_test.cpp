@@ -5,7 +5,9 @@
 namespace tarvello::app {
 namespace {
 
-QStringList words(const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList words(const char* text) {
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 TEST(TrailingPhantoms, DropsInventedClosingsTheScriptDoesNotEndWith) {
     struct Case {
@@ -47,7 +49,8 @@ ReviewTimeline heardTimeline(std::initializer_list<bool> scoreable) {
 
 TEST(TerminalHeardDuplicate, DropsTheUnscoredRepeatAndKeepsItsIpa) {
     const QString script = QStringLiteral("I see the cat");
-    HeardWordLists in{{"aɪ", "siː", "ðə", "", "kæt"}, {"aɪ", "siː", "ðə", "kæt", "kæt"}, words("I see the cat cat")};
+    HeardWordLists in{
+        {"aɪ", "siː", "ðə", "", "kæt"}, {"aɪ", "siː", "ðə", "kæt", "kæt"}, words("I see the cat cat")};
     const auto repaired = repairUnstableTerminalHeardDuplicate(in, script, heardTimeline({1, 1, 1, 1, 0}));
     EXPECT_EQ(repaired.words, words("I see the cat"));
     EXPECT_EQ(repaired.actualIpas, (QStringList{"aɪ", "siː", "ðə", "kæt"}));
@@ -84,9 +87,12 @@ TEST(StressTooltips, HintsLinesAndJoining) {
 }
 
 nlohmann::json marker(int word, int expected, int actual, const char* text = "cat") {
-    return {{"word_index", word},          {"word", text},
-            {"expected_ipa", "ˈkæt"},      {"expected_phoneme_index", 0},
-            {"actual_phoneme_index", 1},   {"expected_stress_ortho_index", expected},
+    return {{"word_index", word},
+            {"word", text},
+            {"expected_ipa", "ˈkæt"},
+            {"expected_phoneme_index", 0},
+            {"actual_phoneme_index", 1},
+            {"expected_stress_ortho_index", expected},
             {"actual_stress_ortho_index", actual}};
 }
 
@@ -117,7 +123,8 @@ TEST(StressMarkers, TopLevelMarkersTouchOnlyTheirWord) {
     EXPECT_EQ(expIdx[1], 0);
     EXPECT_EQ(spoken[1], 1);
     // Two markers of one word with the same line add it once.
-    EXPECT_EQ(tooltips[1], QStringLiteral("cat: expected /kæt/ — cat: expected stress on vowel 1 · you stressed vowel 2"));
+    EXPECT_EQ(tooltips[1],
+              QStringLiteral("cat: expected /kæt/ — cat: expected stress on vowel 1 · you stressed vowel 2"));
 }
 
 TEST(StressMarkers, IndexesOntoTheScript) {
