@@ -574,6 +574,14 @@ DetailTranscript detailTranscriptFromPayload(const nlohmann::json& payload, cons
     }
 }
 
+DetailPayloadReader storedTakePayloadReader(const AppLocalizations* l10n) {
+    return [l10n](const nlohmann::ordered_json& payload, std::optional<int> takeDurationMs,
+                  const QString& languageCode, FeedbackTolerance tolerance) {
+        return detailTranscriptFromPayload(nlohmann::json(payload), l10n, takeDurationMs, languageCode,
+                                           tolerance);
+    };
+}
+
 DetailTranscript parseDetailTranscript(const QString& transcriptJson, const QString& languageCode,
                                        const AppLocalizations* l10n, std::optional<int> takeDurationMs,
                                        FeedbackTolerance tolerance) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/review/detail_transcript.hpp"
+#include "engine/review/live_review_transcript.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "l10n/app_localizations.hpp"
 
@@ -26,5 +27,8 @@ DetailTranscript parseDetailTranscript(const QString& transcriptJson, const QStr
 DetailTranscript detailTranscriptFromPayload(const nlohmann::json& payload, const AppLocalizations* l10n,
                                              std::optional<int> takeDurationMs, const QString& languageCode,
                                              FeedbackTolerance tolerance = FeedbackTolerance::balanced);
+
+// The reader the live transcript, the capture rows and the refiner take, with `l10n` bound in.
+DetailPayloadReader storedTakePayloadReader(const AppLocalizations* l10n = nullptr);
 
 }  // namespace tarvello::app

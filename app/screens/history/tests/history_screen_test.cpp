@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -82,6 +83,11 @@ TEST_F(HistoryScreenTest, PagesThroughTakesAndHidesThePagerForOnePage) {
     EXPECT_EQ(text(screen, "history-page-range"), QStringLiteral("21-21 of 21"));
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
+    if (const QString gallery = qEnvironmentVariable("TARVELLO_GALLERY_DIR"); !gallery.isEmpty()) {
+        QDir().mkpath(gallery + "/history");
+        QTest::mouseClick(previous, Qt::LeftButton);
+        screen.grab().save(gallery + "/history/history-screen-light-1200.png");
+    }
 
     // A search resets the page; one that matches nothing leaves a single empty page.
     HistoryView v = screen.view();

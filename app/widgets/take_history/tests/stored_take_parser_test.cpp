@@ -53,6 +53,16 @@ TEST(StoredTakeParser, UnreadablePayloadsGiveTheEmptyTranscript) {
     EXPECT_EQ(empty.rmsHopMs, 0);
 }
 
+TEST(StoredTakeParser, TheBoundReaderReadsTheSameAsTheParser) {
+    const nlohmann::ordered_json payload = {{"expected_text", "I see"}, {"words", {"I", "see", "bye"}}};
+    const DetailTranscript viaReader =
+        storedTakePayloadReader()(payload, 2000, QStringLiteral("en-US"), FeedbackTolerance::balanced);
+    const DetailTranscript viaText = parsed(json::parse(payload.dump()), FeedbackTolerance::balanced, 2000);
+    EXPECT_EQ(viaReader.words, viaText.words);
+    EXPECT_EQ(viaReader.recognizedToScript, viaText.recognizedToScript);
+    EXPECT_EQ(viaReader.recognizedToScript->size(), 2u) << "the closing word is dropped";
+}
+
 TEST(StoredTakeParser, PlainWordsBecomeEvenSegments) {
     const DetailTranscript t = parsed({{"words", {"Hello", 7, "", "world"}}});
     EXPECT_EQ(t.words, (QStringList{"Hello", "world"}));
