@@ -106,15 +106,31 @@ std::optional<Capture> selectedVisibleIn(const std::optional<Capture>& selected,
     return std::nullopt;
 }
 
-bool captureMatchesSearch(const Capture& c, const QString& lowerQuery) {
+namespace {
+
+// The lower-cased texts a search looks in, one line each.
+QString searchText(const Capture& c) {
     const QString started =
         c.startedAt.isValid() ? c.startedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
                               : QString();
     const QString fields[] = {
         QString::fromStdString(c.title), text(c.l1Code), text(c.l2Code), text(c.sourceMode),
         captureModeName(c.captureMode),  started};
-    return std::any_of(std::begin(fields), std::end(fields),
-                       [&](const QString& f) { return f.toLower().contains(lowerQuery); });
+    QStringList lines;
+    for (const QString& f : fields) lines << f.toLower();
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool searchTextMatches(const QString& haystack, const QString& lowerQuery) {
+    // A query never matches across two fields.
+    if (lowerQuery.contains(QLatin1Char('\n'))) return false;
+    return haystack.contains(lowerQuery);
+}
+
+}  // namespace
+
+bool captureMatchesSearch(const Capture& c, const QString& lowerQuery) {
+    return searchTextMatches(searchText(c), lowerQuery);
 }
 
 CapturesByDay filterBySearch(const CapturesByDay& days, const QString& query) {
@@ -209,10 +225,16 @@ HistoryPage HistoryList::page(const HistoryView& view) const {
         return pageOf(static_cast<int>(newestFirst_.size()), view.pageIndex,
                       [&](int i) -> const Capture& { return *newestFirst_[i].capture; });
     }
+    if (!query.isEmpty() && searchTexts_.empty()) {
+        // Built on the first search only: writing every take's local time is the costly part.
+        searchTexts_.reserve(newestFirst_.size());
+        for (const Entry& e : newestFirst_) searchTexts_.push_back(searchText(*e.capture));
+    }
     std::vector<const Capture*> kept;
-    for (const Entry& e : newestFirst_) {
+    for (std::size_t i = 0; i < newestFirst_.size(); ++i) {
+        const Entry& e = newestFirst_[i];
         if (wanted && e.language != *wanted) continue;
-        if (!query.isEmpty() && !captureMatchesSearch(*e.capture, query)) continue;
+        if (!query.isEmpty() && !searchTextMatches(searchTexts_[i], query)) continue;
         kept.push_back(e.capture);
     }
     return pageOf(static_cast<int>(kept.size()), view.pageIndex,

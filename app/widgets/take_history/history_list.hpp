@@ -79,6 +79,7 @@ class HistoryList {
     CapturesByDay days_;
     std::map<QString, int> counts_;
     std::vector<Entry> newestFirst_;
+    mutable std::vector<QString> searchTexts_;  // by newest-first index, once searched
 };
 
 // The day groups the database hands out, as the list keeps them.

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "widgets/take_history/history_list.hpp"
 
 namespace tarvello::app {
@@ -45,8 +47,21 @@ void BM_HistoryPageChange(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryPageChange)->Unit(benchmark::kMillisecond);
 
+// A first search writes every take's search text; the later keystrokes reuse them.
+void BM_HistoryFirstSearch(benchmark::State& state) {
+    const CapturesByDay days = monthOfTakes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto list = std::make_unique<HistoryList>(days);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(list->page({.filterKey = "all", .searchQuery = "reading 99"}));
+    }
+}
+BENCHMARK(BM_HistoryFirstSearch)->Unit(benchmark::kMillisecond);
+
 void BM_HistorySearch(benchmark::State& state) {
     const HistoryList list(monthOfTakes());
+    benchmark::DoNotOptimize(list.page({.filterKey = "all", .searchQuery = "r"}));
     for (auto _ : state) {
         benchmark::DoNotOptimize(list.page({.filterKey = "all", .searchQuery = "reading 99"}));
     }
