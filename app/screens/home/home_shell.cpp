@@ -164,6 +164,7 @@ QWidget* HomeShell::buildContent(NavItem item) {
                             (panel_ ? settingsPanelName(*panel_) : QStringLiteral("audio")));
         return page;
     }
+    if (item == NavItem::history && env_->historyScreen) return env_->historyScreen(this);
     return new ShellPlaceholderPage(item, this);
 }
 

@@ -1,0 +1,286 @@
+#include "screens/history/history_screen.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "l10n/app_localizations.hpp"
+#include "widgets/tv_search_field.hpp"
+
+namespace tarvello::app {
+
+namespace {
+
+QString captureWord(const AppLocalizations* texts, qint64 n) {
+    // The unit word is the last word of the localised count ("3 captures" → "captures").
+    const QString counted = texts ? texts->historyCapturesCount(n)
+                                  : QStringLiteral("%1 %2").arg(n).arg(n == 1 ? "capture" : "captures");
+    return counted.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(counted.count(QLatin1Char(' ')));
+}
+
+}  // namespace
+
+HistoryPager::HistoryPager(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("history-pager"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(40, 8, 40, 8);
+    range_ = new QLabel(this);
+    range_->setObjectName(QStringLiteral("history-page-range"));
+    previous_ = new QToolButton(this);
+    previous_->setObjectName(QStringLiteral("history-page-previous"));
+    previous_->setArrowType(Qt::LeftArrow);
+    previous_->setToolTip(QStringLiteral("Previous history page"));
+    previous_->setAccessibleName(previous_->toolTip());
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("history-page-count"));
+    next_ = new QToolButton(this);
+    next_->setObjectName(QStringLiteral("history-page-next"));
+    next_->setArrowType(Qt::RightArrow);
+    next_->setToolTip(QStringLiteral("Next history page"));
+    next_->setAccessibleName(next_->toolTip());
+    QFont small = range_->font();
+    small.setFamily(QStringLiteral("JetBrains Mono"));
+    small.setPixelSize(11);
+    range_->setFont(small);
+    count_->setFont(small);
+    row->addWidget(range_);
+    row->addStretch(1);
+    row->addWidget(previous_);
+    row->addWidget(count_);
+    row->addWidget(next_);
+    connect(previous_, &QToolButton::clicked, this, [this] {
+        if (onPage_) onPage_(pageIndex_ - 1);
+    });
+    connect(next_, &QToolButton::clicked, this, [this] {
+        if (onPage_) onPage_(pageIndex_ + 1);
+    });
+}
+
+void HistoryPager::setPage(const HistoryPage& page, std::function<void(int)> onPage) {
+    onPage_ = std::move(onPage);
+    pageIndex_ = page.pageIndex;
+    range_->setText(QStringLiteral("%1-%2 of %3").arg(page.start + 1).arg(page.end).arg(page.total));
+    count_->setText(QStringLiteral("%1/%2").arg(page.pageIndex + 1).arg(page.pageCount));
+    previous_->setEnabled(page.pageIndex > 0);
+    next_->setEnabled(page.pageIndex < page.pageCount - 1);
+}
+
+HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
+    setObjectName(QStringLiteral("history-screen"));
+    view_.currentLanguage =
+        env_.currentLanguage.trimmed().isEmpty() ? QStringLiteral("fr-FR") : env_.currentLanguage.trimmed();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(40, 16, 40, 12);
+    auto* title = new QLabel(env_.texts ? env_.texts->navHistory() : QStringLiteral("History"), this);
+    title->setObjectName(QStringLiteral("history-title"));
+    header->addWidget(title);
+    header->addStretch(1);
+    search_ = new TvSearchField({.hint = QStringLiteral("Search history..."),
+                                 .onChanged =
+                                     [this](const QString& text) {
+                                         HistoryView v = view_;
+                                         v.searchQuery = text;
+                                         v.pageIndex = 0;
+                                         setView(v);
+                                     },
+                                 .size = TvButtonSize::sm,
+                                 .fieldKey = QStringLiteral("history-search")},
+                                this);
+    search_->setFixedWidth(240);
+    header->addWidget(search_);
+    languageFilter_ = new QComboBox(this);
+    languageFilter_->setObjectName(QStringLiteral("history-language-filter"));
+    languageFilter_->hide();
+    connect(languageFilter_, &QComboBox::activated, this, [this](int index) {
+        HistoryView v = view_;
+        v.filterKey = languageFilter_->itemData(index).toString();
+        v.pageIndex = 0;
+        setView(v);
+    });
+    header->addWidget(languageFilter_);
+    showDaysSwitch_ = new QCheckBox(QStringLiteral("Show days"), this);
+    showDaysSwitch_->setObjectName(QStringLiteral("history-show-days"));
+    showDaysSwitch_->setChecked(true);
+    connect(showDaysSwitch_, &QCheckBox::toggled, this, [this](bool on) {
+        showDays_ = on;
+        rebuildPage();
+    });
+    header->addWidget(showDaysSwitch_);
+    column->addLayout(header);
+
+    status_ = new QLabel(QStringLiteral("Loading captures…"), this);
+    status_->setObjectName(QStringLiteral("history-status"));
+    status_->setAlignment(Qt::AlignCenter);
+    column->addWidget(status_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    timeline_ = new CaptureTimeline({}, scroll);
+    timeline_->setObjectName(QStringLiteral("history-timeline"));
+    scroll->setWidget(timeline_);
+    column->addWidget(scroll, 1);
+    pager_ = new HistoryPager(this);
+    pager_->hide();
+    column->addWidget(pager_);
+    reload();
+}
+
+void HistoryScreen::reload() {
+    if (!env_.openLibrary) return;
+    const int generation = ++generation_;
+    QPointer<HistoryScreen> self(this);
+    env_.openLibrary()
+        .then(this,
+              [self, generation](const std::shared_ptr<ErrorLibrary>& library) {
+                  library->queryCapturesGroupedByDay(30)
+                      .then(self.data(),
+                            [self, generation, library](const std::vector<CaptureDay>& groups) {
+                                library->close();
+                                if (!self || generation != self->generation_) return;
+                                self->list_ = std::make_unique<HistoryList>(historyDaysFrom(groups));
+                                self->rebuildPage();
+                            })
+                      .onFailed(self.data(), [self, library](const std::exception& e) {
+                          library->close();
+                          if (self)
+                              self->status_->setText(QStringLiteral("History unavailable\n") + e.what());
+                      });
+              })
+        .onFailed(this, [self](const std::exception& e) {
+            if (self) self->status_->setText(QStringLiteral("History unavailable\n") + e.what());
+        });
+}
+
+void HistoryScreen::setView(const HistoryView& view) {
+    view_ = view;
+    rebuildPage();
+}
+
+void HistoryScreen::rebuildPage() {
+    if (!list_) return;
+    status_->hide();
+    const HistoryPage page = list_->page(view_);
+    view_.pageIndex = page.pageIndex;  // a stored index past the end is clamped
+
+    const auto& counts = list_->languageCounts();
+    languageFilter_->setVisible(list_->showsLanguageFilter());
+    languageFilter_->clear();
+    if (list_->showsLanguageFilter()) {
+        int total = 0;
+        for (const auto& [code, n] : counts) total += n;
+        const QString current = canonicalHistoryLanguageCode(view_.currentLanguage);
+        const int currentCount = counts.contains(current) ? counts.at(current) : 0;
+        languageFilter_->addItem(
+            QStringLiteral("Current (%1)  %2/%3").arg(current).arg(currentCount).arg(total),
+            QStringLiteral("current"));
+        languageFilter_->addItem(QStringLiteral("All languages  %1").arg(total), QStringLiteral("all"));
+        for (const auto& [code, n] : counts) {
+            languageFilter_->addItem(QStringLiteral("%1  %2/%3").arg(code).arg(n).arg(total),
+                                     QStringLiteral("language:") + code);
+        }
+        languageFilter_->setCurrentIndex(
+            std::max(0, languageFilter_->findData(effectiveHistoryFilterKey(view_.filterKey, counts))));
+    }
+
+    selected_ = selectedVisibleIn(selected_, page.days);
+    CaptureTimeline::Config config;
+    config.capturesByDay = page.days;
+    config.selected = selected_;
+    config.onOpen = [this](const Capture& c) {
+        selected_ = c;
+        if (env_.openCapture) env_.openCapture(c);
+    };
+    config.onDelete = [this](const Capture& c) { deleteCapture(c); };
+    config.onDeleteDay = [this](const QDateTime& day, const std::vector<Capture>& takes) {
+        deleteDay(day, takes);
+    };
+    config.showWeekChart = true;
+    config.groupByDay = showDays_;
+    config.collapsibleDays = showDays_;
+    config.emptyText = !view_.searchQuery.trimmed().isEmpty()
+                           ? QStringLiteral("No recordings match your search.")
+                       : env_.texts ? env_.texts->historyCaptureToFill()
+                                    : QStringLiteral("Capture a take to start filling the timeline.");
+    config.rows = env_.rows;
+    timeline_->setConfig(std::move(config));
+
+    pager_->setVisible(page.total > kHistoryPageSize);
+    pager_->setPage(page, [this](int index) {
+        HistoryView v = view_;
+        v.pageIndex = index;
+        setView(v);
+    });
+}
+
+void HistoryScreen::withLibrary(std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> work) {
+    if (!env_.openLibrary) return;
+    QPointer<HistoryScreen> self(this);
+    env_.openLibrary().then(this, [self, work](const std::shared_ptr<ErrorLibrary>& library) {
+        work(library).then([library] { library->close(); }).onFailed([library] { library->close(); });
+    });
+}
+
+void HistoryScreen::deleteCapture(const Capture& capture) {
+    if (!env_.confirmDelete) return;
+    QPointer<HistoryScreen> self(this);
+    const QString title = env_.texts ? env_.texts->homeDeleteTitle() : QStringLiteral("Delete recording?");
+    const QString body = env_.texts ? env_.texts->homeDeleteBody()
+                                    : QStringLiteral(
+                                          "This removes the history row, saved audio, and errors linked "
+                                          "to this recording.");
+    env_.confirmDelete(title, body).then(this, [self, capture](bool yes) {
+        if (!yes || !self) return;
+        self->withLibrary([self, capture](const std::shared_ptr<ErrorLibrary>& library) {
+            return library->deleteCapture(capture).then(self.data(), [self](bool deleted) {
+                if (!self) return;
+                const AppLocalizations* t = self->env_.texts;
+                if (self->env_.notify) {
+                    self->env_.notify(deleted ? (t ? t->homeDeleted() : QStringLiteral("Recording deleted."))
+                                              : (t ? t->homeAlreadyDeleted()
+                                                   : QStringLiteral("Recording was already deleted.")));
+                }
+                self->reload();
+            });
+        });
+    });
+}
+
+void HistoryScreen::deleteDay(const QDateTime& day, const std::vector<Capture>& takes) {
+    if (!env_.confirmDelete) return;
+    const qint64 n = static_cast<qint64>(takes.size());
+    const QString unit = captureWord(env_.texts, n);
+    const QString dayLabel = env_.texts
+                                 ? localizedHistoryDayLabel(*env_.texts, day, QDateTime::currentDateTimeUtc())
+                                 : day.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString title = QStringLiteral("Delete %1?").arg(dayLabel);
+    const QString body =
+        QStringLiteral("This removes %1 %2, their saved audio files, and errors linked to this day.")
+            .arg(n)
+            .arg(unit);
+    QPointer<HistoryScreen> self(this);
+    env_.confirmDelete(title, body).then(this, [self, takes](bool yes) {
+        if (!yes || !self) return;
+        self->withLibrary([self, takes](const std::shared_ptr<ErrorLibrary>& library) {
+            return library->deleteCaptures(takes).then(self.data(), [self](int count) {
+                if (!self) return;
+                const AppLocalizations* t = self->env_.texts;
+                if (self->env_.notify) {
+                    self->env_.notify(
+                        count > 0 ? QStringLiteral("Deleted %1 %2.").arg(count).arg(captureWord(t, count))
+                        : t       ? t->homeAlreadyDeleted()
+                                  : QStringLiteral("Recording was already deleted."));
+                }
+                self->reload();
+            });
+        });
+    });
+}
+
+}  // namespace tarvello::app

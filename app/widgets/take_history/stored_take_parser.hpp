@@ -1,0 +1,34 @@
+#pragma once
+
+// A saved take's stored analysis (the JSON of its transcript column) read into the detail
+// transcript every review view draws. Two stored layouts are read: a list of word objects, and
+// an older plain recognised text with top-level accent markers. Reading is lenient and never
+// fails: anything that cannot be read gives the empty transcript.
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include "engine/review/detail_transcript.hpp"
+#include "engine/review/live_review_transcript.hpp"
+#include "engine/scoring/feedback_profile.hpp"
+#include "l10n/app_localizations.hpp"
+
+namespace tarvello::app {
+
+DetailTranscript emptyDetailTranscript();
+
+DetailTranscript parseDetailTranscript(const QString& transcriptJson, const QString& languageCode,
+                                       const AppLocalizations* l10n = nullptr,
+                                       std::optional<int> takeDurationMs = std::nullopt,
+                                       FeedbackTolerance tolerance = FeedbackTolerance::balanced);
+
+DetailTranscript detailTranscriptFromPayload(const nlohmann::json& payload, const AppLocalizations* l10n,
+                                             std::optional<int> takeDurationMs, const QString& languageCode,
+                                             FeedbackTolerance tolerance = FeedbackTolerance::balanced);
+
+// The reader the live transcript, the capture rows and the refiner take, with `l10n` bound in.
+DetailPayloadReader storedTakePayloadReader(const AppLocalizations* l10n = nullptr);
+
+}  // namespace tarvello::app
