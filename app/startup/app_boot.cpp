@@ -6,6 +6,7 @@
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/mojibake_hygiene.hpp"
+#include "screens/capture/screen/capture_screen.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/config/app_config.hpp"
 #include "services/models/model_catalog.hpp"
@@ -210,9 +211,12 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         env.setup = &FirstLaunchSetup::instance();
         env.log = &CaptureLog::instance();
         env.account = &s.account;
-        env.shellEnv = [](SettingsStore* store) {
+        env.shellEnv = [&s](SettingsStore* store) {
             auto e = std::make_shared<ShellEnv>();
             e->settings = store;
+            e->captureScreen = [&s, store](QWidget* parent) {
+                return makeAppCaptureScreen(*s.messenger, s.account, store, parent);
+            };
             e->displayVersion = AppVersion::current().displayVersion();
             return e;
         };

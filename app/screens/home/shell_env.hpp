@@ -68,6 +68,8 @@ struct ShellEnv {
     Notifier<std::optional<bool>>* onDeviceCoachingAvailable = nullptr;
     // Controls of other areas placed in the shell's chrome; absent ones leave their slot empty.
     WidgetFactory workspaceChip, micChip, crystalWallet, mobileLanguageRow;
+    // The capture destination's screen, made once for the shell's lifetime; absent: a placeholder.
+    WidgetFactory captureScreen;
     // Launchers: today's workout and its page.
     std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
     std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> closeLibrary;
