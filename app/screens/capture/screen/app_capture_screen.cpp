@@ -12,7 +12,9 @@ namespace {
 // client the session's services point into.
 struct AppCapturePeers : QObject {
     AppCapturePeers(channels::BinaryMessenger& messenger, const ActiveAccount& account, QObject* owner)
-        : QObject(owner), writer(CaptureWriterEnvironment::forAccount(account, messenger)), client(messenger) {}
+        : QObject(owner),
+          writer(CaptureWriterEnvironment::forAccount(account, messenger)),
+          client(messenger) {}
     CaptureWriter writer;
     SidecarClient client;
 };
@@ -31,7 +33,8 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
         return peers->client.analyze(path, options);
     };
     channels::BinaryMessenger* host = &messenger;
-    const LiveTakeCopy copy = parent ? LiveTakeCopy::of(AppLocalizations::of(parent)) : LiveTakeCopy::english();
+    const LiveTakeCopy copy =
+        parent ? LiveTakeCopy::of(AppLocalizations::of(parent)) : LiveTakeCopy::english();
     auto session = std::make_unique<CaptureSession>(
         CaptureScreenMode::freeSpeech, std::nullopt, services,
         [peers, host, settings, copy](LiveTakeController::FinishHook finish,

@@ -58,7 +58,8 @@ CaptureScreen::CaptureScreen(Config config, std::unique_ptr<CaptureSession> sess
     : QWidget(parent), config_(std::move(config)), session_(std::move(session)) {
     setObjectName(QStringLiteral("capture-screen"));
     setFocusPolicy(Qt::StrongFocus);
-    if (!config_.script && config_.mode == CaptureScreenMode::script) config_.script = Script::builtInDefault();
+    if (!config_.script && config_.mode == CaptureScreenMode::script)
+        config_.script = Script::builtInDefault();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -92,7 +93,9 @@ CaptureLayout CaptureScreen::layoutNow() const {
     return captureLayoutFor(size(), session_->stage());
 }
 
-bool CaptureScreen::hasRail() const { return rail_ != nullptr; }
+bool CaptureScreen::hasRail() const {
+    return rail_ != nullptr;
+}
 
 QString CaptureScreen::eyebrowText() const {
     return captureEyebrow(AppLocalizations::of(this), config_.mode, session_->stage());
@@ -153,7 +156,8 @@ void CaptureScreen::rebuild(const Shape& shape) {
     if (shape.stage == CaptureStage::countIn) {
         if (stageChanged) {
             Clock& clock = config_.clock ? *config_.clock : Clock::system();
-            countInTick_ = clock.startTimer(50, [this] { updateLive(); }, true);
+            countInTick_ = clock.startTimer(
+                50, [this] { updateLive(); }, true);
         }
     } else {
         countInTick_ = {};
@@ -194,12 +198,13 @@ void CaptureScreen::rebuild(const Shape& shape) {
                  (void)settings->setAutoStopOnSilence(v);
              })
                                            : std::function<void(bool)>(),
-             .onPauseToggle = [this, paused] {
-                 if (paused)
-                     (void)session_->resumeRecording();
-                 else
-                     (void)session_->pauseRecording();
-             },
+             .onPauseToggle =
+                 [this, paused] {
+                     if (paused)
+                         (void)session_->resumeRecording();
+                     else
+                         (void)session_->pauseRecording();
+                 },
              .onStop = [this] { (void)session_->stopAndAnalyze(); }},
             bottom_));
         centerLayout_->addWidget(bottom_);
@@ -209,21 +214,20 @@ void CaptureScreen::rebuild(const Shape& shape) {
     }
     // The rail: outside the focus layout only.
     if (shape.railShown && !rail_) {
-        auto* rail = new CollapsibleRightRail(
-            {.builder =
-                 [this](QWidget* parent, std::function<void()>) -> QWidget* {
-                     auto* t = new TvText({.text = {},
-                                           .style = tokens::tvTheme().text.titleMedium,
-                                           .color = onSurfaceVariant(),
-                                           .wrap = true},
-                                          parent);
-                     t->setObjectName(QStringLiteral("capture-rail-summary"));
-                     return t;
-                 },
-             .initiallyCollapsed = width() < 980,
-             .expandedWidth = 280,
-             .collapsedLabel = AppLocalizations::of(this).commonPreview()},
-            this);
+        auto* rail =
+            new CollapsibleRightRail({.builder = [this](QWidget* parent, std::function<void()>) -> QWidget* {
+                                          auto* t = new TvText({.text = {},
+                                                                .style = tokens::tvTheme().text.titleMedium,
+                                                                .color = onSurfaceVariant(),
+                                                                .wrap = true},
+                                                               parent);
+                                          t->setObjectName(QStringLiteral("capture-rail-summary"));
+                                          return t;
+                                      },
+                                      .initiallyCollapsed = width() < 980,
+                                      .expandedWidth = 280,
+                                      .collapsedLabel = AppLocalizations::of(this).commonPreview()},
+                                     this);
         rail->setObjectName(QStringLiteral("capture-rail"));
         static_cast<QHBoxLayout*>(layout())->addWidget(rail);
         rail_ = rail;
@@ -240,19 +244,19 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
     QList<QWidget*> actions;
     if (!(live && shape.focus)) {
         if (stage == CaptureStage::ready && !script) {
-            actions << new TvButton({.onPressed =
-                                         [this] {
-                                             const QString path =
-                                                 config_.pickWav ? config_.pickWav()
-                                                                 : QFileDialog::getOpenFileName(
-                                                                       this, QString(), QString(),
-                                                                       QStringLiteral("WAV (*.wav)"));
-                                             if (!path.isEmpty())
-                                                 (void)session_->loadWavAsSource(path, QFileInfo(path).fileName());
-                                         },
-                                     .label = QStringLiteral("Upload WAV"),
-                                     .kind = TvButtonKind::outline,
-                                     .key = QStringLiteral("capture-upload-wav")});
+            actions << new TvButton(
+                {.onPressed =
+                     [this] {
+                         const QString path =
+                             config_.pickWav ? config_.pickWav()
+                                             : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                                            QStringLiteral("WAV (*.wav)"));
+                         if (!path.isEmpty())
+                             (void)session_->loadWavAsSource(path, QFileInfo(path).fileName());
+                     },
+                 .label = QStringLiteral("Upload WAV"),
+                 .kind = TvButtonKind::outline,
+                 .key = QStringLiteral("capture-upload-wav")});
             actions << new TvButton({.onPressed =
                                          [this] {
                                              if (config_.onPickScript) config_.onPickScript();
@@ -279,7 +283,8 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
                                      .kind = TvButtonKind::primary,
                                      .key = QStringLiteral("capture-back-to-ready")});
         } else if (stage == CaptureStage::ready && shape.starting) {
-            auto* busy = new TvText({.text = QStringLiteral("…"), .style = tokens::tvTheme().text.titleMedium});
+            auto* busy =
+                new TvText({.text = QStringLiteral("…"), .style = tokens::tvTheme().text.titleMedium});
             busy->setObjectName(QStringLiteral("capture-starting"));
             actions << busy;
         }
@@ -298,8 +303,8 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
 
 QWidget* CaptureScreen::buildRecordingBody(bool paused) {
     if (config_.mode == CaptureScreenMode::script && config_.script) {
-        auto* reader =
-            new ScriptReaderBody(*config_.script, [this] { session_->stopAndAnalyzeIfRecording(); }, center_);
+        auto* reader = new ScriptReaderBody(
+            *config_.script, [this] { session_->stopAndAnalyzeIfRecording(); }, center_);
         reader_ = reader;
         (void)paused;
         return reader;
@@ -316,18 +321,20 @@ QWidget* CaptureScreen::buildBody(const Shape& shape) {
     LiveTakeController* c = session_->controller();
     switch (shape.stage) {
         case CaptureStage::ready:
-            return new ReadyBody({.script = config_.script,
-                                  .mode = config_.mode == CaptureScreenMode::script ? ReadyBodyMode::script
-                                                                                     : ReadyBodyMode::freeSpeech,
-                                  .starting = shape.starting,
-                                  .errorText = shape.error,
-                                  .canRetryFinish = shape.canRetry,
-                                  .onRecord = [this] { session_->beginCountIn(); },
-                                  .onRetryFinish = [this] { session_->retryFinish(); },
-                                  .onRetake = [c] {
-                                      if (c) c->retake();
-                                  }},
-                                 center_);
+            return new ReadyBody(
+                {.script = config_.script,
+                 .mode = config_.mode == CaptureScreenMode::script ? ReadyBodyMode::script
+                                                                   : ReadyBodyMode::freeSpeech,
+                 .starting = shape.starting,
+                 .errorText = shape.error,
+                 .canRetryFinish = shape.canRetry,
+                 .onRecord = [this] { session_->beginCountIn(); },
+                 .onRetryFinish = [this] { session_->retryFinish(); },
+                 .onRetake =
+                     [c] {
+                         if (c) c->retake();
+                     }},
+                center_);
         case CaptureStage::countIn: {
             const QStringList live = session_->stitched().words;
             QStringList preview = live;
@@ -381,18 +388,19 @@ void CaptureScreen::updateLive() {
                                .health = health.value().health});
     }
     if (reader_) {
-        reader_->setInputs({.stitched = session_->stitched(),
-                            .paused = paused,
-                            .elapsedMs = elapsed,
-                            .autoStopWhenDone = autoStopOnSilence(),
-                            .liveHighlight = config_.settings ? config_.settings->liveHighlightEnabled.value()
-                                                              : true});
+        reader_->setInputs(
+            {.stitched = session_->stitched(),
+             .paused = paused,
+             .elapsedMs = elapsed,
+             .autoStopWhenDone = autoStopOnSilence(),
+             .liveHighlight = config_.settings ? config_.settings->liveHighlightEnabled.value() : true});
     }
     if (rail_) {
         if (auto* summary = rail_->findChild<TvText*>(QStringLiteral("capture-rail-summary"))) {
             const StitchedResult r = session_->stitched();
-            summary->setText(r.overallScore ? QStringLiteral("%1 · %2 words").arg(*r.overallScore).arg(r.words.size())
-                                            : QStringLiteral("%1 words").arg(r.words.size()));
+            summary->setText(r.overallScore
+                                 ? QStringLiteral("%1 · %2 words").arg(*r.overallScore).arg(r.words.size())
+                                 : QStringLiteral("%1 words").arg(r.words.size()));
         }
     }
 }

@@ -33,11 +33,11 @@ class CaptureScreen final : public QWidget {
         CaptureScreenMode mode = CaptureScreenMode::freeSpeech;
         std::optional<Script> script;
         SettingsStore* settings = nullptr;
-        EngineState* engine = nullptr;         // the process's one when null
-        AppHealthNotifier* health = nullptr;   // the process's one when null
-        Clock* clock = nullptr;                // the system clock when null; the session's clock
-        std::function<void()> onPickScript;    // "Practice your script" in free speech
-        std::function<void()> back;            // the back button in script mode
+        EngineState* engine = nullptr;        // the process's one when null
+        AppHealthNotifier* health = nullptr;  // the process's one when null
+        Clock* clock = nullptr;               // the system clock when null; the session's clock
+        std::function<void()> onPickScript;   // "Practice your script" in free speech
+        std::function<void()> back;           // the back button in script mode
         // Picks a WAV to analyse (a file dialog by default); empty: cancelled.
         std::function<QString()> pickWav;
     };

@@ -26,11 +26,21 @@ QString captureEyebrow(const AppLocalizations& l10n, CaptureScreenMode mode, Cap
         mode == CaptureScreenMode::script ? l10n.captureScriptStage() : l10n.captureFreeStage();
     QString stageWord;
     switch (stage) {
-        case CaptureStage::ready: stageWord = l10n.captureReadyStage(); break;
-        case CaptureStage::countIn: stageWord = l10n.captureCountInStage(); break;
-        case CaptureStage::recording: stageWord = QStringLiteral("REC"); break;
-        case CaptureStage::paused: stageWord = l10n.capturePausedStage(); break;
-        case CaptureStage::analyzing: stageWord = l10n.captureAnalyzingStage(); break;
+        case CaptureStage::ready:
+            stageWord = l10n.captureReadyStage();
+            break;
+        case CaptureStage::countIn:
+            stageWord = l10n.captureCountInStage();
+            break;
+        case CaptureStage::recording:
+            stageWord = QStringLiteral("REC");
+            break;
+        case CaptureStage::paused:
+            stageWord = l10n.capturePausedStage();
+            break;
+        case CaptureStage::analyzing:
+            stageWord = l10n.captureAnalyzingStage();
+            break;
     }
     const QString dot = QStringLiteral(" · ");
     return l10n.captureHeaderPrefix(1) + dot + modeWord + dot + stageWord;
@@ -75,21 +85,25 @@ QString analyzingCardTitle(const QList<AnalyzingProgressStep>& steps, const QStr
     return fallback;
 }
 
-QString recordingPlaceholderText(const AppLocalizations& l10n, bool paused, bool previewReady,
-                                 bool starting, AppHealth health, bool voiceDetected) {
+QString recordingPlaceholderText(const AppLocalizations& l10n, bool paused, bool previewReady, bool starting,
+                                 AppHealth health, bool voiceDetected) {
     if (paused && previewReady) return l10n.captureAudioRecordedWaitingLabels();
     if (starting) return l10n.captureEngineWarming();
     switch (health) {
-        case AppHealth::error: return l10n.captureEngineNotResponding();
-        case AppHealth::warming: return l10n.captureEngineWarmingTextSoon();
-        case AppHealth::ready: break;
+        case AppHealth::error:
+            return l10n.captureEngineNotResponding();
+        case AppHealth::warming:
+            return l10n.captureEngineWarmingTextSoon();
+        case AppHealth::ready:
+            break;
     }
     return voiceDetected ? l10n.captureAnalyzingTextSoon() : l10n.captureNowSpeak();
 }
 
 QString recordingHeadline(bool compact, bool paused) {
     if (compact) return paused ? QStringLiteral("PAUSED") : QStringLiteral("LIVE");
-    return paused ? QStringLiteral("PAUSED · SCRUB TO REVIEW") : QStringLiteral("LIVE TRANSCRIPT · STREAMING");
+    return paused ? QStringLiteral("PAUSED · SCRUB TO REVIEW")
+                  : QStringLiteral("LIVE TRANSCRIPT · STREAMING");
 }
 
 std::optional<QString> recordingQualityText(const std::optional<nlohmann::json>& quality) {
@@ -110,8 +124,8 @@ std::optional<QString> recordingQualityText(const std::optional<nlohmann::json>&
                                                      {"too_quiet", "speak a little louder"},
                                                      {"low_level", "signal is low"},
                                                      {"snr_unavailable", "background unknown"}};
-        text += QStringLiteral(" · ") +
-                phrases.value(QString::fromStdString(reason->get<std::string>()), QStringLiteral("needs review"));
+        text += QStringLiteral(" · ") + phrases.value(QString::fromStdString(reason->get<std::string>()),
+                                                      QStringLiteral("needs review"));
     }
     return text;
 }
@@ -251,7 +265,8 @@ QString drillStubMessage(int count) {
 }
 
 bool captureReviewDocksWaveforms(int phonemeSegments, std::optional<double> availableHeight) {
-    return phonemeSegments >= 2 && availableHeight && std::isfinite(*availableHeight) && *availableHeight >= 360;
+    return phonemeSegments >= 2 && availableHeight && std::isfinite(*availableHeight) &&
+           *availableHeight >= 360;
 }
 
 std::optional<LanguageEntry> entryForAsrCode(const QList<LanguageEntry>& entries, const QString& asrCode) {

@@ -7,6 +7,7 @@
 
 #include "data/language_registry.hpp"
 #include "data/prosody/records/live_result.hpp"
+#include "engine/review/transcript_word_data.hpp"
 #include "screens/capture/logic/capture_session.hpp"
 #include "state/app_health.hpp"
 #include "state/engine_state.hpp"
@@ -25,9 +26,9 @@ class AppLocalizations;
 
 // Where the screen's parts go for a content size.
 struct CaptureLayout {
-    bool focus = false;               // no rail; compact insights while recording
-    bool railCollapsed = false;       // narrower than 980
-    int headerStackedBelow = 880;     // 1450 while recording or paused
+    bool focus = false;                 // no rail; compact insights while recording
+    bool railCollapsed = false;         // narrower than 980
+    int headerStackedBelow = 880;       // 1450 while recording or paused
     bool scriptControlsInline = false;  // from 2200 wide
     bool compactBottomActions = false;  // narrower than 600
     bool operator==(const CaptureLayout&) const = default;
@@ -56,8 +57,8 @@ QList<AnalyzingProgressStep> composeAnalyzingSteps(const EngineAnalyzeProgress& 
 QString analyzingCardTitle(const QList<AnalyzingProgressStep>& steps, const QString& fallback);
 
 // The recording body's placeholder while no word has arrived.
-QString recordingPlaceholderText(const AppLocalizations& l10n, bool paused, bool previewReady,
-                                 bool starting, AppHealth health, bool voiceDetected);
+QString recordingPlaceholderText(const AppLocalizations& l10n, bool paused, bool previewReady, bool starting,
+                                 AppHealth health, bool voiceDetected);
 // The headline over the live transcript.
 QString recordingHeadline(bool compact, bool paused);
 // "Mic quality: Fair · input is clipping"; none for a good or unreadable quality.
@@ -83,7 +84,6 @@ double planReadingScroll(const ReadingScrollGeometry& g);
 bool endsSentence(const QString& word);
 int sentenceEndIndexFor(const QStringList& words, int index);
 
-enum class TranscriptKaraokeState { spoken, current, window, upcoming };
 // One state per script word for cursor and furthest position; empty when karaoke is off.
 QList<TranscriptKaraokeState> karaokeStates(int wordCount, int cursor, int furthest, bool karaokeOn);
 

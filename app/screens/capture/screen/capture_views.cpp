@@ -97,8 +97,12 @@ void CaptureFooter::setState(bool live, std::int64_t elapsedMs, int sampleRate) 
     update();
 }
 
-QString CaptureFooter::elapsedText() const { return formatCaptureElapsed(elapsedMs_); }
-QString CaptureFooter::rateText() const { return sampleRateLabel(rate_); }
+QString CaptureFooter::elapsedText() const {
+    return formatCaptureElapsed(elapsedMs_);
+}
+QString CaptureFooter::rateText() const {
+    return sampleRateLabel(rate_);
+}
 
 void CaptureFooter::push(double level) {
     bars_.push_back(std::clamp(level, 0.0, 1.0));
@@ -133,8 +137,8 @@ void CaptureFooter::paintEvent(QPaintEvent*) {
     for (int i = 0; i < 48; ++i) {
         const double v = i >= offset ? bars_[i - offset] : 0.0;
         const double h = std::max(2.0, v * wave.height());
-        p.drawRoundedRect(QRectF(wave.left() + i * step + step * 0.2, wave.center().y() - h / 2, step * 0.6, h),
-                          1, 1);
+        p.drawRoundedRect(
+            QRectF(wave.left() + i * step + step * 0.2, wave.center().y() - h / 2, step * 0.6, h), 1, 1);
     }
 }
 
@@ -288,14 +292,14 @@ AnalyzingOverlay::AnalyzingOverlay(EngineState& engine, std::function<void()> on
     setObjectName(QStringLiteral("analyzing-overlay"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    card_ = new AnalyzingProgressCard({.steps = composeAnalyzingSteps(engine.engineAnalyzeProgress.value()),
-                                       .onCancel = std::move(onCancel),
-                                       .linearProgress = false,
-                                       .eyebrow = QStringLiteral("ANALYZING YOUR TAKE"),
-                                       .note = QStringLiteral(
-                                           "Final colors, timing, and suggestions are being refined now."),
-                                       .fallbackTitle = QStringLiteral("Analyzing your take")},
-                                      this);
+    card_ = new AnalyzingProgressCard(
+        {.steps = composeAnalyzingSteps(engine.engineAnalyzeProgress.value()),
+         .onCancel = std::move(onCancel),
+         .linearProgress = false,
+         .eyebrow = QStringLiteral("ANALYZING YOUR TAKE"),
+         .note = QStringLiteral("Final colors, timing, and suggestions are being refined now."),
+         .fallbackTitle = QStringLiteral("Analyzing your take")},
+        this);
     layout->addWidget(card_);
     sub_ = engine.engineAnalyzeProgress.listen(
         [this](const EngineAnalyzeProgress& progress) { card_->setSteps(composeAnalyzingSteps(progress)); });
@@ -378,13 +382,13 @@ ReadyBody::ReadyBody(Config config, QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     const bool script = config.mode == ReadyBodyMode::script && config.script;
-    auto* eyebrow = new TvText(
-        {.text = script ? l10n.captureScriptEyebrow(config.script->wordCount(), config.script->readAloudSeconds())
-                        : l10n.captureFreeSpeechEyebrow(),
-         .style = text.labelMedium.withLetterSpacing(1.4),
-         .color = onSurfaceVariant(),
-         .upperCase = true},
-        column);
+    auto* eyebrow = new TvText({.text = script ? l10n.captureScriptEyebrow(config.script->wordCount(),
+                                                                           config.script->readAloudSeconds())
+                                               : l10n.captureFreeSpeechEyebrow(),
+                                .style = text.labelMedium.withLetterSpacing(1.4),
+                                .color = onSurfaceVariant(),
+                                .upperCase = true},
+                               column);
     eyebrow->setObjectName(QStringLiteral("capture-ready-eyebrow"));
     layout->addWidget(eyebrow);
 
@@ -477,8 +481,8 @@ RecordingBody::RecordingBody(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 16, 40, 8);
     layout->setSpacing(10);
-    headline_ = new TvText({.text = {}, .style = text.labelMedium.withLetterSpacing(1.4), .color = onSurfaceVariant()},
-                           this);
+    headline_ = new TvText(
+        {.text = {}, .style = text.labelMedium.withLetterSpacing(1.4), .color = onSurfaceVariant()}, this);
     headline_->setObjectName(QStringLiteral("recording-headline"));
     layout->addWidget(headline_);
     quality_ = new TvText({.text = {}, .style = text.labelMedium, .color = onSurfaceVariant()}, this);
@@ -491,19 +495,21 @@ RecordingBody::RecordingBody(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    flushing_ = new TvText({.text = QStringLiteral("Analysis still in progress — partial results shown below. "
-                                                   "Late chunks will fill in automatically."),
-                            .style = text.bodyMedium,
-                            .color = onSurfaceVariant(),
-                            .wrap = true},
-                           column);
+    flushing_ =
+        new TvText({.text = QStringLiteral("Analysis still in progress — partial results shown below. "
+                                           "Late chunks will fill in automatically."),
+                    .style = text.bodyMedium,
+                    .color = onSurfaceVariant(),
+                    .wrap = true},
+                   column);
     flushing_->hide();
     col->addWidget(flushing_);
-    transcript_ = new TvText({.text = {}, .style = text.headlineMedium.withSize(28).withWeight(600), .wrap = true},
-                             column);
+    transcript_ = new TvText(
+        {.text = {}, .style = text.headlineMedium.withSize(28).withWeight(600), .wrap = true}, column);
     transcript_->setObjectName(QStringLiteral("live-transcript-text"));
     col->addWidget(transcript_);
-    silent_ = new TvText({.text = {}, .style = text.bodyMedium, .color = onSurfaceVariant(), .wrap = true}, column);
+    silent_ =
+        new TvText({.text = {}, .style = text.bodyMedium, .color = onSurfaceVariant(), .wrap = true}, column);
     silent_->setObjectName(QStringLiteral("recording-silent-ranges"));
     silent_->hide();
     col->addWidget(silent_);
@@ -513,8 +519,12 @@ RecordingBody::RecordingBody(QWidget* parent) : QWidget(parent) {
     layout->addWidget(scroll_, 1);
 }
 
-QString RecordingBody::headline() const { return headline_->config().text; }
-QString RecordingBody::transcriptText() const { return transcript_->config().text; }
+QString RecordingBody::headline() const {
+    return headline_->config().text;
+}
+QString RecordingBody::transcriptText() const {
+    return transcript_->config().text;
+}
 std::optional<QString> RecordingBody::silentHint() const {
     return silent_->isVisibleTo(this) ? std::optional(silent_->config().text) : std::nullopt;
 }
@@ -536,13 +546,14 @@ void RecordingBody::setInputs(Inputs in) {
     setShownText(drop_, in.audioDropNotice);
     flushing_->setVisible(in.paused && in.pausedFlushing);
     const bool empty = in.stitched.words.isEmpty();
-    transcript_->setConfig({.text = empty ? recordingPlaceholderText(l10n, in.paused, in.previewReady, in.starting,
-                                                                     in.health, in.voiceDetected)
-                                          : in.stitched.words.join(QLatin1Char(' ')),
-                            .style = tokens::tvTheme().text.headlineMedium.withSize(empty ? 18 : 28).withWeight(
-                                empty ? 500 : 600),
-                            .color = empty ? onSurfaceVariant() : onSurface(),
-                            .wrap = true});
+    transcript_->setConfig(
+        {.text = empty ? recordingPlaceholderText(l10n, in.paused, in.previewReady, in.starting, in.health,
+                                                  in.voiceDetected)
+                       : in.stitched.words.join(QLatin1Char(' ')),
+         .style =
+             tokens::tvTheme().text.headlineMedium.withSize(empty ? 18 : 28).withWeight(empty ? 500 : 600),
+         .color = empty ? onSurfaceVariant() : onSurface(),
+         .wrap = true});
     setShownText(silent_, in.paused && !in.stitched.silentRanges.isEmpty()
                               ? std::optional(silentRangesHint(in.stitched.silentRanges))
                               : std::nullopt);
@@ -557,7 +568,8 @@ void RecordingBody::setInputs(Inputs in) {
             anim->setEndValue(bar->maximum());
             anim->setDuration(220);
             anim->setEasingCurve(QEasingCurve::OutCubic);
-            connect(anim, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+            connect(anim, &QVariantAnimation::valueChanged, bar,
+                    [bar](const QVariant& v) { bar->setValue(v.toInt()); });
             anim->start(QAbstractAnimation::DeleteWhenStopped);
         });
     } else if (words < lastWordCount_) {

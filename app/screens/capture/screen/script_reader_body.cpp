@@ -7,12 +7,12 @@
 
 #include <QPainter>
 
-#include <cmath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <cmath>
 
 namespace tarvello::app {
 
@@ -117,18 +117,21 @@ class ProgressLine final : public QWidget {
 };
 
 ScriptReaderBody::ScriptReaderBody(Script script, std::function<void()> onScriptComplete, QWidget* parent)
-    : QWidget(parent), script_(std::move(script)), onComplete_(std::move(onScriptComplete)),
+    : QWidget(parent),
+      script_(std::move(script)),
+      onComplete_(std::move(onScriptComplete)),
       tracker_(script_.words) {
     setObjectName(QStringLiteral("script-reader-") + script_.id);
     const auto& text = tokens::tvTheme().text;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 16, 40, 12);
     layout->setSpacing(10);
-    auto* approx = new TvText({.text = AppLocalizations::of(parent ? parent : this).captureLiveNotesApproximate(),
-                               .style = text.bodySmall,
-                               .color = onSurfaceVariant(),
-                               .wrap = true},
-                              this);
+    auto* approx =
+        new TvText({.text = AppLocalizations::of(parent ? parent : this).captureLiveNotesApproximate(),
+                    .style = text.bodySmall,
+                    .color = onSurfaceVariant(),
+                    .wrap = true},
+                   this);
     approx->setObjectName(QStringLiteral("script-reader-approximate-note"));
     layout->addWidget(approx);
     text_ = new KaraokeText(script_.words, nullptr);
@@ -139,13 +142,15 @@ ScriptReaderBody::ScriptReaderBody(Script script, std::function<void()> onScript
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidget(text_);
     layout->addWidget(scroll_, 1);
-    note_ = new TvText({.text = {}, .style = text.bodyMedium, .color = fixedColor(0xFF8A5D00), .wrap = true}, this);
+    note_ = new TvText({.text = {}, .style = text.bodyMedium, .color = fixedColor(0xFF8A5D00), .wrap = true},
+                       this);
     note_->setObjectName(QStringLiteral("script-reader-status-note"));
     note_->hide();
     layout->addWidget(note_);
     bar_ = new ProgressLine(this);
     layout->addWidget(bar_);
-    progress_ = new TvText({.text = {}, .style = tokens::tvMonoStyle().withSize(11), .color = onSurfaceVariant()}, this);
+    progress_ = new TvText(
+        {.text = {}, .style = tokens::tvMonoStyle().withSize(11), .color = onSurfaceVariant()}, this);
     progress_->setObjectName(QStringLiteral("script-reader-progress"));
     layout->addWidget(progress_);
     scrollAnim_ = new QVariantAnimation(this);
@@ -155,8 +160,12 @@ ScriptReaderBody::ScriptReaderBody(Script script, std::function<void()> onScript
             [this](const QVariant& v) { scroll_->verticalScrollBar()->setValue(qRound(v.toDouble())); });
 }
 
-int ScriptReaderBody::cursor() const { return in_.stitched.scriptCursor.value_or(tracker_.cursor()); }
-int ScriptReaderBody::furthest() const { return in_.stitched.scriptCursor.value_or(tracker_.maxCursor()); }
+int ScriptReaderBody::cursor() const {
+    return in_.stitched.scriptCursor.value_or(tracker_.cursor());
+}
+int ScriptReaderBody::furthest() const {
+    return in_.stitched.scriptCursor.value_or(tracker_.maxCursor());
+}
 
 QList<TranscriptKaraokeState> ScriptReaderBody::states() const {
     return karaokeStates(static_cast<int>(script_.words.size()), cursor(), furthest(),
@@ -176,7 +185,9 @@ QString ScriptReaderBody::progressText() const {
     return AppLocalizations::of(this).captureReadProgress(cursor(), script_.words.size(), furthest());
 }
 
-double ScriptReaderBody::scrollOffset() const { return scroll_->verticalScrollBar()->value(); }
+double ScriptReaderBody::scrollOffset() const {
+    return scroll_->verticalScrollBar()->value();
+}
 
 void ScriptReaderBody::setInputs(Inputs in) {
     in_ = std::move(in);

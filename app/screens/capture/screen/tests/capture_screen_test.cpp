@@ -237,11 +237,13 @@ TEST_F(CaptureScreenTest, ScriptModeHasABackButtonAndNoUploadAndPreviewsTheScrip
 
 TEST(ScriptReader, FollowsForwardNeverBackAndTellsCompletionOnce) {
     QStringList words;
-    for (int i = 0; i < 120; ++i) words << (i % 9 == 8 ? QStringLiteral("mot%1.").arg(i) : QStringLiteral("mot%1").arg(i));
+    for (int i = 0; i < 120; ++i)
+        words << (i % 9 == 8 ? QStringLiteral("mot%1.").arg(i) : QStringLiteral("mot%1").arg(i));
     const Script script("long", words.join(' '), "Long");
     Window window({900, 500});
     int completed = 0;
-    auto* reader = window.hold(new ScriptReaderBody(script, [&] { ++completed; }, &window));
+    auto* reader = window.hold(new ScriptReaderBody(
+        script, [&] { ++completed; }, &window));
     auto feed = [&](std::optional<int> engineCursor, int heard, std::int64_t elapsed) {
         StitchedResult r;
         r.words = words.mid(0, heard);
@@ -270,7 +272,8 @@ TEST(ScriptReader, LocalTrackerAtTheEndCompletesOnceAndNotesFollowTheLag) {
     const Script script("s", "un deux trois quatre cinq six", "S");
     Window window({900, 600});
     int completed = 0;
-    auto* reader = window.hold(new ScriptReaderBody(script, [&] { ++completed; }, &window));
+    auto* reader = window.hold(new ScriptReaderBody(
+        script, [&] { ++completed; }, &window));
     StitchedResult r;
     r.words = {"un", "deux"};
     r.totalDurationMs = 1000;
@@ -305,7 +308,8 @@ TEST_F(CaptureScreenTest, GalleryReadyRecordingAndAnalysing) {
             window.reset();
             spin();
         }
-        const Script script("g", "Le petit chat dort sur le canapé. Il rêve de souris et de lait chaud.", "Le chat");
+        const Script script("g", "Le petit chat dort sur le canapé. Il rêve de souris et de lait chaud.",
+                            "Le chat");
         open({1280, 820}, CaptureScreenMode::script, script, b);
         shoot(QString("ready-script-%1-1280").arg(theme));
         window.reset();
@@ -316,7 +320,8 @@ TEST_F(CaptureScreenTest, GalleryReadyRecordingAndAnalysing) {
     progress.stage = EngineAnalyzeStage::scoring;
     EngineState state;
     state.engineAnalyzeProgress.set(progress);
-    auto* overlay = cardWindow.hold(new AnalyzingOverlay(state, [] {}, &cardWindow));
+    auto* overlay = cardWindow.hold(new AnalyzingOverlay(
+        state, [] {}, &cardWindow));
     EXPECT_EQ(overlay->card()->title(), "Scoring");
     const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
     EXPECT_TRUE(cardWindow.grab().save(dir + "/analyzing-light-1000.png"));
@@ -331,7 +336,8 @@ namespace {
 TEST_F(CaptureScreenTest, TheHelpNamesOnlyKeysTheScreenBindsAndThoseKeysAct) {
     open({1280, 860});
     QStringList help;
-    for (auto* line : find(screen, "capture-ready-help")->findChildren<TvText*>()) help << line->config().text;
+    for (auto* line : find(screen, "capture-ready-help")->findChildren<TvText*>())
+        help << line->config().text;
     const QString all = help.join('\n');
     EXPECT_FALSE(all.contains("Space"));
     EXPECT_FALSE(all.contains(QString::fromUtf8("⌘")));

@@ -47,7 +47,8 @@ TEST(CaptureHeader, EyebrowAndTitlePerStage) {
         const char* title;
     };
     const Case cases[] = {
-        {CaptureScreenMode::freeSpeech, CaptureStage::ready, "CAPTURE · TAKE 1 · FREE SPEECH · READY", "Free speech"},
+        {CaptureScreenMode::freeSpeech, CaptureStage::ready, "CAPTURE · TAKE 1 · FREE SPEECH · READY",
+         "Free speech"},
         {CaptureScreenMode::freeSpeech, CaptureStage::countIn, "CAPTURE · TAKE 1 · FREE SPEECH · COUNT-IN",
          "Free speech"},
         {CaptureScreenMode::script, CaptureStage::recording, "CAPTURE · TAKE 1 · SCRIPT · REC", "Greeting"},
@@ -156,9 +157,9 @@ TEST(ReadingScroll, PlanKeepsTheHead40PercentDownAndItsSentenceEndInView) {
 }
 
 TEST(ReadingScroll, SentenceEnds) {
-    const std::pair<const char*, bool> words[] = {
-        {"fin.»", true}, {"vraiment?)", true}, {"です。", true}, {"bonjour", false}, {"", false},
-        {"\"", false},   {"wow!", true},      {"so…", true},   {"a,", false}};
+    const std::pair<const char*, bool> words[] = {{"fin.»", true},    {"vraiment?)", true}, {"です。", true},
+                                                  {"bonjour", false}, {"", false},          {"\"", false},
+                                                  {"wow!", true},     {"so…", true},        {"a,", false}};
     for (const auto& [w, want] : words) EXPECT_EQ(endsSentence(QString::fromUtf8(w)), want) << w;
     const QStringList script{"Un", "deux.", "Trois", "quatre"};
     EXPECT_EQ(sentenceEndIndexFor(script, 0), 1);
@@ -172,8 +173,8 @@ TEST(Karaoke, StatesAroundTheCursor) {
     EXPECT_TRUE(karaokeStates(5, 2, 2, false).isEmpty());
     // Cursor 3, furthest 2, 12 words: 0,1 spoken/upcoming by furthest; 2,3 current; the window runs to 11.
     const auto states = karaokeStates(12, 3, 1, true);
-    const QList<S> want{S::spoken,  S::upcoming, S::current, S::current, S::window,  S::window,
-                        S::window,  S::window,   S::window,  S::window,  S::window,  S::upcoming};
+    const QList<S> want{S::spoken, S::upcoming, S::current, S::current, S::window, S::window,
+                        S::window, S::window,   S::window,  S::window,  S::window, S::upcoming};
     EXPECT_EQ(states, want);
     EXPECT_EQ(karaokeStates(2, 0, 0, true), (QList<S>{S::current, S::window}));
 }
@@ -181,7 +182,7 @@ TEST(Karaoke, StatesAroundTheCursor) {
 TEST(Karaoke, BusyNoteHasHysteresisAndNeedsRecentChanges) {
     BusyHysteresis busy;
     const std::tuple<std::int64_t, bool, bool> steps[] = {
-        {4000, true, false}, {4001, false, false}, {5000, true, true}, {2000, true, true},
+        {4000, true, false}, {4001, false, false}, {5000, true, true},  {2000, true, true},
         {1499, true, false}, {5000, true, true},   {3000, false, false}};
     for (const auto& [lag, recent, want] : steps) EXPECT_EQ(busy.update(lag, recent), want) << lag;
 }
@@ -200,8 +201,8 @@ TEST(DrillTarget, TokensAndTheFirstDifference) {
 }
 
 TEST(DrillTarget, LargestDistanceThenTheMoreFrequentTarget) {
-    EXPECT_EQ(pickDrillTargetFromMarkers({marker("ðə", "də", 3), marker("θɪŋ", "tɪŋ", 3), marker("θɪn", "sɪn", 1),
-                                          marker("", "x", 9)}),
+    EXPECT_EQ(pickDrillTargetFromMarkers({marker("ðə", "də", 3), marker("θɪŋ", "tɪŋ", 3),
+                                          marker("θɪn", "sɪn", 1), marker("", "x", 9)}),
               QString::fromUtf8("θ"));
     EXPECT_EQ(pickDrillTargetFromMarkers({marker("", "x", 2)}), std::nullopt);
     EXPECT_EQ(drillStubMessage(1), "Training queue: 1 error — drill content unavailable.");
