@@ -2,7 +2,10 @@
 
 #include "../../logic/tests/take_fakes.hpp"
 #include "l10n/localization.hpp"
+#include "tv_design_tokens/gallery_stage.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+
+#include <QDir>
 
 #include <QVBoxLayout>
 
@@ -89,6 +92,25 @@ TEST(CaptureReview, LanguagesFallBackAndAZeroDurationParsesWithoutOne) {
     EXPECT_EQ(unreadable.targetLanguage(), "es-ES");
     EXPECT_EQ(unreadable.durationMs(), 1235);
     EXPECT_TRUE(unreadable.transcript().words.isEmpty());  // unreadable content: empty, no error
+}
+
+TEST(CaptureReview, GalleryDockedReview) {
+    Holder holder;
+    holder.resize(1000, 640);
+    Capture capture;
+    capture.transcriptJson = "{}";
+    capture.durationS = 2.5;
+    capture.score = 78;
+    auto* review = new CaptureReview({.capture = capture, .readPayload = readerWith(6)}, &holder);
+    auto* l = new QVBoxLayout(&holder);
+    l->setContentsMargins(24, 24, 24, 24);
+    l->addWidget(review);
+    holder.show();
+    spin();
+    EXPECT_TRUE(review->docked());
+    const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(holder.grab().save(dir + "/review-light-1000.png"));
 }
 
 }  // namespace

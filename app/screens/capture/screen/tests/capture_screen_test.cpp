@@ -362,3 +362,56 @@ TEST_F(CaptureScreenTest, TheHelpNamesOnlyKeysTheScreenBindsAndThoseKeysAct) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST_F(CaptureScreenTest, ARetakeGivesAFreshReader) {
+    const Script script("s2", "Un deux trois. Quatre cinq six.", "Compter");
+    open({1280, 860}, CaptureScreenMode::script, script);
+    recordThroughCountIn();
+    QPointer<ScriptReaderBody> first = find<ScriptReaderBody>(screen, "script-reader-s2");
+    ASSERT_TRUE(first);
+    (void)screen->session().abandonTake();
+    spin();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(screen->stage(), CaptureStage::ready);
+    EXPECT_FALSE(first);  // the old reader and its tracker are gone
+    recordThroughCountIn();
+    auto* second = find<ScriptReaderBody>(screen, "script-reader-s2");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->cursor(), 0);
+    EXPECT_EQ(second->progressText(), "Read 0 / 6 words · furthest 0");
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(CaptureGallery, ScriptReaderMidway) {
+    const Script script("g2",
+                        "Le petit chat dort sur le canapé. Il rêve de souris et de lait chaud. Demain, il "
+                        "ira au jardin pour chasser les papillons qui dansent au soleil.",
+                        "Le chat");
+    for (const auto b : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        Window window({1100, 560}, b);
+        auto* reader = window.hold(new ScriptReaderBody(script, {}, &window));
+        StitchedResult r;
+        r.words = script.words.mid(0, 12);
+        r.totalDurationMs = 5000;
+        r.scriptCursor = 12;
+        reader->setInputs({.stitched = r, .elapsedMs = 5200});
+        spin();
+        reader->settleScroll();
+        const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window.grab().save(
+            dir +
+            QString("/recording-script-%1-1100.png").arg(b == tokens::Brightness::light ? "light" : "dark")));
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app
