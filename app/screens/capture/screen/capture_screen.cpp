@@ -1,5 +1,6 @@
 #include "screens/capture/screen/capture_screen.hpp"
 
+#include "data/language_registry.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/collapsible_right_rail.hpp"
 #include "screens/home/desktop_header.hpp"
@@ -77,6 +78,13 @@ CaptureScreen::CaptureScreen(Config config, std::unique_ptr<CaptureSession> sess
             refresh();
         });
     });
+    if (LiveTakeController* c = session_->controller())
+        mismatchSub_ = c->languageMismatch().listen([this](const LanguageMismatchVerdict& verdict) {
+            // After "Keep" the take's later verdicts are ignored.
+            if (mismatchDismissed_) return;
+            mismatch_ = verdict;
+            showMismatch();
+        });
     AppHealthNotifier& health = config_.health ? *config_.health : AppHealthNotifier::instance();
     healthSub_ = health.listen([this](const AppHealthValue&) {
         if (recording_) updateLive();
@@ -152,6 +160,11 @@ void CaptureScreen::rebuild(const Shape& shape) {
         bl->addWidget(failureBanner(*shape.micBanner, QStringLiteral("capture-mic-banner"), banners_));
     banners_->setVisible(shape.engineBanner || shape.micBanner);
     centerLayout_->insertWidget(1, banners_);
+    if (shape.stage != CaptureStage::recording && shape.stage != CaptureStage::paused) retire(toast_);
+    if (stageChanged && shape.stage == CaptureStage::ready) {
+        mismatchDismissed_ = false;
+        mismatch_.reset();
+    }
     // The count-in steps on the session's clock without telling its listeners.
     if (shape.stage == CaptureStage::countIn) {
         if (stageChanged) {
@@ -403,6 +416,40 @@ void CaptureScreen::updateLive() {
                                  : QStringLiteral("%1 words").arg(r.words.size()));
         }
     }
+}
+
+void CaptureScreen::showMismatch() {
+    retire(toast_);
+    const CaptureStage stage = session_->stage();
+    if (!mismatch_ || (stage != CaptureStage::recording && stage != CaptureStage::paused)) return;
+    const auto& l10n = AppLocalizations::of(this);
+    const QList<LanguageEntry> registry =
+        LanguageRegistry::isLoaded() ? LanguageRegistry::instance().entries : QList<LanguageEntry>{};
+    const ActiveWorkspace workspace = ActiveWorkspace::fromSettings(config_.settings);
+    const LanguageMismatchTexts texts =
+        languageMismatchTexts(l10n, registry, mismatch_->language, workspace.targetLanguage);
+    std::function<void()> onSwitch;
+    if (texts.switchTarget) {
+        onSwitch = [this, target = *texts.switchTarget] {
+            dismissMismatch();
+            // The take under way keeps its language; the next one uses the new one.
+            if (config_.settings) (void)config_.settings->setL2Language(target);
+        };
+    }
+    toast_ = new LanguageMismatchToast({.eyebrow = texts.eyebrow,
+                                        .body = texts.body,
+                                        .switchLabel = texts.switchLabel,
+                                        .keepLabel = texts.keepLabel,
+                                        .onSwitch = std::move(onSwitch),
+                                        .onKeep = [this] { dismissMismatch(); }},
+                                       center_);
+    centerLayout_->insertWidget(2, toast_);
+}
+
+void CaptureScreen::dismissMismatch() {
+    mismatchDismissed_ = true;
+    mismatch_.reset();
+    QTimer::singleShot(0, this, [this] { retire(toast_); });
 }
 
 void CaptureScreen::resizeEvent(QResizeEvent* e) {

@@ -5,6 +5,7 @@
 // the bottom actions and footer while a take records, and the rail beside it. It draws the
 // session's state and hands the learner's actions back to it.
 
+#include "engine/live/language_mismatch.hpp"
 #include "screens/capture/screen/capture_views.hpp"
 
 #include <QPointer>
@@ -53,6 +54,7 @@ class CaptureScreen final : public QWidget {
     bool hasRail() const;
     QWidget* body() const { return body_; }
     CaptureFooter* footer() const { return footer_; }
+    QWidget* mismatchToast() const { return toast_; }
     // Rebuilds to the session's state now (it follows the session by itself).
     void refresh();
 
@@ -98,7 +100,13 @@ class CaptureScreen final : public QWidget {
     QPointer<RecordingBody> recording_;
     QPointer<ScriptReaderBody> reader_;
     QPointer<CountInOverlay> countIn_;
+    void showMismatch();
+    void dismissMismatch();
     Notifier<double> silentLevel_{0.0};
+    Subscription mismatchSub_;
+    std::optional<LanguageMismatchVerdict> mismatch_;
+    bool mismatchDismissed_ = false;
+    QWidget* toast_ = nullptr;
     bool refreshQueued_ = false;
 };
 

@@ -277,4 +277,28 @@ std::optional<LanguageEntry> entryForAsrCode(const QList<LanguageEntry>& entries
     return std::nullopt;
 }
 
+LanguageMismatchTexts languageMismatchTexts(const AppLocalizations& l10n,
+                                            const QList<LanguageEntry>& registry, const QString& detectedCode,
+                                            const QString& practiceTag) {
+    const std::optional<LanguageEntry> detected = entryForAsrCode(registry, detectedCode);
+    std::optional<LanguageEntry> practice;
+    const QString tag = LanguageRegistry::normalize(practiceTag);
+    for (const auto& entry : registry)
+        if (entry.canonical.toLower() == tag || entry.aliases.contains(tag)) {
+            practice = entry;
+            break;
+        }
+    LanguageMismatchTexts out;
+    out.detectedName = detected ? detected->displayName : detectedCode.trimmed().toUpper();
+    const QString practiceName = practice ? practice->displayName : practiceTag;
+    out.eyebrow = l10n.captureLanguageMismatchEyebrow();
+    out.body = l10n.captureLanguageMismatchBody(out.detectedName, practiceName);
+    out.keepLabel = l10n.captureLanguageMismatchKeep(practiceName);
+    if (detected) {
+        out.switchLabel = QStringLiteral("Switch to ") + out.detectedName;
+        out.switchTarget = detected->canonical;
+    }
+    return out;
+}
+
 }  // namespace tarvello::app

@@ -117,4 +117,15 @@ bool captureReviewDocksWaveforms(int phonemeSegments, std::optional<double> avai
 // a code the registry does not hold gives none, and is never offered as a language.
 std::optional<LanguageEntry> entryForAsrCode(const QList<LanguageEntry>& entries, const QString& asrCode);
 
+// The language-mismatch toast's texts. "Switch" is offered only for a language of the
+// registry: an unknown recognition code would become a practice language nothing supports.
+struct LanguageMismatchTexts {
+    QString eyebrow, body, keepLabel;
+    std::optional<QString> switchLabel, switchTarget;
+    QString detectedName;
+};
+LanguageMismatchTexts languageMismatchTexts(const AppLocalizations& l10n,
+                                            const QList<LanguageEntry>& registry, const QString& detectedCode,
+                                            const QString& practiceTag);
+
 }  // namespace tarvello::app

@@ -369,6 +369,45 @@ void CountInOverlay::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(0, height() - 64, width(), 24), Qt::AlignCenter, bottomLine());
 }
 
+// ---- language mismatch ----------------------------------------------------------------
+
+LanguageMismatchToast::LanguageMismatchToast(Config config, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("capture-language-mismatch-toast"));
+    const auto& text = tokens::tvTheme().text;
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(40, 16, 40, 0);
+    auto* card = new QWidget(this);
+    card->setAutoFillBackground(true);
+    QPalette pal = card->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(tokens::TvBrand{}.warningSoft));
+    card->setPalette(pal);
+    auto* l = new QHBoxLayout(card);
+    l->setContentsMargins(16, 10, 16, 10);
+    auto* words = new QVBoxLayout;
+    words->addWidget(new TvText(
+        {.text = config.eyebrow, .style = text.labelMedium, .color = fixedColor(0xFF8A5D00)}, card));
+    words->addWidget(new TvText(
+        {.text = config.body, .style = text.bodyMedium, .color = fixedColor(0xFF8A5D00), .wrap = true},
+        card));
+    l->addLayout(words, 1);
+    if (config.switchLabel && config.onSwitch)
+        l->addWidget(new TvButton({.onPressed = config.onSwitch,
+                                   .label = *config.switchLabel,
+                                   .kind = TvButtonKind::primary,
+                                   .size = TvButtonSize::sm,
+                                   .key = QStringLiteral("capture-language-mismatch-switch")},
+                                  card));
+    l->addWidget(new TvButton({.onPressed = config.onKeep,
+                               .label = config.keepLabel,
+                               .kind = TvButtonKind::outline,
+                               .size = TvButtonSize::sm,
+                               .key = QStringLiteral("capture-language-mismatch-keep")},
+                              card));
+    outer->addStretch();
+    outer->addWidget(card, 4);
+    outer->addStretch();
+}
+
 // ---- ready body -----------------------------------------------------------------------
 
 ReadyBody::ReadyBody(Config config, QWidget* parent) : QWidget(parent) {

@@ -101,6 +101,19 @@ class CountInOverlay final : public QWidget {
     int remaining_ = 3;
 };
 
+// "Wrong language?": the detected and the practised language, Switch (registry languages
+// only) and Keep.
+class LanguageMismatchToast final : public QWidget {
+  public:
+    struct Config {
+        QString eyebrow, body;
+        std::optional<QString> switchLabel;
+        QString keepLabel;
+        std::function<void()> onSwitch, onKeep;
+    };
+    explicit LanguageMismatchToast(Config config, QWidget* parent = nullptr);
+};
+
 enum class ReadyBodyMode { freeSpeech, script };
 
 // The prompt before a take: the invitation or the script preview, and the record row.

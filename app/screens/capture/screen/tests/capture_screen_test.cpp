@@ -1,6 +1,7 @@
 #include "screens/capture/screen/capture_screen.hpp"
 
 #include "../../logic/tests/take_fakes.hpp"
+#include "data/language_registry.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
@@ -411,6 +412,41 @@ TEST(CaptureGallery, ScriptReaderMidway) {
             dir +
             QString("/recording-script-%1-1100.png").arg(b == tokens::Brightness::light ? "light" : "dark")));
     }
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST_F(CaptureScreenTest, TheMismatchToastSwitchesOnlyToRegistryLanguagesAndKeepSilencesTheTake) {
+    testing_support::await(LanguageRegistry::ensureLoaded());
+    ASSERT_TRUE(LanguageRegistry::isLoaded());
+    open({1280, 860});
+    recordThroughCountIn();
+    auto& verdicts = screen->session().controller()->languageMismatch();
+    verdicts.add({QStringLiteral("xq"), 0.9, 3});
+    spin();
+    ASSERT_TRUE(screen->mismatchToast());
+    EXPECT_FALSE(find(screen, "capture-language-mismatch-switch"));  // an unknown code is not offered
+
+    QString asr;
+    for (const auto& e : LanguageRegistry::instance().entries)
+        if (!e.asr.isEmpty() && e.canonical != settings.store->l2Language.value()) {
+            asr = e.asr;
+            break;
+        }
+    ASSERT_FALSE(asr.isEmpty());
+    verdicts.add({asr, 0.9, 3});
+    spin();
+    ASSERT_TRUE(find(screen, "capture-language-mismatch-switch"));
+    press("capture-language-mismatch-keep");
+    spin();
+    EXPECT_FALSE(screen->mismatchToast());
+    verdicts.add({asr, 0.95, 4});  // ignored for the rest of this take
+    spin();
+    EXPECT_FALSE(screen->mismatchToast());
 }
 
 }  // namespace

@@ -226,6 +226,22 @@ TEST(LanguageMismatch, OnlyRegistryEntriesAreOffered) {
     EXPECT_EQ(entryForAsrCode(entries, " ES ")->canonical, "es-ES");
     EXPECT_EQ(entryForAsrCode(entries, "xx"), std::nullopt);
     EXPECT_EQ(entryForAsrCode(entries, "  "), std::nullopt);
+
+    AppLocalizationsEn l10n;
+    LanguageEntry fr;
+    fr.canonical = "fr-FR";
+    fr.asr = "fr";
+    fr.displayName = "French";
+    const auto known = languageMismatchTexts(l10n, {es, fr}, "es", "fr-FR");
+    EXPECT_EQ(known.body, "Sounds like Spanish, but you're practicing French.");
+    EXPECT_EQ(known.switchLabel, "Switch to Spanish");
+    EXPECT_EQ(known.switchTarget, "es-ES");
+    EXPECT_EQ(known.keepLabel, "Keep French");
+    // An unregistered code is named in upper case and never offered as the practice language.
+    const auto unknown = languageMismatchTexts(l10n, {es, fr}, "xq", "fr-FR");
+    EXPECT_EQ(unknown.body, "Sounds like XQ, but you're practicing French.");
+    EXPECT_EQ(unknown.switchLabel, std::nullopt);
+    EXPECT_EQ(unknown.switchTarget, std::nullopt);
 }
 
 }  // namespace
