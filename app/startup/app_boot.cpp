@@ -9,6 +9,7 @@
 #include "screens/context/active_workspace_chip.hpp"
 #include "screens/context/input_mic_chip.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/capture/screen/capture_screen.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/config/app_config.hpp"
 #include "services/models/enhanced_voice.hpp"
@@ -251,6 +252,9 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         env.shellEnv = [&s](SettingsStore* store) {
             auto e = std::make_shared<ShellEnv>();
             e->settings = store;
+            e->captureScreen = [&s, store](QWidget* parent) {
+                return makeAppCaptureScreen(*s.messenger, s.account, store, parent);
+            };
             e->displayVersion = AppVersion::current().displayVersion();
             e->workspaceChip = [&s, store](QWidget* parent) -> QWidget* {
                 ActiveWorkspaceChip::Config c;

@@ -67,7 +67,8 @@ HomeShell::HomeShell(ShellEnvPtr env, QWidget* parent) : QWidget(parent), env_(s
         ++generation_;
         rebuild();
     }));
-    capture_ = new ShellPlaceholderPage(NavItem::capture, this);
+    capture_ =
+        env_->captureScreen ? env_->captureScreen(this) : new ShellPlaceholderPage(NavItem::capture, this);
     capture_->hide();
 
     auto* layout = new QVBoxLayout(this);

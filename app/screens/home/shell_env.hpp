@@ -70,6 +70,8 @@ struct ShellEnv {
     WidgetFactory workspaceChip, micChip, crystalWallet, mobileLanguageRow;
     // The History destination's screen; absent: its placeholder.
     WidgetFactory historyScreen;
+    // The capture destination's screen, made once for the shell's lifetime; absent: a placeholder.
+    WidgetFactory captureScreen;
     // Launchers: today's workout and its page.
     std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
     std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> closeLibrary;

@@ -1,0 +1,54 @@
+#include "engine/capture/capture_writer.hpp"
+#include "engine/client/sidecar_client.hpp"
+#include "engine/client/transport_cache.hpp"
+#include "l10n/localization.hpp"
+#include "screens/capture/screen/capture_screen.hpp"
+
+namespace tarvello::app {
+
+namespace {
+
+// What the App's capture screen keeps alive beside its session: the writer and the engine
+// client the session's services point into.
+struct AppCapturePeers : QObject {
+    AppCapturePeers(channels::BinaryMessenger& messenger, const ActiveAccount& account, QObject* owner)
+        : QObject(owner),
+          writer(CaptureWriterEnvironment::forAccount(account, messenger)),
+          client(messenger) {}
+    CaptureWriter writer;
+    SidecarClient client;
+};
+
+}  // namespace
+
+QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
+                              SettingsStore* settings, QWidget* parent) {
+    auto* holder = new QObject;
+    auto* peers = new AppCapturePeers(messenger, account, holder);
+    CaptureServices services;
+    services.settings = settings;
+    services.persist = capturePersistWith(peers->writer);
+    usePreviewsOf(peers->writer, services);
+    services.analyze = [peers](const QString& path, const AnalyzeOptions& options) {
+        return peers->client.analyze(path, options);
+    };
+    channels::BinaryMessenger* host = &messenger;
+    const LiveTakeCopy copy =
+        parent ? LiveTakeCopy::of(AppLocalizations::of(parent)) : LiveTakeCopy::english();
+    auto session = std::make_unique<CaptureSession>(
+        CaptureScreenMode::freeSpeech, std::nullopt, services,
+        [peers, host, settings, copy](LiveTakeController::FinishHook finish,
+                                      LiveTakeController::EngineFailure failure) {
+            LiveTakeController::Services s;
+            s.microphone = TakeMicrophone::production(host);
+            s.engine = TakeEngineLink::of(TransportCache::instance(), peers->client);
+            s.client = &peers->client;
+            return std::make_unique<LiveTakeController>(copy, std::nullopt, settings, std::move(s),
+                                                        std::move(finish), std::move(failure));
+        });
+    auto* screen = new CaptureScreen({.settings = settings}, std::move(session), parent);
+    holder->setParent(screen);
+    return screen;
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,149 @@
+#include "screens/capture/screen/capture_review.hpp"
+
+#include "screens/capture/screen/capture_view_logic.hpp"
+#include "services/settings/settings_store.hpp"
+#include "widgets/review/feedback_display_policy.hpp"
+#include "widgets/review/transcript_block.hpp"
+#include "widgets/take_review/waveform_compare.hpp"
+#include "widgets/take_review/waveform_host.hpp"
+#include "widgets/take_summary/feedback_tolerance_controls.hpp"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvello::app {
+
+namespace {
+
+QString languageOr(const std::optional<std::string>& own, const QString& setting) {
+    QString code = own ? QString::fromStdString(*own).trimmed() : QString();
+    if (code.isEmpty()) code = setting.trimmed();
+    return code.isEmpty() ? QStringLiteral("en") : code;
+}
+
+}  // namespace
+
+CaptureReview::CaptureReview(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    setObjectName(QStringLiteral("capture-review"));
+    const FeedbackTolerance tolerance =
+        config_.settings ? config_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
+    if (config_.readPayload) {
+        // Unreadable content is an empty review, never an error shown to the learner.
+        try {
+            const auto payload = nlohmann::ordered_json::parse(config_.capture.transcriptJson);
+            std::optional<int> duration;
+            if (config_.capture.durationS > 0) duration = static_cast<int>(durationMs());
+            transcript_ = config_.readPayload(payload, duration, targetLanguage(), tolerance);
+        } catch (const std::exception&) {
+            transcript_ = {};
+        }
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    relayout();
+}
+
+QString CaptureReview::nativeLanguage() const {
+    return languageOr(config_.capture.l1Code,
+                      config_.settings ? config_.settings->l1Language.value() : QString());
+}
+
+QString CaptureReview::targetLanguage() const {
+    return languageOr(config_.capture.l2Code,
+                      config_.settings ? config_.settings->l2Language.value() : QString());
+}
+
+std::int64_t CaptureReview::durationMs() const {
+    return std::llround(config_.capture.durationS * 1000.0);
+}
+
+void CaptureReview::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (captureReviewDocksWaveforms(static_cast<int>(transcript_.segments.size()), height()) != docked_)
+        relayout();
+}
+
+void CaptureReview::relayout() {
+    const bool dock =
+        built_ && captureReviewDocksWaveforms(static_cast<int>(transcript_.segments.size()), height());
+    if (built_ && dock == docked_) return;
+    built_ = true;
+    docked_ = dock;
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = new QWidget(this);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    const FeedbackTolerance tolerance =
+        config_.settings ? config_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
+    const auto policy = FeedbackDisplayPolicy::forLanguage(targetLanguage().toStdString(), tolerance);
+    const std::optional<int> stored =
+        config_.capture.score ? std::optional<int>(static_cast<int>(*config_.capture.score)) : std::nullopt;
+    column->addWidget(new FirstTakeScoreChip(detailTranscriptPronunciationScore(transcript_, stored),
+                                             policy.thresholds, content_));
+
+    auto* scrolled = new QWidget;
+    auto* scrolledLayout = new QVBoxLayout(scrolled);
+    scrolledLayout->setContentsMargins(0, 0, 0, 0);
+    TranscriptBlockConfig block;
+    block.words = detailTranscriptWordData(transcript_);
+    block.phonetics = config_.settings ? config_.settings->transcriptSoundsOn.value() : true;
+    block.stress = config_.settings ? config_.settings->stressAccentsEnabled.value() : true;
+    block.nativeLanguage = nativeLanguage();
+    block.targetLanguage = targetLanguage();
+    const bool compact = !config_.fullWordCoach;
+    block.onWordTap = [this, compact](int index) {
+        if (config_.openWordCoach) config_.openWordCoach(index, compact);
+    };
+    auto* transcript = new TranscriptBlock(block, scrolled);
+    transcript->setObjectName(QStringLiteral("capture-review-transcript"));
+    scrolledLayout->addWidget(transcript);
+
+    auto lanes = [this](viz::WaveformPresentation presentation) {
+        WaveformHostConfig wave;
+        wave.segments = transcript_.segments;
+        wave.duration = viz::Micros(durationMs() * 1000);
+        if (config_.capture.audioPath) wave.wavPath = QString::fromStdString(*config_.capture.audioPath);
+        wave.trimToSpeech = true;
+        wave.speechThreshold = 0.05;
+        wave.segmentsInClipTime = !transcript_.phonemeAlignments.isEmpty();
+        wave.presentation = presentation;
+        auto* w = new WaveformReviewWithEnvelope(wave);
+        w->setObjectName(QStringLiteral("capture-review-waveform"));
+        return w;
+    };
+    const bool detailed = config_.settings && config_.settings->waveformDetailedView.value();
+    if (!dock) {
+        scrolledLayout->addWidget(
+            lanes(detailed ? viz::WaveformPresentation::detailed : viz::WaveformPresentation::simple));
+    }
+    scrolledLayout->addStretch();
+    auto* scroll = new QScrollArea(content_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(scrolled);
+    column->addWidget(scroll, 1);
+    if (dock) {
+        SettingsStore* settings = config_.settings;
+        WaveformDockConfig dc;
+        dc.title = QStringLiteral("WAVEFORMS");
+        dc.collapsedChild = lanes(viz::WaveformPresentation::minimal);
+        dc.expandedChild =
+            lanes(detailed ? viz::WaveformPresentation::detailed : viz::WaveformPresentation::simple);
+        dc.expanded = settings && settings->debriefDockExpanded.value();
+        dc.onExpandedChanged = [settings](bool expanded) {
+            if (settings) (void)settings->setDebriefDockExpanded(expanded);
+        };
+        auto* dockWidget = new WaveformDock(std::move(dc), content_);
+        dockWidget->setObjectName(QStringLiteral("capture-review-dock"));
+        column->addWidget(dockWidget);
+    }
+    layout()->addWidget(content_);
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,490 @@
+#include "screens/capture/screen/capture_screen.hpp"
+
+#include "data/language_registry.hpp"
+#include "l10n/localization.hpp"
+#include "screens/home/collapsible_right_rail.hpp"
+#include "screens/home/desktop_header.hpp"
+#include "services/settings/settings_store.hpp"
+#include "state/engine_state.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/take_summary/capture_controls.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/tv_text.hpp"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarvello::app {
+
+namespace {
+
+// One banner text in the error container ("engine-failure-banner").
+QWidget* failureBanner(const QString& text, const QString& key, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(40, 16, 40, 0);
+    auto* t = new TvText({.text = text,
+                          .style = tokens::tvTheme().text.bodyMedium.withWeight(600),
+                          .color = [](const tokens::TvTheme& th) { return th.scheme.onErrorContainer; },
+                          .wrap = true},
+                         box);
+    t->setObjectName(key);
+    t->setAutoFillBackground(true);
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(tokens::schemeOf(parent).errorContainer));
+    t->setPalette(pal);
+    t->setContentsMargins(16, 12, 16, 12);
+    l->addWidget(t);
+    return box;
+}
+
+void retire(QWidget*& w) {
+    if (!w) return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+    w = nullptr;
+}
+
+}  // namespace
+
+CaptureScreen::CaptureScreen(Config config, std::unique_ptr<CaptureSession> session, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), session_(std::move(session)) {
+    setObjectName(QStringLiteral("capture-screen"));
+    setFocusPolicy(Qt::StrongFocus);
+    if (!config_.script && config_.mode == CaptureScreenMode::script)
+        config_.script = Script::builtInDefault();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    center_ = new QWidget(this);
+    centerLayout_ = new QVBoxLayout(center_);
+    centerLayout_->setContentsMargins(0, 0, 0, 0);
+    centerLayout_->setSpacing(0);
+    row->addWidget(center_, 1);
+    sessionSub_ = session_->listen([this] {
+        // Many changes come in one turn of the loop (a chunk, a level, a stage): draw once.
+        if (refreshQueued_) return;
+        refreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshQueued_ = false;
+            refresh();
+        });
+    });
+    if (LiveTakeController* c = session_->controller())
+        mismatchSub_ = c->languageMismatch().listen([this](const LanguageMismatchVerdict& verdict) {
+            // After "Keep" the take's later verdicts are ignored.
+            if (mismatchDismissed_) return;
+            mismatch_ = verdict;
+            showMismatch();
+        });
+    AppHealthNotifier& health = config_.health ? *config_.health : AppHealthNotifier::instance();
+    healthSub_ = health.listen([this](const AppHealthValue&) {
+        if (recording_) updateLive();
+    });
+    refresh();
+}
+
+CaptureScreen::~CaptureScreen() {
+    sessionSub_ = {};
+    session_->dispose();
+}
+
+CaptureLayout CaptureScreen::layoutNow() const {
+    return captureLayoutFor(size(), session_->stage());
+}
+
+bool CaptureScreen::hasRail() const {
+    return rail_ != nullptr;
+}
+
+QString CaptureScreen::eyebrowText() const {
+    return captureEyebrow(AppLocalizations::of(this), config_.mode, session_->stage());
+}
+
+QString CaptureScreen::titleText() const {
+    return captureTitle(AppLocalizations::of(this), config_.mode, session_->stage(), config_.script);
+}
+
+bool CaptureScreen::autoStopOnSilence() const {
+    return config_.settings ? config_.settings->autoStopOnSilence.value() : true;
+}
+
+CaptureScreen::Shape CaptureScreen::shapeNow() const {
+    const CaptureStage stage = session_->stage();
+    const CaptureLayout layout = captureLayoutFor(size(), stage);
+    LiveTakeController* c = session_->controller();
+    return {.stage = stage,
+            .starting = c && c->isStarting(),
+            .focus = layout.focus,
+            .railShown = !layout.focus,
+            .headerStackedBelow = layout.headerStackedBelow,
+            .error = session_->errorText(),
+            .canRetry = c && c->canRetryFinish(),
+            .engineBanner = session_->engineBannerText(),
+            .micBanner = session_->micBannerText(),
+            .stopping = session_->isStopping(),
+            .compactActions = layout.compactBottomActions};
+}
+
+void CaptureScreen::refresh() {
+    const Shape shape = shapeNow();
+    if (!shape_ || !(*shape_ == shape)) rebuild(shape);
+    updateLive();
+}
+
+void CaptureScreen::rebuild(const Shape& shape) {
+    const bool stageChanged = !shape_ || shape_->stage != shape.stage;
+    const bool bodyKept = !stageChanged && body_ && shape_->starting == shape.starting &&
+                          shape_->error == shape.error && shape_->canRetry == shape.canRetry &&
+                          shape_->focus == shape.focus;
+    shape_ = shape;
+    QWidget* h = header_;
+    retire(h);
+    header_ = static_cast<DesktopHeader*>(buildHeader(shape));
+    centerLayout_->insertWidget(0, header_);
+    retire(banners_);
+    banners_ = new QWidget(center_);
+    auto* bl = new QVBoxLayout(banners_);
+    bl->setContentsMargins(0, 0, 0, 0);
+    if (shape.engineBanner)
+        bl->addWidget(failureBanner(*shape.engineBanner, QStringLiteral("engine-failure-banner"), banners_));
+    if (shape.micBanner)
+        bl->addWidget(failureBanner(*shape.micBanner, QStringLiteral("capture-mic-banner"), banners_));
+    banners_->setVisible(shape.engineBanner || shape.micBanner);
+    centerLayout_->insertWidget(1, banners_);
+    if (shape.stage != CaptureStage::recording && shape.stage != CaptureStage::paused) retire(toast_);
+    if (stageChanged && shape.stage == CaptureStage::ready) {
+        mismatchDismissed_ = false;
+        mismatch_.reset();
+    }
+    // The count-in steps on the session's clock without telling its listeners.
+    if (shape.stage == CaptureStage::countIn) {
+        if (stageChanged) {
+            Clock& clock = config_.clock ? *config_.clock : Clock::system();
+            countInTick_ = clock.startTimer(
+                50, [this] { updateLive(); }, true);
+        }
+    } else {
+        countInTick_ = {};
+    }
+    if (!bodyKept) {
+        retire(body_);
+        body_ = buildBody(shape);
+        centerLayout_->insertWidget(2, body_, 1);
+    }
+    retire(bottom_);
+    QWidget* f = footer_;
+    retire(f);
+    footer_ = nullptr;
+    const bool live = shape.stage == CaptureStage::recording || shape.stage == CaptureStage::paused;
+    if (live) {
+        const auto& l10n = AppLocalizations::of(this);
+        const bool paused = shape.stage == CaptureStage::paused;
+        const bool script = config_.mode == CaptureScreenMode::script;
+        bottom_ = new QWidget(center_);
+        auto* bottomLayout = new QVBoxLayout(bottom_);
+        if (shape.compactActions)
+            bottomLayout->setContentsMargins(20, 0, 20, 8);
+        else
+            bottomLayout->setContentsMargins(40, 0, 40, 12);
+        QString pauseLabel = paused ? l10n.commonResume() : l10n.capturePause();
+        if (!shape.compactActions) pauseLabel += QStringLiteral(" · Ctrl+R");
+        SettingsStore* settings = config_.settings;
+        bottomLayout->addWidget(new CaptureBottomActions(
+            {.compactSpacing = shape.compactActions,
+             .paused = paused,
+             .busy = shape.stopping,
+             .pauseLabel = pauseLabel,
+             .stopLabel = l10n.captureStop(),
+             .showAutoStop = script && settings,
+             .showPause = true,
+             .autoStopEnabled = script && settings ? settings->autoStopOnSilence.value() : true,
+             .onAutoStopChanged = settings ? std::function<void(bool)>([settings](bool v) {
+                 (void)settings->setAutoStopOnSilence(v);
+             })
+                                           : std::function<void(bool)>(),
+             .onPauseToggle =
+                 [this, paused] {
+                     if (paused)
+                         (void)session_->resumeRecording();
+                     else
+                         (void)session_->pauseRecording();
+                 },
+             .onStop = [this] { (void)session_->stopAndAnalyze(); }},
+            bottom_));
+        centerLayout_->addWidget(bottom_);
+        LiveTakeController* c = session_->controller();
+        footer_ = new CaptureFooter(c ? &c->level() : &silentLevel_, center_);
+        centerLayout_->addWidget(footer_);
+    }
+    // The rail: outside the focus layout only.
+    if (shape.railShown && !rail_) {
+        auto* rail =
+            new CollapsibleRightRail({.builder = [this](QWidget* parent, std::function<void()>) -> QWidget* {
+                                          auto* t = new TvText({.text = {},
+                                                                .style = tokens::tvTheme().text.titleMedium,
+                                                                .color = onSurfaceVariant(),
+                                                                .wrap = true},
+                                                               parent);
+                                          t->setObjectName(QStringLiteral("capture-rail-summary"));
+                                          return t;
+                                      },
+                                      .initiallyCollapsed = width() < 980,
+                                      .expandedWidth = 280,
+                                      .collapsedLabel = AppLocalizations::of(this).commonPreview()},
+                                     this);
+        rail->setObjectName(QStringLiteral("capture-rail"));
+        static_cast<QHBoxLayout*>(layout())->addWidget(rail);
+        rail_ = rail;
+    } else if (!shape.railShown && rail_) {
+        retire(rail_);
+    }
+}
+
+QWidget* CaptureScreen::buildHeader(const Shape& shape) {
+    const auto& l10n = AppLocalizations::of(this);
+    const CaptureStage stage = shape.stage;
+    const bool script = config_.mode == CaptureScreenMode::script;
+    const bool live = stage == CaptureStage::recording || stage == CaptureStage::paused;
+    QList<QWidget*> actions;
+    if (!(live && shape.focus)) {
+        if (stage == CaptureStage::ready && !script) {
+            actions << new TvButton(
+                {.onPressed =
+                     [this] {
+                         const QString path =
+                             config_.pickWav ? config_.pickWav()
+                                             : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                                            QStringLiteral("WAV (*.wav)"));
+                         if (!path.isEmpty())
+                             (void)session_->loadWavAsSource(path, QFileInfo(path).fileName());
+                     },
+                 .label = QStringLiteral("Upload WAV"),
+                 .kind = TvButtonKind::outline,
+                 .key = QStringLiteral("capture-upload-wav")});
+            actions << new TvButton({.onPressed =
+                                         [this] {
+                                             if (config_.onPickScript) config_.onPickScript();
+                                         },
+                                     .label = l10n.captureScript(),
+                                     .kind = TvButtonKind::outline,
+                                     .key = QStringLiteral("capture-practice-script")});
+        } else if (stage != CaptureStage::ready) {
+            auto* mode = new TvText({.text = script ? QStringLiteral("■ ") + l10n.captureScriptStage()
+                                                    : QStringLiteral("● ") + l10n.captureFreeStage(),
+                                     .style = tokens::tvMonoStyle().withSize(12),
+                                     .color = onSurfaceVariant()});
+            mode->setObjectName(QStringLiteral("capture-mode-label"));
+            actions << mode;
+        }
+        if (stage == CaptureStage::countIn) {
+            actions << new TvButton({.onPressed = [this] { session_->cancelCountIn(); },
+                                     .label = QStringLiteral("Cancel · Esc"),
+                                     .kind = TvButtonKind::outline,
+                                     .key = QStringLiteral("capture-cancel-count-in")});
+        } else if (stage == CaptureStage::analyzing) {
+            actions << new TvButton({.onPressed = [this] { session_->backToReady(); },
+                                     .label = l10n.captureBackToReady(),
+                                     .kind = TvButtonKind::primary,
+                                     .key = QStringLiteral("capture-back-to-ready")});
+        } else if (stage == CaptureStage::ready && shape.starting) {
+            auto* busy =
+                new TvText({.text = QStringLiteral("…"), .style = tokens::tvTheme().text.titleMedium});
+            busy->setObjectName(QStringLiteral("capture-starting"));
+            actions << busy;
+        }
+    }
+    std::function<void()> back;
+    if (script && config_.back) back = config_.back;
+    auto* header = new DesktopHeader({.eyebrow = captureEyebrow(l10n, config_.mode, stage),
+                                      .title = captureTitle(l10n, config_.mode, stage, config_.script),
+                                      .actions = actions,
+                                      .stackedBelowWidth = shape.headerStackedBelow,
+                                      .back = back},
+                                     center_);
+    header->setObjectName(QStringLiteral("capture-header"));
+    return header;
+}
+
+QWidget* CaptureScreen::buildRecordingBody(bool paused) {
+    if (config_.mode == CaptureScreenMode::script && config_.script) {
+        auto* reader = new ScriptReaderBody(
+            *config_.script, [this] { session_->stopAndAnalyzeIfRecording(); }, center_);
+        reader_ = reader;
+        (void)paused;
+        return reader;
+    }
+    auto* body = new RecordingBody(center_);
+    recording_ = body;
+    return body;
+}
+
+QWidget* CaptureScreen::buildBody(const Shape& shape) {
+    recording_.clear();
+    reader_.clear();
+    countIn_.clear();
+    LiveTakeController* c = session_->controller();
+    switch (shape.stage) {
+        case CaptureStage::ready:
+            return new ReadyBody(
+                {.script = config_.script,
+                 .mode = config_.mode == CaptureScreenMode::script ? ReadyBodyMode::script
+                                                                   : ReadyBodyMode::freeSpeech,
+                 .starting = shape.starting,
+                 .errorText = shape.error,
+                 .canRetryFinish = shape.canRetry,
+                 .onRecord = [this] { session_->beginCountIn(); },
+                 .onRetryFinish = [this] { session_->retryFinish(); },
+                 .onRetake =
+                     [c] {
+                         if (c) c->retake();
+                     }},
+                center_);
+        case CaptureStage::countIn: {
+            const QStringList live = session_->stitched().words;
+            QStringList preview = live;
+            if (preview.isEmpty() && config_.script) preview = config_.script->words;
+            auto* overlay = new CountInOverlay(preview, QStringLiteral("Esc"), center_);
+            countIn_ = overlay;
+            return overlay;
+        }
+        case CaptureStage::recording:
+        case CaptureStage::paused:
+            return buildRecordingBody(shape.stage == CaptureStage::paused);
+        case CaptureStage::analyzing: {
+            // The paused body, dimmed and deaf, under the overlay.
+            auto* holder = new QWidget(center_);
+            holder->setObjectName(QStringLiteral("capture-analyzing-body"));
+            auto* stack = new QStackedLayout(holder);
+            stack->setStackingMode(QStackedLayout::StackAll);
+            QWidget* dimmed = buildRecordingBody(true);
+            auto* effect = new QGraphicsOpacityEffect(dimmed);
+            effect->setOpacity(0.55);
+            dimmed->setGraphicsEffect(effect);
+            dimmed->setAttribute(Qt::WA_TransparentForMouseEvents);
+            dimmed->setEnabled(false);
+            auto* overlay = new AnalyzingOverlay(config_.engine ? *config_.engine : EngineState::instance(),
+                                                 [this] { session_->cancelAnalyzing(); });
+            stack->addWidget(dimmed);
+            stack->addWidget(overlay);
+            stack->setCurrentWidget(overlay);
+            return holder;
+        }
+    }
+    return new QWidget(center_);
+}
+
+void CaptureScreen::updateLive() {
+    LiveTakeController* c = session_->controller();
+    const CaptureStage stage = session_->stage();
+    const bool paused = stage != CaptureStage::recording;
+    const std::int64_t elapsed = c ? c->elapsedMs() : 0;
+    if (countIn_ && session_->countIn()) countIn_->setRemaining(session_->countIn()->remaining());
+    if (footer_) footer_->setState(stage == CaptureStage::recording, elapsed);
+    if (recording_) {
+        AppHealthNotifier& health = config_.health ? *config_.health : AppHealthNotifier::instance();
+        recording_->setInputs({.stitched = session_->stitched(),
+                               .paused = paused,
+                               .pausedFlushing = paused && c && (c->isPausing() || c->isStopping()),
+                               .starting = c && c->isStarting(),
+                               .elapsedMs = elapsed,
+                               .previewReady = session_->previewWavPath().has_value(),
+                               .voiceDetected = c && c->voiceDetected(),
+                               .health = health.value().health});
+    }
+    if (reader_) {
+        reader_->setInputs(
+            {.stitched = session_->stitched(),
+             .paused = paused,
+             .elapsedMs = elapsed,
+             .autoStopWhenDone = autoStopOnSilence(),
+             .liveHighlight = config_.settings ? config_.settings->liveHighlightEnabled.value() : true});
+    }
+    if (rail_) {
+        if (auto* summary = rail_->findChild<TvText*>(QStringLiteral("capture-rail-summary"))) {
+            const StitchedResult r = session_->stitched();
+            summary->setText(r.overallScore
+                                 ? QStringLiteral("%1 · %2 words").arg(*r.overallScore).arg(r.words.size())
+                                 : QStringLiteral("%1 words").arg(r.words.size()));
+        }
+    }
+}
+
+void CaptureScreen::showMismatch() {
+    retire(toast_);
+    const CaptureStage stage = session_->stage();
+    if (!mismatch_ || (stage != CaptureStage::recording && stage != CaptureStage::paused)) return;
+    const auto& l10n = AppLocalizations::of(this);
+    const QList<LanguageEntry> registry =
+        LanguageRegistry::isLoaded() ? LanguageRegistry::instance().entries : QList<LanguageEntry>{};
+    const ActiveWorkspace workspace = ActiveWorkspace::fromSettings(config_.settings);
+    const LanguageMismatchTexts texts =
+        languageMismatchTexts(l10n, registry, mismatch_->language, workspace.targetLanguage);
+    std::function<void()> onSwitch;
+    if (texts.switchTarget) {
+        onSwitch = [this, target = *texts.switchTarget] {
+            dismissMismatch();
+            // The take under way keeps its language; the next one uses the new one.
+            if (config_.settings) (void)config_.settings->setL2Language(target);
+        };
+    }
+    toast_ = new LanguageMismatchToast({.eyebrow = texts.eyebrow,
+                                        .body = texts.body,
+                                        .switchLabel = texts.switchLabel,
+                                        .keepLabel = texts.keepLabel,
+                                        .onSwitch = std::move(onSwitch),
+                                        .onKeep = [this] { dismissMismatch(); }},
+                                       center_);
+    centerLayout_->insertWidget(2, toast_);
+}
+
+void CaptureScreen::dismissMismatch() {
+    mismatchDismissed_ = true;
+    mismatch_.reset();
+    QTimer::singleShot(0, this, [this] { retire(toast_); });
+}
+
+void CaptureScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    refresh();
+}
+
+void CaptureScreen::keyPressEvent(QKeyEvent* e) {
+    // The keys the ready help names: Enter, Ctrl+R and Escape.
+    if (e->key() == Qt::Key_Escape) {
+        session_->escapeShortcut();
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        session_->takeShortcut();
+        return;
+    }
+    if (e->key() == Qt::Key_R && e->modifiers() == Qt::ControlModifier) {
+        session_->toggleSpace();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void CaptureScreen::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::LanguageChange && shape_) {
+        const Shape s = *shape_;
+        shape_.reset();
+        QWidget* b = body_;
+        retire(b);
+        body_ = nullptr;
+        rebuild(s);
+        updateLive();
+    }
+    QWidget::changeEvent(e);
+}
+
+}  // namespace tarvello::app

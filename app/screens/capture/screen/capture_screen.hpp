@@ -1,0 +1,118 @@
+#pragma once
+
+// The capture screen: the header of each stage, the engine and microphone banners, the
+// stage body (ready, count-in, recording or script reader, analysing under its overlay),
+// the bottom actions and footer while a take records, and the rail beside it. It draws the
+// session's state and hands the learner's actions back to it.
+
+#include "engine/live/language_mismatch.hpp"
+#include "screens/capture/screen/capture_views.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace channels {
+class BinaryMessenger;
+}
+
+namespace tarvello::app {
+
+class ActiveAccount;
+class AppHealthNotifier;
+class CollapsibleRightRail;
+class DesktopHeader;
+class EngineState;
+class SettingsStore;
+
+class CaptureScreen final : public QWidget {
+  public:
+    struct Config {
+        CaptureScreenMode mode = CaptureScreenMode::freeSpeech;
+        std::optional<Script> script;
+        SettingsStore* settings = nullptr;
+        EngineState* engine = nullptr;        // the process's one when null
+        AppHealthNotifier* health = nullptr;  // the process's one when null
+        Clock* clock = nullptr;               // the system clock when null; the session's clock
+        std::function<void()> onPickScript;   // "Practice your script" in free speech
+        std::function<void()> back;           // the back button in script mode
+        // Picks a WAV to analyse (a file dialog by default); empty: cancelled.
+        std::function<QString()> pickWav;
+    };
+    CaptureScreen(Config config, std::unique_ptr<CaptureSession> session, QWidget* parent = nullptr);
+    ~CaptureScreen() override;
+
+    CaptureSession& session() const { return *session_; }
+    CaptureStage stage() const { return session_->stage(); }
+    DesktopHeader* header() const { return header_; }
+    QString eyebrowText() const;
+    QString titleText() const;
+    CaptureLayout layoutNow() const;
+    bool hasRail() const;
+    QWidget* body() const { return body_; }
+    CaptureFooter* footer() const { return footer_; }
+    QWidget* mismatchToast() const { return toast_; }
+    // Rebuilds to the session's state now (it follows the session by itself).
+    void refresh();
+
+  protected:
+    void resizeEvent(QResizeEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void changeEvent(QEvent*) override;
+
+  private:
+    struct Shape {
+        CaptureStage stage;
+        bool starting;
+        bool focus;
+        bool railShown;
+        int headerStackedBelow;
+        std::optional<QString> error;
+        bool canRetry;
+        std::optional<QString> engineBanner, micBanner;
+        bool stopping;
+        bool compactActions;
+        bool operator==(const Shape&) const = default;
+    };
+    Shape shapeNow() const;
+    void rebuild(const Shape& shape);
+    void updateLive();
+    QWidget* buildHeader(const Shape& shape);
+    QWidget* buildBody(const Shape& shape);
+    QWidget* buildRecordingBody(bool paused);
+    bool autoStopOnSilence() const;
+
+    Config config_;
+    std::unique_ptr<CaptureSession> session_;
+    Subscription sessionSub_, healthSub_, countInTick_;
+    std::optional<Shape> shape_;
+    QWidget* center_;
+    QVBoxLayout* centerLayout_;
+    QWidget* rail_ = nullptr;
+    DesktopHeader* header_ = nullptr;
+    QWidget* banners_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* bottom_ = nullptr;
+    CaptureFooter* footer_ = nullptr;
+    QPointer<RecordingBody> recording_;
+    QPointer<ScriptReaderBody> reader_;
+    QPointer<CountInOverlay> countIn_;
+    void showMismatch();
+    void dismissMismatch();
+    Notifier<double> silentLevel_{0.0};
+    Subscription mismatchSub_;
+    std::optional<LanguageMismatchVerdict> mismatch_;
+    bool mismatchDismissed_ = false;
+    QWidget* toast_ = nullptr;
+    bool refreshQueued_ = false;
+};
+
+// The capture screen of the App on the host's channels: the production microphone, the
+// engine's stream sessions, the account's capture writer.
+QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
+                              SettingsStore* settings, QWidget* parent);
+
+}  // namespace tarvello::app

@@ -1,0 +1,620 @@
+#include "screens/capture/screen/capture_views.hpp"
+
+#include "l10n/localization.hpp"
+#include "state/engine_state.hpp"
+#include "tv_design_tokens/brand.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/tv_text.hpp"
+#include "widgets/window_size_class.hpp"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace tarvello::app {
+
+namespace {
+
+QColor rgba(QRgb c, double opacity = 1.0) {
+    QColor out = QColor::fromRgba(c);
+    out.setAlphaF(out.alphaF() * opacity);
+    return out;
+}
+
+QFont monoFont(double px, int weight = 500) {
+    QFont f(tokens::tvMonoStyle().family);
+    f.setPixelSize(static_cast<int>(std::lround(px)));
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+QFont uiFont(double px, int weight = 500) {
+    QFont f(QStringLiteral("Inter"));
+    f.setPixelSize(static_cast<int>(std::lround(px)));
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+// A paused scroll area of one column, its content aligned top-left.
+QScrollArea* columnScroll(QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+// An amber notice line (the live take's notices).
+TvText* amberNote(QWidget* parent, const QString& key) {
+    auto* t = new TvText({.text = {},
+                          .style = tokens::tvTheme().text.bodyMedium,
+                          .color = fixedColor(0xFF8A5D00),
+                          .wrap = true},
+                         parent);
+    t->setObjectName(key);
+    t->setAutoFillBackground(true);
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(tokens::TvBrand{}.warningSoft));
+    t->setPalette(pal);
+    t->setContentsMargins(12, 8, 12, 8);
+    t->hide();
+    return t;
+}
+
+void setShownText(TvText* t, const std::optional<QString>& text) {
+    t->setText(text.value_or(QString()));
+    t->setVisible(text.has_value());
+}
+
+}  // namespace
+
+// ---- footer ---------------------------------------------------------------------------
+
+CaptureFooter::CaptureFooter(Notifier<double>* level, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("capture-footer"));
+    setMinimumHeight(68);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (level) levelSub_ = level->listen([this](const double& v) { push(v); });
+}
+
+void CaptureFooter::setState(bool live, std::int64_t elapsedMs, int sampleRate) {
+    if (live == live_ && elapsedMs == elapsedMs_ && sampleRate == rate_) return;
+    live_ = live;
+    elapsedMs_ = elapsedMs;
+    rate_ = sampleRate;
+    update();
+}
+
+QString CaptureFooter::elapsedText() const {
+    return formatCaptureElapsed(elapsedMs_);
+}
+QString CaptureFooter::rateText() const {
+    return sampleRateLabel(rate_);
+}
+
+void CaptureFooter::push(double level) {
+    bars_.push_back(std::clamp(level, 0.0, 1.0));
+    while (bars_.size() > 48) bars_.pop_front();
+    update();
+}
+
+void CaptureFooter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = tokens::schemeOf(this);
+    p.fillRect(rect(), rgba(scheme.surfaceContainer));
+    p.fillRect(QRect(0, 0, width(), 1), rgba(scheme.outlineVariant));
+    const QRect inner = rect().adjusted(32, 12, -32, -12);
+    p.setFont(monoFont(13, 600));
+    p.setPen(rgba(scheme.onSurface));
+    p.drawText(QRect(inner.left(), inner.top(), 70, inner.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               elapsedText());
+    p.setFont(monoFont(12));
+    const int rateW = p.fontMetrics().horizontalAdvance(rateText()) + 4;
+    p.setPen(rgba(scheme.onSurfaceVariant));
+    p.drawText(QRect(inner.right() - rateW, inner.top(), rateW, inner.height()),
+               Qt::AlignVCenter | Qt::AlignRight, rateText());
+    // The live level: 48 bars, 44 high, newest at the right.
+    const QRectF wave(inner.left() + 86, inner.center().y() - 22, inner.width() - 86 - rateW - 16, 44);
+    if (wave.width() <= 0) return;
+    const double step = wave.width() / 48.0;
+    const QColor ink = live_ ? QColor::fromRgba(tokens::TvBrand::of(this).accent) : rgba(scheme.outline);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    const int offset = 48 - static_cast<int>(bars_.size());
+    for (int i = 0; i < 48; ++i) {
+        const double v = i >= offset ? bars_[i - offset] : 0.0;
+        const double h = std::max(2.0, v * wave.height());
+        p.drawRoundedRect(
+            QRectF(wave.left() + i * step + step * 0.2, wave.center().y() - h / 2, step * 0.6, h), 1, 1);
+    }
+}
+
+// ---- analysing card -------------------------------------------------------------------
+
+AnalyzingProgressCard::AnalyzingProgressCard(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
+    setObjectName(QStringLiteral("analyzing-progress-card"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    spinner_ = new QVariantAnimation(this);
+    spinner_->setStartValue(0.0);
+    spinner_->setEndValue(360.0);
+    spinner_->setDuration(1100);
+    spinner_->setLoopCount(-1);
+    connect(spinner_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        spin_ = v.toDouble();
+        update();
+    });
+    if (!config_.linearProgress) spinner_->start();
+}
+
+void AnalyzingProgressCard::setSteps(QList<AnalyzingProgressStep> steps) {
+    if (steps == config_.steps) return;
+    config_.steps = std::move(steps);
+    layoutCard();
+    update();
+}
+
+void AnalyzingProgressCard::layoutCard() {
+    const double w = std::min(680.0, width() - 40.0);
+    const double h = config_.steps.isEmpty() ? 170 : 214;
+    card_ = QRectF((width() - w) / 2.0, (height() - h) / 2.0, w, h);
+    cancel_ = QRectF(card_.right() - 20 - 86, card_.top() + 20, 86, 34);
+}
+
+void AnalyzingProgressCard::mouseReleaseEvent(QMouseEvent* e) {
+    if (cancel_.contains(e->position()) && config_.onCancel) config_.onCancel();
+}
+
+void AnalyzingProgressCard::paintEvent(QPaintEvent*) {
+    if (card_.isEmpty()) layoutCard();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const tokens::TvBrand brand = tokens::TvBrand::of(this);
+    const QColor white(Qt::white);
+    auto whiteAt = [](double a) {
+        QColor c(Qt::white);
+        c.setAlphaF(a);
+        return c;
+    };
+    // A soft shadow, then the dark card.
+    for (int i = 6; i > 0; --i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 6));
+        p.drawRoundedRect(card_.adjusted(-i, -i + 4, i, i + 4), 16 + i, 16 + i);
+    }
+    p.setBrush(rgba(brand.ink, 0.96));
+    p.setPen(QPen(whiteAt(0.08), 1));
+    p.drawRoundedRect(card_, 16, 16);
+    const QRectF inner = card_.adjusted(20, 20, -20, -20);
+    double x = inner.left();
+    if (!config_.linearProgress) {
+        const QRectF ring(x + 1.25, inner.top() + 6, 26 - 2.5, 26 - 2.5);
+        p.setPen(QPen(QColor::fromRgba(brand.accent), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(ring, static_cast<int>(-spin_ * 16), 270 * 16);
+        x += 26 + 14;
+    }
+    QFont eyebrow = uiFont(12, 600);
+    eyebrow.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
+    p.setFont(eyebrow);
+    p.setPen(QColor::fromRgba(brand.accent));
+    p.drawText(QPointF(x, inner.top() + 12), config_.eyebrow);
+    p.setFont(uiFont(24, 800));
+    p.setPen(white);
+    p.drawText(QRectF(x, inner.top() + 16, cancel_.left() - x - 8, 32), Qt::AlignLeft | Qt::AlignVCenter,
+               title());
+    // Cancel pill.
+    p.setPen(Qt::NoPen);
+    p.setBrush(whiteAt(0.08));
+    p.drawRoundedRect(cancel_, 17, 17);
+    p.setFont(uiFont(14, 600));
+    p.setPen(white);
+    p.drawText(cancel_, Qt::AlignCenter, QStringLiteral("Cancel"));
+    double y = inner.top() + 60;
+    if (!config_.steps.isEmpty()) {
+        double px = inner.left();
+        const QColor green(0xFF1CE38F);
+        for (const auto& step : config_.steps) {
+            p.setFont(uiFont(13, step.active ? 700 : 500));
+            const double w = p.fontMetrics().horizontalAdvance(step.label) + 40;
+            if (px + w > inner.right()) {
+                px = inner.left();
+                y += 38;
+            }
+            const QRectF pill(px, y, w, 30);
+            QColor bg = step.done ? whiteAt(0.10) : step.active ? QColor(0xFF123328) : whiteAt(0.06);
+            QColor border = whiteAt(0.08);
+            if (step.active) {
+                border = green;
+                border.setAlphaF(0.42);
+            }
+            p.setPen(QPen(border, 1));
+            p.setBrush(bg);
+            p.drawRoundedRect(pill, 15, 15);
+            const QPointF ic(pill.left() + 16, pill.center().y());
+            if (step.done) {
+                p.setPen(QPen(green, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.setBrush(Qt::NoBrush);
+                QPainterPath check;
+                check.moveTo(ic + QPointF(-5, 0));
+                check.lineTo(ic + QPointF(-1.5, 3.5));
+                check.lineTo(ic + QPointF(5, -3.5));
+                p.drawPath(check);
+            } else if (step.active) {
+                p.setPen(QPen(green, 1.5));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(ic, 5, 5);
+            } else {
+                p.setPen(Qt::NoPen);
+                p.setBrush(whiteAt(0.28));
+                p.drawEllipse(ic, 3.5, 3.5);
+            }
+            p.setPen(step.done || step.active ? white : whiteAt(0.58));
+            p.drawText(pill.adjusted(28, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, step.label);
+            px += w + 8;
+        }
+        y += 44;
+    }
+    if (config_.linearProgress) {
+        const QRectF bar(inner.left(), y, inner.width(), 6);
+        p.setPen(Qt::NoPen);
+        p.setBrush(whiteAt(0.14));
+        p.drawRoundedRect(bar, 3, 3);
+        p.setBrush(QColor::fromRgba(brand.accent));
+        const double t = std::fmod(spin_ / 360.0, 1.0);
+        p.drawRoundedRect(QRectF(bar.left() + t * bar.width() * 0.7, y, bar.width() * 0.3, 6), 3, 3);
+        y += 18;
+    }
+    const QRectF notePanel(inner.left(), y, inner.width(), inner.bottom() - y);
+    p.setPen(Qt::NoPen);
+    p.setBrush(whiteAt(0.08));
+    p.drawRoundedRect(notePanel, 10, 10);
+    p.setFont(uiFont(14));
+    p.setPen(whiteAt(0.78));
+    p.drawText(notePanel.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::TextWordWrap, config_.note);
+}
+
+AnalyzingOverlay::AnalyzingOverlay(EngineState& engine, std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("analyzing-overlay"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    card_ = new AnalyzingProgressCard(
+        {.steps = composeAnalyzingSteps(engine.engineAnalyzeProgress.value()),
+         .onCancel = std::move(onCancel),
+         .linearProgress = false,
+         .eyebrow = QStringLiteral("ANALYZING YOUR TAKE"),
+         .note = QStringLiteral("Final colors, timing, and suggestions are being refined now."),
+         .fallbackTitle = QStringLiteral("Analyzing your take")},
+        this);
+    layout->addWidget(card_);
+    sub_ = engine.engineAnalyzeProgress.listen(
+        [this](const EngineAnalyzeProgress& progress) { card_->setSteps(composeAnalyzingSteps(progress)); });
+}
+
+// ---- count-in -------------------------------------------------------------------------
+
+CountInOverlay::CountInOverlay(QStringList previewWords, QString cancelHint, QWidget* parent)
+    : QWidget(parent), preview_(std::move(previewWords)), cancelHint_(std::move(cancelHint)) {
+    setObjectName(QStringLiteral("capture-count-in"));
+    if (cancelHint_.isEmpty()) cancelHint_ = QStringLiteral("Esc");
+}
+
+void CountInOverlay::setRemaining(int remaining) {
+    if (remaining == remaining_) return;
+    remaining_ = remaining;
+    update();
+}
+
+QString CountInOverlay::bottomLine() const {
+    return QStringLiteral("Recording starts in %1s · %2 to cancel").arg(remaining_).arg(cancelHint_);
+}
+
+void CountInOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = tokens::schemeOf(this);
+    const tokens::TvBrand brand = tokens::TvBrand::of(this);
+    // The faded preview of the text to be read, under a nearly opaque backdrop.
+    p.setOpacity(0.18);
+    p.setPen(rgba(scheme.onSurface));
+    p.setFont(uiFont(30, 600));
+    p.drawText(rect().adjusted(40, 40, -40, -40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               preview_.join(QLatin1Char(' ')));
+    p.setOpacity(1);
+    p.fillRect(rect(), rgba(scheme.surface, 0.92));
+    const QPointF c = rect().center();
+    QFont label = uiFont(13, 600);
+    label.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
+    p.setFont(label);
+    p.setPen(rgba(scheme.onSurfaceVariant));
+    p.drawText(QRectF(0, c.y() - 120, width(), 20), Qt::AlignCenter, QStringLiteral("COUNT-IN · BREATHE"));
+    p.setFont(uiFont(120, 800));
+    p.setPen(rgba(scheme.onSurface));
+    p.drawText(QRectF(0, c.y() - 96, width(), 150), Qt::AlignCenter, QString::number(shownNumber()));
+    const int lit = std::clamp(3 - remaining_, 0, 2);
+    const double dotsY = c.y() + 74;
+    p.setFont(monoFont(13));
+    const QString steps = QStringLiteral("3 · 2 · 1");
+    const double textW = p.fontMetrics().horizontalAdvance(steps);
+    double x = c.x() - (3 * 18 + 12 + textW) / 2.0;
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(Qt::NoPen);
+        if (i == lit) {
+            p.setBrush(rgba(brand.accent, 0.25));
+            p.drawEllipse(QPointF(x + 5, dotsY), 9, 9);
+            p.setBrush(QColor::fromRgba(brand.accent));
+        } else {
+            p.setBrush(rgba(scheme.outlineVariant));
+        }
+        p.drawEllipse(QPointF(x + 5, dotsY), 5, 5);
+        x += 18;
+    }
+    p.setPen(rgba(scheme.onSurfaceVariant));
+    p.drawText(QPointF(x + 12, dotsY + 5), steps);
+    p.setFont(uiFont(14));
+    p.drawText(QRectF(0, height() - 64, width(), 24), Qt::AlignCenter, bottomLine());
+}
+
+// ---- language mismatch ----------------------------------------------------------------
+
+LanguageMismatchToast::LanguageMismatchToast(Config config, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("capture-language-mismatch-toast"));
+    const auto& text = tokens::tvTheme().text;
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(40, 16, 40, 0);
+    auto* card = new QWidget(this);
+    card->setAutoFillBackground(true);
+    QPalette pal = card->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(tokens::TvBrand{}.warningSoft));
+    card->setPalette(pal);
+    auto* l = new QHBoxLayout(card);
+    l->setContentsMargins(16, 10, 16, 10);
+    auto* words = new QVBoxLayout;
+    words->addWidget(new TvText(
+        {.text = config.eyebrow, .style = text.labelMedium, .color = fixedColor(0xFF8A5D00)}, card));
+    words->addWidget(new TvText(
+        {.text = config.body, .style = text.bodyMedium, .color = fixedColor(0xFF8A5D00), .wrap = true},
+        card));
+    l->addLayout(words, 1);
+    if (config.switchLabel && config.onSwitch)
+        l->addWidget(new TvButton({.onPressed = config.onSwitch,
+                                   .label = *config.switchLabel,
+                                   .kind = TvButtonKind::primary,
+                                   .size = TvButtonSize::sm,
+                                   .key = QStringLiteral("capture-language-mismatch-switch")},
+                                  card));
+    l->addWidget(new TvButton({.onPressed = config.onKeep,
+                               .label = config.keepLabel,
+                               .kind = TvButtonKind::outline,
+                               .size = TvButtonSize::sm,
+                               .key = QStringLiteral("capture-language-mismatch-keep")},
+                              card));
+    outer->addStretch();
+    outer->addWidget(card, 4);
+    outer->addStretch();
+}
+
+// ---- ready body -----------------------------------------------------------------------
+
+ReadyBody::ReadyBody(Config config, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("capture-ready-body"));
+    const auto& l10n = AppLocalizations::of(parent ? parent : this);
+    const auto& text = tokens::tvTheme().text;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(40, 24, 40, 24);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    const bool script = config.mode == ReadyBodyMode::script && config.script;
+    auto* eyebrow = new TvText({.text = script ? l10n.captureScriptEyebrow(config.script->wordCount(),
+                                                                           config.script->readAloudSeconds())
+                                               : l10n.captureFreeSpeechEyebrow(),
+                                .style = text.labelMedium.withLetterSpacing(1.4),
+                                .color = onSurfaceVariant(),
+                                .upperCase = true},
+                               column);
+    eyebrow->setObjectName(QStringLiteral("capture-ready-eyebrow"));
+    layout->addWidget(eyebrow);
+
+    // The error line with its retry actions.
+    QWidget* errorView = nullptr;
+    if (config.errorText) {
+        errorView = new QWidget(column);
+        errorView->setObjectName(QStringLiteral("capture-error-view"));
+        auto* ev = new QVBoxLayout(errorView);
+        ev->setContentsMargins(0, 0, 0, 0);
+        auto* msg = new TvText({.text = *config.errorText,
+                                .style = text.bodyLarge.withSize(18),
+                                .color = [](const tokens::TvTheme& t) { return t.scheme.error; },
+                                .wrap = true,
+                                .alignment = Qt::AlignCenter},
+                               errorView);
+        msg->setObjectName(QStringLiteral("capture-error-text"));
+        ev->addWidget(msg);
+        if (config.canRetryFinish) {
+            auto* row = new QHBoxLayout;
+            row->addStretch();
+            row->addWidget(new TvButton({.onPressed = config.onRetryFinish,
+                                         .label = l10n.captureRetryFinish(),
+                                         .kind = TvButtonKind::ghost,
+                                         .key = QStringLiteral("capture-retry-finish")},
+                                        errorView));
+            row->addWidget(new TvButton({.onPressed = config.onRetake,
+                                         .label = l10n.onboardingFirstTakeRetake(),
+                                         .kind = TvButtonKind::ghost,
+                                         .key = QStringLiteral("capture-retake")},
+                                        errorView));
+            row->addStretch();
+            ev->addLayout(row);
+        }
+    }
+
+    if (script) {
+        auto* preview = new TvText({.text = config.script->words.join(QLatin1Char(' ')),
+                                    .style = text.headlineMedium.withSize(30).withWeight(600),
+                                    .color = onSurfaceVariant(),
+                                    .wrap = true},
+                                   column);
+        preview->setObjectName(QStringLiteral("capture-ready-script-preview"));
+        layout->addWidget(preview);
+        if (config.script->words.isEmpty() && errorView) layout->addWidget(errorView);
+    } else {
+        auto* headline = new TvText({.text = l10n.captureJustPressRecord(),
+                                     .style = text.displaySmall.withSize(34).withWeight(800),
+                                     .wrap = true},
+                                    column);
+        layout->addWidget(headline);
+        // Only the keys this screen binds are named.
+        const QStringList lines{QStringLiteral("Live transcript + per-phoneme feedback."), QString(),
+                                QStringLiteral("Enter Stop — full debrief"),
+                                QStringLiteral("Ctrl+R Pause — scrub the take"),
+                                QStringLiteral("\"Script →\" in header — controlled prompt")};
+        auto* help = new QWidget(column);
+        help->setObjectName(QStringLiteral("capture-ready-help"));
+        auto* helpLayout = new QVBoxLayout(help);
+        helpLayout->setContentsMargins(0, 0, 0, 0);
+        helpLayout->setSpacing(2);
+        for (const QString& line : lines)
+            helpLayout->addWidget(new TvText({.text = line.isEmpty() ? QStringLiteral(" ") : line,
+                                              .style = text.bodyLarge.withSize(18),
+                                              .color = onSurfaceVariant(),
+                                              .wrap = true},
+                                             help));
+        layout->addWidget(help);
+    }
+    layout->addStretch();
+    outer->addWidget(columnScroll(column, this), 1);
+    auto* row = new QHBoxLayout;
+    record_ = new TvButton({.onPressed = config.starting ? std::function<void()>() : config.onRecord,
+                            .label = l10n.commonRecord(),
+                            .kind = TvButtonKind::primary,
+                            .size = TvButtonSize::md,
+                            .key = QStringLiteral("capture-ready-prompt-record")},
+                           this);
+    row->addWidget(record_);
+    row->addStretch();
+    outer->addLayout(row);
+    if (errorView && !script) outer->addWidget(errorView);
+}
+
+// ---- recording body -------------------------------------------------------------------
+
+RecordingBody::RecordingBody(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("capture-recording-body"));
+    const auto& text = tokens::tvTheme().text;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 16, 40, 8);
+    layout->setSpacing(10);
+    headline_ = new TvText(
+        {.text = {}, .style = text.labelMedium.withLetterSpacing(1.4), .color = onSurfaceVariant()}, this);
+    headline_->setObjectName(QStringLiteral("recording-headline"));
+    layout->addWidget(headline_);
+    quality_ = new TvText({.text = {}, .style = text.labelMedium, .color = onSurfaceVariant()}, this);
+    quality_->setObjectName(QStringLiteral("recording-quality-pill"));
+    quality_->hide();
+    layout->addWidget(quality_);
+    drop_ = amberNote(this, QStringLiteral("recording-catchup-banner"));
+    layout->addWidget(drop_);
+    auto* column = new QWidget;
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    flushing_ =
+        new TvText({.text = QStringLiteral("Analysis still in progress — partial results shown below. "
+                                           "Late chunks will fill in automatically."),
+                    .style = text.bodyMedium,
+                    .color = onSurfaceVariant(),
+                    .wrap = true},
+                   column);
+    flushing_->hide();
+    col->addWidget(flushing_);
+    transcript_ = new TvText(
+        {.text = {}, .style = text.headlineMedium.withSize(28).withWeight(600), .wrap = true}, column);
+    transcript_->setObjectName(QStringLiteral("live-transcript-text"));
+    col->addWidget(transcript_);
+    silent_ =
+        new TvText({.text = {}, .style = text.bodyMedium, .color = onSurfaceVariant(), .wrap = true}, column);
+    silent_->setObjectName(QStringLiteral("recording-silent-ranges"));
+    silent_->hide();
+    col->addWidget(silent_);
+    col->addStretch();
+    scroll_ = columnScroll(column, this);
+    scroll_->setObjectName(QStringLiteral("live-transcript-area"));
+    layout->addWidget(scroll_, 1);
+}
+
+QString RecordingBody::headline() const {
+    return headline_->config().text;
+}
+QString RecordingBody::transcriptText() const {
+    return transcript_->config().text;
+}
+std::optional<QString> RecordingBody::silentHint() const {
+    return silent_->isVisibleTo(this) ? std::optional(silent_->config().text) : std::nullopt;
+}
+
+void RecordingBody::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // From 1020 wide the transcript keeps a reading width of 0.72 × the area, 640..980.
+    const int w = scroll_->width();
+    const int limit = w >= 1020 ? std::clamp(static_cast<int>(0.72 * w), 640, 980) : QWIDGETSIZE_MAX;
+    transcript_->setMaximumWidth(limit);
+}
+
+void RecordingBody::setInputs(Inputs in) {
+    const auto& l10n = AppLocalizations::of(this);
+    const QWidget* top = window();
+    const bool compact = top && (top->width() < 600 || top->height() < 600);
+    headline_->setText(recordingHeadline(compact, in.paused));
+    setShownText(quality_, recordingQualityText(in.stitched.recordingQuality));
+    setShownText(drop_, in.audioDropNotice);
+    flushing_->setVisible(in.paused && in.pausedFlushing);
+    const bool empty = in.stitched.words.isEmpty();
+    transcript_->setConfig(
+        {.text = empty ? recordingPlaceholderText(l10n, in.paused, in.previewReady, in.starting, in.health,
+                                                  in.voiceDetected)
+                       : in.stitched.words.join(QLatin1Char(' ')),
+         .style =
+             tokens::tvTheme().text.headlineMedium.withSize(empty ? 18 : 28).withWeight(empty ? 500 : 600),
+         .color = empty ? onSurfaceVariant() : onSurface(),
+         .wrap = true});
+    setShownText(silent_, in.paused && !in.stitched.silentRanges.isEmpty()
+                              ? std::optional(silentRangesHint(in.stitched.silentRanges))
+                              : std::nullopt);
+    // Follows new words while recording; a new take lowers the count.
+    const int words = static_cast<int>(in.stitched.words.size());
+    if (!in.paused && words > lastWordCount_) {
+        lastWordCount_ = words;
+        QTimer::singleShot(0, this, [this] {
+            QScrollBar* bar = scroll_->verticalScrollBar();
+            auto* anim = new QVariantAnimation(this);
+            anim->setStartValue(bar->value());
+            anim->setEndValue(bar->maximum());
+            anim->setDuration(220);
+            anim->setEasingCurve(QEasingCurve::OutCubic);
+            connect(anim, &QVariantAnimation::valueChanged, bar,
+                    [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+            anim->start(QAbstractAnimation::DeleteWhenStopped);
+        });
+    } else if (words < lastWordCount_) {
+        lastWordCount_ = words;
+    }
+    in_ = std::move(in);
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,211 @@
+#pragma once
+
+// The capture screen's own views: the footer with the elapsed time and live level, the
+// analysing overlay's card, the count-in overlay, the ready body, the free-speech
+// recording body and the karaoke script reader.
+
+#include "engine/live/script_tracking.hpp"
+#include "screens/capture/screen/capture_view_logic.hpp"
+#include "util/core/notifier.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QVariantAnimation;
+
+namespace tarvello::app {
+
+class TvText;
+class TvButton;
+class EngineState;
+class KaraokeText;
+class ProgressLine;
+
+// Elapsed time, a 48-bar live level and the sample rate along the bottom of a live take.
+class CaptureFooter final : public QWidget {
+  public:
+    CaptureFooter(Notifier<double>* level, QWidget* parent = nullptr);
+    void setState(bool live, std::int64_t elapsedMs, int sampleRate = 16000);
+    QString elapsedText() const;
+    QString rateText() const;
+    QSize sizeHint() const override { return {640, 68}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    void push(double level);
+    bool live_ = false;
+    std::int64_t elapsedMs_ = 0;
+    int rate_ = 16000;
+    QList<double> bars_;
+    Subscription levelSub_;
+};
+
+// The dark card naming the engine's step, with the five steps as pills and Cancel.
+class AnalyzingProgressCard final : public QWidget {
+  public:
+    struct Config {
+        QList<AnalyzingProgressStep> steps;
+        std::function<void()> onCancel;
+        bool linearProgress = false;
+        QString eyebrow, note, fallbackTitle;
+    };
+    explicit AnalyzingProgressCard(Config config, QWidget* parent = nullptr);
+    void setSteps(QList<AnalyzingProgressStep> steps);
+    QString title() const { return analyzingCardTitle(config_.steps, config_.fallbackTitle); }
+    const QList<AnalyzingProgressStep>& steps() const { return config_.steps; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override { layoutCard(); }
+
+  private:
+    void layoutCard();
+    Config config_;
+    QRectF card_, cancel_;
+    double spin_ = 0;
+    QVariantAnimation* spinner_ = nullptr;
+};
+
+// The analysing overlay: follows the engine's progress notice.
+class AnalyzingOverlay final : public QWidget {
+  public:
+    AnalyzingOverlay(EngineState& engine, std::function<void()> onCancel, QWidget* parent = nullptr);
+    AnalyzingProgressCard* card() const { return card_; }
+
+  private:
+    AnalyzingProgressCard* card_;
+    Subscription sub_;
+};
+
+// The countdown over a faded preview; the session's count-in runs the time.
+class CountInOverlay final : public QWidget {
+  public:
+    CountInOverlay(QStringList previewWords, QString cancelHint, QWidget* parent = nullptr);
+    void setRemaining(int remaining);
+    int shownNumber() const { return std::clamp(remaining_, 1, 3); }
+    QString bottomLine() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QStringList preview_;
+    QString cancelHint_;
+    int remaining_ = 3;
+};
+
+// "Wrong language?": the detected and the practised language, Switch (registry languages
+// only) and Keep.
+class LanguageMismatchToast final : public QWidget {
+  public:
+    struct Config {
+        QString eyebrow, body;
+        std::optional<QString> switchLabel;
+        QString keepLabel;
+        std::function<void()> onSwitch, onKeep;
+    };
+    explicit LanguageMismatchToast(Config config, QWidget* parent = nullptr);
+};
+
+enum class ReadyBodyMode { freeSpeech, script };
+
+// The prompt before a take: the invitation or the script preview, and the record row.
+class ReadyBody final : public QWidget {
+  public:
+    struct Config {
+        std::optional<Script> script;
+        ReadyBodyMode mode = ReadyBodyMode::freeSpeech;
+        bool starting = false;
+        std::optional<QString> errorText;
+        bool canRetryFinish = false;
+        std::function<void()> onRecord, onRetryFinish, onRetake;
+    };
+    explicit ReadyBody(Config config, QWidget* parent = nullptr);
+    TvButton* recordButton() const { return record_; }
+
+  private:
+    TvButton* record_ = nullptr;
+};
+
+// Free speech while recording: the live transcript; while paused: the review of the take so far.
+class RecordingBody final : public QWidget {
+  public:
+    struct Inputs {
+        StitchedResult stitched;
+        bool paused = false;
+        bool pausedFlushing = false;
+        bool starting = false;
+        std::int64_t elapsedMs = 0;
+        std::optional<QString> audioDropNotice;
+        bool previewReady = false;
+        bool voiceDetected = false;
+        AppHealth health = AppHealth::warming;
+    };
+    explicit RecordingBody(QWidget* parent = nullptr);
+    void setInputs(Inputs inputs);
+    QString headline() const;
+    QString transcriptText() const;
+    std::optional<QString> silentHint() const;
+
+  protected:
+    void resizeEvent(QResizeEvent*) override;
+
+  private:
+    Inputs in_;
+    TvText *headline_, *quality_, *drop_, *flushing_, *transcript_, *silent_;
+    QScrollArea* scroll_;
+    int lastWordCount_ = 0;
+};
+
+// A script read karaoke-style: the words' states, a following scroll that never goes back,
+// the live-health notes and the reading progress.
+class ScriptReaderBody final : public QWidget {
+  public:
+    struct Inputs {
+        StitchedResult stitched;
+        bool paused = false;
+        std::int64_t elapsedMs = 0;
+        std::optional<QString> audioDropNotice;
+        bool autoStopWhenDone = true;
+        bool liveHighlight = true;
+    };
+    ScriptReaderBody(Script script, std::function<void()> onScriptComplete, QWidget* parent = nullptr);
+    void setInputs(Inputs inputs);
+
+    int cursor() const;
+    int furthest() const;
+    QList<TranscriptKaraokeState> states() const;
+    std::optional<QString> statusNote() const;
+    QString progressText() const;
+    double scrollOffset() const;
+    QScrollArea* readingPane() const { return scroll_; }
+    // Scrolls the reading pane to the head word now, without animation (tests and screenshots).
+    void settleScroll();
+
+  private:
+    void drain();
+    void recomputeHealth();
+    void scrollToHead(bool animate);
+    Script script_;
+    std::function<void()> onComplete_;
+    Inputs in_;
+    ScriptPositionTracker tracker_;
+    int consumed_ = 0, lastCursor_ = 0, lastScrolledCursor_ = -1;
+    bool started_ = false, notified_ = false, trouble_ = false, done_ = false;
+    BusyHysteresis busy_;
+    std::int64_t lastAdvanceMs_ = 0, lastUpdateMs_ = 0;
+    KaraokeText* text_;
+    QScrollArea* scroll_;
+    TvText *note_, *progress_;
+    ProgressLine* bar_;
+    QVariantAnimation* scrollAnim_;
+};
+
+}  // namespace tarvello::app

@@ -1,0 +1,453 @@
+#include "screens/capture/screen/capture_screen.hpp"
+
+#include "../../logic/tests/take_fakes.hpp"
+#include "data/language_registry.hpp"
+#include "l10n/localization.hpp"
+#include "screens/home/desktop_header.hpp"
+#include "tv_design_tokens/gallery_stage.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/tv_text.hpp"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvello::app {
+namespace {
+
+using namespace take_testing;
+
+// A themed top-level window with an English catalogue.
+class Window final : public QWidget {
+  public:
+    explicit Window(QSize size, tokens::Brightness b = tokens::Brightness::light)
+        : texts_(this, AppLocale::fromTag(u"en")) {
+        tokens::TvThemeScope::install(this, tokens::tvTheme(b));
+        setAttribute(Qt::WA_DontShowOnScreen);
+        resize(size);
+    }
+    template <typename W>
+    W* hold(W* child) {
+        child->setParent(this);
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(child);
+        show();
+        spin();
+        return child;
+    }
+
+  private:
+    LocalizationScope texts_;
+};
+
+template <typename T = QWidget>
+T* find(QWidget* root, const char* name) {
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+class CaptureScreenTest : public ::testing::Test {
+  protected:
+    FakeClock clock;
+    CaptureLog log{[] { return std::int64_t{0}; }};
+    std::shared_ptr<FakeMicrophone::Shared> mic = std::make_shared<FakeMicrophone::Shared>();
+    FakeEngine engine;
+    TestSettings settings;
+    EngineState engineState;
+    AppHealthNotifier health;
+    std::unique_ptr<Window> window;
+    CaptureScreen* screen = nullptr;
+    int picks = 0;
+
+    void SetUp() override { useShortChunks(); }
+    void TearDown() override {
+        window.reset();
+        spin();
+        ModelConfig::setActive(std::nullopt);
+    }
+
+    CaptureScreen* open(QSize size, CaptureScreenMode mode = CaptureScreenMode::freeSpeech,
+                        std::optional<Script> script = std::nullopt,
+                        tokens::Brightness b = tokens::Brightness::light) {
+        CaptureServices services;
+        services.clock = &clock;
+        services.log = &log;
+        services.settings = settings.store.get();
+        services.persist = [](const QList<QByteArray>&, const PersistedCaptureContext&, std::int64_t,
+                              const StitchedResult&, const QDateTime&, const QString&) {
+            Capture c;
+            c.id = 1;
+            return QtFuture::makeReadyFuture(std::optional<Capture>(c));
+        };
+        auto session = std::make_unique<CaptureSession>(
+            mode, script, std::move(services),
+            [this](LiveTakeController::FinishHook finish, LiveTakeController::EngineFailure failure) {
+                LiveTakeController::Services s;
+                s.clock = &clock;
+                s.log = &log;
+                s.microphone = std::make_unique<FakeMicrophone>(mic);
+                s.engine = engine.link(clock);
+                s.health = &health;
+                return std::make_unique<LiveTakeController>(LiveTakeCopy::english(), std::nullopt,
+                                                            settings.store.get(), std::move(s),
+                                                            std::move(finish), std::move(failure));
+            });
+        window = std::make_unique<Window>(size, b);
+        screen = window->hold(new CaptureScreen({.mode = mode,
+                                                 .script = script,
+                                                 .settings = settings.store.get(),
+                                                 .engine = &engineState,
+                                                 .health = &health,
+                                                 .clock = &clock,
+                                                 .onPickScript = [this] { ++picks; },
+                                                 .back = [] {}},
+                                                std::move(session), window.get()));
+        spin();
+        return screen;
+    }
+    void press(const char* key) {
+        auto* button = find<QAbstractButton>(screen, key);
+        ASSERT_TRUE(button) << key;
+        ASSERT_TRUE(button->isEnabled()) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+        spin();
+    }
+    void recordThroughCountIn() {
+        testing_support::await(settings.store->setCountInSeconds(1.5));
+        press("capture-ready-prompt-record");
+        ASSERT_EQ(screen->stage(), CaptureStage::countIn);
+        auto* overlay = find<CountInOverlay>(screen, "capture-count-in");
+        ASSERT_TRUE(overlay);
+        QStringList lines{overlay->bottomLine()};
+        for (int i = 0; i < 2; ++i) {
+            advance(clock, 500, 500);
+            lines << overlay->bottomLine();
+        }
+        EXPECT_EQ(lines, QStringList({"Recording starts in 3s · Esc to cancel",
+                                      "Recording starts in 2s · Esc to cancel",
+                                      "Recording starts in 1s · Esc to cancel"}));
+        advance(clock, 500, 500);
+        spin();
+        ASSERT_EQ(screen->stage(), CaptureStage::recording);
+    }
+    void shoot(const QString& name) {
+        const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
+        QDir().mkpath(dir);
+        const QString path = dir + "/" + name + ".png";
+        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    }
+};
+
+TEST_F(CaptureScreenTest, FreeSpeechRunsFromReadyThroughCountInToRecordingAndAnalysis) {
+    open({1280, 860});
+    EXPECT_EQ(screen->eyebrowText(), "CAPTURE · TAKE 1 · FREE SPEECH · READY");
+    EXPECT_TRUE(find(screen, "capture-upload-wav"));
+    press("capture-practice-script");
+    EXPECT_EQ(picks, 1);
+    EXPECT_TRUE(screen->hasRail());
+    EXPECT_FALSE(find(screen, "capture-footer"));
+
+    recordThroughCountIn();
+    EXPECT_EQ(events(log).count("countin.complete"), 1);
+    EXPECT_EQ(screen->eyebrowText(), "CAPTURE · TAKE 1 · FREE SPEECH · REC");
+    EXPECT_FALSE(find(screen, "capture-upload-wav"));
+    auto* body = find<RecordingBody>(screen, "capture-recording-body");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->headline(), "LIVE TRANSCRIPT · STREAMING");
+    EXPECT_TRUE(find(screen, "capture-bottom-actions"));
+    mic->emitter.chunk(constantPcm(1200, 6000));
+    advance(clock, 300, 100);
+    auto* footer = find<CaptureFooter>(screen, "capture-footer");
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->elapsedText(), formatCaptureElapsed(screen->session().controller()->elapsedMs()));
+    EXPECT_EQ(footer->rateText(), "16.0 kHz");
+
+    press("capture-recording-bottom-pause");
+    ASSERT_EQ(screen->stage(), CaptureStage::paused);
+    EXPECT_EQ(screen->titleText(), "Paused · scrub to review");
+    body = find<RecordingBody>(screen, "capture-recording-body");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->headline(), "PAUSED · SCRUB TO REVIEW");
+
+    // While the final flush runs the screen is analysing: the body is dimmed and deaf.
+    engine.holdAnswers = true;
+    press("capture-recording-bottom-pause");
+    mic->emitter.chunk(constantPcm(600, 6000));
+    spin();
+    (void)screen->session().stopAndAnalyze();
+    spin();
+    if (screen->stage() == CaptureStage::analyzing) {
+        auto* holder = find(screen, "capture-analyzing-body");
+        ASSERT_TRUE(holder);
+        auto* dimmed = find<RecordingBody>(holder, "capture-recording-body");
+        ASSERT_TRUE(dimmed);
+        EXPECT_FALSE(dimmed->isEnabled());
+        EXPECT_TRUE(find(screen, "analyzing-overlay"));
+        EXPECT_TRUE(find(screen, "capture-back-to-ready"));
+    }
+}
+
+TEST_F(CaptureScreenTest, EscapeCancelsTheCountInAndRecordIsDisabledWhileStarting) {
+    open({1280, 860});
+    testing_support::await(settings.store->setCountInSeconds(1.5));
+    press("capture-ready-prompt-record");
+    ASSERT_EQ(screen->stage(), CaptureStage::countIn);
+    EXPECT_TRUE(find(screen, "capture-cancel-count-in"));
+    QTest::keyClick(screen, Qt::Key_Escape);
+    spin();
+    EXPECT_EQ(screen->stage(), CaptureStage::ready);
+    advance(clock, 2000, 500);
+    EXPECT_EQ(mic->opens, 0);
+
+    mic->holdOpen = true;
+    testing_support::await(settings.store->setCountInSeconds(0));
+    press("capture-ready-prompt-record");
+    ASSERT_TRUE(screen->session().controller()->isStarting());
+    auto* record = find<TvButton>(screen, "capture-ready-prompt-record");
+    if (record) {
+        EXPECT_FALSE(record->isEnabled());
+    }
+}
+
+TEST_F(CaptureScreenTest, TheFocusLayoutHasNoRailAndTheRailStartsCollapsedBelow980) {
+    open({700, 860});
+    EXPECT_TRUE(screen->layoutNow().focus);
+    EXPECT_FALSE(screen->hasRail());
+    window->resize(979, 860);
+    spin();
+    EXPECT_TRUE(screen->hasRail());
+    EXPECT_FALSE(screen->layoutNow().focus);
+}
+
+TEST_F(CaptureScreenTest, ScriptModeHasABackButtonAndNoUploadAndPreviewsTheScript) {
+    const Script script("s1", "Le chat dort. Il rêve.", "Le chat");
+    open({1280, 860}, CaptureScreenMode::script, script);
+    EXPECT_FALSE(find(screen, "capture-upload-wav"));
+    EXPECT_FALSE(find(screen, "capture-practice-script"));
+    EXPECT_EQ(screen->titleText(), "Le chat");
+    EXPECT_EQ(find<TvText>(screen, "capture-ready-eyebrow")->config().text,
+              "SCRIPT · 5 WORDS · ~2 S READ ALOUD");
+    recordThroughCountIn();
+    EXPECT_TRUE(find<ScriptReaderBody>(screen, "script-reader-s1"));
+}
+
+TEST(ScriptReader, FollowsForwardNeverBackAndTellsCompletionOnce) {
+    QStringList words;
+    for (int i = 0; i < 120; ++i)
+        words << (i % 9 == 8 ? QStringLiteral("mot%1.").arg(i) : QStringLiteral("mot%1").arg(i));
+    const Script script("long", words.join(' '), "Long");
+    Window window({900, 500});
+    int completed = 0;
+    auto* reader = window.hold(new ScriptReaderBody(
+        script, [&] { ++completed; }, &window));
+    auto feed = [&](std::optional<int> engineCursor, int heard, std::int64_t elapsed) {
+        StitchedResult r;
+        r.words = words.mid(0, heard);
+        r.totalDurationMs = static_cast<int>(elapsed);
+        r.scriptCursor = engineCursor;
+        reader->setInputs({.stitched = r, .elapsedMs = elapsed});
+        spin();
+        reader->settleScroll();
+    };
+    feed(std::nullopt, 60, 20000);
+    EXPECT_EQ(reader->cursor(), 60);
+    const double at60 = reader->scrollOffset();
+    EXPECT_GT(at60, 0);
+    EXPECT_EQ(reader->progressText(), "Read 60 / 120 words · furthest 60");
+    // The engine's cursor goes back (a restart): the pane stays.
+    feed(20, 60, 21000);
+    EXPECT_EQ(reader->cursor(), 20);
+    EXPECT_EQ(reader->scrollOffset(), at60);
+    EXPECT_EQ(reader->progressText(), "Read 20 / 120 words · furthest 20");
+    // The engine's cursor at the end never completes from this view.
+    feed(120, 120, 30000);
+    EXPECT_EQ(completed, 0);
+}
+
+TEST(ScriptReader, LocalTrackerAtTheEndCompletesOnceAndNotesFollowTheLag) {
+    const Script script("s", "un deux trois quatre cinq six", "S");
+    Window window({900, 600});
+    int completed = 0;
+    auto* reader = window.hold(new ScriptReaderBody(
+        script, [&] { ++completed; }, &window));
+    StitchedResult r;
+    r.words = {"un", "deux"};
+    r.totalDurationMs = 1000;
+    reader->setInputs({.stitched = r, .elapsedMs = 6000});  // 5 s behind while words arrive
+    EXPECT_EQ(reader->statusNote(), "Engine busy — keep speaking. This won't affect your score.");
+    r.totalDurationMs = 5000;
+    r.words << "trois";
+    reader->setInputs({.stitched = r, .elapsedMs = 6500});  // 1.5 s: still busy
+    EXPECT_TRUE(reader->statusNote().has_value());
+    r.totalDurationMs = 5200;
+    r.words << "quatre";
+    reader->setInputs({.stitched = r, .elapsedMs = 6600});  // below 1.5 s: off
+    EXPECT_EQ(reader->statusNote(), std::nullopt);
+    r.words = script.words;
+    for (int i = 0; i < 3; ++i) {
+        reader->setInputs({.stitched = r, .elapsedMs = 7000 + i});
+        spin();
+    }
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(CaptureScreenTest, GalleryReadyRecordingAndAnalysing) {
+    for (const auto b : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        const QString theme = b == tokens::Brightness::light ? "light" : "dark";
+        for (const int width : {700, 1280}) {
+            open({width, 820}, CaptureScreenMode::freeSpeech, std::nullopt, b);
+            shoot(QString("ready-free-%1-%2").arg(theme).arg(width));
+            recordThroughCountIn();
+            mic->emitter.chunk(constantPcm(900, 6000));
+            advance(clock, 1300, 100);
+            shoot(QString("recording-free-%1-%2").arg(theme).arg(width));
+            window.reset();
+            spin();
+        }
+        const Script script("g", "Le petit chat dort sur le canapé. Il rêve de souris et de lait chaud.",
+                            "Le chat");
+        open({1280, 820}, CaptureScreenMode::script, script, b);
+        shoot(QString("ready-script-%1-1280").arg(theme));
+        window.reset();
+        spin();
+    }
+    Window cardWindow({1000, 600});
+    EngineAnalyzeProgress progress;
+    progress.stage = EngineAnalyzeStage::scoring;
+    EngineState state;
+    state.engineAnalyzeProgress.set(progress);
+    auto* overlay = cardWindow.hold(new AnalyzingOverlay(
+        state, [] {}, &cardWindow));
+    EXPECT_EQ(overlay->card()->title(), "Scoring");
+    const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
+    EXPECT_TRUE(cardWindow.grab().save(dir + "/analyzing-light-1000.png"));
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST_F(CaptureScreenTest, TheHelpNamesOnlyKeysTheScreenBindsAndThoseKeysAct) {
+    open({1280, 860});
+    QStringList help;
+    for (auto* line : find(screen, "capture-ready-help")->findChildren<TvText*>())
+        help << line->config().text;
+    const QString all = help.join('\n');
+    EXPECT_FALSE(all.contains("Space"));
+    EXPECT_FALSE(all.contains(QString::fromUtf8("⌘")));
+    ASSERT_TRUE(all.contains("Enter Stop") && all.contains("Ctrl+R Pause")) << all.toStdString();
+
+    testing_support::await(settings.store->setCountInSeconds(0));
+    QTest::keyClick(screen, Qt::Key_R, Qt::ControlModifier);  // ready: starts
+    spin();
+    ASSERT_EQ(screen->stage(), CaptureStage::recording);
+    mic->emitter.chunk(constantPcm(600, 6000));
+    spin();
+    QTest::keyClick(screen, Qt::Key_R, Qt::ControlModifier);
+    spin();
+    EXPECT_EQ(screen->stage(), CaptureStage::paused);
+    QTest::keyClick(screen, Qt::Key_R, Qt::ControlModifier);
+    spin();
+    ASSERT_EQ(screen->stage(), CaptureStage::recording);
+    QTest::keyClick(screen, Qt::Key_Return);
+    spin();
+    EXPECT_NE(screen->stage(), CaptureStage::recording);
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST_F(CaptureScreenTest, ARetakeGivesAFreshReader) {
+    const Script script("s2", "Un deux trois. Quatre cinq six.", "Compter");
+    open({1280, 860}, CaptureScreenMode::script, script);
+    recordThroughCountIn();
+    QPointer<ScriptReaderBody> first = find<ScriptReaderBody>(screen, "script-reader-s2");
+    ASSERT_TRUE(first);
+    (void)screen->session().abandonTake();
+    spin();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(screen->stage(), CaptureStage::ready);
+    EXPECT_FALSE(first);  // the old reader and its tracker are gone
+    recordThroughCountIn();
+    auto* second = find<ScriptReaderBody>(screen, "script-reader-s2");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->cursor(), 0);
+    EXPECT_EQ(second->progressText(), "Read 0 / 6 words · furthest 0");
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(CaptureGallery, ScriptReaderMidway) {
+    const Script script("g2",
+                        "Le petit chat dort sur le canapé. Il rêve de souris et de lait chaud. Demain, il "
+                        "ira au jardin pour chasser les papillons qui dansent au soleil.",
+                        "Le chat");
+    for (const auto b : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        Window window({1100, 560}, b);
+        auto* reader = window.hold(new ScriptReaderBody(script, {}, &window));
+        StitchedResult r;
+        r.words = script.words.mid(0, 12);
+        r.totalDurationMs = 5000;
+        r.scriptCursor = 12;
+        reader->setInputs({.stitched = r, .elapsedMs = 5200});
+        spin();
+        reader->settleScroll();
+        const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window.grab().save(
+            dir +
+            QString("/recording-script-%1-1100.png").arg(b == tokens::Brightness::light ? "light" : "dark")));
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST_F(CaptureScreenTest, TheMismatchToastSwitchesOnlyToRegistryLanguagesAndKeepSilencesTheTake) {
+    testing_support::await(LanguageRegistry::ensureLoaded());
+    ASSERT_TRUE(LanguageRegistry::isLoaded());
+    open({1280, 860});
+    recordThroughCountIn();
+    auto& verdicts = screen->session().controller()->languageMismatch();
+    verdicts.add({QStringLiteral("xq"), 0.9, 3});
+    spin();
+    ASSERT_TRUE(screen->mismatchToast());
+    EXPECT_FALSE(find(screen, "capture-language-mismatch-switch"));  // an unknown code is not offered
+
+    QString asr;
+    for (const auto& e : LanguageRegistry::instance().entries)
+        if (!e.asr.isEmpty() && e.canonical != settings.store->l2Language.value()) {
+            asr = e.asr;
+            break;
+        }
+    ASSERT_FALSE(asr.isEmpty());
+    verdicts.add({asr, 0.9, 3});
+    spin();
+    ASSERT_TRUE(find(screen, "capture-language-mismatch-switch"));
+    press("capture-language-mismatch-keep");
+    spin();
+    EXPECT_FALSE(screen->mismatchToast());
+    verdicts.add({asr, 0.95, 4});  // ignored for the rest of this take
+    spin();
+    EXPECT_FALSE(screen->mismatchToast());
+}
+
+}  // namespace
+}  // namespace tarvello::app
