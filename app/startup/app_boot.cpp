@@ -1,15 +1,19 @@
 #include "startup/app_boot.hpp"
 
 #include "data/language_registry.hpp"
+#include "data/prosody/scripts/bundled_script.hpp"
 #include "engine/client/event_channel_transport.hpp"
 #include "engine/client/transport_cache.hpp"
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/mojibake_hygiene.hpp"
+#include "screens/capture/screen/capture_screen.hpp"
 #include "screens/context/active_workspace_chip.hpp"
 #include "screens/context/input_mic_chip.hpp"
+#include "screens/context/mic_level_check.hpp"
+#include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
-#include "screens/capture/screen/capture_screen.hpp"
+#include "screens/onboarding/onboarding_env.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/config/app_config.hpp"
 #include "services/models/enhanced_voice.hpp"
@@ -28,7 +32,12 @@
 #include "util/core/future_chain.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tarvello::app {
@@ -268,6 +277,19 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                 });
                 return chip;
             };
+            e->historyScreen = [&s, store](QWidget* parent) -> QWidget* {
+                HistoryScreenEnv h;
+                h.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                h.confirmDelete = [parent](const QString& title, const QString& body) {
+                    const auto answer = QMessageBox::question(parent, title, body);
+                    return QtFuture::makeReadyFuture(answer == QMessageBox::Yes);
+                };
+                h.notify = [](const QString& message) {
+                    CaptureLog::instance().log(QStringLiteral("history.notice"), {{"text", message}});
+                };
+                if (store) h.currentLanguage = store->l2Language.value();
+                return new HistoryScreen(std::move(h), parent);
+            };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;
                 devices.host = s.messenger;
@@ -291,6 +313,29 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         env.update.currentLabel = currentLabel(AppVersion::current());
         env.update.clock = &Clock::system();
         env.update.log = &CaptureLog::instance();
+        // What the onboarding can reach on this machine; the rest keeps its neutral answer
+        // (no account server, no notification prompt, no film without a site).
+        env.onboardingEnv = [&s, siteOrigin = updates.siteOrigin](SettingsStore* store) -> OnboardingEnvPtr {
+            auto e = std::make_shared<OnboardingEnv>();
+            e->setup = &FirstLaunchSetup::instance();
+            e->log = &CaptureLog::instance();
+            // A desktop sound server lets every program of the user record: the step goes
+            // straight to its level check.
+            e->hasMicPermission = [] { return true; };
+            if (store)
+                e->micLevelCheck = [&s, store](QWidget* parent) -> QWidget* {
+                    MicCheckEnv check;
+                    check.devices.host = s.messenger;
+                    return new MicLevelCheck(*store, std::move(check), parent);
+                };
+            e->loadScripts = [](const QString& language) {
+                return ScriptRepository::loadForLanguage(language);
+            };
+            if (!siteOrigin.isEmpty()) e->film.webOrigin = QUrl(siteOrigin);
+            e->film.cacheFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                      .filePath(QStringLiteral("first-run-film"));
+            return e;
+        };
         s.root = new RootView(std::move(env), window);
         auto* layout = window->layout() ? window->layout() : new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -445,39 +445,45 @@ QFuture<Result> CaptureRefiner::refine(const Capture& capture, RefineOptions opt
     QFuture<void> previous = queueTail();
     queueTail() = stepEnded.future();
     const CaptureRefiner self = *this;
-    previous.then(
-        uiLoop(), [self, capture, options, queued, result, stepEnded, &log, events, id](QFuture<void>) {
-            QElapsedTimer run;
-            run.start();
-            log.log(QStringLiteral("capture.refine.start"),
-                    {{QStringLiteral("id"), id}, {QStringLiteral("queue_wait_ms"), queued->elapsed()}});
-            if (capture.id) {
-                events->beginRefining(*capture.id);
-                events->markRefineAttempted(*capture.id);
-            }
-            auto ended = [capture, result, stepEnded, &log, events, id, queued, run](QFuture<Result> f) {
-                log.log(QStringLiteral("capture.refine.finish"),
-                        {{QStringLiteral("id"), id},
-                         {QStringLiteral("run_ms"), run.elapsed()},
-                         {QStringLiteral("total_ms"), queued->elapsed()}});
-                if (capture.id) events->endRefining(*capture.id);
-                try {
-                    result.complete(f.result());
-                } catch (...) {
-                    result.fail(std::current_exception());
-                }
-                stepEnded.complete();
-            };
-            QFuture<Result> now;
+    auto step = [self, capture, options, queued, result, stepEnded, &log, events, id] {
+        QElapsedTimer run;
+        run.start();
+        log.log(QStringLiteral("capture.refine.start"),
+                {{QStringLiteral("id"), id}, {QStringLiteral("queue_wait_ms"), queued->elapsed()}});
+        if (capture.id) {
+            events->beginRefining(*capture.id);
+            events->markRefineAttempted(*capture.id);
+        }
+        auto ended = [capture, result, stepEnded, &log, events, id, queued, run](QFuture<Result> f) {
+            log.log(QStringLiteral("capture.refine.finish"),
+                    {{QStringLiteral("id"), id},
+                     {QStringLiteral("run_ms"), run.elapsed()},
+                     {QStringLiteral("total_ms"), queued->elapsed()}});
+            if (capture.id) events->endRefining(*capture.id);
             try {
-                now = self.refineNow(capture, options);
+                result.complete(f.result());
             } catch (...) {
-                Completer<Result> failed;
-                failed.fail(std::current_exception());
-                now = failed.future();
+                result.fail(std::current_exception());
             }
-            now.then(uiLoop(), ended);
+            stepEnded.complete();
+        };
+        QFuture<Result> now;
+        try {
+            now = self.refineNow(capture, options);
+        } catch (...) {
+            Completer<Result> failed;
+            failed.fail(std::current_exception());
+            now = failed.future();
+        }
+        // A step whose future is dropped unfinished still ends, or every later take
+        // would wait behind it for the life of the process.
+        now.then(uiLoop(), ended).onCanceled(uiLoop(), [ended] {
+            Completer<Result> cancelled;
+            cancelled.fail(std::runtime_error("the refinement was cancelled"));
+            ended(cancelled.future());
         });
+    };
+    previous.then(uiLoop(), [step](QFuture<void>) { step(); }).onCanceled(uiLoop(), [step] { step(); });
     return result.future();
 }
 

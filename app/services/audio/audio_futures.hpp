@@ -7,6 +7,7 @@
 #include "channels/binary_messenger.hpp"
 #include "channels/method_codec.hpp"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
 #include <QString>
@@ -43,10 +44,16 @@ void forward(const std::shared_ptr<QPromise<T>>& promise, QFuture<T> done) {
     promise->finish();
 }
 
-// Runs `then` with `future` once it has finished (at once when it already has).
+// Runs `then` with `future` once it has finished (at once when it already has), on the
+// application's thread: futures often finish on a worker (the database's, a pool's), and
+// what runs after them updates widgets and state the UI thread owns.
 template <typename T, typename F>
 void whenDone(QFuture<T> future, F then) {
-    future.then([then = std::move(then)](QFuture<T> done) mutable { then(done); });
+    auto run = [then = std::move(then)](QFuture<T> done) mutable { then(done); };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        future.then(app, std::move(run));
+    else
+        future.then(std::move(run));
 }
 
 // The failure a finished future holds, or none.

@@ -33,6 +33,7 @@
 #include "services/models/artifact_download.hpp"
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
+#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/local_http_server.hpp"
 
@@ -179,6 +180,7 @@ int hostRun(int argc, char** argv) {
 
 using tarvello::app::DownloadedModelSource;
 using tarvello::app::ModelDistributionConfig;
+using tarvello::app::PreferenceStore;
 using tarvello::app::RuntimeModelKind;
 using tarvello::testsupport::HttpRoute;
 using tarvello::testsupport::ThreadedLocalHttpServer;
@@ -205,6 +207,14 @@ class WholeApp : public ::testing::Test {
         ASSERT_FALSE(g_display->display().isEmpty()) << "Xvfb did not start";
         ASSERT_TRUE(root_.isValid());
         writeManifest();
+        finishOnboarding();
+    }
+
+    // A learner who has been through the onboarding once: its gate lets the launch on.
+    void finishOnboarding() {
+        PreferenceStore prefs(root_.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        ASSERT_EQ(prefs.getBool(QStringLiteral("onboarding.complete")), true);
     }
 
     // Downloads come from the local server, at a pace that lets the checklist be seen.

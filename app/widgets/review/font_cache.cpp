@@ -24,11 +24,11 @@ const QStaticText& CachedFont::staticText(const QString& text) const {
 }
 
 const CachedFont& cachedFont(const tokens::TvTextStyle& style) {
-    // Few styles are ever in use at once; a short list searched in order is enough.
+    // Few styles are ever in use at once; a short list searched in order is enough. Entries
+    // live as long as the process: a painter holds one while it looks up the next.
     static std::vector<std::pair<tokens::TvTextStyle, std::unique_ptr<CachedFont>>> cache;
     for (const auto& [key, font] : cache)
         if (key == style) return *font;
-    if (cache.size() > 64) cache.clear();
     QFont font = style.font();
     cache.emplace_back(style, std::make_unique<CachedFont>(font));
     return *cache.back().second;

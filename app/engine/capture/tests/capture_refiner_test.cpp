@@ -46,6 +46,7 @@ struct FakeEngine {
     AnalyzeResponse response;
     bool fail = false;
     bool hold = false;
+    bool drop = false;  // the call's promise goes away unfulfilled, as a torn-down client's does
     std::vector<std::pair<QString, AnalyzeOptions>> calls;
     std::vector<Completer<AnalyzeResponse>> held;
 
@@ -53,6 +54,7 @@ struct FakeEngine {
         return [this](const QString& wav, const AnalyzeOptions& o) {
             calls.emplace_back(wav, o);
             Completer<AnalyzeResponse> c;
+            if (drop) return Completer<AnalyzeResponse>().future();
             if (hold) {
                 held.push_back(c);
             } else if (fail) {
@@ -63,9 +65,12 @@ struct FakeEngine {
             return c.future();
         };
     }
+    // A completion can run the next queued refinement at once, which calls the engine
+    // again: the held calls are taken out before any is completed.
     void release() {
-        for (auto& c : held) c.complete(response);
-        held.clear();
+        std::vector<Completer<AnalyzeResponse>> now;
+        now.swap(held);
+        for (auto& c : now) c.complete(response);
     }
 };
 
@@ -285,6 +290,20 @@ TEST_F(CaptureRefinerTest, RefinementsRunOneAtATimeInOrder) {
     EXPECT_EQ(engine.calls.size(), 2u);
     engine.release();
     EXPECT_TRUE(await(b));
+}
+
+TEST_F(CaptureRefinerTest, ADroppedEngineCallEndsItsStepAndLaterTakesAreStillRefined) {
+    const Capture take = written(liveWords({"one"}));
+    FakeEngine gone;
+    gone.drop = true;
+    FakeEngine engine;
+    engine.response = wholeTake(QStringLiteral("one"));
+    const CaptureRefiner refiner(env_);
+    QFuture<std::optional<Capture>> dropped = refiner.refine(take, options(gone));
+    QFuture<std::optional<Capture>> next = refiner.refine(take, options(engine));
+    EXPECT_THROW(await(dropped), std::runtime_error);
+    EXPECT_TRUE(await(next));
+    EXPECT_EQ(engine.calls.size(), 1u);
 }
 
 TEST_F(CaptureRefinerTest, AScriptTakeIsAnalysedAgainstItsCoveredScriptFromATrimmedCopy) {

@@ -24,10 +24,12 @@ T await(QFuture<T> future) {
     while (!future.isFinished() && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (!future.isFinished()) throw std::runtime_error("timed out waiting for a future");
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
+    future.waitForFinished();  // rethrows the future's exception
+    if constexpr (!std::is_void_v<T>) {
+        // A future whose promise went away unfulfilled has no result to read.
+        if (future.resultCount() == 0) throw std::runtime_error("the future was cancelled without a result");
         return future.result();
+    }
 }
 
 // A private temporary folder, in memory-backed /dev/shm where there is one: every new schema

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "reading_aid/reading_aid.hpp"
+#include "widgets/review/font_cache.hpp"
 #include "widgets/review/reading_aid_ruby.hpp"
 
 namespace tarvello::app {
@@ -268,6 +269,17 @@ TEST(StressAccentOverlay, MarkSizesPositionsAndSpace) {
     StressAccentOverlay reserved({QStringLiteral("record"), style, std::nullopt, std::nullopt, true});
     EXPECT_EQ(reserved.sizeHint().height(), 14);
     EXPECT_GT(reserved.sizeHint().width(), 0);
+}
+
+// A painter keeps the font of one style while it looks up others: many styles later
+// (text scale changes add styles) that font must still be the same one.
+TEST(FontCache, AFontStaysValidWhileManyOtherStylesAreLookedUp) {
+    const tokens::TvTextStyle base;
+    const CachedFont& held = cachedFont(base);
+    const double width = held.width(QStringLiteral("word"));
+    for (int i = 1; i <= 200; ++i) cachedFont(base.withSize(8 + i * 0.25));
+    EXPECT_EQ(&cachedFont(base), &held);
+    EXPECT_EQ(held.width(QStringLiteral("word")), width);
 }
 
 }  // namespace
