@@ -4,6 +4,7 @@
 #include "data/prosody/scripts/bundled_script.hpp"
 #include "engine/client/event_channel_transport.hpp"
 #include "engine/client/transport_cache.hpp"
+#include "engine/coaching/llm_provider.hpp"
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/mojibake_hygiene.hpp"
@@ -79,6 +80,8 @@ struct AppServices {
     std::unique_ptr<DependencyHealthCheck> health;
     std::unique_ptr<StartupSequence> sequence;
     std::unique_ptr<DesktopUpdateService> update;
+    // Whether the on-device coach answers; none until the host has said.
+    Notifier<std::optional<bool>> coachingAvailable{std::nullopt};
     QPointer<RootView> root;
 };
 
@@ -242,6 +245,18 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         s.subscriptions.clear();
         TransportCache::install(nullptr);
     });
+    // Asked once: the shell's coach row says "Checking" until this answers (false on no
+    // answer within its limit, as on a machine without an on-device model).
+    AppleIntelligenceLlmProvider(*messenger)
+        .available()
+        .then(QCoreApplication::instance(), [&s](QFuture<bool> f) {
+            bool available = false;
+            try {
+                available = f.result();
+            } catch (...) {
+            }
+            s.coachingAvailable.set(available);
+        });
     QPointer<QWidget> window(content);
     s.sequence->run().then(content, [&s, window](StartupOutcome) {
         if (!window) return;
@@ -277,6 +292,7 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                 });
                 return chip;
             };
+            e->onDeviceCoachingAvailable = &s.coachingAvailable;
             e->historyScreen = [&s, store](QWidget* parent) -> QWidget* {
                 HistoryScreenEnv h;
                 h.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
