@@ -7,6 +7,7 @@
 #include "widgets/tv_text.hpp"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -144,7 +145,12 @@ ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The list sits on the card or page colour.
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* listHost = new QWidget;
+    listHost->setAutoFillBackground(false);
     list_ = new QVBoxLayout(listHost);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(12);
@@ -162,6 +168,13 @@ ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
             rebuildList();
         });
     refreshStats();
+}
+
+void ScriptPickerSheet::paintEvent(QPaintEvent*) {
+    if (!config_.asPage) return;  // the dialog card paints itself
+    const auto& scheme = tokens::schemeOf(this);
+    QPainter(this).fillRect(rect(), QColor::fromRgba(scheme.isDark() ? scheme.surfaceContainerHigh
+                                                                     : TvDialog::kLightCard));
 }
 
 void ScriptPickerSheet::refreshStats() {

@@ -77,6 +77,9 @@ class ScriptPickerSheet final : public QWidget {
     bool closed() const { return closed_; }
     TvSearchField* searchField() const { return search_; }
 
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
   private:
     void refreshStats();
     void rebuildList();
