@@ -54,13 +54,15 @@ QFuture<void> routeCaughtErrorsToDrill(const QList<AccentMarker>& markers, const
                   fallback();
                   finish();
               })
-        .onFailed(context, [alive, sound, fallback, finish](const std::exception& e) {
-            if (alive) {
-                qWarning("drill.catalog.load.failed err=%s target=%s", e.what(), qUtf8Printable(sound));
-                fallback();
-            }
-            finish();
-        })
+        .onFailed(context,
+                  [alive, sound, fallback, finish](const std::exception& e) {
+                      if (alive) {
+                          qWarning("drill.catalog.load.failed err=%s target=%s", e.what(),
+                                   qUtf8Printable(sound));
+                          fallback();
+                      }
+                      finish();
+                  })
         .onFailed(context, [alive, sound, fallback, finish] {
             if (alive) {
                 qWarning("drill.catalog.load.failed err=unknown target=%s", qUtf8Printable(sound));

@@ -20,7 +20,9 @@ namespace tarvello::app {
 struct DrillCatalog {
     QString language;
     QMap<QString, QList<DrillSentence>> sentencesBySound;
-    QList<DrillSentence> drillSentencesFor(const QString& sound) const { return sentencesBySound.value(sound); }
+    QList<DrillSentence> drillSentencesFor(const QString& sound) const {
+        return sentencesBySound.value(sound);
+    }
 };
 
 struct DrillRouting {

@@ -22,28 +22,30 @@ const ScriptPracticeStat* statOf(const ScriptPracticeStats& stats, const Bundled
     return it == stats.end() ? nullptr : &it->second;
 }
 
-const QStringList kLevels{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"), QStringLiteral("B2"),
-                          QStringLiteral("C1")};
+const QStringList kLevels{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"),
+                          QStringLiteral("B2"), QStringLiteral("C1")};
 
 }  // namespace
 
 QList<BundledScript> sortScriptsByFreshness(QList<BundledScript> scripts, const ScriptPracticeStats& stats) {
-    std::stable_sort(scripts.begin(), scripts.end(), [&stats](const BundledScript& a, const BundledScript& b) {
-        const ScriptPracticeStat* sa = statOf(stats, a);
-        const ScriptPracticeStat* sb = statOf(stats, b);
-        const std::int64_t na = sa ? sa->practiceCount : 0;
-        const std::int64_t nb = sb ? sb->practiceCount : 0;
-        if (na != nb) return na < nb;
-        if (na == 0) return false;
-        // A read text without a known time counts as read long ago.
-        const std::int64_t ta = sa->lastPracticedAt ? sa->lastPracticedAt->toMSecsSinceEpoch() : 0;
-        const std::int64_t tb = sb->lastPracticedAt ? sb->lastPracticedAt->toMSecsSinceEpoch() : 0;
-        return ta < tb;
-    });
+    std::stable_sort(
+        scripts.begin(), scripts.end(), [&stats](const BundledScript& a, const BundledScript& b) {
+            const ScriptPracticeStat* sa = statOf(stats, a);
+            const ScriptPracticeStat* sb = statOf(stats, b);
+            const std::int64_t na = sa ? sa->practiceCount : 0;
+            const std::int64_t nb = sb ? sb->practiceCount : 0;
+            if (na != nb) return na < nb;
+            if (na == 0) return false;
+            // A read text without a known time counts as read long ago.
+            const std::int64_t ta = sa->lastPracticedAt ? sa->lastPracticedAt->toMSecsSinceEpoch() : 0;
+            const std::int64_t tb = sb->lastPracticedAt ? sb->lastPracticedAt->toMSecsSinceEpoch() : 0;
+            return ta < tb;
+        });
     return scripts;
 }
 
-bool scriptPickerMatches(const BundledScript& script, const QString& query, const std::optional<QString>& level) {
+bool scriptPickerMatches(const BundledScript& script, const QString& query,
+                         const std::optional<QString>& level) {
     const QString q = query.trimmed().toLower();
     const bool queryOk =
         q.isEmpty() || script.script.title.toLower().contains(q) || script.level.toLower().contains(q);
@@ -89,26 +91,27 @@ QFuture<ScriptPracticeStats> loadScriptPracticeStats(std::shared_ptr<ErrorLibrar
         })
         .then([library](ScriptPracticeStats stats) {
             // The statistics stand even when closing fails.
-            return library->close()
-                .then([stats] { return stats; })
-                .onFailed([stats] { return stats; });
+            return library->close().then([stats] { return stats; }).onFailed([stats] { return stats; });
         })
         .unwrap();
 }
 
 ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)), random_(config_.seed) {
-    setObjectName(config_.asPage ? QStringLiteral("script-picker-phone-page") : QStringLiteral("script-picker"));
+    setObjectName(config_.asPage ? QStringLiteral("script-picker-phone-page")
+                                 : QStringLiteral("script-picker"));
     const int gap = config_.shortWindow ? 8 : 12;
     auto* column = new QVBoxLayout(this);
-    if (config_.asPage) column->setContentsMargins(16, 20, 16, 12);
-    else column->setContentsMargins(0, 0, 0, 0);
+    if (config_.asPage)
+        column->setContentsMargins(16, 20, 16, 12);
+    else
+        column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(gap);
-    column->addWidget(new TvDialogHeader({.title = QStringLiteral("Pick a text to read aloud"),
-                                          .subtitle = QStringLiteral(
-                                              "Browse the library, search public books, or generate one."),
-                                          .tone = TvDialogTone::accent,
-                                          .onClose = [this] { close(std::nullopt); }}));
+    column->addWidget(new TvDialogHeader(
+        {.title = QStringLiteral("Pick a text to read aloud"),
+         .subtitle = QStringLiteral("Browse the library, search public books, or generate one."),
+         .tone = TvDialogTone::accent,
+         .onClose = [this] { close(std::nullopt); }}));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(gap);
@@ -148,7 +151,8 @@ ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
     // The list sits on the card or page colour.
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* listHost = new QWidget;
     listHost->setAutoFillBackground(false);
     list_ = new QVBoxLayout(listHost);
@@ -158,10 +162,12 @@ ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
     column->addWidget(scroll, 1);
 
     rebuildList();
-    config_.scripts.then(this, [this](QList<BundledScript> scripts) {
-                       scripts_ = std::move(scripts);
-                       rebuildList();
-                   })
+    config_.scripts
+        .then(this,
+              [this](QList<BundledScript> scripts) {
+                  scripts_ = std::move(scripts);
+                  rebuildList();
+              })
         .onFailed(this, [this] {
             // A failing asset reads as no texts.
             scripts_ = QList<BundledScript>{};
@@ -173,8 +179,8 @@ ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
 void ScriptPickerSheet::paintEvent(QPaintEvent*) {
     if (!config_.asPage) return;  // the dialog card paints itself
     const auto& scheme = tokens::schemeOf(this);
-    QPainter(this).fillRect(rect(), QColor::fromRgba(scheme.isDark() ? scheme.surfaceContainerHigh
-                                                                     : TvDialog::kLightCard));
+    QPainter(this).fillRect(
+        rect(), QColor::fromRgba(scheme.isDark() ? scheme.surfaceContainerHigh : TvDialog::kLightCard));
 }
 
 void ScriptPickerSheet::refreshStats() {
@@ -232,13 +238,13 @@ void ScriptPickerSheet::rebuildList() {
     }
     auto chip = [&](const QString& label, std::optional<QString> level) {
         const bool selected = level_ == level;
-        chipRow->addWidget(new TvButton({.onPressed = [this, level] { setLevelFilter(level); },
-                                         .label = label,
-                                         .kind = selected ? TvButtonKind::primary : TvButtonKind::outline,
-                                         .size = TvButtonSize::sm,
-                                         .shrinkWrap = true,
-                                         .key = QStringLiteral("script-picker-level-") +
-                                                level.value_or(QStringLiteral("all"))}));
+        chipRow->addWidget(new TvButton(
+            {.onPressed = [this, level] { setLevelFilter(level); },
+             .label = label,
+             .kind = selected ? TvButtonKind::primary : TvButtonKind::outline,
+             .size = TvButtonSize::sm,
+             .shrinkWrap = true,
+             .key = QStringLiteral("script-picker-level-") + level.value_or(QStringLiteral("all"))}));
     };
     chip(QStringLiteral("All"), std::nullopt);
     for (const QString& level : kLevels) chip(level, level);
@@ -253,8 +259,8 @@ void ScriptPickerSheet::rebuildList() {
     } else if (const QList<BundledScript> visible = visibleScripts(); visible.isEmpty()) {
         const bool filtered = !query_.trimmed().isEmpty() || level_;
         auto* empty = new TvText({.text = filtered ? QStringLiteral("No texts match your filters.")
-                                                   : QStringLiteral("No texts bundled for ") + config_.language +
-                                                         QStringLiteral("."),
+                                                   : QStringLiteral("No texts bundled for ") +
+                                                         config_.language + QStringLiteral("."),
                                   .color = onSurfaceVariant(),
                                   .wrap = true});
         empty->setObjectName(QStringLiteral("script-picker-empty"));

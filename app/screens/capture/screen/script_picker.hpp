@@ -33,7 +33,8 @@ using ScriptPracticeStats = std::map<std::string, ScriptPracticeStat>;
 QList<BundledScript> sortScriptsByFreshness(QList<BundledScript> scripts, const ScriptPracticeStats& stats);
 
 // Query (trimmed, any case) in the title or the level; level filter within the level.
-bool scriptPickerMatches(const BundledScript& script, const QString& query, const std::optional<QString>& level);
+bool scriptPickerMatches(const BundledScript& script, const QString& query,
+                         const std::optional<QString>& level);
 // The texts the list shows: no diagnostic texts, matching, freshest first.
 QList<BundledScript> visibleReadingScripts(const QList<BundledScript>& scripts, const QString& query,
                                            const std::optional<QString>& level,
@@ -44,7 +45,9 @@ std::optional<BundledScript> pickRandomScript(const QList<BundledScript>& visibl
 
 // From 600 logical pixels wide the picker is a modal dialog; narrower, a shell page.
 constexpr int kScriptPickerDialogMinWidth = 600;
-constexpr bool scriptPickerOpensAsDialog(int windowWidth) { return windowWidth >= kScriptPickerDialogMinWidth; }
+constexpr bool scriptPickerOpensAsDialog(int windowWidth) {
+    return windowWidth >= kScriptPickerDialogMinWidth;
+}
 
 // The practice statistics per source for the freshness order. The language narrows the
 // query only without a workspace (a workspace already is one language). The library is

@@ -58,7 +58,8 @@ TEST(DrillRouting, DrillContentComesFromTheTakesPracticeLanguage) {
     EXPECT_TRUE(probe.messages.isEmpty());
 
     const std::pair<QString, QString> languages[] = {{"de-DE", "de-DE"}, {"  ", "en-US"}, {"", "en-US"}};
-    for (const auto& [given, used] : languages) EXPECT_EQ(drillContentLanguage(given), used) << given.toStdString();
+    for (const auto& [given, used] : languages)
+        EXPECT_EQ(drillContentLanguage(given), used) << given.toStdString();
 }
 
 TEST(DrillRouting, EveryDeadEndShowsTheFallbackForTheMarkersHandedIn) {
@@ -76,24 +77,41 @@ TEST(DrillRouting, EveryDeadEndShowsTheFallbackForTheMarkersHandedIn) {
         return QtFuture::makeExceptionalFuture<DrillCatalog>(
             std::make_exception_ptr(std::runtime_error("asset missing")));
     };
-    auto throwing = [](const QString&) -> QFuture<DrillCatalog> { throw std::runtime_error("no repository"); };
+    auto throwing = [](const QString&) -> QFuture<DrillCatalog> {
+        throw std::runtime_error("no repository");
+    };
     const Case cases[] = {
-        {"no content for the sound", {marker("bɛd", "bæd")}, withSound("θ"), true,
+        {"no content for the sound",
+         {marker("bɛd", "bæd")},
+         withSound("θ"),
+         true,
          "Training queue: 1 error — drill content unavailable."},
-        {"catalogue fails to load", {marker("bɛd", "bæd")}, failing, true,
+        {"catalogue fails to load",
+         {marker("bɛd", "bæd")},
+         failing,
+         true,
          "Training queue: 1 error — drill content unavailable."},
-        {"loader throws", {marker("bɛd", "bæd"), marker("kat", "ka")}, throwing, true,
+        {"loader throws",
+         {marker("bɛd", "bæd"), marker("kat", "ka")},
+         throwing,
+         true,
          "Training queue: 2 errors — drill content unavailable."},
-        {"no target at all", {marker("", "a"), marker("", "b"), marker("", "")}, withSound("ɛ"), true,
+        {"no target at all",
+         {marker("", "a"), marker("", "b"), marker("", "")},
+         withSound("ɛ"),
+         true,
          "Training queue: 3 errors — drill content unavailable."},
-        {"no navigator", {marker("bɛd", "bæd")}, withSound("ɛ"), false,
+        {"no navigator",
+         {marker("bɛd", "bæd")},
+         withSound("ɛ"),
+         false,
          "Training queue: 1 error — drill content unavailable."},
     };
     for (const Case& c : cases) {
         Probe probe;
         QObject context;
-        EXPECT_NO_THROW(await(routeCaughtErrorsToDrill(c.markers, "en-US", probe.routing(c.load, c.navigator),
-                                                       &context)))
+        EXPECT_NO_THROW(
+            await(routeCaughtErrorsToDrill(c.markers, "en-US", probe.routing(c.load, c.navigator), &context)))
             << c.name;
         EXPECT_TRUE(probe.opened.isEmpty()) << c.name;
         EXPECT_EQ(probe.messages, QStringList({c.message})) << c.name;

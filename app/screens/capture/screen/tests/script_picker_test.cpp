@@ -24,7 +24,8 @@ namespace {
 
 using testing::await;
 
-BundledScript text(const char* id, const char* title, const char* level = "B2", const char* type = "reading") {
+BundledScript text(const char* id, const char* title, const char* level = "B2",
+                   const char* type = "reading") {
     BundledScript s(Script(id, QStringLiteral("Some words to read."), title), QStringLiteral("en-US"));
     s.level = level;
     s.type = type;
@@ -86,9 +87,9 @@ TEST_F(ScriptPickerDatabase, FreshnessOrderComesFromTheStoredTakes) {
     take("old", t - 5000);
     take("gone", t - 7000, "en-US", std::nullopt, /*deleted=*/true);
     take("never", t - 100, "fr-FR");  // another language's take does not count here
-    const QList<BundledScript> scripts = {text("often", "Often"), text("recent", "Recent"), text("old", "Old"),
-                                          text("never", "Never"), text("gone", "Gone"),
-                                          text("fresh", "Fresh")};
+    const QList<BundledScript> scripts = {text("often", "Often"), text("recent", "Recent"),
+                                          text("old", "Old"),     text("never", "Never"),
+                                          text("gone", "Gone"),   text("fresh", "Fresh")};
 
     const ScriptPracticeStats stats =
         await(loadScriptPracticeStats(std::make_shared<ErrorLibrary>(db_), std::nullopt, "en-US"));
@@ -113,8 +114,8 @@ TEST_F(ScriptPickerDatabase, AFailingQueryLeavesTheAssetOrder) {
 
 TEST(ScriptPickerFilters, QueryLevelAndDiagnosticTexts) {
     const QList<BundledScript> scripts = {
-        text("a", "Harbour morning", "B1"),      text("b", "Quiet library", "A2-B1"),
-        text("c", "Big city b1 notes", "C1"),    text("d", "Diagnostic b1", "B1", "diagnostic"),
+        text("a", "Harbour morning", "B1"),       text("b", "Quiet library", "A2-B1"),
+        text("c", "Big city b1 notes", "C1"),     text("d", "Diagnostic b1", "B1", "diagnostic"),
         text("e", "Sea shells", "A1", "twister"),
     };
     struct Case {
@@ -178,8 +179,7 @@ TEST(ScriptPickerSheetView, DialogFrom600WideAndAPageBelow) {
     for (const int width : {600, 599}) {
         Window window(QSize(width, 700));
         QWidget* pushed = nullptr;
-        showScriptPicker(&window,
-                         {.scripts = ready(QList<BundledScript>{text("a", "A")})},
+        showScriptPicker(&window, {.scripts = ready(QList<BundledScript>{text("a", "A")})},
                          [&](QWidget* page) { pushed = page; });
         spin();
         auto* host = window.findChild<TvDialogHost*>();
@@ -247,17 +247,16 @@ TEST(ScriptPickerSheetView, ChoosingHandingOverAndEmptyTexts) {
 }
 
 TEST(ScriptPickerGallery, DialogAndPage) {
-    const QList<BundledScript> scripts = {text("a", "Harbour morning", "B1"), text("b", "Quiet library", "A2"),
-                                          text("c", "She sells sea shells", "A1", "twister"),
-                                          text("d", "City notes", "C1")};
+    const QList<BundledScript> scripts = {
+        text("a", "Harbour morning", "B1"), text("b", "Quiet library", "A2"),
+        text("c", "She sells sea shells", "A1", "twister"), text("d", "City notes", "C1")};
     const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
     QDir().mkpath(dir);
     {
         Window window(QSize(1000, 760));
-        showScriptPicker(&window, {.scripts = ready(scripts),
-                                   .onBrowseAll = [] {},
-                                   .onGenerate = [] {},
-                                   .onSearch = [] {}});
+        showScriptPicker(
+            &window,
+            {.scripts = ready(scripts), .onBrowseAll = [] {}, .onGenerate = [] {}, .onSearch = [] {}});
         spin();
         auto* host = window.findChild<TvDialogHost*>();
         ASSERT_NE(host, nullptr);
