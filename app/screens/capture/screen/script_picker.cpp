@@ -302,11 +302,19 @@ void showScriptPicker(QWidget* window, ScriptPickerSheet::Config config,
     auto* host = new TvDialogHost(window, card);
     host->setAttribute(Qt::WA_DeleteOnClose);
     auto done = std::move(config.onClosed);
+    auto answered = std::make_shared<bool>(false);
     QPointer<TvDialogHost> guard(host);
-    config.onClosed = [guard, done](std::optional<BundledScript> choice) {
+    config.onClosed = [guard, done, answered](std::optional<BundledScript> choice) {
+        *answered = true;
         if (guard) guard->close();
         if (done) done(std::move(choice));
     };
+    // Escape or a tap beside the card closes without a text: the caller still hears of it.
+    QObject::connect(host, &QDialog::finished, host, [done, answered] {
+        if (*answered) return;
+        *answered = true;
+        if (done) done(std::nullopt);
+    });
     card->setChild(new ScriptPickerSheet(std::move(config)));
     host->open();
 }

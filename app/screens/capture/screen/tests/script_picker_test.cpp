@@ -198,6 +198,30 @@ TEST(ScriptPickerSheetView, DialogFrom600WideAndAPageBelow) {
     }
 }
 
+TEST(ScriptPickerSheetView, TheDialogAnswersOnceWhetherChosenOrDismissed) {
+    for (const bool choose : {true, false}) {
+        Window window(QSize(1000, 700));
+        QList<std::optional<BundledScript>> answers;
+        showScriptPicker(&window, {.scripts = ready(QList<BundledScript>{text("a", "A")}),
+                                   .onClosed = [&](std::optional<BundledScript> c) { answers << c; }});
+        spin();
+        auto* host = window.findChild<TvDialogHost*>();
+        ASSERT_NE(host, nullptr);
+        if (choose) {
+            auto* card = host->findChild<QAbstractButton*>("script-picker-card-a");
+            ASSERT_NE(card, nullptr);
+            card->click();
+        } else {
+            host->reject();  // Escape or a tap beside the card
+        }
+        spin();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(answers.size(), 1) << "chosen: " << choose;
+        EXPECT_EQ(answers[0].has_value(), choose);
+        EXPECT_EQ(window.findChild<TvDialogHost*>(), nullptr) << "the dialog is gone";
+    }
+}
+
 TEST(ScriptPickerSheetView, ChoosingHandingOverAndEmptyTexts) {
     QStringList events;
     std::optional<BundledScript> chosen;
