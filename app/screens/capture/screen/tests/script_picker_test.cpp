@@ -164,8 +164,9 @@ TEST(ScriptPickerRandom, NeverATwisterAndNothingWhenOnlyTwistersAreLeft) {
 // A themed top-level window with an English catalogue.
 class Window final : public QWidget {
   public:
-    explicit Window(QSize size) : texts_(this, AppLocale::fromTag(u"en")) {
-        tokens::TvThemeScope::install(this, tokens::tvTheme(tokens::Brightness::light));
+    explicit Window(QSize size, tokens::Brightness b = tokens::Brightness::light)
+        : texts_(this, AppLocale::fromTag(u"en")) {
+        tokens::TvThemeScope::install(this, tokens::tvTheme(b));
         setAttribute(Qt::WA_DontShowOnScreen);
         resize(size);
         show();
@@ -290,14 +291,15 @@ TEST(ScriptPickerGallery, DialogAndPage) {
         EXPECT_TRUE(host->grab().save(dir + "/script-picker-dialog-light-1000.png"));
         host->close();
     }
-    {
-        Window window(QSize(420, 760));
+    for (const auto& [b, name] :
+         {std::pair{tokens::Brightness::light, "light"}, std::pair{tokens::Brightness::dark, "dark"}}) {
+        Window window(QSize(420, 760), b);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         showScriptPicker(&window, {.scripts = ready(scripts), .onBrowseAll = [] {}},
                          [&](QWidget* page) { layout->addWidget(page); });
         spin();
-        EXPECT_TRUE(window.grab().save(dir + "/script-picker-page-light-420.png"));
+        EXPECT_TRUE(window.grab().save(dir + "/script-picker-page-" + name + "-420.png"));
     }
 }
 
