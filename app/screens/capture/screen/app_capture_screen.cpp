@@ -1,8 +1,11 @@
 #include "engine/capture/capture_writer.hpp"
 #include "engine/client/sidecar_client.hpp"
 #include "engine/client/transport_cache.hpp"
+#include "engine/dao/error_library.hpp"
 #include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
+#include "screens/home/shell_env.hpp"
+#include "services/settings/settings_store.hpp"
 
 namespace tarvello::app {
 
@@ -22,7 +25,8 @@ struct AppCapturePeers : QObject {
 }  // namespace
 
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
-                              SettingsStore* settings, QWidget* parent) {
+                              SettingsStore* settings, QWidget* parent,
+                              std::function<void(const BundledScript&)> startScriptTake) {
     auto* holder = new QObject;
     auto* peers = new AppCapturePeers(messenger, account, holder);
     CaptureServices services;
@@ -47,6 +51,29 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
                                                         std::move(finish), std::move(failure));
         });
     auto* screen = new CaptureScreen({.settings = settings}, std::move(session), parent);
+    const ActiveAccount* acc = &account;
+    QPointer<CaptureScreen> self(screen);
+    screen->setPickScript([self, acc, host, settings, startScriptTake] {
+        if (!self) return;
+        const QString language = settings ? settings->l2Language.value().trimmed() : QStringLiteral("en-US");
+        std::optional<std::string> workspace;
+        if (settings) workspace = ActiveWorkspace::fromSettings(settings).key.toStdString();
+        ScriptPickerSheet::Config config;
+        config.language = language;
+        config.scripts = ScriptRepository::loadForLanguage(language);
+        config.loadStats = [acc, host, workspace, language] {
+            return ErrorLibrary::open(*acc, *host)
+                .then([workspace, language](std::shared_ptr<ErrorLibrary> library) {
+                    return loadScriptPracticeStats(std::move(library), workspace, language.toStdString());
+                })
+                .unwrap()
+                .onFailed([] { return ScriptPracticeStats{}; });
+        };
+        config.onClosed = [startScriptTake](std::optional<BundledScript> choice) {
+            if (choice && startScriptTake) startScriptTake(*choice);
+        };
+        showScriptPicker(self, std::move(config));
+    });
     holder->setParent(screen);
     return screen;
 }

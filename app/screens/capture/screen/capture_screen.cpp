@@ -134,6 +134,14 @@ CaptureScreen::Shape CaptureScreen::shapeNow() const {
             .compactActions = layout.compactBottomActions};
 }
 
+QFuture<void> CaptureScreen::drillCaughtErrors() {
+    const QList<AccentMarker> markers = session_->stitched().accentMarkers;
+    if (markers.isEmpty()) return QtFuture::makeReadyFuture();
+    // The take's practice language picks the drill content, not a fixed English one.
+    const QString language = config_.settings ? config_.settings->l2Language.value().trimmed() : QString();
+    return routeCaughtErrorsToDrill(markers, language, config_.drill, this);
+}
+
 void CaptureScreen::refresh() {
     const Shape shape = shapeNow();
     if (!shape_ || !(*shape_ == shape)) rebuild(shape);

@@ -7,6 +7,8 @@
 
 #include "engine/live/language_mismatch.hpp"
 #include "screens/capture/screen/capture_views.hpp"
+#include "screens/capture/screen/drill_routing.hpp"
+#include "screens/capture/screen/script_picker.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -41,6 +43,8 @@ class CaptureScreen final : public QWidget {
         std::function<void()> back;           // the back button in script mode
         // Picks a WAV to analyse (a file dialog by default); empty: cancelled.
         std::function<QString()> pickWav;
+        // Drill content and the drill screen for the caught errors.
+        DrillRouting drill;
     };
     CaptureScreen(Config config, std::unique_ptr<CaptureSession> session, QWidget* parent = nullptr);
     ~CaptureScreen() override;
@@ -55,6 +59,10 @@ class CaptureScreen final : public QWidget {
     QWidget* body() const { return body_; }
     CaptureFooter* footer() const { return footer_; }
     QWidget* mismatchToast() const { return toast_; }
+    // What "Practice your script" does (read when pressed).
+    void setPickScript(std::function<void()> pick) { config_.onPickScript = std::move(pick); }
+    // Drills the errors caught in the take so far, in the take's practice language.
+    QFuture<void> drillCaughtErrors();
     // Rebuilds to the session's state now (it follows the session by itself).
     void refresh();
 
@@ -112,7 +120,9 @@ class CaptureScreen final : public QWidget {
 
 // The capture screen of the App on the host's channels: the production microphone, the
 // engine's stream sessions, the account's capture writer.
+// "Practice your script" opens the script picker; a chosen text goes to `startScriptTake`.
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
-                              SettingsStore* settings, QWidget* parent);
+                              SettingsStore* settings, QWidget* parent,
+                              std::function<void(const BundledScript&)> startScriptTake = {});
 
 }  // namespace tarvello::app

@@ -11,9 +11,13 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
+#include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include "util/wav/wav_utils.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,10 @@ class CaptureScreenTest : public ::testing::Test {
     std::unique_ptr<Window> window;
     CaptureScreen* screen = nullptr;
     int picks = 0;
+    std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze;
+    DrillRouting drill;
+    // Set: takes stay in storing until the test finishes the promise.
+    std::shared_ptr<QPromise<std::optional<Capture>>> holdPersist;
 
     void SetUp() override { useShortChunks(); }
     void TearDown() override {
@@ -78,8 +86,13 @@ class CaptureScreenTest : public ::testing::Test {
         services.clock = &clock;
         services.log = &log;
         services.settings = settings.store.get();
-        services.persist = [](const QList<QByteArray>&, const PersistedCaptureContext&, std::int64_t,
-                              const StitchedResult&, const QDateTime&, const QString&) {
+        if (analyze) services.analyze = analyze;
+        services.persist = [this](const QList<QByteArray>&, const PersistedCaptureContext&, std::int64_t,
+                                  const StitchedResult&, const QDateTime&, const QString&) {
+            if (holdPersist) {
+                holdPersist->start();
+                return holdPersist->future();
+            }
             Capture c;
             c.id = 1;
             return QtFuture::makeReadyFuture(std::optional<Capture>(c));
@@ -105,7 +118,8 @@ class CaptureScreenTest : public ::testing::Test {
                                                  .health = &health,
                                                  .clock = &clock,
                                                  .onPickScript = [this] { ++picks; },
-                                                 .back = [] {}},
+                                                 .back = [] {},
+                                                 .drill = drill},
                                                 std::move(session), window.get()));
         spin();
         return screen;
@@ -447,6 +461,52 @@ TEST_F(CaptureScreenTest, TheMismatchToastSwitchesOnlyToRegistryLanguagesAndKeep
     verdicts.add({asr, 0.95, 4});  // ignored for the rest of this take
     spin();
     EXPECT_FALSE(screen->mismatchToast());
+}
+
+TEST_F(CaptureScreenTest, CaughtErrorsDrillInTheTakesPracticeLanguage) {
+    // An uploaded German take with one caught error: the drill content asked for is German.
+    testing_support::await(settings.store->setL2Language(QStringLiteral("de-DE")));
+    AnalyzeResponse response;
+    AccentMarker caught;
+    caught.word = "Bett";
+    caught.expectedIpa = "bɛt";
+    caught.actualIpa = "bet";
+    caught.editDistance = 1;
+    response.accentMarkers = {caught};
+    analyze = [response](const QString&, const AnalyzeOptions&) {
+        return QtFuture::makeReadyFuture(response);
+    };
+    QStringList asked, opened;
+    drill.loadCatalog = [&asked](const QString& language) {
+        asked << language;
+        DrillCatalog catalog;
+        catalog.language = language;
+        if (language == "de-DE")
+            catalog.sentencesBySound["ɛ"] = {DrillSentence{.id = "1", .text = "Das Bett"}};
+        return QtFuture::makeReadyFuture(catalog);
+    };
+    drill.openDrill = [&opened](const QString& target, const DrillCatalog&) { opened << target; };
+    holdPersist = std::make_shared<QPromise<std::optional<Capture>>>();
+    open({1280, 860});
+
+    QTemporaryDir files;
+    const QString path = files.filePath("take.wav");
+    QFile wav(path);
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    const QByteArray pcm = constantPcm(1000, 3000);
+    wav.write(wavHeader(static_cast<std::uint32_t>(pcm.size()), 16000) + pcm);
+    wav.close();
+    (void)screen->session().loadWavAsSource(path, "take.wav");
+    for (int i = 0; i < 50 && screen->session().stitched().accentMarkers.isEmpty(); ++i) spin();
+    ASSERT_EQ(screen->session().stitched().accentMarkers.size(), 1)
+        << screen->session().errorText().value_or("no error").toStdString() << " stage "
+        << int(screen->stage());
+
+    testing_support::await(screen->drillCaughtErrors());
+    EXPECT_EQ(asked, QStringList({"de-DE"}));
+    EXPECT_EQ(opened, QStringList({"ɛ"}));
+    holdPersist->finish();
+    spin();
 }
 
 }  // namespace

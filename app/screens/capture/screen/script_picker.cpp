@@ -1,0 +1,322 @@
+#include "screens/capture/screen/script_picker.hpp"
+
+#include "engine/dao/error_library.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/tv_dialog.hpp"
+#include "widgets/tv_search_field.hpp"
+#include "widgets/tv_text.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvello::app {
+
+namespace {
+
+const ScriptPracticeStat* statOf(const ScriptPracticeStats& stats, const BundledScript& s) {
+    const auto it = stats.find(s.script.id.toStdString());
+    return it == stats.end() ? nullptr : &it->second;
+}
+
+const QStringList kLevels{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"),
+                          QStringLiteral("B2"), QStringLiteral("C1")};
+
+}  // namespace
+
+QList<BundledScript> sortScriptsByFreshness(QList<BundledScript> scripts, const ScriptPracticeStats& stats) {
+    std::stable_sort(
+        scripts.begin(), scripts.end(), [&stats](const BundledScript& a, const BundledScript& b) {
+            const ScriptPracticeStat* sa = statOf(stats, a);
+            const ScriptPracticeStat* sb = statOf(stats, b);
+            const std::int64_t na = sa ? sa->practiceCount : 0;
+            const std::int64_t nb = sb ? sb->practiceCount : 0;
+            if (na != nb) return na < nb;
+            if (na == 0) return false;
+            // A read text without a known time counts as read long ago.
+            const std::int64_t ta = sa->lastPracticedAt ? sa->lastPracticedAt->toMSecsSinceEpoch() : 0;
+            const std::int64_t tb = sb->lastPracticedAt ? sb->lastPracticedAt->toMSecsSinceEpoch() : 0;
+            return ta < tb;
+        });
+    return scripts;
+}
+
+bool scriptPickerMatches(const BundledScript& script, const QString& query,
+                         const std::optional<QString>& level) {
+    const QString q = query.trimmed().toLower();
+    const bool queryOk =
+        q.isEmpty() || script.script.title.toLower().contains(q) || script.level.toLower().contains(q);
+    const bool levelOk = !level || script.level.toUpper().contains(*level);
+    return queryOk && levelOk;
+}
+
+QList<BundledScript> visibleReadingScripts(const QList<BundledScript>& scripts, const QString& query,
+                                           const std::optional<QString>& level,
+                                           const ScriptPracticeStats& stats) {
+    QList<BundledScript> kept;
+    for (const BundledScript& s : scripts)
+        if (s.type != QLatin1String("diagnostic") && scriptPickerMatches(s, query, level)) kept << s;
+    return sortScriptsByFreshness(std::move(kept), stats);
+}
+
+std::optional<BundledScript> pickRandomScript(const QList<BundledScript>& visible, std::mt19937& random) {
+    QList<BundledScript> pool;
+    for (const BundledScript& s : visible)
+        if (s.type != QLatin1String("twister")) pool << s;
+    if (pool.isEmpty()) return std::nullopt;
+    std::uniform_int_distribution<qsizetype> pick(0, pool.size() - 1);
+    return pool.at(pick(random));
+}
+
+QFuture<ScriptPracticeStats> loadScriptPracticeStats(std::shared_ptr<ErrorLibrary> library,
+                                                     std::optional<std::string> workspaceId,
+                                                     const std::string& languageCode) {
+    if (!library) return QtFuture::makeReadyFuture(ScriptPracticeStats{});
+    const std::optional<std::string> language =
+        workspaceId ? std::nullopt : std::optional<std::string>(languageCode);
+    QFuture<ScriptPracticeStats> query;
+    try {
+        query = library->queryPracticeStatsBySourceMode(workspaceId, language);
+    } catch (const std::exception& e) {
+        qWarning("script picker: practice statistics failed: %s", e.what());
+        return library->close().then([] { return ScriptPracticeStats{}; });
+    }
+    return query
+        .onFailed([](const std::exception& e) {
+            qWarning("script picker: practice statistics failed: %s", e.what());
+            return ScriptPracticeStats{};
+        })
+        .then([library](ScriptPracticeStats stats) {
+            // The statistics stand even when closing fails.
+            return library->close().then([stats] { return stats; }).onFailed([stats] { return stats; });
+        })
+        .unwrap();
+}
+
+ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), random_(config_.seed) {
+    setObjectName(config_.asPage ? QStringLiteral("script-picker-phone-page")
+                                 : QStringLiteral("script-picker"));
+    const int gap = config_.shortWindow ? 8 : 12;
+    auto* column = new QVBoxLayout(this);
+    if (config_.asPage)
+        column->setContentsMargins(16, 20, 16, 12);
+    else
+        column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(gap);
+    column->addWidget(new TvDialogHeader(
+        {.title = QStringLiteral("Pick a text to read aloud"),
+         .subtitle = QStringLiteral("Browse the library, search public books, or generate one."),
+         .tone = TvDialogTone::accent,
+         .onClose = [this] { close(std::nullopt); }}));
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(gap);
+    auto addFilled = [&](const QString& label, const QString& key, std::function<void()> pressed) {
+        auto* b = new TvButton({.onPressed = std::move(pressed), .label = label, .key = key});
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->addWidget(b, 1);
+    };
+    if (config_.onSearch)
+        addFilled(QStringLiteral("Search"), QStringLiteral("script-picker-open-search"),
+                  [this] { handOver(config_.onSearch); });
+    if (config_.onGenerate)
+        addFilled(QStringLiteral("Generate"), QStringLiteral("script-picker-open-generate"),
+                  [this] { handOver(config_.onGenerate); });
+    addFilled(QStringLiteral("Random"), QStringLiteral("script-picker-random"), [this] { pickRandom(); });
+    column->addLayout(row);
+    if (config_.onBrowseAll)
+        column->addWidget(new TvButton({.onPressed = [this] { handOver(config_.onBrowseAll); },
+                                        .label = QStringLiteral("Browse all scripts"),
+                                        .kind = TvButtonKind::outline,
+                                        .key = QStringLiteral("script-picker-open-all-scripts")}));
+
+    search_ = new TvSearchField({.hint = QStringLiteral("Search texts by name or level"),
+                                 .onChanged = [this](const QString& text) { setQuery(text); },
+                                 .fieldKey = QStringLiteral("script-picker-search")});
+    column->addWidget(search_);
+
+    chips_ = new QWidget;
+    auto* chipRow = new QHBoxLayout(chips_);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    column->addWidget(chips_);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The list sits on the card or page colour.
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* listHost = new QWidget;
+    listHost->setAutoFillBackground(false);
+    list_ = new QVBoxLayout(listHost);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(12);
+    scroll->setWidget(listHost);
+    column->addWidget(scroll, 1);
+
+    rebuildList();
+    config_.scripts
+        .then(this,
+              [this](QList<BundledScript> scripts) {
+                  scripts_ = std::move(scripts);
+                  rebuildList();
+              })
+        .onFailed(this, [this] {
+            // A failing asset reads as no texts.
+            scripts_ = QList<BundledScript>{};
+            rebuildList();
+        });
+    refreshStats();
+}
+
+void ScriptPickerSheet::paintEvent(QPaintEvent*) {
+    if (!config_.asPage) return;  // the dialog card paints itself
+    const auto& scheme = tokens::schemeOf(this);
+    QPainter(this).fillRect(
+        rect(), QColor::fromRgba(scheme.isDark() ? scheme.surfaceContainerHigh : TvDialog::kLightCard));
+}
+
+void ScriptPickerSheet::refreshStats() {
+    stats_.clear();
+    const int generation = ++statsGeneration_;
+    if (!config_.loadStats) return;
+    QPointer<ScriptPickerSheet> self(this);
+    config_.loadStats().then(this, [self, generation](ScriptPracticeStats stats) {
+        // Late answers of an older refresh, and empty ones, change nothing.
+        if (!self || self->closed_ || generation != self->statsGeneration_ || stats.empty()) return;
+        self->stats_ = std::move(stats);
+        self->rebuildList();
+    });
+}
+
+void ScriptPickerSheet::setQuery(const QString& query) {
+    query_ = query;
+    rebuildList();
+}
+
+void ScriptPickerSheet::setLevelFilter(const std::optional<QString>& level) {
+    level_ = level;
+    rebuildList();
+}
+
+QList<BundledScript> ScriptPickerSheet::visibleScripts() const {
+    return scripts_ ? visibleReadingScripts(*scripts_, query_, level_, stats_) : QList<BundledScript>{};
+}
+
+bool ScriptPickerSheet::pickRandom() {
+    if (closed_ || !scripts_) return false;
+    auto choice = pickRandomScript(visibleScripts(), random_);
+    if (!choice) return false;
+    close(std::move(choice));
+    return true;
+}
+
+void ScriptPickerSheet::close(std::optional<BundledScript> choice) {
+    if (closed_) return;
+    closed_ = true;
+    if (config_.onClosed) config_.onClosed(std::move(choice));
+}
+
+void ScriptPickerSheet::handOver(const std::function<void()>& callback) {
+    const auto call = callback;  // the close may delete this picker
+    close(std::nullopt);
+    if (call) call();
+}
+
+void ScriptPickerSheet::rebuildList() {
+    auto* chipRow = static_cast<QHBoxLayout*>(chips_->layout());
+    while (QLayoutItem* item = chipRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto chip = [&](const QString& label, std::optional<QString> level) {
+        const bool selected = level_ == level;
+        chipRow->addWidget(new TvButton(
+            {.onPressed = [this, level] { setLevelFilter(level); },
+             .label = label,
+             .kind = selected ? TvButtonKind::primary : TvButtonKind::outline,
+             .size = TvButtonSize::sm,
+             .shrinkWrap = true,
+             .key = QStringLiteral("script-picker-level-") + level.value_or(QStringLiteral("all"))}));
+    };
+    chip(QStringLiteral("All"), std::nullopt);
+    for (const QString& level : kLevels) chip(level, level);
+    chipRow->addStretch(1);
+
+    while (QLayoutItem* item = list_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!scripts_) {
+        list_->addWidget(new TvText({.text = QStringLiteral("…")}));
+    } else if (const QList<BundledScript> visible = visibleScripts(); visible.isEmpty()) {
+        const bool filtered = !query_.trimmed().isEmpty() || level_;
+        auto* empty = new TvText({.text = filtered ? QStringLiteral("No texts match your filters.")
+                                                   : QStringLiteral("No texts bundled for ") +
+                                                         config_.language + QStringLiteral("."),
+                                  .color = onSurfaceVariant(),
+                                  .wrap = true});
+        empty->setObjectName(QStringLiteral("script-picker-empty"));
+        list_->addWidget(empty);
+    } else {
+        for (const BundledScript& s : visible) {
+            auto* card = new TvButton({.onPressed = [this, s] { close(s); },
+                                       .label = s.script.title + QStringLiteral(" · ") + s.level,
+                                       .kind = TvButtonKind::outline,
+                                       .key = QStringLiteral("script-picker-card-") + s.script.id});
+            list_->addWidget(card);
+        }
+    }
+    list_->addStretch(1);
+}
+
+void showScriptPicker(QWidget* window, ScriptPickerSheet::Config config,
+                      std::function<void(QWidget* page)> pushPage) {
+    window = window ? window->window() : nullptr;
+    const int width = window ? window->width() : 0;
+    const bool dialog = scriptPickerOpensAsDialog(width);
+    config.asPage = !dialog;
+    config.shortWindow = window && window->height() < 560;
+    if (!dialog && pushPage) {
+        auto done = std::move(config.onClosed);
+        auto page = std::make_shared<QPointer<ScriptPickerSheet>>();
+        // The closed page leaves the navigator once the choice is handed on.
+        config.onClosed = [page, done](std::optional<BundledScript> choice) {
+            if (done) done(std::move(choice));
+            if (*page) (*page)->deleteLater();
+        };
+        auto* sheet = new ScriptPickerSheet(std::move(config));
+        *page = sheet;
+        pushPage(sheet);
+        return;
+    }
+    auto* card = new TvDialog({.width = dialog ? 640 : std::max(width, 320),
+                               .maxHeight = dialog ? std::optional<int>(620) : std::nullopt});
+    auto* host = new TvDialogHost(window, card);
+    host->setAttribute(Qt::WA_DeleteOnClose);
+    auto done = std::move(config.onClosed);
+    auto answered = std::make_shared<bool>(false);
+    QPointer<TvDialogHost> guard(host);
+    config.onClosed = [guard, done, answered](std::optional<BundledScript> choice) {
+        *answered = true;
+        if (guard) guard->close();
+        if (done) done(std::move(choice));
+    };
+    // Escape or a tap beside the card closes without a text: the caller still hears of it.
+    QObject::connect(host, &QDialog::finished, host, [done, answered] {
+        if (*answered) return;
+        *answered = true;
+        if (done) done(std::nullopt);
+    });
+    card->setChild(new ScriptPickerSheet(std::move(config)));
+    host->open();
+}
+
+}  // namespace tarvello::app
