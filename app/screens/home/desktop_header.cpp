@@ -22,7 +22,7 @@ QString workspaceKeyFor(const QString& targetLanguage) {
     return targetLanguage.trimmed().toLower();
 }
 
-ActiveWorkspace ActiveWorkspace::fromSettings(const SettingsStore* store) {
+LauncherWorkspace LauncherWorkspace::fromSettings(const SettingsStore* store) {
     if (!store) return {QStringLiteral("fr-fr"), QStringLiteral("en"), QStringLiteral("fr-FR")};
     return {workspaceKeyFor(store->l2Language.value()), store->l1Language.value(), store->l2Language.value()};
 }

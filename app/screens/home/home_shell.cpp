@@ -204,7 +204,7 @@ void HomeShell::rebuild() {
 }
 
 QFuture<void> HomeShell::startWorkout() {
-    const ActiveWorkspace workspace = ActiveWorkspace::fromSettings(env_->settings);
+    const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(env_->settings);
     const int dailyTarget = env_->settings ? env_->settings->dailyLoopTargetMinutes.value() : 15;
     if (!env_->openLibrary || !env_->loadTodayWorkout) return QtFuture::makeReadyFuture();
     ShellEnvPtr env = env_;

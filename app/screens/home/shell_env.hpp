@@ -23,14 +23,14 @@ class SettingsStore;
 class ErrorLibrary;
 
 // The language pair a launcher runs in.
-struct ActiveWorkspace {
+struct LauncherWorkspace {
     QString key;
     QString nativeLanguage;
     QString targetLanguage;
-    bool operator==(const ActiveWorkspace&) const = default;
+    bool operator==(const LauncherWorkspace&) const = default;
 
     // From the store's pair; the French-for-English workspace without a store.
-    static ActiveWorkspace fromSettings(const SettingsStore* store);
+    static LauncherWorkspace fromSettings(const SettingsStore* store);
 };
 
 // Today's workout as the launcher reports it.
@@ -44,7 +44,7 @@ struct WorkoutPageInputs {
     std::shared_ptr<ErrorLibrary> library;
     TodayWorkout workout;
     int dailyTargetMinutes = 15;
-    ActiveWorkspace workspace;
+    LauncherWorkspace workspace;
 };
 
 using WidgetFactory = std::function<QWidget*(QWidget* parent)>;
@@ -75,7 +75,7 @@ struct ShellEnv {
     // Launchers: today's workout and its page.
     std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
     std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> closeLibrary;
-    std::function<QFuture<TodayWorkout>(const std::shared_ptr<ErrorLibrary>&, const ActiveWorkspace&,
+    std::function<QFuture<TodayWorkout>(const std::shared_ptr<ErrorLibrary>&, const LauncherWorkspace&,
                                         int dailyTargetMinutes)>
         loadTodayWorkout;
     std::function<QWidget*(const WorkoutPageInputs&)> workoutScreen;

@@ -406,7 +406,7 @@ QFuture<void> CaptureSession::abandonTake() {
     if (!controller_ || isStopping()) return doneFuture();
     if (controller_->startedAt() && services_.recordAbandoned)
         services_.recordAbandoned(*controller_->startedAt(),
-                                  ActiveWorkspace::fromSettings(services_.settings));
+                                  LauncherWorkspace::fromSettings(services_.settings));
     Completer<void> done;
     onDone(controller_->abandon(), this, [this, done](const QFuture<void>&) {
         if (!disposed_) backToReady();
@@ -481,8 +481,8 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
                                               StitchedResult result, QDateTime startedAt,
                                               std::optional<FinishedTake> finished, bool refineAfterPersist) {
     if (!controller_ || !canStore(epoch)) return doneFuture();
-    const ActiveWorkspace workspace =
-        finished ? finished->workspace : ActiveWorkspace::fromSettings(services_.settings);
+    const LauncherWorkspace workspace =
+        finished ? finished->workspace : LauncherWorkspace::fromSettings(services_.settings);
     const std::optional<Script> script =
         finished ? finished->script : (scriptMode() ? script_ : std::nullopt);
     const std::optional<int> denoise = finished ? std::optional<int>(finished->denoiseLevel) : std::nullopt;
@@ -675,7 +675,7 @@ QFuture<void> CaptureSession::analyzeUploadedWav(const QString& path, QByteArray
     startAnalysisTimer(epoch, true);
     changed();
 
-    const ActiveWorkspace workspace = ActiveWorkspace::fromSettings(services_.settings);
+    const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(services_.settings);
     const int denoise = controller_->effectiveDenoiseLevel();
     const std::optional<Script> script = scriptMode() ? script_ : std::nullopt;
     AnalyzeOptions options;

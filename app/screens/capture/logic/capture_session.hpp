@@ -39,7 +39,7 @@ class CountIn {
 struct CaptureCompletionReport {
     std::optional<std::int64_t> captureId;
     QDateTime startedAt;
-    ActiveWorkspace workspace;
+    LauncherWorkspace workspace;
     double secondsInCapture = 0;  // fractional
     int wholeSeconds = 0;
     int spokenMs = 0;
@@ -71,7 +71,7 @@ struct CaptureServices {
     std::function<QFuture<QString>(const QString& languageCode, const QString& transcript, double seconds)>
         summarise;
     std::function<void(const CaptureCompletionReport&)> reportCompletion;
-    std::function<void(const QDateTime& startedAt, const ActiveWorkspace& workspace)> recordAbandoned;
+    std::function<void(const QDateTime& startedAt, const LauncherWorkspace& workspace)> recordAbandoned;
     // Starts the background re-analysis of a stored take; it waits while `deferWhile` holds
     // (the learner is busy with the next take).
     std::function<void(const Capture&, std::optional<int> denoiseLevel, std::function<bool()> deferWhile)>

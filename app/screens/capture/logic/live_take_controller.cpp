@@ -109,7 +109,7 @@ LiveTakeCopy LiveTakeCopy::english() {
             QStringLiteral("Free speech")};
 }
 
-PersistedCaptureContext persistedContextFor(const ActiveWorkspace& workspace,
+PersistedCaptureContext persistedContextFor(const LauncherWorkspace& workspace,
                                             const std::optional<Script>& script) {
     PersistedCaptureContext context;
     context.workspaceId = workspace.key.toStdString();
@@ -193,8 +193,8 @@ int LiveTakeController::effectiveDenoiseLevel() const {
     return settings_ ? std::clamp(settings_->denoiseLevel.value(), 0, 2) : 0;
 }
 
-ActiveWorkspace LiveTakeController::workspaceNow() const {
-    return ActiveWorkspace::fromSettings(settings_);
+LauncherWorkspace LiveTakeController::workspaceNow() const {
+    return LauncherWorkspace::fromSettings(settings_);
 }
 
 TakeConfiguration LiveTakeController::buildConfiguration() const {

@@ -59,7 +59,7 @@ struct LiveTakeCopy {
 // Fixed when a fresh take starts, kept across pause and resume.
 struct TakeConfiguration {
     std::optional<Script> script;
-    ActiveWorkspace workspace;
+    LauncherWorkspace workspace;
     int denoiseLevel = 0;
 };
 
@@ -70,7 +70,7 @@ struct FinishedTake {
     QDateTime startedAt;
     std::int64_t durationMs = 0;
     std::optional<Script> script;
-    ActiveWorkspace workspace;
+    LauncherWorkspace workspace;
     int denoiseLevel = 0;
     int epoch = 0;
 };
@@ -232,7 +232,7 @@ class LiveTakeController : public QObject {
     QFuture<std::optional<Capture>> persistAndRefine(const FinishedTake& take);
     FinishedTake buildFinishedTake() const;
     TakeConfiguration buildConfiguration() const;
-    ActiveWorkspace workspaceNow() const;
+    LauncherWorkspace workspaceNow() const;
     void resetTakeState();
     void resetLevel();
     void buildStreamSession(bool resuming);
@@ -325,7 +325,7 @@ class LiveTakeController : public QObject {
 
 // What a take records besides its audio and analysis: its language pair and, with a script,
 // the script read.
-PersistedCaptureContext persistedContextFor(const ActiveWorkspace& workspace,
+PersistedCaptureContext persistedContextFor(const LauncherWorkspace& workspace,
                                             const std::optional<Script>& script);
 
 // The default finish hook's store: the take through the capture writer, which must outlive it.

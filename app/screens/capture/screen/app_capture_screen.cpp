@@ -57,7 +57,7 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
         if (!self) return;
         const QString language = settings ? settings->l2Language.value().trimmed() : QStringLiteral("en-US");
         std::optional<std::string> workspace;
-        if (settings) workspace = ActiveWorkspace::fromSettings(settings).key.toStdString();
+        if (settings) workspace = LauncherWorkspace::fromSettings(settings).key.toStdString();
         ScriptPickerSheet::Config config;
         config.language = language;
         config.scripts = ScriptRepository::loadForLanguage(language);

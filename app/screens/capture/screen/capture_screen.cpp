@@ -433,7 +433,7 @@ void CaptureScreen::showMismatch() {
     const auto& l10n = AppLocalizations::of(this);
     const QList<LanguageEntry> registry =
         LanguageRegistry::isLoaded() ? LanguageRegistry::instance().entries : QList<LanguageEntry>{};
-    const ActiveWorkspace workspace = ActiveWorkspace::fromSettings(config_.settings);
+    const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(config_.settings);
     const LanguageMismatchTexts texts =
         languageMismatchTexts(l10n, registry, mismatch_->language, workspace.targetLanguage);
     std::function<void()> onSwitch;

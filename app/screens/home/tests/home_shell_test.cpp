@@ -152,7 +152,8 @@ TEST_F(ShellTest, WorkoutReportsItsStartAndThePageClosesItsLibrary) {
         ++closed;
         return QtFuture::makeReadyFuture();
     };
-    env.loadTodayWorkout = [&](const std::shared_ptr<ErrorLibrary>&, const ActiveWorkspace& ws, int minutes) {
+    env.loadTodayWorkout = [&](const std::shared_ptr<ErrorLibrary>&, const LauncherWorkspace& ws,
+                               int minutes) {
         target = minutes;
         EXPECT_EQ(ws.key, "fr-fr");
         return QtFuture::makeReadyFuture(TodayWorkout{QStringLiteral("commute"), 3});
@@ -187,7 +188,8 @@ TEST_F(ShellTest, WorkoutThatFailsToLoadClosesItsLibraryAndPushesNothing) {
         ++closed;
         return QtFuture::makeReadyFuture();
     };
-    env.loadTodayWorkout = [](const std::shared_ptr<ErrorLibrary>&, const ActiveWorkspace& ws, int minutes) {
+    env.loadTodayWorkout = [](const std::shared_ptr<ErrorLibrary>&, const LauncherWorkspace& ws,
+                              int minutes) {
         EXPECT_EQ(ws.key, "fr-fr");  // the fixed workspace without a store
         EXPECT_EQ(minutes, 15);
         QPromise<TodayWorkout> p;
