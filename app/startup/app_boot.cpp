@@ -11,6 +11,7 @@
 #include "screens/context/active_workspace_chip.hpp"
 #include "screens/context/input_mic_chip.hpp"
 #include "screens/context/mic_level_check.hpp"
+#include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
@@ -288,7 +289,24 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                     CaptureLog::instance().log(QStringLiteral("history.notice"), {{"text", message}});
                 };
                 if (store) h.currentLanguage = store->l2Language.value();
-                return new HistoryScreen(std::move(h), parent);
+                // A chosen take opens its detail screen above the list, inside the shell.
+                auto list = std::make_shared<QPointer<QWidget>>();
+                h.openCapture = [list, store](const Capture& take) {
+                    if (!*list) return;
+                    HistoryDetailEnv d;
+                    d.settings = store;
+                    const auto config = AppConfig::current();
+                    d.copyJson = config && config->isFeatureEnabled(QStringLiteral("review.copyJson"));
+                    auto detail = std::make_shared<QPointer<QWidget>>();
+                    d.onBack = [detail] {
+                        if (auto* nav = *detail ? ShellNavigator::of(*detail) : nullptr) nav->pop();
+                    };
+                    *detail = new HistoryDetailScreen(take, std::move(d));
+                    pushShellScreen(*list, NavItem::history, *detail);
+                };
+                auto* screen = new HistoryScreen(std::move(h), parent);
+                *list = screen;
+                return screen;
             };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;

@@ -58,10 +58,14 @@ struct BandColours {
 BandColours bandColours(std::optional<int> score, const PronunciationScoreThresholds& thresholds) {
     if (!score) return {0xFFB5B1A8, 0xFFEFECE5};
     switch (FeedbackKindThreshold::forScore(score, thresholds)) {
-        case FeedbackKind::ok: return {0xFF16D488, 0xFFD8FBE8};
-        case FeedbackKind::near: return {0xFFF0B429, 0xFFFFF1C9};
-        case FeedbackKind::off: return {0xFFFF5B5B, 0xFFFFE0DC};
-        default: return {0xFFB5B1A8, 0xFFEFECE5};
+        case FeedbackKind::ok:
+            return {0xFF16D488, 0xFFD8FBE8};
+        case FeedbackKind::near:
+            return {0xFFF0B429, 0xFFFFF1C9};
+        case FeedbackKind::off:
+            return {0xFFFF5B5B, 0xFFFFE0DC};
+        default:
+            return {0xFFB5B1A8, 0xFFEFECE5};
     }
 }
 
@@ -80,8 +84,9 @@ QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr
 QWidget* card(QWidget* parent, QRgb background = 0xFFFFFFFF) {
     auto* w = new QWidget(parent);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#tv-card { background: %1; border: 1px solid #e3ded4; border-radius: 12px; }")
-                         .arg(QColor(background).name()));
+    w->setStyleSheet(
+        QStringLiteral("QWidget#tv-card { background: %1; border: 1px solid #e3ded4; border-radius: 12px; }")
+            .arg(QColor(background).name()));
     w->setObjectName("tv-card");
     return w;
 }
@@ -102,8 +107,9 @@ QString historyDetailDate(const QDateTime& at) {
 
 QString historyDetailEyebrow(const Capture& capture, bool refined) {
     const QString date = historyDetailDate(capture.startedAt);
-    QString text = capture.captureMode == CaptureMode::freeSpeech ? QStringLiteral("REVIEW · ") + date
-                                                                  : QStringLiteral("POST-CALL DEBRIEF · ") + date;
+    QString text = capture.captureMode == CaptureMode::freeSpeech
+                       ? QStringLiteral("REVIEW · ") + date
+                       : QStringLiteral("POST-CALL DEBRIEF · ") + date;
     if (refined) text += QStringLiteral(" · REFINED");
     return text;
 }
@@ -135,7 +141,8 @@ std::vector<engine::AccentMarker> storedAccentMarkers(const std::string& transcr
     }
     const auto integer = [](const nlohmann::json& o, const char* key) -> std::int64_t {
         const auto it = o.find(key);
-        return it != o.end() && it->is_number() ? static_cast<std::int64_t>(std::trunc(it->get<double>())) : 0;
+        return it != o.end() && it->is_number() ? static_cast<std::int64_t>(std::trunc(it->get<double>()))
+                                                : 0;
     };
     const auto text = [](const nlohmann::json& o, const char* key) {
         const auto it = o.find(key);
@@ -144,8 +151,8 @@ std::vector<engine::AccentMarker> storedAccentMarkers(const std::string& transcr
     std::vector<engine::AccentMarker> out;
     for (const nlohmann::json* m : raw) {
         if (!m->is_object()) continue;
-        out.push_back({integer(*m, "word_index"), text(*m, "word"), text(*m, "actual_ipa"), text(*m, "expected_ipa"),
-                       integer(*m, "edit_distance")});
+        out.push_back({integer(*m, "word_index"), text(*m, "word"), text(*m, "actual_ipa"),
+                       text(*m, "expected_ipa"), integer(*m, "edit_distance")});
     }
     return out;
 }
@@ -171,16 +178,6 @@ std::optional<int> paceScoreFor(std::optional<int> wpm) {
     return 70;
 }
 
-QString takeExportMenuLabel(TakeExportKind kind) {
-    switch (kind) {
-        case TakeExportKind::archive: return QStringLiteral("Everything zip");
-        case TakeExportKind::soundSummary: return QStringLiteral("Sound summary");
-        case TakeExportKind::text: return QStringLiteral("Text");
-        case TakeExportKind::transcriptData: return QStringLiteral("Transcript data");
-    }
-    return {};
-}
-
 HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, QWidget* parent)
     : QWidget(parent), capture_(std::move(capture)), env_(std::move(env)) {
     setObjectName("history-detail-screen");
@@ -191,9 +188,9 @@ HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, 
     column->setSizeConstraint(QLayout::SetNoConstraint);
 
     auto* header = new QWidget(this);
-    headerLayout_ = new QVBoxLayout(header);
-    headerLayout_->setContentsMargins(0, 0, 0, 0);
-    auto* top = new QHBoxLayout;
+    auto* top = new QHBoxLayout(header);
+    top->setContentsMargins(0, 0, 0, 0);
+    headerRow_ = top;
     auto* back = new QToolButton(header);
     back->setObjectName("history-detail-back");
     back->setText(QStringLiteral("←"));
@@ -212,7 +209,6 @@ HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, 
     titles->addWidget(eyebrow_);
     titles->addWidget(title);
     top->addLayout(titles, 1);
-    headerLayout_->addLayout(top);
     column->addWidget(header);
 
     status_ = new QLabel(this);
@@ -244,14 +240,16 @@ HistoryDetailScreen::~HistoryDetailScreen() = default;
 
 QString HistoryDetailScreen::targetLanguage() const {
     const QString stored = env_.settings ? env_.settings->l2Language.value() : QStringLiteral("en");
-    return baseLanguageCode(capture_.l2Code ? std::optional(optionalText(capture_.l2Code)) : std::optional(stored),
-                            QStringLiteral("en"));
+    return baseLanguageCode(
+        capture_.l2Code ? std::optional(optionalText(capture_.l2Code)) : std::optional(stored),
+        QStringLiteral("en"));
 }
 
 QString HistoryDetailScreen::nativeLanguage() const {
     const QString stored = env_.settings ? env_.settings->l1Language.value() : QStringLiteral("en");
-    return baseLanguageCode(capture_.l1Code ? std::optional(optionalText(capture_.l1Code)) : std::optional(stored),
-                            QStringLiteral("en"));
+    return baseLanguageCode(
+        capture_.l1Code ? std::optional(optionalText(capture_.l1Code)) : std::optional(stored),
+        QStringLiteral("en"));
 }
 
 FeedbackTolerance HistoryDetailScreen::tolerance() const {
@@ -263,8 +261,8 @@ const DetailTranscript& HistoryDetailScreen::summary() {
     if (capture_.durationS > 0) durationMs = static_cast<int>(std::lround(capture_.durationS * 1000));
     SummaryKey key{capture_.transcriptJson, durationMs, targetLanguage(), tolerance()};
     if (summaryKey_ != key) {
-        summary_ = parseDetailTranscript(QString::fromStdString(capture_.transcriptJson), key.language, env_.texts,
-                                         durationMs, key.tolerance);
+        summary_ = parseDetailTranscript(QString::fromStdString(capture_.transcriptJson), key.language,
+                                         env_.texts, durationMs, key.tolerance);
         summaryKey_ = std::move(key);
     }
     return summary_;
@@ -292,14 +290,16 @@ void HistoryDetailScreen::setShowHeard(bool value) {
     rebuild();
 }
 void HistoryDetailScreen::setShowWordScores(bool value) {
-    writeDisplay([value](auto& v) { v.showWordScores = value; }, [value](auto& s) { s.setShowWordScores(value); });
+    writeDisplay([value](auto& v) { v.showWordScores = value; },
+                 [value](auto& s) { s.setShowWordScores(value); });
 }
 void HistoryDetailScreen::setShowComparisons(bool value) {
     writeDisplay([value](auto& v) { v.showComparisons = value; },
                  [value](auto& s) { s.setWaveformComparisonLabels(value); });
 }
 void HistoryDetailScreen::setShowIpa(bool value) {
-    writeDisplay([value](auto& v) { v.showIpa = value; }, [value](auto& s) { s.setTranscriptSoundsOn(value); });
+    writeDisplay([value](auto& v) { v.showIpa = value; },
+                 [value](auto& s) { s.setTranscriptSoundsOn(value); });
 }
 void HistoryDetailScreen::setShowAccents(bool value) {
     writeDisplay([value](auto& v) { v.showAccents = value; },
@@ -333,9 +333,10 @@ void HistoryDetailScreen::exportTake(TakeExportKind kind) {
     try {
         const QString suggested = TakeExport::defaultFileName(capture_, kind);
         const QString ext = TakeExport::extension(kind);
-        const QString path = env_.savePath ? env_.savePath(this, suggested, ext)
-                                           : QFileDialog::getSaveFileName(this, QStringLiteral("Save take"), suggested,
-                                                                          QStringLiteral("*.%1").arg(ext));
+        const QString path = env_.savePath
+                                 ? env_.savePath(this, suggested, ext)
+                                 : QFileDialog::getSaveFileName(this, QStringLiteral("Save take"), suggested,
+                                                                QStringLiteral("*.%1").arg(ext));
         if (!guard) return;
         if (!path.isEmpty()) {
             TakeExport::exportTake(capture_, path, kind);
@@ -371,17 +372,17 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
     }
     auto* download = new QToolButton(row);
     download->setObjectName("history-detail-download");
-    download->setText(exporting_ ? TX(historyDetailSaving, "Saving…") : TX(historyDetailDownload, "Download ↓"));
+    download->setText(exporting_ ? TX(historyDetailSaving, "Saving…")
+                                 : TX(historyDetailDownload, "Download ↓"));
     download->setToolTip(TX(historyDetailDownload, "Download ↓"));
     download->setPopupMode(QToolButton::InstantPopup);
     download->setEnabled(!exporting_);
     auto* menu = new QMenu(download);
     for (TakeExportKind kind : {TakeExportKind::archive, TakeExportKind::soundSummary, TakeExportKind::text,
                                 TakeExportKind::transcriptData}) {
-        auto* action = menu->addAction(takeExportMenuLabel(kind));
-        connect(action, &QAction::triggered, this, [this, kind] {
-            QTimer::singleShot(0, this, [this, kind] { exportTake(kind); });
-        });
+        auto* action = menu->addAction(TakeExport::menuLabel(kind));
+        connect(action, &QAction::triggered, this,
+                [this, kind] { QTimer::singleShot(0, this, [this, kind] { exportTake(kind); }); });
     }
     download->setMenu(menu);
     h->addWidget(download);
@@ -395,7 +396,8 @@ QWidget* HistoryDetailScreen::buildToolbar(bool wrap) {
     bar->setObjectName("history-detail-toolbar");
     auto* outer = new QBoxLayout(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, bar);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(caption(TX(historyDetailTranscript, "TRANSCRIPT"), bar, "history-detail-transcript-caption"));
+    outer->addWidget(
+        caption(TX(historyDetailTranscript, "TRANSCRIPT"), bar, "history-detail-transcript-caption"));
     auto* controls = new QHBoxLayout;
     controls->setSpacing(10);
     if (s.heard) {
@@ -415,7 +417,8 @@ QWidget* HistoryDetailScreen::buildToolbar(bool wrap) {
         c.onChanged = [this](FeedbackTolerance t) { setFeedbackTolerance(t); };
         controls->addWidget(new FeedbackToleranceControl(std::move(c), bar));
     }
-    const auto toggle = [&](const char* name, const QString& text, bool on, void (HistoryDetailScreen::*set)(bool)) {
+    const auto toggle = [&](const char* name, const QString& text, bool on,
+                            void (HistoryDetailScreen::*set)(bool)) {
         auto* box = new QCheckBox(text, bar);
         box->setObjectName(name);
         box->setChecked(on);
@@ -424,7 +427,8 @@ QWidget* HistoryDetailScreen::buildToolbar(bool wrap) {
         });
         controls->addWidget(box);
     };
-    toggle("review-view-sounds-control", QStringLiteral("Sounds"), v.showIpa, &HistoryDetailScreen::setShowIpa);
+    toggle("review-view-sounds-control", QStringLiteral("Sounds"), v.showIpa,
+           &HistoryDetailScreen::setShowIpa);
     toggle("review-view-accents-control", QStringLiteral("Accents"), v.showAccents,
            &HistoryDetailScreen::setShowAccents);
     toggle("review-view-word-scores-control", QStringLiteral("Show word scores"), v.showWordScores,
@@ -434,6 +438,52 @@ QWidget* HistoryDetailScreen::buildToolbar(bool wrap) {
     controls->addStretch();
     outer->addLayout(controls, 1);
     return bar;
+}
+
+QWidget* HistoryDetailScreen::buildViewButton() {
+    // The small body's stand-in for the toolbar: the same choices, without word scores.
+    const DetailTranscript& s = summary();
+    const ReviewDisplayValues v = displayValues();
+    auto* button = new QToolButton;
+    button->setObjectName("compact-review-view");
+    button->setText(QStringLiteral("View"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button);
+    const auto later = [this](std::function<void()> change) {
+        QTimer::singleShot(0, this, std::move(change));
+    };
+    const auto check = [&](const QString& text, bool on, std::function<void(bool)> set) {
+        auto* a = menu->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(on);
+        connect(a, &QAction::toggled, this,
+                [later, set](bool value) { later([set, value] { set(value); }); });
+        return a;
+    };
+    if (s.heard) {
+        check(TX(commonHeard, "Heard"), showHeard_, [this](bool value) { setShowHeard(value); });
+        menu->addSeparator();
+    }
+    if (env_.settings) {
+        const struct {
+            FeedbackTolerance tolerance;
+            const char* text;
+        } tolerances[] = {{FeedbackTolerance::strict, "Strict"},
+                          {FeedbackTolerance::balanced, "Balanced"},
+                          {FeedbackTolerance::relaxed, "Relaxed"}};
+        for (const auto& t : tolerances) {
+            const FeedbackTolerance value = t.tolerance;
+            check(QString::fromLatin1(t.text), tolerance() == value,
+                  [this, value](bool) { setFeedbackTolerance(value); });
+        }
+        menu->addSeparator();
+    }
+    check(QStringLiteral("Sounds"), v.showIpa, [this](bool value) { setShowIpa(value); });
+    check(QStringLiteral("Accents"), v.showAccents, [this](bool value) { setShowAccents(value); });
+    check(QStringLiteral("Compare target sounds"), v.showComparisons,
+          [this](bool value) { setShowComparisons(value); });
+    button->setMenu(menu);
+    return button;
 }
 
 QWidget* HistoryDetailScreen::buildTranscriptCard(const DetailTranscript& s) {
@@ -472,17 +522,18 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
     const QString language = targetLanguage();
     const auto profile = FeedbackDisplayProfile::forLanguage(language.toStdString(), tolerance());
     const auto thresholds = profile.thresholds;
-    const NearEquivalence near = tolerance() == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
-    const std::vector<AccentMarker> caught =
-        surfacedCaughtMarkers(storedAccentMarkers(capture_.transcriptJson), near, language.toStdString(), thresholds);
+    const NearEquivalence near =
+        tolerance() == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
+    const std::vector<AccentMarker> caught = surfacedCaughtMarkers(
+        storedAccentMarkers(capture_.transcriptJson), near, language.toStdString(), thresholds);
     const int caughtCount = static_cast<int>(caught.size());
     const auto wpm = takeWordsPerMinute(static_cast<int>(s.words.size()), capture_.durationS);
-    const auto fallback =
-        detailTranscriptPronunciationScore(s, capture_.score ? std::optional<int>(int(*capture_.score)) : std::nullopt);
+    const auto fallback = detailTranscriptPronunciationScore(
+        s, capture_.score ? std::optional<int>(int(*capture_.score)) : std::nullopt);
 
     ReviewScoreInputs inputs{std::make_shared<const DetailTranscript>(s), language, std::nullopt, fallback};
-    auto build = [this, compact, thresholds, caughtCount, wpm](QWidget* parent,
-                                                               const std::optional<ReviewScoreResult>& result) {
+    auto build = [this, compact, thresholds, caughtCount, wpm](
+                     QWidget* parent, const std::optional<ReviewScoreResult>& result) {
         auto* strip = new QWidget(parent);
         strip->setObjectName(compact ? "history-compact-metrics" : "history-full-metrics");
         auto* v = new QVBoxLayout(strip);
@@ -490,8 +541,9 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
         const std::optional<int> overall = result ? result->overallScore0to100 : std::nullopt;
         const BandColours band = bandColours(overall, thresholds);
         auto* row = new QHBoxLayout;
-        const auto metric = [&](const char* name, const QString& label, const QString& value, const QString& unit,
-                                std::optional<QRgb> colour, std::optional<QRgb> background) {
+        const auto metric = [&](const char* name, const QString& label, const QString& value,
+                                const QString& unit, std::optional<QRgb> colour,
+                                std::optional<QRgb> background) {
             QWidget* part = compact ? new QWidget(strip) : card(strip, background.value_or(0xFFFFFFFF));
             auto* pl = new QVBoxLayout(part);
             pl->setContentsMargins(compact ? 4 : 14, 10, 14, 10);
@@ -509,12 +561,14 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
         };
         const QString dash = QStringLiteral("—");
         metric("history-metric-overall", TX(historyDetailOverall, "Overall"),
-               overall ? QString::number(*overall) : dash, QStringLiteral("/100"), band.text, band.background);
+               overall ? QString::number(*overall) : dash, QStringLiteral("/100"), band.text,
+               band.background);
         metric("history-metric-errors", TX(historyDetailErrors, "Errors"), QString::number(caughtCount), {},
                std::nullopt, std::nullopt);
         if (compact)
-            metric("history-metric-pace", TX(historyDetailPaceWpm, "Pace · WPM"), wpm ? QString::number(*wpm) : dash,
-                   wpm ? QStringLiteral(" wpm") : QString(), std::nullopt, std::nullopt);
+            metric("history-metric-pace", TX(historyDetailPaceWpm, "Pace · WPM"),
+                   wpm ? QString::number(*wpm) : dash, wpm ? QStringLiteral(" wpm") : QString(), std::nullopt,
+                   std::nullopt);
         v->addLayout(row);
         if (result) {
             ReviewScoreBreakdown::Config bc;
@@ -530,7 +584,8 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
             auto* line = new QLabel(wpm ? QStringLiteral("%1 wpm").arg(*wpm) : QStringLiteral("—"), pace);
             line->setObjectName("history-metric-pace");
             line->setStyleSheet(
-                QStringLiteral("color: %1;").arg(QColor(bandColours(score, PronunciationScoreThresholds{}).text).name()));
+                QStringLiteral("color: %1;")
+                    .arg(QColor(bandColours(score, PronunciationScoreThresholds{}).text).name()));
             pl->addWidget(line);
             v->addWidget(pace);
         }
@@ -545,7 +600,7 @@ void HistoryDetailScreen::rebuild() {
     const bool windowFocus = usesFocusLayout(window()->size());
     delete actions_;
     actions_ = buildActions(windowFocus);
-    headerLayout_->addWidget(actions_);
+    headerRow_->addWidget(actions_, 0, Qt::AlignBottom);
 
     focusBody_ = usesFocusLayout(body_->size());
     delete content_;
@@ -558,6 +613,7 @@ void HistoryDetailScreen::rebuild() {
         auto* scroll = new QScrollArea(parent);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(inner);
         return scroll;
     };
@@ -567,7 +623,12 @@ void HistoryDetailScreen::rebuild() {
         auto* inner = new QWidget;
         auto* col = new QVBoxLayout(inner);
         col->addWidget(buildMetricStrip(s, true));
-        col->addWidget(buildToolbar(true));
+        auto* captionRow = new QHBoxLayout;
+        captionRow->addWidget(
+            caption(TX(historyDetailTranscript, "TRANSCRIPT"), inner, "history-detail-transcript-caption"));
+        captionRow->addStretch();
+        captionRow->addWidget(buildViewButton());
+        col->addLayout(captionRow);
         col->addWidget(buildTranscriptCard(s));
         col->addStretch();
         l->addWidget(scrolling(inner, content_));
@@ -591,7 +652,8 @@ void HistoryDetailScreen::rebuild() {
             auto* open = new QToolButton(content_);
             open->setObjectName("history-detail-rail-open");
             open->setText(QStringLiteral("‹"));
-            connect(open, &QToolButton::clicked, this, [this] { env_.settings->setDebriefRailCollapsed(false); });
+            connect(open, &QToolButton::clicked, this,
+                    [this] { env_.settings->setDebriefRailCollapsed(false); });
             row->addWidget(open, 0, Qt::AlignTop);
         } else {
             CaptureDetailRail::Config rc;

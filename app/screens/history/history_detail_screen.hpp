@@ -24,7 +24,7 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
+class QHBoxLayout;
 
 namespace tarvello::app {
 
@@ -48,8 +48,6 @@ QString prettyStoredAnalysis(const std::string& transcriptJson);
 std::optional<int> takeWordsPerMinute(int wordCount, double durationS);
 // What colours the pace bar: 92 in the target band 110..160, 70 near it, 40 / 45 beyond.
 std::optional<int> paceScoreFor(std::optional<int> wpm);
-// "Everything zip", "Sound summary", "Text", "Transcript data".
-QString takeExportMenuLabel(TakeExportKind kind);
 
 // The six review display values, read from the store or from the screen's own fallbacks.
 struct ReviewDisplayValues {
@@ -106,6 +104,7 @@ class HistoryDetailScreen final : public QWidget {
     QString nativeLanguage() const;
     FeedbackTolerance tolerance() const;
     QWidget* buildToolbar(bool wrap);
+    QWidget* buildViewButton();
     QWidget* buildTranscriptCard(const DetailTranscript& summary);
     QWidget* buildMetricStrip(const DetailTranscript& summary, bool compact);
     QWidget* buildActions(bool focus);
@@ -132,7 +131,7 @@ class HistoryDetailScreen final : public QWidget {
     QLabel* eyebrow_;
     QLabel* status_;
     QWidget* actions_ = nullptr;
-    QVBoxLayout* headerLayout_;
+    QHBoxLayout* headerRow_;
     QWidget* body_;
     QWidget* content_ = nullptr;
 };

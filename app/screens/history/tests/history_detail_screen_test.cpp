@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -46,7 +47,8 @@ TEST(HistoryDetailTexts, DateEyebrowExpectedTextPaceAndPrettyJson) {
     c.captureMode = CaptureMode::freeSpeech;
     EXPECT_EQ(historyDetailEyebrow(c, false), QStringLiteral("REVIEW · 2026-03-04 · 09:05"));
     c.captureMode = CaptureMode::scriptReading;
-    EXPECT_EQ(historyDetailEyebrow(c, true), QStringLiteral("POST-CALL DEBRIEF · 2026-03-04 · 09:05 · REFINED"));
+    EXPECT_EQ(historyDetailEyebrow(c, true),
+              QStringLiteral("POST-CALL DEBRIEF · 2026-03-04 · 09:05 · REFINED"));
 
     const struct {
         const char* json;
@@ -65,8 +67,13 @@ TEST(HistoryDetailTexts, DateEyebrowExpectedTextPaceAndPrettyJson) {
         int words;
         double seconds;
         std::optional<int> wpm, pace;
-    } paces[] = {{10, 5.0, 120, 92}, {10, 0.0, std::nullopt, std::nullopt}, {0, 5.0, std::nullopt, std::nullopt},
-                 {5, 5.0, 60, 40},   {9, 5.0, 108, 70},   {14, 5.0, 168, 70}, {20, 5.0, 240, 45}};
+    } paces[] = {{10, 5.0, 120, 92},
+                 {10, 0.0, std::nullopt, std::nullopt},
+                 {0, 5.0, std::nullopt, std::nullopt},
+                 {5, 5.0, 60, 40},
+                 {9, 5.0, 108, 70},
+                 {14, 5.0, 168, 70},
+                 {20, 5.0, 240, 45}};
     for (const auto& p : paces) {
         EXPECT_EQ(takeWordsPerMinute(p.words, p.seconds), p.wpm) << p.words << " in " << p.seconds;
         EXPECT_EQ(paceScoreFor(takeWordsPerMinute(p.words, p.seconds)), p.pace) << p.words;
@@ -170,7 +177,8 @@ TEST_F(HistoryDetailScreenTest, BodySizePicksTheLayoutAndTheMetricsComeFromTheSt
     settle();
     ASSERT_FALSE(screen.usesFocusBody());
     EXPECT_NE(screen.findChild<QWidget*>("history-detail-rail"), nullptr);
-    EXPECT_EQ(labelText(screen, "history-detail-eyebrow"), QStringLiteral("POST-CALL DEBRIEF · 2026-03-04 · 09:05"));
+    EXPECT_EQ(labelText(screen, "history-detail-eyebrow"),
+              QStringLiteral("POST-CALL DEBRIEF · 2026-03-04 · 09:05"));
     EXPECT_EQ(labelText(screen, "history-metric-pace"), QStringLiteral("120 wpm"));
     EXPECT_EQ(labelText(screen, "history-metric-errors"), QStringLiteral("1"));
     EXPECT_EQ(screen.summary().words.size(), 10);
@@ -183,6 +191,18 @@ TEST_F(HistoryDetailScreenTest, BodySizePicksTheLayoutAndTheMetricsComeFromTheSt
     EXPECT_EQ(screen.findChild<QWidget*>("history-detail-rail"), nullptr);
     ASSERT_NE(screen.findChild<QWidget*>("history-compact-metrics"), nullptr);
     EXPECT_EQ(labelText(screen, "history-metric-pace"), QStringLiteral("120 wpm"));
+    // Its view menu offers the same stored choices but no word scores.
+    auto* view = screen.findChild<QToolButton*>("compact-review-view");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(screen.findChild<QCheckBox*>("review-view-word-scores-control"), nullptr);
+    QStringList choices;
+    for (QAction* a : view->menu()->actions())
+        if (!a->isSeparator()) choices << a->text();
+    EXPECT_FALSE(choices.contains(QStringLiteral("Show word scores"))) << choices.join('|').toStdString();
+    for (QAction* a : view->menu()->actions())
+        if (a->text() == QStringLiteral("Compare target sounds")) a->trigger();
+    settle();
+    EXPECT_FALSE(store_->waveformComparisonLabels.value());
     saveGallery(screen, "history-detail-focus-700.png");
     screen.resize(1280, 860);
     settle();
@@ -195,7 +215,8 @@ TEST_F(HistoryDetailScreenTest, AnEmptyOrUnreadableAnalysisShowsNoTranscriptAndD
         screen.resize(700, 860);
         screen.show();
         settle();
-        EXPECT_EQ(labelText(screen, "history-detail-no-transcript"), QStringLiteral("No transcript captured."))
+        EXPECT_EQ(labelText(screen, "history-detail-no-transcript"),
+                  QStringLiteral("No transcript captured."))
             << json;
         EXPECT_EQ(labelText(screen, "history-metric-pace"), QStringLiteral("—")) << json;
         EXPECT_EQ(screen.findChild<QToolButton*>("history-detail-heard"), nullptr)
@@ -264,7 +285,7 @@ TEST_F(HistoryDetailScreenTest, ExportWritesTheChosenFileReportsFailuresAndCance
     screen.exportTake(TakeExportKind::text);
     ASSERT_EQ(notices_.size(), 2);
     EXPECT_TRUE(notices_[1].startsWith(QStringLiteral("Export failed: "))) << notices_[1].toStdString();
-        EXPECT_FALSE(screen.exporting());
+    EXPECT_FALSE(screen.exporting());
 
     // Copy puts the indented analysis on the clipboard.
     screen.copyStoredAnalysis();
