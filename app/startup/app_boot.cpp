@@ -291,10 +291,11 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                 if (store) h.currentLanguage = store->l2Language.value();
                 // A chosen take opens its detail screen above the list, inside the shell.
                 auto list = std::make_shared<QPointer<QWidget>>();
-                h.openCapture = [list, store](const Capture& take) {
+                h.openCapture = [&s, list, store](const Capture& take) {
                     if (!*list) return;
                     HistoryDetailEnv d;
                     d.settings = store;
+                    d.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
                     const auto config = AppConfig::current();
                     d.copyJson = config && config->isFeatureEnabled(QStringLiteral("review.copyJson"));
                     auto detail = std::make_shared<QPointer<QWidget>>();

@@ -18,9 +18,11 @@
 
 #include <cmath>
 
+#include "engine/dao/error_library.hpp"
 #include "engine/review/transcript_word_data.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/nav_items.hpp"
+#include "services/library_events/library_events.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/ipa/language_code.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
@@ -179,7 +181,7 @@ std::optional<int> paceScoreFor(std::optional<int> wpm) {
 }
 
 HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, QWidget* parent)
-    : QWidget(parent), capture_(std::move(capture)), env_(std::move(env)) {
+    : QWidget(parent), opening_(capture), capture_(std::move(capture)), env_(std::move(env)) {
     setObjectName("history-detail-screen");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
@@ -211,6 +213,16 @@ HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, 
     top->addLayout(titles, 1);
     column->addWidget(header);
 
+    // While the take is re-analysed its scores are a live preview.
+    ribbon_ =
+        new QLabel(QStringLiteral("<b>REFINING… · Live preview</b>  Improving precision — your scores may "
+                                  "update in a moment."),
+                   this);
+    ribbon_->setObjectName("history-detail-preview-ribbon");
+    ribbon_->setStyleSheet("background: rgba(28, 26, 23, 245); color: white; padding: 8px 12px;");
+    ribbon_->hide();
+    column->addWidget(ribbon_);
+
     status_ = new QLabel(this);
     status_->setObjectName("history-detail-status");
     status_->hide();
@@ -233,10 +245,37 @@ HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, 
         subscriptions_.push_back(s->transcriptSoundsOn.listen(again));
         subscriptions_.push_back(s->stressAccentsEnabled.listen(again));
     }
+    LibraryEvents& events = LibraryEvents::instance();
+    subscriptions_.push_back(events.libraryRevision.listen([this](std::int64_t) { reloadCapture(); }));
+    subscriptions_.push_back(
+        events.refiningCaptures.listen([this](const auto&) { ribbon_->setVisible(showsPreviewRibbon()); }));
     rebuild();
 }
 
 HistoryDetailScreen::~HistoryDetailScreen() = default;
+
+bool HistoryDetailScreen::showsPreviewRibbon() const {
+    // The summary is parsed by every build, so it matches the current take here.
+    return capture_.id && LibraryEvents::instance().refiningCaptures.value().contains(*capture_.id) &&
+           !summary_.refined;
+}
+
+void HistoryDetailScreen::reloadCapture() {
+    if (!opening_.id || !env_.openLibrary) return;
+    QPointer<HistoryDetailScreen> guard(this);
+    const std::int64_t id = *opening_.id;
+    env_.openLibrary().then(this, [guard, id](std::shared_ptr<ErrorLibrary> library) {
+        library->captureById(id).then(guard.data(), [guard, library](std::optional<Capture> row) {
+            library->close();
+            if (!guard || !row) return;
+            // Only a new analysis or score is worth a new build; a renamed take keeps its page.
+            if (row->transcriptJson == guard->capture_.transcriptJson && row->score == guard->capture_.score)
+                return;
+            guard->capture_ = std::move(*row);
+            guard->rebuild();
+        });
+    });
+}
 
 QString HistoryDetailScreen::targetLanguage() const {
     const QString stored = env_.settings ? env_.settings->l2Language.value() : QStringLiteral("en");
@@ -331,7 +370,7 @@ void HistoryDetailScreen::exportTake(TakeExportKind kind) {
     rebuild();
     QPointer<HistoryDetailScreen> guard(this);
     try {
-        const QString suggested = TakeExport::defaultFileName(capture_, kind);
+        const QString suggested = TakeExport::defaultFileName(opening_, kind);
         const QString ext = TakeExport::extension(kind);
         const QString path = env_.savePath
                                  ? env_.savePath(this, suggested, ext)
@@ -339,7 +378,7 @@ void HistoryDetailScreen::exportTake(TakeExportKind kind) {
                                                                 QStringLiteral("*.%1").arg(ext));
         if (!guard) return;
         if (!path.isEmpty()) {
-            TakeExport::exportTake(capture_, path, kind);
+            TakeExport::exportTake(opening_, path, kind);
             if (!guard) return;
             notify(QStringLiteral("Saved ") + path);
         }
@@ -597,6 +636,7 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
 void HistoryDetailScreen::rebuild() {
     const DetailTranscript& s = summary();
     eyebrow_->setText(historyDetailEyebrow(capture_, s.refined));
+    ribbon_->setVisible(showsPreviewRibbon());
     const bool windowFocus = usesFocusLayout(window()->size());
     delete actions_;
     actions_ = buildActions(windowFocus);

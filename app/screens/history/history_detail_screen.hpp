@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "data/prosody/records/analysis_markers.hpp"
@@ -29,6 +30,7 @@ class QHBoxLayout;
 namespace tarvello::app {
 
 class AppLocalizations;
+class ErrorLibrary;
 class SettingsStore;
 
 // "2026-03-04 · 09:05" in local time.
@@ -70,6 +72,8 @@ struct HistoryDetailEnv {
     std::function<void(const QString&)> notify;
     std::function<void()> onBack;
     std::function<void(const Capture&, int wordIndex, bool showHeard)> openWordCoach;
+    // Where the take is read again when the library changes; none: never reloaded.
+    std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
 };
 
 class HistoryDetailScreen final : public QWidget {
@@ -83,6 +87,7 @@ class HistoryDetailScreen final : public QWidget {
     ReviewDisplayValues displayValues() const;
     bool showHeard() const { return showHeard_; }
     bool exporting() const { return exporting_; }
+    bool showsPreviewRibbon() const;
 
     void setShowHeard(bool value);
     void setShowWordScores(bool value);
@@ -98,6 +103,7 @@ class HistoryDetailScreen final : public QWidget {
 
   private:
     void rebuild();
+    void reloadCapture();
     void writeDisplay(const std::function<void(ReviewDisplayValues&)>& change,
                       const std::function<void(SettingsStore&)>& store);
     QString targetLanguage() const;
@@ -110,7 +116,8 @@ class HistoryDetailScreen final : public QWidget {
     QWidget* buildActions(bool focus);
     void notify(const QString& message);
 
-    Capture capture_;
+    const Capture opening_;  // what the export writes
+    Capture capture_;        // the freshest stored copy
     HistoryDetailEnv env_;
     bool showHeard_ = true;
     bool exporting_ = false;
@@ -130,6 +137,7 @@ class HistoryDetailScreen final : public QWidget {
     std::vector<Subscription> subscriptions_;
     QLabel* eyebrow_;
     QLabel* status_;
+    QWidget* ribbon_;
     QWidget* actions_ = nullptr;
     QHBoxLayout* headerRow_;
     QWidget* body_;

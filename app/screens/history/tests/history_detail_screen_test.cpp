@@ -15,6 +15,7 @@
 #include "engine/db/app_database.hpp"
 #include "screens/history/history_detail_screen.hpp"
 #include "services/account/active_account.hpp"
+#include "services/library_events/library_events.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/capture_log/capture_log.hpp"
 
@@ -207,6 +208,37 @@ TEST_F(HistoryDetailScreenTest, BodySizePicksTheLayoutAndTheMetricsComeFromTheSt
     screen.resize(1280, 860);
     settle();
     EXPECT_FALSE(screen.usesFocusBody());
+}
+
+TEST_F(HistoryDetailScreenTest, ANewStoredAnalysisReplacesTheShownOneAndEndsThePreview) {
+    const Capture take = storedTake(kTenWords, 5.0);
+    const std::int64_t id = *take.id;
+    HistoryDetailEnv e = env();
+    e.openLibrary = [this] { return ErrorLibrary::open(account_, NotationServices{}); };
+    HistoryDetailScreen screen(take, std::move(e));
+    screen.resize(1280, 860);
+    screen.show();
+    settle();
+    LibraryEvents& events = LibraryEvents::instance();
+    events.beginRefining(id);
+    EXPECT_TRUE(screen.showsPreviewRibbon());
+
+    // A renamed take keeps the page as it is.
+    auto library = awaited(ErrorLibrary::open(account_, NotationServices{}));
+    awaited(library->updateCaptureAnalysis(id, take.score, std::string("Renamed"), take.transcriptJson));
+    events.bumpLibraryRevision();
+    for (int i = 0; i < 20; ++i) settle();
+    EXPECT_EQ(screen.capture().title, "Au marché");
+
+    const std::string refined = R"({"refined":true,"words":["Je","voudrais"]})";
+    awaited(library->updateCaptureAnalysis(id, 77, std::nullopt, refined));
+    waitFor(library->close());
+    events.bumpLibraryRevision();
+    EXPECT_TRUE(spinUntil([&] { return screen.capture().transcriptJson == refined; }));
+    EXPECT_EQ(screen.summary().words.size(), 2);
+    EXPECT_FALSE(screen.showsPreviewRibbon()) << "a refined analysis is no preview";
+    EXPECT_TRUE(labelText(screen, "history-detail-eyebrow").endsWith(QStringLiteral(" · REFINED")));
+    events.endRefining(id);
 }
 
 TEST_F(HistoryDetailScreenTest, AnEmptyOrUnreadableAnalysisShowsNoTranscriptAndDashes) {
