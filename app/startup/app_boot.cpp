@@ -2,7 +2,9 @@
 
 #include "data/language_registry.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
+#include "engine/capture/capture_refiner.hpp"
 #include "engine/client/event_channel_transport.hpp"
+#include "engine/client/sidecar_client.hpp"
 #include "engine/client/transport_cache.hpp"
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/dao/error_library.hpp"
@@ -296,6 +298,18 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                     HistoryDetailEnv d;
                     d.settings = store;
                     d.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                    d.reanalyse = [&s](const Capture& c, int denoiseLevel) {
+                        auto refiner = std::make_shared<CaptureRefiner>(
+                            CaptureRefinerEnvironment::forAccount(s.account, *s.messenger));
+                        auto client = std::make_shared<SidecarClient>(*s.messenger);
+                        RefineOptions options;
+                        options.client = analyzeWith(client);
+                        options.denoiseLevel = denoiseLevel;
+                        // The refiner and its client live until the refinement ends.
+                        return refiner->refine(c, options).then([refiner, client](std::optional<Capture> r) {
+                            return r;
+                        });
+                    };
                     const auto config = AppConfig::current();
                     d.copyJson = config && config->isFeatureEnabled(QStringLiteral("review.copyJson"));
                     auto detail = std::make_shared<QPointer<QWidget>>();

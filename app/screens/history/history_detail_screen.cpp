@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/dao/error_library.hpp"
@@ -390,12 +391,43 @@ void HistoryDetailScreen::exportTake(TakeExportKind kind) {
     rebuild();
 }
 
+void HistoryDetailScreen::reanalyse() {
+    if (reanalysing_ || !env_.reanalyse || !capture_.audioPath) return;
+    reanalysing_ = true;
+    reanalyseFailed_ = false;
+    const int run = ++reanalyseRun_;
+    rebuild();
+    const int denoise = env_.settings ? std::clamp(env_.settings->denoiseLevel.value(), 0, 2) : 0;
+    QPointer<HistoryDetailScreen> guard(this);
+    // Whichever comes first, the result or the time-out, ends this run; a late result still
+    // reaches the screen through the library revision.
+    const auto finish = [guard, run](bool failed) {
+        if (!guard || guard->reanalyseRun_ != run || !guard->reanalysing_) return;
+        guard->reanalysing_ = false;
+        guard->reanalyseFailed_ = failed;
+        guard->rebuild();
+    };
+    QTimer::singleShot(kReanalyseTimeoutMs, this, [finish] { finish(true); });
+    env_.reanalyse(capture_, denoise)
+        .then(this, [finish](std::optional<Capture> result) { finish(!result.has_value()); })
+        .onFailed(this, [finish] { finish(true); });
+}
+
 QWidget* HistoryDetailScreen::buildActions(bool focus) {
     auto* row = new QWidget;
     row->setObjectName("history-detail-actions");
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->addStretch();
+    if (env_.reanalyse && capture_.audioPath) {
+        auto* again = new QPushButton(
+            reanalyseFailed_ ? QStringLiteral("Re-analyze failed") : QStringLiteral("Re-analyze"), row);
+        again->setObjectName("history-detail-reanalyze");
+        again->setEnabled(!reanalysing_);
+        connect(again, &QPushButton::clicked, this,
+                [this] { QTimer::singleShot(0, this, [this] { reanalyse(); }); });
+        h->addWidget(again);
+    }
     if (env_.copyJson && !focus) {
         auto* copy = new QPushButton(TX(historyDetailCopyJson, "Copy JSON"), row);
         copy->setObjectName("history-detail-copy-json");

@@ -74,7 +74,13 @@ struct HistoryDetailEnv {
     std::function<void(const Capture&, int wordIndex, bool showHeard)> openWordCoach;
     // Where the take is read again when the library changes; none: never reloaded.
     std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
+    // Runs the engine over the take's audio again and stores the result; none: it failed.
+    // Without it, or without audio, the take offers no re-analysis.
+    std::function<QFuture<std::optional<Capture>>(const Capture&, int denoiseLevel)> reanalyse;
 };
+
+// How long a re-analysis may take before it counts as failed.
+inline constexpr int kReanalyseTimeoutMs = 180'000;
 
 class HistoryDetailScreen final : public QWidget {
   public:
@@ -97,6 +103,8 @@ class HistoryDetailScreen final : public QWidget {
     void setFeedbackTolerance(FeedbackTolerance tolerance);
     void exportTake(TakeExportKind kind);
     void copyStoredAnalysis();
+    void reanalyse();
+    bool reanalysing() const { return reanalysing_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -121,6 +129,9 @@ class HistoryDetailScreen final : public QWidget {
     HistoryDetailEnv env_;
     bool showHeard_ = true;
     bool exporting_ = false;
+    bool reanalysing_ = false;
+    bool reanalyseFailed_ = false;
+    int reanalyseRun_ = 0;
     bool focusBody_ = false;
     bool built_ = false;
     bool bodyNarrow_ = false;

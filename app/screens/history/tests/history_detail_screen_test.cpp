@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPromise>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -239,6 +241,50 @@ TEST_F(HistoryDetailScreenTest, ANewStoredAnalysisReplacesTheShownOneAndEndsTheP
     EXPECT_FALSE(screen.showsPreviewRibbon()) << "a refined analysis is no preview";
     EXPECT_TRUE(labelText(screen, "history-detail-eyebrow").endsWith(QStringLiteral(" · REFINED")));
     events.endRefining(id);
+}
+
+TEST_F(HistoryDetailScreenTest, ReanalyseNeedsAudioAndShowsAFailureUntilTheNextPress) {
+    Capture take = storedTake(kTenWords, 5.0);
+    std::vector<std::unique_ptr<QPromise<std::optional<Capture>>>> keep;
+    QList<int> denoise;
+    HistoryDetailEnv e = env();
+    e.reanalyse = [&](const Capture&, int level) {
+        keep.push_back(std::make_unique<QPromise<std::optional<Capture>>>());
+        keep.back()->start();
+        denoise << level;
+        return keep.back()->future();
+    };
+    {
+        HistoryDetailScreen silent(take, e);
+        EXPECT_EQ(silent.findChild<QPushButton*>("history-detail-reanalyze"), nullptr) << "no audio";
+    }
+    take.audioPath = dir_.filePath("take.wav").toStdString();
+    store_->setDenoiseLevel(2);
+    HistoryDetailScreen screen(take, e);
+    screen.resize(1280, 860);
+    screen.show();
+    settle();
+    const auto button = [&] { return screen.findChild<QPushButton*>("history-detail-reanalyze"); };
+    ASSERT_NE(button(), nullptr);
+    button()->click();
+    settle();
+    ASSERT_EQ(keep.size(), 1u);
+    EXPECT_EQ(denoise, QList<int>{2});
+    EXPECT_FALSE(button()->isEnabled()) << "one run at a time";
+    keep[0]->addResult(std::nullopt);
+    keep[0]->finish();
+    settle();
+    EXPECT_EQ(button()->text(), QStringLiteral("Re-analyze failed"));
+    EXPECT_TRUE(button()->isEnabled());
+
+    button()->click();
+    settle();
+    EXPECT_EQ(button()->text(), QStringLiteral("Re-analyze")) << "a new press clears the failure";
+    keep[1]->addResult(take);
+    keep[1]->finish();
+    settle();
+    EXPECT_EQ(button()->text(), QStringLiteral("Re-analyze"));
+    EXPECT_FALSE(screen.reanalysing());
 }
 
 TEST_F(HistoryDetailScreenTest, AnEmptyOrUnreadableAnalysisShowsNoTranscriptAndDashes) {
