@@ -365,9 +365,17 @@ TEST_F(HistoryDetailScreenTest, ExportWritesTheChosenFileReportsFailuresAndCance
     EXPECT_TRUE(notices_[1].startsWith(QStringLiteral("Export failed: "))) << notices_[1].toStdString();
     EXPECT_FALSE(screen.exporting());
 
-    // Copy puts the indented analysis on the clipboard.
-    screen.copyStoredAnalysis();
+    // Copy puts the indented analysis on the clipboard and says so on the pill.
+    auto* copy = screen.findChild<QPushButton*>("history-detail-copy-json");
+    ASSERT_NE(copy, nullptr);
+    copy->click();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("{\n  \"")));
+    EXPECT_EQ(copy->text(), QStringLiteral("Copied!"));
+
+    HistoryDetailEnv off = env();
+    off.copyJson = false;
+    HistoryDetailScreen plain(take, off);
+    EXPECT_EQ(plain.findChild<QPushButton*>("history-detail-copy-json"), nullptr) << "the feature is off";
 }
 
 }  // namespace
