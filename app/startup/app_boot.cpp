@@ -2,7 +2,9 @@
 
 #include "data/language_registry.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
+#include "engine/capture/capture_refiner.hpp"
 #include "engine/client/event_channel_transport.hpp"
+#include "engine/client/sidecar_client.hpp"
 #include "engine/client/transport_cache.hpp"
 #include "engine/coaching/llm_provider.hpp"
 #include "engine/coaching/phoneme_coaching_content.hpp"
@@ -12,6 +14,7 @@
 #include "screens/context/active_workspace_chip.hpp"
 #include "screens/context/input_mic_chip.hpp"
 #include "screens/context/mic_level_check.hpp"
+#include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
@@ -304,7 +307,37 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                     CaptureLog::instance().log(QStringLiteral("history.notice"), {{"text", message}});
                 };
                 if (store) h.currentLanguage = store->l2Language.value();
-                return new HistoryScreen(std::move(h), parent);
+                // A chosen take opens its detail screen above the list, inside the shell.
+                auto list = std::make_shared<QPointer<QWidget>>();
+                h.openCapture = [&s, list, store](const Capture& take) {
+                    if (!*list) return;
+                    HistoryDetailEnv d;
+                    d.settings = store;
+                    d.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                    d.reanalyse = [&s](const Capture& c, int denoiseLevel) {
+                        auto refiner = std::make_shared<CaptureRefiner>(
+                            CaptureRefinerEnvironment::forAccount(s.account, *s.messenger));
+                        auto client = std::make_shared<SidecarClient>(*s.messenger);
+                        RefineOptions options;
+                        options.client = analyzeWith(client);
+                        options.denoiseLevel = denoiseLevel;
+                        // The refiner and its client live until the refinement ends.
+                        return refiner->refine(c, options).then([refiner, client](std::optional<Capture> r) {
+                            return r;
+                        });
+                    };
+                    const auto config = AppConfig::current();
+                    d.copyJson = config && config->isFeatureEnabled(QStringLiteral("review.copyJson"));
+                    auto detail = std::make_shared<QPointer<QWidget>>();
+                    d.onBack = [detail] {
+                        if (auto* nav = *detail ? ShellNavigator::of(*detail) : nullptr) nav->pop();
+                    };
+                    *detail = new HistoryDetailScreen(take, std::move(d));
+                    pushShellScreen(*list, NavItem::history, *detail);
+                };
+                auto* screen = new HistoryScreen(std::move(h), parent);
+                *list = screen;
+                return screen;
             };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;

@@ -1,0 +1,764 @@
+#include "screens/history/history_detail_screen.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dao/error_library.hpp"
+#include "engine/review/transcript_word_data.hpp"
+#include "l10n/localization.hpp"
+#include "screens/home/nav_items.hpp"
+#include "services/library_events/library_events.hpp"
+#include "services/settings/settings_store.hpp"
+#include "util/ipa/language_code.hpp"
+#include "widgets/review/feedback_display_policy.hpp"
+#include "widgets/review/transcript_block.hpp"
+#include "widgets/take_history/stored_take_parser.hpp"
+#include "widgets/take_summary/capture_detail_rail.hpp"
+#include "widgets/take_summary/feedback_tolerance_controls.hpp"
+#include "widgets/take_summary/review_score_summary.hpp"
+
+// The localised text, or the English one without a catalogue.
+#define TX(key, english) (env_.texts ? env_.texts->key() : QStringLiteral(english))
+
+namespace tarvello::app {
+namespace {
+
+constexpr int kRailWidth = 320;
+constexpr int kNarrowBody = 1100;
+
+std::optional<nlohmann::json> decoded(const std::string& text) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+QString optionalText(const std::optional<std::string>& v) {
+    return v ? QString::fromStdString(*v) : QString();
+}
+
+struct BandColours {
+    QRgb text;
+    QRgb background;
+};
+BandColours bandColours(std::optional<int> score, const PronunciationScoreThresholds& thresholds) {
+    if (!score) return {0xFFB5B1A8, 0xFFEFECE5};
+    switch (FeedbackKindThreshold::forScore(score, thresholds)) {
+        case FeedbackKind::ok:
+            return {0xFF16D488, 0xFFD8FBE8};
+        case FeedbackKind::near:
+            return {0xFFF0B429, 0xFFFFF1C9};
+        case FeedbackKind::off:
+            return {0xFFFF5B5B, 0xFFFFE0DC};
+        default:
+            return {0xFFB5B1A8, 0xFFEFECE5};
+    }
+}
+
+QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr) {
+    auto* label = new QLabel(text.toUpper(), parent);
+    if (name) label->setObjectName(name);
+    QFont f = label->font();
+    f.setPointSizeF(f.pointSizeF() * 0.85);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::PercentageSpacing, 108);
+    label->setFont(f);
+    label->setStyleSheet("color: #6b6760;");
+    return label;
+}
+
+QWidget* card(QWidget* parent, QRgb background = 0xFFFFFFFF) {
+    auto* w = new QWidget(parent);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(
+        QStringLiteral("QWidget#tv-card { background: %1; border: 1px solid #e3ded4; border-radius: 12px; }")
+            .arg(QColor(background).name()));
+    w->setObjectName("tv-card");
+    return w;
+}
+
+}  // namespace
+
+QString historyDetailDate(const QDateTime& at) {
+    const QDateTime local = at.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return QStringLiteral("%1-%2-%3 · %4:%5")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QChar('0'))
+        .arg(d.day(), 2, 10, QChar('0'))
+        .arg(t.hour(), 2, 10, QChar('0'))
+        .arg(t.minute(), 2, 10, QChar('0'));
+}
+
+QString historyDetailEyebrow(const Capture& capture, bool refined) {
+    const QString date = historyDetailDate(capture.startedAt);
+    QString text = capture.captureMode == CaptureMode::freeSpeech
+                       ? QStringLiteral("REVIEW · ") + date
+                       : QStringLiteral("POST-CALL DEBRIEF · ") + date;
+    if (refined) text += QStringLiteral(" · REFINED");
+    return text;
+}
+
+std::optional<QString> storedExpectedText(const std::string& transcriptJson) {
+    const auto value = decoded(transcriptJson);
+    if (!value || !value->is_object()) return std::nullopt;
+    auto it = value->find("original_expected_text");
+    if (it == value->end()) it = value->find("expected_text");
+    if (it == value->end() || !it->is_string()) return std::nullopt;
+    const QString text = QString::fromStdString(it->get<std::string>()).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+std::vector<engine::AccentMarker> storedAccentMarkers(const std::string& transcriptJson) {
+    const auto root = decoded(transcriptJson);
+    if (!root || !root->is_object()) return {};
+    std::vector<const nlohmann::json*> raw;
+    if (const auto top = root->find("accent_markers"); top != root->end() && top->is_array()) {
+        for (const auto& m : *top) raw.push_back(&m);
+    } else if (const auto words = root->find("words"); words != root->end() && words->is_array()) {
+        for (const auto& w : *words) {
+            if (!w.is_object()) continue;
+            const auto list = w.find("accent_markers");
+            if (list == w.end() || !list->is_array()) continue;
+            for (const auto& m : *list) raw.push_back(&m);
+        }
+    }
+    const auto integer = [](const nlohmann::json& o, const char* key) -> std::int64_t {
+        const auto it = o.find(key);
+        return it != o.end() && it->is_number() ? static_cast<std::int64_t>(std::trunc(it->get<double>()))
+                                                : 0;
+    };
+    const auto text = [](const nlohmann::json& o, const char* key) {
+        const auto it = o.find(key);
+        return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    std::vector<engine::AccentMarker> out;
+    for (const nlohmann::json* m : raw) {
+        if (!m->is_object()) continue;
+        out.push_back({integer(*m, "word_index"), text(*m, "word"), text(*m, "actual_ipa"),
+                       text(*m, "expected_ipa"), integer(*m, "edit_distance")});
+    }
+    return out;
+}
+
+QString prettyStoredAnalysis(const std::string& transcriptJson) {
+    const auto value = decoded(transcriptJson);
+    if (!value) return QString::fromStdString(transcriptJson);
+    return QString::fromStdString(value->dump(2));
+}
+
+std::optional<int> takeWordsPerMinute(int wordCount, double durationS) {
+    if (!(durationS > 0)) return std::nullopt;
+    const int wpm = static_cast<int>(std::lround(wordCount / durationS * 60.0));
+    if (wpm < 1) return std::nullopt;
+    return wpm;
+}
+
+std::optional<int> paceScoreFor(std::optional<int> wpm) {
+    if (!wpm) return std::nullopt;
+    if (*wpm < 80) return 40;
+    if (*wpm > 200) return 45;
+    if (*wpm >= 110 && *wpm <= 160) return 92;
+    return 70;
+}
+
+HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, QWidget* parent)
+    : QWidget(parent), opening_(capture), capture_(std::move(capture)), env_(std::move(env)) {
+    setObjectName("history-detail-screen");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(12);
+    // The body follows whatever space the shell gives; the focus layout scrolls instead.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+
+    auto* header = new QWidget(this);
+    auto* top = new QHBoxLayout(header);
+    top->setContentsMargins(0, 0, 0, 0);
+    headerRow_ = top;
+    auto* back = new QToolButton(header);
+    back->setObjectName("history-detail-back");
+    back->setText(QStringLiteral("←"));
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (env_.onBack) env_.onBack();
+    });
+    top->addWidget(back);
+    auto* titles = new QVBoxLayout;
+    eyebrow_ = caption({}, header, "history-detail-eyebrow");
+    auto* title = new QLabel(QString::fromStdString(capture_.title), header);
+    title->setObjectName("history-detail-title");
+    QFont tf = title->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.6);
+    tf.setBold(true);
+    title->setFont(tf);
+    titles->addWidget(eyebrow_);
+    titles->addWidget(title);
+    top->addLayout(titles, 1);
+    column->addWidget(header);
+
+    // While the take is re-analysed its scores are a live preview.
+    ribbon_ =
+        new QLabel(QStringLiteral("<b>REFINING… · Live preview</b>  Improving precision — your scores may "
+                                  "update in a moment."),
+                   this);
+    ribbon_->setObjectName("history-detail-preview-ribbon");
+    ribbon_->setStyleSheet("background: rgba(28, 26, 23, 245); color: white; padding: 8px 12px;");
+    ribbon_->hide();
+    column->addWidget(ribbon_);
+
+    status_ = new QLabel(this);
+    status_->setObjectName("history-detail-status");
+    status_->hide();
+    column->addWidget(status_);
+
+    body_ = new QWidget(this);
+    body_->setObjectName("history-detail-body");
+    new QVBoxLayout(body_);
+    body_->layout()->setContentsMargins(0, 0, 0, 0);
+    body_->installEventFilter(this);
+    column->addWidget(body_, 1);
+
+    // The stored display values are shared with the other review views: follow their changes.
+    if (auto* s = env_.settings) {
+        const auto again = [this](const auto&) { QTimer::singleShot(0, this, [this] { rebuild(); }); };
+        subscriptions_.push_back(s->debriefRailCollapsed.listen(again));
+        subscriptions_.push_back(s->feedbackTolerance.listen(again));
+        subscriptions_.push_back(s->showWordScores.listen(again));
+        subscriptions_.push_back(s->waveformComparisonLabels.listen(again));
+        subscriptions_.push_back(s->transcriptSoundsOn.listen(again));
+        subscriptions_.push_back(s->stressAccentsEnabled.listen(again));
+    }
+    LibraryEvents& events = LibraryEvents::instance();
+    subscriptions_.push_back(events.libraryRevision.listen([this](std::int64_t) { reloadCapture(); }));
+    subscriptions_.push_back(
+        events.refiningCaptures.listen([this](const auto&) { ribbon_->setVisible(showsPreviewRibbon()); }));
+    rebuild();
+}
+
+HistoryDetailScreen::~HistoryDetailScreen() = default;
+
+bool HistoryDetailScreen::showsPreviewRibbon() const {
+    // The summary is parsed by every build, so it matches the current take here.
+    return capture_.id && LibraryEvents::instance().refiningCaptures.value().contains(*capture_.id) &&
+           !summary_.refined;
+}
+
+void HistoryDetailScreen::reloadCapture() {
+    if (!opening_.id || !env_.openLibrary) return;
+    QPointer<HistoryDetailScreen> guard(this);
+    const std::int64_t id = *opening_.id;
+    env_.openLibrary().then(this, [guard, id](std::shared_ptr<ErrorLibrary> library) {
+        library->captureById(id).then(guard.data(), [guard, library](std::optional<Capture> row) {
+            library->close();
+            if (!guard || !row) return;
+            // Only a new analysis or score is worth a new build; a renamed take keeps its page.
+            if (row->transcriptJson == guard->capture_.transcriptJson && row->score == guard->capture_.score)
+                return;
+            guard->capture_ = std::move(*row);
+            guard->rebuild();
+        });
+    });
+}
+
+QString HistoryDetailScreen::targetLanguage() const {
+    const QString stored = env_.settings ? env_.settings->l2Language.value() : QStringLiteral("en");
+    return baseLanguageCode(
+        capture_.l2Code ? std::optional(optionalText(capture_.l2Code)) : std::optional(stored),
+        QStringLiteral("en"));
+}
+
+QString HistoryDetailScreen::nativeLanguage() const {
+    const QString stored = env_.settings ? env_.settings->l1Language.value() : QStringLiteral("en");
+    return baseLanguageCode(
+        capture_.l1Code ? std::optional(optionalText(capture_.l1Code)) : std::optional(stored),
+        QStringLiteral("en"));
+}
+
+FeedbackTolerance HistoryDetailScreen::tolerance() const {
+    return env_.settings ? env_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
+}
+
+const DetailTranscript& HistoryDetailScreen::summary() {
+    std::optional<int> durationMs;
+    if (capture_.durationS > 0) durationMs = static_cast<int>(std::lround(capture_.durationS * 1000));
+    SummaryKey key{capture_.transcriptJson, durationMs, targetLanguage(), tolerance()};
+    if (summaryKey_ != key) {
+        summary_ = parseDetailTranscript(QString::fromStdString(capture_.transcriptJson), key.language,
+                                         env_.texts, durationMs, key.tolerance);
+        summaryKey_ = std::move(key);
+    }
+    return summary_;
+}
+
+ReviewDisplayValues HistoryDetailScreen::displayValues() const {
+    const SettingsStore* s = env_.settings;
+    if (!s) return fallbacks_;
+    return {s->transcriptSoundsOn.value(),       s->stressAccentsEnabled.value(),   s->showWordScores.value(),
+            s->waveformComparisonLabels.value(), s->transcriptPhoneticType.value(), s->waveformZoom.value()};
+}
+
+void HistoryDetailScreen::writeDisplay(const std::function<void(ReviewDisplayValues&)>& change,
+                                       const std::function<void(SettingsStore&)>& store) {
+    if (env_.settings) {
+        store(*env_.settings);
+    } else {
+        change(fallbacks_);
+    }
+    rebuild();
+}
+
+void HistoryDetailScreen::setShowHeard(bool value) {
+    showHeard_ = value;
+    rebuild();
+}
+void HistoryDetailScreen::setShowWordScores(bool value) {
+    writeDisplay([value](auto& v) { v.showWordScores = value; },
+                 [value](auto& s) { s.setShowWordScores(value); });
+}
+void HistoryDetailScreen::setShowComparisons(bool value) {
+    writeDisplay([value](auto& v) { v.showComparisons = value; },
+                 [value](auto& s) { s.setWaveformComparisonLabels(value); });
+}
+void HistoryDetailScreen::setShowIpa(bool value) {
+    writeDisplay([value](auto& v) { v.showIpa = value; },
+                 [value](auto& s) { s.setTranscriptSoundsOn(value); });
+}
+void HistoryDetailScreen::setShowAccents(bool value) {
+    writeDisplay([value](auto& v) { v.showAccents = value; },
+                 [value](auto& s) { s.setStressAccentsEnabled(value); });
+}
+void HistoryDetailScreen::setFeedbackTolerance(FeedbackTolerance value) {
+    // Without a store the tolerance is not the screen's to keep.
+    if (!env_.settings) return;
+    env_.settings->setFeedbackTolerance(value);
+    rebuild();
+}
+
+void HistoryDetailScreen::notify(const QString& message) {
+    if (env_.notify) {
+        env_.notify(message);
+        return;
+    }
+    status_->setText(message);
+    status_->show();
+}
+
+void HistoryDetailScreen::copyStoredAnalysis() {
+    QApplication::clipboard()->setText(prettyStoredAnalysis(capture_.transcriptJson));
+}
+
+void HistoryDetailScreen::exportTake(TakeExportKind kind) {
+    if (exporting_) return;
+    exporting_ = true;
+    rebuild();
+    QPointer<HistoryDetailScreen> guard(this);
+    try {
+        const QString suggested = TakeExport::defaultFileName(opening_, kind);
+        const QString ext = TakeExport::extension(kind);
+        const QString path = env_.savePath
+                                 ? env_.savePath(this, suggested, ext)
+                                 : QFileDialog::getSaveFileName(this, QStringLiteral("Save take"), suggested,
+                                                                QStringLiteral("*.%1").arg(ext));
+        if (!guard) return;
+        if (!path.isEmpty()) {
+            TakeExport::exportTake(opening_, path, kind);
+            if (!guard) return;
+            notify(QStringLiteral("Saved ") + path);
+        }
+    } catch (const std::exception& e) {
+        if (!guard) return;
+        notify(QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
+    }
+    exporting_ = false;
+    rebuild();
+}
+
+void HistoryDetailScreen::reanalyse() {
+    if (reanalysing_ || !env_.reanalyse || !capture_.audioPath) return;
+    reanalysing_ = true;
+    reanalyseFailed_ = false;
+    const int run = ++reanalyseRun_;
+    rebuild();
+    const int denoise = env_.settings ? std::clamp(env_.settings->denoiseLevel.value(), 0, 2) : 0;
+    QPointer<HistoryDetailScreen> guard(this);
+    // Whichever comes first, the result or the time-out, ends this run; a late result still
+    // reaches the screen through the library revision.
+    const auto finish = [guard, run](bool failed) {
+        if (!guard || guard->reanalyseRun_ != run || !guard->reanalysing_) return;
+        guard->reanalysing_ = false;
+        guard->reanalyseFailed_ = failed;
+        guard->rebuild();
+    };
+    QTimer::singleShot(kReanalyseTimeoutMs, this, [finish] { finish(true); });
+    env_.reanalyse(capture_, denoise)
+        .then(this, [finish](std::optional<Capture> result) { finish(!result.has_value()); })
+        .onFailed(this, [finish] { finish(true); });
+}
+
+QWidget* HistoryDetailScreen::buildActions(bool focus) {
+    auto* row = new QWidget;
+    row->setObjectName("history-detail-actions");
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addStretch();
+    if (env_.reanalyse && capture_.audioPath) {
+        auto* again = new QPushButton(
+            reanalyseFailed_ ? QStringLiteral("Re-analyze failed") : QStringLiteral("Re-analyze"), row);
+        again->setObjectName("history-detail-reanalyze");
+        again->setEnabled(!reanalysing_);
+        connect(again, &QPushButton::clicked, this,
+                [this] { QTimer::singleShot(0, this, [this] { reanalyse(); }); });
+        h->addWidget(again);
+    }
+    if (env_.copyJson && !focus) {
+        auto* copy = new QPushButton(TX(historyDetailCopyJson, "Copy JSON"), row);
+        copy->setObjectName("history-detail-copy-json");
+        connect(copy, &QPushButton::clicked, this, [this, copy] {
+            copyStoredAnalysis();
+            copy->setText(TX(historyDetailCopied, "Copied!"));
+            QPointer<QPushButton> shown(copy);
+            QTimer::singleShot(2000, copy, [this, shown] {
+                if (shown) shown->setText(TX(historyDetailCopyJson, "Copy JSON"));
+            });
+        });
+        h->addWidget(copy);
+    }
+    auto* download = new QToolButton(row);
+    download->setObjectName("history-detail-download");
+    download->setText(exporting_ ? TX(historyDetailSaving, "Saving…")
+                                 : TX(historyDetailDownload, "Download ↓"));
+    download->setToolTip(TX(historyDetailDownload, "Download ↓"));
+    download->setPopupMode(QToolButton::InstantPopup);
+    download->setEnabled(!exporting_);
+    auto* menu = new QMenu(download);
+    for (TakeExportKind kind : {TakeExportKind::archive, TakeExportKind::soundSummary, TakeExportKind::text,
+                                TakeExportKind::transcriptData}) {
+        auto* action = menu->addAction(TakeExport::menuLabel(kind));
+        connect(action, &QAction::triggered, this,
+                [this, kind] { QTimer::singleShot(0, this, [this, kind] { exportTake(kind); }); });
+    }
+    download->setMenu(menu);
+    h->addWidget(download);
+    return row;
+}
+
+QWidget* HistoryDetailScreen::buildToolbar(bool wrap) {
+    const DetailTranscript& s = summary();
+    const ReviewDisplayValues v = displayValues();
+    auto* bar = new QWidget;
+    bar->setObjectName("history-detail-toolbar");
+    auto* outer = new QBoxLayout(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, bar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(
+        caption(TX(historyDetailTranscript, "TRANSCRIPT"), bar, "history-detail-transcript-caption"));
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(10);
+    if (s.heard) {
+        for (const bool heard : {false, true}) {
+            auto* b = new QToolButton(bar);
+            b->setObjectName(heard ? "history-detail-heard" : "history-detail-expected");
+            b->setText(heard ? TX(commonHeard, "Heard") : TX(commonExpected, "Expected"));
+            b->setCheckable(true);
+            b->setChecked(showHeard_ == heard);
+            connect(b, &QToolButton::clicked, this, [this, heard] { setShowHeard(heard); });
+            controls->addWidget(b);
+        }
+    }
+    if (env_.settings) {
+        FeedbackToleranceControl::Config c;
+        c.tolerance = tolerance();
+        c.onChanged = [this](FeedbackTolerance t) { setFeedbackTolerance(t); };
+        controls->addWidget(new FeedbackToleranceControl(std::move(c), bar));
+    }
+    const auto toggle = [&](const char* name, const QString& text, bool on,
+                            void (HistoryDetailScreen::*set)(bool)) {
+        auto* box = new QCheckBox(text, bar);
+        box->setObjectName(name);
+        box->setChecked(on);
+        connect(box, &QCheckBox::toggled, this, [this, set](bool value) {
+            QTimer::singleShot(0, this, [this, set, value] { (this->*set)(value); });
+        });
+        controls->addWidget(box);
+    };
+    toggle("review-view-sounds-control", QStringLiteral("Sounds"), v.showIpa,
+           &HistoryDetailScreen::setShowIpa);
+    toggle("review-view-accents-control", QStringLiteral("Accents"), v.showAccents,
+           &HistoryDetailScreen::setShowAccents);
+    toggle("review-view-word-scores-control", QStringLiteral("Show word scores"), v.showWordScores,
+           &HistoryDetailScreen::setShowWordScores);
+    toggle("review-view-compare-control", QStringLiteral("Compare target sounds"), v.showComparisons,
+           &HistoryDetailScreen::setShowComparisons);
+    controls->addStretch();
+    outer->addLayout(controls, 1);
+    return bar;
+}
+
+QWidget* HistoryDetailScreen::buildViewButton() {
+    // The small body's stand-in for the toolbar: the same choices, without word scores.
+    const DetailTranscript& s = summary();
+    const ReviewDisplayValues v = displayValues();
+    auto* button = new QToolButton;
+    button->setObjectName("compact-review-view");
+    button->setText(QStringLiteral("View"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button);
+    const auto later = [this](std::function<void()> change) {
+        QTimer::singleShot(0, this, std::move(change));
+    };
+    const auto check = [&](const QString& text, bool on, std::function<void(bool)> set) {
+        auto* a = menu->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(on);
+        connect(a, &QAction::toggled, this,
+                [later, set](bool value) { later([set, value] { set(value); }); });
+        return a;
+    };
+    if (s.heard) {
+        check(TX(commonHeard, "Heard"), showHeard_, [this](bool value) { setShowHeard(value); });
+        menu->addSeparator();
+    }
+    if (env_.settings) {
+        const struct {
+            FeedbackTolerance tolerance;
+            const char* text;
+        } tolerances[] = {{FeedbackTolerance::strict, "Strict"},
+                          {FeedbackTolerance::balanced, "Balanced"},
+                          {FeedbackTolerance::relaxed, "Relaxed"}};
+        for (const auto& t : tolerances) {
+            const FeedbackTolerance value = t.tolerance;
+            check(QString::fromLatin1(t.text), tolerance() == value,
+                  [this, value](bool) { setFeedbackTolerance(value); });
+        }
+        menu->addSeparator();
+    }
+    check(QStringLiteral("Sounds"), v.showIpa, [this](bool value) { setShowIpa(value); });
+    check(QStringLiteral("Accents"), v.showAccents, [this](bool value) { setShowAccents(value); });
+    check(QStringLiteral("Compare target sounds"), v.showComparisons,
+          [this](bool value) { setShowComparisons(value); });
+    button->setMenu(menu);
+    return button;
+}
+
+QWidget* HistoryDetailScreen::buildTranscriptCard(const DetailTranscript& s) {
+    const ReviewDisplayValues v = displayValues();
+    const bool heard = showHeard_ && s.heard.has_value();
+    TranscriptWordDataOptions options;
+    options.showHeard = heard;
+    options.targetLanguageCode = targetLanguage();
+    auto words = detailTranscriptWordData(s, options);
+    if (words.isEmpty()) {
+        auto* none = new QLabel(TX(historyDetailNoTranscript, "No transcript captured."));
+        none->setObjectName("history-detail-no-transcript");
+        return none;
+    }
+    auto* box = card(nullptr);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(20, 16, 20, 16);
+    TranscriptBlockConfig c;
+    c.words = std::move(words);
+    c.phonetics = v.showIpa;
+    c.stress = v.showAccents;
+    c.wordScores = v.showWordScores;
+    c.phoneticType = v.phoneticType;
+    c.nativeLanguage = nativeLanguage();
+    c.targetLanguage = targetLanguage();
+    c.onWordTap = [this, heard](int index) {
+        if (env_.openWordCoach) env_.openWordCoach(capture_, index, heard);
+    };
+    auto* block = new TranscriptBlock(std::move(c), box);
+    block->setObjectName("history-detail-transcript");
+    l->addWidget(block);
+    return box;
+}
+
+QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool compact) {
+    const QString language = targetLanguage();
+    const auto profile = FeedbackDisplayProfile::forLanguage(language.toStdString(), tolerance());
+    const auto thresholds = profile.thresholds;
+    const NearEquivalence near =
+        tolerance() == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
+    const std::vector<AccentMarker> caught = surfacedCaughtMarkers(
+        storedAccentMarkers(capture_.transcriptJson), near, language.toStdString(), thresholds);
+    const int caughtCount = static_cast<int>(caught.size());
+    const auto wpm = takeWordsPerMinute(static_cast<int>(s.words.size()), capture_.durationS);
+    const auto fallback = detailTranscriptPronunciationScore(
+        s, capture_.score ? std::optional<int>(int(*capture_.score)) : std::nullopt);
+
+    ReviewScoreInputs inputs{std::make_shared<const DetailTranscript>(s), language, std::nullopt, fallback};
+    auto build = [this, compact, thresholds, caughtCount, wpm](
+                     QWidget* parent, const std::optional<ReviewScoreResult>& result) {
+        auto* strip = new QWidget(parent);
+        strip->setObjectName(compact ? "history-compact-metrics" : "history-full-metrics");
+        auto* v = new QVBoxLayout(strip);
+        v->setContentsMargins(0, 0, 0, 0);
+        const std::optional<int> overall = result ? result->overallScore0to100 : std::nullopt;
+        const BandColours band = bandColours(overall, thresholds);
+        auto* row = new QHBoxLayout;
+        const auto metric = [&](const char* name, const QString& label, const QString& value,
+                                const QString& unit, std::optional<QRgb> colour,
+                                std::optional<QRgb> background) {
+            QWidget* part = compact ? new QWidget(strip) : card(strip, background.value_or(0xFFFFFFFF));
+            auto* pl = new QVBoxLayout(part);
+            pl->setContentsMargins(compact ? 4 : 14, 10, 14, 10);
+            pl->addWidget(caption(label, part));
+            auto* valueLine = new QLabel(part);
+            valueLine->setObjectName(name);
+            valueLine->setText(value + unit);
+            QFont f = valueLine->font();
+            f.setPointSizeF(f.pointSizeF() * (compact ? 1.6 : 2.2));
+            f.setWeight(QFont::Black);
+            valueLine->setFont(f);
+            if (colour) valueLine->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(*colour).name()));
+            pl->addWidget(valueLine);
+            row->addWidget(part, 1);
+        };
+        const QString dash = QStringLiteral("—");
+        metric("history-metric-overall", TX(historyDetailOverall, "Overall"),
+               overall ? QString::number(*overall) : dash, QStringLiteral("/100"), band.text,
+               band.background);
+        metric("history-metric-errors", TX(historyDetailErrors, "Errors"), QString::number(caughtCount), {},
+               std::nullopt, std::nullopt);
+        if (compact)
+            metric("history-metric-pace", TX(historyDetailPaceWpm, "Pace · WPM"),
+                   wpm ? QString::number(*wpm) : dash, wpm ? QStringLiteral(" wpm") : QString(), std::nullopt,
+                   std::nullopt);
+        v->addLayout(row);
+        if (result) {
+            ReviewScoreBreakdown::Config bc;
+            bc.result = *result;
+            bc.thresholds = thresholds;
+            v->addWidget(new ReviewScoreBreakdown(std::move(bc), strip));
+        }
+        if (!compact) {
+            auto* pace = card(strip);
+            auto* pl = new QVBoxLayout(pace);
+            pl->addWidget(caption(TX(historyDetailPaceWpm, "Pace · WPM"), pace));
+            const auto score = paceScoreFor(wpm);
+            auto* line = new QLabel(wpm ? QStringLiteral("%1 wpm").arg(*wpm) : QStringLiteral("—"), pace);
+            line->setObjectName("history-metric-pace");
+            line->setStyleSheet(
+                QStringLiteral("color: %1;")
+                    .arg(QColor(bandColours(score, PronunciationScoreThresholds{}).text).name()));
+            pl->addWidget(line);
+            v->addWidget(pace);
+        }
+        return strip;
+    };
+    return new ReviewScoreBuilder(std::move(inputs), std::move(build));
+}
+
+void HistoryDetailScreen::rebuild() {
+    const DetailTranscript& s = summary();
+    eyebrow_->setText(historyDetailEyebrow(capture_, s.refined));
+    ribbon_->setVisible(showsPreviewRibbon());
+    const bool windowFocus = usesFocusLayout(window()->size());
+    delete actions_;
+    actions_ = buildActions(windowFocus);
+    headerRow_->addWidget(actions_, 0, Qt::AlignBottom);
+
+    focusBody_ = usesFocusLayout(body_->size());
+    delete content_;
+    content_ = new QWidget(body_);
+    body_->layout()->addWidget(content_);
+    const bool narrow = body_->width() < kNarrowBody;
+    bodyNarrow_ = narrow;
+
+    const auto scrolling = [](QWidget* inner, QWidget* parent) {
+        auto* scroll = new QScrollArea(parent);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(inner);
+        return scroll;
+    };
+    if (focusBody_) {
+        auto* l = new QVBoxLayout(content_);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* inner = new QWidget;
+        auto* col = new QVBoxLayout(inner);
+        col->addWidget(buildMetricStrip(s, true));
+        auto* captionRow = new QHBoxLayout;
+        captionRow->addWidget(
+            caption(TX(historyDetailTranscript, "TRANSCRIPT"), inner, "history-detail-transcript-caption"));
+        captionRow->addStretch();
+        captionRow->addWidget(buildViewButton());
+        col->addLayout(captionRow);
+        col->addWidget(buildTranscriptCard(s));
+        col->addStretch();
+        l->addWidget(scrolling(inner, content_));
+    } else {
+        auto* row = new QHBoxLayout(content_);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* pane = new QWidget(content_);
+        auto* pl = new QVBoxLayout(pane);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->addWidget(buildToolbar(narrow));
+        auto* inner = new QWidget;
+        auto* col = new QVBoxLayout(inner);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->addWidget(buildTranscriptCard(s));
+        col->addStretch();
+        pl->addWidget(scrolling(inner, pane), 1);
+        row->addWidget(pane, 1);
+        const int railWidth =
+            narrow ? std::min(kRailWidth, static_cast<int>(0.45 * body_->width())) : kRailWidth;
+        if (env_.settings && env_.settings->debriefRailCollapsed.value()) {
+            auto* open = new QToolButton(content_);
+            open->setObjectName("history-detail-rail-open");
+            open->setText(QStringLiteral("‹"));
+            connect(open, &QToolButton::clicked, this,
+                    [this] { env_.settings->setDebriefRailCollapsed(false); });
+            row->addWidget(open, 0, Qt::AlignTop);
+        } else {
+            CaptureDetailRail::Config rc;
+            rc.capture = capture_;
+            rc.width = railWidth;
+            rc.hesitationRatio = s.hesitationRatio;
+            rc.header = buildMetricStrip(s, false);
+            rc.settings = env_.settings;
+            const bool heard = showHeard_ && s.heard.has_value();
+            rc.onMarkerTap = [this, heard](const AccentMarker& m) {
+                if (env_.openWordCoach) env_.openWordCoach(capture_, static_cast<int>(m.wordIndex), heard);
+            };
+            if (env_.settings) rc.onHide = [this] { env_.settings->setDebriefRailCollapsed(true); };
+            auto* rail = new CaptureDetailRail(std::move(rc), content_);
+            rail->setObjectName("history-detail-rail");
+            rail->setFixedWidth(railWidth);
+            row->addWidget(rail);
+        }
+    }
+    built_ = true;
+}
+
+bool HistoryDetailScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The body's own space picks its layout and whether the toolbar wraps.
+    if (watched == body_ && event->type() == QEvent::Resize && built_) {
+        const bool focus = usesFocusLayout(body_->size());
+        const bool narrow = body_->width() < kNarrowBody;
+        if (focus != focusBody_ || narrow != bodyNarrow_) {
+            bodyNarrow_ = narrow;
+            QTimer::singleShot(0, this, [this] { rebuild(); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,158 @@
+#pragma once
+
+// The debrief of one saved take: its scores, the scored transcript, the display choices that
+// persist in the settings, and the copy and export actions. Everything shown is read from the
+// take's stored analysis. Two layouts: a content pane beside a side rail, or, when the body is
+// small, one scrolling column with a compact metric row.
+
+#include <QDateTime>
+#include <QFuture>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "data/prosody/records/analysis_markers.hpp"
+#include "engine/review/detail_transcript.hpp"
+#include "engine/scoring/feedback_profile.hpp"
+#include "engine/takes/take_records.hpp"
+#include "services/export/take_export.hpp"
+#include "services/settings/modes/display_modes.hpp"
+#include "util/core/notifier.hpp"
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QHBoxLayout;
+
+namespace tarvello::app {
+
+class AppLocalizations;
+class ErrorLibrary;
+class SettingsStore;
+
+// "2026-03-04 · 09:05" in local time.
+QString historyDetailDate(const QDateTime& at);
+// "REVIEW · <date>" for free speech, else "POST-CALL DEBRIEF · <date>"; " · REFINED" after it
+// when the analysis is refined.
+QString historyDetailEyebrow(const Capture& capture, bool refined);
+// The trimmed "original_expected_text" (else "expected_text") of a stored analysis; none when
+// absent, blank or unreadable.
+std::optional<QString> storedExpectedText(const std::string& transcriptJson);
+// The accent markers of a stored analysis: its top-level "accent_markers" when that is a list,
+// else every word's list in word order; numbers truncated, missing values 0 or empty.
+std::vector<engine::AccentMarker> storedAccentMarkers(const std::string& transcriptJson);
+// The stored analysis indented by two spaces; text that is not JSON as it stands.
+QString prettyStoredAnalysis(const std::string& transcriptJson);
+// Words per minute rounded; none below 1 or without a length.
+std::optional<int> takeWordsPerMinute(int wordCount, double durationS);
+// What colours the pace bar: 92 in the target band 110..160, 70 near it, 40 / 45 beyond.
+std::optional<int> paceScoreFor(std::optional<int> wpm);
+
+// The six review display values, read from the store or from the screen's own fallbacks.
+struct ReviewDisplayValues {
+    bool showIpa = true;
+    bool showAccents = true;
+    bool showWordScores = false;
+    bool showComparisons = true;
+    TranscriptPhoneticType phoneticType = TranscriptPhoneticType::ipa;
+    double waveformZoom = 1.0;
+    bool operator==(const ReviewDisplayValues&) const = default;
+};
+
+struct HistoryDetailEnv {
+    SettingsStore* settings = nullptr;        // none: the values live in the screen only
+    const AppLocalizations* texts = nullptr;  // none: the English texts
+    bool copyJson = false;                    // the feature "review.copyJson"
+    // The path to write an export to; empty: cancelled. Default: the save-file dialog.
+    std::function<QString(QWidget* parent, const QString& suggestedName, const QString& extension)> savePath;
+    // A short notice ("Saved …", "Export failed: …"); default: the status line of the screen.
+    std::function<void(const QString&)> notify;
+    std::function<void()> onBack;
+    std::function<void(const Capture&, int wordIndex, bool showHeard)> openWordCoach;
+    // Where the take is read again when the library changes; none: never reloaded.
+    std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
+    // Runs the engine over the take's audio again and stores the result; none: it failed.
+    // Without it, or without audio, the take offers no re-analysis.
+    std::function<QFuture<std::optional<Capture>>(const Capture&, int denoiseLevel)> reanalyse;
+};
+
+// How long a re-analysis may take before it counts as failed.
+inline constexpr int kReanalyseTimeoutMs = 180'000;
+
+class HistoryDetailScreen final : public QWidget {
+  public:
+    HistoryDetailScreen(Capture capture, HistoryDetailEnv env, QWidget* parent = nullptr);
+    ~HistoryDetailScreen() override;
+
+    const Capture& capture() const { return capture_; }
+    bool usesFocusBody() const { return focusBody_; }
+    const DetailTranscript& summary();
+    ReviewDisplayValues displayValues() const;
+    bool showHeard() const { return showHeard_; }
+    bool exporting() const { return exporting_; }
+    bool showsPreviewRibbon() const;
+
+    void setShowHeard(bool value);
+    void setShowWordScores(bool value);
+    void setShowComparisons(bool value);
+    void setShowIpa(bool value);
+    void setShowAccents(bool value);
+    void setFeedbackTolerance(FeedbackTolerance tolerance);
+    void exportTake(TakeExportKind kind);
+    void copyStoredAnalysis();
+    void reanalyse();
+    bool reanalysing() const { return reanalysing_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void rebuild();
+    void reloadCapture();
+    void writeDisplay(const std::function<void(ReviewDisplayValues&)>& change,
+                      const std::function<void(SettingsStore&)>& store);
+    QString targetLanguage() const;
+    QString nativeLanguage() const;
+    FeedbackTolerance tolerance() const;
+    QWidget* buildToolbar(bool wrap);
+    QWidget* buildViewButton();
+    QWidget* buildTranscriptCard(const DetailTranscript& summary);
+    QWidget* buildMetricStrip(const DetailTranscript& summary, bool compact);
+    QWidget* buildActions(bool focus);
+    void notify(const QString& message);
+
+    const Capture opening_;  // what the export writes
+    Capture capture_;        // the freshest stored copy
+    HistoryDetailEnv env_;
+    bool showHeard_ = true;
+    bool exporting_ = false;
+    bool reanalysing_ = false;
+    bool reanalyseFailed_ = false;
+    int reanalyseRun_ = 0;
+    bool focusBody_ = false;
+    bool built_ = false;
+    bool bodyNarrow_ = false;
+    ReviewDisplayValues fallbacks_;
+    struct SummaryKey {
+        std::string json;
+        std::optional<int> durationMs;
+        QString language;
+        FeedbackTolerance tolerance;
+        bool operator==(const SummaryKey&) const = default;
+    };
+    std::optional<SummaryKey> summaryKey_;
+    DetailTranscript summary_;
+    std::vector<Subscription> subscriptions_;
+    QLabel* eyebrow_;
+    QLabel* status_;
+    QWidget* ribbon_;
+    QWidget* actions_ = nullptr;
+    QHBoxLayout* headerRow_;
+    QWidget* body_;
+    QWidget* content_ = nullptr;
+};
+
+}  // namespace tarvello::app
