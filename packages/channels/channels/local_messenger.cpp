@@ -1,5 +1,7 @@
 #include "channels/local_messenger.hpp"
 
+#include <QCoreApplication>
+
 #include <QMetaObject>
 #include <atomic>
 
@@ -33,7 +35,10 @@ void LocalMessengerEnd::send(const QString& channel, const QByteArray& message, 
     if (!peer) return;
     // The reply hops to this end's thread before the callback runs.
     BinaryReply reply([self, onReply = std::move(onReply)](const QByteArray& bytes) {
-        if (!onReply || !self) return;
+        // A request still unanswered when the application ends is dropped with its queued
+        // event, inside the event queue's own lock: posting its reply then would wait on
+        // that lock for ever, and nothing would run the reply anyway.
+        if (!onReply || !self || QCoreApplication::closingDown()) return;
         QMetaObject::invokeMethod(
             self.data(), [onReply, bytes] { onReply(bytes); }, Qt::QueuedConnection);
     });
