@@ -26,7 +26,7 @@ const QStaticText& CachedFont::staticText(const QString& text) const {
 std::shared_ptr<const QTextLayout> CachedFont::layout(const QString& text) const {
     if (const auto it = layouts_.constFind(text); it != layouts_.constEnd()) return *it;
     // A few long takes' worth of runs; emptied rather than aged, as the other caches here.
-    if (layouts_.size() > 8000) layouts_.clear();
+    if (layouts_.size() > 4000) layouts_.clear();
     auto made = std::make_shared<QTextLayout>(text, font);
     made->setCacheEnabled(true);
     made->beginLayout();
