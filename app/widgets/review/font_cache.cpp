@@ -23,6 +23,18 @@ const QStaticText& CachedFont::staticText(const QString& text) const {
     return *texts_.insert(text, std::move(t));
 }
 
+std::shared_ptr<const QTextLayout> CachedFont::layout(const QString& text) const {
+    if (const auto it = layouts_.constFind(text); it != layouts_.constEnd()) return *it;
+    // A few long takes' worth of runs; emptied rather than aged, as the other caches here.
+    if (layouts_.size() > 4000) layouts_.clear();
+    auto made = std::make_shared<QTextLayout>(text, font);
+    made->setCacheEnabled(true);
+    made->beginLayout();
+    made->createLine();
+    made->endLayout();
+    return *layouts_.insert(text, std::move(made));
+}
+
 const CachedFont& cachedFont(const tokens::TvTextStyle& style) {
     // Few styles are ever in use at once; a short list searched in order is enough. Entries
     // live as long as the process: a painter holds one while it looks up the next.

@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QStaticText>
 #include <QString>
+#include <QTextLayout>
+
+#include <memory>
 
 #include "tv_design_tokens/tv_theme.hpp"
 
@@ -23,9 +26,15 @@ struct CachedFont {
     // The text shaped once for drawing in this font: scores, punctuation and marks repeat.
     const QStaticText& staticText(const QString& text) const;
 
+    // The text shaped once as one line in this font, its glyphs kept: a take's phonetic runs
+    // are shaped again each time its transcript is rebuilt (a new width, the take reopened).
+    // Shared, so a caller keeps its layouts while the cache is emptied.
+    std::shared_ptr<const QTextLayout> layout(const QString& text) const;
+
   private:
     mutable QHash<QString, double> widths_;
     mutable QHash<QString, QStaticText> texts_;
+    mutable QHash<QString, std::shared_ptr<const QTextLayout>> layouts_;
 };
 
 const CachedFont& cachedFont(const tokens::TvTextStyle& style);

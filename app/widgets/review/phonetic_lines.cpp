@@ -263,17 +263,12 @@ void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>
                    const TvTextStyle& style, bool fade) {
     const QList<TextPiece> runs = mergedRuns(pieces);
     if (runs.isEmpty()) return;
-    // One shaping per run gives both its advance and its glyphs.
-    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    // One shaping per run gives both its advance and its glyphs; a run shaped before is reused.
+    std::vector<std::shared_ptr<const QTextLayout>> layouts;
     double width = 0;
     for (const TextPiece& run : runs) {
-        auto& layout =
-            layouts.emplace_back(std::make_unique<QTextLayout>(run.text, weighted(style, run.weight).font));
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        const QTextLine line = layout->createLine();
-        layout->endLayout();
-        if (line.isValid()) width += line.horizontalAdvance();
+        const auto& layout = layouts.emplace_back(weighted(style, run.weight).layout(run.text));
+        if (layout->lineCount() > 0) width += layout->lineAt(0).horizontalAdvance();
     }
     const QFontMetricsF& fm = cachedFont(style).metrics;
     const double top = rect.top() + (style.lineHeightPx() - fm.height()) / 2;

@@ -137,7 +137,6 @@ struct TranscriptBlock::Word {
     int lineCount = 0;
     mutable QList<QList<TextPiece>> lines;
     mutable QList<PreparedLine> prepared;
-    mutable std::optional<QStaticText> coreText;
     mutable int paints = 0;
     mutable QList<bool> lineStressTip;
     TvTextStyle lineStyle;
@@ -691,11 +690,6 @@ void TranscriptBlock::detail(const Word& w) const {
         w.prepared.clear();
         for (const auto& line : w.lines) w.prepared.append(prepareTextPieces(line, w.lineStyle));
     }
-    if (w.paints > 0 && !w.coreText && w.hasText && !w.ruby) {
-        w.coreText = QStaticText(w.core);
-        w.coreText->setTextFormat(Qt::PlainText);
-        w.coreText->prepare(QTransform(), cachedFont(style_).font);
-    }
     if (!w.stressMarks) {
         w.stressMarks = (w.stressTarget || w.stressHeard)
                             ? stressMarkPositions(w.core, style_, w.coreWidth, w.stressTarget, w.stressHeard,
@@ -847,12 +841,9 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         } else {
             p.setFont(word.font);
             p.setPen(ink);
-            if (w.coreText)
-                p.drawStaticText(
-                    QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()),
-                    *w.coreText);
-            else
-                p.drawText(QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset), w.core);
+            // Shaped once per distinct word and kept across rebuilds: a take repeats its words.
+            p.drawStaticText(QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()),
+                             word.staticText(w.core));
         }
     }
     if (!w.trailing.isEmpty()) {

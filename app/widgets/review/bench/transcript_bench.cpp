@@ -17,7 +17,9 @@ namespace tarvello::app {
 namespace {
 
 // Distinct words, so no measurement is a repeat: "bakedo", "bakefu", ... with IPA to match.
-TranscriptBlockConfig longTake(int words) {
+// Takes of another `first` word have other words: 12^`syllableCount` in all.
+TranscriptBlockConfig longTake(int words, int first = 0, int syllableCount = 3) {
+    const int distinct = int(std::pow(12, syllableCount));
     static const char* syllables[] = {"ba", "ke", "do", "fu", "li", "mo", "ne", "pa", "ri", "su", "to", "vi"};
     static const char* ipa[] = {"bɑ", "kɛ", "dɔ", "fu", "li", "mɔ", "nɛ", "pɑ", "ɹi", "su", "tɔ", "vi"};
     static const char* endings[] = {"", "", "", "", ".", "", "", "?", "", ","};
@@ -25,7 +27,7 @@ TranscriptBlockConfig longTake(int words) {
     for (int i = 0; i < words; ++i) {
         TranscriptWordData w;
         QString text, expected;
-        for (int k = i, n = 0; n < 3; k /= 12, ++n) {
+        for (int k = (first + i) % distinct, n = 0; n < syllableCount; k /= 12, ++n) {
             text += QString::fromUtf8(syllables[k % 12]);
             expected += QString::fromUtf8(ipa[k % 12]);
         }
@@ -101,6 +103,26 @@ void BM_TranscriptBuildLayoutAndPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TranscriptBuildLayoutAndPaint)->Arg(600)->Unit(benchmark::kMillisecond);
+
+// A take none of whose words or phonetic runs were shaped before, so each run is shaped
+// once: words of four syllables, a new 300 for each take (far more than one screen shows),
+// 60 takes in all before any word comes back.
+void BM_TranscriptFirstPaintOfUnseenTake(benchmark::State& state) {
+    Root root;
+    static int taken = 0;
+    auto* block = new TranscriptBlock({}, &root.widget);
+    block->resize(1600, 900);
+    QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TranscriptBlockConfig take = longTake(int(state.range(0)), 300 * taken++, 4);
+        state.ResumeTiming();
+        block->setConfig(std::move(take));
+        image.fill(Qt::white);
+        block->render(&image, QPoint(), QRegion(0, 0, 1600, 900), QWidget::RenderFlags());
+    }
+}
+BENCHMARK(BM_TranscriptFirstPaintOfUnseenTake)->Arg(600)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 // The word marks of a five-minute take: 600 words, 30 000 frames of 10 ms.
 void BM_IntonationWordMarks(benchmark::State& state) {

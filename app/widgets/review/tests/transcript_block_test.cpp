@@ -390,3 +390,43 @@ TEST(TranscriptBlock, CueMarksOpenTheirCueInsteadOfTappingTheWord) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+// Phonetic runs are shaped once per font and text and shared by every word and every block
+// that shows them: a shared run still takes each word's own colour, and a take built again
+// paints as it did the first time.
+TEST(TranscriptBlock, SharedPhoneticRunsKeepEachWordsColourAcrossRebuilds) {
+    TranscriptBlockConfig c;
+    const FeedbackKind kinds[] = {FeedbackKind::ok, FeedbackKind::off, FeedbackKind::near, FeedbackKind::ok};
+    for (int i = 0; i < 4; ++i) {
+        TranscriptWordData w = row("cat", i);
+        w.expectedIpa = QStringLiteral("kæt");
+        w.heardIpa = i == 2 ? QStringLiteral("kɛt") : QStringLiteral("kæt");
+        w.scoreFeedbackVisible = true;
+        w.feedbackKind = kinds[i];
+        c.words << w;
+    }
+    c.phonetics = true;
+    c.targetLanguage = QStringLiteral("en-US");
+    QWidget window;
+    tokens::TvThemeScope::install(&window, tokens::tvTheme());
+    auto paintTwice = [&] {
+        auto* block = new TranscriptBlock(c, &window);
+        block->setGeometry(0, 0, 400, block->heightForWidth(400));
+        // The first paint draws the shared runs, the second its own prepared texts.
+        std::pair<QImage, QImage> shots{block->grab().toImage(), block->grab().toImage()};
+        delete block;
+        return shots;
+    };
+    const auto [first, repaint] = paintTwice();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first, repaint);
+    const auto [rebuilt, rebuiltRepaint] = paintTwice();
+    EXPECT_EQ(rebuilt, first);
+    EXPECT_EQ(rebuiltRepaint, first);
+}
+
+}  // namespace
+}  // namespace tarvello::app
