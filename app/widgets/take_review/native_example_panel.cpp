@@ -6,6 +6,7 @@
 #include "services/settings/settings_store.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/take_review/key_parts.hpp"
+#include "widgets/take_review/mini_spinner.hpp"
 #include "widgets/take_review/review_timeline_segs.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -58,34 +59,6 @@ QString errorText(const std::exception_ptr& error) {
 bool usable(const std::optional<SynthesizeResponse>& r) {
     return r && !r->wavPath.isEmpty() && r->durationMs > 0;
 }
-
-class StatusSpinner final : public QWidget {
-  public:
-    explicit StatusSpinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(11, 11);
-        auto* turn = new QVariantAnimation(this);
-        turn->setStartValue(0.0);
-        turn->setEndValue(360.0);
-        turn->setDuration(900);
-        turn->setLoopCount(-1);
-        connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toDouble();
-            update();
-        });
-        turn->start();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette().color(QPalette::WindowText), 1.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(1, 1, 9, 9), int(-angle_ * 16), 270 * 16);
-    }
-
-  private:
-    double angle_ = 0;
-};
 
 }  // namespace
 
@@ -624,7 +597,7 @@ void NativeExampleWaveformPanel::rebuild() {
     auto* row = new QHBoxLayout(status);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    if (!renderError_) row->addWidget(new StatusSpinner(status));
+    if (!renderError_) row->addWidget(new MiniSpinner(status));
     row->addWidget(new TvText({.text = statusText(), .style = tokens::TvTextStyle{}.withSize(12)}, status));
     row->addStretch(1);
     column->addWidget(status);

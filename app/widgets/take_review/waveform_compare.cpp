@@ -1,4 +1,5 @@
 #include "widgets/take_review/waveform_compare.hpp"
+#include "widgets/take_review/mini_spinner.hpp"
 
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
@@ -72,35 +73,6 @@ QRgb mintOf(const QWidget* w) {
     const tokens::TvBrand brand = tokens::TvBrand::of(w);
     return tokens::schemeOf(w).isDark() ? brand.accent : brand.accentStrong;
 }
-
-// An 11-pixel ring with a turning gap.
-class MiniSpinner final : public QWidget {
-  public:
-    explicit MiniSpinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(11, 11);
-        auto* turn = new QVariantAnimation(this);
-        turn->setStartValue(0.0);
-        turn->setEndValue(360.0);
-        turn->setDuration(900);
-        turn->setLoopCount(-1);
-        connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toDouble();
-            update();
-        });
-        turn->start();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette().color(QPalette::WindowText), 1.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(1, 1, 9, 9), int(-angle_ * 16), 270 * 16);
-    }
-
-  private:
-    double angle_ = 0;
-};
 
 // The small outlined chip of the sync action, in the mint accent.
 class SyncChip final : public QAbstractButton {
