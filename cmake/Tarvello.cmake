@@ -96,8 +96,10 @@ function(tv_library name)
 endfunction()
 
 # Test sources spend most of their compile time parsing GoogleTest, the standard
-# library, JSON and Qt: one precompiled header per test target cuts that by about a
-# third. Native tests never see Qt.
+# library, JSON and Qt: a precompiled header cuts that by about a third. Each header
+# image is some 190 MB, so the test targets share two of them, one for the native
+# tests (which never see Qt) and one for the rest, built by small host targets of
+# their own; a header per target filled 19 GB of build tree.
 option(TARVELLO_TEST_PCH "Precompile the common headers of test targets" ON)
 function(tv_test_precompiled_headers target)
   if(NOT TARVELLO_TEST_PCH)
@@ -106,10 +108,23 @@ function(tv_test_precompiled_headers target)
   set(headers <algorithm> <filesystem> <functional> <map> <memory> <optional> <string> <vector>
               <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/native/" native_at)
-  if(NOT native_at EQUAL 0)
+  if(native_at EQUAL 0)
+    set(host tv_test_pch_native)
+  else()
+    set(host tv_test_pch_qt)
     list(APPEND headers <QByteArray> <QCoreApplication> <QDateTime> <QFuture> <QList> <QString>)
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+  if(NOT TARGET ${host})
+    add_executable(${host} EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/cmake/test_pch_host.cpp")
+    target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main
+                                          nlohmann_json::nlohmann_json)
+    if(host STREQUAL "tv_test_pch_qt")
+      target_link_libraries(${host} PRIVATE Qt6::Core)
+    endif()
+    tv_warnings(${host})
+    target_precompile_headers(${host} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 
 # tv_test(name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])
