@@ -245,7 +245,7 @@ class WholeApp : public ::testing::Test {
     }
 
     Launch launch(const QString& name, const QString& target, const QString& marker,
-                  const QString& engined = qEnvironmentVariable("TV_ENGINED_PROGRAM")) {
+                  const QString& engined = tarvello::app::e2e::EnginedProcess::program()) {
         // The release check asks the local server too (which knows no release).
         QProcessEnvironment env = wholeapp::launchEnvironment(root_.path(), g_display->display(), engined,
                                                               server_.server().url(QStringLiteral("/site")));

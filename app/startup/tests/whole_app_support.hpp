@@ -21,6 +21,7 @@
 
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
+#include "testsupport/e2e/engined_process.hpp"
 
 namespace tarvello::app::wholeapp {
 
@@ -125,7 +126,7 @@ inline QProcessEnvironment launchEnvironment(const QString& root, const QString&
         QDir().mkpath(QDir(root).filePath(QString::fromLatin1(folder)));
     QFile::setPermissions(QDir(root).filePath("runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString fakes = qEnvironmentVariable("TV_FAKE_SIDECARS_DIR");
+    const QHash<QString, QString> standIns = e2e::EnginedProcess::standInEnvironment();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QDir r(root);
     const QList<std::pair<QString, QString>> values{
@@ -139,8 +140,8 @@ inline QProcessEnvironment launchEnvironment(const QString& root, const QString&
         {"PULSE_SERVER", "unix:/nonexistent/tarvello-e2e/pulse"},
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvello-e2e/bus"},
         {"QUINDLE_ENGINED", engined},
-        {"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
-        {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"},
+        {"QUINDLE_LISNOR_BINARY", standIns.value("QUINDLE_LISNOR_BINARY")},
+        {"QUINDLE_PHONEMED_BINARY", standIns.value("QUINDLE_PHONEMED_BINARY")},
         {"TARVELLO_MODEL_DISTRIBUTION", r.filePath("model_distribution.json")},
         {"TARVELLO_SITE_ORIGIN", siteOrigin},
     };

@@ -3,65 +3,39 @@
 // handler to the real `engined`, whose recogniser stand-ins hear "hello world", and the take is
 // rewritten in the file.
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <nlohmann/json.hpp>
 
-#include "channels/local_messenger.hpp"
-#include "channels/plugin_registrar.hpp"
 #include "engine/capture/capture_refiner.hpp"
 #include "engine/capture/capture_writer.hpp"
 #include "engine/client/engine_errors.hpp"
-#include "engine/client/event_channel_transport.hpp"
-#include "engine/client/sidecar_client.hpp"
-#include "engine/client/transport_cache.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "host/engine/quindle_engine_plugin.hpp"
 #include "services/library_events/library_events.hpp"
+#include "testsupport/e2e/engine_bridge.hpp"
+#include "testsupport/e2e/speech_wav.hpp"
+#include "testsupport/e2e/spin.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app {
 namespace {
 
 template <class T>
-bool spinUntilDone(const QFuture<T>& f, int timeoutMs = 120'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!f.isFinished() && waited.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return f.isFinished();
-}
-
-// espeak-ng's WAV data as the take's PCM; the rate does not matter to the stand-ins.
-QByteArray spokenPcm(const QString& wavPath) {
-    QFile file(wavPath);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray wav = file.readAll();
-    const qsizetype data = wav.indexOf("data");
-    return data < 0 ? QByteArray() : wav.mid(data + 8);
+bool spinUntilDone(const QFuture<T>& f) {
+    return e2e::settle(f, 120'000);
 }
 
 TEST(CaptureRefineEndToEnd, AWrittenTakeIsRefinedByTheRealEngine) {
-    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
-    const QString fakes = qEnvironmentVariable("TV_FAKE_SIDECARS_DIR");
-    ASSERT_FALSE(engined.isEmpty());
-    ASSERT_FALSE(fakes.isEmpty());
-    qputenv("QUINDLE_ENGINED", engined.toUtf8());
+    ASSERT_FALSE(e2e::EnginedProcess::program().isEmpty());
+    ASSERT_FALSE(e2e::EnginedProcess::standInsDir().isEmpty());
 
     QTemporaryDir dir;
     const QString spoken = dir.filePath("speech.wav");
-    ASSERT_EQ(
-        QProcess::execute("espeak-ng", {"-v", "en-us", "-w", spoken, "Hello world, how are you today?"}), 0);
-    const QByteArray pcm = spokenPcm(spoken);
+    ASSERT_EQ(e2e::writeSpeechWav(spoken, "Hello world, how are you today?"), 0);
+    // espeak-ng's WAV data as the take's PCM; the rate does not matter to the stand-ins.
+    const QByteArray pcm = e2e::wavData(spoken);
     ASSERT_GT(pcm.size(), 16000);
 
     // The take as the capture screen stores it: audio, no words heard live.
@@ -88,21 +62,8 @@ TEST(CaptureRefineEndToEnd, AWrittenTakeIsRefinedByTheRealEngine) {
     ASSERT_FALSE(failureOf(persisting)) << errorText(failureOf(persisting)).toStdString();
     const Capture take = *persisting.result();
 
-    channels::LocalMessengerPair pair;
-    channels::PluginRegistry registry(pair.host());
-    host::QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
-    EngineState state;
-    AppHealthNotifier health;
-    const QHash<QString, QString> environment{{"QUINDLE_MODEL_PACK_ID", "e2e-pack"},
-                                              {"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
-                                              {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"}};
-    TransportCache cache(
-        [&] {
-            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment,
-                                                           state);
-        },
-        state, health, Clock::system());
-    auto client = std::make_shared<SidecarClient>(pair.app(), cache, state);
+    e2e::EnginedProcess engine;
+    e2e::EngineBridge bridge(engine);
 
     CaptureLog log([] { return std::int64_t{0}; });
     LibraryEvents events;
@@ -114,7 +75,7 @@ TEST(CaptureRefineEndToEnd, AWrittenTakeIsRefinedByTheRealEngine) {
     env.log = &log;
     env.events = &events;
     RefineOptions options;
-    options.client = analyzeWith(client);
+    options.client = analyzeWith(bridge.client);
     QFuture<std::optional<Capture>> refining = CaptureRefiner(env).refine(take, options);
     ASSERT_TRUE(spinUntilDone(refining)) << "the refinement did not end";
     ASSERT_FALSE(failureOf(refining)) << errorText(failureOf(refining)).toStdString();
@@ -142,7 +103,6 @@ TEST(CaptureRefineEndToEnd, AWrittenTakeIsRefinedByTheRealEngine) {
     QFuture<void> closing = AppDatabase::closeAllShared();
     db.reset();
     ASSERT_TRUE(spinUntilDone(closing));
-    qunsetenv("QUINDLE_ENGINED");
 }
 
 }  // namespace

@@ -6,49 +6,26 @@
 #include <sys/types.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 
-#include "channels/local_messenger.hpp"
-#include "channels/plugin_registrar.hpp"
 #include "engine/client/engine_errors.hpp"
-#include "engine/client/event_channel_transport.hpp"
-#include "engine/client/sidecar_client.hpp"
-#include "engine/client/transport_cache.hpp"
-#include "host/engine/quindle_engine_plugin.hpp"
+#include "testsupport/e2e/engine_bridge.hpp"
+#include "testsupport/e2e/speech_wav.hpp"
+#include "testsupport/e2e/spin.hpp"
 
 namespace tarvello::app {
 namespace {
 
 template <typename T>
-bool settleReal(const QFuture<T>& future, int timeoutMs = 90'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!future.isFinished() && waited.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return future.isFinished();
-}
-
-template <typename T>
 void expectOk(const QFuture<T>& future, const char* what) {
-    ASSERT_TRUE(settleReal(future)) << what << " did not finish";
+    ASSERT_TRUE(e2e::settle(future, 90'000)) << what << " did not finish";
     ASSERT_FALSE(failureOf(future)) << what << ": " << errorText(failureOf(future)).toStdString();
 }
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
+bool spinUntil(const std::function<bool()>& done) {
+    return e2e::spinUntil(done, 20'000);
 }
 
 // The engined processes this test's host started (its own children, by parent id).
@@ -83,38 +60,23 @@ StreamRequest liveChunk(const QByteArray& wav, int index) {
 }
 
 TEST(EngineBridgeEndToEnd, StartWarmAnalyseStreamCrashAndRecover) {
-    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
-    const QString fakes = qEnvironmentVariable("TV_FAKE_SIDECARS_DIR");
-    ASSERT_FALSE(engined.isEmpty());
-    ASSERT_FALSE(fakes.isEmpty());
-    qputenv("QUINDLE_ENGINED", engined.toUtf8());
+    ASSERT_FALSE(e2e::EnginedProcess::program().isEmpty());
+    ASSERT_FALSE(e2e::EnginedProcess::standInsDir().isEmpty());
 
     QTemporaryDir dir;
     const QString spoken = dir.filePath("hello.wav");
-    ASSERT_EQ(QProcess::execute("espeak-ng", {"-v", "en-us", "-w", spoken, "hello world"}), 0);
+    ASSERT_EQ(e2e::writeSpeechWav(spoken, "hello world"), 0);
     QFile spokenFile(spoken);
     ASSERT_TRUE(spokenFile.open(QIODevice::ReadOnly));
     const QByteArray spokenWav = spokenFile.readAll();
 
-    channels::LocalMessengerPair pair;
-    channels::PluginRegistry registry(pair.host());
-    host::QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
-
-    EngineState state;
-    AppHealthNotifier health;
+    e2e::EnginedProcess engine;
+    e2e::EngineBridge bridge(engine);
+    EngineState& state = bridge.state;
+    AppHealthNotifier& health = bridge.health;
+    TransportCache& cache = bridge.cache;
+    SidecarClient& client = *bridge.client;
     Subscription healthBinding = bindEngineStateToAppHealth(state, health);
-    const QHash<QString, QString> environment{{"QUINDLE_MODEL_PACK_ID", "e2e-pack"},
-                                              {"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
-                                              {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"}};
-    int built = 0;
-    TransportCache cache(
-        [&] {
-            ++built;
-            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment,
-                                                           state);
-        },
-        state, health, Clock::system());
-    SidecarClient client(pair.app(), cache, state);
 
     // Start, readiness ping, per-recogniser and full warm-up, and the prewarm tone.
     expectOk(cache.warmupAtBoot(), "boot warm-up");
@@ -163,12 +125,10 @@ TEST(EngineBridgeEndToEnd, StartWarmAnalyseStreamCrashAndRecover) {
     QFuture<AnalyzeResponse> again = client.analyze(spoken, options);
     expectOk(again, "analysis after the crash");
     EXPECT_EQ(again.result().transcript.text, "hello world");
-    EXPECT_EQ(built, 2);
+    EXPECT_EQ(bridge.transportsBuilt(), 2);
     EXPECT_EQ(cache.referenceCount(), 0);
     EXPECT_TRUE(spinUntil([&] { return enginedChildren().empty(); }))
         << "the last release stops the new engine";
-
-    qunsetenv("QUINDLE_ENGINED");
 }
 
 }  // namespace

@@ -3,11 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "channels/local_messenger.hpp"
-#include "channels/plugin_registrar.hpp"
 #include "data/prosody/bundle/prosody_asset_loader.hpp"
 #include "engine/coaching/coaching_content_service.hpp"
-#include "host/engine/quindle_engine_plugin.hpp"
+#include "testsupport/e2e/engined_process.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -25,11 +23,8 @@ T settle(QFuture<T> future) {
 // The App's provider against the real host plug-in: the method names, argument shapes and
 // answers must agree, and with no on-device model every path ends in templated coaching.
 TEST(CoachingOverTheHost, WithoutAnOnDeviceModelCoachingIsTemplated) {
-    qputenv("QUINDLE_ENGINED", "/nonexistent/tarvello-test/engined");
-    channels::LocalMessengerPair pair;
-    channels::PluginRegistry registry(pair.host());
-    host::QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
-    const AppleIntelligenceLlmProvider provider(pair.app());
+    e2e::EnginedProcess engine(QStringLiteral("/nonexistent/tarvello-test/engined"));
+    const AppleIntelligenceLlmProvider provider(engine.app());
 
     EXPECT_FALSE(settle(provider.available()));
     EXPECT_EQ(settle(provider.eligibility()), LlmEligibility::deviceIneligible);
@@ -54,7 +49,6 @@ TEST(CoachingOverTheHost, WithoutAnOnDeviceModelCoachingIsTemplated) {
     EXPECT_EQ(settle(provider.summariseTitle(60, "en", "English", "A walk in the park")), std::nullopt);
     EXPECT_THROW(settle(provider.generatePracticeText("en", "English", "Two short paragraphs")),
                  LlmGenerationException);
-    qunsetenv("QUINDLE_ENGINED");
 }
 
 // The process-wide coaching texts load once, from the shipped asset, and stay as loaded. (Kept

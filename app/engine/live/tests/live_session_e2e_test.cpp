@@ -3,43 +3,29 @@
 // `engined --stream` with the project's scripted recogniser stand-ins.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtEndian>
 #include <cmath>
 
-#include "channels/local_messenger.hpp"
-#include "channels/plugin_registrar.hpp"
 #include "engine/client/engine_errors.hpp"
-#include "engine/client/event_channel_transport.hpp"
 #include "engine/client/model_pack_environment.hpp"
-#include "engine/client/sidecar_client.hpp"
-#include "engine/client/transport_cache.hpp"
 #include "engine/live/stream_session.hpp"
-#include "host/engine/quindle_engine_plugin.hpp"
+#include "testsupport/e2e/engine_bridge.hpp"
+#include "testsupport/e2e/speech_wav.hpp"
+#include "testsupport/e2e/spin.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app {
 namespace {
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 120'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
+bool spinUntil(const std::function<bool()>& done) {
+    return e2e::spinUntil(done, 120'000);
 }
 
 // The samples of espeak-ng's 16-bit mono WAV, resampled linearly to 16 kHz.
 QByteArray speechPcm16k(const QString& wavPath) {
-    QFile file(wavPath);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray wav = file.readAll();
+    const QByteArray wav = e2e::fileBytes(wavPath);
+    if (wav.isEmpty()) return {};
     const int rate = static_cast<int>(qFromLittleEndian<quint32>(wav.constData() + 24));
     const qsizetype data = wav.indexOf("data") + 8;
     const auto* in = reinterpret_cast<const qint16*>(wav.constData() + data);
@@ -58,39 +44,25 @@ QByteArray speechPcm16k(const QString& wavPath) {
 }
 
 TEST(LiveSessionEndToEnd, TenSecondsOfSpeechSettleInOrderAndStopReturnsTheTake) {
-    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
-    const QString fakes = qEnvironmentVariable("TV_FAKE_SIDECARS_DIR");
-    ASSERT_FALSE(engined.isEmpty());
-    ASSERT_FALSE(fakes.isEmpty());
-    qputenv("QUINDLE_ENGINED", engined.toUtf8());
+    ASSERT_FALSE(e2e::EnginedProcess::program().isEmpty());
+    ASSERT_FALSE(e2e::EnginedProcess::standInsDir().isEmpty());
 
     QTemporaryDir dir;
     const QString spoken = dir.filePath("speech.wav");
     const QString text = QStringLiteral(
         "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
         "Peter Piper picked a peck of pickled peppers. How much wood would a woodchuck chuck.");
-    ASSERT_EQ(QProcess::execute("espeak-ng", {"-v", "en-us", "-s", "150", "-w", spoken, text}), 0);
+    ASSERT_EQ(e2e::writeSpeechWav(spoken, text, 150), 0);
     QByteArray pcm = speechPcm16k(spoken);
     const qsizetype tenSeconds = 10 * kLiveSampleRate * 2;
     ASSERT_GT(pcm.size(), tenSeconds / 2);
     while (pcm.size() < tenSeconds) pcm.append(pcm.left(tenSeconds - pcm.size()));
     pcm.truncate(tenSeconds);
 
-    channels::LocalMessengerPair pair;
-    channels::PluginRegistry registry(pair.host());
-    host::QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
-    EngineState state;
-    AppHealthNotifier health;
-    const QHash<QString, QString> environment{{"QUINDLE_MODEL_PACK_ID", "e2e-pack"},
-                                              {"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
-                                              {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"}};
-    TransportCache cache(
-        [&] {
-            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment,
-                                                           state);
-        },
-        state, health, Clock::system());
-    SidecarClient client(pair.app(), cache, state);
+    e2e::EnginedProcess engine;
+    e2e::EngineBridge bridge(engine);
+    TransportCache& cache = bridge.cache;
+    SidecarClient& client = *bridge.client;
 
     std::shared_ptr<StreamTransport> transport = cache.acquire();
     QFuture<void> started = transport->start();
@@ -163,7 +135,6 @@ TEST(LiveSessionEndToEnd, TenSecondsOfSpeechSettleInOrderAndStopReturnsTheTake) 
     QFuture<void> released = cache.release(transport);
     ASSERT_TRUE(spinUntil([&] { return released.isFinished(); }));
     ModelConfig::setActive(std::nullopt);
-    qunsetenv("QUINDLE_ENGINED");
 }
 
 }  // namespace

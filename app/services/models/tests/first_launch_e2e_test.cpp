@@ -3,19 +3,15 @@
 // real transport (the host's stream handler and `engined --stream` with the project's
 // scripted recogniser stand-ins), then the whole engine; a second launch only warms.
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <nlohmann/json.hpp>
 
-#include "channels/local_messenger.hpp"
-#include "channels/plugin_registrar.hpp"
 #include "engine/client/event_channel_transport.hpp"
 #include "engine/client/transport_cache.hpp"
-#include "host/engine/quindle_engine_plugin.hpp"
 #include "services/models/first_launch_setup.hpp"
+#include "testsupport/e2e/engined_process.hpp"
+#include "testsupport/e2e/spin.hpp"
 #include "testsupport/local_http_server.hpp"
 
 namespace tarvello::app {
@@ -23,14 +19,8 @@ namespace {
 
 using nlohmann::json;
 
-bool settleReal(const QFuture<void>& future, int timeoutMs = 120'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!future.isFinished() && waited.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return future.isFinished();
+bool settleReal(const QFuture<void>& future) {
+    return e2e::settle(future, 120'000);
 }
 
 QString sha(const QByteArray& bytes) {
@@ -38,11 +28,8 @@ QString sha(const QByteArray& bytes) {
 }
 
 TEST(FirstLaunchEndToEnd, DownloadsWarmsThroughTheEngineThenOnlyWarms) {
-    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
-    const QString fakes = qEnvironmentVariable("TV_FAKE_SIDECARS_DIR");
-    ASSERT_FALSE(engined.isEmpty());
-    ASSERT_FALSE(fakes.isEmpty());
-    qputenv("QUINDLE_ENGINED", engined.toUtf8());
+    ASSERT_FALSE(e2e::EnginedProcess::program().isEmpty());
+    ASSERT_FALSE(e2e::EnginedProcess::standInsDir().isEmpty());
 
     QTemporaryDir home;
     testsupport::LocalHttpServer server;
@@ -92,9 +79,7 @@ TEST(FirstLaunchEndToEnd, DownloadsWarmsThroughTheEngineThenOnlyWarms) {
     RuntimeSpeechModelDownloadController::setInstance(std::make_unique<RuntimeSpeechModelDownloadController>(
         std::make_shared<RuntimeSpeechModelManager>(std::move(options))));
 
-    channels::LocalMessengerPair pair;
-    channels::PluginRegistry registry(pair.host());
-    host::QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
+    e2e::EnginedProcess engine;
     EngineState& state = EngineState::instance();
     AppHealthNotifier health;
     int built = 0;
@@ -102,14 +87,13 @@ TEST(FirstLaunchEndToEnd, DownloadsWarmsThroughTheEngineThenOnlyWarms) {
         [&] {
             ++built;
             // The active composition's environment, as the App starts the engine with it.
-            QHash<QString, QString> environment{{"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
-                                                {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"}};
+            QHash<QString, QString> environment = e2e::EnginedProcess::standInEnvironment();
             for (const auto& [key, value] : ModelPackRuntimeEnvironment::forPack(
                      ModelConfig::active(), ModelArtifactLookup::loaded(), [&](const char* name) {
                          return QString::fromLatin1(name) == "HOME" ? home.path() : QString();
                      }))
                 environment.insert(key, value);
-            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment,
+            return std::make_shared<EventChannelTransport>(TransportChannels{&engine.app()}, environment,
                                                            state);
         },
         state, health, Clock::system()));
@@ -150,7 +134,6 @@ TEST(FirstLaunchEndToEnd, DownloadsWarmsThroughTheEngineThenOnlyWarms) {
     RuntimeSpeechModelDownloadController::setInstance(nullptr);
     ModelDistributionConfig::reset();
     ModelConfigs::reset();
-    qunsetenv("QUINDLE_ENGINED");
 }
 
 }  // namespace

@@ -6,16 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "channels/local_messenger.hpp"
-#include "channels/plugin_registrar.hpp"
-#include "host/engine/quindle_engine_plugin.hpp"
 #include "reference_fakes.hpp"
+#include "testsupport/e2e/engined_process.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 using namespace tarvello::app;
 using namespace tarvello::app::testing_support;
-namespace channels = tarvello::channels;
-namespace host = tarvello::host;
 
 namespace {
 
@@ -56,18 +52,14 @@ std::optional<WavFacts> readWav(const QString& path) {
 }
 
 TEST(ReferenceAudioEndToEnd, SynthesisesAndStretchesThroughTheHost) {
-    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
-    ASSERT_FALSE(engined.isEmpty());
+    ASSERT_FALSE(e2e::EnginedProcess::program().isEmpty());
     QTemporaryDir home;
-    qputenv("QUINDLE_ENGINED", engined.toUtf8());
     qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
 
-    channels::LocalMessengerPair pair;
-    channels::PluginRegistry registry(pair.host());
-    host::QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
+    e2e::EnginedProcess engine;
     CaptureLog log([] { return std::int64_t{0}; });
 
-    const auto synthesizer = NativeSynthesizer::native(pair.app(), log);
+    const auto synthesizer = NativeSynthesizer::native(engine.app(), log);
     RenderArgs args;
     args.text = "hello world, this is a reference sentence";
     args.locale = "en-US";
@@ -90,7 +82,7 @@ TEST(ReferenceAudioEndToEnd, SynthesisesAndStretchesThroughTheHost) {
     EXPECT_GT(dataMs, 800);
     EXPECT_NEAR(response.durationMs, dataMs, 30);
 
-    const auto stretcher = AudioStretcher::native(pair.app());
+    const auto stretcher = AudioStretcher::native(engine.app());
     QFuture<std::optional<StretchedClip>> stretched = stretcher->stretch(response.wavPath, 2.0);
     ASSERT_TRUE(settle(stretched, 60'000));
     const std::optional<StretchedClip> clip = stretched.result();
@@ -102,7 +94,6 @@ TEST(ReferenceAudioEndToEnd, SynthesisesAndStretchesThroughTheHost) {
     const int slowMs = static_cast<int>(slow->dataBytes / 32);
     EXPECT_NEAR(slowMs, 2 * dataMs, dataMs / 10);
     EXPECT_NEAR(clip->durationMs, slowMs, 30);
-    qunsetenv("QUINDLE_ENGINED");
 }
 
 }  // namespace

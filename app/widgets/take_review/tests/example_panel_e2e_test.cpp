@@ -2,9 +2,7 @@
 // voice) through the host's engine plug-in, and its half-pace clip stretched by the engine.
 #include "widgets/take_review/native_example_panel.hpp"
 
-#include "channels/local_messenger.hpp"
-#include "channels/plugin_registrar.hpp"
-#include "host/engine/quindle_engine_plugin.hpp"
+#include "testsupport/e2e/engined_process.hpp"
 #include "widgets/take_review/tests/fake_audio_backend.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
 
@@ -16,18 +14,12 @@
 namespace tarvello::app {
 namespace {
 
-namespace channels = tarvello::channels;
-
 TEST(ExamplePanelEndToEnd, RendersTheExampleWithTheSystemVoiceAndPlaysItAtHalfPace) {
-    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
-    ASSERT_FALSE(engined.isEmpty());
+    ASSERT_FALSE(e2e::EnginedProcess::program().isEmpty());
     QTemporaryDir home;
-    qputenv("QUINDLE_ENGINED", engined.toUtf8());
     qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
 
-    channels::LocalMessengerPair pair;
-    channels::PluginRegistry registry(pair.host());
-    host::QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
+    e2e::EnginedProcess engine;
     CaptureLog log([] { return std::int64_t{0}; });
     ExampleRenderCache cache{QString()};
     testing::FakeHistoryPlayer* host = nullptr;
@@ -37,8 +29,8 @@ TEST(ExamplePanelEndToEnd, RendersTheExampleWithTheSystemVoiceAndPlaysItAtHalfPa
     config.locale = "en-US";
     config.userDuration = std::chrono::seconds(2);
     NativeExampleServices services;
-    services.synthesizer = NativeSynthesizer::native(pair.app(), log);
-    services.stretcher = AudioStretcher::native(pair.app());
+    services.synthesizer = NativeSynthesizer::native(engine.app(), log);
+    services.stretcher = AudioStretcher::native(engine.app());
     services.cache = &cache;
     services.log = &log;
     services.makeTargetHost = [&] {
@@ -73,7 +65,6 @@ TEST(ExamplePanelEndToEnd, RendersTheExampleWithTheSystemVoiceAndPlaysItAtHalfPa
     EXPECT_NE(slowed, example.wavPath);
     EXPECT_TRUE(QFile::exists(slowed));
     ASSERT_TRUE(testing::spinUntil([&] { return !panel.slowPlayback().preparing(); }, 5'000));
-    qunsetenv("QUINDLE_ENGINED");
 }
 
 }  // namespace

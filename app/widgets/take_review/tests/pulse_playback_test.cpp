@@ -1,6 +1,6 @@
 #include "widgets/take_review/history_audio_player.hpp"
 
-#include "private_servers.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/take_review/tests/fake_audio_backend.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"

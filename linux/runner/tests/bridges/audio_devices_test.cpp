@@ -4,7 +4,7 @@
 #include "host/audio/native_audio_stream_handler.hpp"
 #include "host/audio/pcm_resampler.hpp"
 #include "host/engine/quindle_engine_plugin.hpp"
-#include "private_servers.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 
 #include <QFile>
 #include <QtEndian>

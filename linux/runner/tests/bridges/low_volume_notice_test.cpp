@@ -3,7 +3,7 @@
 #include "widgets/notice/low_volume_notice.hpp"
 #include "../channel_fixture.hpp"
 #include "host/audio/system_volume_plugin.hpp"
-#include "private_servers.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 
 #include <QWidget>
 

@@ -6,11 +6,11 @@
 #include "engine/db/app_database.hpp"
 #include "host/engine/quindle_engine_plugin.hpp"
 #include "l10n/localization.hpp"
-#include "private_servers.hpp"
 #include "screens/context/mic_level_check.hpp"
 #include "screens/context/mic_picker.hpp"
 #include "services/account/active_account.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 
 #include <QFile>

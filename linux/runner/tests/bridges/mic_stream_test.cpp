@@ -2,7 +2,6 @@
 // a private PulseAudio whose default source is a 440 Hz sine.
 #include "../channel_fixture.hpp"
 #include "host/engine/quindle_engine_plugin.hpp"
-#include "private_servers.hpp"
 #include "services/audio/audio_input_devices.hpp"
 #include "services/audio/live_mic_quality.hpp"
 #include "services/audio/mic_input_status.hpp"
@@ -10,6 +9,7 @@
 #include "services/audio/mic_selection.hpp"
 #include "services/audio/native_audio_stream.hpp"
 #include "services/audio/stage_player.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 #include "util/wav/wav_utils.hpp"
 
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #include "../channel_fixture.hpp"
 #include "host/system/notifications_plugin.hpp"
-#include "private_servers.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 
 #include <QBuffer>
 #include <QDBusArgument>

@@ -1,7 +1,7 @@
 #include "../channel_fixture.hpp"
 #include "host/audio/system_volume_plugin.hpp"
 #include "host/system/voice_network_plugin.hpp"
-#include "private_servers.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 
 using namespace tarvello;
 using namespace tarvello::host;

@@ -3,25 +3,21 @@
 // `engined --stream` with the engine's scripted recogniser stand-ins, the capture writer
 // on a real database file. Eight seconds are recorded, then stopped; the take must be in
 // the database and the screen must route to its review.
-#include "../../../../../linux/runner/tests/bridges/private_servers.hpp"
-#include "channels/local_messenger.hpp"
-#include "channels/plugin_registrar.hpp"
 #include "engine/capture/capture_writer.hpp"
-#include "engine/client/event_channel_transport.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/db/connection.hpp"
-#include "host/engine/quindle_engine_plugin.hpp"
 #include "screens/capture/logic/capture_session.hpp"
 #include "take_fakes.hpp"
+#include "testsupport/e2e/engine_bridge.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/speech_wav.hpp"
+#include "testsupport/e2e/spin.hpp"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,67 +25,36 @@
 namespace tarvello::app {
 namespace {
 
-bool spinFor(const std::function<bool()>& done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
+using e2e::spinUntil;
 
 template <typename T>
 T await(QFuture<T> f, int ms = 60'000) {
-    EXPECT_TRUE(spinFor([&] { return f.isFinished(); }, ms)) << "future never finished";
+    EXPECT_TRUE(e2e::settle(f, ms)) << "future never finished";
     if constexpr (!std::is_void_v<T>) return f.result();
 }
 
 TEST(LiveTakeEndToEnd, EightSecondsFromTheMicrophoneAreStoredAndRoutedToReview) {
     TV_REQUIRE_PULSE();
-    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
-    const QString fakes = qEnvironmentVariable("TV_FAKE_SIDECARS_DIR");
-    ASSERT_FALSE(engined.isEmpty());
-    ASSERT_FALSE(fakes.isEmpty());
-    qputenv("QUINDLE_ENGINED", engined.toUtf8());
-    host::testing::PrivatePulse& pulse = *host::testing::privatePulse();
+    ASSERT_FALSE(e2e::EnginedProcess::program().isEmpty());
+    ASSERT_FALSE(e2e::EnginedProcess::standInsDir().isEmpty());
+    const host::testing::PrivatePulse& pulse = *host::testing::privatePulse();
 
     // The microphone hears the null sink, which paplay feeds with speech in real time.
     QTemporaryDir dir;
     const QString speech = dir.filePath("speech.wav");
     ASSERT_EQ(
-        QProcess::execute("espeak-ng",
-                          {"-v", "en-us", "-s", "140", "-w", speech,
-                           "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea "
-                           "shore. Peter Piper picked a peck of pickled peppers. How much wood would a "
-                           "woodchuck chuck if a woodchuck could chuck wood."}),
+        e2e::writeSpeechWav(speech,
+                            "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea "
+                            "shore. Peter Piper picked a peck of pickled peppers. How much wood would a "
+                            "woodchuck chuck if a woodchuck could chuck wood.",
+                            140),
         0);
-    // A monitor is no microphone to the host; a source remapped from it is.
-    bool ok = false;
-    pulse.pactl({"load-module", "module-remap-source", "source_name=tv_speech",
-                 QString("master=") + host::testing::PrivatePulse::kSink + ".monitor"},
-                &ok);
-    ASSERT_TRUE(ok);
-    pulse.pactl({"set-default-source", "tv_speech"}, &ok);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(pulse.addSinkMicrophone("tv_speech"));
     QProcess player;
-    player.start("paplay", {"--device", host::testing::PrivatePulse::kSink, speech});
-    ASSERT_TRUE(player.waitForStarted(5000));
+    ASSERT_TRUE(pulse.playWav(player, speech));
 
-    channels::LocalMessengerPair pair;
-    channels::PluginRegistry registry(pair.host());
-    host::QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
-    EngineState state;
-    AppHealthNotifier health;
-    const QHash<QString, QString> environment{{"QUINDLE_MODEL_PACK_ID", "e2e-pack"},
-                                              {"QUINDLE_LISNOR_BINARY", fakes + "/fake_asrd.py"},
-                                              {"QUINDLE_PHONEMED_BINARY", fakes + "/fake_phonemed.py"}};
-    TransportCache cache(
-        [&] {
-            return std::make_shared<EventChannelTransport>(TransportChannels{&pair.app()}, environment,
-                                                           state);
-        },
-        state, health, Clock::system());
-    SidecarClient client(pair.app(), cache, state);
+    e2e::EnginedProcess engine;
+    e2e::EngineBridge bridge(engine);
     take_testing::useChunkLengths(1800, 2400, 3000, 300);
 
     std::shared_ptr<AppDatabase> db = await(AppDatabase::openAt(dir.filePath(AppDatabase::fileName())));
@@ -120,16 +85,16 @@ TEST(LiveTakeEndToEnd, EightSecondsFromTheMicrophoneAreStoredAndRoutedToReview) 
         [&](LiveTakeController::FinishHook finish, LiveTakeController::EngineFailure failure) {
             LiveTakeController::Services s;
             s.log = &log;
-            s.microphone = TakeMicrophone::production(&pair.app());
-            s.engine = TakeEngineLink::of(cache, client);
-            s.client = &client;
+            s.microphone = TakeMicrophone::production(&engine.app());
+            s.engine = TakeEngineLink::of(bridge.cache, *bridge.client);
+            s.client = bridge.client.get();
             return std::make_unique<LiveTakeController>(LiveTakeCopy::english(), std::nullopt, nullptr,
                                                         std::move(s), std::move(finish), std::move(failure));
         });
     LiveTakeController& take = *session.controller();
 
     session.beginCountIn();  // 1.5 s without settings
-    spinFor(
+    spinUntil(
         [&] {
             return (session.stage() == CaptureStage::recording && !take.isStarting()) || take.errorMessage();
         },
@@ -138,10 +103,10 @@ TEST(LiveTakeEndToEnd, EightSecondsFromTheMicrophoneAreStoredAndRoutedToReview) 
         << "stage " << captureStageName(session.stage()).toStdString() << ", error "
         << take.errorMessage().value_or("none").toStdString();
     const std::int64_t recordingFrom = take.elapsedMs();
-    spinFor([&] { return take.elapsedMs() - recordingFrom >= 8000; }, 20'000);
+    spinUntil([&] { return take.elapsedMs() - recordingFrom >= 8000; }, 20'000);
     EXPECT_TRUE(take.voiceDetected()) << "the microphone heard no speech";
     (void)session.stopAndAnalyze();
-    ASSERT_TRUE(spinFor([&] { return !routed.empty() || take.stage() == LiveTakeStage::failed; }, 120'000));
+    ASSERT_TRUE(spinUntil([&] { return !routed.empty() || take.stage() == LiveTakeStage::failed; }, 120'000));
     ASSERT_EQ(routed.size(), 1u) << take.errorMessage().value_or("no error").toStdString();
     EXPECT_EQ(session.stage(), CaptureStage::ready);
     EXPECT_EQ(reports.size(), 1u);
@@ -177,7 +142,6 @@ TEST(LiveTakeEndToEnd, EightSecondsFromTheMicrophoneAreStoredAndRoutedToReview) 
     db.reset();
     await(AppDatabase::closeAllShared());
     ModelConfig::setActive(std::nullopt);
-    qunsetenv("QUINDLE_ENGINED");
 }
 
 }  // namespace

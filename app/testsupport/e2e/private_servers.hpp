@@ -1,8 +1,8 @@
 #pragma once
-// Private servers for the bridge tests: a session bus and a PulseAudio daemon
-// of their own (null sink, a sine source, a two-channel pipe source), started
-// before anything in the process talks to either. Absent when the machine
-// cannot start them; the tests that need them then skip and say why.
+// Private servers for the tests that need real ones: a session bus and a PulseAudio
+// daemon of their own (null sink, a sine source, a two-channel pipe source), started
+// before anything in the process talks to either. Absent when the machine cannot
+// start them; the tests that need them then skip and say why. Test-only code.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -36,12 +36,22 @@ class PrivatePulse {
     QString pactl(const QStringList& args, bool* ok = nullptr) const;
     // The FIFO the two-channel source reads interleaved float32 frames from.
     QString stereoFifo() const { return dir_.filePath("stereo.fifo"); }
+    // A source named `name` that hears the null sink, made the default one: a sink's
+    // monitor is no microphone to the host, a source remapped from it is.
+    bool addSinkMicrophone(const QString& name) const;
+    // Starts paplay feeding `wav` into the null sink in real time; false when it did not start.
+    bool playWav(QProcess& player, const QString& wav) const;
 
   private:
     QTemporaryDir dir_;
     QProcess daemon_;
 };
 
+// The process's private servers, started once by the test program's main before
+// anything talks to a sound server or bus (the bus only when asked), and stopped
+// before it returns.
+void startPrivateServers(bool withBus);
+void stopPrivateServers();
 PrivateSessionBus* privateBus();
 PrivatePulse* privatePulse();
 QString privateBusProblem();

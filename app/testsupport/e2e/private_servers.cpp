@@ -1,4 +1,4 @@
-#include "private_servers.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -102,6 +102,50 @@ QString PrivatePulse::pactl(const QStringList& args, bool* ok) const {
     if (ok) *ok = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!done) p.kill();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool PrivatePulse::addSinkMicrophone(const QString& name) const {
+    bool ok = false;
+    pactl({"load-module", "module-remap-source", "source_name=" + name,
+           QString("master=") + kSink + ".monitor"},
+          &ok);
+    if (ok) pactl({"set-default-source", name}, &ok);
+    return ok;
+}
+
+bool PrivatePulse::playWav(QProcess& player, const QString& wav) const {
+    player.start("paplay", {"--device", kSink, wav});
+    return player.waitForStarted(5000);
+}
+
+namespace {
+std::unique_ptr<PrivateSessionBus> gBus;
+std::unique_ptr<PrivatePulse> gPulse;
+QString gBusProblem = QStringLiteral("not started for these tests");
+QString gPulseProblem = QStringLiteral("not started for these tests");
+}  // namespace
+
+void startPrivateServers(bool withBus) {
+    if (withBus) gBus = PrivateSessionBus::start(&gBusProblem);
+    gPulse = PrivatePulse::start(&gPulseProblem);
+}
+
+void stopPrivateServers() {
+    gPulse.reset();
+    gBus.reset();
+}
+
+PrivateSessionBus* privateBus() {
+    return gBus.get();
+}
+PrivatePulse* privatePulse() {
+    return gPulse.get();
+}
+QString privateBusProblem() {
+    return gBusProblem;
+}
+QString privatePulseProblem() {
+    return gPulseProblem;
 }
 
 }  // namespace tarvello::host::testing
