@@ -26,8 +26,11 @@ struct AppCapturePeers : QObject {
 
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,
-                              std::function<void(const BundledScript&)> startScriptTake) {
+                              std::function<void(const BundledScript&)> startScriptTake,
+                              std::function<void(QWidget* screen, const Capture&)> openTakeDetail) {
     auto* holder = new QObject;
+    // The screen is made after its session; the routing reaches it through this slot.
+    auto shown = std::make_shared<QPointer<QWidget>>();
     auto* peers = new AppCapturePeers(messenger, account, holder);
     CaptureServices services;
     services.settings = settings;
@@ -36,6 +39,10 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
     services.analyze = [peers](const QString& path, const AnalyzeOptions& options) {
         return peers->client.analyze(path, options);
     };
+    if (openTakeDetail)
+        services.openTakeDetail = [shown, openTakeDetail](const Capture& take) {
+            if (*shown) openTakeDetail(*shown, take);
+        };
     channels::BinaryMessenger* host = &messenger;
     const LiveTakeCopy copy =
         parent ? LiveTakeCopy::of(AppLocalizations::of(parent)) : LiveTakeCopy::english();
@@ -51,6 +58,7 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
                                                         std::move(finish), std::move(failure));
         });
     auto* screen = new CaptureScreen({.settings = settings}, std::move(session), parent);
+    *shown = screen;
     const ActiveAccount* acc = &account;
     QPointer<CaptureScreen> self(screen);
     screen->setPickScript([self, acc, host, settings, startScriptTake] {
