@@ -173,12 +173,14 @@ class RoadDriver : public QObject {
                  QJsonArray rows;
                  for (QWidget* w : list->findChildren<QWidget*>())
                      if (w->isVisible() && isRow(w)) rows.append(w->accessibleName());
-                 history_ = {{"rows", rows},
-                             {"rowTitle", labelText(row(), "history-capture-title")},
-                             {"today", spokenName(shown(shown(list, "history-day-" + QDateTime::currentDateTimeUtc()
-                                                                                        .date()
-                                                                                        .toString(Qt::ISODate)),
-                                                        "history-day-toggle"))}};
+                 history_ = {
+                     {"rows", rows},
+                     {"rowTitle", labelText(row(), "history-capture-title")},
+                     {"today",
+                      spokenName(
+                          shown(shown(list, "history-day-" +
+                                                QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate)),
+                                "history-day-toggle"))}};
                  shoot("history");
                  press(row());
              },
@@ -187,9 +189,21 @@ class RoadDriver : public QObject {
              [this] {
                  detail_ = detailRead();
                  shoot("detail");
-                 finish(QString());
+                 press(shown(window_, "nav-capture"));
              },
              20'000, 1500},
+            // Back on the capture destination: the screen under the review is ready again.
+            {"again",
+             [this] {
+                 auto* record = qobject_cast<QAbstractButton*>(
+                     shown(shown(window_, "capture-screen"), "capture-ready-prompt-record"));
+                 return record && record->isEnabled() && !shown(window_, "history-detail-screen");
+             },
+             [this] {
+                 screen_["again"] = seen(shown(window_, "capture-screen"));
+                 finish(QString());
+             },
+             20'000, 300},
         };
     }
 
@@ -246,9 +260,8 @@ class RoadDriver : public QObject {
 
     // The speech plays into the null sink whose monitor the default source remaps.
     void startSpeech() {
-        speech_.start(QStringLiteral("paplay"),
-                      {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"),
-                       qEnvironmentVariable("E2E_SPEECH_WAV")});
+        speech_.start(QStringLiteral("paplay"), {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"),
+                                                 qEnvironmentVariable("E2E_SPEECH_WAV")});
         speech_.waitForStarted(5000);
     }
     void stopSpeech() {
@@ -345,8 +358,8 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     ASSERT_TRUE(ok);
 
     // The release check is switched off (an empty origin): no server of the machine is asked.
-    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(),
-                                                          qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     const QList<std::pair<QString, QString>> values{
         {"PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER")},
@@ -358,7 +371,8 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
         {"E2E_SINK", tarvello::host::testing::PrivatePulse::kSink},
     };
     for (const auto& [k, v] : values) env.insert(k, v);
-    const wholeapp::Launch l = wholeapp::launchSelf(env, root.filePath("road.json"), root.filePath("data"), 240'000);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("road.json"), root.filePath("data"), 240'000);
     (void)pulse.pactl({"unload-module", "module-remap-source"});
     // What the launched side saw stays beside its pictures.
     if (!shots.isEmpty()) {
@@ -402,6 +416,12 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_EQ(detail.value("takeScore").toString(), review.value("takeScore").toString());
     EXPECT_EQ(detail.value("overall").toString(), overall);
     EXPECT_EQ(detail.value("title").toString(), review.value("title").toString());
+
+    // The capture screen waited, ready, under the review.
+    const QJsonArray again = l.result.value("screens").toObject().value("again").toArray();
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_TRUE(again.at(0).toString().endsWith(QStringLiteral("READY")))
+        << again.at(0).toString().toStdString();
 
     EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
 }
