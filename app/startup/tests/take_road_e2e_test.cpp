@@ -124,7 +124,6 @@ class RoadDriver : public QObject {
              [this] {
                  screen_["ready"] = seen(shown(window_, "capture-screen"));
                  shoot("ready");
-                 startSpeech();
                  press(shown(window_, "capture-ready-prompt-record"));
              }},
             {"recording",
@@ -132,7 +131,12 @@ class RoadDriver : public QObject {
                  QWidget* capture = shown(window_, "capture-screen");
                  return shown(capture, "capture-recording-body") && !shown(capture, "capture-starting");
              },
-             [this] { recordingFrom_ = clock_.elapsed(); }, 60'000, 0},
+             [this] {
+                 // The speech starts with the take, however long the engine took to start it.
+                 startSpeech();
+                 recordingFrom_ = clock_.elapsed();
+             },
+             60'000, 0},
             // Late in the take, when the live transcript has caught up with the speech.
             {"recording-shot", [this] { return clock_.elapsed() - recordingFrom_ >= 7500; },
              [this] {
@@ -339,7 +343,7 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     }
 
     // The microphone: a source remapped from the null sink's monitor (a monitor is no
-    // microphone to the host), fed in real time by paplay once Record is pressed.
+    // microphone to the host), fed in real time by paplay once the take records.
     tarvello::host::testing::PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
     const QString speech = root.filePath("speech.wav");
     ASSERT_EQ(QProcess::execute(
