@@ -386,8 +386,10 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
 
-    // Recording: the screen heard the speech while it was spoken.
-    EXPECT_FALSE(l.result.value("liveTranscript").toString().isEmpty()) << wholeapp::why(l);
+    // Recording: the live transcript showed the engine's words while the speech played.
+    EXPECT_TRUE(
+        l.result.value("liveTranscript").toString().contains(QStringLiteral("hello"), Qt::CaseInsensitive))
+        << wholeapp::why(l);
 
     // The review after Stop: the engine's words, the take's score and the overall review
     // score (which stays "—" while too little of the take is scoreable, as with the
