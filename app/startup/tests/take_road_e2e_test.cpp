@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -243,6 +244,11 @@ class RoadDriver : public QObject {
         if (finishing_) return;
         if (at_ >= steps_.size()) return;
         Step& step = steps_[at_];
+        // The analysing overlay may come and go between two looks: a picture when it is caught.
+        if (step.name == u"review" && !analysingShot_ && shown(window_, "analyzing-overlay")) {
+            analysingShot_ = true;
+            shoot("analyzing");
+        }
         if (stepFrom_ < 0) stepFrom_ = clock_.elapsed();
         if (!step.ready()) {
             readySince_ = -1;
@@ -302,7 +308,7 @@ class RoadDriver : public QObject {
     QList<Step> steps_;
     qsizetype at_ = 0;
     qint64 stepFrom_ = -1, readySince_ = -1, recordingFrom_ = 0;
-    bool finishing_ = false;
+    bool finishing_ = false, analysingShot_ = false;
     QProcess speech_;
     QStringList done_, shotFiles_;
     QMap<QString, QStringList> screen_;
@@ -429,7 +435,11 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_TRUE(again.at(0).toString().endsWith(QStringLiteral("READY")))
         << again.at(0).toString().toStdString();
 
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    QStringList shotNames;
+    for (const QJsonValue& v : l.result.value("shots").toArray())
+        shotNames.append(QFileInfo(v.toString()).baseName());
+    for (const char* name : {"ready", "recording", "review", "history", "detail"})
+        EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 }
 
 }  // namespace
