@@ -159,7 +159,9 @@ class RoadDriver : public QObject {
                  press(shown(capture, "capture-recording-bottom-stop"));
              },
              20'000, 0},
-            {"review", [this] { return detailShown(); },
+            // The review once the background re-analysis of the whole take has ended.
+            {"review",
+             [this, log] { return detailShown() && log().contains(QLatin1String("capture.refine.finish")); },
              [this] {
                  review_ = detailRead();
                  shoot("review");
@@ -236,6 +238,7 @@ class RoadDriver : public QObject {
                 {"overall", labelText(detail, "history-metric-overall")},
                 {"title", labelText(detail, "history-detail-title")},
                 {"takeScore", labelText(detail, "ScoreChip")},
+                {"eyebrow", labelText(detail, "history-detail-eyebrow")},
                 {"texts", QJsonArray::fromStringList(seen(detail))}};
     }
     static QStringList seen(QWidget* screen) { return screen ? wholeapp::textsUnder(screen) : QStringList(); }
@@ -411,6 +414,14 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     const QString overall = review.value("overall").toString();
     EXPECT_TRUE(overallScore(review) || overall == QStringLiteral("—/100")) << overall.toStdString();
 
+    // The stored take was analysed again as a whole before the review was read, and the
+    // review says so.
+    EXPECT_TRUE(l.log.contains(QStringLiteral("capture.refine.done"))) << wholeapp::why(l);
+    const QString eyebrow = review.value("eyebrow").toString();
+    EXPECT_TRUE(eyebrow.startsWith(QStringLiteral("REVIEW · ")) &&
+                eyebrow.endsWith(QStringLiteral(" · REFINED")))
+        << eyebrow.toStdString();
+
     // History: one row, under today, named as the review names the take, with a score.
     const QJsonObject history = l.result.value("history").toObject();
     ASSERT_EQ(history.value("rows").toArray().size(), 1) << wholeapp::why(l);
@@ -428,6 +439,7 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_EQ(detail.value("takeScore").toString(), review.value("takeScore").toString());
     EXPECT_EQ(detail.value("overall").toString(), overall);
     EXPECT_EQ(detail.value("title").toString(), review.value("title").toString());
+    EXPECT_EQ(detail.value("eyebrow").toString(), eyebrow);
 
     // The capture screen waited, ready, under the review.
     const QJsonArray again = l.result.value("screens").toObject().value("again").toArray();
