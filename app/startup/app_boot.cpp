@@ -230,6 +230,33 @@ SetupStatusView setupView() {
     return v;
 }
 
+// The detail screen of a saved take, pushed inside the shell under `item` from `context`
+// (the history list, or the capture screen right after the take).
+void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavItem item,
+                    const Capture& take) {
+    HistoryDetailEnv d;
+    d.settings = store;
+    d.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    d.reanalyse = [&s](const Capture& c, int denoiseLevel) {
+        auto refiner =
+            std::make_shared<CaptureRefiner>(CaptureRefinerEnvironment::forAccount(s.account, *s.messenger));
+        auto client = std::make_shared<SidecarClient>(*s.messenger);
+        RefineOptions options;
+        options.client = analyzeWith(client);
+        options.denoiseLevel = denoiseLevel;
+        // The refiner and its client live until the refinement ends.
+        return refiner->refine(c, options).then([refiner, client](std::optional<Capture> r) { return r; });
+    };
+    const auto config = AppConfig::current();
+    d.copyJson = config && config->isFeatureEnabled(QStringLiteral("review.copyJson"));
+    auto detail = std::make_shared<QPointer<QWidget>>();
+    d.onBack = [detail] {
+        if (auto* nav = *detail ? ShellNavigator::of(*detail) : nullptr) nav->pop();
+    };
+    *detail = new HistoryDetailScreen(take, std::move(d));
+    pushShellScreen(context, item, *detail);
+}
+
 }  // namespace
 
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
@@ -280,7 +307,11 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
             auto e = std::make_shared<ShellEnv>();
             e->settings = store;
             e->captureScreen = [&s, store](QWidget* parent) {
-                return makeAppCaptureScreen(*s.messenger, s.account, store, parent);
+                // A stored take opens its detail screen above the capture screen.
+                return makeAppCaptureScreen(*s.messenger, s.account, store, parent, {},
+                                            [&s, store](QWidget* screen, const Capture& take) {
+                                                openTakeDetail(s, store, screen, NavItem::capture, take);
+                                            });
             };
             e->displayVersion = AppVersion::current().displayVersion();
             e->workspaceChip = [&s, store](QWidget* parent) -> QWidget* {
@@ -310,30 +341,7 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                 // A chosen take opens its detail screen above the list, inside the shell.
                 auto list = std::make_shared<QPointer<QWidget>>();
                 h.openCapture = [&s, list, store](const Capture& take) {
-                    if (!*list) return;
-                    HistoryDetailEnv d;
-                    d.settings = store;
-                    d.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
-                    d.reanalyse = [&s](const Capture& c, int denoiseLevel) {
-                        auto refiner = std::make_shared<CaptureRefiner>(
-                            CaptureRefinerEnvironment::forAccount(s.account, *s.messenger));
-                        auto client = std::make_shared<SidecarClient>(*s.messenger);
-                        RefineOptions options;
-                        options.client = analyzeWith(client);
-                        options.denoiseLevel = denoiseLevel;
-                        // The refiner and its client live until the refinement ends.
-                        return refiner->refine(c, options).then([refiner, client](std::optional<Capture> r) {
-                            return r;
-                        });
-                    };
-                    const auto config = AppConfig::current();
-                    d.copyJson = config && config->isFeatureEnabled(QStringLiteral("review.copyJson"));
-                    auto detail = std::make_shared<QPointer<QWidget>>();
-                    d.onBack = [detail] {
-                        if (auto* nav = *detail ? ShellNavigator::of(*detail) : nullptr) nav->pop();
-                    };
-                    *detail = new HistoryDetailScreen(take, std::move(d));
-                    pushShellScreen(*list, NavItem::history, *detail);
+                    if (*list) openTakeDetail(s, store, *list, NavItem::history, take);
                 };
                 auto* screen = new HistoryScreen(std::move(h), parent);
                 *list = screen;

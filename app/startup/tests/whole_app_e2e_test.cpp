@@ -25,15 +25,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include "channels/local_messenger.hpp"
-#include "channels/plugin_registrar.hpp"
-#include "host/engine/child_process.hpp"
-#include "host/window/app_library.hpp"
-#include "host/window/main_window.hpp"
 #include "services/models/artifact_download.hpp"
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/local_http_server.hpp"
 
@@ -46,13 +42,7 @@ const QStringList kScreens{QStringLiteral("dependency-blocked"), QStringLiteral(
 // ---------------------------------------------------------------------------------------
 // The launched side: the host with an observer.
 
-QStringList textsUnder(QWidget* root) {
-    QStringList out;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (w->isVisibleTo(root) && !w->accessibleName().isEmpty()) out.append(w->accessibleName());
-    }
-    return out;
-}
+using tarvello::app::wholeapp::textsUnder;
 
 class Observer : public QObject {
   public:
@@ -82,8 +72,7 @@ class Observer : public QObject {
     void shoot(const QString& suffix) {
         const QString file =
             QDir(shots_).filePath(name_ + QLatin1Char('-') + suffix + QStringLiteral(".png"));
-        // The X server's own pixels, as a learner sees them.
-        if (QApplication::primaryScreen()->grabWindow(0).save(file)) shotFiles_.append(file);
+        if (tarvello::app::wholeapp::saveScreenshot(file)) shotFiles_.append(file);
     }
 
     void look() {
@@ -151,28 +140,9 @@ class Observer : public QObject {
 };
 
 int hostRun(int argc, char** argv) {
-    using namespace tarvello;
-    host::ignoreSigpipe();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tarvello"));
-    QApplication::setOrganizationName(QStringLiteral("tarvello"));
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvello"),
-                       QStringLiteral("tarvello"));
-    channels::LocalMessengerPair messengers;
-    int status = 0;
-    {
-        channels::PluginRegistry registry(messengers.host());
-        host::MainWindow window(settings, registry);
-        window.show();
-        host::HostLayout layout;
-        layout.prefix = qEnvironmentVariable("E2E_PREFIX");  // nothing installed there
-        layout.developerBuild = true;
-        layout.buildRoot = QStringLiteral(TARVELLO_BUILD_ROOT);
-        if (!window.loadApp(host::locateAppLibrary(layout), messengers.app())) return 2;
-        Observer observer(&window, qEnvironmentVariable("E2E_NAME"));
-        status = app.exec();
-    }
-    return status;
+    return tarvello::app::wholeapp::runHost(
+        argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+        [](QWidget* window) { return std::make_shared<Observer>(window, qEnvironmentVariable("E2E_NAME")); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -188,12 +158,8 @@ using tarvello::testsupport::ThreadedLocalHttpServer;
 namespace wholeapp = tarvello::app::wholeapp;
 wholeapp::PrivateDisplay* g_display = nullptr;  // the suite's Xvfb
 
-struct Launch {
-    QJsonObject result;
-    int exitCode = -1;
-    QString log;
-    QString stderrText;
-};
+using wholeapp::Launch;
+using wholeapp::why;
 
 class WholeApp : public ::testing::Test {
   protected:
@@ -260,22 +226,7 @@ class WholeApp : public ::testing::Test {
             {"E2E_TIMEOUT_MS", "90000"},
         };
         for (const auto& [k, v] : values) env.insert(k, v);
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--host-run")});
-        Launch l;
-        if (!child.waitForStarted(10'000)) return l;
-        if (!child.waitForFinished(150'000)) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        l.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-        l.stderrText = QString::fromUtf8(child.readAllStandardError());
-        QFile r(root_.filePath(name + ".json"));
-        if (r.open(QIODevice::ReadOnly)) l.result = QJsonDocument::fromJson(r.readAll()).object();
-        l.log = wholeapp::captureLogs(root_.filePath("data"));
-        return l;
+        return wholeapp::launchSelf(env, root_.filePath(name + ".json"), root_.filePath("data"), 150'000);
     }
 
     static QStringList trail(const Launch& l) {
@@ -294,13 +245,6 @@ class WholeApp : public ::testing::Test {
     ThreadedLocalHttpServer server_;
     QByteArray manifestText_;
 };
-
-std::string why(const Launch& l) {
-    return (QStringLiteral("exit ") + QString::number(l.exitCode) + QStringLiteral("\nresult: ") +
-            QString::fromUtf8(QJsonDocument(l.result).toJson()) + QStringLiteral("\nlog:\n") +
-            l.log.right(4000) + QStringLiteral("\nstderr:\n") + l.stderrText.right(6000))
-        .toStdString();
-}
 
 TEST_F(WholeApp, WithTheModelsPresentTheHomeShellOpensAndTheEngineWarms) {
     seedModels();

@@ -4,6 +4,7 @@
 // shipped model manifest pointed at a local server, generated recogniser files, private
 // folders and the environment a launch of the host gets. Test-only code.
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
@@ -158,6 +160,44 @@ inline QString captureLogs(const QString& dataHome) {
         if (f.open(QIODevice::ReadOnly)) text += QString::fromUtf8(f.readAll());
     }
     return text;
+}
+
+// What one launch of the test program as the host left behind.
+struct Launch {
+    QJsonObject result;  // what the launched side wrote to its result file
+    int exitCode = -1;   // -1: it did not start, crashed or was killed
+    QString log;         // the capture logs of its data folder
+    QString stderrText;
+};
+
+// Runs this program again with "--host-run" in `env`, waits up to `waitMs` for it, and reads
+// the result file it was told to write at `resultFile`.
+inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFile, const QString& dataHome,
+                         int waitMs) {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--host-run")});
+    Launch l;
+    if (!child.waitForStarted(10'000)) return l;
+    if (!child.waitForFinished(waitMs)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    l.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    l.stderrText = QString::fromUtf8(child.readAllStandardError());
+    QFile r(resultFile);
+    if (r.open(QIODevice::ReadOnly)) l.result = QJsonDocument::fromJson(r.readAll()).object();
+    l.log = captureLogs(dataHome);
+    return l;
+}
+
+// A failed launch explained: its exit, result, the end of its log and of its stderr.
+inline std::string why(const Launch& l) {
+    return (QStringLiteral("exit ") + QString::number(l.exitCode) + QStringLiteral("\nresult: ") +
+            QString::fromUtf8(QJsonDocument(l.result).toJson()) + QStringLiteral("\nlog:\n") +
+            l.log.right(4000) + QStringLiteral("\nstderr:\n") + l.stderrText.right(6000))
+        .toStdString();
 }
 
 }  // namespace tarvello::app::wholeapp

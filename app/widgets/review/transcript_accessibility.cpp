@@ -87,6 +87,17 @@ class TranscriptBlockAccessible final : public QAccessibleWidget {
         for (QAccessible::Id id : ids_) QAccessible::deleteAccessibleInterface(id);
     }
 
+    // The block paints its words itself: no child widget would name them, so the block's own
+    // name is its words in reading order (unless a caller named it).
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(t);
+        QStringList words;
+        for (const TranscriptWordData& w : block()->config().words)
+            if (!w.text.trimmed().isEmpty()) words.append(w.text.trimmed());
+        return words.join(u' ');
+    }
+
     int childCount() const override { return int(block()->accessibleMarks().size()); }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;

@@ -1,3 +1,4 @@
+#include "engine/capture/capture_refiner.hpp"
 #include "engine/capture/capture_writer.hpp"
 #include "engine/client/sidecar_client.hpp"
 #include "engine/client/transport_cache.hpp"
@@ -11,14 +12,16 @@ namespace tarvello::app {
 
 namespace {
 
-// What the App's capture screen keeps alive beside its session: the writer and the engine
-// client the session's services point into.
+// What the App's capture screen keeps alive beside its session: the writer, the refiner and
+// the engine client the session's services point into.
 struct AppCapturePeers : QObject {
     AppCapturePeers(channels::BinaryMessenger& messenger, const ActiveAccount& account, QObject* owner)
         : QObject(owner),
           writer(CaptureWriterEnvironment::forAccount(account, messenger)),
+          refiner(CaptureRefinerEnvironment::forAccount(account, messenger)),
           client(messenger) {}
     CaptureWriter writer;
+    CaptureRefiner refiner;
     SidecarClient client;
 };
 
@@ -26,8 +29,11 @@ struct AppCapturePeers : QObject {
 
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,
-                              std::function<void(const BundledScript&)> startScriptTake) {
+                              std::function<void(const BundledScript&)> startScriptTake,
+                              std::function<void(QWidget* screen, const Capture&)> openTakeDetail) {
     auto* holder = new QObject;
+    // The screen is made after its session; the routing reaches it through this slot.
+    auto shown = std::make_shared<QPointer<QWidget>>();
     auto* peers = new AppCapturePeers(messenger, account, holder);
     CaptureServices services;
     services.settings = settings;
@@ -36,6 +42,12 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
     services.analyze = [peers](const QString& path, const AnalyzeOptions& options) {
         return peers->client.analyze(path, options);
     };
+    // A stored take is analysed again as a whole, in the background.
+    useRefinerOf(peers->refiner, services.analyze, services);
+    if (openTakeDetail)
+        services.openTakeDetail = [shown, openTakeDetail](const Capture& take) {
+            if (*shown) openTakeDetail(*shown, take);
+        };
     channels::BinaryMessenger* host = &messenger;
     const LiveTakeCopy copy =
         parent ? LiveTakeCopy::of(AppLocalizations::of(parent)) : LiveTakeCopy::english();
@@ -51,6 +63,7 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
                                                         std::move(finish), std::move(failure));
         });
     auto* screen = new CaptureScreen({.settings = settings}, std::move(session), parent);
+    *shown = screen;
     const ActiveAccount* acc = &account;
     QPointer<CaptureScreen> self(screen);
     screen->setPickScript([self, acc, host, settings, startScriptTake] {

@@ -372,6 +372,8 @@ TEST(TranscriptBlock, CueMarksOpenTheirCueInsteadOfTappingTheWord) {
     // Assistive technology sees the arrow and the punctuation as buttons that open the cue.
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&b);
     ASSERT_NE(access, nullptr);
+    // The block itself reads as its words, which it paints without a widget of their own.
+    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("ready? yes"));
     ASSERT_EQ(access->childCount(), 2);
     const QString tip = access->child(0)->text(QAccessible::Name);
     EXPECT_FALSE(tip.isEmpty());

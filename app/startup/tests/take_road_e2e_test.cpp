@@ -1,0 +1,447 @@
+// One take on the whole road, under Xvfb: the host with the built App library, a learner
+// past the onboarding, a private PulseAudio whose default source hears espeak-ng speech,
+// engined with the scripted recogniser stand-ins. The launched side drives the window as a
+// learner would, by object names: capture from the shell, Record, eight seconds of speech,
+// Stop; the take's review; then History, the take's row under today, and its detail. It
+// reads what each screen shows (accessible names, the metric labels) and saves a
+// screenshot of each into the build tree; the test side checks what it saw.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "services/prefs/preference_store.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/speech_wav.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+
+// ---------------------------------------------------------------------------------------
+// The launched side: the host with a driver.
+
+// The first shown widget called `name` under `root`.
+QWidget* shown(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// What assistive technology reads as the widget's name (the transcript blocks paint their
+// words and name themselves by them).
+QString spokenName(QWidget* w) {
+    if (!w) return {};
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : w->accessibleName();
+}
+
+// A label's text; the accessible name of the toolkit's own text widgets.
+QString labelText(QWidget* root, const QString& name) {
+    QWidget* w = shown(root, name);
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    return w ? w->accessibleName() : QString();
+}
+
+void press(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// Drives one take along the road, one step at a time: a step waits for its screen (with a
+// limit of its own), lets it paint, acts, and hands on. A step that never sees its screen
+// ends the run with a picture of what was there instead.
+class RoadDriver : public QObject {
+  public:
+    explicit RoadDriver(QWidget* window) : window_(window), shots_(qEnvironmentVariable("E2E_SHOTS")) {
+        clock_.start();
+        buildSteps();
+        connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
+        poll_.start(50);
+    }
+    ~RoadDriver() override { stopSpeech(); }
+
+  private:
+    struct Step {
+        QString name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+        int timeoutMs = 30'000;
+        int settleMs = 600;  // painted and quiet before the step acts
+    };
+
+    void buildSteps() {
+        const auto log = [] { return wholeapp::captureLogs(qEnvironmentVariable("XDG_DATA_HOME")); };
+        steps_ = {
+            {"home",
+             [this, log] {
+                 // The engine has warmed, so Record goes straight to the count-in.
+                 return shown(window_, "home-shell") && shown(window_, "nav-capture") &&
+                        log().contains(QLatin1String("first_launch.report"));
+             },
+             [this] { press(shown(window_, "nav-capture")); }, 90'000},
+            {"ready",
+             [this] {
+                 auto* record = qobject_cast<QAbstractButton*>(
+                     shown(shown(window_, "capture-screen"), "capture-ready-prompt-record"));
+                 return record && record->isEnabled();
+             },
+             [this] {
+                 screen_["ready"] = seen(shown(window_, "capture-screen"));
+                 shoot("ready");
+                 press(shown(window_, "capture-ready-prompt-record"));
+             }},
+            {"recording",
+             [this] {
+                 QWidget* capture = shown(window_, "capture-screen");
+                 return shown(capture, "capture-recording-body") && !shown(capture, "capture-starting");
+             },
+             [this] {
+                 // The speech starts with the take, however long the engine took to start it.
+                 startSpeech();
+                 recordingFrom_ = clock_.elapsed();
+             },
+             60'000, 0},
+            // Late in the take, when the live transcript has caught up with the speech.
+            {"recording-shot", [this] { return clock_.elapsed() - recordingFrom_ >= 7500; },
+             [this] {
+                 QWidget* capture = shown(window_, "capture-screen");
+                 screen_["recording"] = seen(capture);
+                 live_ = spokenName(shown(capture, "live-transcript-text"));
+                 shoot("recording");
+             },
+             20'000, 0},
+            {"stop",
+             [this] {
+                 return clock_.elapsed() - recordingFrom_ >= 8500 &&
+                        shown(shown(window_, "capture-screen"), "capture-recording-bottom-stop");
+             },
+             [this] {
+                 QWidget* capture = shown(window_, "capture-screen");
+                 const QString now = spokenName(shown(capture, "live-transcript-text"));
+                 if (!now.isEmpty()) live_ = now;
+                 press(shown(capture, "capture-recording-bottom-stop"));
+             },
+             20'000, 0},
+            // The review once the background re-analysis of the whole take has ended.
+            {"review",
+             [this, log] { return detailShown() && log().contains(QLatin1String("capture.refine.finish")); },
+             [this] {
+                 review_ = detailRead();
+                 shoot("review");
+                 press(shown(window_, "nav-history"));
+             },
+             90'000, 1500},
+            {"history",
+             [this] {
+                 return row() != nullptr &&
+                        shown(shown(window_, "history-screen"),
+                              "history-day-" + QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+             },
+             [this] {
+                 QWidget* list = shown(window_, "history-screen");
+                 screen_["history"] = seen(list);
+                 QJsonArray rows;
+                 for (QWidget* w : list->findChildren<QWidget*>())
+                     if (w->isVisible() && isRow(w)) rows.append(w->accessibleName());
+                 history_ = {
+                     {"rows", rows},
+                     {"rowTitle", labelText(row(), "history-capture-title")},
+                     {"today",
+                      spokenName(
+                          shown(shown(list, "history-day-" +
+                                                QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate)),
+                                "history-day-toggle"))}};
+                 shoot("history");
+                 press(row());
+             },
+             20'000, 1000},
+            {"detail", [this] { return detailShown(); },
+             [this] {
+                 detail_ = detailRead();
+                 shoot("detail");
+                 press(shown(window_, "nav-capture"));
+             },
+             20'000, 1500},
+            // Back on the capture destination: the screen under the review is ready again.
+            {"again",
+             [this] {
+                 auto* record = qobject_cast<QAbstractButton*>(
+                     shown(shown(window_, "capture-screen"), "capture-ready-prompt-record"));
+                 return record && record->isEnabled() && !shown(window_, "history-detail-screen");
+             },
+             [this] {
+                 screen_["again"] = seen(shown(window_, "capture-screen"));
+                 finish(QString());
+             },
+             20'000, 300},
+        };
+    }
+
+    static bool isRow(QWidget* w) {
+        static const QRegularExpression name(QStringLiteral("^history-capture-\\d+$"));
+        return name.match(w->objectName()).hasMatch();
+    }
+    QWidget* row() const {
+        QWidget* list = shown(window_, "history-screen");
+        if (!list) return nullptr;
+        for (QWidget* w : list->findChildren<QWidget*>())
+            if (w->isVisible() && isRow(w)) return w;
+        return nullptr;
+    }
+
+    // The take's detail is up with its transcript and its overall score.
+    bool detailShown() const {
+        QWidget* detail = shown(window_, "history-detail-screen");
+        return detail && !spokenName(shown(detail, "history-detail-transcript")).isEmpty() &&
+               !labelText(detail, "history-metric-overall").isEmpty();
+    }
+    QJsonObject detailRead() const {
+        QWidget* detail = shown(window_, "history-detail-screen");
+        return {{"transcript", spokenName(shown(detail, "history-detail-transcript"))},
+                {"overall", labelText(detail, "history-metric-overall")},
+                {"title", labelText(detail, "history-detail-title")},
+                {"takeScore", labelText(detail, "ScoreChip")},
+                {"eyebrow", labelText(detail, "history-detail-eyebrow")},
+                {"texts", QJsonArray::fromStringList(seen(detail))}};
+    }
+    static QStringList seen(QWidget* screen) { return screen ? wholeapp::textsUnder(screen) : QStringList(); }
+
+    void tick() {
+        if (finishing_) return;
+        if (at_ >= steps_.size()) return;
+        Step& step = steps_[at_];
+        // The analysing overlay may come and go between two looks: a picture when it is caught.
+        if (step.name == u"review" && !analysingShot_ && shown(window_, "analyzing-overlay")) {
+            analysingShot_ = true;
+            shoot("analyzing");
+        }
+        if (stepFrom_ < 0) stepFrom_ = clock_.elapsed();
+        if (!step.ready()) {
+            readySince_ = -1;
+            if (clock_.elapsed() - stepFrom_ > step.timeoutMs) finish(step.name);
+            return;
+        }
+        if (readySince_ < 0) readySince_ = clock_.elapsed();
+        if (clock_.elapsed() - readySince_ < step.settleMs) return;
+        done_.append(step.name);
+        ++at_;
+        stepFrom_ = readySince_ = -1;
+        step.act();
+    }
+
+    void shoot(const QString& name) {
+        const QString file = QDir(shots_).filePath(name + QStringLiteral(".png"));
+        if (wholeapp::saveScreenshot(file)) shotFiles_.append(file);
+    }
+
+    // The speech plays into the null sink whose monitor the default source remaps.
+    void startSpeech() {
+        speech_.start(QStringLiteral("paplay"), {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"),
+                                                 qEnvironmentVariable("E2E_SPEECH_WAV")});
+        speech_.waitForStarted(5000);
+    }
+    void stopSpeech() {
+        if (speech_.state() == QProcess::NotRunning) return;
+        speech_.kill();
+        speech_.waitForFinished(3000);
+    }
+
+    void finish(const QString& failedAt) {
+        finishing_ = true;
+        if (!failedAt.isEmpty()) shoot(QStringLiteral("timeout-") + failedAt);
+        stopSpeech();
+        QJsonObject screens;
+        for (auto it = screen_.cbegin(); it != screen_.cend(); ++it)
+            screens.insert(it.key(), QJsonArray::fromStringList(it.value()));
+        const QJsonObject result{{"steps", QJsonArray::fromStringList(done_)},
+                                 {"failedAt", failedAt},
+                                 {"liveTranscript", live_},
+                                 {"screens", screens},
+                                 {"review", review_},
+                                 {"history", history_},
+                                 {"detail", detail_},
+                                 {"shots", QJsonArray::fromStringList(shotFiles_)}};
+        QFile out(qEnvironmentVariable("E2E_RESULT"));
+        if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
+        out.close();
+        QApplication::exit(failedAt.isEmpty() ? 0 : 3);
+    }
+
+    QPointer<QWidget> window_;
+    QString shots_;
+    QElapsedTimer clock_;
+    QTimer poll_;
+    QList<Step> steps_;
+    qsizetype at_ = 0;
+    qint64 stepFrom_ = -1, readySince_ = -1, recordingFrom_ = 0;
+    bool finishing_ = false, analysingShot_ = false;
+    QProcess speech_;
+    QStringList done_, shotFiles_;
+    QMap<QString, QStringList> screen_;
+    QString live_;
+    QJsonObject review_, history_, detail_;
+};
+
+// ---------------------------------------------------------------------------------------
+// The test side.
+
+// The overall score as the metric shows it, "64/100"; none for "—/100" or anything else.
+std::optional<int> overallScore(const QJsonObject& screen) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)/100$"));
+    const auto m = pattern.match(screen.value("overall").toString());
+    return m.hasMatch() ? std::optional<int>(m.captured(1).toInt()) : std::nullopt;
+}
+
+TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWordsAndScore) {
+    TV_REQUIRE_PULSE();
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-road-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+
+    // A learner past the onboarding, with the recognisers on disk (nothing to download).
+    const QByteArray manifest = wholeapp::localManifest(
+        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+    ASSERT_FALSE(manifest.isEmpty());
+    {
+        QFile out(root.filePath("model_distribution.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(manifest);
+    }
+    ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
+    {
+        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+    }
+
+    // The microphone: a source remapped from the null sink's monitor (a monitor is no
+    // microphone to the host), fed in real time by paplay once the take records.
+    tarvello::host::testing::PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    const QString speech = root.filePath("speech.wav");
+    ASSERT_EQ(tarvello::app::e2e::writeSpeechWav(
+                  speech,
+                  "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
+                  "Peter Piper picked a peck of pickled peppers. How much wood would a woodchuck chuck if "
+                  "a woodchuck could chuck wood. Red lorry, yellow lorry, red lorry, yellow lorry.",
+                  140),
+              0);
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_speech")));
+
+    // The release check is switched off (an empty origin): no server of the machine is asked.
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QList<std::pair<QString, QString>> values{
+        {"PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER")},
+        {"PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG")},
+        {"E2E_PREFIX", root.filePath("prefix")},
+        {"E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots},
+        {"E2E_RESULT", root.filePath("road.json")},
+        {"E2E_SPEECH_WAV", speech},
+        {"E2E_SINK", tarvello::host::testing::PrivatePulse::kSink},
+    };
+    for (const auto& [k, v] : values) env.insert(k, v);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("road.json"), root.filePath("data"), 240'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    // What the launched side saw stays beside its pictures.
+    if (!shots.isEmpty()) {
+        QFile seen(QDir(shots).filePath("road.json"));
+        if (seen.open(QIODevice::WriteOnly)) seen.write(QJsonDocument(l.result).toJson());
+    }
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+
+    // Recording: the live transcript showed the engine's words while the speech played.
+    EXPECT_TRUE(
+        l.result.value("liveTranscript").toString().contains(QStringLiteral("hello"), Qt::CaseInsensitive))
+        << wholeapp::why(l);
+
+    // The review after Stop: the engine's words, the take's score and the overall review
+    // score (which stays "—" while too little of the take is scoreable, as with the
+    // recogniser stand-ins).
+    const QJsonObject review = l.result.value("review").toObject();
+    const QString words = review.value("transcript").toString();
+    EXPECT_TRUE(words.contains(QStringLiteral("hello"), Qt::CaseInsensitive)) << words.toStdString();
+    bool scored = false;
+    const int takeScore = review.value("takeScore").toString().toInt(&scored);
+    ASSERT_TRUE(scored) << review.value("takeScore").toString().toStdString();
+    EXPECT_GE(takeScore, 0);
+    EXPECT_LE(takeScore, 100);
+    const QString overall = review.value("overall").toString();
+    EXPECT_TRUE(overallScore(review) || overall == QStringLiteral("—/100")) << overall.toStdString();
+
+    // The stored take was analysed again as a whole before the review was read, and the
+    // review says so.
+    EXPECT_TRUE(l.log.contains(QStringLiteral("capture.refine.done"))) << wholeapp::why(l);
+    const QString eyebrow = review.value("eyebrow").toString();
+    EXPECT_TRUE(eyebrow.startsWith(QStringLiteral("REVIEW · ")) &&
+                eyebrow.endsWith(QStringLiteral(" · REFINED")))
+        << eyebrow.toStdString();
+
+    // History: one row, under today, named as the review names the take, with a score.
+    const QJsonObject history = l.result.value("history").toObject();
+    ASSERT_EQ(history.value("rows").toArray().size(), 1) << wholeapp::why(l);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(", score \\d+, "))
+                    .match(history.value("rows").toArray().at(0).toString())
+                    .hasMatch())
+        << history.value("rows").toArray().at(0).toString().toStdString();
+    EXPECT_EQ(history.value("today").toString(), QStringLiteral("Today")) << wholeapp::why(l);
+    EXPECT_FALSE(history.value("rowTitle").toString().isEmpty());
+    EXPECT_EQ(history.value("rowTitle").toString(), review.value("title").toString()) << wholeapp::why(l);
+
+    // Its detail: the same words and the same overall score as the review.
+    const QJsonObject detail = l.result.value("detail").toObject();
+    EXPECT_EQ(detail.value("transcript").toString(), words);
+    EXPECT_EQ(detail.value("takeScore").toString(), review.value("takeScore").toString());
+    EXPECT_EQ(detail.value("overall").toString(), overall);
+    EXPECT_EQ(detail.value("title").toString(), review.value("title").toString());
+    EXPECT_EQ(detail.value("eyebrow").toString(), eyebrow);
+
+    // The capture screen waited, ready, under the review.
+    const QJsonArray again = l.result.value("screens").toObject().value("again").toArray();
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_TRUE(again.at(0).toString().endsWith(QStringLiteral("READY")))
+        << again.at(0).toString().toStdString();
+
+    QStringList shotNames;
+    for (const QJsonValue& v : l.result.value("shots").toArray())
+        shotNames.append(QFileInfo(v.toString()).baseName());
+    for (const char* name : {"ready", "recording", "review", "history", "detail"})
+        EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<RoadDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}

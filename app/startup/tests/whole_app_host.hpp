@@ -1,0 +1,70 @@
+#pragma once
+
+// The launched side of the whole-application tests: the host's start as the `tarvello`
+// program does it (main window, plug-ins, the built App library), with something of the
+// test's own that watches or drives the window. Test-only code.
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "channels/local_messenger.hpp"
+#include "channels/plugin_registrar.hpp"
+#include "host/engine/child_process.hpp"
+#include "host/window/app_library.hpp"
+#include "host/window/main_window.hpp"
+
+namespace tarvello::app::wholeapp {
+
+// The accessible names of the widgets shown under `root`, in tree order.
+inline QStringList textsUnder(QWidget* root) {
+    QStringList out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->isVisibleTo(root) && !w->accessibleName().isEmpty()) out.append(w->accessibleName());
+    }
+    return out;
+}
+
+// The X server's own pixels, as a learner sees them, saved to `file`.
+inline bool saveScreenshot(const QString& file) {
+    QDir().mkpath(QFileInfo(file).path());
+    return QApplication::primaryScreen()->grabWindow(0).save(file);
+}
+
+// Runs the host with the App found in the build tree at `buildRoot` (nothing installed under
+// the prefix named by "E2E_PREFIX"); `attach` is given the main window once the App is
+// loaded and returns what follows it for the life of the event loop.
+inline int runHost(int argc, char** argv, const QString& buildRoot,
+                   const std::function<std::shared_ptr<QObject>(QWidget*)>& attach) {
+    host::ignoreSigpipe();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tarvello"));
+    QApplication::setOrganizationName(QStringLiteral("tarvello"));
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvello"),
+                       QStringLiteral("tarvello"));
+    channels::LocalMessengerPair messengers;
+    int status = 0;
+    {
+        channels::PluginRegistry registry(messengers.host());
+        host::MainWindow window(settings, registry);
+        window.show();
+        host::HostLayout layout;
+        layout.prefix = qEnvironmentVariable("E2E_PREFIX");
+        layout.developerBuild = true;
+        layout.buildRoot = buildRoot;
+        if (!window.loadApp(host::locateAppLibrary(layout), messengers.app())) return 2;
+        const std::shared_ptr<QObject> follower = attach(&window);
+        status = app.exec();
+    }
+    return status;
+}
+
+}  // namespace tarvello::app::wholeapp
