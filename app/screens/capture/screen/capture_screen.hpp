@@ -25,6 +25,8 @@ namespace tarvello::app {
 
 class ActiveAccount;
 class AppHealthNotifier;
+class CaptureCompactInsightsButton;
+class CaptureRail;
 class CollapsibleRightRail;
 class DesktopHeader;
 class EngineState;
@@ -116,6 +118,11 @@ class CaptureScreen final : public QWidget {
     bool mismatchDismissed_ = false;
     QWidget* toast_ = nullptr;
     bool refreshQueued_ = false;
+    // The rail's live numbers and the focus layout's insights button.
+    void updateRail();
+    void openInsights();
+    QPointer<CaptureRail> railContent_;
+    QPointer<CaptureCompactInsightsButton> insights_;
 };
 
 // The capture screen of the App on the host's channels: the production microphone, the
