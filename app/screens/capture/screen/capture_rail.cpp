@@ -34,14 +34,17 @@ tokens::TvTextStyle monoStyle(double size, int weight = 400) {
 
 // A small letter-spaced heading ("SUB-SCORES").
 TvText* heading(const QString& text, QWidget* parent) {
-    return new TvText({.text = text, .style = monoStyle(11, 700).withLetterSpacing(1.2), .color = onSurfaceVariant()},
-                      parent);
+    return new TvText(
+        {.text = text, .style = monoStyle(11, 700).withLetterSpacing(1.2), .color = onSurfaceVariant()},
+        parent);
 }
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
+        // Out of the tree at once, deleted once the event that got here is over.
         if (QWidget* w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
@@ -74,8 +77,8 @@ class CollapseButton final : public QAbstractButton {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(tokens::schemeOf(this).onSurfaceVariant), 1.8, Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
+        p.setPen(QPen(QColor::fromRgba(tokens::schemeOf(this).onSurfaceVariant), 1.8, Qt::SolidLine,
+                      Qt::RoundCap, Qt::RoundJoin));
         const QPointF c = QRectF(rect()).center();
         p.drawPolyline(QPolygonF({c + QPointF(-3, -6), c + QPointF(3, 0), c + QPointF(-3, 6)}));
     }
@@ -139,26 +142,29 @@ QString paceValueText(std::optional<int> wpm) {
 
 }  // namespace
 
-CaptureSubScoreBars::CaptureSubScoreBars(SubScores scores, QWidget* parent) : QWidget(parent) {
+CaptureSubScoreBars::CaptureSubScoreBars(SubScores scores, QWidget* parent, bool withHeading)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("capture-sub-scores"));
     const auto& l10n = AppLocalizations::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(heading(l10n.captureSubScores(), this));
+    if (withHeading) column->addWidget(heading(l10n.captureSubScores(), this));
     auto* pronunciation = new SubScoreBar(
         {.label = l10n.captureSubScorePronunciation(),
          .score = scores.pronunciation,
-         .tooltip = QStringLiteral("Median of your per-word scores — the middle score across every word you "
-                                   "spoke. It moves with the same numbers shown on each word in the transcript.")},
+         .tooltip =
+             QStringLiteral("Median of your per-word scores — the middle score across every word you "
+                            "spoke. It moves with the same numbers shown on each word in the transcript.")},
         this);
     pronunciation->setObjectName(QStringLiteral("capture-sub-score-pronunciation"));
     column->addWidget(pronunciation);
 
     auto* pace = new QWidget(this);
     pace->setObjectName(QStringLiteral("capture-pace-bar"));
-    pace->setToolTip(QStringLiteral("Speaking speed in words per minute over the last ~30s. Aim for 110–160 — "
-                                    "the comfortable presentation range."));
+    pace->setToolTip(
+        QStringLiteral("Speaking speed in words per minute over the last ~30s. Aim for 110–160 — "
+                       "the comfortable presentation range."));
     auto* pl = new QVBoxLayout(pace);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(4);
@@ -167,7 +173,7 @@ CaptureSubScoreBars::CaptureSubScoreBars(SubScores scores, QWidget* parent) : QW
                                .style = tokens::TvTextStyle{}.withSize(14),
                                .color = onSurfaceVariant()},
                               pace),
-                   1);
+                   1, Qt::AlignLeft);
     auto* value = new TvText({.text = paceValueText(scores.wpm),
                               .style = monoStyle(12, 700),
                               .color = scores.wpm ? verdictColor(scores.paceScore) : onSurfaceVariant()},
@@ -177,9 +183,9 @@ CaptureSubScoreBars::CaptureSubScoreBars(SubScores scores, QWidget* parent) : QW
     pl->addLayout(top);
     auto* scale = new PaceScale({.wpm = scores.wpm, .paceScore = scores.paceScore}, pace);
     pl->addWidget(scale);
-    auto* caption =
-        new TvText({.text = QStringLiteral("target 110–160"), .style = monoStyle(10), .color = onSurfaceVariant()},
-                   pace);
+    auto* caption = new TvText(
+        {.text = QStringLiteral("target 110–160"), .style = monoStyle(10), .color = onSurfaceVariant()},
+        pace);
     caption->setObjectName(QStringLiteral("capture-pace-caption"));
     pl->addWidget(caption);
     column->addWidget(pace);
@@ -229,7 +235,7 @@ InputLevelCard::InputLevelCard(Notifier<double>& inputLevel, Notifier<LiveMicQua
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto* top = new QHBoxLayout;
-    top->addWidget(heading(l10n.captureInputLevel(), this), 1);
+    top->addWidget(heading(l10n.captureInputLevel(), this), 1, Qt::AlignLeft);
     bars_ = new MicQualityBars(this);
     top->addWidget(bars_, 0, Qt::AlignBottom);
     column->addLayout(top);
@@ -237,7 +243,8 @@ InputLevelCard::InputLevelCard(Notifier<double>& inputLevel, Notifier<LiveMicQua
     meter->setObjectName(QStringLiteral("capture-level-meter"));
     meter->setFixedHeight(42);
     column->addWidget(meter);
-    detail_ = new TvText({.text = {}, .style = monoStyle(11), .color = onSurfaceVariant(), .elide = true}, this);
+    detail_ =
+        new TvText({.text = {}, .style = monoStyle(11), .color = onSurfaceVariant(), .elide = true}, this);
     detail_->setObjectName(QStringLiteral("capture-mic-quality-detail"));
     column->addWidget(detail_);
     show(micQuality.value());
@@ -267,13 +274,13 @@ class ErrorCard final : public QWidget {
         const CaughtMarkerTexts texts = caughtMarkerTexts(marker, language);
         const QString comparison = caughtMarkerComparison(l10n, texts);
         const QString word = QString::fromStdString(marker.word);
-        const QString tooltip =
-            word + QStringLiteral(": ") + comparison + (texts.uncertain ? QStringLiteral(" · decoder uncertain") : "");
+        const QString tooltip = word + QStringLiteral(": ") + comparison +
+                                (texts.uncertain ? QStringLiteral(" · decoder uncertain") : "");
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(10);
-        QWidget* chip = FeedbackPalette::chipFor(caughtMarkerKind(marker, language, near), firstGrapheme(texts.heard),
-                                                 tooltip, this);
+        QWidget* chip = FeedbackPalette::chipFor(caughtMarkerKind(marker, language, near),
+                                                 firstGrapheme(texts.heard), tooltip, this);
         chip->setObjectName(QStringLiteral("capture-caught-error-chip"));
         row->addWidget(chip, 0, Qt::AlignTop);
         auto* right = new QVBoxLayout;
@@ -284,12 +291,13 @@ class ErrorCard final : public QWidget {
                                     this);
         wordText->setObjectName(QStringLiteral("capture-caught-error-word"));
         right->addWidget(wordText);
-        const QString nudge = marker.expectedIpa.empty()
-                                  ? QStringLiteral("unexpected sound")
-                                  : comparison + (texts.uncertain ? QStringLiteral(" · “·” = decoder uncertain") : "");
-        auto* nudgeText =
-            new TvText({.text = nudge, .style = monoStyle(11), .color = onSurfaceVariant(), .wrap = true, .maxLines = 2},
-                       this);
+        const QString nudge =
+            marker.expectedIpa.empty()
+                ? QStringLiteral("unexpected sound")
+                : comparison + (texts.uncertain ? QStringLiteral(" · “·” = decoder uncertain") : "");
+        auto* nudgeText = new TvText(
+            {.text = nudge, .style = monoStyle(11), .color = onSurfaceVariant(), .wrap = true, .maxLines = 2},
+            this);
         nudgeText->setObjectName(QStringLiteral("capture-caught-error-nudge"));
         right->addWidget(nudgeText);
         row->addLayout(right, 1);
@@ -307,7 +315,8 @@ class ErrorCard final : public QWidget {
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (onOpen_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onOpen_(marker_);
+        if (onOpen_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            onOpen_(marker_);
     }
 
   private:
@@ -340,7 +349,8 @@ ErrorsCaughtPanel::ErrorsCaughtPanel(Config config, QWidget* parent) : QWidget(p
         return;
     }
     for (const AccentMarker& m : shown_)
-        column->addWidget(new ErrorCard(m, config.languageCode, config.nearEquivalent, config.onOpenWord, this));
+        column->addWidget(
+            new ErrorCard(m, config.languageCode, config.nearEquivalent, config.onOpenWord, this));
 }
 
 QString ErrorsCaughtPanel::headingText() const {
@@ -398,13 +408,15 @@ QWidget* hotkeysCard(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(heading(l10n.captureHotkeys(), card));
-    const QList<std::pair<QString, QString>> rows{{QStringLiteral("Enter"), l10n.captureHotkeyStopAnalyze()},
-                                                  {QStringLiteral("Ctrl+R"), l10n.captureHotkeyRecordResume()},
-                                                  {QStringLiteral("Esc"), l10n.commonCancel()}};
+    const QList<std::pair<QString, QString>> rows{
+        {QStringLiteral("Enter"), l10n.captureHotkeyStopAnalyze()},
+        {QStringLiteral("Ctrl+R"), l10n.captureHotkeyRecordResume()},
+        {QStringLiteral("Esc"), l10n.commonCancel()}};
     for (const auto& [key, what] : rows) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        auto* cap = new TvText({.text = key, .style = monoStyle(11, 700), .alignment = Qt::AlignCenter}, card);
+        auto* cap =
+            new TvText({.text = key, .style = monoStyle(11, 700), .alignment = Qt::AlignCenter}, card);
         cap->setObjectName(QStringLiteral("capture-hotkey-key"));
         cap->setMinimumWidth(56);
         cap->setContentsMargins(6, 2, 6, 2);
@@ -412,10 +424,12 @@ QWidget* hotkeysCard(QWidget* parent) {
         QPalette pal = cap->palette();
         pal.setColor(QPalette::Window, QColor::fromRgba(tokens::schemeOf(parent).surfaceContainerHigh));
         cap->setPalette(pal);
-        row->addWidget(cap);
+        row->addWidget(cap, 0, Qt::AlignLeft);
         row->addWidget(
-            new TvText({.text = what, .style = tokens::TvTextStyle{}.withSize(13), .color = onSurfaceVariant()}, card),
-            1);
+            new TvText(
+                {.text = what, .style = tokens::TvTextStyle{}.withSize(13), .color = onSurfaceVariant()},
+                card),
+            1, Qt::AlignLeft);
         column->addLayout(row);
     }
     return card;
@@ -450,7 +464,8 @@ CaptureRail::CaptureRail(Config config, QWidget* parent) : QWidget(parent), conf
     subScoreSlot_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(subScoreSlot_);
     column->addWidget(new InputLevelCard(config_.inputLevel ? *config_.inputLevel : silentLevel_,
-                                         config_.micQuality ? *config_.micQuality : liveMicQuality(), content));
+                                         config_.micQuality ? *config_.micQuality : liveMicQuality(),
+                                         content));
     errorsSlot_ = new QVBoxLayout;
     errorsSlot_->setContentsMargins(0, 0, 0, 0);
     errorsSlot_->setSpacing(10);
@@ -476,8 +491,8 @@ void CaptureRail::setInputs(Inputs inputs) {
 
 void CaptureRail::rebuildScore() {
     clearLayout(scoreSlot_);
-    status_ = takeScoreStatus(AppLocalizations::of(this), in_.isRecording, in_.utteranceScore, in_.stableWordCount,
-                              in_.thresholds);
+    status_ = takeScoreStatus(AppLocalizations::of(this), in_.isRecording, in_.utteranceScore,
+                              in_.stableWordCount, in_.thresholds);
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("capture-take-score"));
     auto* l = new QHBoxLayout(row);
@@ -492,12 +507,12 @@ void CaptureRail::rebuildScore() {
     l->addWidget(chip);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* status =
-        new TvText({.text = status_.status, .style = tokens::TvTextStyle{}.withSize(15).withWeight(700)}, row);
+    auto* status = new TvText(
+        {.text = status_.status, .style = tokens::TvTextStyle{}.withSize(15).withWeight(700)}, row);
     status->setObjectName(QStringLiteral("capture-take-score-status"));
-    texts->addWidget(status);
-    auto* detail =
-        new TvText({.text = status_.detail, .style = monoStyle(11), .color = onSurfaceVariant(), .elide = true}, row);
+    texts->addWidget(status, 0, Qt::AlignLeft);
+    auto* detail = new TvText(
+        {.text = status_.detail, .style = monoStyle(11), .color = onSurfaceVariant(), .elide = true}, row);
     detail->setObjectName(QStringLiteral("capture-take-score-detail"));
     texts->addWidget(detail);
     l->addLayout(texts, 1);
@@ -551,7 +566,8 @@ CaptureCompactInsightsButton::CaptureCompactInsightsButton(SubScores scores, int
     row->setContentsMargins(34, 4, 12, 4);
     row->setSpacing(6);
     const auto separator = [this] {
-        auto* dot = new TvText({.text = QStringLiteral("·"), .style = monoStyle(12), .color = onSurfaceVariant()}, this);
+        auto* dot = new TvText(
+            {.text = QStringLiteral("·"), .style = monoStyle(12), .color = onSurfaceVariant()}, this);
         dot->setObjectName(QStringLiteral("compact-metric-separator"));
         return dot;
     };
@@ -582,18 +598,20 @@ CaptureCompactInsightsButton::CaptureCompactInsightsButton(SubScores scores, int
 void CaptureCompactInsightsButton::setValues(SubScores scores, int errorCount) {
     scores_ = scores;
     errors_ = errorCount;
-    pronunciation_->setConfig({.text = scores.pronunciation ? QString::number(*scores.pronunciation) + "%"
-                                                            : QStringLiteral("—%"),
-                               .style = monoStyle(12, 700),
-                               .color = verdictColor(scores.pronunciation)});
+    pronunciation_->setConfig(
+        {.text = scores.pronunciation ? QString::number(*scores.pronunciation) + "%" : QStringLiteral("—%"),
+         .style = monoStyle(12, 700),
+         .color = verdictColor(scores.pronunciation)});
     pronunciation_->setAccessibleName(
-        QStringLiteral("Pronunciation %1%").arg(scores.pronunciation ? QString::number(*scores.pronunciation) : "—"));
+        QStringLiteral("Pronunciation %1%")
+            .arg(scores.pronunciation ? QString::number(*scores.pronunciation) : "—"));
     pace_->setConfig({.text = (scores.wpm ? QString::number(*scores.wpm) : QStringLiteral("—")) + " wpm",
                       .style = monoStyle(11, 700),
                       .color = scores.wpm ? verdictColor(scores.paceScore) : onSurfaceVariant()});
     pace_->setAccessibleName(QStringLiteral("Pace %1 words per minute")
                                  .arg(scores.wpm ? QString::number(*scores.wpm) : QStringLiteral("—")));
-    scale_->setConfig({.wpm = scores.wpm, .paceScore = scores.paceScore, .height = 5, .track = 3, .marker = 1.5});
+    scale_->setConfig(
+        {.wpm = scores.wpm, .paceScore = scores.paceScore, .height = 5, .track = 3, .marker = 1.5});
     count_->setConfig({.text = QString::number(errorCount),
                        .style = monoStyle(12, 700),
                        .color = fixedColor(errorCount > 0 ? kRed : kGreen)});
@@ -627,22 +645,16 @@ ContextSheet* showCaptureInsightsSheet(QWidget* window, CaptureInsightsSheetConf
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 0, 20, 8);
     column->setSpacing(14);
-    auto* handle = new QWidget(body);
-    handle->setFixedSize(36, 4);
-    handle->setAutoFillBackground(true);
-    QPalette pal = handle->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(tokens::schemeOf(window).outlineVariant));
-    handle->setPalette(pal);
-    column->addWidget(handle, 0, Qt::AlignHCenter);
+    // The sheet draws the drag handle.
     auto* top = new QHBoxLayout;
-    top->addWidget(heading(l10n.captureSubScores(), body), 1);
+    top->addWidget(heading(l10n.captureSubScores(), body), 1, Qt::AlignLeft);
     QAbstractButton* close = makeIconButton(TvIcon::close, 18, onSurfaceVariant(), body);
     close->setObjectName(QStringLiteral("capture-insights-close"));
     close->setToolTip(toolkitCloseText());
     QObject::connect(close, &QAbstractButton::clicked, sheet, [sheet] { sheet->finish(std::nullopt); });
     top->addWidget(close);
     column->addLayout(top);
-    column->addWidget(new CaptureSubScoreBars(config.subScores, body));
+    column->addWidget(new CaptureSubScoreBars(config.subScores, body, false));
     auto* scroll = new QScrollArea(body);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

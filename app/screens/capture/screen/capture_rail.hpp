@@ -52,10 +52,11 @@ class PaceScale final : public QWidget {
     Config config_;
 };
 
-// "SUB-SCORES": the pronunciation bar and the pace bar.
+// "SUB-SCORES": the pronunciation bar and the pace bar (the heading left out where a
+// sheet's title already says it).
 class CaptureSubScoreBars final : public QWidget {
   public:
-    explicit CaptureSubScoreBars(SubScores scores, QWidget* parent = nullptr);
+    explicit CaptureSubScoreBars(SubScores scores, QWidget* parent = nullptr, bool withHeading = true);
     // "—" or "132 wpm", and "target 110–160".
     QString paceText() const;
     QString paceCaption() const;
@@ -132,7 +133,7 @@ class CaptureRail final : public QWidget {
         bool operator==(const Inputs&) const = default;
     };
     struct Config {
-        Notifier<double>* inputLevel = nullptr;  // none: a level fixed at 0
+        Notifier<double>* inputLevel = nullptr;                  // none: a level fixed at 0
         Notifier<LiveMicQualitySnapshot>* micQuality = nullptr;  // none: the process's one
         std::function<void()> onDrillCaughtErrors;
         std::function<void(const AccentMarker&)> onOpenCaughtWord;

@@ -34,7 +34,8 @@ DecoderWitnessIpaEvidence evidenceOf(const AccentMarker& m, const QString& langu
 
 }  // namespace
 
-QList<AccentMarker> decoderWitnessSupportedMarkers(const QList<AccentMarker>& markers, const QString& language) {
+QList<AccentMarker> decoderWitnessSupportedMarkers(const QList<AccentMarker>& markers,
+                                                   const QString& language) {
     QList<AccentMarker> out;
     for (const AccentMarker& m : markers) {
         const auto evidence = evidenceOf(m, language);
@@ -45,7 +46,8 @@ QList<AccentMarker> decoderWitnessSupportedMarkers(const QList<AccentMarker>& ma
 }
 
 QList<AccentMarker> dedupeCaughtMarkers(const QList<AccentMarker>& markers) {
-    const std::vector<AccentMarker> kept = dedupeCaughtMarkers(std::vector<AccentMarker>(markers.begin(), markers.end()));
+    const std::vector<AccentMarker> kept =
+        dedupeCaughtMarkers(std::vector<AccentMarker>(markers.begin(), markers.end()));
     return QList<AccentMarker>(kept.begin(), kept.end());
 }
 
@@ -54,18 +56,22 @@ FeedbackKind caughtMarkerKind(const AccentMarker& marker, const QString& languag
     const auto evidence = evidenceOf(marker, language);
     const PhonemeDiff& diff = evidence.diff;
     const auto any = [](const std::vector<PhonemeToken>& tokens, PhonemeKind kind) {
-        return std::any_of(tokens.begin(), tokens.end(), [kind](const PhonemeToken& t) { return t.kind == kind; });
+        return std::any_of(tokens.begin(), tokens.end(),
+                           [kind](const PhonemeToken& t) { return t.kind == kind; });
     };
     if (any(diff.heard, PhonemeKind::differ) || any(diff.expected, PhonemeKind::differ)) {
-        const NearEquivalence projected = nearEquivalent
-                                              ? learnerProjectedNearEquivalence(nearEquivalent, language.toStdString())
-                                              : NearEquivalence{};
+        const NearEquivalence projected =
+            nearEquivalent ? learnerProjectedNearEquivalence(nearEquivalent, language.toStdString())
+                           : NearEquivalence{};
         // Only the substitutions weigh here: a missing sound beside a near one stays near.
-        const auto missing = std::count_if(diff.expected.begin(), diff.expected.end(),
-                                           [](const PhonemeToken& t) { return t.kind == PhonemeKind::extra; });
-        return countTargetMismatches(diff, projected) - int(missing) < 1 ? FeedbackKind::near : FeedbackKind::off;
+        const auto missing =
+            std::count_if(diff.expected.begin(), diff.expected.end(),
+                          [](const PhonemeToken& t) { return t.kind == PhonemeKind::extra; });
+        return countTargetMismatches(diff, projected) - int(missing) < 1 ? FeedbackKind::near
+                                                                         : FeedbackKind::off;
     }
-    if (any(diff.heard, PhonemeKind::extra) || any(diff.expected, PhonemeKind::extra)) return FeedbackKind::near;
+    if (any(diff.heard, PhonemeKind::extra) || any(diff.expected, PhonemeKind::extra))
+        return FeedbackKind::near;
     if (diff.hasAnyDiff()) return FeedbackKind::off;
     return evidence.withheldSubstitution ? FeedbackKind::near : FeedbackKind::ok;
 }
@@ -78,8 +84,8 @@ CaughtMarkerTexts caughtMarkerTexts(const AccentMarker& marker, const QString& l
 }
 
 QString caughtMarkerComparison(const AppLocalizations& l10n, const CaughtMarkerTexts& texts) {
-    return l10n.commonExpected() + QStringLiteral(" /") + texts.expected + QStringLiteral("/ · ") + l10n.commonHeard() +
-           QStringLiteral(" /") + texts.heard + QStringLiteral("/");
+    return l10n.commonExpected() + QStringLiteral(" /") + texts.expected + QStringLiteral("/ · ") +
+           l10n.commonHeard() + QStringLiteral(" /") + texts.heard + QStringLiteral("/");
 }
 
 namespace {
@@ -119,7 +125,8 @@ QString micQualityDetail(const LiveMicQualitySnapshot& snapshot) {
     const double dbfs = snapshot.levelDbfs();
     if (std::isfinite(dbfs)) items << QString::number(std::lround(dbfs)) + QStringLiteral(" dBFS");
     if (snapshot.snrDb && std::isfinite(*snapshot.snrDb))
-        items << QStringLiteral("SNR ") + QString::number(std::lround(*snapshot.snrDb)) + QStringLiteral(" dB");
+        items << QStringLiteral("SNR ") + QString::number(std::lround(*snapshot.snrDb)) +
+                     QStringLiteral(" dB");
     items.removeAll(QString());
     return items.join(QStringLiteral(" · "));
 }

@@ -33,7 +33,8 @@ SubScores deriveLiveSubScores(bool active, bool isScriptMode, const StitchedResu
 
 // The markers whose difference survives the decoder-witness test, in order: a marker is
 // dropped when the only difference was a substitution the decoder cannot name for `language`.
-QList<AccentMarker> decoderWitnessSupportedMarkers(const QList<AccentMarker>& markers, const QString& language);
+QList<AccentMarker> decoderWitnessSupportedMarkers(const QList<AccentMarker>& markers,
+                                                   const QString& language);
 
 // The first marker of each word|heard|expected key, in order.
 QList<AccentMarker> dedupeCaughtMarkers(const QList<AccentMarker>& markers);

@@ -22,7 +22,8 @@ namespace tarvello::app {
 
 LiaisonNotes liaisonNotesOf(const AppLocalizations* l10n) {
     if (!l10n) return {};
-    return {l10n->liaisonMadeNoteFunction(), l10n->liaisonMissedNoteFunction(), l10n->liaisonWrongNoteFunction()};
+    return {l10n->liaisonMadeNoteFunction(), l10n->liaisonMissedNoteFunction(),
+            l10n->liaisonWrongNoteFunction()};
 }
 
 TranscriptWordData plainTranscriptWord(const QString& text, int index, bool reached) {
@@ -54,8 +55,8 @@ CaptureTranscript::CaptureTranscript(Config config, QWidget* parent)
     : QWidget(parent),
       // The catalogue is looked up when a result is read: the transcript may be placed in its
       // scope only after it is made.
-      builder_([this](const nlohmann::ordered_json& payload, std::optional<int> durationMs, const QString& language,
-                      FeedbackTolerance tolerance) {
+      builder_([this](const nlohmann::ordered_json& payload, std::optional<int> durationMs,
+                      const QString& language, FeedbackTolerance tolerance) {
           return detailTranscriptFromPayload(nlohmann::json(payload), &AppLocalizations::of(this), durationMs,
                                              language, tolerance);
       }) {
@@ -161,7 +162,7 @@ void InlineGrammarNudge::setErrors(const QList<GrammarError>& errors) {
     }
     const bool entering = shownGrammarErrors(errors_).isEmpty() && !shown.isEmpty();
     errors_ = errors;
-    for (QLabel* l : std::as_const(labels_)) l->deleteLater();
+    qDeleteAll(labels_);
     labels_.clear();
     if (shown.isEmpty()) {
         hide();
@@ -174,8 +175,8 @@ void InlineGrammarNudge::setErrors(const QList<GrammarError>& errors) {
         line->setTextFormat(Qt::RichText);
         line->setWordWrap(true);
         line->setFont(font);
-        line->setText(QStringLiteral("<b>%1</b>%2").arg(grammarNudgeHead(e).toHtmlEscaped(),
-                                                      e.explanation.toHtmlEscaped()));
+        line->setText(QStringLiteral("<b>%1</b>%2")
+                          .arg(grammarNudgeHead(e).toHtmlEscaped(), e.explanation.toHtmlEscaped()));
         QPalette pal = line->palette();
         pal.setColor(QPalette::WindowText, QColor::fromRgba(tokens::kTvBrand.ink));
         line->setPalette(pal);
