@@ -138,10 +138,12 @@ CaptureScreen::Shape CaptureScreen::shapeNow() const {
 }
 
 QFuture<void> CaptureScreen::drillCaughtErrors() {
-    const QList<AccentMarker> markers = session_->stitched().accentMarkers;
-    if (markers.isEmpty()) return QtFuture::makeReadyFuture();
-    // The take's practice language picks the drill content, not a fixed English one.
+    // The take's practice language picks the drill content, not a fixed English one; only the
+    // errors the rail counts are drilled.
     const QString language = config_.settings ? config_.settings->l2Language.value().trimmed() : QString();
+    const QList<AccentMarker> markers =
+        decoderWitnessSupportedMarkers(session_->stitched().accentMarkers, language);
+    if (markers.isEmpty()) return QtFuture::makeReadyFuture();
     return routeCaughtErrorsToDrill(markers, language, config_.drill, this);
 }
 

@@ -605,6 +605,13 @@ TEST_F(CaptureScreenTest, TheRailAndTranscriptFollowTheLiveTakeAndTheRailDrillsI
     for (int i = 0; i < 10 && opened.isEmpty(); ++i) spin();
     EXPECT_EQ(asked, QStringList({"de-DE"}));
     EXPECT_EQ(opened, QStringList({"ɛ"}));
+
+    // In French the decoder cannot tell /ɛ/ from /e/: nothing is left to drill.
+    testing_support::await(settings.store->setL2Language(QStringLiteral("fr-FR")));
+    screen->refresh();
+    EXPECT_EQ(rail->errorsPanel()->headingText(), "ERRORS CAUGHT");
+    testing_support::await(screen->drillCaughtErrors());
+    EXPECT_EQ(asked.size(), 1);
 }
 
 TEST_F(CaptureScreenTest, TheFocusLayoutCarriesTheLiveNumbersInItsHeaderAndSheet) {
