@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace tarvello::app {
 
 LiaisonNotes liaisonNotesOf(const AppLocalizations* l10n) {
@@ -199,10 +201,14 @@ void InlineGrammarNudge::setErrors(const QList<GrammarError>& errors) {
         const double t = v.toDouble();
         effect->setOpacity(t);
         rise_ = kRise * (1 - t);
+        // The card and its lines move together; its height stays.
+        const int r = int(std::lround(rise_));
+        column_->setContentsMargins(14, 10 + r, 14, 12 - r);
         update();
     });
     connect(enter_, &QVariantAnimation::finished, this, [this] {
         setGraphicsEffect(nullptr);
+        column_->setContentsMargins(14, 10, 14, 12);
         rise_ = 0;
         enter_ = nullptr;
         update();

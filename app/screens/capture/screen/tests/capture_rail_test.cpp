@@ -108,7 +108,8 @@ TEST(CaptureSubScoreBars, BeforeRecordingBothBarsAreEmpty) {
     auto* bars = host.hold(new CaptureSubScoreBars({}, &host));
     EXPECT_EQ(bars->paceText(), "—");
     EXPECT_EQ(bars->paceCaption(), "target 110–160");
-    auto* withPace = host.hold(new CaptureSubScoreBars({.pronunciation = 77, .paceScore = 92, .wpm = 132}, &host));
+    auto* withPace =
+        host.hold(new CaptureSubScoreBars({.pronunciation = 77, .paceScore = 92, .wpm = 132}, &host));
     EXPECT_EQ(withPace->paceText(), "132 wpm");
 }
 
@@ -163,8 +164,8 @@ TEST(ErrorsCaughtPanel, ShowsEachErrorOnceAndTheRailDrillsEveryRepeat) {
     const QList<AccentMarker> markers{marker("bed", "bɛd", "bid"), marker("bed", "bɛd", "bid"),
                                       marker("cat", "kæt", "kat")};
     int drills = 0;
-    auto* rail =
-        host.hold(new CaptureRail({.onDrillCaughtErrors = [&drills] { ++drills; }, .onCollapse = [] {}}, &host));
+    auto* rail = host.hold(
+        new CaptureRail({.onDrillCaughtErrors = [&drills] { ++drills; }, .onCollapse = [] {}}, &host));
     rail->setInputs({.languageCode = "en-US", .accentMarkers = markers, .isRecording = true});
     spin();
     EXPECT_EQ(rail->errorsPanel()->headingText(), "ERRORS CAUGHT (1)");
@@ -194,11 +195,11 @@ TEST(ErrorsCaughtPanel, ShowsEachErrorOnceAndTheRailDrillsEveryRepeat) {
 TEST(ErrorsCaughtPanel, CardsOpenTheirWordOnlyWhenAsked) {
     Host host;
     QList<AccentMarker> opened;
-    auto* panel = host.hold(new ErrorsCaughtPanel(
-        {.markers = {marker("", "", "ʃ", 2)},
-         .languageCode = "en-US",
-         .onOpenWord = [&opened](const AccentMarker& m) { opened << m; }},
-        &host));
+    auto* panel =
+        host.hold(new ErrorsCaughtPanel({.markers = {marker("", "", "ʃ", 2)},
+                                         .languageCode = "en-US",
+                                         .onOpenWord = [&opened](const AccentMarker& m) { opened << m; }},
+                                        &host));
     auto* card = panel->findChild<QWidget*>("capture-caught-error");
     ASSERT_TRUE(card);
     EXPECT_EQ(textOf(card, "capture-caught-error-word"), "—");
@@ -269,9 +270,11 @@ LiveMicQualitySnapshot snapshot(LiveMicQuality quality, double level, std::optio
 
 TEST(MicQualityDetail, JoinsTheItemsThatAreThere) {
     const QList<std::pair<LiveMicQualitySnapshot, QString>> cases{
-        {snapshot(LiveMicQuality::unknown, 0, {}, "waiting_for_speech"), "Mic quality pending · speak to test"},
+        {snapshot(LiveMicQuality::unknown, 0, {}, "waiting_for_speech"),
+         "Mic quality pending · speak to test"},
         {snapshot(LiveMicQuality::good, 0.1), "Mic quality good · -20 dBFS"},
-        {snapshot(LiveMicQuality::fair, 0.1, 17.6, "noisy"), "Mic quality fair · noise warning · -20 dBFS · SNR 18 dB"},
+        {snapshot(LiveMicQuality::fair, 0.1, 17.6, "noisy"),
+         "Mic quality fair · noise warning · -20 dBFS · SNR 18 dB"},
         {snapshot(LiveMicQuality::poor, 0.5, std::nan(""), "something_new"), "Mic quality poor · -6 dBFS"},
     };
     for (const auto& [snap, text] : cases) EXPECT_EQ(micQualityDetail(snap), text) << text.toStdString();
@@ -332,8 +335,9 @@ TEST(CaptureTranscriptWords, ScoredWordsAreKeptOnlyWhereTheSameWordStands) {
     // Live words past the scored ones, and a result without words, are plain.
     const QList<TranscriptWordData> longer = captureTranscriptWordData({"hello", "there"}, 0, {scored[0]});
     EXPECT_EQ(longer[1], plainTranscriptWord("there", 1, false));
-    EXPECT_EQ(captureTranscriptWordData({"a", "b"}, 1, {}),
-              (QList<TranscriptWordData>{plainTranscriptWord("a", 0, true), plainTranscriptWord("b", 1, false)}));
+    EXPECT_EQ(
+        captureTranscriptWordData({"a", "b"}, 1, {}),
+        (QList<TranscriptWordData>{plainTranscriptWord("a", 0, true), plainTranscriptWord("b", 1, false)}));
 }
 
 TEST(CaptureTranscript, ScoresTheLiveWordsFromTheResult) {
@@ -370,7 +374,8 @@ TEST(CaptureTranscript, FullErrorsPicksOneOrTwoPhoneticLinesAtOnce) {
     Host host;
     auto* none = host.hold(new CaptureTranscript({.words = {"one"}}, &host));
     EXPECT_EQ(none->block()->config().phoneticLineCount, 2);
-    auto* transcript = host.hold(new CaptureTranscript({.words = {"one"}, .settings = settings.store.get()}, &host));
+    auto* transcript =
+        host.hold(new CaptureTranscript({.words = {"one"}, .settings = settings.store.get()}, &host));
     EXPECT_EQ(transcript->block()->config().phoneticLineCount, 2);
     (void)settings.store->setLiveFullErrors(false);
     EXPECT_EQ(transcript->block()->config().phoneticLineCount, 1);
@@ -403,10 +408,9 @@ TEST(InlineGrammarNudge, ShowsTheFirstThreeAndTakesNoSpaceWithoutAny) {
     spin();
     EXPECT_TRUE(nudge->isVisible());
     EXPECT_GT(below->y(), 30);
-    EXPECT_EQ(nudge->lines(),
-              QStringList({"\"I goes 1\" → \"I go 1\" — first person takes the plain form",
-                           "\"I goes 2\" → \"I go 2\" — first person takes the plain form",
-                           "\"I goes 3\" → \"I go 3\" — first person takes the plain form"}));
+    EXPECT_EQ(nudge->lines(), QStringList({"\"I goes 1\" → \"I go 1\" — first person takes the plain form",
+                                           "\"I goes 2\" → \"I go 2\" — first person takes the plain form",
+                                           "\"I goes 3\" → \"I go 3\" — first person takes the plain form"}));
     EXPECT_EQ(nudge->findChildren<QLabel*>("capture-grammar-line").size(), 3);
     // Outside text is shown as text, never as markup.
     nudge->setErrors({GrammarError{.original = "<b>a</b>", .corrected = "b", .explanation = "<i>x</i>"}});
