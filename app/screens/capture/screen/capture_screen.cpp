@@ -88,6 +88,13 @@ CaptureScreen::CaptureScreen(Config config, std::unique_ptr<CaptureSession> sess
             mismatch_ = verdict;
             showMismatch();
         });
+    // The rail judges the take in the practice language under the learner's tolerance.
+    if (config_.settings) {
+        railSettingsSubs_.push_back(
+            config_.settings->l2Language.listen([this](const QString&) { updateRail(); }));
+        railSettingsSubs_.push_back(
+            config_.settings->feedbackTolerance.listen([this](const FeedbackTolerance&) { updateRail(); }));
+    }
     AppHealthNotifier& health = config_.health ? *config_.health : AppHealthNotifier::instance();
     healthSub_ = health.listen([this](const AppHealthValue&) {
         if (recording_) updateLive();

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -123,6 +124,7 @@ class CaptureScreen final : public QWidget {
     void openInsights();
     QPointer<CaptureRail> railContent_;
     QPointer<CaptureCompactInsightsButton> insights_;
+    std::vector<Subscription> railSettingsSubs_;
 };
 
 // The capture screen of the App on the host's channels: the production microphone, the

@@ -62,9 +62,11 @@ void BM_LiveTranscriptNewChunk(benchmark::State& state) {
         state.PauseTiming();
         const auto result = liveTake(words, ++revision);
         state.ResumeTiming();
-        transcript->setConfig(
-            {.words = result->words, .stableWordCount = result->stableWordCount, .result = result, .live = true,
-             .targetLanguage = QStringLiteral("en-US")});
+        transcript->setConfig({.words = result->words,
+                               .stableWordCount = result->stableWordCount,
+                               .result = result,
+                               .live = true,
+                               .targetLanguage = QStringLiteral("en-US")});
         transcript->block()->layoutFor(720);
     }
 }

@@ -608,7 +608,6 @@ TEST_F(CaptureScreenTest, TheRailAndTranscriptFollowTheLiveTakeAndTheRailDrillsI
 
     // In French the decoder cannot tell /ɛ/ from /e/: nothing is left to drill.
     testing_support::await(settings.store->setL2Language(QStringLiteral("fr-FR")));
-    screen->refresh();
     EXPECT_EQ(rail->errorsPanel()->headingText(), "ERRORS CAUGHT");
     testing_support::await(screen->drillCaughtErrors());
     EXPECT_EQ(asked.size(), 1);
