@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/prosody/pace/live_pace.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/review/transcript_word_data.hpp"
 #include "l10n/localization.hpp"
@@ -174,11 +175,7 @@ std::optional<int> takeWordsPerMinute(int wordCount, double durationS) {
 }
 
 std::optional<int> paceScoreFor(std::optional<int> wpm) {
-    if (!wpm) return std::nullopt;
-    if (*wpm < 80) return 40;
-    if (*wpm > 200) return 45;
-    if (*wpm >= 110 && *wpm <= 160) return 92;
-    return 70;
+    return paceScoreForWpm(wpm);
 }
 
 HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, QWidget* parent)

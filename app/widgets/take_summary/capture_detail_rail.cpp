@@ -86,17 +86,21 @@ bool flaggedByReviewScorer(const AccentMarker& m, const NearEquivalence& near, c
 
 }  // namespace
 
+std::vector<AccentMarker> dedupeCaughtMarkers(const std::vector<AccentMarker>& markers) {
+    std::vector<AccentMarker> out;
+    std::set<std::string> seen;
+    for (const AccentMarker& m : markers)
+        if (seen.insert(m.word + "|" + m.actualIpa + "|" + m.expectedIpa).second) out.push_back(m);
+    return out;
+}
+
 std::vector<AccentMarker> surfacedCaughtMarkers(const std::vector<AccentMarker>& markers,
                                                 const NearEquivalence& near, const std::string& language,
                                                 const PronunciationScoreThresholds& thresholds) {
-    std::vector<AccentMarker> out;
-    std::set<std::string> seen;
-    for (const AccentMarker& m : markers) {
-        if (!flaggedByReviewScorer(m, near, language, thresholds)) continue;
-        if (!seen.insert(m.word + "|" + m.actualIpa + "|" + m.expectedIpa).second) continue;
-        out.push_back(m);
-    }
-    return out;
+    std::vector<AccentMarker> flagged;
+    for (const AccentMarker& m : markers)
+        if (flaggedByReviewScorer(m, near, language, thresholds)) flagged.push_back(m);
+    return dedupeCaughtMarkers(flagged);
 }
 
 namespace {

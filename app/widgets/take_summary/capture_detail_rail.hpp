@@ -21,6 +21,9 @@ class SettingsStore;
 // The accent markers of a stored analysis in word order; empty for anything unreadable.
 std::vector<AccentMarker> accentMarkersFrom(const std::string& transcriptJson);
 
+// The first marker of each word|heard|expected key, in order.
+std::vector<AccentMarker> dedupeCaughtMarkers(const std::vector<AccentMarker>& markers);
+
 // The markers the review scorer flags, the first of each word|heard|expected key kept.
 std::vector<AccentMarker> surfacedCaughtMarkers(const std::vector<AccentMarker>& markers,
                                                 const NearEquivalence& nearEquivalent,

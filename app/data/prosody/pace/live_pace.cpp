@@ -46,4 +46,12 @@ std::optional<int> livePaceWpm(const StitchedResult& result, bool scriptMode) {
     return std::nullopt;
 }
 
+std::optional<int> paceScoreForWpm(std::optional<int> wpm) {
+    if (!wpm) return std::nullopt;
+    if (*wpm < 80) return 40;
+    if (*wpm > 200) return 45;
+    if (*wpm >= 110 && *wpm <= 160) return 92;
+    return 70;
+}
+
 }  // namespace tarvello::app

@@ -12,4 +12,8 @@ namespace tarvello::app {
 // is too little to judge.
 std::optional<int> livePaceWpm(const StitchedResult& result, bool scriptMode);
 
+// The score of a speaking pace: 92 inside 110..160 wpm, 70 within 80..200, 40 slower, 45
+// faster; none without a pace.
+std::optional<int> paceScoreForWpm(std::optional<int> wpm);
+
 }  // namespace tarvello::app

@@ -1,7 +1,10 @@
 #include "screens/capture/screen/capture_screen.hpp"
 
 #include "data/language_registry.hpp"
+#include "engine/scoring/feedback_profile.hpp"
 #include "l10n/localization.hpp"
+#include "screens/capture/screen/capture_rail.hpp"
+#include "screens/context/context_sheet.hpp"
 #include "screens/home/collapsible_right_rail.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "services/settings/settings_store.hpp"
@@ -85,6 +88,13 @@ CaptureScreen::CaptureScreen(Config config, std::unique_ptr<CaptureSession> sess
             mismatch_ = verdict;
             showMismatch();
         });
+    // The rail judges the take in the practice language under the learner's tolerance.
+    if (config_.settings) {
+        railSettingsSubs_.push_back(
+            config_.settings->l2Language.listen([this](const QString&) { updateRail(); }));
+        railSettingsSubs_.push_back(
+            config_.settings->feedbackTolerance.listen([this](const FeedbackTolerance&) { updateRail(); }));
+    }
     AppHealthNotifier& health = config_.health ? *config_.health : AppHealthNotifier::instance();
     healthSub_ = health.listen([this](const AppHealthValue&) {
         if (recording_) updateLive();
@@ -135,10 +145,12 @@ CaptureScreen::Shape CaptureScreen::shapeNow() const {
 }
 
 QFuture<void> CaptureScreen::drillCaughtErrors() {
-    const QList<AccentMarker> markers = session_->stitched().accentMarkers;
-    if (markers.isEmpty()) return QtFuture::makeReadyFuture();
-    // The take's practice language picks the drill content, not a fixed English one.
+    // The take's practice language picks the drill content, not a fixed English one; only the
+    // errors the rail counts are drilled.
     const QString language = config_.settings ? config_.settings->l2Language.value().trimmed() : QString();
+    const QList<AccentMarker> markers =
+        decoderWitnessSupportedMarkers(session_->stitched().accentMarkers, language);
+    if (markers.isEmpty()) return QtFuture::makeReadyFuture();
     return routeCaughtErrorsToDrill(markers, language, config_.drill, this);
 }
 
@@ -235,20 +247,26 @@ void CaptureScreen::rebuild(const Shape& shape) {
     }
     // The rail: outside the focus layout only.
     if (shape.railShown && !rail_) {
-        auto* rail =
-            new CollapsibleRightRail({.builder = [this](QWidget* parent, std::function<void()>) -> QWidget* {
-                                          auto* t = new TvText({.text = {},
-                                                                .style = tokens::tvTheme().text.titleMedium,
-                                                                .color = onSurfaceVariant(),
-                                                                .wrap = true},
-                                                               parent);
-                                          t->setObjectName(QStringLiteral("capture-rail-summary"));
-                                          return t;
-                                      },
-                                      .initiallyCollapsed = width() < 980,
-                                      .expandedWidth = 280,
-                                      .collapsedLabel = AppLocalizations::of(this).commonPreview()},
-                                     this);
+        auto* rail = new CollapsibleRightRail(
+            {.builder = [this](QWidget* parent, std::function<void()> collapse) -> QWidget* {
+                 LiveTakeController* c = session_->controller();
+                 std::function<void(const AccentMarker&)> open;
+                 if (config_.drill.openWord) open = config_.drill.openWord;
+                 auto* content =
+                     new CaptureRail({.inputLevel = c ? &c->level() : nullptr,
+                                      .micQuality = c ? &c->micQuality() : nullptr,
+                                      .onDrillCaughtErrors = [this] { (void)drillCaughtErrors(); },
+                                      .onOpenCaughtWord = std::move(open),
+                                      .onCollapse = std::move(collapse)},
+                                     parent);
+                 railContent_ = content;
+                 updateRail();
+                 return content;
+             },
+             .initiallyCollapsed = width() < 980,
+             .expandedWidth = 280,
+             .collapsedLabel = AppLocalizations::of(this).commonPreview()},
+            this);
         rail->setObjectName(QStringLiteral("capture-rail"));
         static_cast<QHBoxLayout*>(layout())->addWidget(rail);
         rail_ = rail;
@@ -263,6 +281,11 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
     const bool script = config_.mode == CaptureScreenMode::script;
     const bool live = stage == CaptureStage::recording || stage == CaptureStage::paused;
     QList<QWidget*> actions;
+    if (live && shape.focus) {
+        auto* insights = new CaptureCompactInsightsButton({}, 0, [this] { openInsights(); });
+        insights_ = insights;
+        actions << insights;
+    }
     if (!(live && shape.focus)) {
         if (stage == CaptureStage::ready && !script) {
             actions << new TvButton(
@@ -406,7 +429,8 @@ void CaptureScreen::updateLive() {
                                .elapsedMs = elapsed,
                                .previewReady = session_->previewWavPath().has_value(),
                                .voiceDetected = c && c->voiceDetected(),
-                               .health = health.value().health});
+                               .health = health.value().health,
+                               .settings = config_.settings});
     }
     if (reader_) {
         reader_->setInputs(
@@ -416,14 +440,43 @@ void CaptureScreen::updateLive() {
              .autoStopWhenDone = autoStopOnSilence(),
              .liveHighlight = config_.settings ? config_.settings->liveHighlightEnabled.value() : true});
     }
-    if (rail_) {
-        if (auto* summary = rail_->findChild<TvText*>(QStringLiteral("capture-rail-summary"))) {
-            const StitchedResult r = session_->stitched();
-            summary->setText(r.overallScore
-                                 ? QStringLiteral("%1 · %2 words").arg(*r.overallScore).arg(r.words.size())
-                                 : QStringLiteral("%1 words").arg(r.words.size()));
-        }
+    updateRail();
+}
+
+void CaptureScreen::updateRail() {
+    const CaptureStage stage = session_->stage();
+    const StitchedResult& r = session_->stitched();
+    const SubScores scores =
+        deriveLiveSubScores(stage != CaptureStage::ready && stage != CaptureStage::countIn,
+                            config_.mode == CaptureScreenMode::script, r);
+    const QString language = config_.settings ? config_.settings->l2Language.value() : QString();
+    if (railContent_) {
+        const FeedbackTolerance tolerance =
+            config_.settings ? config_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
+        railContent_->setInputs(
+            {.thresholds = FeedbackDisplayProfile::forLanguage(language.toStdString(), tolerance).thresholds,
+             .languageCode = language,
+             .utteranceScore = r.overallScore,
+             .stableWordCount = r.stableWordCount,
+             .accentMarkers = r.accentMarkers,
+             .isRecording = stage == CaptureStage::recording,
+             .subScores = scores});
     }
+    if (insights_)
+        insights_->setValues(scores, int(decoderWitnessSupportedMarkers(r.accentMarkers, language).size()));
+}
+
+void CaptureScreen::openInsights() {
+    const CaptureStage stage = session_->stage();
+    const StitchedResult& r = session_->stitched();
+    showCaptureInsightsSheet(
+        window(),
+        {.subScores = deriveLiveSubScores(stage != CaptureStage::ready && stage != CaptureStage::countIn,
+                                          config_.mode == CaptureScreenMode::script, r),
+         .markers = r.accentMarkers,
+         .listening = stage == CaptureStage::recording,
+         .languageCode = config_.settings ? config_.settings->l2Language.value() : QString(),
+         .onOpenWord = config_.drill.openWord});
 }
 
 void CaptureScreen::showMismatch() {

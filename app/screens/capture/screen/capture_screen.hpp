@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -25,6 +26,8 @@ namespace tarvello::app {
 
 class ActiveAccount;
 class AppHealthNotifier;
+class CaptureCompactInsightsButton;
+class CaptureRail;
 class CollapsibleRightRail;
 class DesktopHeader;
 class EngineState;
@@ -116,6 +119,12 @@ class CaptureScreen final : public QWidget {
     bool mismatchDismissed_ = false;
     QWidget* toast_ = nullptr;
     bool refreshQueued_ = false;
+    // The rail's live numbers and the focus layout's insights button.
+    void updateRail();
+    void openInsights();
+    QPointer<CaptureRail> railContent_;
+    QPointer<CaptureCompactInsightsButton> insights_;
+    std::vector<Subscription> railSettingsSubs_;
 };
 
 // The capture screen of the App on the host's channels: the production microphone, the

@@ -1,6 +1,8 @@
 #include "screens/capture/screen/capture_views.hpp"
 
 #include "l10n/localization.hpp"
+#include "screens/capture/screen/capture_transcript.hpp"
+#include "services/settings/settings_store.hpp"
 #include "state/engine_state.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
@@ -514,6 +516,30 @@ ReadyBody::ReadyBody(Config config, QWidget* parent) : QWidget(parent) {
 
 // ---- recording body -------------------------------------------------------------------
 
+namespace {
+
+// The live words scored from the live result, with the learner's transcript switches.
+CaptureTranscript::Config liveTranscriptConfig(const StitchedResult& stitched, bool live,
+                                               SettingsStore* settings) {
+    CaptureTranscript::Config c;
+    c.words = stitched.words;
+    c.stableWordCount = stitched.stableWordCount;
+    c.result = std::make_shared<const StitchedResult>(stitched);
+    c.live = live;
+    c.settings = settings;
+    if (settings) {
+        c.tolerance = settings->feedbackTolerance.value();
+        c.showIpa = settings->transcriptSoundsOn.value();
+        c.showAccents = settings->stressAccentsEnabled.value();
+        c.phoneticType = settings->transcriptPhoneticType.value();
+        c.learnerLanguage = settings->l1Language.value();
+        c.targetLanguage = settings->l2Language.value();
+    }
+    return c;
+}
+
+}  // namespace
+
 RecordingBody::RecordingBody(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("capture-recording-body"));
     const auto& text = tokens::tvTheme().text;
@@ -547,6 +573,11 @@ RecordingBody::RecordingBody(QWidget* parent) : QWidget(parent) {
         {.text = {}, .style = text.headlineMedium.withSize(28).withWeight(600), .wrap = true}, column);
     transcript_->setObjectName(QStringLiteral("live-transcript-text"));
     col->addWidget(transcript_);
+    live_ = new CaptureTranscript({}, column);
+    live_->hide();
+    col->addWidget(live_);
+    nudge_ = new InlineGrammarNudge(column);
+    col->addWidget(nudge_);
     silent_ =
         new TvText({.text = {}, .style = text.bodyMedium, .color = onSurfaceVariant(), .wrap = true}, column);
     silent_->setObjectName(QStringLiteral("recording-silent-ranges"));
@@ -562,7 +593,7 @@ QString RecordingBody::headline() const {
     return headline_->config().text;
 }
 QString RecordingBody::transcriptText() const {
-    return transcript_->config().text;
+    return live_->isVisibleTo(this) ? in_.stitched.words.join(QLatin1Char(' ')) : transcript_->config().text;
 }
 std::optional<QString> RecordingBody::silentHint() const {
     return silent_->isVisibleTo(this) ? std::optional(silent_->config().text) : std::nullopt;
@@ -574,6 +605,7 @@ void RecordingBody::resizeEvent(QResizeEvent* e) {
     const int w = scroll_->width();
     const int limit = w >= 1020 ? std::clamp(static_cast<int>(0.72 * w), 640, 980) : QWIDGETSIZE_MAX;
     transcript_->setMaximumWidth(limit);
+    live_->setMaximumWidth(limit);
 }
 
 void RecordingBody::setInputs(Inputs in) {
@@ -585,6 +617,12 @@ void RecordingBody::setInputs(Inputs in) {
     setShownText(drop_, in.audioDropNotice);
     flushing_->setVisible(in.paused && in.pausedFlushing);
     const bool empty = in.stitched.words.isEmpty();
+    transcript_->setVisible(empty);
+    live_->setVisible(!empty);
+    if (!empty && (!(in.stitched == in_.stitched) || in.paused != in_.paused || in.settings != in_.settings ||
+                   live_->wordData().isEmpty()))
+        live_->setConfig(liveTranscriptConfig(in.stitched, !in.paused, in.settings));
+    nudge_->setErrors(in.stitched.grammarErrors);
     transcript_->setConfig(
         {.text = empty ? recordingPlaceholderText(l10n, in.paused, in.previewReady, in.starting, in.health,
                                                   in.voiceDetected)

@@ -24,6 +24,9 @@ class TvButton;
 class EngineState;
 class KaraokeText;
 class ProgressLine;
+class CaptureTranscript;
+class InlineGrammarNudge;
+class SettingsStore;
 
 // Elapsed time, a 48-bar live level and the sample rate along the bottom of a live take.
 class CaptureFooter final : public QWidget {
@@ -147,12 +150,16 @@ class RecordingBody final : public QWidget {
         bool previewReady = false;
         bool voiceDetected = false;
         AppHealth health = AppHealth::warming;
+        // The practice language, tolerance and transcript switches; none: the defaults.
+        SettingsStore* settings = nullptr;
     };
     explicit RecordingBody(QWidget* parent = nullptr);
     void setInputs(Inputs inputs);
     QString headline() const;
     QString transcriptText() const;
     std::optional<QString> silentHint() const;
+    CaptureTranscript* liveTranscript() const { return live_; }
+    InlineGrammarNudge* grammarNudge() const { return nudge_; }
 
   protected:
     void resizeEvent(QResizeEvent*) override;
@@ -160,6 +167,8 @@ class RecordingBody final : public QWidget {
   private:
     Inputs in_;
     TvText *headline_, *quality_, *drop_, *flushing_, *transcript_, *silent_;
+    CaptureTranscript* live_;
+    InlineGrammarNudge* nudge_;
     QScrollArea* scroll_;
     int lastWordCount_ = 0;
 };

@@ -32,6 +32,8 @@ struct DrillRouting {
     std::function<void(const QString& target, const DrillCatalog& catalog)> openDrill;
     // Shows a snack-bar message; empty: no message area.
     std::function<void(const QString& message)> showMessage;
+    // Opens the word coach on a caught error's word; empty: caught errors are not tappable.
+    std::function<void(const AccentMarker& marker)> openWord;
 };
 
 // The language drill content is loaded for: the take's practice language, trimmed;

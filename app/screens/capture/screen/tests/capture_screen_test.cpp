@@ -511,3 +511,158 @@ TEST_F(CaptureScreenTest, CaughtErrorsDrillInTheTakesPracticeLanguage) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+#include "screens/capture/screen/capture_rail.hpp"
+#include "screens/capture/screen/capture_transcript.hpp"
+#include "screens/context/context_sheet.hpp"
+
+namespace tarvello::app {
+namespace {
+
+// The engine's answer to every chunk it was sent and holds: these words, this score and
+// these caught errors.
+void answerHeldChunks(FakeEngine& engine, const QString& text, int score, const QList<AccentMarker>& markers,
+                      const QList<GrammarError>& grammar = {}) {
+    for (std::size_t i = 0; i < engine.heldAnswers.size(); ++i) {
+        AnalyzeResponse r;
+        r.transcript.text = text;
+        r.utteranceGop = nlohmann::json{{"utterance_score_0_100", score}};
+        r.accentMarkers = markers;
+        r.grammarErrors = grammar;
+        r.stableWordCount = int(text.split(' ').size());
+        StreamResponse answer;
+        answer.chunkId = engine.requests[i].chunkId;
+        answer.result = r;
+        answer.stableWordCount = r.stableWordCount;
+        engine.heldAnswers[i]->addResult(answer);
+        engine.heldAnswers[i]->finish();
+    }
+    engine.heldAnswers.clear();
+    spin();
+}
+
+AccentMarker caught(const char* word, const char* expected, const char* heard, int index) {
+    AccentMarker m;
+    m.wordIndex = index;
+    m.word = word;
+    m.expectedIpa = expected;
+    m.actualIpa = heard;
+    m.editDistance = 1;
+    return m;
+}
+
+// A German take of five words with the same slip twice.
+struct LiveTakeSample {
+    QString text = QStringLiteral("Das Bett ist sehr bequem");
+    QList<AccentMarker> markers{caught("Bett", "bɛt", "bet", 1), caught("Bett", "bɛt", "bet", 1)};
+    QList<GrammarError> grammar{GrammarError{.original = "ist sehr bequem",
+                                             .corrected = "ist sehr bequem.",
+                                             .explanation = "a sentence ends with a full stop"}};
+};
+
+TEST_F(CaptureScreenTest, TheRailAndTranscriptFollowTheLiveTakeAndTheRailDrillsInItsLanguage) {
+    testing_support::await(settings.store->setL2Language(QStringLiteral("de-DE")));
+    QStringList asked;
+    drill.loadCatalog = [&asked](const QString& language) {
+        asked << language;
+        DrillCatalog catalog;
+        catalog.language = language;
+        catalog.sentencesBySound["ɛ"] = {DrillSentence{.id = "1", .text = "Das Bett"}};
+        return QtFuture::makeReadyFuture(catalog);
+    };
+    QStringList opened;
+    drill.openDrill = [&opened](const QString& target, const DrillCatalog&) { opened << target; };
+    open({1280, 860});
+    auto* rail = find<CaptureRail>(screen, "capture-rail-content");
+    ASSERT_TRUE(rail);
+    EXPECT_EQ(rail->status().status, "Idle");
+    EXPECT_EQ(rail->findChild<CaptureSubScoreBars*>("capture-sub-scores")->paceText(), "—");
+
+    engine.holdAnswers = true;
+    recordThroughCountIn();
+    EXPECT_EQ(rail->status().status, "Listening");
+    mic->emitter.chunk(constantPcm(1200, 6000));
+    advance(clock, 300, 100);
+    ASSERT_FALSE(engine.heldAnswers.empty());
+    const LiveTakeSample sample;
+    answerHeldChunks(engine, sample.text, 82, sample.markers, sample.grammar);
+    ASSERT_EQ(screen->session().stitched().words.size(), 5);
+
+    auto* body = find<RecordingBody>(screen, "capture-recording-body");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->transcriptText(), sample.text);
+    EXPECT_EQ(body->liveTranscript()->wordData().size(), 5);
+    EXPECT_TRUE(body->liveTranscript()->wordData()[1].feedbackKind.has_value());
+    EXPECT_EQ(body->grammarNudge()->lines().size(), 1);
+
+    EXPECT_EQ(rail->inputs().utteranceScore, 82);
+    EXPECT_EQ(rail->inputs().subScores.pronunciation, 82);
+    EXPECT_EQ(rail->errorsPanel()->headingText(), "ERRORS CAUGHT (1)");
+    auto* train = rail->findChild<DrillCaughtButton*>("capture-drill-caught");
+    ASSERT_TRUE(train);
+    EXPECT_EQ(train->text(), "Train these 2 →");
+    QTest::mouseClick(train, Qt::LeftButton);
+    for (int i = 0; i < 10 && opened.isEmpty(); ++i) spin();
+    EXPECT_EQ(asked, QStringList({"de-DE"}));
+    EXPECT_EQ(opened, QStringList({"ɛ"}));
+
+    // In French the decoder cannot tell /ɛ/ from /e/: nothing is left to drill.
+    testing_support::await(settings.store->setL2Language(QStringLiteral("fr-FR")));
+    EXPECT_EQ(rail->errorsPanel()->headingText(), "ERRORS CAUGHT");
+    testing_support::await(screen->drillCaughtErrors());
+    EXPECT_EQ(asked.size(), 1);
+}
+
+TEST_F(CaptureScreenTest, TheFocusLayoutCarriesTheLiveNumbersInItsHeaderAndSheet) {
+    testing_support::await(settings.store->setL2Language(QStringLiteral("de-DE")));
+    open({700, 860});
+    engine.holdAnswers = true;
+    recordThroughCountIn();
+    auto* insights = find<CaptureCompactInsightsButton>(screen, "capture-insights-button");
+    ASSERT_TRUE(insights);
+    EXPECT_EQ(find<TvText>(insights, "compact-error-count")->config().text, "0");
+    mic->emitter.chunk(constantPcm(1200, 6000));
+    advance(clock, 300, 100);
+    const LiveTakeSample sample;
+    answerHeldChunks(engine, sample.text, 82, sample.markers);
+    insights = find<CaptureCompactInsightsButton>(screen, "capture-insights-button");
+    ASSERT_TRUE(insights);
+    // The header counts every caught error; the sheet's panel lists each once.
+    EXPECT_EQ(find<TvText>(insights, "compact-error-count")->config().text, "2");
+    EXPECT_EQ(find<TvText>(insights, "compact-pronunciation")->config().text, "82%");
+    QTest::mouseClick(insights, Qt::LeftButton);
+    spin();
+    auto* sheet = window->findChild<ContextSheet*>("capture-insights-sheet");
+    ASSERT_TRUE(sheet);
+    auto* panel = sheet->findChild<ErrorsCaughtPanel*>("capture-errors-caught");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->headingText(), "ERRORS CAUGHT (1)");
+    shoot("recording-free-insights-light-700");
+    auto* close = sheet->findChild<QAbstractButton*>("capture-insights-close");
+    ASSERT_TRUE(close);
+    QPointer<ContextSheet> guard(sheet);
+    QTest::mouseClick(close, Qt::LeftButton);
+    spin();
+    EXPECT_TRUE(!guard || !guard->isVisible());
+}
+
+TEST_F(CaptureScreenTest, GalleryRecordingWithRailAndTranscript) {
+    for (const auto b : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        const QString theme = b == tokens::Brightness::light ? "light" : "dark";
+        testing_support::await(settings.store->setL2Language(QStringLiteral("de-DE")));
+        open({1280, 820}, CaptureScreenMode::freeSpeech, std::nullopt, b);
+        engine.holdAnswers = true;
+        recordThroughCountIn();
+        mic->emitter.chunk(constantPcm(1200, 6000));
+        advance(clock, 300, 100);
+        const LiveTakeSample sample;
+        answerHeldChunks(engine, sample.text, 82, sample.markers, sample.grammar);
+        QTest::qWait(300);  // the grammar card's entrance
+        shoot(QString("recording-free-rail-%1-1280").arg(theme));
+        window.reset();
+        spin();
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app
