@@ -55,6 +55,12 @@ QString spokenName(QWidget* w) {
     return a ? a->text(QAccessible::Name) : w->accessibleName();
 }
 
+// The live transcript: its scored words once there are any, else the text shown in their place.
+QString liveTranscript(QWidget* capture) {
+    if (QWidget* words = shown(capture, "capture-transcript-block")) return spokenName(words);
+    return spokenName(shown(capture, "live-transcript-text"));
+}
+
 // A label's text; the accessible name of the toolkit's own text widgets.
 QString labelText(QWidget* root, const QString& name) {
     QWidget* w = shown(root, name);
@@ -125,7 +131,7 @@ class RoadDriver : public QObject {
              [this] {
                  QWidget* capture = shown(window_, "capture-screen");
                  screen_["recording"] = seen(capture);
-                 live_ = spokenName(shown(capture, "live-transcript-text"));
+                 live_ = liveTranscript(capture);
                  shoot("recording");
              },
              20'000, 0},
@@ -136,7 +142,7 @@ class RoadDriver : public QObject {
              },
              [this] {
                  QWidget* capture = shown(window_, "capture-screen");
-                 const QString now = spokenName(shown(capture, "live-transcript-text"));
+                 const QString now = liveTranscript(capture);
                  if (!now.isEmpty()) live_ = now;
                  press(shown(capture, "capture-recording-bottom-stop"));
              },
