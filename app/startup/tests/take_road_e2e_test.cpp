@@ -27,10 +27,10 @@
 #include <QTimer>
 
 #include "services/prefs/preference_store.hpp"
-#include "testsupport/e2e/private_servers.hpp"
-#include "testsupport/e2e/speech_wav.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/speech_wav.hpp"
 
 namespace {
 
