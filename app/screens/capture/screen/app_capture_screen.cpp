@@ -4,6 +4,8 @@
 #include "engine/dao/error_library.hpp"
 #include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
+#include "screens/capture/screen/diagnostic_result_screen.hpp"
+#include "screens/home/routed_shell.hpp"
 #include "screens/home/shell_env.hpp"
 #include "services/settings/settings_store.hpp"
 
@@ -37,6 +39,27 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
         return peers->client.analyze(path, options);
     };
     channels::BinaryMessenger* host = &messenger;
+    const ActiveAccount* acc = &account;
+    // The screen the diagnostic result is pushed from, known once it exists.
+    auto screenRef = std::make_shared<QPointer<CaptureScreen>>();
+    services.openDiagnostic = [acc, host, settings, screenRef](const QString& language,
+                                                               const StitchedResult& result) {
+        DiagnosticRouting routing;
+        routing.openLibrary = [acc, host] { return ErrorLibrary::open(*acc, *host); };
+        routing.settings = settings;
+        routing.context = screenRef->data();
+        routing.show = [screenRef](QWidget* page) {
+            QPointer<CaptureScreen> screen = *screenRef;
+            if (!screen || !ShellNavigator::of(screen)) return false;
+            (void)pushShellScreen(screen, NavItem::capture, page);
+            return true;
+        };
+        routing.practice = [screenRef](const QStringList& sounds, const QString& language) {
+            if (CaptureScreen* screen = *screenRef)
+                startDiagnosticPractice(sounds, language, screen->drillRouting(), screen);
+        };
+        return openDiagnosticResult(routing, language, result.phonemeAlignments);
+    };
     const LiveTakeCopy copy =
         parent ? LiveTakeCopy::of(AppLocalizations::of(parent)) : LiveTakeCopy::english();
     auto session = std::make_unique<CaptureSession>(
@@ -51,7 +74,7 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
                                                         std::move(finish), std::move(failure));
         });
     auto* screen = new CaptureScreen({.settings = settings}, std::move(session), parent);
-    const ActiveAccount* acc = &account;
+    *screenRef = screen;
     QPointer<CaptureScreen> self(screen);
     screen->setPickScript([self, acc, host, settings, startScriptTake] {
         if (!self) return;
