@@ -1,8 +1,10 @@
 #include "screens/capture/screen/live_script_take.hpp"
 
+#include "data/language_registry.hpp"
 #include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_review.hpp"
 #include "screens/capture/screen/capture_views.hpp"
+#include "screens/onboarding/onboarding_flow.hpp"
 #include "themed_window.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
@@ -131,6 +133,9 @@ class LiveScriptTakeTest : public ::testing::Test {
     void recordAndStop() {
         press("live-take-record");
         ASSERT_EQ(take->controller().stage(), LiveTakeStage::recording);
+        recordAndStopFromRecording();
+    }
+    void recordAndStopFromRecording() {
         mic->emitter.chunk(constantPcm(300, kLoud));
         spin();
         press("capture-recording-bottom-stop");
@@ -288,6 +293,39 @@ TEST_F(LiveScriptTakeTest, TheHearButtonOnlyForANonBlankPassageWithPassageAudio)
         window.reset();
         spin();
     }
+}
+
+TEST_F(LiveScriptTakeTest, TheOnboardingsFirstTakeStepRecordsWithoutPauseAndContinuesToTheLastStep) {
+    LanguageRegistry::ensureLoaded().waitForFinished();
+    testing_support::await(settings.store->setOnboardingStep(static_cast<int>(OnboardingStep::firstTake)));
+    auto onboardingEnv = std::make_shared<OnboardingEnv>();
+    onboardingEnv->log = &log;
+    QStringList languages;
+    onboardingEnv->firstTake = [this, &languages](QWidget* parent, const QString& language,
+                                                  std::function<void()> next) -> QWidget* {
+        languages << language;
+        take = new LiveScriptTake(onboardingFirstTakeConfig(AppLocalizations::of(parent),
+                                                            settings.store.get(), language, std::move(next)),
+                                  env(), parent);
+        return take;
+    };
+    window = std::make_unique<Window>();
+    window->resize(1100, 800);
+    auto* flow = window->hold(new OnboardingFlow(*settings.store, onboardingEnv, window.get()));
+    ASSERT_TRUE(take);
+    // The step hands in the practice language the onboarding holds by now.
+    const QString practised = settings.store->l2Language.value();
+    EXPECT_EQ(languages, QStringList{practised});
+    EXPECT_EQ(take->controller().script()->text, firstTakePassage(practised));
+    press("live-take-record");
+    ASSERT_EQ(take->controller().stage(), LiveTakeStage::recording);
+    EXPECT_FALSE(find(take, "capture-recording-bottom-pause"));
+    EXPECT_FALSE(find(take, "capture-bottom-auto-stop-toggle"));
+    recordAndStopFromRecording();
+    ASSERT_EQ(take->controller().stage(), LiveTakeStage::result);
+    press("live-take-continue");
+    spin();
+    EXPECT_EQ(flow->controller().current(), OnboardingStep::done);
 }
 
 TEST_F(LiveScriptTakeTest, GalleryOnboardingTakeReadyAndRecording) {
