@@ -407,7 +407,9 @@ QWidget* LiveScriptTake::buildReadyControls(const Shape& shape) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     std::function<void()> onRecord;
-    if (shape.ready && !shape.starting) onRecord = [this] { startGated(); };
+    // While a failed take waits for Retry or Retake the controller refuses a fresh start, so the
+    // button would do nothing.
+    if (shape.ready && !shape.starting && !shape.canRetry) onRecord = [this] { startGated(); };
     auto* record = new TvButton({.onPressed = std::move(onRecord),
                                  .label = config_.recordLabel.value_or(texts.commonRecord()),
                                  .kind = TvButtonKind::primary,

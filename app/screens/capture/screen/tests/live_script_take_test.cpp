@@ -52,6 +52,10 @@ class LiveScriptTakeTest : public ::testing::Test {
     Notifier<EngineWarmupState> warmup{EngineWarmupState::idle};
     std::vector<QString> gateSurfaces;
     bool gateAnswer = true;
+    bool storeFails = false;
+    std::vector<std::pair<QString, QString>> passagesPlayed;
+    std::shared_ptr<QPromise<void>> passagePlaying;
+    int passageStops = 0;
     Window scope;  // the English catalogue for configurations built before a take's window
 
     void SetUp() override {
@@ -80,6 +84,9 @@ class LiveScriptTakeTest : public ::testing::Test {
             s.engine = engine.link(clock);
             s.store = [this](const FinishedTake&, const QString&) {
                 ++stored;
+                if (storeFails)
+                    return QtFuture::makeExceptionalFuture<std::optional<Capture>>(
+                        std::make_exception_ptr(std::runtime_error("disk full")));
                 return QtFuture::makeReadyFuture(saves);
             };
             return std::make_unique<LiveTakeController>(
@@ -90,6 +97,13 @@ class LiveScriptTakeTest : public ::testing::Test {
             e.setup = setup.get();
             e.warmup = &warmup;
         }
+        e.playPassage = [this](const QString& text, const QString& language) {
+            passagesPlayed.emplace_back(text, language);
+            passagePlaying = std::make_shared<QPromise<void>>();
+            passagePlaying->start();
+            return passagePlaying->future();
+        };
+        e.stopPassage = [this] { ++passageStops; };
         e.awaitWarmup = [this](QWidget*, const QString& surface) {
             gateSurfaces.push_back(surface);
             return QtFuture::makeReadyFuture(gateAnswer);
@@ -328,6 +342,46 @@ TEST_F(LiveScriptTakeTest, TheOnboardingsFirstTakeStepRecordsWithoutPauseAndCont
     EXPECT_EQ(flow->controller().current(), OnboardingStep::done);
 }
 
+TEST_F(LiveScriptTakeTest, AFailedSaveKeepsTheTakeForRetryAndRetryReachesTheResult) {
+    storeFails = true;
+    open(readingPractice());
+    recordAndStop();
+    ASSERT_EQ(take->controller().stage(), LiveTakeStage::failed);
+    auto* error = find<TvText>(take, "live-take-error");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->shownText().contains("disk full")) << error->shownText().toStdString();
+    EXPECT_TRUE(find(take, "live-take-error-retake"));
+    EXPECT_FALSE(find<TvButton>(take, "live-take-record")->isEnabled());  // the take waits for its retry
+    storeFails = false;
+    press("live-take-retry-finish");
+    EXPECT_EQ(take->controller().stage(), LiveTakeStage::result);
+    EXPECT_EQ(stored, 2);
+    EXPECT_TRUE(find(take, "capture-review"));
+}
+
+TEST_F(LiveScriptTakeTest, TheHearButtonPlaysThePassageInThePracticeLanguageAndStopsIt) {
+    testing_support::await(settings.store->setL2Language("fr-FR"));
+    open(readingPractice());
+    auto hear = [&] { return find<TvButton>(take, "live-take-hear-passage"); };
+    ASSERT_TRUE(hear());
+    EXPECT_FALSE(hear()->isChecked());
+    press("live-take-hear-passage");
+    ASSERT_EQ(passagesPlayed.size(), 1u);
+    EXPECT_EQ(passagesPlayed[0].first, "The cat sat on the mat.");
+    EXPECT_EQ(passagesPlayed[0].second, "fr-FR");
+    EXPECT_TRUE(take->passagePlaying());
+    EXPECT_TRUE(hear()->isChecked());
+    press("live-take-hear-passage");  // a second press stops it
+    EXPECT_EQ(passageStops, 1);
+    EXPECT_FALSE(take->passagePlaying());
+    // A playback that ends by itself leaves the button idle again.
+    press("live-take-hear-passage");
+    passagePlaying->finish();
+    spin();
+    EXPECT_FALSE(take->passagePlaying());
+    EXPECT_EQ(passagesPlayed.size(), 2u);
+}
+
 TEST_F(LiveScriptTakeTest, GalleryOnboardingTakeReadyAndRecording) {
     const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
     QDir().mkpath(dir);
@@ -340,6 +394,12 @@ TEST_F(LiveScriptTakeTest, GalleryOnboardingTakeReadyAndRecording) {
         mic->emitter.chunk(constantPcm(300, kLoud));
         spin();
         EXPECT_TRUE(window->grab().save(dir + "/live-script-take-recording-" + theme + "-760.png"));
+        // Nothing saved: the result stage keeps the reader and shows the live score.
+        saves.reset();
+        press("capture-recording-bottom-stop");
+        advance(clock, 200);
+        EXPECT_EQ(take->controller().stage(), LiveTakeStage::result);
+        EXPECT_TRUE(window->grab().save(dir + "/live-script-take-result-" + theme + "-760.png"));
         window.reset();
         spin();
     }
