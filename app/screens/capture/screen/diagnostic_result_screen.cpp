@@ -167,7 +167,7 @@ void DiagnosticResultScreen::rebuild() {
                               .label = texts.commonPracticeFocus(),
                               .kind = TvButtonKind::primary,
                               .size = TvButtonSize::lg,
-                              .prefixIcon = TvIcon::play,
+                              .prefixIcon = TvIcon::bolt,
                               .shrinkWrap = true,
                               .key = QStringLiteral("diagnostic-practice-focus")});
     column->addWidget(practice_, 0, Qt::AlignLeft);
