@@ -95,14 +95,24 @@ void CaptureReview::relayout() {
     block.words = detailTranscriptWordData(transcript_);
     block.phonetics = config_.settings ? config_.settings->transcriptSoundsOn.value() : true;
     block.stress = config_.settings ? config_.settings->stressAccentsEnabled.value() : true;
+    if (config_.settings) block.phoneticType = config_.settings->transcriptPhoneticType.value();
     block.nativeLanguage = nativeLanguage();
     block.targetLanguage = targetLanguage();
     const bool compact = !config_.fullWordCoach;
     block.onWordTap = [this, compact](int index) {
         if (config_.openWordCoach) config_.openWordCoach(index, compact);
     };
-    auto* transcript = new TranscriptBlock(block, scrolled);
-    transcript->setObjectName(QStringLiteral("capture-review-transcript"));
+    // The transcript follows the intonation display mode while the review is open.
+    auto* transcript = new IntonationModeBuilder(
+        config_.settings,
+        [block](QWidget*, IntonationDisplayMode mode) {
+            TranscriptBlockConfig shown = block;
+            shown.intonationMode = mode;
+            auto* view = new TranscriptBlock(std::move(shown));
+            view->setObjectName(QStringLiteral("capture-review-transcript"));
+            return view;
+        },
+        scrolled);
     scrolledLayout->addWidget(transcript);
 
     auto lanes = [this](viz::WaveformPresentation presentation) {

@@ -5,6 +5,7 @@
 #include "screens/capture/screen/capture_review.hpp"
 #include "themed_window.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/review/transcript_block.hpp"
 #include "widgets/settings/segmented.hpp"
 
 #include <QTest>
@@ -66,6 +67,26 @@ TEST(WaveformPresentationBuilder, AnOpenCaptureReviewRedrawsItsWaveformsDetailed
     EXPECT_EQ(lanes->presentation(), viz::WaveformPresentation::detailed);
     EXPECT_EQ(lanes->builds(), 2);
     EXPECT_EQ(lanes->child()->objectName(), "capture-review-waveform");
+}
+
+TEST(IntonationModeBuilder, AnOpenCaptureReviewRedrawsItsTranscriptInTheNewMode) {
+    TestSettings settings;
+    await(settings.store->setIntonationDisplayMode(IntonationDisplayMode::arrows));
+    Window window;
+    Capture capture;
+    capture.transcriptJson = "{}";
+    capture.durationS = 2.0;
+    auto* review = window.hold(new CaptureReview({.capture = capture, .settings = settings.store.get()}));
+    auto block = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return review->findChild<TranscriptBlock*>("capture-review-transcript");
+    };
+    ASSERT_TRUE(block());
+    EXPECT_EQ(block()->config().intonationMode, IntonationDisplayMode::arrows);
+    (void)settings.store->setIntonationDisplayMode(IntonationDisplayMode::dots);
+    spin();
+    ASSERT_TRUE(block());
+    EXPECT_EQ(block()->config().intonationMode, IntonationDisplayMode::dots);
 }
 
 TEST(IntonationModeBuilder, TheStoredModeElseStylized) {
