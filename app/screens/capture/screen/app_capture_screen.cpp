@@ -5,7 +5,6 @@
 #include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
 #include "screens/capture/screen/diagnostic_result_screen.hpp"
-#include "screens/home/routed_shell.hpp"
 #include "screens/home/shell_env.hpp"
 #include "services/settings/settings_store.hpp"
 
@@ -42,24 +41,10 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
     const ActiveAccount* acc = &account;
     // The screen the diagnostic result is pushed from, known once it exists.
     auto screenRef = std::make_shared<QPointer<CaptureScreen>>();
-    services.openDiagnostic = [acc, host, settings, screenRef](const QString& language,
-                                                               const StitchedResult& result) {
-        DiagnosticRouting routing;
-        routing.openLibrary = [acc, host] { return ErrorLibrary::open(*acc, *host); };
-        routing.settings = settings;
-        routing.context = screenRef->data();
-        routing.show = [screenRef](QWidget* page) {
-            QPointer<CaptureScreen> screen = *screenRef;
-            if (!screen || !ShellNavigator::of(screen)) return false;
-            (void)pushShellScreen(screen, NavItem::capture, page);
-            return true;
-        };
-        routing.practice = [screenRef](const QStringList& sounds, const QString& language) {
-            if (CaptureScreen* screen = *screenRef)
-                startDiagnosticPractice(sounds, language, screen->drillRouting(), screen);
-        };
-        return openDiagnosticResult(routing, language, result.phonemeAlignments);
-    };
+    services.openDiagnostic = shellDiagnosticOpener(
+        [acc, host] { return ErrorLibrary::open(*acc, *host); }, settings,
+        [screenRef]() -> QWidget* { return screenRef->data(); },
+        [screenRef] { return *screenRef ? (*screenRef)->drillRouting() : DrillRouting{}; });
     const LiveTakeCopy copy =
         parent ? LiveTakeCopy::of(AppLocalizations::of(parent)) : LiveTakeCopy::english();
     auto session = std::make_unique<CaptureSession>(

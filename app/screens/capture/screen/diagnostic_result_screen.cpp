@@ -3,6 +3,7 @@
 #include "engine/scoring/mastery/diagnostic_provider.hpp"
 #include "engine/scoring/pronunciation_score_band.hpp"
 #include "l10n/localization.hpp"
+#include "screens/home/routed_shell.hpp"
 #include "services/settings/settings_store.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
@@ -214,57 +215,79 @@ QFuture<bool> openDiagnosticResult(const DiagnosticRouting& routing, const QStri
         return out;
     }
     QObject* loop = QCoreApplication::instance();
-    opening.then(loop, [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
-        std::shared_ptr<ErrorLibrary> library;
-        try {
-            library = opened.result();
-        } catch (...) {
-            return fail(std::current_exception());
-        }
-        auto provider = std::make_shared<DiagnosticProvider>(library);
-        QFuture<DiagnosticResult> saving;
-        try {
-            saving = provider->saveResultFromAlignments(alignments, language, thresholds);
-        } catch (...) {
-            saving = QtFuture::makeExceptionalFuture<DiagnosticResult>(std::current_exception());
-        }
-        saving.then(loop, [=](QFuture<DiagnosticResult> saved) {
-            auto result = std::make_shared<std::optional<DiagnosticResult>>();
-            std::exception_ptr error;
-            try {
-                *result = saved.result();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            (void)provider;
-            // The library closes only after the save is over, whatever its outcome.
-            library->close().then(loop, [=](QFuture<void>) {
-                if (error) return fail(error);
-                if (!routing.context) {
-                    promise->addResult(false);
-                    return promise->finish();
-                }
-                // Built under the capture screen, whose scopes give its texts and theme, until shown.
-                auto* page = new DiagnosticResultScreen(
-                    {.result = **result,
-                     .onPracticeFocus =
-                         [practice = routing.practice, language](const QStringList& sounds) {
-                             if (practice && !sounds.isEmpty()) practice(sounds, language);
-                         },
-                     .settings = routing.settings},
-                    routing.context);
-                bool shown = false;
-                try {
-                    shown = routing.show(page);
-                } catch (...) {
-                    shown = false;
-                }
-                if (!shown) delete page;
-                promise->addResult(shown);
-                promise->finish();
-            });
+    opening
+        .then(loop,
+              [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
+                  std::shared_ptr<ErrorLibrary> library;
+                  try {
+                      opened.waitForFinished();  // rethrows the open's failure
+                      if (opened.resultCount() == 0 || !opened.result())
+                          throw std::runtime_error("The learner's database could not be opened");
+                      library = opened.result();
+                  } catch (...) {
+                      return fail(std::current_exception());
+                  }
+                  auto provider = std::make_shared<DiagnosticProvider>(library);
+                  QFuture<DiagnosticResult> saving;
+                  try {
+                      saving = provider->saveResultFromAlignments(alignments, language, thresholds);
+                  } catch (...) {
+                      saving = QtFuture::makeExceptionalFuture<DiagnosticResult>(std::current_exception());
+                  }
+                  saving
+                      .then(loop,
+                            [=](QFuture<DiagnosticResult> saved) {
+                                auto result = std::make_shared<std::optional<DiagnosticResult>>();
+                                std::exception_ptr error;
+                                try {
+                                    saved.waitForFinished();
+                                    if (saved.resultCount() == 0)
+                                        throw std::runtime_error("The diagnostic result was not saved");
+                                    *result = saved.result();
+                                } catch (...) {
+                                    error = std::current_exception();
+                                }
+                                (void)provider;
+                                // The library closes only after the save is over, whatever its outcome.
+                                library->close().then(loop, [=](QFuture<void>) {
+                                    if (error) return fail(error);
+                                    if (!routing.context) {
+                                        promise->addResult(false);
+                                        return promise->finish();
+                                    }
+                                    // Built under the capture screen, whose scopes give its texts and theme,
+                                    // until shown.
+                                    bool shown = false;
+                                    try {
+                                        auto* page = new DiagnosticResultScreen(
+                                            {.result = **result,
+                                             .onPracticeFocus =
+                                                 [practice = routing.practice,
+                                                  language](const QStringList& sounds) {
+                                                     if (practice && !sounds.isEmpty())
+                                                         practice(sounds, language);
+                                                 },
+                                             .settings = routing.settings},
+                                            routing.context);
+                                        shown = routing.show(page);
+                                        if (!shown) delete page;
+                                    } catch (...) {
+                                        return fail(std::current_exception());
+                                    }
+                                    promise->addResult(shown);
+                                    promise->finish();
+                                });
+                            })
+                      .onCanceled(loop, [library, fail] {
+                          // A save that never answered still closes the library and fails the opening.
+                          library->close();
+                          fail(std::make_exception_ptr(
+                              std::runtime_error("The diagnostic result was not saved")));
+                      });
+              })
+        .onCanceled(loop, [fail] {
+            fail(std::make_exception_ptr(std::runtime_error("The learner's database could not be opened")));
         });
-    });
     return out;
 }
 
@@ -285,6 +308,28 @@ void startDiagnosticPractice(const QStringList& sounds, const QString& language,
                   if (alive) open(first, catalog);
               })
         .onFailed(context, [] {});
+}
+
+std::function<QFuture<bool>(const QString& language, const StitchedResult& result)> shellDiagnosticOpener(
+    std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary, SettingsStore* settings,
+    std::function<QWidget*()> screen, std::function<DrillRouting()> drill) {
+    return [openLibrary, settings, screen, drill](const QString& language, const StitchedResult& result) {
+        DiagnosticRouting routing;
+        routing.openLibrary = openLibrary;
+        routing.settings = settings;
+        routing.context = screen ? screen() : nullptr;
+        routing.show = [screen](QWidget* page) {
+            QWidget* from = screen ? screen() : nullptr;
+            if (!from || !ShellNavigator::of(from)) return false;
+            (void)pushShellScreen(from, NavItem::capture, page);
+            return true;
+        };
+        routing.practice = [screen, drill](const QStringList& sounds, const QString& language) {
+            QWidget* from = screen ? screen() : nullptr;
+            if (from && drill) startDiagnosticPractice(sounds, language, drill(), from);
+        };
+        return openDiagnosticResult(routing, language, result.phonemeAlignments);
+    };
 }
 
 }  // namespace tarvello::app

@@ -3,6 +3,7 @@
 // The page a placement diagnostic ends on: the overall score, the sounds to work on and the
 // sounds already good, and a button that starts practising the sounds to work on.
 
+#include "data/prosody/records/live_result.hpp"
 #include "engine/scoring/diagnostic.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "screens/capture/screen/drill_routing.hpp"
@@ -78,6 +79,12 @@ DiagnosticThresholds diagnosticThresholdsFor(const QString& language, FeedbackTo
 // fails the future so the caller can open the take detail instead.
 QFuture<bool> openDiagnosticResult(const DiagnosticRouting& routing, const QString& language,
                                    const QList<PhonemeAlignment>& alignments);
+
+// The capture screen's diagnostic hook inside the shell: the page is pushed above `screen` under the
+// capture destination, and its practice drills through the drill routing `drill` gives then.
+std::function<QFuture<bool>(const QString& language, const StitchedResult& result)> shellDiagnosticOpener(
+    std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary, SettingsStore* settings,
+    std::function<QWidget*()> screen, std::function<DrillRouting()> drill);
 
 // The drill of the focus sounds: the language's drill content, then the drill on the first sound.
 // Nothing happens for no sounds or once `context` is gone; a failed load opens nothing.
