@@ -11,6 +11,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/mojibake_hygiene.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
+#include "screens/capture/screen/live_script_take.hpp"
 #include "screens/context/active_workspace_chip.hpp"
 #include "screens/context/input_mic_chip.hpp"
 #include "screens/context/mic_level_check.hpp"
@@ -388,6 +389,12 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
             e->loadScripts = [](const QString& language) {
                 return ScriptRepository::loadForLanguage(language);
             };
+            if (store)
+                e->firstTake = [&s, store](QWidget* parent, const QString& language,
+                                           std::function<void()> next) {
+                    return makeAppFirstTake(*s.messenger, s.account, store, language, std::move(next),
+                                            parent);
+                };
             if (!siteOrigin.isEmpty()) e->film.webOrigin = QUrl(siteOrigin);
             e->film.cacheFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                                       .filePath(QStringLiteral("first-run-film"));

@@ -109,6 +109,12 @@ void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color)
             p.drawLine(at(0.86, 0.38), at(0.62, 0.62));
             break;
         }
+        case TvIcon::bolt:
+            // A filled lightning flash, from the top right down to the bottom left.
+            p.setBrush(color);
+            p.drawPolygon(QPolygonF({at(0.58, 0.1), at(0.24, 0.56), at(0.46, 0.56), at(0.4, 0.9),
+                                     at(0.76, 0.42), at(0.54, 0.42)}));
+            break;
     }
     p.restore();
 }

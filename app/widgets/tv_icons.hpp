@@ -28,7 +28,8 @@ enum class TvIcon {
     repeat,
     minus,
     plus,
-    volumeOff
+    volumeOff,
+    bolt
 };
 
 void paintIcon(QPainter& painter, TvIcon icon, const QRectF& box, const QColor& color);

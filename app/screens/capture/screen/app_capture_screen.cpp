@@ -5,6 +5,7 @@
 #include "engine/dao/error_library.hpp"
 #include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
+#include "screens/capture/screen/diagnostic_result_screen.hpp"
 #include "screens/home/shell_env.hpp"
 #include "services/settings/settings_store.hpp"
 
@@ -49,6 +50,13 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
             if (*shown) openTakeDetail(*shown, take);
         };
     channels::BinaryMessenger* host = &messenger;
+    const ActiveAccount* acc = &account;
+    // The screen the diagnostic result is pushed from, known once it exists.
+    auto screenRef = std::make_shared<QPointer<CaptureScreen>>();
+    services.openDiagnostic = shellDiagnosticOpener(
+        [acc, host] { return ErrorLibrary::open(*acc, *host); }, settings,
+        [screenRef]() -> QWidget* { return screenRef->data(); },
+        [screenRef] { return *screenRef ? (*screenRef)->drillRouting() : DrillRouting{}; });
     const LiveTakeCopy copy =
         parent ? LiveTakeCopy::of(AppLocalizations::of(parent)) : LiveTakeCopy::english();
     auto session = std::make_unique<CaptureSession>(
@@ -64,7 +72,7 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
         });
     auto* screen = new CaptureScreen({.settings = settings}, std::move(session), parent);
     *shown = screen;
-    const ActiveAccount* acc = &account;
+    *screenRef = screen;
     QPointer<CaptureScreen> self(screen);
     screen->setPickScript([self, acc, host, settings, startScriptTake] {
         if (!self) return;

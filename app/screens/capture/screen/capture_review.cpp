@@ -1,5 +1,6 @@
 #include "screens/capture/screen/capture_review.hpp"
 
+#include "screens/capture/screen/capture_view_builders.hpp"
 #include "screens/capture/screen/capture_view_logic.hpp"
 #include "services/settings/settings_store.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
@@ -94,14 +95,24 @@ void CaptureReview::relayout() {
     block.words = detailTranscriptWordData(transcript_);
     block.phonetics = config_.settings ? config_.settings->transcriptSoundsOn.value() : true;
     block.stress = config_.settings ? config_.settings->stressAccentsEnabled.value() : true;
+    if (config_.settings) block.phoneticType = config_.settings->transcriptPhoneticType.value();
     block.nativeLanguage = nativeLanguage();
     block.targetLanguage = targetLanguage();
     const bool compact = !config_.fullWordCoach;
     block.onWordTap = [this, compact](int index) {
         if (config_.openWordCoach) config_.openWordCoach(index, compact);
     };
-    auto* transcript = new TranscriptBlock(block, scrolled);
-    transcript->setObjectName(QStringLiteral("capture-review-transcript"));
+    // The transcript follows the intonation display mode while the review is open.
+    auto* transcript = new IntonationModeBuilder(
+        config_.settings,
+        [block](QWidget*, IntonationDisplayMode mode) {
+            TranscriptBlockConfig shown = block;
+            shown.intonationMode = mode;
+            auto* view = new TranscriptBlock(std::move(shown));
+            view->setObjectName(QStringLiteral("capture-review-transcript"));
+            return view;
+        },
+        scrolled);
     scrolledLayout->addWidget(transcript);
 
     auto lanes = [this](viz::WaveformPresentation presentation) {
@@ -117,11 +128,12 @@ void CaptureReview::relayout() {
         w->setObjectName(QStringLiteral("capture-review-waveform"));
         return w;
     };
-    const bool detailed = config_.settings && config_.settings->waveformDetailedView.value();
-    if (!dock) {
-        scrolledLayout->addWidget(
-            lanes(detailed ? viz::WaveformPresentation::detailed : viz::WaveformPresentation::simple));
-    }
+    // The lanes follow the waveform preference while the review is open.
+    auto followingLanes = [this, lanes] {
+        return new WaveformPresentationBuilder(
+            config_.settings, [lanes](QWidget*, viz::WaveformPresentation p) { return lanes(p); });
+    };
+    if (!dock) scrolledLayout->addWidget(followingLanes());
     scrolledLayout->addStretch();
     auto* scroll = new QScrollArea(content_);
     scroll->setWidgetResizable(true);
@@ -133,8 +145,7 @@ void CaptureReview::relayout() {
         WaveformDockConfig dc;
         dc.title = QStringLiteral("WAVEFORMS");
         dc.collapsedChild = lanes(viz::WaveformPresentation::minimal);
-        dc.expandedChild =
-            lanes(detailed ? viz::WaveformPresentation::detailed : viz::WaveformPresentation::simple);
+        dc.expandedChild = followingLanes();
         dc.expanded = settings && settings->debriefDockExpanded.value();
         dc.onExpandedChanged = [settings](bool expanded) {
             if (settings) (void)settings->setDebriefDockExpanded(expanded);

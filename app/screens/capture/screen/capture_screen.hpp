@@ -64,6 +64,7 @@ class CaptureScreen final : public QWidget {
     QWidget* mismatchToast() const { return toast_; }
     // What "Practice your script" does (read when pressed).
     void setPickScript(std::function<void()> pick) { config_.onPickScript = std::move(pick); }
+    const DrillRouting& drillRouting() const { return config_.drill; }
     // Drills the errors caught in the take so far, in the take's practice language.
     QFuture<void> drillCaughtErrors();
     // Rebuilds to the session's state now (it follows the session by itself).

@@ -1,6 +1,13 @@
 #include "../../../home/tests/shell_fixture.hpp"
 #include "../../logic/tests/take_fakes.hpp"
+#include "data/language_registry.hpp"
+#include "data/phoneme_inventory.hpp"
+#include "engine/db/app_database.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
+#include "screens/capture/screen/diagnostic_result_screen.hpp"
+#include "screens/home/routed_shell.hpp"
+
+#include <QTemporaryDir>
 
 namespace tarvello::app {
 namespace {
@@ -61,6 +68,55 @@ TEST_F(ShellCaptureTest, TheCaptureDestinationOpensTheCaptureScreenAndKeepsItsTa
     }
     take_testing::spin();
     ModelConfig::setActive(std::nullopt);
+}
+
+TEST_F(ShellCaptureTest, ADiagnosticResultIsPushedAboveTheCaptureScreenUnderTheCaptureDestination) {
+    LanguageRegistry::ensureLoaded().waitForFinished();
+    take_testing::TestSettings settings;
+    QTemporaryDir dir;
+    auto db = testing::await(AppDatabase::openAt(dir.filePath(AppDatabase::fileName())));
+    const PhonemeInventory inventory = canonicalPhonemeInventoryFor(QStringLiteral("en-US"));
+    ASSERT_GE(inventory.entries.size(), 2);
+    env.settings = settings.store.get();
+    QPointer<QWidget> captureScreen;
+    env.captureScreen = [&](QWidget* parent) -> QWidget* {
+        captureScreen = new QWidget(parent);
+        captureScreen->setObjectName(QStringLiteral("capture-screen"));
+        return captureScreen;
+    };
+    auto openLibrary = [db] { return QtFuture::makeReadyFuture(std::make_shared<ErrorLibrary>(db)); };
+    StitchedResult take;
+    take.phonemeAlignments = {
+        {0, inventory.entries.at(0).symbol, 0, 10, 55, true, std::nullopt, std::nullopt},
+        {0, inventory.entries.at(1).symbol, 10, 20, 97, true, std::nullopt, std::nullopt}};
+    {
+        testing::ShellWindow window({1280, 860});
+        auto* shell = window.hold(new HomeShell(share(), &window));
+        shell->selectNav(NavItem::capture, QStringLiteral("sidebar"));
+        testing::settle();
+        ASSERT_TRUE(captureScreen);
+        const auto open = shellDiagnosticOpener(openLibrary, settings.store.get(),
+                                                [&]() -> QWidget* { return captureScreen; }, {});
+        ShellNavigator* navigator = shell->navigator();
+        const int pagesBefore = navigator->pageCount();
+        EXPECT_TRUE(testing::await(open(QStringLiteral("en-US"), take)));
+        testing::settle();
+        ASSERT_EQ(navigator->pageCount(), pagesBefore + 1);
+        auto* page = navigator->topPage()->findChild<DiagnosticResultScreen*>("diagnostic-result-screen");
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->focusChipLabels(), QStringList{"/" + inventory.entries.at(0).symbol + "/ · 55"});
+        EXPECT_TRUE(page->isVisible());
+
+        // A screen outside the shell's navigator has nowhere to show the page: the take detail opens instead.
+        auto* loose = new QWidget(&window);
+        const auto nowhere =
+            shellDiagnosticOpener(openLibrary, settings.store.get(), [&]() -> QWidget* { return loose; }, {});
+        EXPECT_FALSE(testing::await(nowhere(QStringLiteral("en-US"), take)));
+        EXPECT_EQ(navigator->pageCount(), pagesBefore + 1);
+    }
+    testing::settle();
+    db.reset();
+    testing::await(AppDatabase::closeAllShared());
 }
 
 }  // namespace

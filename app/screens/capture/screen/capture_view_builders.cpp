@@ -1,0 +1,131 @@
+#include "screens/capture/screen/capture_view_builders.hpp"
+
+#include "engine/takes/tone_analysis_json.hpp"
+#include "l10n/localization.hpp"
+#include "services/settings/settings_store.hpp"
+#include "widgets/settings/segmented.hpp"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace tarvello::app {
+
+SentenceScore remeasureSentenceScore(const SentenceScore& score, const QString& languageCode,
+                                     FeedbackTolerance tolerance) {
+    const std::string language = languageCode.toStdString();
+    const auto profile = FeedbackDisplayProfile::forLanguage(language, tolerance);
+    SentencePracticeScorer scorer;
+    scorer.scoreThresholds = profile.thresholds;
+    scorer.language = language;
+    scorer.nearEquivalent = profile.scoringNearEquivalence();
+    scorer.preserveLength = profile.contrastsLength;
+    std::set<std::string> focus;
+    for (const SentenceWordScore& w : score.words)
+        if (w.isFocus) focus.insert(w.word);
+    return scorer.score(score.analysis, focus);
+}
+
+PreferenceBuiltView::PreferenceBuiltView(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+}
+
+void PreferenceBuiltView::replaceChild(QWidget* child) {
+    ++builds_;
+    if (child_) {
+        // A rebuild may come from inside the old view's own handler (a switch writing the setting).
+        child_->hide();
+        child_->deleteLater();
+    }
+    child_ = child;
+    if (child_) layout_->addWidget(child_);
+    updateGeometry();
+}
+
+WaveformPresentationBuilder::WaveformPresentationBuilder(SettingsStore* settings, Builder builder,
+                                                         QWidget* parent)
+    : PreferenceBuiltView(parent), settings_(settings), builder_(std::move(builder)) {
+    setObjectName(QStringLiteral("waveform-presentation"));
+    if (settings_) sub_ = settings_->waveformDetailedView.listen([this](const bool&) { rebuild(); });
+    rebuild();
+}
+
+viz::WaveformPresentation WaveformPresentationBuilder::presentation() const {
+    return settings_ && settings_->waveformDetailedView.value() ? viz::WaveformPresentation::detailed
+                                                                : viz::WaveformPresentation::simple;
+}
+
+void WaveformPresentationBuilder::rebuild() {
+    replaceChild(builder_ ? builder_(this, presentation()) : nullptr);
+}
+
+IntonationModeBuilder::IntonationModeBuilder(SettingsStore* settings, Builder builder, QWidget* parent)
+    : PreferenceBuiltView(parent), settings_(settings), builder_(std::move(builder)) {
+    setObjectName(QStringLiteral("intonation-mode"));
+    if (settings_)
+        sub_ = settings_->intonationDisplayMode.listen([this](const IntonationDisplayMode&) { rebuild(); });
+    rebuild();
+}
+
+IntonationDisplayMode IntonationModeBuilder::mode() const {
+    return settings_ ? settings_->intonationDisplayMode.value() : IntonationDisplayMode::stylized;
+}
+
+void IntonationModeBuilder::rebuild() {
+    replaceChild(builder_ ? builder_(this, mode()) : nullptr);
+}
+
+SensitivityAwareSentenceScore::SensitivityAwareSentenceScore(SettingsStore* settings, SentenceScore score,
+                                                             QString languageCode, Builder builder,
+                                                             QWidget* parent)
+    : PreferenceBuiltView(parent),
+      settings_(settings),
+      score_(std::move(score)),
+      language_(std::move(languageCode)),
+      builder_(std::move(builder)) {
+    setObjectName(QStringLiteral("sentence-score"));
+    if (settings_)
+        sub_ = settings_->feedbackTolerance.listen([this](const FeedbackTolerance&) { rebuild(); });
+    rebuild();
+}
+
+void SensitivityAwareSentenceScore::rebuild() {
+    shown_ =
+        settings_ ? remeasureSentenceScore(score_, language_, settings_->feedbackTolerance.value()) : score_;
+    replaceChild(builder_ ? builder_(this, shown_) : nullptr);
+}
+
+AccentsToggle::AccentsToggle(SettingsStore* settings, bool value, std::function<void(bool)> onChanged,
+                             QWidget* parent)
+    : PreferenceBuiltView(parent), settings_(settings), value_(value), onChanged_(std::move(onChanged)) {
+    setObjectName(QStringLiteral("review-accents"));
+    if (settings_) sub_ = settings_->l2Language.listen([this](const QString&) { rebuild(); });
+    rebuild();
+}
+
+void AccentsToggle::rebuild() {
+    if (settings_ && isMandarinTargetLanguage(std::optional(settings_->l2Language.value().toStdString()))) {
+        replaceChild(nullptr);
+        return;
+    }
+    // Built without a parent (a menu's factory), the switch waits for the scope of its texts.
+    pending_ = !LocalizationScope::nearest(this);
+    if (pending_) return;
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    replaceChild(new LabeledToggle({.value = value_,
+                                    .onChanged = onChanged_,
+                                    .label = texts.reviewAccents(),
+                                    .tooltipOn = texts.reviewAccentsTooltipOn(),
+                                    .tooltipOff = texts.reviewAccentsTooltipOff(),
+                                    .key = QStringLiteral("review-accents-toggle")},
+                                   this));
+}
+
+bool AccentsToggle::event(QEvent* e) {
+    if (pending_ && (e->type() == QEvent::ParentChange || e->type() == QEvent::Show)) rebuild();
+    return PreferenceBuiltView::event(e);
+}
+
+}  // namespace tarvello::app
