@@ -32,6 +32,13 @@ QString hesitationPercentText(double ratio);
 // "42s": the length with no decimals.
 QString railDurationText(double seconds);
 
+// "ERRORS CAUGHT (n)" and one card per caught error; a tap on a card reports its marker.
+class ErrorsCaughtPanel final : public QWidget {
+  public:
+    ErrorsCaughtPanel(const std::vector<AccentMarker>& caught, std::function<void(const AccentMarker&)> onTap,
+                      QWidget* parent = nullptr);
+};
+
 class CaptureDetailRail final : public QWidget {
   public:
     struct Config {
