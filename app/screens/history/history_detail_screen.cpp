@@ -547,10 +547,7 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
     download->setMenu(menu);
     h->addWidget(download);
     // Practice needs words to choose from.
-    const DetailTranscript& s = summary();
-    const bool hasWords =
-        std::any_of(s.words.begin(), s.words.end(), [](const QString& w) { return !w.trimmed().isEmpty(); });
-    if (env_.trainWords && hasWords)
+    if (env_.trainWords && !practiceWords().candidates.isEmpty())
         pill("history-detail-train-words", TX(libraryWordCoachCta, "Train words"), true,
              &HistoryDetailScreen::trainWords);
     return row;
@@ -812,8 +809,16 @@ void HistoryDetailScreen::retryTake() {
     if (script && env_.retryTake) env_.retryTake(*script);
 }
 
+ReviewTakePracticeWords HistoryDetailScreen::practiceWords() {
+    const DetailTranscript& s = summary();
+    return buildReviewTakePracticeWords(s, targetLanguage(), capture_.startedAt,
+                                        showHeard_ && s.heard.has_value());
+}
+
 void HistoryDetailScreen::trainWords() {
-    if (env_.trainWords) env_.trainWords(capture_, nativeLanguage(), targetLanguage());
+    const ReviewTakePracticeWords words = practiceWords();
+    if (env_.trainWords && !words.candidates.isEmpty())
+        env_.trainWords(words, nativeLanguage(), targetLanguage());
 }
 
 WaveformHostConfig HistoryDetailScreen::takeLaneConfig(const DetailTranscript& s) {

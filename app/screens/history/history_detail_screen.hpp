@@ -19,6 +19,7 @@
 #include "engine/review/detail_transcript.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/takes/take_records.hpp"
+#include "screens/history/take_practice_words.hpp"
 #include "services/export/take_export.hpp"
 #include "services/settings/modes/display_modes.hpp"
 #include "util/core/notifier.hpp"
@@ -91,8 +92,9 @@ struct HistoryDetailEnv {
     std::function<QFuture<std::optional<Capture>>(const Capture&, int denoiseLevel)> autoRefine;
     // Opens the capture screen on the retry script; none: no retry action.
     std::function<void(const Script&)> retryTake;
-    // Opens word practice for the take's words; none: no train-words action.
-    std::function<void(const Capture&, const QString& nativeLanguage, const QString& targetLanguage)>
+    // Opens word practice on the take's candidates; none: no train-words action.
+    std::function<void(const ReviewTakePracticeWords&, const QString& nativeLanguage,
+                       const QString& targetLanguage)>
         trainWords;
     // The take's audio player; default: the platform player with a 5 s stall time-out.
     std::function<std::unique_ptr<HistoryAudioPlayer>()> makePlayer;
@@ -133,6 +135,7 @@ class HistoryDetailScreen final : public QWidget {
     void setWaveformZoom(double zoom);
     void retryTake();
     void trainWords();
+    ReviewTakePracticeWords practiceWords();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -120,7 +120,9 @@ void DebriefSplit::endDrag() {
     if (config_.onSplitChanged) config_.onSplitChanged(split_);
 }
 
-void DebriefSplit::resizeEvent(QResizeEvent*) { place(); }
+void DebriefSplit::resizeEvent(QResizeEvent*) {
+    place();
+}
 
 void DebriefSplit::place() {
     const int h = height();

@@ -645,8 +645,8 @@ TEST_F(HistoryDetailScreenTest, RetryAndTrainWordsHandTheTakeOn) {
     QStringList trained;
     HistoryDetailEnv e = env();
     e.retryTake = [&](const Script& s) { retried.push_back(s); };
-    e.trainWords = [&](const Capture& c, const QString& native, const QString& target) {
-        trained << QString::fromStdString(c.title) + "|" + native + "|" + target;
+    e.trainWords = [&](const ReviewTakePracticeWords& words, const QString& native, const QString& target) {
+        trained << words.candidates.value(0).word + "|" + native + "|" + target;
     };
     HistoryDetailScreen screen(take, e);
     screen.resize(1280, 860);
@@ -663,7 +663,8 @@ TEST_F(HistoryDetailScreenTest, RetryAndTrainWordsHandTheTakeOn) {
     ASSERT_NE(train, nullptr);
     train->click();
     settle();
-    EXPECT_EQ(trained, QStringList{QStringLiteral("Au marché|en|fr")});
+    EXPECT_EQ(trained, QStringList{QStringLiteral("voudrais|en|fr")})
+        << "the first word that is no function word";
 
     // No expected text: no retry; no words: nothing to train.
     HistoryDetailScreen bare(storedTake(R"({"transcript":""})", 2.0), e);
