@@ -35,6 +35,7 @@
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_history/engine_debug_card.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
+#include "widgets/take_review/native_example_panel.hpp"
 #include "widgets/take_review/waveform_compare.hpp"
 #include "widgets/take_review/waveform_host.hpp"
 #include "widgets/take_summary/capture_detail_rail.hpp"
@@ -187,6 +188,16 @@ QString prettyStoredAnalysis(const std::string& transcriptJson) {
     const auto value = decoded(transcriptJson);
     if (!value) return QString::fromStdString(transcriptJson);
     return QString::fromStdString(value->dump(2));
+}
+
+std::function<std::optional<NativeExampleServices>()> exampleServicesOn(channels::BinaryMessenger& messenger,
+                                                                        SettingsStore* settings) {
+    return [&messenger, settings]() -> std::optional<NativeExampleServices> {
+        NativeExampleServices services;
+        services.store = settings;
+        services.synthesizer = NativeSynthesizer::native(messenger, CaptureLog::instance());
+        return services;
+    };
 }
 
 std::optional<Script> retryScriptFor(const Capture& capture) {

@@ -23,7 +23,6 @@
 #include "services/export/take_export.hpp"
 #include "services/settings/modes/display_modes.hpp"
 #include "util/core/notifier.hpp"
-#include "widgets/take_review/native_example_panel.hpp"
 #include "widgets/take_review/waveform_host.hpp"
 
 class QLabel;
@@ -31,10 +30,15 @@ class QPushButton;
 class QToolButton;
 class QHBoxLayout;
 
+namespace channels {
+class BinaryMessenger;
+}
+
 namespace tarvello::app {
 
 class AppLocalizations;
 class ErrorLibrary;
+struct NativeExampleServices;
 class SettingsStore;
 
 // "2026-03-04 · 09:05" in local time.
@@ -98,9 +102,14 @@ struct HistoryDetailEnv {
         trainWords;
     // The take's audio player; default: the platform player with a 5 s stall time-out.
     std::function<std::unique_ptr<HistoryAudioPlayer>()> makePlayer;
-    // What renders the example beside the take; none: the take's own lane alone.
+    // What renders the example beside the take (see `exampleServicesOn`); none: the take's own
+    // lane alone.
     std::function<std::optional<NativeExampleServices>()> exampleServices;
 };
+
+// The example services of the App: the engine's synthesis on the host's channels.
+std::function<std::optional<NativeExampleServices>()> exampleServicesOn(channels::BinaryMessenger& messenger,
+                                                                        SettingsStore* settings);
 
 // How long a re-analysis may take before it counts as failed.
 inline constexpr int kReanalyseTimeoutMs = 180'000;

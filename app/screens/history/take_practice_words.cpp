@@ -45,7 +45,8 @@ ReviewTakePracticeWords buildReviewTakePracticeWords(const DetailTranscript& t, 
     const DetailHeardStream* heard = showHeard && t.heard ? &*t.heard : nullptr;
     const QStringList& words = heard && !heard->words.isEmpty() ? heard->words : t.words;
     const auto& kinds = heard && !heard->wordKinds.empty() ? heard->wordKinds : t.wordKinds;
-    const QStringList& expected = heard && !heard->expectedIpas.isEmpty() ? heard->expectedIpas : t.expectedIpas;
+    const QStringList& expected =
+        heard && !heard->expectedIpas.isEmpty() ? heard->expectedIpas : t.expectedIpas;
     const QStringList& heardIpas = heard && !heard->heardIpas.isEmpty() ? heard->heardIpas : t.heardIpas;
 
     ReviewTakePracticeWords out;

@@ -12,7 +12,7 @@
 namespace tarvello::app {
 
 struct ReviewTakePracticeCandidate {
-    QString key;  // the normalised word
+    QString key;   // the normalised word
     QString word;  // as it occurred (the worst occurrence)
     QString expectedIpa;
     QString heardIpa;
@@ -36,7 +36,7 @@ QString practiceRankLabel(int rank);
 // With the heard words shown and a heard stream, its lists stand in for the transcript's own
 // (each list it lacks comes from the transcript).
 ReviewTakePracticeWords buildReviewTakePracticeWords(const DetailTranscript& transcript,
-                                                     const QString& targetLanguage, const QDateTime& startedAt,
-                                                     bool showHeard);
+                                                     const QString& targetLanguage,
+                                                     const QDateTime& startedAt, bool showHeard);
 
 }  // namespace tarvello::app

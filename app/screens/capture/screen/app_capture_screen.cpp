@@ -26,7 +26,8 @@ struct AppCapturePeers : QObject {
 
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,
-                              std::function<void(const BundledScript&)> startScriptTake) {
+                              std::function<void(const BundledScript&)> startScriptTake,
+                              std::optional<Script> script, std::function<void()> back) {
     auto* holder = new QObject;
     auto* peers = new AppCapturePeers(messenger, account, holder);
     CaptureServices services;
@@ -39,18 +40,24 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
     channels::BinaryMessenger* host = &messenger;
     const LiveTakeCopy copy =
         parent ? LiveTakeCopy::of(AppLocalizations::of(parent)) : LiveTakeCopy::english();
+    const CaptureScreenMode mode = script ? CaptureScreenMode::script : CaptureScreenMode::freeSpeech;
     auto session = std::make_unique<CaptureSession>(
-        CaptureScreenMode::freeSpeech, std::nullopt, services,
-        [peers, host, settings, copy](LiveTakeController::FinishHook finish,
-                                      LiveTakeController::EngineFailure failure) {
+        mode, script, services,
+        [peers, host, settings, copy, script](LiveTakeController::FinishHook finish,
+                                              LiveTakeController::EngineFailure failure) {
             LiveTakeController::Services s;
             s.microphone = TakeMicrophone::production(host);
             s.engine = TakeEngineLink::of(TransportCache::instance(), peers->client);
             s.client = &peers->client;
-            return std::make_unique<LiveTakeController>(copy, std::nullopt, settings, std::move(s),
+            return std::make_unique<LiveTakeController>(copy, script, settings, std::move(s),
                                                         std::move(finish), std::move(failure));
         });
-    auto* screen = new CaptureScreen({.settings = settings}, std::move(session), parent);
+    CaptureScreen::Config config;
+    config.mode = mode;
+    config.script = script;
+    config.settings = settings;
+    config.back = std::move(back);
+    auto* screen = new CaptureScreen(std::move(config), std::move(session), parent);
     const ActiveAccount* acc = &account;
     QPointer<CaptureScreen> self(screen);
     screen->setPickScript([self, acc, host, settings, startScriptTake] {

@@ -121,8 +121,10 @@ class CaptureScreen final : public QWidget {
 // The capture screen of the App on the host's channels: the production microphone, the
 // engine's stream sessions, the account's capture writer.
 // "Practice your script" opens the script picker; a chosen text goes to `startScriptTake`.
+// Given a script, the screen reads that text instead, and its back button calls `back`.
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,
-                              std::function<void(const BundledScript&)> startScriptTake = {});
+                              std::function<void(const BundledScript&)> startScriptTake = {},
+                              std::optional<Script> script = std::nullopt, std::function<void()> back = {});
 
 }  // namespace tarvello::app

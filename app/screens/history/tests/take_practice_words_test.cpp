@@ -20,7 +20,11 @@ DetailTranscript transcript(QStringList words, std::vector<std::optional<K>> kin
 QStringList summary(const ReviewTakePracticeWords& w) {
     QStringList out;
     for (const auto& c : w.candidates)
-        out << QStringLiteral("%1:%2:%3:%4:%5").arg(c.word, c.label).arg(c.count).arg(c.firstIndex).arg(c.heardIpa);
+        out << QStringLiteral("%1:%2:%3:%4:%5")
+                   .arg(c.word, c.label)
+                   .arg(c.count)
+                   .arg(c.firstIndex)
+                   .arg(c.heardIpa);
     return out;
 }
 
@@ -34,19 +38,28 @@ TEST(TakePracticeWords, OneCandidatePerWordWorstFirstWithoutJunkOrFunctionWords)
         int skipped;
     } cases[] = {
         {"a word said three times keeps its worst occurrence, placed by its first position",
-         transcript({"belles", "pommes", "Pommes!", "poires", "pommes"}, {K::ok, K::ok, K::off, K::off, K::ok},
-                    {"bɛl", "pɔm", "pɔm", "pwaʁ", "pɔm"}, {"bɛl", "pɔm", "ʁaʃ", "pwa", "pɔm"}),
+         transcript({"belles", "pommes", "Pommes!", "poires", "pommes"},
+                    {K::ok, K::ok, K::off, K::off, K::ok}, {"bɛl", "pɔm", "pɔm", "pwaʁ", "pɔm"},
+                    {"bɛl", "pɔm", "ʁaʃ", "pwa", "pɔm"}),
          false,
          {"Pommes!:Worst:3:1:ʁaʃ", "poires:Worst:1:3:pwa", "belles:Good:1:0:bɛl"},
          0},
         {"function words, digits and single letters are skipped and counted",
-         transcript({"le", "42", "x", "  ", "marché", "et"}, {K::off, K::off, K::off, K::off, K::near, K::off}), false,
-         {"marché:Close:1:4:"}, 5},
+         transcript({"le", "42", "x", "  ", "marché", "et"},
+                    {K::off, K::off, K::off, K::off, K::near, K::off}),
+         false,
+         {"marché:Close:1:4:"},
+         5},
         {"no verdicts: every word unscored, in the order of the take",
-         transcript({"deux", "belles", "poires", "kilo"}, {}), false,
-         {"deux:Unscored:1:0:", "belles:Unscored:1:1:", "poires:Unscored:1:2:", "kilo:Unscored:1:3:"}, 0},
+         transcript({"deux", "belles", "poires", "kilo"}, {}),
+         false,
+         {"deux:Unscored:1:0:", "belles:Unscored:1:1:", "poires:Unscored:1:2:", "kilo:Unscored:1:3:"},
+         0},
         {"heard words asked for without a heard stream: the transcript's own",
-         transcript({"kilo", "pommes"}, {K::near, K::off}), true, {"pommes:Worst:1:1:", "kilo:Close:1:0:"}, 0},
+         transcript({"kilo", "pommes"}, {K::near, K::off}),
+         true,
+         {"pommes:Worst:1:1:", "kilo:Close:1:0:"},
+         0},
     };
     for (const auto& c : cases) {
         const auto words = buildReviewTakePracticeWords(c.t, QStringLiteral("fr"), at, c.showHeard);
