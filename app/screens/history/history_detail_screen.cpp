@@ -325,6 +325,7 @@ HistoryDetailScreen::~HistoryDetailScreen() {
 
 void HistoryDetailScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!content_) rebuild();
     if (autoRefineChecked_) return;
     autoRefineChecked_ = true;
     // After the first frame, so the take shows before the engine is asked.
@@ -346,7 +347,7 @@ void HistoryDetailScreen::maybeAutoRefine() {
 bool HistoryDetailScreen::showsPreviewRibbon() const {
     // The summary is parsed by every build, so it matches the current take here.
     return capture_.id && LibraryEvents::instance().refiningCaptures.value().contains(*capture_.id) &&
-           !summary_.refined;
+           !summary_->refined;
 }
 
 void HistoryDetailScreen::reloadCapture() {
@@ -387,13 +388,18 @@ FeedbackTolerance HistoryDetailScreen::tolerance() const {
 const DetailTranscript& HistoryDetailScreen::summary() {
     std::optional<int> durationMs;
     if (capture_.durationS > 0) durationMs = static_cast<int>(std::lround(capture_.durationS * 1000));
-    SummaryKey key{capture_.transcriptJson, durationMs, targetLanguage(), tolerance()};
-    if (summaryKey_ != key) {
-        summary_ = parseDetailTranscript(QString::fromStdString(capture_.transcriptJson), key.language,
-                                         env_.texts, durationMs, key.tolerance);
-        summaryKey_ = std::move(key);
+    const QString language = targetLanguage();
+    const FeedbackTolerance t = tolerance();
+    // Compared in place: the stored analysis of a long take is large, and this runs on every build.
+    const bool same = summaryKey_ && summaryKey_->durationMs == durationMs &&
+                      summaryKey_->language == language && summaryKey_->tolerance == t &&
+                      summaryKey_->json == capture_.transcriptJson;
+    if (!same) {
+        summary_ = std::make_shared<const DetailTranscript>(parseDetailTranscript(
+            QString::fromStdString(capture_.transcriptJson), language, env_.texts, durationMs, t));
+        summaryKey_ = SummaryKey{capture_.transcriptJson, durationMs, language, t};
     }
-    return summary_;
+    return *summary_;
 }
 
 ReviewDisplayValues HistoryDetailScreen::displayValues() const {
@@ -720,7 +726,9 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
     const auto fallback = detailTranscriptPronunciationScore(
         s, capture_.score ? std::optional<int>(int(*capture_.score)) : std::nullopt);
 
-    ReviewScoreInputs inputs{std::make_shared<const DetailTranscript>(s), language, std::nullopt, fallback};
+    // The parsed take itself when it is the screen's, not a copy of it.
+    auto shared = &s == summary_.get() ? summary_ : std::make_shared<const DetailTranscript>(s);
+    ReviewScoreInputs inputs{std::move(shared), language, std::nullopt, fallback};
     auto build = [this, compact, thresholds, caughtCount, wpm](
                      QWidget* parent, const std::optional<ReviewScoreResult>& result) {
         auto* strip = new QWidget(parent);
@@ -1015,8 +1023,11 @@ void HistoryDetailScreen::rebuild() {
     actions_ = buildActions(windowFocus);
     headerRow_->addWidget(actions_, 0, Qt::AlignBottom);
 
-    focusBody_ = usesFocusLayout(body_->size());
     delete content_;
+    content_ = nullptr;
+    // The body is laid out for the space it gets, which it has only once the screen shows.
+    if (!isVisible()) return;
+    focusBody_ = usesFocusLayout(body_->size());
     content_ = new QWidget(body_);
     body_->layout()->addWidget(content_);
     const bool narrow = body_->width() < kNarrowBody;
@@ -1116,6 +1127,7 @@ void HistoryDetailScreen::rebuild() {
             rc.header = header;
             rc.settings = env_.settings;
             rc.onMarkerTap = openCoach;
+            rc.markers = storedMarkers();
             if (env_.settings) rc.onHide = [this] { env_.settings->setDebriefRailCollapsed(true); };
             auto* rail = new CaptureDetailRail(std::move(rc), content_);
             rail->setObjectName("history-detail-rail");

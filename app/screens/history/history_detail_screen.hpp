@@ -204,7 +204,8 @@ class HistoryDetailScreen final : public QWidget {
         bool operator==(const SummaryKey&) const = default;
     };
     std::optional<SummaryKey> summaryKey_;
-    DetailTranscript summary_;
+    // Shared with the score builders, which keep it while they derive.
+    std::shared_ptr<const DetailTranscript> summary_ = std::make_shared<const DetailTranscript>();
     std::vector<Subscription> subscriptions_;
     QLabel* eyebrow_;
     QLabel* status_;

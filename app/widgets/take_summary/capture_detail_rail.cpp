@@ -229,7 +229,8 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
     const NearEquivalence near =
         tolerance == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
     caught_ =
-        surfacedCaughtMarkers(accentMarkersFrom(take.transcriptJson), near, language, profile.thresholds);
+        surfacedCaughtMarkers(config_.markers ? *config_.markers : accentMarkersFrom(take.transcriptJson),
+                              near, language, profile.thresholds);
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

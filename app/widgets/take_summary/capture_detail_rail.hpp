@@ -49,6 +49,8 @@ class CaptureDetailRail final : public QWidget {
         std::function<void()> onHide;
         QWidget* header = nullptr;  // owned by the rail once given
         const SettingsStore* settings = nullptr;
+        // The take's accent markers when the caller has read them already; none: read here.
+        std::optional<std::vector<AccentMarker>> markers;
     };
     explicit CaptureDetailRail(Config config, QWidget* parent = nullptr);
     const std::vector<AccentMarker>& caughtErrors() const { return caught_; }
