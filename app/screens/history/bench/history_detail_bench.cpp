@@ -92,20 +92,6 @@ struct Window {
     QImage image{1280, 860, QImage::Format_ARGB32_Premultiplied};
 };
 
-// The first detail a run of the application opens also pays for what is made once per process
-// (the audio output, the fonts' first shaping, the score policy).
-void BM_FirstDetailOfTheProcess(benchmark::State& state) {
-    Account a;
-    Window w;
-    for (auto _ : state) {
-        if (!openAndPaint(w.widget, *w.column, w.image, a)) state.SkipWithError("the take did not open");
-        state.PauseTiming();
-        w.closeScreen();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_FirstDetailOfTheProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 void BM_OpenFiveMinuteTakeDetail(benchmark::State& state) {
     Account a;
     Window w;
@@ -116,6 +102,9 @@ void BM_OpenFiveMinuteTakeDetail(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+// Registered first, one open alone: the first detail of a run of the application also pays for
+// what is made once per process (the audio output, the fonts' first shaping, the score policy).
+BENCHMARK(BM_OpenFiveMinuteTakeDetail)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFiveMinuteTakeDetail)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
