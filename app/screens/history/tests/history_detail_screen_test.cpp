@@ -520,9 +520,14 @@ TEST_F(HistoryDetailScreenTest, TheSplitDragsWithinItsBoundsAndFoldsIntoAStripAn
     EXPECT_FALSE(store_->debriefRailCollapsed.value());
     EXPECT_NE(screen.findChild<QWidget*>("history-detail-rail"), nullptr);
 
+    // A screen opened now starts from the stored share.
     (void)store_->setDebriefSplit(0.6);
+    HistoryDetailScreen fresh(take, env());
+    fresh.resize(1280, 860);
+    fresh.show();
     settle();
-    saveGallery(screen, "history-detail-wide-waveform-1280.png");
+    EXPECT_DOUBLE_EQ(fresh.findChild<DebriefSplit*>("debrief-split")->split(), 0.6);
+    saveGallery(fresh, "history-detail-wide-waveform-1280.png");
 }
 
 TEST_F(HistoryDetailScreenTest, OneSegmentShowsNoWaveformAreaAndTheFocusDockStartsAt360) {
