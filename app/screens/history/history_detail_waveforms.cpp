@@ -38,8 +38,8 @@ std::optional<int> debriefLaneHeight(double panelSpace) {
 bool showsProsodySurface(IntonationDisplayMode mode, bool anchoredIntonation, bool hasWaveform) {
     if (mode == IntonationDisplayMode::off) return false;
     if (isTextAnchored(mode) && anchoredIntonation) return false;
-    if ((mode == IntonationDisplayMode::contour || mode == IntonationDisplayMode::wave) && hasWaveform)
-        return false;
+    // The store keeps contour and wave as continuous: all three draw the pitch on the waveform.
+    if (shownIntonationMode(mode) == IntonationDisplayMode::continuous && hasWaveform) return false;
     return true;
 }
 

@@ -28,7 +28,8 @@ double debriefBottomHeight(double available, double split);
 // Lanes 60 high when the panel has less than 620 of height; otherwise the lanes choose.
 std::optional<int> debriefLaneHeight(double panelSpace);
 // Whether the intonation panel goes under the transcript: not when intonation is off, not when
-// the text already carries it, and not when the waveform draws the contour.
+// the text already carries it, and not when the waveform draws the contour (contour, wave or
+// continuous).
 bool showsProsodySurface(IntonationDisplayMode mode, bool anchoredIntonation, bool hasWaveform);
 
 // A 20-high bar with a grip; vertical drags report their distance, and an optional button

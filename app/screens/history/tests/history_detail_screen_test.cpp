@@ -421,9 +421,11 @@ TEST(HistoryDetailWaveformRules, SplitShareLaneHeightAndWhereTheIntonationPanelG
         M mode;
         bool anchored, waveform, shown;
     } surfaces[] = {
-        {M::off, false, false, false},    {M::contour, false, true, false},   {M::wave, false, true, false},
-        {M::contour, false, false, true}, {M::dots, true, false, false},      {M::dots, false, true, true},
-        {M::stylized, false, true, true}, {M::continuous, false, true, true},
+        {M::off, false, false, false},       {M::contour, false, true, false},
+        {M::wave, false, true, false},       {M::contour, false, false, true},
+        {M::dots, true, false, false},       {M::dots, false, true, true},
+        {M::stylized, false, true, true},    {M::continuous, false, true, false},
+        {M::continuous, false, false, true},
     };
     for (const auto& c : surfaces)
         EXPECT_EQ(showsProsodySurface(c.mode, c.anchored, c.waveform), c.shown)
@@ -742,6 +744,31 @@ TEST_F(HistoryDetailScreenTest, AnUnrefinedTakeIsRefinedOnceAndUpdatesInPlace) {
     again.show();
     settle();
     EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(HistoryDetailScreenTest, TheIntonationPanelShowsWhereNothingElseDrawsTheMelody) {
+    // Drawn on the waveform: a take with a waveform needs no panel of its own, one without does.
+    (void)store_->setIntonationDisplayMode(IntonationDisplayMode::contour);
+    const struct {
+        const char* json;
+        bool panel;
+    } takes[] = {{kTenWords, false}, {R"({"words":["Bonjour"]})", true}};
+    for (const auto& t : takes) {
+        for (const QSize size : {QSize(1280, 860), QSize(700, 860)}) {
+            HistoryDetailScreen screen(storedTake(t.json, 2.0), env());
+            screen.resize(size);
+            screen.show();
+            settle();
+            EXPECT_EQ(screen.findChild<QWidget*>("history-detail-prosody-surface") != nullptr, t.panel)
+                << t.json << " at " << size.width();
+        }
+    }
+    (void)store_->setIntonationDisplayMode(IntonationDisplayMode::off);
+    HistoryDetailScreen off(storedTake(R"({"words":["Bonjour"]})", 2.0), env());
+    off.resize(1280, 860);
+    off.show();
+    settle();
+    EXPECT_EQ(off.findChild<QWidget*>("history-detail-prosody-surface"), nullptr) << "intonation off";
 }
 
 }  // namespace
