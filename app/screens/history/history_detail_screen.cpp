@@ -513,16 +513,26 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->addStretch();
-    const auto pill = [this, row, h](const char* name, const QString& text, bool primary,
-                                     void (HistoryDetailScreen::*act)()) {
+    const auto later = [this](void (HistoryDetailScreen::*act)()) {
+        return [this, act] { QTimer::singleShot(0, this, [this, act] { (this->*act)(); }); };
+    };
+    const auto pill = [this, row, h, later](const char* name, const QString& text, bool primary,
+                                            void (HistoryDetailScreen::*act)()) {
         auto* b = new QPushButton(text, row);
         b->setObjectName(name);
         if (primary) b->setDefault(true);
-        connect(b, &QPushButton::clicked, this,
-                [this, act] { QTimer::singleShot(0, this, [this, act] { (this->*act)(); }); });
+        connect(b, &QPushButton::clicked, this, later(act));
         h->addWidget(b);
     };
-    if (env_.retryTake && retryScriptFor(capture_))
+    const std::vector<TakeExportKind> kinds{TakeExportKind::archive, TakeExportKind::soundSummary,
+                                            TakeExportKind::text, TakeExportKind::transcriptData};
+    const auto exportLater = [this](TakeExportKind kind) {
+        return [this, kind] { QTimer::singleShot(0, this, [this, kind] { exportTake(kind); }); };
+    };
+    const bool canRetry = env_.retryTake && retryScriptFor(capture_);
+    // Practice needs words to choose from.
+    const bool canTrain = env_.trainWords && !practiceWords().candidates.isEmpty();
+    if (canRetry && !focus)
         pill("history-detail-retry", TX(historyDetailRetryTake, "Retry take"), false,
              &HistoryDetailScreen::retryTake);
     if (env_.reanalyse && capture_.audioPath) {
@@ -530,11 +540,42 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
             reanalyseFailed_ ? QStringLiteral("Re-analyze failed") : QStringLiteral("Re-analyze"), row);
         again->setObjectName("history-detail-reanalyze");
         again->setEnabled(!reanalysing_);
-        connect(again, &QPushButton::clicked, this,
-                [this] { QTimer::singleShot(0, this, [this] { reanalyse(); }); });
+        connect(again, &QPushButton::clicked, this, later(&HistoryDetailScreen::reanalyse));
         h->addWidget(again);
     }
-    if (env_.copyJson && !focus) {
+    if (focus) {
+        // The small window keeps re-analysis and practice in sight and folds the rest into one menu.
+        if (canTrain)
+            pill("history-detail-train-words", TX(libraryWordCoachCta, "Train words"), true,
+                 &HistoryDetailScreen::trainWords);
+        auto* more = new QToolButton(row);
+        more->setObjectName("compact-debrief-actions");
+        more->setText(QStringLiteral("⋯"));
+        more->setToolTip(QStringLiteral("More actions"));
+        more->setAccessibleName(QStringLiteral("More actions"));
+        more->setPopupMode(QToolButton::InstantPopup);
+        more->setFixedSize(44, 44);
+        auto* menu = new QMenu(more);
+        if (canRetry)
+            connect(menu->addAction(TX(historyDetailRetryTake, "Retry take")), &QAction::triggered, this,
+                    later(&HistoryDetailScreen::retryTake));
+        if (env_.copyJson)
+            connect(menu->addAction(TX(historyDetailCopyJson, "Copy JSON")), &QAction::triggered, this,
+                    [this] {
+                        copyStoredAnalysis();
+                        notify(TX(historyDetailCopied, "Copied!"));
+                    });
+        for (TakeExportKind kind : kinds) {
+            auto* action = menu->addAction(TX(historyDetailDownload, "Download ↓") + QLatin1Char(' ') +
+                                           TakeExport::menuLabel(kind));
+            action->setEnabled(!exporting_);
+            connect(action, &QAction::triggered, this, exportLater(kind));
+        }
+        more->setMenu(menu);
+        h->addWidget(more);
+        return row;
+    }
+    if (env_.copyJson) {
         auto* copy = new QPushButton(TX(historyDetailCopyJson, "Copy JSON"), row);
         copy->setObjectName("history-detail-copy-json");
         connect(copy, &QPushButton::clicked, this, [this, copy] {
@@ -555,16 +596,11 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
     download->setPopupMode(QToolButton::InstantPopup);
     download->setEnabled(!exporting_);
     auto* menu = new QMenu(download);
-    for (TakeExportKind kind : {TakeExportKind::archive, TakeExportKind::soundSummary, TakeExportKind::text,
-                                TakeExportKind::transcriptData}) {
-        auto* action = menu->addAction(TakeExport::menuLabel(kind));
-        connect(action, &QAction::triggered, this,
-                [this, kind] { QTimer::singleShot(0, this, [this, kind] { exportTake(kind); }); });
-    }
+    for (TakeExportKind kind : kinds)
+        connect(menu->addAction(TakeExport::menuLabel(kind)), &QAction::triggered, this, exportLater(kind));
     download->setMenu(menu);
     h->addWidget(download);
-    // Practice needs words to choose from.
-    if (env_.trainWords && !practiceWords().candidates.isEmpty())
+    if (canTrain)
         pill("history-detail-train-words", TX(libraryWordCoachCta, "Train words"), true,
              &HistoryDetailScreen::trainWords);
     return row;

@@ -673,6 +673,32 @@ TEST_F(HistoryDetailScreenTest, RetryAndTrainWordsHandTheTakeOn) {
     EXPECT_EQ(trained, QStringList{QStringLiteral("voudrais|en|fr")})
         << "the first word that is no function word";
 
+    // A small window keeps practice as a pill and folds retry, copy and the downloads into one menu.
+    screen.resize(700, 860);
+    settle();
+    EXPECT_EQ(screen.findChild<QPushButton*>("history-detail-retry"), nullptr);
+    EXPECT_EQ(screen.findChild<QToolButton*>("history-detail-download"), nullptr);
+    EXPECT_NE(screen.findChild<QPushButton*>("history-detail-train-words"), nullptr);
+    auto* more = screen.findChild<QToolButton*>("compact-debrief-actions");
+    ASSERT_NE(more, nullptr);
+    QStringList items;
+    for (QAction* a : more->menu()->actions()) items << a->text();
+    EXPECT_EQ(items,
+              (QStringList{"Retry take", "Copy JSON", "Download ↓ Everything zip", "Download ↓ Sound summary",
+                           "Download ↓ Text", "Download ↓ Transcript data"}));
+    more->menu()->actions()[0]->trigger();
+    settle();
+    EXPECT_EQ(retried.size(), 2u);
+    more = screen.findChild<QToolButton*>("compact-debrief-actions");
+    more->menu()->actions()[1]->trigger();
+    EXPECT_EQ(notices_, QStringList{QStringLiteral("Copied!")});
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("\n  \"words\"")));
+    answer_.clear();
+    more->menu()->actions()[5]->trigger();
+    settle();
+    ASSERT_EQ(asked_.size(), 1);
+    EXPECT_TRUE(asked_[0].endsWith(QStringLiteral(".json|json"))) << asked_[0].toStdString();
+
     // No expected text: no retry; no words: nothing to train.
     HistoryDetailScreen bare(storedTake(R"({"transcript":""})", 2.0), e);
     EXPECT_EQ(bare.findChild<QPushButton*>("history-detail-retry"), nullptr);
