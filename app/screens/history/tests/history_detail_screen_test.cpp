@@ -517,6 +517,11 @@ TEST_F(HistoryDetailScreenTest, TheSplitDragsWithinItsBoundsAndFoldsIntoAStripAn
     screen.findChild<QToolButton*>("history-detail-hide")->click();
     settle();
     EXPECT_EQ(screen.findChild<QWidget*>("history-detail-rail"), nullptr);
+    (void)store_->setDebriefWaveformCollapsed(true);
+    settle();
+    saveGallery(screen, "history-detail-wide-folded-1280.png");
+    (void)store_->setDebriefWaveformCollapsed(false);
+    settle();
     screen.findChild<QToolButton*>("debrief-rail-expand")->click();
     settle();
     EXPECT_FALSE(store_->debriefRailCollapsed.value());
