@@ -22,10 +22,12 @@
 #include "screens/history/history_detail_waveforms.hpp"
 #include "services/account/active_account.hpp"
 #include "services/library_events/library_events.hpp"
+#include "services/reference_audio/tests/reference_fakes.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/wav/wav_utils.hpp"
 #include "widgets/take_history/engine_debug_card.hpp"
+#include "widgets/take_review/native_example_panel.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/take_review/waveform_compare.hpp"
 #include "widgets/take_review/waveform_host.hpp"
@@ -800,6 +802,61 @@ TEST_F(HistoryDetailScreenTest, TheIntonationPanelShowsWhereNothingElseDrawsTheM
     off.show();
     settle();
     EXPECT_EQ(off.findChild<QWidget*>("history-detail-prosody-surface"), nullptr) << "intonation off";
+}
+
+TEST_F(HistoryDetailScreenTest, TheExampleIsRenderedBesideTheTakeAndTheFocusLaneSwitchesToIt) {
+    Capture take = storedTake(kTenWords, 4.0);
+    take.audioPath = speechWav();
+    CaptureLog log;
+    ExampleRenderCache cache{QString()};
+    auto transport = std::make_shared<testing_support::FakeSynthesisTransport>();
+    int renders = 0;
+    transport->autoReply = [&renders](const SynthesizeRequest&) -> SynthesizeResponse {
+        ++renders;
+        throw SynthesisException("engine down");
+    };
+    HistoryDetailEnv e = env();
+    e.exampleServices = [&]() -> std::optional<NativeExampleServices> {
+        NativeExampleServices s;
+        s.synthesizer = std::make_shared<NativeSynthesizer>(transport, log);
+        s.cache = &cache;
+        s.log = &log;
+        s.makeTargetHost = [] { return std::make_unique<testing::FakeHistoryPlayer>(); };
+        return s;
+    };
+    (void)store_->setWaveformShowExample(false);
+    HistoryDetailScreen screen(take, e);
+    screen.resize(1280, 860);
+    screen.show();
+    settle();
+    auto* panel = screen.findChild<NativeExampleWaveformPanel*>("history-detail-waveform-panel");
+    ASSERT_NE(panel, nullptr) << "the split's panel holds the example beside the take";
+    EXPECT_EQ(panel->expectedText(), QStringLiteral("Je voudrais un kilo de pommes et deux belles poires"));
+    EXPECT_TRUE(spinUntil([&] { return panel->shown() == NativeExampleWaveformPanel::Shown::unavailable; }))
+        << "a failed render leaves the take's lane with its notice";
+    EXPECT_GE(renders, 1);
+
+    // In the focus list the lane header switches the take's lane for the example panel and back.
+    screen.resize(700, 860);
+    settle();
+    screen.resize(700, 359 + bodyOffset(screen));
+    settle();
+    ASSERT_TRUE(screen.usesFocusBody());
+    const auto choose = [&](const char* key) {
+        auto* view = screen.findChild<QToolButton*>("waveform-view-settings-button");
+        ASSERT_NE(view, nullptr);
+        for (QAction* a : view->menu()->actions())
+            if (a->objectName() == QLatin1String(key)) a->trigger();
+        settle();
+    };
+    choose("waveform-settings-example");
+    EXPECT_TRUE(screen.showsExampleLane());
+    EXPECT_TRUE(store_->waveformShowExample.value());
+    EXPECT_NE(screen.findChild<NativeExampleWaveformPanel*>("history-detail-waveform-panel"), nullptr);
+    EXPECT_EQ(screen.findChild<QWidget*>("history-detail-wave-lane"), nullptr);
+    choose("waveform-settings-example");
+    EXPECT_FALSE(screen.showsExampleLane());
+    EXPECT_NE(screen.findChild<QWidget*>("history-detail-wave-lane"), nullptr);
 }
 
 }  // namespace
