@@ -32,6 +32,7 @@
 #include "startup/startup_sequence.hpp"
 #include "state/app_health.hpp"
 #include "state/app_version.hpp"
+#include "widgets/take_history/stored_take_parser.hpp"
 
 #include "engine/client/model_pack_environment.hpp"
 #include "util/core/future_chain.hpp"
@@ -102,6 +103,33 @@ QFuture<void> withLibrary(AppServices& s,
                        [use, context](std::shared_ptr<ErrorLibrary> lib) {
                            return chainFuture(use(lib), context, [lib] { return lib->close(); });
                        });
+}
+
+void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavItem item, const Capture& take);
+
+// The capture screen on a text to read, pushed above `context` inside the shell.
+void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, const Script& script) {
+    if (!context) return;
+    auto page = std::make_shared<QPointer<QWidget>>();
+    const auto back = [page] {
+        if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
+    };
+    *page = makeAppCaptureScreen(
+        *s.messenger, s.account, store, nullptr, {},
+        [&s, store](QWidget* screen, const Capture& take) {
+            openTakeDetail(s, store, screen, NavItem::capture, take);
+        },
+        script, back);
+    pushShellScreen(context, NavItem::capture, *page);
+}
+
+// The word a detail shows at `index`: of the heard words when they are shown, else of the script.
+std::optional<QString> shownWordOf(const Capture& take, int index, bool showHeard) {
+    const QString language = QString::fromStdString(take.l2Code.value_or("en"));
+    const DetailTranscript t = parseDetailTranscript(QString::fromStdString(take.transcriptJson), language);
+    const QStringList& words = showHeard && t.heard && !t.heard->words.isEmpty() ? t.heard->words : t.words;
+    if (index < 0 || index >= words.size() || words[index].trimmed().isEmpty()) return std::nullopt;
+    return words[index].trimmed();
 }
 
 StartupHooks realHooks(AppServices& s) {
@@ -238,7 +266,7 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
     HistoryDetailEnv d;
     d.settings = store;
     d.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
-    d.reanalyse = [&s](const Capture& c, int denoiseLevel) {
+    const auto refine = [&s](const Capture& c, int denoiseLevel) {
         auto refiner =
             std::make_shared<CaptureRefiner>(CaptureRefinerEnvironment::forAccount(s.account, *s.messenger));
         auto client = std::make_shared<SidecarClient>(*s.messenger);
@@ -248,11 +276,37 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
         // The refiner and its client live until the refinement ends.
         return refiner->refine(c, options).then([refiner, client](std::optional<Capture> r) { return r; });
     };
+    d.reanalyse = refine;
+    d.autoRefine = refine;
+    d.exampleServices = exampleServicesOn(*s.messenger, store);
     const auto config = AppConfig::current();
     d.copyJson = config && config->isFeatureEnabled(QStringLiteral("review.copyJson"));
     auto detail = std::make_shared<QPointer<QWidget>>();
     d.onBack = [detail] {
         if (auto* nav = *detail ? ShellNavigator::of(*detail) : nullptr) nav->pop();
+    };
+    d.retryTake = [&s, store, detail](const Script& script) { pushScriptCapture(s, store, *detail, script); };
+    // There is no word coach or word practice screen yet: the words are read on the capture
+    // screen, the tapped word alone or the take's words worst first.
+    d.openWordCoach = [&s, store, detail](const Capture& c, int index, bool showHeard) {
+        const auto word = shownWordOf(c, index, showHeard);
+        if (!word) {
+            CaptureLog::instance().log(QStringLiteral("word-coach.open.no-data"), {{"word_index", index}});
+            return;
+        }
+        const QString id = QStringLiteral("word-%1-%2").arg(c.id.value_or(0)).arg(index);
+        pushScriptCapture(s, store, *detail, Script(id, *word, *word));
+    };
+    d.trainWords = [&s, store, detail, title = take.title, id = take.id](const ReviewTakePracticeWords& words,
+                                                                         const QString&, const QString&) {
+        QStringList text;
+        for (const auto& c : words.candidates)
+            if (c.rank < 3 && text.size() < 12) text << c.word;
+        if (text.isEmpty())
+            for (const auto& c : words.candidates.mid(0, 12)) text << c.word;
+        pushScriptCapture(s, store, *detail,
+                          Script(QStringLiteral("train-words-%1").arg(id.value_or(0)), text.join(QLatin1Char(' ')),
+                                 QString::fromStdString(title)));
     };
     *detail = new HistoryDetailScreen(take, std::move(d));
     pushShellScreen(context, item, *detail);

@@ -19,17 +19,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/prosody/melody/semitone_contour.hpp"
 #include "data/prosody/pace/live_pace.hpp"
+#include "data/prosody/stress/stress_display.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/review/transcript_word_data.hpp"
 #include "l10n/localization.hpp"
+#include "screens/history/history_detail_waveforms.hpp"
 #include "screens/home/nav_items.hpp"
 #include "services/library_events/library_events.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/ipa/language_code.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
+#include "widgets/review/intonation_panels.hpp"
+#include "widgets/review/intonation_review.hpp"
 #include "widgets/review/transcript_block.hpp"
+#include "widgets/take_history/engine_debug_card.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
+#include "widgets/take_review/native_example_panel.hpp"
+#include "widgets/take_review/waveform_compare.hpp"
+#include "widgets/take_review/waveform_host.hpp"
 #include "widgets/take_summary/capture_detail_rail.hpp"
 #include "widgets/take_summary/feedback_tolerance_controls.hpp"
 #include "widgets/take_summary/review_score_summary.hpp"
@@ -42,6 +51,10 @@ namespace {
 
 constexpr int kRailWidth = 320;
 constexpr int kNarrowBody = 1100;
+// From this body height the focus layout moves its waveforms into a dock.
+constexpr int kDockFromHeight = 360;
+constexpr int kLaneHeight = 72;
+constexpr double kSpeechPad = 0.05;
 
 std::optional<nlohmann::json> decoded(const std::string& text) {
     try {
@@ -71,6 +84,17 @@ BandColours bandColours(std::optional<int> score, const PronunciationScoreThresh
         default:
             return {0xFFB5B1A8, 0xFFEFECE5};
     }
+}
+
+// The take's length for its waveform: the stored seconds, else one second.
+viz::Micros captureDuration(const Capture& capture) {
+    if (capture.durationS > 0) return viz::Micros(std::llround(capture.durationS * 1000) * 1000);
+    return viz::Micros(1'000'000);
+}
+
+std::vector<std::optional<double>> semitonePitch(const std::vector<double>& f0) {
+    const SemitoneContour contour = semitoneContour(QList<double>(f0.begin(), f0.end()));
+    return {contour.begin(), contour.end()};
 }
 
 QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr) {
@@ -167,6 +191,31 @@ QString prettyStoredAnalysis(const std::string& transcriptJson) {
     return QString::fromStdString(value->dump(2));
 }
 
+std::function<std::optional<NativeExampleServices>()> exampleServicesOn(channels::BinaryMessenger& messenger,
+                                                                        SettingsStore* settings) {
+    return [&messenger, settings]() -> std::optional<NativeExampleServices> {
+        NativeExampleServices services;
+        services.store = settings;
+        services.synthesizer = NativeSynthesizer::native(messenger, CaptureLog::instance());
+        return services;
+    };
+}
+
+std::optional<Script> retryScriptFor(const Capture& capture) {
+    const auto text = storedExpectedText(capture.transcriptJson);
+    if (!text) return std::nullopt;
+    const QString id =
+        capture.id ? QString::number(*capture.id) : QString::number(capture.startedAt.toMSecsSinceEpoch());
+    return Script(QStringLiteral("retry-capture-") + id, *text, QString::fromStdString(capture.title));
+}
+
+bool storedAnalysisRefined(const std::string& transcriptJson) {
+    const auto value = decoded(transcriptJson);
+    if (!value || !value->is_object()) return false;
+    const auto it = value->find("refined");
+    return it != value->end() && it->is_boolean() && it->get<bool>();
+}
+
 std::optional<int> takeWordsPerMinute(int wordCount, double durationS) {
     if (!(durationS > 0)) return std::nullopt;
     const int wpm = static_cast<int>(std::lround(wordCount / durationS * 60.0));
@@ -242,6 +291,17 @@ HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, 
         subscriptions_.push_back(s->waveformComparisonLabels.listen(again));
         subscriptions_.push_back(s->transcriptSoundsOn.listen(again));
         subscriptions_.push_back(s->stressAccentsEnabled.listen(again));
+        subscriptions_.push_back(s->debriefWaveformCollapsed.listen(again));
+        subscriptions_.push_back(s->waveformPitchEnabled.listen(again));
+        subscriptions_.push_back(s->waveformDetailedView.listen(again));
+        subscriptions_.push_back(s->intonationDisplayMode.listen(again));
+        subscriptions_.push_back(s->debugEngineMetrics.listen(again));
+    }
+    // The players follow the take the screen was opened with; a reload does not remake them.
+    if (opening_.audioPath) {
+        player_ = env_.makePlayer ? env_.makePlayer() : std::make_unique<TapedeckHistoryPlayer>();
+        wavePlayer_ = std::make_unique<HistoryToWaveformPlayer>(
+            *player_, QString::fromStdString(*opening_.audioPath), captureDuration(opening_));
     }
     LibraryEvents& events = LibraryEvents::instance();
     subscriptions_.push_back(events.libraryRevision.listen([this](std::int64_t) { reloadCapture(); }));
@@ -250,12 +310,41 @@ HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, 
     rebuild();
 }
 
-HistoryDetailScreen::~HistoryDetailScreen() = default;
+HistoryDetailScreen::~HistoryDetailScreen() {
+    // The waveform views hold the player adapter: they go first, then the adapter, then the player.
+    subscriptions_.clear();
+    delete content_;
+    content_ = nullptr;
+    if (wavePlayer_) wavePlayer_->dispose();
+    wavePlayer_.reset();
+    if (player_) player_->dispose();
+}
+
+void HistoryDetailScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!content_) rebuild();
+    if (autoRefineChecked_) return;
+    autoRefineChecked_ = true;
+    // After the first frame, so the take shows before the engine is asked.
+    QTimer::singleShot(0, this, [this] { maybeAutoRefine(); });
+}
+
+void HistoryDetailScreen::maybeAutoRefine() {
+    if (!env_.autoRefine || !capture_.id || !capture_.audioPath) return;
+    if (storedAnalysisRefined(capture_.transcriptJson)) return;
+    LibraryEvents& events = LibraryEvents::instance();
+    if (events.refiningCaptures.value().contains(*capture_.id)) return;
+    if (events.refineWasAttemptedThisSession(*capture_.id)) return;
+    const int denoise = env_.settings ? std::clamp(env_.settings->denoiseLevel.value(), 0, 2) : 0;
+    // The refiner reports progress through the refining set and stores through the library
+    // revision; its outcome here is not needed, and a failure leaves the take as it is.
+    env_.autoRefine(capture_, denoise).onFailed([] { return std::optional<Capture>(); });
+}
 
 bool HistoryDetailScreen::showsPreviewRibbon() const {
     // The summary is parsed by every build, so it matches the current take here.
     return capture_.id && LibraryEvents::instance().refiningCaptures.value().contains(*capture_.id) &&
-           !summary_.refined;
+           !summary_->refined;
 }
 
 void HistoryDetailScreen::reloadCapture() {
@@ -296,13 +385,18 @@ FeedbackTolerance HistoryDetailScreen::tolerance() const {
 const DetailTranscript& HistoryDetailScreen::summary() {
     std::optional<int> durationMs;
     if (capture_.durationS > 0) durationMs = static_cast<int>(std::lround(capture_.durationS * 1000));
-    SummaryKey key{capture_.transcriptJson, durationMs, targetLanguage(), tolerance()};
-    if (summaryKey_ != key) {
-        summary_ = parseDetailTranscript(QString::fromStdString(capture_.transcriptJson), key.language,
-                                         env_.texts, durationMs, key.tolerance);
-        summaryKey_ = std::move(key);
+    const QString language = targetLanguage();
+    const FeedbackTolerance t = tolerance();
+    // Compared in place: the stored analysis of a long take is large, and this runs on every build.
+    const bool same = summaryKey_ && summaryKey_->durationMs == durationMs &&
+                      summaryKey_->language == language && summaryKey_->tolerance == t &&
+                      summaryKey_->json == capture_.transcriptJson;
+    if (!same) {
+        summary_ = std::make_shared<const DetailTranscript>(parseDetailTranscript(
+            QString::fromStdString(capture_.transcriptJson), language, env_.texts, durationMs, t));
+        summaryKey_ = SummaryKey{capture_.transcriptJson, durationMs, language, t};
     }
-    return summary_;
+    return *summary_;
 }
 
 ReviewDisplayValues HistoryDetailScreen::displayValues() const {
@@ -416,16 +510,69 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->addStretch();
+    const auto later = [this](void (HistoryDetailScreen::*act)()) {
+        return [this, act] { QTimer::singleShot(0, this, [this, act] { (this->*act)(); }); };
+    };
+    const auto pill = [this, row, h, later](const char* name, const QString& text, bool primary,
+                                            void (HistoryDetailScreen::*act)()) {
+        auto* b = new QPushButton(text, row);
+        b->setObjectName(name);
+        if (primary) b->setDefault(true);
+        connect(b, &QPushButton::clicked, this, later(act));
+        h->addWidget(b);
+    };
+    const std::vector<TakeExportKind> kinds{TakeExportKind::archive, TakeExportKind::soundSummary,
+                                            TakeExportKind::text, TakeExportKind::transcriptData};
+    const auto exportLater = [this](TakeExportKind kind) {
+        return [this, kind] { QTimer::singleShot(0, this, [this, kind] { exportTake(kind); }); };
+    };
+    const bool canRetry = env_.retryTake && retryScriptFor(capture_);
+    // Practice needs words to choose from.
+    const bool canTrain = env_.trainWords && !practiceWords().candidates.isEmpty();
+    if (canRetry && !focus)
+        pill("history-detail-retry", TX(historyDetailRetryTake, "Retry take"), false,
+             &HistoryDetailScreen::retryTake);
     if (env_.reanalyse && capture_.audioPath) {
         auto* again = new QPushButton(
             reanalyseFailed_ ? QStringLiteral("Re-analyze failed") : QStringLiteral("Re-analyze"), row);
         again->setObjectName("history-detail-reanalyze");
         again->setEnabled(!reanalysing_);
-        connect(again, &QPushButton::clicked, this,
-                [this] { QTimer::singleShot(0, this, [this] { reanalyse(); }); });
+        connect(again, &QPushButton::clicked, this, later(&HistoryDetailScreen::reanalyse));
         h->addWidget(again);
     }
-    if (env_.copyJson && !focus) {
+    if (focus) {
+        // The small window keeps re-analysis and practice in sight and folds the rest into one menu.
+        if (canTrain)
+            pill("history-detail-train-words", TX(libraryWordCoachCta, "Train words"), true,
+                 &HistoryDetailScreen::trainWords);
+        auto* more = new QToolButton(row);
+        more->setObjectName("compact-debrief-actions");
+        more->setText(QStringLiteral("⋯"));
+        more->setToolTip(QStringLiteral("More actions"));
+        more->setAccessibleName(QStringLiteral("More actions"));
+        more->setPopupMode(QToolButton::InstantPopup);
+        more->setFixedSize(44, 44);
+        auto* menu = new QMenu(more);
+        if (canRetry)
+            connect(menu->addAction(TX(historyDetailRetryTake, "Retry take")), &QAction::triggered, this,
+                    later(&HistoryDetailScreen::retryTake));
+        if (env_.copyJson)
+            connect(menu->addAction(TX(historyDetailCopyJson, "Copy JSON")), &QAction::triggered, this,
+                    [this] {
+                        copyStoredAnalysis();
+                        notify(TX(historyDetailCopied, "Copied!"));
+                    });
+        for (TakeExportKind kind : kinds) {
+            auto* action = menu->addAction(TX(historyDetailDownload, "Download ↓") + QLatin1Char(' ') +
+                                           TakeExport::menuLabel(kind));
+            action->setEnabled(!exporting_);
+            connect(action, &QAction::triggered, this, exportLater(kind));
+        }
+        more->setMenu(menu);
+        h->addWidget(more);
+        return row;
+    }
+    if (env_.copyJson) {
         auto* copy = new QPushButton(TX(historyDetailCopyJson, "Copy JSON"), row);
         copy->setObjectName("history-detail-copy-json");
         connect(copy, &QPushButton::clicked, this, [this, copy] {
@@ -446,14 +593,13 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
     download->setPopupMode(QToolButton::InstantPopup);
     download->setEnabled(!exporting_);
     auto* menu = new QMenu(download);
-    for (TakeExportKind kind : {TakeExportKind::archive, TakeExportKind::soundSummary, TakeExportKind::text,
-                                TakeExportKind::transcriptData}) {
-        auto* action = menu->addAction(TakeExport::menuLabel(kind));
-        connect(action, &QAction::triggered, this,
-                [this, kind] { QTimer::singleShot(0, this, [this, kind] { exportTake(kind); }); });
-    }
+    for (TakeExportKind kind : kinds)
+        connect(menu->addAction(TakeExport::menuLabel(kind)), &QAction::triggered, this, exportLater(kind));
     download->setMenu(menu);
     h->addWidget(download);
+    if (canTrain)
+        pill("history-detail-train-words", TX(libraryWordCoachCta, "Train words"), true,
+             &HistoryDetailScreen::trainWords);
     return row;
 }
 
@@ -586,20 +732,36 @@ QWidget* HistoryDetailScreen::buildTranscriptCard(const DetailTranscript& s) {
     return box;
 }
 
-QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool compact) {
-    const QString language = targetLanguage();
-    const auto profile = FeedbackDisplayProfile::forLanguage(language.toStdString(), tolerance());
-    const auto thresholds = profile.thresholds;
+const std::vector<AccentMarker>& HistoryDetailScreen::storedMarkers() {
+    // Read again only when the stored analysis changed.
+    if (markersJson_ != capture_.transcriptJson || !markersRead_) {
+        markers_ = storedAccentMarkers(capture_.transcriptJson);
+        markersJson_ = capture_.transcriptJson;
+        markersRead_ = true;
+    }
+    return markers_;
+}
+
+std::vector<AccentMarker> HistoryDetailScreen::caughtMarkers() {
+    const std::string language = targetLanguage().toStdString();
+    const auto profile = FeedbackDisplayProfile::forLanguage(language, tolerance());
     const NearEquivalence near =
         tolerance() == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
-    const std::vector<AccentMarker> caught = surfacedCaughtMarkers(
-        storedAccentMarkers(capture_.transcriptJson), near, language.toStdString(), thresholds);
-    const int caughtCount = static_cast<int>(caught.size());
+    return surfacedCaughtMarkers(storedMarkers(), near, language, profile.thresholds);
+}
+
+QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool compact) {
+    const QString language = targetLanguage();
+    const auto thresholds =
+        FeedbackDisplayProfile::forLanguage(language.toStdString(), tolerance()).thresholds;
+    const int caughtCount = static_cast<int>(caughtMarkers().size());
     const auto wpm = takeWordsPerMinute(static_cast<int>(s.words.size()), capture_.durationS);
     const auto fallback = detailTranscriptPronunciationScore(
         s, capture_.score ? std::optional<int>(int(*capture_.score)) : std::nullopt);
 
-    ReviewScoreInputs inputs{std::make_shared<const DetailTranscript>(s), language, std::nullopt, fallback};
+    // The parsed take itself when it is the screen's, not a copy of it.
+    auto shared = &s == summary_.get() ? summary_ : std::make_shared<const DetailTranscript>(s);
+    ReviewScoreInputs inputs{std::move(shared), language, std::nullopt, fallback};
     auto build = [this, compact, thresholds, caughtCount, wpm](
                      QWidget* parent, const std::optional<ReviewScoreResult>& result) {
         auto* strip = new QWidget(parent);
@@ -662,6 +824,229 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
     return new ReviewScoreBuilder(std::move(inputs), std::move(build));
 }
 
+namespace {
+
+std::vector<StressDisplay> stressDisplaysFor(const DetailTranscript& s, const QString& language) {
+    std::vector<StressDisplay> out;
+    out.reserve(s.words.size());
+    for (qsizetype i = 0; i < s.words.size(); ++i) {
+        const auto spoken = std::size_t(i) < s.spokenStressOrthoIndexes.size()
+                                ? s.spokenStressOrthoIndexes[std::size_t(i)]
+                                : std::nullopt;
+        const QString expected = i < s.expectedIpas.size() ? s.expectedIpas[i] : QString();
+        out.push_back(resolveStressDisplay(spoken, expected, language, std::nullopt, s.words[i]));
+    }
+    return out;
+}
+
+}  // namespace
+
+void HistoryDetailScreen::setShowExampleLane(bool value) {
+    if (env_.settings) (void)env_.settings->setWaveformShowExample(value);
+    showExampleLane_ = value;
+    rebuild();
+}
+
+void HistoryDetailScreen::setWaveformZoom(double zoom) {
+    // The waveform keeps its own zoom; only the stored value follows, without a new build.
+    if (env_.settings) {
+        (void)env_.settings->setWaveformZoom(zoom);
+    } else {
+        fallbacks_.waveformZoom = zoom;
+    }
+}
+
+void HistoryDetailScreen::retryTake() {
+    const auto script = retryScriptFor(capture_);
+    if (script && env_.retryTake) env_.retryTake(*script);
+}
+
+ReviewTakePracticeWords HistoryDetailScreen::practiceWords() {
+    const DetailTranscript& s = summary();
+    return buildReviewTakePracticeWords(s, targetLanguage(), capture_.startedAt,
+                                        showHeard_ && s.heard.has_value());
+}
+
+void HistoryDetailScreen::trainWords() {
+    const ReviewTakePracticeWords words = practiceWords();
+    if (env_.trainWords && !words.candidates.isEmpty())
+        env_.trainWords(words, nativeLanguage(), targetLanguage());
+}
+
+WaveformHostConfig HistoryDetailScreen::takeLaneConfig(const DetailTranscript& s) {
+    const ReviewDisplayValues v = displayValues();
+    const QString target = targetLanguage();
+    WaveformHostConfig c;
+    c.segments = waveformSegsForPhoneticMode(s.segments, v.showComparisons, nativeLanguage(), target,
+                                             v.showIpa, stressDisplaysFor(s, target), v.phoneticType);
+    c.duration = captureDuration(capture_);
+    if (capture_.audioPath) c.wavPath = QString::fromStdString(*capture_.audioPath);
+    c.player = capture_.audioPath ? wavePlayer_.get() : nullptr;
+    c.density = viz::ChromeDensity::automatic;
+    c.trimToSpeech = true;
+    c.speechThreshold = kSpeechPad;
+    c.segmentsInClipTime = !s.phonemeAlignments.isEmpty();
+    c.zoom = v.waveformZoom;
+    c.onZoomChanged = [this](double z) { setWaveformZoom(z); };
+    c.pitch = semitonePitch(s.f0Contour);
+    c.showPitch = env_.settings && env_.settings->waveformPitchEnabled.value();
+    return c;
+}
+
+QWidget* HistoryDetailScreen::buildWaveStrip(const DetailTranscript& s) {
+    WaveformHostConfig c = takeLaneConfig(s);
+    c.onZoomChanged = nullptr;
+    c.showPitch = false;
+    c.presentation = viz::WaveformPresentation::minimal;
+    c.zoom = 1;
+    auto* strip = new WaveformReviewWithEnvelope(std::move(c));
+    strip->setObjectName("history-detail-wave-strip");
+    return strip;
+}
+
+QWidget* HistoryDetailScreen::buildWaveLanes(const DetailTranscript& s) {
+    if (showExampleLane_) return buildWaveformPanel(s, 60);
+    WaveformHostConfig c = takeLaneConfig(s);
+    c.presentation = viz::WaveformPresentation::simple;
+    c.laneLabel = TX(waveformYou, "YOU");
+    c.bandHeight = kLaneHeight;
+    auto* lane = new WaveformReviewWithEnvelope(std::move(c));
+    lane->setObjectName("history-detail-wave-lane");
+    return lane;
+}
+
+QWidget* HistoryDetailScreen::buildWaveformPanel(const DetailTranscript& s, std::optional<int> laneHeight) {
+    const ReviewDisplayValues v = displayValues();
+    const QString target = targetLanguage();
+    const QString native = nativeLanguage();
+    SettingsStore* store = env_.settings;
+    const auto presentation = !store                                ? viz::WaveformPresentation::detailed
+                              : store->waveformDetailedView.value() ? viz::WaveformPresentation::detailed
+                                                                    : viz::WaveformPresentation::simple;
+    const bool pitchOn = store && store->waveformPitchEnabled.value();
+    const std::vector<StressDisplay> stress = stressDisplaysFor(s, target);
+    auto services = env_.exampleServices ? env_.exampleServices() : std::nullopt;
+    QWidget* panel = nullptr;
+    if (services) {
+        NativeExamplePanelConfig c;
+        c.words = s.words;
+        c.expectedIpa = s.expectedIpas;
+        c.stressDisplays = stress;
+        c.locale = store && !store->l2Language.value().trimmed().isEmpty()
+                       ? store->l2Language.value().trimmed()
+                       : QStringLiteral("en-US");
+        c.userSegments = s.segments;
+        c.userDuration = captureDuration(capture_);
+        if (capture_.audioPath) c.userWavPath = QString::fromStdString(*capture_.audioPath);
+        c.userPlayer = capture_.audioPath ? wavePlayer_.get() : nullptr;
+        c.userSegmentsInClipTime = !s.phonemeAlignments.isEmpty();
+        c.pitch = semitonePitch(s.f0Contour);
+        c.showPitch = pitchOn;
+        if (store) c.onTogglePitch = [store](bool on) { (void)store->setWaveformPitchEnabled(on); };
+        c.showSounds = v.showIpa;
+        c.phoneticType = v.phoneticType;
+        c.showExpected = v.showComparisons;
+        c.learnerLanguage = native;
+        c.targetLanguage = target;
+        c.presentation = presentation;
+        c.zoom = v.waveformZoom;
+        c.onZoomChanged = [this](double z) { setWaveformZoom(z); };
+        c.renderTimeout = std::chrono::seconds(20);
+        if (!services->store) services->store = store;
+        panel = new NativeExampleWaveformPanel(std::move(c), std::move(*services));
+    } else {
+        // Nothing to render the example with: the take's own lane.
+        WaveformHostConfig c = takeLaneConfig(s);
+        c.presentation = presentation;
+        c.showPitch = pitchOn;
+        if (laneHeight) c.bandHeight = *laneHeight;
+        panel = new WaveformReviewWithEnvelope(std::move(c));
+    }
+    panel->setObjectName("history-detail-waveform-panel");
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("history-detail-waveform-area");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(panel);
+    return scroll;
+}
+
+std::vector<QWidget*> HistoryDetailScreen::buildLaneActions() {
+    auto* button = makeWaveformViewSettingsButton(TX(wordCoachView, "View"), nullptr);
+    std::vector<WaveformViewEntry> entries;
+    // The example switch stays offered while the example shows, so the take's lane can come back.
+    if (env_.exampleServices)
+        entries.push_back({QStringLiteral("waveform-settings-example"),
+                           TX(waveformPlusExample, "Target + your waveform"), showExampleLane_, [this] {
+                               const bool next = !showExampleLane_;
+                               QTimer::singleShot(0, this, [this, next] { setShowExampleLane(next); });
+                           }});
+    if (SettingsStore* store = env_.settings) {
+        const bool pitch = store->waveformPitchEnabled.value();
+        entries.push_back({QStringLiteral("waveform-pitch-toggle"),
+                           TX(intonationModeContour, "Pitch on waveform"), pitch,
+                           [store, pitch] { (void)store->setWaveformPitchEnabled(!pitch); }});
+    }
+    if (entries.empty()) {
+        delete button;
+        return {};
+    }
+    setWaveformViewEntries(button, entries);
+    return {button};
+}
+
+QWidget* HistoryDetailScreen::buildProsodySurface(const DetailTranscript& s, bool hasWaveform) {
+    if (s.toneAnalysis) return nullptr;
+    const IntonationDisplayMode mode =
+        env_.settings ? env_.settings->intonationDisplayMode.value() : IntonationDisplayMode::stylized;
+    const QList<double> f0(s.f0Contour.begin(), s.f0Contour.end());
+    const bool heard = showHeard_ && s.heard.has_value();
+    const bool anchored = detailTranscriptHasAnchoredIntonation(
+        s, heard, buildIntonationWordMarks(s.phonemeAlignments, f0, s.f0HopMs, s.words));
+    if (!showsProsodySurface(mode, anchored, hasWaveform)) return nullptr;
+    IntonationPanelConfig c;
+    c.f0Hz = f0;
+    c.hopMs = s.f0HopMs;
+    c.analysis = s.prosody;
+    c.words = s.words;
+    c.alignments = s.phonemeAlignments;
+    c.mode = mode;
+    auto* panel = new IntonationPanel(std::move(c));
+    panel->setObjectName("history-detail-prosody-surface");
+    return panel;
+}
+
+QWidget* HistoryDetailScreen::buildDebugCard(const DetailTranscript& s) {
+    if (!env_.settings || !env_.settings->debugEngineMetrics.value() || !s.engineDebug) return nullptr;
+    auto* card = new EngineDebugCard(*s.engineDebug);
+    card->setObjectName("history-detail-engine-debug");
+    return card;
+}
+
+QWidget* HistoryDetailScreen::buildWideContent(const DetailTranscript& s, QWidget* column, bool hasWaveform) {
+    SettingsStore* store = env_.settings;
+    if (!hasWaveform) return column;
+    if (store && store->debriefWaveformCollapsed.value()) {
+        auto* both = new QWidget;
+        auto* l = new QVBoxLayout(both);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(column, 1);
+        l->addWidget(new DockedWaveStrip(buildWaveStrip(s),
+                                         [store] { (void)store->setDebriefWaveformCollapsed(false); }));
+        return both;
+    }
+    DebriefSplit::Config c;
+    c.split = store ? store->debriefSplit.value() : 0.6;
+    c.top = column;
+    c.bottom = [this](std::optional<int> laneHeight) { return buildWaveformPanel(summary(), laneHeight); };
+    if (store) {
+        c.onSplitChanged = [store](double split) { (void)store->setDebriefSplit(split); };
+        c.onCollapse = [store] { (void)store->setDebriefWaveformCollapsed(true); };
+    }
+    return new DebriefSplit(std::move(c));
+}
+
 void HistoryDetailScreen::rebuild() {
     const DetailTranscript& s = summary();
     eyebrow_->setText(historyDetailEyebrow(capture_, s.refined));
@@ -671,12 +1056,21 @@ void HistoryDetailScreen::rebuild() {
     actions_ = buildActions(windowFocus);
     headerRow_->addWidget(actions_, 0, Qt::AlignBottom);
 
-    focusBody_ = usesFocusLayout(body_->size());
     delete content_;
+    content_ = nullptr;
+    // The body is laid out for the space it gets, which it has only once the screen shows.
+    if (!isVisible()) return;
+    focusBody_ = usesFocusLayout(body_->size());
     content_ = new QWidget(body_);
     body_->layout()->addWidget(content_);
     const bool narrow = body_->width() < kNarrowBody;
     bodyNarrow_ = narrow;
+    const bool hasWaveform = s.segments.size() >= 2;
+    bodyDocks_ = focusBody_ && hasWaveform && body_->height() >= kDockFromHeight;
+    const bool heard = showHeard_ && s.heard.has_value();
+    const auto openCoach = [this, heard](const AccentMarker& m) {
+        if (env_.openWordCoach) env_.openWordCoach(capture_, static_cast<int>(m.wordIndex), heard);
+    };
 
     const auto scrolling = [](QWidget* inner, QWidget* parent) {
         auto* scroll = new QScrollArea(parent);
@@ -699,8 +1093,36 @@ void HistoryDetailScreen::rebuild() {
         captionRow->addWidget(buildViewButton());
         col->addLayout(captionRow);
         col->addWidget(buildTranscriptCard(s));
+        if (hasWaveform && !bodyDocks_) {
+            auto* wavesRow = new QHBoxLayout;
+            wavesRow->addWidget(caption(TX(historyDetailWaveforms, "WAVEFORMS"), inner));
+            wavesRow->addStretch();
+            for (QWidget* action : buildLaneActions()) wavesRow->addWidget(action);
+            col->addLayout(wavesRow);
+            col->addWidget(buildWaveLanes(s));
+        }
+        if (QWidget* prosody = buildProsodySurface(s, hasWaveform)) col->addWidget(prosody);
+        const std::vector<AccentMarker> caught = caughtMarkers();
+        if (!caught.empty()) col->addWidget(new ErrorsCaughtPanel(caught, openCoach, inner));
+        if (QWidget* debug = buildDebugCard(s)) col->addWidget(debug);
         col->addStretch();
-        l->addWidget(scrolling(inner, content_));
+        l->addWidget(scrolling(inner, content_), 1);
+        if (bodyDocks_) {
+            SettingsStore* store = env_.settings;
+            WaveformDockConfig dc;
+            dc.title = TX(historyDetailWaveforms, "WAVEFORMS");
+            dc.collapsedChild = buildWaveStrip(s);
+            dc.expandedChild = buildWaveLanes(s);
+            dc.actions = buildLaneActions();
+            dc.expanded = store && store->debriefDockExpanded.value();
+            if (store)
+                dc.onExpandedChanged = [store](bool open) { (void)store->setDebriefDockExpanded(open); };
+            dc.topBorder = true;
+            dc.padding = QMargins(0, 8, 0, 8);
+            auto* dock = new WaveformDock(std::move(dc), content_);
+            dock->setObjectName("history-detail-waveform-dock");
+            l->addWidget(dock);
+        }
     } else {
         auto* row = new QHBoxLayout(content_);
         row->setContentsMargins(0, 0, 0, 0);
@@ -712,29 +1134,33 @@ void HistoryDetailScreen::rebuild() {
         auto* col = new QVBoxLayout(inner);
         col->setContentsMargins(0, 0, 0, 0);
         col->addWidget(buildTranscriptCard(s));
+        if (QWidget* prosody = buildProsodySurface(s, hasWaveform)) col->addWidget(prosody);
         col->addStretch();
-        pl->addWidget(scrolling(inner, pane), 1);
+        pl->addWidget(buildWideContent(s, scrolling(inner, nullptr), hasWaveform), 1);
         row->addWidget(pane, 1);
         const int railWidth =
             narrow ? std::min(kRailWidth, static_cast<int>(0.45 * body_->width())) : kRailWidth;
         if (env_.settings && env_.settings->debriefRailCollapsed.value()) {
-            auto* open = new QToolButton(content_);
-            open->setObjectName("history-detail-rail-open");
-            open->setText(QStringLiteral("‹"));
-            connect(open, &QToolButton::clicked, this,
-                    [this] { env_.settings->setDebriefRailCollapsed(false); });
-            row->addWidget(open, 0, Qt::AlignTop);
+            SettingsStore* store = env_.settings;
+            row->addWidget(new CollapsedRailStrip([store] { (void)store->setDebriefRailCollapsed(false); }));
         } else {
             CaptureDetailRail::Config rc;
             rc.capture = capture_;
             rc.width = railWidth;
             rc.hesitationRatio = s.hesitationRatio;
-            rc.header = buildMetricStrip(s, false);
+            QWidget* header = buildMetricStrip(s, false);
+            if (QWidget* debug = buildDebugCard(s)) {
+                auto* both = new QWidget;
+                auto* bl = new QVBoxLayout(both);
+                bl->setContentsMargins(0, 0, 0, 0);
+                bl->addWidget(header);
+                bl->addWidget(debug);
+                header = both;
+            }
+            rc.header = header;
             rc.settings = env_.settings;
-            const bool heard = showHeard_ && s.heard.has_value();
-            rc.onMarkerTap = [this, heard](const AccentMarker& m) {
-                if (env_.openWordCoach) env_.openWordCoach(capture_, static_cast<int>(m.wordIndex), heard);
-            };
+            rc.onMarkerTap = openCoach;
+            rc.markers = storedMarkers();
             if (env_.settings) rc.onHide = [this] { env_.settings->setDebriefRailCollapsed(true); };
             auto* rail = new CaptureDetailRail(std::move(rc), content_);
             rail->setObjectName("history-detail-rail");
@@ -750,7 +1176,9 @@ bool HistoryDetailScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == body_ && event->type() == QEvent::Resize && built_) {
         const bool focus = usesFocusLayout(body_->size());
         const bool narrow = body_->width() < kNarrowBody;
-        if (focus != focusBody_ || narrow != bodyNarrow_) {
+        const bool docks = focus && summary().segments.size() >= 2 && body_->height() >= kDockFromHeight;
+        if (focus != focusBody_ || narrow != bodyNarrow_ || docks != bodyDocks_) {
+            bodyDocks_ = docks;
             bodyNarrow_ = narrow;
             QTimer::singleShot(0, this, [this] { rebuild(); });
         }

@@ -15,22 +15,30 @@
 #include <optional>
 
 #include "data/prosody/records/analysis_markers.hpp"
+#include "data/prosody/scripts/script.hpp"
 #include "engine/review/detail_transcript.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/takes/take_records.hpp"
+#include "screens/history/take_practice_words.hpp"
 #include "services/export/take_export.hpp"
 #include "services/settings/modes/display_modes.hpp"
 #include "util/core/notifier.hpp"
+#include "widgets/take_review/waveform_host.hpp"
 
 class QLabel;
 class QPushButton;
 class QToolButton;
 class QHBoxLayout;
 
+namespace channels {
+class BinaryMessenger;
+}
+
 namespace tarvello::app {
 
 class AppLocalizations;
 class ErrorLibrary;
+struct NativeExampleServices;
 class SettingsStore;
 
 // "2026-03-04 · 09:05" in local time.
@@ -46,6 +54,12 @@ std::optional<QString> storedExpectedText(const std::string& transcriptJson);
 std::vector<engine::AccentMarker> storedAccentMarkers(const std::string& transcriptJson);
 // The stored analysis indented by two spaces; text that is not JSON as it stands.
 QString prettyStoredAnalysis(const std::string& transcriptJson);
+// The script a retry reads: the stored expected text under the take's title, with the id
+// "retry-capture-<id>" (the start in ms since the epoch for a take never stored); none without
+// an expected text.
+std::optional<Script> retryScriptFor(const Capture& capture);
+// Whether the stored analysis says it was refined; unreadable text is not.
+bool storedAnalysisRefined(const std::string& transcriptJson);
 // Words per minute rounded; none below 1 or without a length.
 std::optional<int> takeWordsPerMinute(int wordCount, double durationS);
 // What colours the pace bar: 92 in the target band 110..160, 70 near it, 40 / 45 beyond.
@@ -77,7 +91,25 @@ struct HistoryDetailEnv {
     // Runs the engine over the take's audio again and stores the result; none: it failed.
     // Without it, or without audio, the take offers no re-analysis.
     std::function<QFuture<std::optional<Capture>>(const Capture&, int denoiseLevel)> reanalyse;
+    // Refines an unrefined take with audio once after it is first shown (not again in this run
+    // of the application); none: never. Its outcome arrives through the library revision.
+    std::function<QFuture<std::optional<Capture>>(const Capture&, int denoiseLevel)> autoRefine;
+    // Opens the capture screen on the retry script; none: no retry action.
+    std::function<void(const Script&)> retryTake;
+    // Opens word practice on the take's candidates; none: no train-words action.
+    std::function<void(const ReviewTakePracticeWords&, const QString& nativeLanguage,
+                       const QString& targetLanguage)>
+        trainWords;
+    // The take's audio player; default: the platform player with a 5 s stall time-out.
+    std::function<std::unique_ptr<HistoryAudioPlayer>()> makePlayer;
+    // What renders the example beside the take (see `exampleServicesOn`); none: the take's own
+    // lane alone.
+    std::function<std::optional<NativeExampleServices>()> exampleServices;
 };
+
+// The example services of the App: the engine's synthesis on the host's channels.
+std::function<std::optional<NativeExampleServices>()> exampleServicesOn(channels::BinaryMessenger& messenger,
+                                                                        SettingsStore* settings);
 
 // How long a re-analysis may take before it counts as failed.
 inline constexpr int kReanalyseTimeoutMs = 180'000;
@@ -105,9 +137,18 @@ class HistoryDetailScreen final : public QWidget {
     void copyStoredAnalysis();
     void reanalyse();
     bool reanalysing() const { return reanalysing_; }
+    // The take's waveform player; none without audio.
+    HistoryToWaveformPlayer* wavePlayer() const { return wavePlayer_.get(); }
+    bool showsExampleLane() const { return showExampleLane_; }
+    void setShowExampleLane(bool value);
+    void setWaveformZoom(double zoom);
+    void retryTake();
+    void trainWords();
+    ReviewTakePracticeWords practiceWords();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void rebuild();
@@ -122,6 +163,17 @@ class HistoryDetailScreen final : public QWidget {
     QWidget* buildTranscriptCard(const DetailTranscript& summary);
     QWidget* buildMetricStrip(const DetailTranscript& summary, bool compact);
     QWidget* buildActions(bool focus);
+    QWidget* buildProsodySurface(const DetailTranscript& summary, bool hasWaveform);
+    QWidget* buildDebugCard(const DetailTranscript& summary);
+    QWidget* buildWaveformPanel(const DetailTranscript& summary, std::optional<int> laneHeight);
+    WaveformHostConfig takeLaneConfig(const DetailTranscript& summary);
+    QWidget* buildWaveStrip(const DetailTranscript& summary);
+    QWidget* buildWaveLanes(const DetailTranscript& summary);
+    std::vector<QWidget*> buildLaneActions();
+    QWidget* buildWideContent(const DetailTranscript& summary, QWidget* column, bool hasWaveform);
+    void maybeAutoRefine();
+    const std::vector<engine::AccentMarker>& storedMarkers();
+    std::vector<engine::AccentMarker> caughtMarkers();
     void notify(const QString& message);
 
     const Capture opening_;  // what the export writes
@@ -135,6 +187,14 @@ class HistoryDetailScreen final : public QWidget {
     bool focusBody_ = false;
     bool built_ = false;
     bool bodyNarrow_ = false;
+    bool bodyDocks_ = false;
+    bool showExampleLane_ = false;
+    bool autoRefineChecked_ = false;
+    std::string markersJson_;
+    bool markersRead_ = false;
+    std::vector<engine::AccentMarker> markers_;
+    std::unique_ptr<HistoryAudioPlayer> player_;
+    std::unique_ptr<HistoryToWaveformPlayer> wavePlayer_;
     ReviewDisplayValues fallbacks_;
     struct SummaryKey {
         std::string json;
@@ -144,7 +204,8 @@ class HistoryDetailScreen final : public QWidget {
         bool operator==(const SummaryKey&) const = default;
     };
     std::optional<SummaryKey> summaryKey_;
-    DetailTranscript summary_;
+    // Shared with the score builders, which keep it while they derive.
+    std::shared_ptr<const DetailTranscript> summary_ = std::make_shared<const DetailTranscript>();
     std::vector<Subscription> subscriptions_;
     QLabel* eyebrow_;
     QLabel* status_;

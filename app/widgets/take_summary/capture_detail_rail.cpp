@@ -195,6 +195,21 @@ class AudioRemovedNotice final : public QWidget {
 
 }  // namespace
 
+ErrorsCaughtPanel::ErrorsCaughtPanel(const std::vector<AccentMarker>& caught,
+                                     std::function<void(const AccentMarker&)> onTap, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("errors-caught-panel"));
+    const auto t = textsOf(parent);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    auto* heading = label(t->captureErrorsCaught() + QStringLiteral(" (%1)").arg(caught.size()), 12, 600,
+                          onSurfaceVariant());
+    heading->setObjectName(QStringLiteral("history-detail-errors-heading"));
+    col->addWidget(heading);
+    for (const AccentMarker& m : caught) col->addWidget(new CaughtErrorCard(m, onTap));
+}
+
 CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("history-detail-rail"));
@@ -218,7 +233,8 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
     const NearEquivalence near =
         tolerance == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
     caught_ =
-        surfacedCaughtMarkers(accentMarkersFrom(take.transcriptJson), near, language, profile.thresholds);
+        surfacedCaughtMarkers(config_.markers ? *config_.markers : accentMarkersFrom(take.transcriptJson),
+                              near, language, profile.thresholds);
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -274,13 +290,7 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
         flow->addWidget(h);
         col->addLayout(flow);
     }
-    if (!caught_.empty()) {
-        auto* heading = label(t->captureErrorsCaught() + QStringLiteral(" (%1)").arg(caught_.size()), 12, 600,
-                              onSurfaceVariant());
-        heading->setObjectName(QStringLiteral("history-detail-errors-heading"));
-        col->addWidget(heading);
-        for (const AccentMarker& m : caught_) col->addWidget(new CaughtErrorCard(m, config_.onMarkerTap));
-    }
+    if (!caught_.empty()) col->addWidget(new ErrorsCaughtPanel(caught_, config_.onMarkerTap, body));
     col->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll);

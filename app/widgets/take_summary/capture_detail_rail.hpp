@@ -35,6 +35,13 @@ QString hesitationPercentText(double ratio);
 // "42s": the length with no decimals.
 QString railDurationText(double seconds);
 
+// "ERRORS CAUGHT (n)" and one card per caught error; a tap on a card reports its marker.
+class ErrorsCaughtPanel final : public QWidget {
+  public:
+    ErrorsCaughtPanel(const std::vector<AccentMarker>& caught, std::function<void(const AccentMarker&)> onTap,
+                      QWidget* parent = nullptr);
+};
+
 class CaptureDetailRail final : public QWidget {
   public:
     struct Config {
@@ -45,6 +52,8 @@ class CaptureDetailRail final : public QWidget {
         std::function<void()> onHide;
         QWidget* header = nullptr;  // owned by the rail once given
         const SettingsStore* settings = nullptr;
+        // The take's accent markers when the caller has read them already; none: read here.
+        std::optional<std::vector<AccentMarker>> markers;
     };
     explicit CaptureDetailRail(Config config, QWidget* parent = nullptr);
     const std::vector<AccentMarker>& caughtErrors() const { return caught_; }

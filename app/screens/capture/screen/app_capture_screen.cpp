@@ -31,7 +31,8 @@ struct AppCapturePeers : QObject {
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,
                               std::function<void(const BundledScript&)> startScriptTake,
-                              std::function<void(QWidget* screen, const Capture&)> openTakeDetail) {
+                              std::function<void(QWidget* screen, const Capture&)> openTakeDetail,
+                              std::optional<Script> script, std::function<void()> back) {
     auto* holder = new QObject;
     // The screen is made after its session; the routing reaches it through this slot.
     auto shown = std::make_shared<QPointer<QWidget>>();
@@ -59,18 +60,24 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
         [screenRef] { return *screenRef ? (*screenRef)->drillRouting() : DrillRouting{}; });
     const LiveTakeCopy copy =
         parent ? LiveTakeCopy::of(AppLocalizations::of(parent)) : LiveTakeCopy::english();
+    const CaptureScreenMode mode = script ? CaptureScreenMode::script : CaptureScreenMode::freeSpeech;
     auto session = std::make_unique<CaptureSession>(
-        CaptureScreenMode::freeSpeech, std::nullopt, services,
-        [peers, host, settings, copy](LiveTakeController::FinishHook finish,
-                                      LiveTakeController::EngineFailure failure) {
+        mode, script, services,
+        [peers, host, settings, copy, script](LiveTakeController::FinishHook finish,
+                                              LiveTakeController::EngineFailure failure) {
             LiveTakeController::Services s;
             s.microphone = TakeMicrophone::production(host);
             s.engine = TakeEngineLink::of(TransportCache::instance(), peers->client);
             s.client = &peers->client;
-            return std::make_unique<LiveTakeController>(copy, std::nullopt, settings, std::move(s),
+            return std::make_unique<LiveTakeController>(copy, script, settings, std::move(s),
                                                         std::move(finish), std::move(failure));
         });
-    auto* screen = new CaptureScreen({.settings = settings}, std::move(session), parent);
+    CaptureScreen::Config config;
+    config.mode = mode;
+    config.script = script;
+    config.settings = settings;
+    config.back = std::move(back);
+    auto* screen = new CaptureScreen(std::move(config), std::move(session), parent);
     *shown = screen;
     *screenRef = screen;
     QPointer<CaptureScreen> self(screen);

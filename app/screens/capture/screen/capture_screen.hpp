@@ -131,10 +131,12 @@ class CaptureScreen final : public QWidget {
 // The capture screen of the App on the host's channels: the production microphone, the
 // engine's stream sessions, the account's capture writer.
 // "Practice your script" opens the script picker; a chosen text goes to `startScriptTake`.
-// A stored take goes to `openTakeDetail` with the screen it was recorded on.
+// A stored take goes to `openTakeDetail` with the screen it was recorded on. Given a
+// script, the screen reads that text instead, and its back button calls `back`.
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,
                               std::function<void(const BundledScript&)> startScriptTake = {},
-                              std::function<void(QWidget* screen, const Capture&)> openTakeDetail = {});
+                              std::function<void(QWidget* screen, const Capture&)> openTakeDetail = {},
+                              std::optional<Script> script = std::nullopt, std::function<void()> back = {});
 
 }  // namespace tarvello::app

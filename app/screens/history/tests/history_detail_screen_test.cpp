@@ -10,16 +10,28 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QtTest/QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "screens/history/history_detail_screen.hpp"
+#include "screens/history/history_detail_waveforms.hpp"
 #include "services/account/active_account.hpp"
 #include "services/library_events/library_events.hpp"
+#include "services/reference_audio/tests/reference_fakes.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/wav/wav_utils.hpp"
+#include "widgets/take_history/engine_debug_card.hpp"
+#include "widgets/take_review/native_example_panel.hpp"
+#include "widgets/take_review/tests/fake_history_player.hpp"
+#include "widgets/take_review/waveform_compare.hpp"
+#include "widgets/take_review/waveform_host.hpp"
+#include "widgets/take_summary/capture_detail_rail.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -142,11 +154,27 @@ class HistoryDetailScreenTest : public ::testing::Test {
         e.settings = withStore ? store_.get() : nullptr;
         e.copyJson = true;
         e.notify = [this](const QString& m) { notices_ << m; };
+        e.makePlayer = [] { return std::make_unique<testing::FakeHistoryPlayer>(); };
         e.savePath = [this](QWidget*, const QString& name, const QString& ext) {
             asked_ << name + "|" + ext;
             return answer_.isEmpty() ? QString() : dir_.filePath(answer_);
         };
         return e;
+    }
+    // Four seconds of voiced bursts at 16 kHz, one per word, with pauses between them.
+    std::string speechWav() {
+        QByteArray pcm;
+        const int rate = 16000;
+        for (int i = 0; i < rate * 4; ++i) {
+            const double t = double(i) / rate;
+            const bool voiced = t > 0.3 && t < 3.7 && std::fmod(t, 0.35) < 0.25;
+            const auto v = static_cast<qint16>(voiced ? 9000 * std::sin(2 * M_PI * 180 * t) : 0);
+            pcm.append(reinterpret_cast<const char*>(&v), 2);
+        }
+        QFile f(dir_.filePath("take.wav"));
+        f.open(QIODevice::WriteOnly);
+        f.write(wrapPcmAsWav(pcm));
+        return f.fileName().toStdString();
     }
     static QString labelText(QWidget& w, const char* name) {
         auto* l = w.findChild<QLabel*>(name);
@@ -376,6 +404,459 @@ TEST_F(HistoryDetailScreenTest, ExportWritesTheChosenFileReportsFailuresAndCance
     off.copyJson = false;
     HistoryDetailScreen plain(take, off);
     EXPECT_EQ(plain.findChild<QPushButton*>("history-detail-copy-json"), nullptr) << "the feature is off";
+}
+
+TEST(HistoryDetailWaveformRules, SplitShareLaneHeightAndWhereTheIntonationPanelGoes) {
+    const struct {
+        double stored, shown;
+    } splits[] = {{0.6, 0.6}, {0.1, 0.2}, {0.2, 0.2}, {0.9, 0.85}, {-3, 0.2}, {NAN, 0.6}};
+    for (const auto& c : splits) EXPECT_DOUBLE_EQ(clampDebriefSplit(c.stored), c.shown) << c.stored;
+
+    EXPECT_DOUBLE_EQ(debriefBottomHeight(700, 0.6), 272);
+    EXPECT_DOUBLE_EQ(debriefBottomHeight(10, 0.6), 0) << "never below 0";
+    EXPECT_EQ(debriefLaneHeight(272), 60);
+    EXPECT_EQ(debriefLaneHeight(619), 60);
+    EXPECT_EQ(debriefLaneHeight(620), std::nullopt) << "from 620 the lanes choose their height";
+
+    using M = IntonationDisplayMode;
+    const struct {
+        M mode;
+        bool anchored, waveform, shown;
+    } surfaces[] = {
+        {M::off, false, false, false},       {M::contour, false, true, false},
+        {M::wave, false, true, false},       {M::contour, false, false, true},
+        {M::dots, true, false, false},       {M::dots, false, true, true},
+        {M::stylized, false, true, true},    {M::continuous, false, true, false},
+        {M::continuous, false, false, true},
+    };
+    for (const auto& c : surfaces)
+        EXPECT_EQ(showsProsodySurface(c.mode, c.anchored, c.waveform), c.shown)
+            << wireName(c.mode).toStdString() << " anchored " << c.anchored << " waveform " << c.waveform;
+}
+
+TEST(HistoryDetailTexts, RetryScriptAndRefinedFlagReadTheStoredAnalysis) {
+    Capture c;
+    c.title = "Au marché";
+    c.startedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123);
+    c.transcriptJson = R"({"expected_text":" Deux poires "})";
+    auto script = retryScriptFor(c);
+    ASSERT_TRUE(script.has_value());
+    EXPECT_EQ(script->id, QStringLiteral("retry-capture-1700000000123")) << "never stored: its start";
+    EXPECT_EQ(script->text, QStringLiteral("Deux poires"));
+    EXPECT_EQ(script->title, QStringLiteral("Au marché"));
+    c.id = 42;
+    EXPECT_EQ(retryScriptFor(c)->id, QStringLiteral("retry-capture-42"));
+    c.transcriptJson = R"({"words":["a"]})";
+    EXPECT_FALSE(retryScriptFor(c).has_value()) << "no expected text, no retry";
+
+    const struct {
+        const char* json;
+        bool refined;
+    } flags[] = {{R"({"refined":true})", true},
+                 {R"({"refined":"true"})", false},
+                 {R"({"refined":1})", false},
+                 {"{}", false},
+                 {"[true]", false},
+                 {"{oops", false}};
+    for (const auto& f : flags) EXPECT_EQ(storedAnalysisRefined(f.json), f.refined) << f.json;
+}
+
+// The body's layout offset: what the screen's header and margins take above the body.
+int bodyOffset(HistoryDetailScreen& screen) {
+    return screen.height() - screen.findChild<QWidget*>("history-detail-body")->height();
+}
+
+TEST_F(HistoryDetailScreenTest, TheSplitDragsWithinItsBoundsAndFoldsIntoAStripAndBack) {
+    Capture take = storedTake(kTenWords, 4.0);
+    take.audioPath = speechWav();
+    HistoryDetailScreen screen(take, env());
+    screen.resize(1280, 860);
+    screen.show();
+    settle();
+    auto* split = screen.findChild<DebriefSplit*>("debrief-split");
+    ASSERT_NE(split, nullptr);
+    EXPECT_DOUBLE_EQ(split->split(), 0.6);
+    ASSERT_NE(split->bottom(), nullptr);
+    EXPECT_EQ(split->bottom()->height(),
+              static_cast<int>(std::lround(debriefBottomHeight(split->height(), 0.6))));
+    auto* lane = split->bottom()->findChild<WaveformReviewWithEnvelope*>("history-detail-waveform-panel");
+    ASSERT_NE(lane, nullptr) << "without example services the take's own lane";
+    EXPECT_EQ(lane->config().player, screen.wavePlayer()) << "the take's audio plays in it";
+    EXPECT_EQ(lane->config().segments.size(), 10u);
+
+    // Dragging far up stops at 0.2; the release stores the clamped share.
+    SplitHandle* handle = split->handle();
+    const QPoint mid = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, mid);
+    QMouseEvent move(QEvent::MouseMove, QPointF(mid.x(), mid.y() - 2000),
+                     handle->mapToGlobal(QPointF(mid.x(), mid.y() - 2000)), Qt::LeftButton, Qt::LeftButton,
+                     {});
+    QApplication::sendEvent(handle, &move);
+    EXPECT_DOUBLE_EQ(split->split(), 0.2);
+    EXPECT_DOUBLE_EQ(store_->debriefSplit.value(), 0.6) << "stored only when the drag ends";
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(mid.x(), mid.y() - 2000));
+    EXPECT_DOUBLE_EQ(store_->debriefSplit.value(), 0.2);
+    split->dragBy(5000);
+    split->endDrag();
+    EXPECT_DOUBLE_EQ(store_->debriefSplit.value(), 0.85);
+
+    // The fold button stores the choice; the strip's button unfolds it again.
+    screen.findChild<QToolButton*>("debrief-split-collapse")->click();
+    settle();
+    EXPECT_TRUE(store_->debriefWaveformCollapsed.value());
+    EXPECT_EQ(screen.findChild<DebriefSplit*>("debrief-split"), nullptr);
+    ASSERT_NE(screen.findChild<DockedWaveStrip*>("debrief-docked-wave-strip"), nullptr);
+    auto* strip = screen.findChild<WaveformReviewWithEnvelope*>("history-detail-wave-strip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->config().presentation, viz::WaveformPresentation::minimal);
+    screen.findChild<QAbstractButton*>("debrief-wave-strip-expand")->click();
+    settle();
+    EXPECT_FALSE(store_->debriefWaveformCollapsed.value());
+    ASSERT_NE(screen.findChild<DebriefSplit*>("debrief-split"), nullptr);
+    EXPECT_DOUBLE_EQ(screen.findChild<DebriefSplit*>("debrief-split")->split(), 0.85) << "the stored share";
+
+    // The rail folds into its strip the same way.
+    screen.findChild<QToolButton*>("history-detail-hide")->click();
+    settle();
+    EXPECT_EQ(screen.findChild<QWidget*>("history-detail-rail"), nullptr);
+    (void)store_->setDebriefWaveformCollapsed(true);
+    settle();
+    saveGallery(screen, "history-detail-wide-folded-1280.png");
+    (void)store_->setDebriefWaveformCollapsed(false);
+    settle();
+    screen.findChild<QToolButton*>("debrief-rail-expand")->click();
+    settle();
+    EXPECT_FALSE(store_->debriefRailCollapsed.value());
+    EXPECT_NE(screen.findChild<QWidget*>("history-detail-rail"), nullptr);
+
+    // A screen opened now starts from the stored share.
+    (void)store_->setDebriefSplit(0.6);
+    HistoryDetailScreen fresh(take, env());
+    fresh.resize(1280, 860);
+    fresh.show();
+    settle();
+    EXPECT_DOUBLE_EQ(fresh.findChild<DebriefSplit*>("debrief-split")->split(), 0.6);
+    saveGallery(fresh, "history-detail-wide-waveform-1280.png");
+}
+
+TEST_F(HistoryDetailScreenTest, OneSegmentShowsNoWaveformAreaAndTheFocusDockStartsAt360) {
+    {
+        // One word: one segment, nothing to draw in either layout.
+        Capture single = storedTake(R"({"words":["Bonjour"]})", 1.0);
+        HistoryDetailScreen screen(single, env());
+        screen.resize(1280, 860);
+        screen.show();
+        settle();
+        const auto noWaveform = [&] {
+            for (const char* name :
+                 {"debrief-split", "history-detail-waveform-panel", "history-detail-wave-strip",
+                  "history-detail-wave-lane", "history-detail-waveform-dock"})
+                EXPECT_EQ(screen.findChild<QWidget*>(name), nullptr) << name;
+        };
+        noWaveform();
+        screen.resize(700, 860);
+        settle();
+        ASSERT_TRUE(screen.usesFocusBody());
+        noWaveform();
+    }
+    Capture take = storedTake(kTenWords, 4.0);
+    take.audioPath = speechWav();
+    (void)store_->setDebriefDockExpanded(true);
+    HistoryDetailScreen screen(take, env());
+    screen.resize(700, 860);
+    screen.show();
+    settle();
+    const int offset = bodyOffset(screen);
+    screen.resize(700, 359 + offset);
+    settle();
+    ASSERT_TRUE(screen.usesFocusBody());
+    EXPECT_EQ(screen.findChild<QWidget*>("history-detail-waveform-dock"), nullptr)
+        << "a body 359 high lists the lanes inline";
+    auto* inline_ = screen.findChild<WaveformReviewWithEnvelope*>("history-detail-wave-lane");
+    ASSERT_NE(inline_, nullptr);
+    EXPECT_EQ(inline_->config().laneLabel, QStringLiteral("YOU"));
+    EXPECT_EQ(inline_->config().bandHeight, 72);
+
+    screen.resize(700, 360 + offset);
+    settle();
+    auto* dock = screen.findChild<WaveformDock*>("history-detail-waveform-dock");
+    ASSERT_NE(dock, nullptr) << "from 360 the lanes move into the dock";
+    EXPECT_TRUE(dock->expanded()) << "the stored dock state";
+    EXPECT_NE(dock->findChild<WaveformReviewWithEnvelope*>("history-detail-wave-strip"), nullptr);
+    EXPECT_NE(dock->findChild<WaveformReviewWithEnvelope*>("history-detail-wave-lane"), nullptr);
+    dock->toggle();
+    EXPECT_FALSE(store_->debriefDockExpanded.value());
+
+    // The lane header offers the pitch switch, which the lane follows.
+    auto* view = dock->findChild<QToolButton*>("waveform-view-settings-button");
+    ASSERT_NE(view, nullptr);
+    QAction* pitch = nullptr;
+    for (QAction* a : view->menu()->actions())
+        if (a->objectName() == QStringLiteral("waveform-pitch-toggle")) pitch = a;
+    ASSERT_NE(pitch, nullptr);
+    pitch->trigger();
+    settle();
+    EXPECT_TRUE(store_->waveformPitchEnabled.value());
+    EXPECT_TRUE(
+        screen.findChild<WaveformReviewWithEnvelope*>("history-detail-wave-lane")->config().showPitch);
+    screen.resize(700, 860);
+    settle();
+    dock = screen.findChild<WaveformDock*>("history-detail-waveform-dock");
+    ASSERT_NE(dock, nullptr);
+    dock->setExpanded(true);
+    settle();
+    saveGallery(screen, "history-detail-focus-waveform-700.png");
+}
+
+const char* kDebugTake =
+    R"({"expected_text":"Je voudrais un kilo de pommes","words":["Je","voudrais","un","kilo","de","pommes"],"accent_markers":[{"word_index":5,"word":"pommes","actual_ipa":"ʁaʃ","expected_ipa":"pɔm","edit_distance":3}],"engine_debug":{"preprocessing_version":"v3","recording_quality":{"quality":"good","snr_db":31.25,"clipped":false}}})";
+
+TEST_F(HistoryDetailScreenTest, EngineDebugCardFollowsItsSettingAndCaughtErrorsOpenTheWordCoach) {
+    const Capture take = storedTake(kDebugTake, 3.0);
+    QList<int> opened;
+    HistoryDetailEnv e = env();
+    e.openWordCoach = [&](const Capture&, int index, bool) { opened << index; };
+    HistoryDetailScreen screen(take, e);
+    screen.resize(1280, 860);
+    screen.show();
+    settle();
+    EXPECT_EQ(screen.findChild<QWidget*>("history-detail-engine-debug"), nullptr)
+        << "the setting is off by default";
+    (void)store_->setDebugEngineMetrics(true);
+    settle();
+    auto* rail = screen.findChild<QWidget*>("history-detail-rail");
+    ASSERT_NE(rail, nullptr);
+    auto* card = rail->findChild<EngineDebugCard*>("history-detail-engine-debug");
+    ASSERT_NE(card, nullptr) << "in the rail below the metrics";
+    QStringList lines;
+    for (auto* l : card->findChildren<QLabel*>()) lines << l->text();
+    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("recording: good · snr 31.3 dB")))
+        << lines.join('|').toStdString();
+
+    screen.resize(700, 860);
+    settle();
+    ASSERT_TRUE(screen.usesFocusBody());
+    auto* panel = screen.findChild<ErrorsCaughtPanel*>("errors-caught-panel");
+    ASSERT_NE(panel, nullptr);
+    auto cards = panel->findChildren<QWidget*>("history-detail-error");
+    ASSERT_EQ(cards.size(), 1);
+    QTest::mouseClick(cards[0], Qt::LeftButton);
+    EXPECT_EQ(opened, QList<int>{5});
+    EXPECT_NE(screen.findChild<EngineDebugCard*>("history-detail-engine-debug"), nullptr)
+        << "the focus list ends with the card";
+
+    // A take without engine data shows no card even with the setting on.
+    HistoryDetailScreen plain(storedTake(kTenWords, 5.0), env());
+    plain.resize(1280, 860);
+    plain.show();
+    settle();
+    EXPECT_EQ(plain.findChild<QWidget*>("history-detail-engine-debug"), nullptr);
+}
+
+TEST_F(HistoryDetailScreenTest, RetryAndTrainWordsHandTheTakeOn) {
+    const Capture take = storedTake(kTenWords, 5.0);
+    std::vector<Script> retried;
+    QStringList trained;
+    HistoryDetailEnv e = env();
+    e.retryTake = [&](const Script& s) { retried.push_back(s); };
+    e.trainWords = [&](const ReviewTakePracticeWords& words, const QString& native, const QString& target) {
+        trained << words.candidates.value(0).word + "|" + native + "|" + target;
+    };
+    HistoryDetailScreen screen(take, e);
+    screen.resize(1280, 860);
+    screen.show();
+    settle();
+    auto* retry = screen.findChild<QPushButton*>("history-detail-retry");
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    settle();
+    ASSERT_EQ(retried.size(), 1u);
+    EXPECT_EQ(retried[0].id, QStringLiteral("retry-capture-%1").arg(*take.id));
+    EXPECT_EQ(retried[0].text, QStringLiteral("Je voudrais un kilo de pommes et deux belles poires"));
+    auto* train = screen.findChild<QPushButton*>("history-detail-train-words");
+    ASSERT_NE(train, nullptr);
+    train->click();
+    settle();
+    EXPECT_EQ(trained, QStringList{QStringLiteral("voudrais|en|fr")})
+        << "the first word that is no function word";
+
+    // A small window keeps practice as a pill and folds retry, copy and the downloads into one menu.
+    screen.resize(700, 860);
+    settle();
+    EXPECT_EQ(screen.findChild<QPushButton*>("history-detail-retry"), nullptr);
+    EXPECT_EQ(screen.findChild<QToolButton*>("history-detail-download"), nullptr);
+    EXPECT_NE(screen.findChild<QPushButton*>("history-detail-train-words"), nullptr);
+    auto* more = screen.findChild<QToolButton*>("compact-debrief-actions");
+    ASSERT_NE(more, nullptr);
+    QStringList items;
+    for (QAction* a : more->menu()->actions()) items << a->text();
+    EXPECT_EQ(items,
+              (QStringList{"Retry take", "Copy JSON", "Download ↓ Everything zip", "Download ↓ Sound summary",
+                           "Download ↓ Text", "Download ↓ Transcript data"}));
+    more->menu()->actions()[0]->trigger();
+    settle();
+    EXPECT_EQ(retried.size(), 2u);
+    more = screen.findChild<QToolButton*>("compact-debrief-actions");
+    more->menu()->actions()[1]->trigger();
+    EXPECT_EQ(notices_, QStringList{QStringLiteral("Copied!")});
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("\n  \"words\"")));
+    answer_.clear();
+    more->menu()->actions()[5]->trigger();
+    settle();
+    ASSERT_EQ(asked_.size(), 1);
+    EXPECT_TRUE(asked_[0].endsWith(QStringLiteral(".json|json"))) << asked_[0].toStdString();
+
+    // No expected text: no retry; no words: nothing to train.
+    HistoryDetailScreen bare(storedTake(R"({"transcript":""})", 2.0), e);
+    EXPECT_EQ(bare.findChild<QPushButton*>("history-detail-retry"), nullptr);
+    EXPECT_EQ(bare.findChild<QPushButton*>("history-detail-train-words"), nullptr);
+}
+
+TEST_F(HistoryDetailScreenTest, AnUnrefinedTakeIsRefinedOnceAndUpdatesInPlace) {
+    LibraryEvents& events = LibraryEvents::instance();
+    Capture take = storedTake(kTenWords, 5.0);
+    take.audioPath = speechWav();
+    const std::int64_t id = *take.id;
+    std::vector<std::pair<std::int64_t, int>> asked;
+    std::unique_ptr<QPromise<std::optional<Capture>>> running;
+    HistoryDetailEnv e = env();
+    e.openLibrary = [this] { return ErrorLibrary::open(account_, NotationServices{}); };
+    // As the refiner does: marked attempted, in the refining set while it runs.
+    e.autoRefine = [&](const Capture& c, int denoise) {
+        asked.emplace_back(*c.id, denoise);
+        events.markRefineAttempted(*c.id);
+        events.beginRefining(*c.id);
+        running = std::make_unique<QPromise<std::optional<Capture>>>();
+        running->start();
+        return running->future();
+    };
+    (void)store_->setDenoiseLevel(7);
+    {
+        // Not refined again: a refined analysis, no audio, or a take being refined now.
+        Capture refined = storedTake(R"({"refined":true,"words":["a","b"]})", 2.0);
+        refined.audioPath = take.audioPath;
+        Capture silent = storedTake(kTenWords, 5.0);
+        Capture busy = storedTake(kTenWords, 5.0);
+        busy.audioPath = take.audioPath;
+        events.beginRefining(*busy.id);
+        for (const Capture& c : {refined, silent, busy}) {
+            HistoryDetailScreen s(c, e);
+            s.show();
+            settle();
+        }
+        events.endRefining(*busy.id);
+        EXPECT_TRUE(asked.empty());
+    }
+
+    HistoryDetailScreen screen(take, e);
+    screen.resize(1280, 860);
+    screen.show();
+    settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(id, 2)) << "the denoise level clamped to 0..2";
+    EXPECT_TRUE(screen.showsPreviewRibbon());
+    EXPECT_TRUE(screen.findChild<QLabel*>("history-detail-preview-ribbon")->isVisible());
+
+    // The refined analysis is stored and announced: the screen shows it in place.
+    const std::string refined = R"({"refined":true,"words":["Je","voudrais","un"]})";
+    auto library = awaited(ErrorLibrary::open(account_, NotationServices{}));
+    awaited(library->updateCaptureAnalysis(id, 81, std::nullopt, refined));
+    waitFor(library->close());
+    events.bumpLibraryRevision();
+    events.endRefining(id);
+    running->addResult(std::nullopt);
+    running->finish();
+    EXPECT_TRUE(spinUntil([&] { return screen.capture().transcriptJson == refined; }));
+    settle();
+    EXPECT_FALSE(screen.findChild<QLabel*>("history-detail-preview-ribbon")->isVisible());
+    EXPECT_TRUE(labelText(screen, "history-detail-eyebrow").endsWith(QStringLiteral(" · REFINED")));
+    EXPECT_EQ(screen.summary().words.size(), 3);
+
+    // Once per run of the application: the same take opened again is not sent again.
+    HistoryDetailScreen again(take, e);
+    again.show();
+    settle();
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(HistoryDetailScreenTest, TheIntonationPanelShowsWhereNothingElseDrawsTheMelody) {
+    // Drawn on the waveform: a take with a waveform needs no panel of its own, one without does.
+    (void)store_->setIntonationDisplayMode(IntonationDisplayMode::contour);
+    const struct {
+        const char* json;
+        bool panel;
+    } takes[] = {{kTenWords, false}, {R"({"words":["Bonjour"]})", true}};
+    for (const auto& t : takes) {
+        for (const QSize size : {QSize(1280, 860), QSize(700, 860)}) {
+            HistoryDetailScreen screen(storedTake(t.json, 2.0), env());
+            screen.resize(size);
+            screen.show();
+            settle();
+            EXPECT_EQ(screen.findChild<QWidget*>("history-detail-prosody-surface") != nullptr, t.panel)
+                << t.json << " at " << size.width();
+        }
+    }
+    (void)store_->setIntonationDisplayMode(IntonationDisplayMode::off);
+    HistoryDetailScreen off(storedTake(R"({"words":["Bonjour"]})", 2.0), env());
+    off.resize(1280, 860);
+    off.show();
+    settle();
+    EXPECT_EQ(off.findChild<QWidget*>("history-detail-prosody-surface"), nullptr) << "intonation off";
+}
+
+TEST_F(HistoryDetailScreenTest, TheExampleIsRenderedBesideTheTakeAndTheFocusLaneSwitchesToIt) {
+    Capture take = storedTake(kTenWords, 4.0);
+    take.audioPath = speechWav();
+    CaptureLog log;
+    ExampleRenderCache cache{QString()};
+    auto transport = std::make_shared<testing_support::FakeSynthesisTransport>();
+    int renders = 0;
+    transport->autoReply = [&renders](const SynthesizeRequest&) -> SynthesizeResponse {
+        ++renders;
+        throw SynthesisException("engine down");
+    };
+    HistoryDetailEnv e = env();
+    e.exampleServices = [&]() -> std::optional<NativeExampleServices> {
+        NativeExampleServices s;
+        s.synthesizer = std::make_shared<NativeSynthesizer>(transport, log);
+        s.cache = &cache;
+        s.log = &log;
+        s.makeTargetHost = [] { return std::make_unique<testing::FakeHistoryPlayer>(); };
+        return s;
+    };
+    (void)store_->setWaveformShowExample(false);
+    HistoryDetailScreen screen(take, e);
+    screen.resize(1280, 860);
+    screen.show();
+    settle();
+    auto* panel = screen.findChild<NativeExampleWaveformPanel*>("history-detail-waveform-panel");
+    ASSERT_NE(panel, nullptr) << "the split's panel holds the example beside the take";
+    EXPECT_EQ(panel->expectedText(), QStringLiteral("Je voudrais un kilo de pommes et deux belles poires"));
+    EXPECT_TRUE(spinUntil([&] { return panel->shown() == NativeExampleWaveformPanel::Shown::unavailable; }))
+        << "a failed render leaves the take's lane with its notice";
+    EXPECT_GE(renders, 1);
+
+    // In the focus list the lane header switches the take's lane for the example panel and back.
+    screen.resize(700, 860);
+    settle();
+    screen.resize(700, 359 + bodyOffset(screen));
+    settle();
+    ASSERT_TRUE(screen.usesFocusBody());
+    const auto choose = [&](const char* key) {
+        auto* view = screen.findChild<QToolButton*>("waveform-view-settings-button");
+        ASSERT_NE(view, nullptr);
+        for (QAction* a : view->menu()->actions())
+            if (a->objectName() == QLatin1String(key)) a->trigger();
+        settle();
+    };
+    choose("waveform-settings-example");
+    EXPECT_TRUE(screen.showsExampleLane());
+    EXPECT_TRUE(store_->waveformShowExample.value());
+    EXPECT_NE(screen.findChild<NativeExampleWaveformPanel*>("history-detail-waveform-panel"), nullptr);
+    EXPECT_EQ(screen.findChild<QWidget*>("history-detail-wave-lane"), nullptr);
+    choose("waveform-settings-example");
+    EXPECT_FALSE(screen.showsExampleLane());
+    EXPECT_NE(screen.findChild<QWidget*>("history-detail-wave-lane"), nullptr);
 }
 
 }  // namespace

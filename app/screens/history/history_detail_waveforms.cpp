@@ -1,0 +1,184 @@
+#include "screens/history/history_detail_waveforms.hpp"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/review/intonation_review.hpp"
+#include "widgets/take_review/waveform_compare.hpp"
+
+namespace tarvello::app {
+
+namespace {
+constexpr double kDefaultSplit = 0.6;
+constexpr double kFullLanesFrom = 620;
+constexpr int kCompactLaneHeight = 60;
+}  // namespace
+
+double clampDebriefSplit(double split) {
+    if (!std::isfinite(split)) return kDefaultSplit;
+    return std::clamp(split, kDebriefSplitMin, kDebriefSplitMax);
+}
+
+double debriefBottomHeight(double available, double split) {
+    return std::max(0.0, (available - kSplitHandleHeight) * (1 - split));
+}
+
+std::optional<int> debriefLaneHeight(double panelSpace) {
+    if (panelSpace < kFullLanesFrom) return kCompactLaneHeight;
+    return std::nullopt;
+}
+
+bool showsProsodySurface(IntonationDisplayMode mode, bool anchoredIntonation, bool hasWaveform) {
+    if (mode == IntonationDisplayMode::off) return false;
+    if (isTextAnchored(mode) && anchoredIntonation) return false;
+    // The store keeps contour and wave as continuous: all three draw the pitch on the waveform.
+    if (shownIntonationMode(mode) == IntonationDisplayMode::continuous && hasWaveform) return false;
+    return true;
+}
+
+SplitHandle::SplitHandle(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    setObjectName("debrief-split-handle");
+    setFixedHeight(kSplitHandleHeight);
+    setCursor(Qt::SizeVerCursor);
+    if (config_.onCollapse) {
+        collapse_ = new QToolButton(this);
+        collapse_->setObjectName("debrief-split-collapse");
+        collapse_->setText(QStringLiteral("⌄"));
+        collapse_->setToolTip(QStringLiteral("Hide waveforms"));
+        collapse_->setAccessibleName(QStringLiteral("Hide waveforms"));
+        collapse_->setAutoRaise(true);
+        collapse_->setCursor(Qt::ArrowCursor);
+        connect(collapse_, &QToolButton::clicked, this, [this] { config_.onCollapse(); });
+    }
+}
+
+void SplitHandle::resizeEvent(QResizeEvent*) {
+    if (collapse_) collapse_->setGeometry(width() - kSplitHandleHeight - 4, 0, kSplitHandleHeight, height());
+}
+
+void SplitHandle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
+    const QRectF grip((width() - 44) / 2.0, (height() - 4) / 2.0, 44, 4);
+    p.drawRoundedRect(grip, 2, 2);
+}
+
+void SplitHandle::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !config_.onDrag) return QWidget::mousePressEvent(e);
+    lastY_ = e->globalPosition().y();
+    e->accept();
+}
+
+void SplitHandle::mouseMoveEvent(QMouseEvent* e) {
+    if (!lastY_ || !config_.onDrag) return QWidget::mouseMoveEvent(e);
+    const double y = e->globalPosition().y();
+    const double dy = y - *lastY_;
+    lastY_ = y;
+    if (dy != 0) config_.onDrag(dy);
+}
+
+void SplitHandle::mouseReleaseEvent(QMouseEvent* e) {
+    if (!lastY_) return QWidget::mouseReleaseEvent(e);
+    lastY_.reset();
+    if (config_.onDragEnd) config_.onDragEnd();
+}
+
+DebriefSplit::DebriefSplit(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), split_(clampDebriefSplit(config_.split)) {
+    setObjectName("debrief-split");
+    if (config_.top) config_.top->setParent(this);
+    SplitHandle::Config h;
+    h.onDrag = [this](double dy) { dragBy(dy); };
+    h.onDragEnd = [this] { endDrag(); };
+    h.onCollapse = config_.onCollapse;
+    handle_ = new SplitHandle(std::move(h), this);
+}
+
+void DebriefSplit::setSplit(double split) {
+    const double next = clampDebriefSplit(split);
+    if (next == split_) return;
+    split_ = next;
+    place();
+}
+
+void DebriefSplit::dragBy(double dy) {
+    if (height() <= 0) return;
+    split_ = clampDebriefSplit(split_ + dy / height());
+    place();
+}
+
+void DebriefSplit::endDrag() {
+    if (config_.onSplitChanged) config_.onSplitChanged(split_);
+}
+
+void DebriefSplit::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+void DebriefSplit::place() {
+    const int h = height();
+    const int bottomHeight = static_cast<int>(std::lround(debriefBottomHeight(h, split_)));
+    const std::optional<int> lanes = debriefLaneHeight(bottomHeight);
+    if (!bottomBuilt_ || lanes != laneHeight_) {
+        // Only the lane height class rebuilds the panel; a drag within it just moves it.
+        bottomBuilt_ = true;
+        laneHeight_ = lanes;
+        delete bottom_;
+        bottom_ = config_.bottom ? config_.bottom(lanes) : nullptr;
+        if (bottom_) {
+            bottom_->setParent(this);
+            bottom_->show();
+        }
+    }
+    const int topHeight = std::max(0, h - kSplitHandleHeight - bottomHeight);
+    if (config_.top) config_.top->setGeometry(0, 0, width(), topHeight);
+    handle_->setGeometry(0, topHeight, width(), kSplitHandleHeight);
+    if (bottom_) bottom_->setGeometry(0, topHeight + kSplitHandleHeight, width(), bottomHeight);
+}
+
+DockedWaveStrip::DockedWaveStrip(QWidget* strip, std::function<void()> onExpand, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName("debrief-docked-wave-strip");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(4);
+    if (strip) row->addWidget(strip, 1);
+    auto* expand = new WaveformDockToggleButton(std::move(onExpand), true, this);
+    expand->setObjectName("debrief-wave-strip-expand");
+    row->addWidget(expand, 0, Qt::AlignVCenter);
+}
+
+CollapsedRailStrip::CollapsedRailStrip(std::function<void()> onExpand, QWidget* parent) : QWidget(parent) {
+    setObjectName("debrief-collapsed-rail");
+    setFixedWidth(kCollapsedRailWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 8, 4, 8);
+    auto* open = new QToolButton(this);
+    open->setObjectName("debrief-rail-expand");
+    open->setText(QStringLiteral("‹"));
+    open->setToolTip(QStringLiteral("Show details"));
+    open->setAccessibleName(QStringLiteral("Show details"));
+    open->setAutoRaise(true);
+    connect(open, &QToolButton::clicked, this, [onExpand = std::move(onExpand)] {
+        if (onExpand) onExpand();
+    });
+    column->addWidget(open, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void CollapsedRailStrip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(tokens::schemeOf(this).surface));
+    p.fillRect(QRect(0, 0, 1, height()), QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
+}
+
+}  // namespace tarvello::app
