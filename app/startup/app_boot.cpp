@@ -105,7 +105,8 @@ QFuture<void> withLibrary(AppServices& s,
                        });
 }
 
-void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavItem item, const Capture& take);
+void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavItem item,
+                    const Capture& take);
 
 // The capture screen on a text to read, pushed above `context` inside the shell.
 void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, const Script& script) {
@@ -305,8 +306,8 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
         if (text.isEmpty())
             for (const auto& c : words.candidates.mid(0, 12)) text << c.word;
         pushScriptCapture(s, store, *detail,
-                          Script(QStringLiteral("train-words-%1").arg(id.value_or(0)), text.join(QLatin1Char(' ')),
-                                 QString::fromStdString(title)));
+                          Script(QStringLiteral("train-words-%1").arg(id.value_or(0)),
+                                 text.join(QLatin1Char(' ')), QString::fromStdString(title)));
     };
     *detail = new HistoryDetailScreen(take, std::move(d));
     pushShellScreen(context, item, *detail);
