@@ -115,8 +115,10 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
     const auto back = [page] {
         if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
     };
+    // Made inside `context` so that it finds the window's localisation and theme while it
+    // is built; the shell moves it into its own frame.
     *page = makeAppCaptureScreen(
-        *s.messenger, s.account, store, nullptr, {},
+        *s.messenger, s.account, store, context, {},
         [&s, store](QWidget* screen, const Capture& take) {
             openTakeDetail(s, store, screen, NavItem::capture, take);
         },
@@ -363,11 +365,18 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
             auto e = std::make_shared<ShellEnv>();
             e->settings = store;
             e->captureScreen = [&s, store](QWidget* parent) {
-                // A stored take opens its detail screen above the capture screen.
-                return makeAppCaptureScreen(*s.messenger, s.account, store, parent, {},
-                                            [&s, store](QWidget* screen, const Capture& take) {
-                                                openTakeDetail(s, store, screen, NavItem::capture, take);
-                                            });
+                // A text chosen in the script picker is read on a capture screen of its own,
+                // above this one; a stored take opens its detail screen above the screen.
+                auto screen = std::make_shared<QPointer<QWidget>>();
+                *screen = makeAppCaptureScreen(
+                    *s.messenger, s.account, store, parent,
+                    [&s, store, screen](const BundledScript& chosen) {
+                        pushScriptCapture(s, store, *screen, chosen.script);
+                    },
+                    [&s, store](QWidget* shown, const Capture& take) {
+                        openTakeDetail(s, store, shown, NavItem::capture, take);
+                    });
+                return screen->data();
             };
             e->displayVersion = AppVersion::current().displayVersion();
             e->workspaceChip = [&s, store](QWidget* parent) -> QWidget* {

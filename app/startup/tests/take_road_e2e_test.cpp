@@ -196,10 +196,31 @@ class RoadDriver : public QObject {
              },
              [this] {
                  screen_["again"] = seen(shown(window_, "capture-screen"));
-                 finish(QString());
+                 press(shown(shown(window_, "capture-screen"), "capture-practice-script"));
              },
              20'000, 300},
+            // "Practice your script": the picker's random text opens a capture screen for it.
+            {"picker", [this] { return shown(window_, "script-picker") != nullptr; },
+             [this] {
+                 shoot("script-picker");
+                 press(shown(shown(window_, "script-picker"), "script-picker-random"));
+             },
+             20'000, 500},
+            {"script", [this] { return !scriptScreen().isEmpty(); },
+             [this] {
+                 screen_["script"] = scriptScreen();
+                 shoot("script");
+                 finish(QString());
+             },
+             20'000, 500},
         };
+    }
+
+    // The capture screen pushed for a chosen text, ready to read it: its texts, eyebrow first.
+    QStringList scriptScreen() const {
+        const QStringList texts = seen(shown(window_, "capture-screen"));
+        return !texts.isEmpty() && texts.at(0).contains(QStringLiteral(" · SCRIPT · READY")) ? texts
+                                                                                             : QStringList();
     }
 
     static bool isRow(QWidget* w) {
@@ -429,10 +450,16 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_TRUE(again.at(0).toString().endsWith(QStringLiteral("READY")))
         << again.at(0).toString().toStdString();
 
+    // A text picked at random from the script picker is read on a capture screen of its own.
+    const QJsonArray script = l.result.value("screens").toObject().value("script").toArray();
+    ASSERT_GE(script.size(), 2) << wholeapp::why(l);
+    EXPECT_NE(script.at(1).toString(), QStringLiteral("Free speech"))
+        << script.at(1).toString().toStdString();
+
     QStringList shotNames;
     for (const QJsonValue& v : l.result.value("shots").toArray())
         shotNames.append(QFileInfo(v.toString()).baseName());
-    for (const char* name : {"ready", "recording", "review", "history", "detail"})
+    for (const char* name : {"ready", "recording", "review", "history", "detail", "script"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 }
 
