@@ -49,8 +49,9 @@ void directDifference(const std::vector<float>& x, std::size_t start, std::size_
 class FftDifference {
   public:
     static std::optional<FftDifference> create(std::size_t window, std::size_t maxLag) {
-        // Room for window + maxLag samples so no lag wraps round, and no more:
-        // FFTW is as quick on lengths of small prime factors as on powers of two.
+        // Room for window + maxLag samples so no lag wraps round, and little
+        // more: FFTW runs lengths of twos and threes about as fast a point as
+        // powers of two (1152 in place of 2048 for the usual frame).
         std::size_t size = window + maxLag;
         while (!smooth(size)) ++size;
         auto head = fft::RealSpectrum::create(size);
@@ -71,9 +72,15 @@ class FftDifference {
         std::fill(b + span, b + size, 0.0);
         head_.forward();
         span_.forward();
-        std::complex<double>* A = head_.bins();
-        const std::complex<double>* B = span_.bins();
-        for (std::size_t k = 0; k < head_.binCount(); ++k) A[k] = std::conj(A[k]) * B[k];
+        // conj(A) B bin by bin, on the parts: the products std::complex forms,
+        // without its checks for infinities.
+        double* A = reinterpret_cast<double*>(head_.bins());
+        const double* B = reinterpret_cast<const double*>(span_.bins());
+        for (std::size_t k = 0; k < 2 * head_.binCount(); k += 2) {
+            const double ar = A[k], ai = A[k + 1], br = B[k], bi = B[k + 1];
+            A[k] = ar * br + ai * bi;
+            A[k + 1] = ar * bi - ai * br;
+        }
         head_.inverse();
         const double* r = head_.samples();
         const double scale = 1.0 / static_cast<double>(size);
@@ -89,7 +96,7 @@ class FftDifference {
 
   private:
     static bool smooth(std::size_t n) {
-        for (const std::size_t factor : {2, 3, 5, 7})
+        for (const std::size_t factor : {2, 3})
             while (n % factor == 0) n /= factor;
         return n == 1;
     }
