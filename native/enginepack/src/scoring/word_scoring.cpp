@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "phonetics/compensation_patterns.hpp"
 #include "phonetics/ipa_tokens.hpp"
 #include "phonetics/unicode_text.hpp"
 
@@ -24,18 +25,13 @@ std::string joined(const std::vector<std::string>& tokens) {
     return out;
 }
 
-std::int64_t distance(const std::vector<std::string>& heard, const std::vector<std::string>& expected,
-                      const std::optional<std::string>& languageCode) {
-    return phonemeEditDistance(heard, expected, languageCode);
-}
-
 // Word distances met while repairing boundaries, by word and heard tokens: the
 // passes ask the same few questions again and again.
 class WordDistances {
   public:
     WordDistances(const std::vector<std::vector<std::string>>& expectedPerWord,
                   const std::optional<std::string>& languageCode)
-        : expectedPerWord_(expectedPerWord), languageCode_(languageCode) {}
+        : expectedPerWord_(expectedPerWord), maps_(compensationMaps(compareFamily(languageCode))) {}
 
     std::int64_t operator()(const std::vector<std::string>& heard, std::size_t word) {
         // Each token behind its length, so no two token lists share a key.
@@ -45,13 +41,13 @@ class WordDistances {
             key += token;
         }
         const auto [slot, inserted] = known_.try_emplace(std::move(key), 0);
-        if (inserted) slot->second = distance(heard, expectedPerWord_[word], languageCode_);
+        if (inserted) slot->second = phonemeEditDistance(maps_, heard, expectedPerWord_[word]);
         return slot->second;
     }
 
   private:
     const std::vector<std::vector<std::string>>& expectedPerWord_;
-    const std::optional<std::string>& languageCode_;
+    const LanguageCompensation maps_;  // the family's, merged once for every distance
     std::unordered_map<std::string, std::int64_t> known_;
 };
 
