@@ -54,10 +54,9 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
     if (!spectrum->inverse()) return std::nullopt;
 
     const double scale = 1.0 / static_cast<double>(n);
-    const double* filtered = spectrum->samples();
-    std::vector<float> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(filtered[i] * scale);
-    return out;
+    double* filtered = spectrum->samples();
+    for (std::size_t i = 0; i < n; ++i) filtered[i] *= scale;
+    return std::vector<float>(filtered, filtered + n);  // written once, not zero-filled first
 }
 
 std::vector<float> applyHighPass(const std::vector<float>& samples, int sampleRate,

@@ -86,7 +86,7 @@ AlignmentResult ctcForcedAlign(const LogitsBuffer& logits, const std::vector<std
 // state may fall before the forced alignment stops following it.
 inline constexpr double kAlignmentBeam = 200;
 
-// The same over scores already log-softmaxed (`logProbs` as logSoftmaxRowwise
+// ctcForcedAlign over scores already log-softmaxed (`logProbs` as logSoftmaxRowwise
 // returns). States more than `beam` below their frame's best are dropped, and
 // the search is run again wider should the path found have fallen more than
 // half the beam below some frame's best; an infinite beam searches every path.
