@@ -2,8 +2,10 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -83,13 +85,28 @@ void Plan::execute(Buffer& buffer) const {
 }
 
 std::optional<RealSpectrum> RealSpectrum::create(std::size_t size, Planning planning) {
+    return make(size, planning,
+                [](double* array, std::size_t doubles) { std::memset(array, 0, doubles * sizeof(double)); });
+}
+
+std::optional<RealSpectrum> RealSpectrum::holding(const std::vector<float>& signal, Planning planning) {
+    return make(signal.size(), planning, [&](double* array, std::size_t doubles) {
+        // Each value written once: for a long take, zeroing the array first is a
+        // pass over tens of megabytes for nothing.
+        std::copy(signal.begin(), signal.end(), array);
+        std::fill(array + signal.size(), array + doubles, 0.0);
+    });
+}
+
+std::optional<RealSpectrum> RealSpectrum::make(std::size_t size, Planning planning,
+                                               const std::function<void(double*, std::size_t)>& fill) {
     if (refusePlans || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     makePlannerThreadSafe();
     RealSpectrum spectrum;
     const std::size_t doubles = 2 * (size / 2 + 1);  // room for the bins in place
     spectrum.samples_ = static_cast<double*>(fftw_malloc(doubles * sizeof(double)));
     if (spectrum.samples_ == nullptr) return std::nullopt;
-    std::memset(spectrum.samples_, 0, doubles * sizeof(double));
+    fill(spectrum.samples_, doubles);
     spectrum.size_ = size;
     if (planning == Planning::eachOnUse) return spectrum;
     auto* bins = reinterpret_cast<fftw_complex*>(spectrum.samples_);

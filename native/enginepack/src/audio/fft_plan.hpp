@@ -4,7 +4,9 @@
 // plan is thread-safe in FFTW anyway.
 #include <complex>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <vector>
 
 struct fftw_plan_s;
 
@@ -68,6 +70,9 @@ class RealSpectrum {
     enum class Planning { kept, eachOnUse };
     // Zero-filled. Absent when the memory cannot be had or (kept) FFTW cannot plan.
     static std::optional<RealSpectrum> create(std::size_t size, Planning planning = Planning::kept);
+    // Of signal.size(), with `signal` as its samples; absent as create's.
+    static std::optional<RealSpectrum> holding(const std::vector<float>& signal,
+                                               Planning planning = Planning::kept);
     RealSpectrum(RealSpectrum&& other) noexcept;
     RealSpectrum& operator=(RealSpectrum&& other) noexcept;
     RealSpectrum(const RealSpectrum&) = delete;
@@ -87,6 +92,8 @@ class RealSpectrum {
 
   private:
     RealSpectrum() = default;
+    static std::optional<RealSpectrum> make(std::size_t size, Planning planning,
+                                            const std::function<void(double*, std::size_t)>& fill);
     void release();
     bool runOnce(bool inverse);
     double* samples_ = nullptr;

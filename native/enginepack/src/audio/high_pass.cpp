@@ -26,9 +26,8 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
     const std::size_t n = samples.size();
     // The signal is real and the gain even in frequency, so the half spectrum
     // of an exact-length real transform carries the whole filter.
-    auto spectrum = fft::RealSpectrum::create(n, fft::RealSpectrum::Planning::eachOnUse);
+    auto spectrum = fft::RealSpectrum::holding(samples, fft::RealSpectrum::Planning::eachOnUse);
     if (!spectrum) return std::nullopt;
-    std::copy(samples.begin(), samples.end(), spectrum->samples());
     if (!spectrum->forward()) return std::nullopt;
 
     const double rate = sampleRate;

@@ -110,6 +110,27 @@ TEST(FastTransformEquivalence, SpectrumPlannedOnUseMatchesPlansKept) {
     }
 }
 
+// A spectrum made holding a signal transforms as one zero-filled and then
+// given the signal: the same bins, even and odd lengths, both plannings.
+TEST(FastTransformEquivalence, SpectrumHoldingASignalMatchesOneFilledAfter) {
+    const auto take = testing::speechLikeTake(0.2, 16000, 6);
+    for (const std::size_t length : {take.size(), take.size() - 1})
+        for (const auto planning :
+             {fft::RealSpectrum::Planning::kept, fft::RealSpectrum::Planning::eachOnUse}) {
+            const std::vector<float> signal(take.begin(), take.begin() + static_cast<long>(length));
+            auto filled = fft::RealSpectrum::create(length, planning);
+            auto holding = fft::RealSpectrum::holding(signal, planning);
+            ASSERT_TRUE(filled && holding);
+            ASSERT_EQ(holding->size(), length);
+            std::copy(signal.begin(), signal.end(), filled->samples());
+            ASSERT_TRUE(filled->forward() && holding->forward());
+            for (std::size_t k = 0; k < filled->binCount(); ++k)
+                ASSERT_EQ(filled->bins()[k], holding->bins()[k]) << length << " samples, bin " << k;
+        }
+    fft::ScopedPlanRefusal refuse;
+    EXPECT_FALSE(fft::RealSpectrum::holding(take));
+}
+
 TEST(FastTransformEquivalence, PitchContourMatchesTheDirectDifference) {
     // Without FFTW plans the tracker sums the difference directly, as it always did.
     for (const double seconds : kTakeSeconds) {
