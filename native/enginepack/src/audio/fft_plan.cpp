@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -85,28 +84,13 @@ void Plan::execute(Buffer& buffer) const {
 }
 
 std::optional<RealSpectrum> RealSpectrum::create(std::size_t size, Planning planning) {
-    return make(size, planning,
-                [](double* array, std::size_t doubles) { std::memset(array, 0, doubles * sizeof(double)); });
-}
-
-std::optional<RealSpectrum> RealSpectrum::holding(const std::vector<float>& signal, Planning planning) {
-    return make(signal.size(), planning, [&](double* array, std::size_t doubles) {
-        // Each value written once: for a long take, zeroing the array first is a
-        // pass over tens of megabytes for nothing.
-        std::copy(signal.begin(), signal.end(), array);
-        std::fill(array + signal.size(), array + doubles, 0.0);
-    });
-}
-
-std::optional<RealSpectrum> RealSpectrum::make(std::size_t size, Planning planning,
-                                               const std::function<void(double*, std::size_t)>& fill) {
     if (refusePlans || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     makePlannerThreadSafe();
     RealSpectrum spectrum;
     const std::size_t doubles = 2 * (size / 2 + 1);  // room for the bins in place
     spectrum.samples_ = static_cast<double*>(fftw_malloc(doubles * sizeof(double)));
     if (spectrum.samples_ == nullptr) return std::nullopt;
-    fill(spectrum.samples_, doubles);
+    std::memset(spectrum.samples_, 0, doubles * sizeof(double));
     spectrum.size_ = size;
     if (planning == Planning::eachOnUse) return spectrum;
     auto* bins = reinterpret_cast<fftw_complex*>(spectrum.samples_);
@@ -169,6 +153,52 @@ bool RealSpectrum::inverse() {
     if (inverse_ == nullptr) return runOnce(true);
     fftw_execute(inverse_);
     return true;
+}
+
+std::optional<HartleyTransform> HartleyTransform::holding(const std::vector<float>& signal) {
+    const std::size_t size = signal.size();
+    if (refusePlans || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+    makePlannerThreadSafe();
+    HartleyTransform transform;
+    transform.values_ = static_cast<double*>(fftw_malloc(size * sizeof(double)));
+    if (transform.values_ == nullptr) return std::nullopt;
+    std::copy(signal.begin(), signal.end(), transform.values_);
+    transform.size_ = size;
+    // FFTW_ESTIMATE leaves the array alone while planning.
+    transform.plan_ = fftw_plan_r2r_1d(static_cast<int>(size), transform.values_, transform.values_, FFTW_DHT,
+                                       FFTW_ESTIMATE);
+    if (transform.plan_ == nullptr) return std::nullopt;
+    return transform;
+}
+
+HartleyTransform::HartleyTransform(HartleyTransform&& other) noexcept
+    : values_(std::exchange(other.values_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      plan_(std::exchange(other.plan_, nullptr)) {}
+
+HartleyTransform& HartleyTransform::operator=(HartleyTransform&& other) noexcept {
+    if (this != &other) {
+        release();
+        values_ = std::exchange(other.values_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        plan_ = std::exchange(other.plan_, nullptr);
+    }
+    return *this;
+}
+
+HartleyTransform::~HartleyTransform() {
+    release();
+}
+
+void HartleyTransform::release() {
+    if (plan_ != nullptr) fftw_destroy_plan(plan_);
+    if (values_ != nullptr) fftw_free(values_);
+    plan_ = nullptr;
+    values_ = nullptr;
+}
+
+void HartleyTransform::run() {
+    fftw_execute(plan_);
 }
 
 ScopedPlanRefusal::ScopedPlanRefusal() : previous_(refusePlans) {

@@ -110,25 +110,32 @@ TEST(FastTransformEquivalence, SpectrumPlannedOnUseMatchesPlansKept) {
     }
 }
 
-// A spectrum made holding a signal transforms as one zero-filled and then
-// given the signal: the same bins, even and odd lengths, both plannings.
-TEST(FastTransformEquivalence, SpectrumHoldingASignalMatchesOneFilledAfter) {
-    const auto take = testing::speechLikeTake(0.2, 16000, 6);
-    for (const std::size_t length : {take.size(), take.size() - 1})
-        for (const auto planning :
-             {fft::RealSpectrum::Planning::kept, fft::RealSpectrum::Planning::eachOnUse}) {
-            const std::vector<float> signal(take.begin(), take.begin() + static_cast<long>(length));
-            auto filled = fft::RealSpectrum::create(length, planning);
-            auto holding = fft::RealSpectrum::holding(signal, planning);
-            ASSERT_TRUE(filled && holding);
-            ASSERT_EQ(holding->size(), length);
-            std::copy(signal.begin(), signal.end(), filled->samples());
-            ASSERT_TRUE(filled->forward() && holding->forward());
-            for (std::size_t k = 0; k < filled->binCount(); ++k)
-                ASSERT_EQ(filled->bins()[k], holding->bins()[k]) << length << " samples, bin " << k;
+// The Hartley transform against its definition on short signals (even, odd,
+// prime lengths), and run twice it gives the signal back size() times over.
+TEST(FastTransformEquivalence, HartleyTransformMatchesItsDefinitionAndUndoesItself) {
+    const auto take = testing::speechLikeTake(0.1, 16000, 4);
+    for (const std::size_t length :
+         {std::size_t{1}, std::size_t{2}, std::size_t{16}, std::size_t{45}, std::size_t{97}}) {
+        const std::vector<float> signal(take.begin(), take.begin() + static_cast<long>(length));
+        auto transform = fft::HartleyTransform::holding(signal);
+        ASSERT_TRUE(transform);
+        ASSERT_EQ(transform->size(), length);
+        transform->run();
+        for (std::size_t k = 0; k < length; ++k) {
+            double expected = 0;
+            for (std::size_t t = 0; t < length; ++t) {
+                const double angle =
+                    2 * std::numbers::pi * static_cast<double>(k * t % length) / static_cast<double>(length);
+                expected += signal[t] * (std::cos(angle) + std::sin(angle));
+            }
+            ASSERT_NEAR(transform->values()[k], expected, 1e-9) << length << " samples, k " << k;
         }
+        transform->run();
+        for (std::size_t t = 0; t < length; ++t)
+            ASSERT_NEAR(transform->values()[t], static_cast<double>(length) * signal[t], 1e-9) << t;
+    }
     fft::ScopedPlanRefusal refuse;
-    EXPECT_FALSE(fft::RealSpectrum::holding(take));
+    EXPECT_FALSE(fft::HartleyTransform::holding(take));
 }
 
 TEST(FastTransformEquivalence, PitchContourMatchesTheDirectDifference) {
