@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,7 @@ AudioFileReader::AudioFileReader(const std::filesystem::path& path) : handle_(st
     sampleRate_ = info.samplerate;
     channels_ = info.channels;
     claimedFrames_ = info.frames < 0 ? 0 : static_cast<std::int64_t>(info.frames);
+    fileBytes_ = static_cast<std::int64_t>(status.st_size);
 }
 
 AudioFileReader::~AudioFileReader() = default;
@@ -69,6 +71,11 @@ MonoAudio AudioFileReader::readMono(int maxSeconds) {
     // with frames actually decoded.
     std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * channels);
     MonoAudio out{{}, sampleRate_, channels_};
+    // Room for the claimed length at once, so a long take is not copied as it
+    // grows; but never beyond the limit or a sample a byte of the file, so a
+    // lying header costs nothing (a compressed file past that grows as before).
+    out.samples.reserve(static_cast<std::size_t>(
+        std::max<std::int64_t>(0, std::min({claimedFrames_, maxFrames, fileBytes_ / channels_}))));
     const float reciprocal = 1.0f / static_cast<float>(channels_);
     for (;;) {
         const sf_count_t got = sf_readf_float(handle_->file, block.data(), kBlockFrames);

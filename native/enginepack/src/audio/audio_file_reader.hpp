@@ -28,7 +28,7 @@ class AudioFileReader {
     int sampleRate() const { return sampleRate_; }
     int channels() const { return channels_; }
     // The length the header claims, in frames; files come from outside, so this
-    // is a claim, never an allocation size.
+    // is a claim, never an allocation size beyond what the file's bytes could hold.
     std::int64_t claimedFrames() const { return claimedFrames_; }
     double claimedSeconds() const { return static_cast<double>(claimedFrames_) / sampleRate_; }
 
@@ -43,6 +43,7 @@ class AudioFileReader {
     int sampleRate_ = 0;
     int channels_ = 0;
     std::int64_t claimedFrames_ = 0;
+    std::int64_t fileBytes_ = 0;
 };
 
 // Decodes the file to mono at its own rate. readFailed when it cannot be opened

@@ -105,8 +105,10 @@ Normalized wav2vec2Normalize(const std::vector<float>& samples) {
     const double variance = squares / count;
     const auto deviation = static_cast<float>(std::sqrt(variance + 1e-7));
     const auto meanF = static_cast<float>(mean);
-    Normalized out{std::vector<float>(samples.size()), meanF, static_cast<float>(variance)};
-    for (std::size_t i = 0; i < samples.size(); ++i) out.normalized[i] = (samples[i] - meanF) / deviation;
+    // Written once, not zero-filled first: for a long take every page costs.
+    Normalized out{{}, meanF, static_cast<float>(variance)};
+    out.normalized.reserve(samples.size());
+    for (const float x : samples) out.normalized.push_back((x - meanF) / deviation);
     return out;
 }
 

@@ -49,34 +49,42 @@ void directDifference(const std::vector<float>& x, std::size_t start, std::size_
 class FftDifference {
   public:
     static std::optional<FftDifference> create(std::size_t window, std::size_t maxLag) {
-        // Room for window + maxLag samples so no lag wraps round.
-        std::size_t size = 1;
-        while (size < window + maxLag) size *= 2;
+        // Room for window + maxLag samples so no lag wraps round, and little
+        // more: FFTW runs lengths of twos and threes about as fast a point as
+        // powers of two (1152 in place of 2048 for the usual frame).
+        std::size_t size = window + maxLag;
+        while (!smooth(size)) ++size;
         auto head = fft::RealSpectrum::create(size);
         auto span = fft::RealSpectrum::create(size);
         if (!head || !span) return std::nullopt;
         return FftDifference(std::move(*head), std::move(*span), window, maxLag);
     }
 
-    void operator()(const std::vector<float>& x, std::size_t start, std::vector<double>& d) {
+    // energy0: the sum of the squares of the frame's window, summed in order.
+    void operator()(const std::vector<float>& x, std::size_t start, double energy0, std::vector<double>& d) {
         const std::size_t size = head_.size(), span = window_ + maxLag_;
         double* a = head_.samples();
         double* b = span_.samples();
-        std::fill(a, a + size, 0.0);
-        std::fill(b, b + size, 0.0);
-        for (std::size_t l = 0; l < window_; ++l) a[l] = x[start + l];
-        for (std::size_t l = 0; l < span; ++l) b[l] = x[start + l];
+        // Each transform overwrote its array: every value is written again.
+        std::copy_n(x.data() + start, window_, a);
+        std::fill(a + window_, a + size, 0.0);
+        std::copy_n(x.data() + start, span, b);
+        std::fill(b + span, b + size, 0.0);
         head_.forward();
         span_.forward();
-        std::complex<double>* A = head_.bins();
-        const std::complex<double>* B = span_.bins();
-        for (std::size_t k = 0; k < head_.binCount(); ++k) A[k] = std::conj(A[k]) * B[k];
+        // conj(A) B bin by bin, on the parts: the products std::complex forms,
+        // without its checks for infinities.
+        double* A = reinterpret_cast<double*>(head_.bins());
+        const double* B = reinterpret_cast<const double*>(span_.bins());
+        for (std::size_t k = 0; k < 2 * head_.binCount(); k += 2) {
+            const double ar = A[k], ai = A[k + 1], br = B[k], bi = B[k + 1];
+            A[k] = ar * br + ai * bi;
+            A[k + 1] = ar * bi - ai * br;
+        }
         head_.inverse();
         const double* r = head_.samples();
         const double scale = 1.0 / static_cast<double>(size);
 
-        double energy0 = 0;
-        for (std::size_t l = 0; l < window_; ++l) energy0 += static_cast<double>(x[start + l]) * x[start + l];
         double energyK = energy0;
         for (std::size_t k = 1; k <= maxLag_; ++k) {
             const double leaving = x[start + k - 1], entering = x[start + k - 1 + window_];
@@ -87,6 +95,11 @@ class FftDifference {
     }
 
   private:
+    static bool smooth(std::size_t n) {
+        for (const std::size_t factor : {2, 3})
+            while (n % factor == 0) n /= factor;
+        return n == 1;
+    }
     FftDifference(fft::RealSpectrum head, fft::RealSpectrum span, std::size_t window, std::size_t maxLag)
         : head_(std::move(head)), span_(std::move(span)), window_(window), maxLag_(maxLag) {}
     fft::RealSpectrum head_, span_;
@@ -134,7 +147,7 @@ std::vector<float> f0Contour(const std::vector<float>& samples, int sampleRate, 
     const std::size_t n = samples.size();
     const auto frames = static_cast<std::size_t>(frameCount);
 
-    std::vector<double> rms(frames, 0.0);
+    std::vector<double> rms(frames, 0.0), energy(frames, 0.0);
     double maxRms = 0;
     for (std::size_t j = 0; j < frames; ++j) {
         const std::size_t start = j * hop;
@@ -142,6 +155,7 @@ std::vector<float> f0Contour(const std::vector<float>& samples, int sampleRate, 
         const std::size_t end = std::min(n, start + window);
         double sum = 0;
         for (std::size_t i = start; i < end; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        energy[j] = sum;
         rms[j] = std::sqrt(sum / static_cast<double>(end - start));
         maxRms = std::max(maxRms, rms[j]);
     }
@@ -155,7 +169,7 @@ std::vector<float> f0Contour(const std::vector<float>& samples, int sampleRate, 
         const std::size_t start = j * hop;
         if (start + window + lags.maxLag > n || rms[j] < floor) continue;
         if (fftDifference)
-            (*fftDifference)(samples, start, d);
+            (*fftDifference)(samples, start, energy[j], d);  // a whole window: the energy of it
         else
             directDifference(samples, start, window, lags.maxLag, d);
         if (auto f0 = pitchFromDifference(d, lags, sampleRate, config)) {

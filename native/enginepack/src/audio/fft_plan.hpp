@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 struct fftw_plan_s;
 
@@ -95,8 +96,36 @@ class RealSpectrum {
     fftw_plan_s* inverse_ = nullptr;
 };
 
-// While one is alive, Plan::create and RealSpectrum::create fail on the constructing thread. Lets tests
-// reach the paths taken when FFTW cannot set a transform up.
+// A real signal of one length and its discrete Hartley transform, in place in
+// one SIMD-aligned array: H[k] = sum of x[t] (cos + sin)(2 pi k t / n). The
+// transform is its own inverse up to a factor of size(), so one plan serves
+// both ways: for a long signal, the planning (and tables) of one transform.
+class HartleyTransform {
+  public:
+    // Holding `signal`, the transform planned. Absent when the memory cannot be
+    // had or FFTW cannot plan.
+    static std::optional<HartleyTransform> holding(const std::vector<float>& signal);
+    HartleyTransform(HartleyTransform&& other) noexcept;
+    HartleyTransform& operator=(HartleyTransform&& other) noexcept;
+    HartleyTransform(const HartleyTransform&) = delete;
+    HartleyTransform& operator=(const HartleyTransform&) = delete;
+    ~HartleyTransform();
+
+    std::size_t size() const { return size_; }
+    double* values() { return values_; }
+    // Unscaled, in place: run twice, the values come back size() times over.
+    void run();
+
+  private:
+    HartleyTransform() = default;
+    void release();
+    double* values_ = nullptr;
+    std::size_t size_ = 0;
+    fftw_plan_s* plan_ = nullptr;
+};
+
+// While one is alive, Plan::create, RealSpectrum::create and HartleyTransform::holding fail on the
+// constructing thread. Lets tests reach the paths taken when FFTW cannot set a transform up.
 class ScopedPlanRefusal {
   public:
     ScopedPlanRefusal();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
 #include <numbers>
 
 #include "audio/fft_plan.hpp"
@@ -24,20 +23,20 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
     if (!cutoffHz || !(*cutoffHz > 0) || sampleRate <= 0 || samples.size() < 2) return samples;
     const double cutoff = *cutoffHz;
     const std::size_t n = samples.size();
-    // The signal is real and the gain even in frequency, so the half spectrum
-    // of an exact-length real transform carries the whole filter.
-    auto spectrum = fft::RealSpectrum::create(n, fft::RealSpectrum::Planning::eachOnUse);
-    if (!spectrum) return std::nullopt;
-    std::copy(samples.begin(), samples.end(), spectrum->samples());
-    if (!spectrum->forward()) return std::nullopt;
+    // The signal is real and the gain even in frequency, so scaling the Hartley
+    // transform's k and n - k by the gain of bin k filters as the spectrum would,
+    // and the same transform again undoes it: one plan for the take, not two.
+    auto transform = fft::HartleyTransform::holding(samples);
+    if (!transform) return std::nullopt;
+    transform->run();
 
     const double rate = sampleRate;
     const double nyquist = rate / 2;
     const double lower = std::max(cutoff * 0.5, 0.0);
     const double upper = std::min(nyquist, cutoff);
     const double width = std::max(upper - lower, 1e-9);
-    std::complex<double>* bins = spectrum->bins();
-    for (std::size_t k = 0; k < spectrum->binCount(); ++k) {
+    double* values = transform->values();
+    for (std::size_t k = 0; k <= n / 2; ++k) {
         const double f = rate * static_cast<double>(k) / static_cast<double>(n);
         if (f >= upper && f > kMainsHumBands.back().upper) break;  // unity gain from here up
         double gain = 1.0;
@@ -49,15 +48,15 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
         for (const Band& band : kMainsHumBands) {
             if (band.lower < upper && f >= band.lower && f <= band.upper) gain = 0.0;
         }
-        bins[k] *= gain;
+        values[k] *= gain;
+        if (k > 0 && n - k != k) values[n - k] *= gain;
     }
-    if (!spectrum->inverse()) return std::nullopt;
+    transform->run();
 
     const double scale = 1.0 / static_cast<double>(n);
-    const double* filtered = spectrum->samples();
-    std::vector<float> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(filtered[i] * scale);
-    return out;
+    double* filtered = transform->values();
+    for (std::size_t i = 0; i < n; ++i) filtered[i] *= scale;
+    return std::vector<float>(filtered, filtered + n);  // written once, not zero-filled first
 }
 
 std::vector<float> applyHighPass(const std::vector<float>& samples, int sampleRate,

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "phonetics/compensation_patterns.hpp"
+
 namespace tarvello::engine::Scoring {
 
 // Whether `first` followed by `second` spells `target` (an r-coloured ɚ may be
@@ -14,5 +16,8 @@ bool tokensJoinTo(const std::string& first, const std::string& second, const std
 
 int phonemeEditDistance(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
                         const std::optional<std::string>& languageCode);
+// The same under one family's compensation maps, for many distances in a row.
+int phonemeEditDistance(const LanguageCompensation& maps, const std::vector<std::string>& actual,
+                        const std::vector<std::string>& expected);
 
 }  // namespace tarvello::engine::Scoring

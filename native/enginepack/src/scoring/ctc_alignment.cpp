@@ -10,6 +10,7 @@
 #endif
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "phonetics/ipa_tokens.hpp"
@@ -19,7 +20,15 @@
 namespace tarvello::engine {
 namespace {
 
-constexpr double kNegInf = -std::numeric_limits<double>::infinity();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNegInf = -kInfinity;
+// Past this a beam keeps nearly every state anyway: search without one.
+constexpr double kWidestBeam = 1e5;
+
+struct PathSearch {
+    std::vector<std::size_t> path;  // the state of every frame
+    double widestLag = 0;           // how far the path's score fell below the best of a frame
+};
 
 #if defined(__SSE2__)
 // The packed steps (two bits each) of two states from which of them advanced
@@ -35,31 +44,42 @@ constexpr auto kPairSteps = [] {
 }();
 #endif
 
-// Two bits per trellis cell: the back-step (0, 1 or 2) of every state of every
-// frame, so a five-minute take needs megabytes rather than gigabytes.
+// Two bits per scored trellis cell: the back-step (0, 1 or 2) of every state
+// a frame scored, so a five-minute take needs at most megabytes. Each frame's
+// row covers only the states it scored; any other state reads as step 0, as
+// an unscored state of the whole trellis would.
 class BackSteps {
   public:
-    // Each frame's row starts on a byte of its own, so a row is packed at once.
-    BackSteps(std::size_t frames, std::size_t states)
-        : rowBytes_((states + 3) / 4), bits_(frames * rowBytes_, 0) {}
-    // The steps of frame t's states first..end-1, one a byte in `steps` (room
-    // for a multiple of four). Bytes just before `first` may hold anything: no
-    // path reads a state that cannot reach the last frame.
-    void setRow(std::size_t t, std::size_t first, std::size_t end, const std::uint8_t* steps) {
-        std::uint8_t* row = bits_.data() + t * rowBytes_;
-        for (std::size_t byte = first / 4; byte * 4 < end; ++byte) {
-            const std::uint8_t* four = steps + byte * 4;
-            row[byte] = static_cast<std::uint8_t>(four[0] | four[1] << 2 | four[2] << 4 | four[3] << 6);
+    explicit BackSteps(std::size_t frames) : rows_(frames) {}
+    // Frame t's row for states first..end-1, `first` a multiple of four: states
+    // 4b..4b+3 past `first` in byte b, two bits each.
+    std::uint8_t* beginRow(std::size_t t, std::size_t first, std::size_t end) {
+        const std::size_t offset = bits_.size();
+        rows_[t] = {offset, first, end};
+        bits_.resize(offset + (end - first + 3) / 4, 0);
+        return bits_.data() + offset;
+    }
+    // The steps of frame t's states from..end-1 (`from` a multiple of four),
+    // one a byte in `steps`, indexed by state (room for a multiple of four).
+    void setRow(std::size_t t, std::size_t from, const std::uint8_t* steps) {
+        const Row& row = rows_[t];
+        for (std::size_t s = from; s < row.end; s += 4) {
+            const std::uint8_t* four = steps + s;
+            bits_[row.offset + (s - row.first) / 4] =
+                static_cast<std::uint8_t>(four[0] | four[1] << 2 | four[2] << 4 | four[3] << 6);
         }
     }
     unsigned get(std::size_t t, std::size_t s) const {
-        return (bits_[t * rowBytes_ + s / 4] >> (2 * (s % 4))) & 3u;
+        const Row& row = rows_[t];
+        if (s < row.first || s >= row.end) return 0;
+        return (bits_[row.offset + (s - row.first) / 4] >> (2 * (s % 4))) & 3u;
     }
-    // Frame t's packed row: states 4b..4b+3 in byte b, two bits each.
-    std::uint8_t* row(std::size_t t) { return bits_.data() + t * rowBytes_; }
 
   private:
-    std::size_t rowBytes_;
+    struct Row {
+        std::size_t offset = 0, first = 0, end = 0;
+    };
+    std::vector<Row> rows_;
     std::vector<std::uint8_t> bits_;
 };
 
@@ -93,6 +113,139 @@ WordTarget wordTarget(const std::string& ipa, const Alignment::VocabMap& map) {
     }
     return word;
 }
+
+// The CTC trellis of one take: states are the target tokens with a blank
+// before, between and after them (2L + 1), and a frame either stays in its
+// state, advances one, or skips a blank between two different tokens.
+class Trellis {
+  public:
+    Trellis(std::span<const float> logProbs, std::size_t frames, std::size_t vocabSize,
+            const std::vector<std::int64_t>& targetIds, std::int64_t blankId)
+        : logProbs_(logProbs),
+          T_(frames),
+          V_(vocabSize),
+          S_(2 * targetIds.size() + 1),
+          column_(S_),
+          skipBarrier_(S_, kNegInf) {
+        const auto blank = static_cast<std::size_t>(blankId);
+        for (std::size_t s = 0; s < S_; ++s)
+            column_[s] = s % 2 == 1 ? static_cast<std::size_t>(targetIds[s / 2]) : blank;
+        // Added to the score two states back: 0 where a state may be entered from
+        // there (a token that differs from the token before it), -inf where not.
+        for (std::size_t s = 2; s < S_; ++s)
+            if (column_[s] != blank && column_[s] != column_[s - 2]) skipBarrier_[s] = 0.0;
+    }
+
+    // The best path with, at every frame, the states that fall more than `beam`
+    // below that frame's best dropped from either end of the frame's states (an
+    // infinite beam drops none: the exact best path). Nothing when the beam lost
+    // every state that could still reach the end, or no path has a finite score.
+    std::optional<PathSearch> bestPath(double beam) const {
+        const std::size_t T = T_, S = S_;
+        // Only the previous frame's scores are needed going forward; the path is
+        // recovered from the packed back-steps. Two states of -inf before state 0
+        // and after the last let every state take the same three-way choice.
+        std::vector<double> previousRow(S + 4, kNegInf);
+        std::vector<double> currentRow(S + 4, kNegInf);
+        double* previous = previousRow.data() + 2;
+        double* current = currentRow.data() + 2;
+        BackSteps steps(T);
+        std::vector<double> frameBest(T);
+        previous[0] = emission(0, 0);
+        previous[1] = emission(0, 1);
+        frameBest[0] = std::max(previous[0], previous[1]);
+        // The states kept at the previous frame: lo..hi-1.
+        std::size_t lo = 0, hi = 2;
+        std::vector<double> emissions(S);
+        std::vector<std::uint8_t> rowSteps((S + 3) / 4 * 4, 0);
+        for (std::size_t t = 1; t < T; ++t) {
+            const float* row = logProbs_.data() + t * V_;
+            // Only states first..end-1 can both be reached by frame t (two states a
+            // frame at most, from those kept) and still reach a final state by the
+            // last frame; the rest never lie on the path, so they are not scored.
+            const std::size_t remaining = 2 * (T - 1 - t);
+            const std::size_t first = std::max(lo, S - 2 > remaining ? S - 2 - remaining : 0);
+            const std::size_t end = std::min({S, 2 * t + 2, hi + 2});
+            if (first >= end) return std::nullopt;
+            for (std::size_t s = first; s < end; ++s) emissions[s] = static_cast<double>(row[column_[s]]);
+            // Ties keep the state, then prefer one step over two. States from the
+            // first of `first`'s four on are scored: those before `first` are never
+            // read, and every score read outside lo..hi-1 is -inf.
+            const double* from = previous;
+            const std::size_t scored = first / 4 * 4;
+            std::size_t s = scored;
+            std::uint8_t* packed = steps.beginRow(t, scored, end);
+#if defined(__SSE2__)
+            // Four states at once, two a vector; the comparisons are the scalar ones
+            // lane by lane, and the four steps go straight into their byte.
+            auto twoStates = [&](std::size_t at) {
+                const __m128d stay = _mm_loadu_pd(from + at), advance = _mm_loadu_pd(from + at - 1);
+                const __m128d skip =
+                    _mm_add_pd(_mm_loadu_pd(from + at - 2), _mm_loadu_pd(skipBarrier_.data() + at));
+                const __m128d advances = _mm_cmplt_pd(stay, advance);
+                const __m128d one = _mm_or_pd(_mm_and_pd(advances, advance), _mm_andnot_pd(advances, stay));
+                const __m128d skips = _mm_cmplt_pd(one, skip);
+                const __m128d best = _mm_or_pd(_mm_and_pd(skips, skip), _mm_andnot_pd(skips, one));
+                _mm_storeu_pd(current + at, _mm_add_pd(best, _mm_loadu_pd(emissions.data() + at)));
+                return kPairSteps[static_cast<unsigned>(_mm_movemask_pd(advances) | _mm_movemask_pd(skips)
+                                                                                        << 2)];
+            };
+            for (; s + 4 <= end; s += 4)
+                packed[(s - scored) / 4] = static_cast<std::uint8_t>(twoStates(s) | twoStates(s + 2) << 4);
+#else
+            (void)packed;
+#endif
+            const std::size_t rest = s;
+            for (; s < end; ++s) {
+                const double stay = from[s], advance = from[s - 1], skip = from[s - 2] + skipBarrier_[s];
+                const bool advances = stay < advance;
+                const double one = advances ? advance : stay;
+                const bool skips = one < skip;
+                current[s] = (skips ? skip : one) + emissions[s];
+                rowSteps[s] = static_cast<std::uint8_t>(skips ? 2 : advances ? 1 : 0);
+            }
+            steps.setRow(t, rest, rowSteps.data());
+
+            double best = kNegInf;
+            for (std::size_t k = first; k < end; ++k) best = std::max(best, current[k]);
+            frameBest[t] = best;
+            // -inf - inf is -inf: an infinite beam, or a frame no path reaches, drops nothing.
+            const double floor = best - beam;
+            lo = first, hi = end;
+            while (current[lo] < floor) ++lo;
+            while (current[hi - 1] < floor) --hi;
+            // What the next frame reads around lo..hi-1 must be -inf.
+            std::fill(current + static_cast<std::ptrdiff_t>(lo / 4 * 4) - 2, current + lo, kNegInf);
+            std::fill(current + hi, current + hi + 2, kNegInf);
+            std::swap(previous, current);
+        }
+
+        PathSearch search;
+        search.path.resize(T);
+        std::vector<std::size_t>& path = search.path;
+        if (previous[S - 2] == kNegInf && previous[S - 1] == kNegInf && !std::isinf(beam))
+            return std::nullopt;
+        path[T - 1] = previous[S - 2] > previous[S - 1] ? S - 2 : S - 1;
+        for (std::size_t t = T - 1; t >= 1; --t) path[t - 1] = path[t] - steps.get(t, path[t]);
+        // The path's score at each frame is the sum of its emissions so far.
+        double score = 0;
+        for (std::size_t t = 0; t < T; ++t) {
+            score += emission(t, path[t]);
+            if (frameBest[t] > kNegInf) search.widestLag = std::max(search.widestLag, frameBest[t] - score);
+        }
+        return search;
+    }
+
+  private:
+    double emission(std::size_t t, std::size_t s) const {
+        return static_cast<double>(logProbs_[t * V_ + column_[s]]);
+    }
+
+    std::span<const float> logProbs_;
+    std::size_t T_, V_, S_;
+    std::vector<std::size_t> column_;
+    std::vector<double> skipBarrier_;
+};
 
 }  // namespace
 
@@ -144,7 +297,7 @@ AlignmentResult ctcForcedAlign(const LogitsBuffer& logits, const std::vector<std
 
 AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int64_t frameCount,
                                        std::int64_t vocabSize, const std::vector<std::int64_t>& targetIds,
-                                       std::int64_t blankId) {
+                                       std::int64_t blankId, double beam) {
     const auto L = static_cast<std::int64_t>(targetIds.size());
     if (frameCount <= 0) return {{}, AlignmentStatus::emptyLogits};
     if (L == 0) return {{}, AlignmentStatus::emptyTarget};
@@ -157,80 +310,21 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
 
     const auto T = static_cast<std::size_t>(frameCount);
     const auto V = static_cast<std::size_t>(vocabSize);
-    const std::size_t S = 2 * static_cast<std::size_t>(L) + 1;
-    std::vector<std::int64_t> ext(S, blankId);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(L); ++k) ext[2 * k + 1] = targetIds[k];
     auto lp = [&](std::size_t t, std::int64_t v) {
         return static_cast<double>(logProbs[t * V + static_cast<std::size_t>(v)]);
     };
-
-    // Only the previous frame's scores are needed going forward; the path is
-    // recovered from the packed back-steps. Two states of -inf before state 0
-    // let every state take the same three-way choice.
-    std::vector<double> previousRow(S + 2, kNegInf);
-    std::vector<double> currentRow(S + 2, kNegInf);
-    double* previous = previousRow.data() + 2;
-    double* current = currentRow.data() + 2;
-    BackSteps steps(T, S);
-    previous[0] = lp(0, ext[0]);
-    previous[1] = lp(0, ext[1]);
-    // Added to the score two states back: 0 where a state may be entered from
-    // there (a token that differs from the token before it), -inf where not.
-    std::vector<double> skipBarrier(S, kNegInf);
-    for (std::size_t s = 2; s < S; ++s)
-        if (ext[s] != blankId && ext[s] != ext[s - 2]) skipBarrier[s] = 0.0;
-    std::vector<std::size_t> column(S);
-    for (std::size_t s = 0; s < S; ++s) column[s] = static_cast<std::size_t>(ext[s]);
-    std::vector<double> emission(S);
-    std::vector<std::uint8_t> rowSteps((S + 3) / 4 * 4, 0);  // none beyond `end`
-    for (std::size_t t = 1; t < T; ++t) {
-        const float* row = logProbs.data() + t * V;
-        // Only states first..end-1 can both be reached by frame t (two states a
-        // frame at most) and still reach a final state by the last frame; the rest
-        // never lie on the path, so they are neither scored nor read.
-        const std::size_t end = std::min(S, 2 * t + 2);
-        const std::size_t remaining = 2 * (T - 1 - t);
-        const std::size_t first = S - 2 > remaining ? S - 2 - remaining : 0;
-        for (std::size_t s = first; s < end; ++s) emission[s] = static_cast<double>(row[column[s]]);
-        // Ties keep the state, then prefer one step over two. States from the
-        // first of `first`'s four on are scored: those before `first` cannot reach
-        // the last frame, so their scores and steps are never read.
-        const double* from = previous;
-        std::size_t s = first / 4 * 4;
-#if defined(__SSE2__)
-        // Four states at once, two a vector; the comparisons are the scalar ones
-        // lane by lane, and the four steps go straight into their byte.
-        auto twoStates = [&](std::size_t at) {
-            const __m128d stay = _mm_loadu_pd(from + at), advance = _mm_loadu_pd(from + at - 1);
-            const __m128d skip =
-                _mm_add_pd(_mm_loadu_pd(from + at - 2), _mm_loadu_pd(skipBarrier.data() + at));
-            const __m128d advances = _mm_cmplt_pd(stay, advance);
-            const __m128d one = _mm_or_pd(_mm_and_pd(advances, advance), _mm_andnot_pd(advances, stay));
-            const __m128d skips = _mm_cmplt_pd(one, skip);
-            const __m128d best = _mm_or_pd(_mm_and_pd(skips, skip), _mm_andnot_pd(skips, one));
-            _mm_storeu_pd(current + at, _mm_add_pd(best, _mm_loadu_pd(emission.data() + at)));
-            return kPairSteps[static_cast<unsigned>(_mm_movemask_pd(advances) | _mm_movemask_pd(skips) << 2)];
-        };
-        std::uint8_t* packed = steps.row(t);
-        for (; s + 4 <= end; s += 4)
-            packed[s / 4] = static_cast<std::uint8_t>(twoStates(s) | twoStates(s + 2) << 4);
-#endif
-        const std::size_t rest = s;
-        for (; s < end; ++s) {
-            const double stay = from[s], advance = from[s - 1], skip = from[s - 2] + skipBarrier[s];
-            const bool advances = stay < advance;
-            const double one = advances ? advance : stay;
-            const bool skips = one < skip;
-            current[s] = (skips ? skip : one) + emission[s];
-            rowSteps[s] = static_cast<std::uint8_t>(skips ? 2 : advances ? 1 : 0);
-        }
-        steps.setRow(t, rest, end, rowSteps.data());
-        std::swap(previous, current);
+    const Trellis trellis(logProbs, T, V, targetIds, blankId);
+    // A path that had to fall far behind the best state of some frame to win
+    // hints that a yet wider beam might find a better one: search again wider,
+    // at last with none.
+    std::optional<PathSearch> search;
+    for (double width = std::isnan(beam) ? kInfinity : std::max(beam, 0.0); !search;
+         width = std::max(4 * width, 1.0)) {
+        if (width >= kWidestBeam) width = kInfinity;
+        search = trellis.bestPath(width);
+        if (search && search->widestLag > width / 2) search.reset();
     }
-
-    std::vector<std::size_t> path(T);
-    path[T - 1] = previous[S - 2] > previous[S - 1] ? S - 2 : S - 1;
-    for (std::size_t t = T - 1; t >= 1; --t) path[t - 1] = path[t] - steps.get(t, path[t]);
+    const std::vector<std::size_t>& path = search->path;
 
     AlignmentResult result{{}, AlignmentStatus::ok};
     result.perToken.reserve(static_cast<std::size_t>(L));

@@ -82,10 +82,17 @@ ExpectedTokens tokenizeExpected(const std::string& ipa, const VocabMap& vocabMap
 // not a column of the score rows.
 AlignmentResult ctcForcedAlign(const LogitsBuffer& logits, const std::vector<std::int64_t>& targetIds,
                                std::int64_t blankId);
-// The same over scores already log-softmaxed (`logProbs` as logSoftmaxRowwise returns).
+// How far below the best state of a frame (in summed log-probability) a
+// state may fall before the forced alignment stops following it.
+inline constexpr double kAlignmentBeam = 200;
+
+// ctcForcedAlign over scores already log-softmaxed (`logProbs` as logSoftmaxRowwise
+// returns). States more than `beam` below their frame's best are dropped, and
+// the search is run again wider should the path found have fallen more than
+// half the beam below some frame's best; an infinite beam searches every path.
 AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int64_t frameCount,
                                        std::int64_t vocabSize, const std::vector<std::int64_t>& targetIds,
-                                       std::int64_t blankId);
+                                       std::int64_t blankId, double beam = kAlignmentBeam);
 
 std::vector<TokenSpan> fallbackPerToken(const std::vector<std::int64_t>& targetIds, std::int64_t frameCount);
 

@@ -1,8 +1,10 @@
 #include "scoring/word_scoring.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
+#include "phonetics/compensation_patterns.hpp"
 #include "phonetics/ipa_tokens.hpp"
 #include "phonetics/unicode_text.hpp"
 
@@ -10,6 +12,9 @@ namespace tarvello::engine::Scoring {
 namespace {
 
 enum Direction : unsigned { diagonal = 0, up = 1, left = 2 };
+
+// Columns each side of the path a first alignment searches.
+constexpr std::size_t kFirstBandHalfWidth = 48;
 
 std::string joined(const std::vector<std::string>& tokens) {
     std::string out;
@@ -20,18 +25,13 @@ std::string joined(const std::vector<std::string>& tokens) {
     return out;
 }
 
-std::int64_t distance(const std::vector<std::string>& heard, const std::vector<std::string>& expected,
-                      const std::optional<std::string>& languageCode) {
-    return phonemeEditDistance(heard, expected, languageCode);
-}
-
 // Word distances met while repairing boundaries, by word and heard tokens: the
 // passes ask the same few questions again and again.
 class WordDistances {
   public:
     WordDistances(const std::vector<std::vector<std::string>>& expectedPerWord,
                   const std::optional<std::string>& languageCode)
-        : expectedPerWord_(expectedPerWord), languageCode_(languageCode) {}
+        : expectedPerWord_(expectedPerWord), maps_(compensationMaps(compareFamily(languageCode))) {}
 
     std::int64_t operator()(const std::vector<std::string>& heard, std::size_t word) {
         // Each token behind its length, so no two token lists share a key.
@@ -41,13 +41,13 @@ class WordDistances {
             key += token;
         }
         const auto [slot, inserted] = known_.try_emplace(std::move(key), 0);
-        if (inserted) slot->second = distance(heard, expectedPerWord_[word], languageCode_);
+        if (inserted) slot->second = phonemeEditDistance(maps_, heard, expectedPerWord_[word]);
         return slot->second;
     }
 
   private:
     const std::vector<std::vector<std::string>>& expectedPerWord_;
-    const std::optional<std::string>& languageCode_;
+    const LanguageCompensation maps_;  // the family's, merged once for every distance
     std::unordered_map<std::string, std::int64_t> known_;
 };
 
@@ -200,36 +200,73 @@ std::vector<AlignmentPair> needlemanWunsch(const std::vector<std::string>& expec
 
 namespace {
 
-std::vector<AlignmentPair> alignInterned(const std::vector<std::uint32_t>& expected,
-                                         const std::vector<std::uint32_t>& actual,
-                                         const std::vector<double>& costs, std::size_t tokenCount) {
+// The cells of one alignment grid searched: for each expected row i (0..n),
+// the heard columns lo[i]..hi[i], both never decreasing down the rows, and
+// each row's first column at most one past the last row's last.
+struct Band {
+    std::vector<std::size_t> lo, hi;
+};
+
+// Rows i of a monotone path through the grid: the first and last column it
+// takes in each row (a path from (0, 0) to (n, m)).
+struct PathRows {
+    std::vector<std::size_t> first, last;
+};
+
+// The diagonal of the grid as a staircase path.
+PathRows diagonalRows(std::size_t n, std::size_t m) {
+    PathRows rows{std::vector<std::size_t>(n + 1), std::vector<std::size_t>(n + 1)};
+    for (std::size_t i = 0; i <= n; ++i) rows.first[i] = i * m / n;
+    for (std::size_t i = 0; i <= n; ++i) rows.last[i] = i < n ? rows.first[i + 1] : m;
+    return rows;
+}
+
+Band bandAround(const PathRows& rows, std::size_t halfWidth, std::size_t m) {
+    Band band{rows.first, rows.last};
+    for (std::size_t i = 0; i < band.lo.size(); ++i) {
+        band.lo[i] = band.lo[i] > halfWidth ? band.lo[i] - halfWidth : 0;
+        band.hi[i] = std::min(m, band.hi[i] + halfWidth);
+    }
+    return band;
+}
+
+// The least-cost alignment within `band`, its pairs in order; cells outside
+// it cost infinitely much. Ties prefer a substitution, then a skipped
+// expected token, as over the whole grid.
+std::vector<AlignmentPair> alignInBand(const std::vector<std::uint32_t>& expected,
+                                       const std::vector<std::uint32_t>& actual,
+                                       const std::vector<double>& costs, std::size_t tokenCount,
+                                       const Band& band) {
     const std::size_t n = expected.size(), m = actual.size();
-    std::vector<AlignmentPair> pairs;
-    if (n == 0) {
-        for (std::size_t j = 0; j < m; ++j) pairs.push_back({std::nullopt, static_cast<std::int64_t>(j)});
-        return pairs;
-    }
-    if (m == 0) {
-        for (std::size_t i = 0; i < n; ++i) pairs.push_back({static_cast<std::int64_t>(i), std::nullopt});
-        return pairs;
-    }
-    const std::size_t width = m + 1;
-    std::vector<std::uint8_t> directions(((n + 1) * width + 3) / 4, 0);
+    constexpr double kOutside = std::numeric_limits<double>::infinity();
+    // Two bits a cell of each row's columns lo..hi.
+    std::vector<std::size_t> rowStart(n + 2, 0);
+    for (std::size_t i = 0; i <= n; ++i) rowStart[i + 1] = rowStart[i] + (band.hi[i] - band.lo[i] + 1);
+    std::vector<std::uint8_t> directions((rowStart[n + 1] + 3) / 4, 0);
+    auto cellOf = [&](std::size_t i, std::size_t j) { return rowStart[i] + (j - band.lo[i]); };
     auto setDirection = [&](std::size_t i, std::size_t j, unsigned direction) {
-        const std::size_t cell = i * width + j;
+        const std::size_t cell = cellOf(i, j);
         directions[cell / 4] =
             static_cast<std::uint8_t>(directions[cell / 4] | (direction << (2 * (cell % 4))));
     };
     auto direction = [&](std::size_t i, std::size_t j) {
-        const std::size_t cell = i * width + j;
+        if (j < band.lo[i] || j > band.hi[i]) return static_cast<unsigned>(diagonal);
+        const std::size_t cell = cellOf(i, j);
         return (directions[cell / 4] >> (2 * (cell % 4))) & 3u;
     };
-    std::vector<double> previous(width), current(width);
-    for (std::size_t j = 0; j <= m; ++j) previous[j] = static_cast<double>(j) * gapCost;
+    // Whole rows by column, only the band's cells of them written; a cell read
+    // outside the band holds kOutside (columns past a row's band were never
+    // written, and the one before it is set so each row).
+    std::vector<double> previous(m + 1, kOutside), current(m + 1, kOutside);
+    for (std::size_t j = 0; j <= band.hi[0]; ++j) previous[j] = static_cast<double>(j) * gapCost;
     for (std::size_t i = 1; i <= n; ++i) {
-        current[0] = static_cast<double>(i) * gapCost;
+        const std::size_t lo = band.lo[i], hi = band.hi[i];
+        if (lo == 0)
+            current[0] = static_cast<double>(i) * gapCost;
+        else
+            current[lo - 1] = kOutside;
         const double* costRow = costs.data() + static_cast<std::size_t>(expected[i - 1]) * tokenCount;
-        for (std::size_t j = 1; j <= m; ++j) {
+        for (std::size_t j = std::max<std::size_t>(lo, 1); j <= hi; ++j) {
             double best = previous[j - 1] + costRow[actual[j - 1]];
             unsigned choice = diagonal;
             if (const double cost = previous[j] + gapCost; cost < best) {
@@ -245,6 +282,7 @@ std::vector<AlignmentPair> alignInterned(const std::vector<std::uint32_t>& expec
         }
         std::swap(previous, current);
     }
+    std::vector<AlignmentPair> pairs;
     std::size_t i = n, j = m;
     while (i > 0 || j > 0) {
         if (i > 0 && j > 0) {
@@ -271,6 +309,56 @@ std::vector<AlignmentPair> alignInterned(const std::vector<std::uint32_t>& expec
     }
     std::reverse(pairs.begin(), pairs.end());
     return pairs;
+}
+
+// The rows an alignment's path takes, and whether it comes within `margin`
+// columns of an edge of `band` that is not an edge of the grid.
+std::pair<PathRows, bool> rowsOf(const std::vector<AlignmentPair>& pairs, std::size_t n, std::size_t m,
+                                 const Band& band, std::size_t margin) {
+    PathRows rows{std::vector<std::size_t>(n + 1, m), std::vector<std::size_t>(n + 1, 0)};
+    bool nearEdge = false;
+    auto visit = [&](std::size_t i, std::size_t j) {
+        rows.first[i] = std::min(rows.first[i], j);
+        rows.last[i] = std::max(rows.last[i], j);
+        if ((band.lo[i] > 0 && j < band.lo[i] + margin) || (band.hi[i] < m && j + margin > band.hi[i]))
+            nearEdge = true;
+    };
+    std::size_t i = 0, j = 0;
+    visit(0, 0);
+    for (const AlignmentPair& pair : pairs) {
+        if (pair.expectedIndex) ++i;
+        if (pair.actualIndex) ++j;
+        visit(i, j);
+    }
+    return {std::move(rows), nearEdge};
+}
+
+std::vector<AlignmentPair> alignInterned(const std::vector<std::uint32_t>& expected,
+                                         const std::vector<std::uint32_t>& actual,
+                                         const std::vector<double>& costs, std::size_t tokenCount) {
+    const std::size_t n = expected.size(), m = actual.size();
+    std::vector<AlignmentPair> pairs;
+    if (n == 0) {
+        for (std::size_t j = 0; j < m; ++j) pairs.push_back({std::nullopt, static_cast<std::int64_t>(j)});
+        return pairs;
+    }
+    if (m == 0) {
+        for (std::size_t i = 0; i < n; ++i) pairs.push_back({static_cast<std::int64_t>(i), std::nullopt});
+        return pairs;
+    }
+    // Speech keeps the heard tokens near the expected ones: a band of columns
+    // round the diagonal, then round the path found while that path came near
+    // the band's edge (wider each time), at last the whole grid.
+    PathRows centre = diagonalRows(n, m);
+    for (std::size_t halfWidth = kFirstBandHalfWidth;; halfWidth *= 2) {
+        const bool whole = halfWidth >= std::max(n, m);
+        const Band band = bandAround(centre, whole ? m : halfWidth, m);
+        pairs = alignInBand(expected, actual, costs, tokenCount, band);
+        if (whole) return pairs;
+        auto [rows, nearEdge] = rowsOf(pairs, n, m, band, halfWidth / 4);
+        if (!nearEdge) return pairs;
+        centre = std::move(rows);
+    }
 }
 
 }  // namespace

@@ -49,8 +49,10 @@ std::optional<std::size_t> nearEquivalentClass(const std::string& token);
 double substitutionCost(const std::string& a, const std::string& b);
 
 // Global alignment with the least total cost; ties prefer a substitution, then a
-// skipped expected token. Keeps two cost rows and two-bit directions, so the
-// memory grows with n x m / 4 bytes.
+// skipped expected token. Searches a band of cells round the diagonal, moved
+// onto the path found and widened while that path comes near the band's edge,
+// so speech costs time and memory in proportion to its length; a cheaper
+// alignment lying wholly outside the band would not be found.
 std::vector<AlignmentPair> needlemanWunsch(const std::vector<std::string>& expected,
                                            const std::vector<std::string>& actual);
 

@@ -110,6 +110,34 @@ TEST(FastTransformEquivalence, SpectrumPlannedOnUseMatchesPlansKept) {
     }
 }
 
+// The Hartley transform against its definition on short signals (even, odd,
+// prime lengths), and run twice it gives the signal back size() times over.
+TEST(FastTransformEquivalence, HartleyTransformMatchesItsDefinitionAndUndoesItself) {
+    const auto take = testing::speechLikeTake(0.1, 16000, 4);
+    for (const std::size_t length :
+         {std::size_t{1}, std::size_t{2}, std::size_t{16}, std::size_t{45}, std::size_t{97}}) {
+        const std::vector<float> signal(take.begin(), take.begin() + static_cast<long>(length));
+        auto transform = fft::HartleyTransform::holding(signal);
+        ASSERT_TRUE(transform);
+        ASSERT_EQ(transform->size(), length);
+        transform->run();
+        for (std::size_t k = 0; k < length; ++k) {
+            double expected = 0;
+            for (std::size_t t = 0; t < length; ++t) {
+                const double angle =
+                    2 * std::numbers::pi * static_cast<double>(k * t % length) / static_cast<double>(length);
+                expected += signal[t] * (std::cos(angle) + std::sin(angle));
+            }
+            ASSERT_NEAR(transform->values()[k], expected, 1e-9) << length << " samples, k " << k;
+        }
+        transform->run();
+        for (std::size_t t = 0; t < length; ++t)
+            ASSERT_NEAR(transform->values()[t], static_cast<double>(length) * signal[t], 1e-9) << t;
+    }
+    fft::ScopedPlanRefusal refuse;
+    EXPECT_FALSE(fft::HartleyTransform::holding(take));
+}
+
 TEST(FastTransformEquivalence, PitchContourMatchesTheDirectDifference) {
     // Without FFTW plans the tracker sums the difference directly, as it always did.
     for (const double seconds : kTakeSeconds) {

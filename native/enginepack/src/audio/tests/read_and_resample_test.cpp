@@ -160,6 +160,7 @@ TEST(ReadMonoFloat32, AHeaderClaimingAnAbsurdLengthIsNotBelieved) {
     try {
         const auto audio = AudioPrep::readMonoFloat32(path);
         EXPECT_EQ(audio.samples.size(), 100u);
+        EXPECT_LE(audio.samples.capacity(), bytes.size());  // room for what the file could hold, no more
     } catch (const AudioPrepError& error) {
         EXPECT_EQ(error.kind(), AudioPrepError::Case::readFailed);
     }

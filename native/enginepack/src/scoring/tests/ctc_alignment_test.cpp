@@ -17,6 +17,7 @@ namespace {
 using Alignment::AlignmentResult;
 using Alignment::TokenSpan;
 constexpr double kNegInf = -std::numeric_limits<double>::infinity();
+constexpr double kEveryPath = std::numeric_limits<double>::infinity();  // a beam that drops nothing
 
 // The textbook form: the whole trellis of scores and back-steps kept in memory.
 AlignmentResult fullTrellisAlign(const LogitsBuffer& logits, const std::vector<std::int64_t>& ids,
@@ -97,6 +98,9 @@ TEST(CtcAlignment, TwoRowsAndPackedBackStepsMatchTheFullTrellis) {
         const auto actual = Alignment::ctcForcedAlign(logits, ids, 0);
         const auto expected = fullTrellisAlign(logits, ids, 0);
         ASSERT_EQ(actual, expected) << "round " << round;
+        const auto lp = logSoftmaxRowwise(logits);
+        ASSERT_EQ(Alignment::ctcForcedAlignLogProbs(lp, T, V, ids, 0, kEveryPath), expected)
+            << "round " << round;
     }
 }
 
@@ -117,6 +121,111 @@ TEST(CtcAlignment, LongTakesAndTiedScoresMatchTheFullTrellis) {
             round % 2 == 0 ? LogitsBuffer(T, V, std::move(values)) : randomLogits(rng, T, V);
         ASSERT_EQ(Alignment::ctcForcedAlign(logits, ids, 0), fullTrellisAlign(logits, ids, 0))
             << "round " << round;
+    }
+}
+
+// Frame scores of a read script at about 2.75 words a second, 50 frames a
+// second: each spoken token peaks for a few frames over noise, with blanks and
+// pauses between; the reader mispronounces, drops and adds phonemes, repeats
+// words, and skips single words and, from `skipFrom` on, `skipWords` at once.
+struct ReadTake {
+    std::vector<std::int64_t> ids;  // the script's tokens
+    LogitsBuffer logits{0, 0, {}};
+};
+
+ReadTake readTake(double seconds, unsigned seed, std::size_t skipFrom = 0, std::size_t skipWords = 0) {
+    constexpr std::int64_t V = 60;
+    std::mt19937 rng(seed);
+    auto pick = [&](std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+    };
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+    ReadTake take;
+    std::vector<std::int64_t> spoken;  // the top id of every frame
+    auto hold = [&](std::int64_t id, std::int64_t frames) { spoken.insert(spoken.end(), frames, id); };
+    const auto words = static_cast<std::size_t>(seconds * 2.75);
+    for (std::size_t w = 0; w < words; ++w) {
+        std::vector<std::int64_t> tokens(static_cast<std::size_t>(pick(2, 5)));
+        for (auto& token : tokens) token = pick(1, V - 1);
+        take.ids.insert(take.ids.end(), tokens.begin(), tokens.end());
+        if ((w >= skipFrom && w < skipFrom + skipWords) || chance(0.03)) continue;
+        for (int times = chance(0.03) ? 2 : 1; times > 0; --times) {
+            for (const std::int64_t token : tokens) {
+                if (chance(0.08)) continue;
+                hold(chance(0.15) ? pick(1, V - 1) : token, pick(1, 3));
+                if (chance(0.05)) hold(pick(1, V - 1), 1);
+                hold(0, pick(0, 3));
+            }
+            hold(0, pick(0, 10));
+        }
+    }
+    std::normal_distribution<float> noise(0, 1.5f);
+    std::uniform_real_distribution<float> peak(5, 10);
+    std::vector<float> values(spoken.size() * V);
+    for (std::size_t t = 0; t < spoken.size(); ++t) {
+        for (std::int64_t v = 0; v < V; ++v) values[t * V + v] = noise(rng);
+        values[t * V + spoken[t]] += peak(rng);
+    }
+    take.logits = LogitsBuffer(static_cast<std::int64_t>(spoken.size()), V, std::move(values));
+    return take;
+}
+
+// The beam only narrows the search: on read takes of 10 s to 5 min, with and
+// without a skipped stretch of the script, the path is the exhaustive one's.
+TEST(CtcAlignment, BeamFindsTheExhaustivePathOnReadTakes) {
+    struct Case {
+        double seconds;
+        unsigned seed;
+        std::size_t skipFrom, skipWords;
+    };
+    for (const Case c : {Case{10, 1, 0, 0}, Case{10, 2, 5, 4}, Case{60, 3, 0, 0}, Case{60, 4, 60, 12},
+                         Case{300, 5, 0, 0}, Case{300, 6, 400, 25}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.seconds << " s, seed " << c.seed << ", " << c.skipWords << " words skipped");
+        const ReadTake take = readTake(c.seconds, c.seed, c.skipFrom, c.skipWords);
+        const auto lp = logSoftmaxRowwise(take.logits);
+        const std::int64_t T = take.logits.frameCount(), V = take.logits.vocabSize();
+        const auto beamed = Alignment::ctcForcedAlignLogProbs(lp, T, V, take.ids, 0);
+        const auto exhaustive = Alignment::ctcForcedAlignLogProbs(lp, T, V, take.ids, 0, kEveryPath);
+        ASSERT_EQ(beamed.perToken.size(), take.ids.size());
+        EXPECT_EQ(beamed, exhaustive);
+    }
+}
+
+// Beams so narrow that they lose the frame's only states that can still reach
+// the end, or every path at all, must still give a path of the trellis: each
+// token on frames of its own in order, a repeated token after a frame between.
+// Where no path has a finite score, the result is the exhaustive one.
+TEST(CtcAlignment, NarrowBeamsStillGiveAPathOfTheTrellis) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; ++round) {
+        const std::int64_t V = 2 + rng() % 4;
+        const std::int64_t L = 1 + rng() % 12;
+        const std::int64_t T = L + rng() % (4 * L + 6);
+        std::vector<std::int64_t> ids;
+        for (std::int64_t k = 0; k < L; ++k) ids.push_back(1 + static_cast<std::int64_t>(rng() % (V - 1)));
+        const auto lp = logSoftmaxRowwise(randomLogits(rng, T, V));
+        const auto exhaustive = Alignment::ctcForcedAlignLogProbs(lp, T, V, ids, 0, kEveryPath);
+        const bool possible = exhaustive.perToken.back().logScore > kNegInf;
+        for (const double beam : {0.0, 0.5, 3.0}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", beam " << beam);
+            const auto narrow = Alignment::ctcForcedAlignLogProbs(lp, T, V, ids, 0, beam);
+            ASSERT_EQ(narrow.perToken.size(), ids.size());
+            if (!possible) {
+                EXPECT_EQ(narrow, exhaustive);
+                continue;
+            }
+            std::int64_t next = 0;
+            for (std::size_t k = 0; k < ids.size(); ++k) {
+                const TokenSpan& span = narrow.perToken[k];
+                const bool repeated = k > 0 && ids[k] == ids[k - 1];
+                EXPECT_GE(span.frameStart, next + (repeated ? 1 : 0)) << "token " << k;
+                EXPECT_LT(span.frameStart, span.frameEnd) << "token " << k;
+                EXPECT_GT(span.logScore, kNegInf) << "token " << k;
+                next = span.frameEnd;
+            }
+            EXPECT_LE(next, T);
+        }
     }
 }
 

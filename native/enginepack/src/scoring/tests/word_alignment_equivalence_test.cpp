@@ -2,7 +2,10 @@
 // takes of real speech density: every word's heard tokens and distance agree.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+
+#include "phonetics/ipa_tokens.hpp"
 
 #include "scoring/tests/reference_word_scoring.hpp"
 #include "scoring/word_scoring.hpp"
@@ -25,8 +28,10 @@ struct GeneratedTake {
 };
 
 // About 2.75 words a second, 2-5 phonemes a word; the heard tokens substitute,
-// drop and insert phonemes and now and then skip or repeat a word.
-GeneratedTake generateTake(double seconds, unsigned seed) {
+// drop and insert phonemes and now and then skip or repeat a word, and from
+// word `stretchFrom` on skip (negative) or say twice over (positive)
+// |stretchWords| words at once.
+GeneratedTake generateTake(double seconds, unsigned seed, std::size_t stretchFrom = 0, int stretchWords = 0) {
     std::mt19937 random(seed);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
@@ -38,8 +43,10 @@ GeneratedTake generateTake(double seconds, unsigned seed) {
         std::string expected;
         for (const auto& token : tokens) expected += (expected.empty() ? "" : " ") + token;
         take.expectedWordIpas.push_back(expected);
-        if (chance(0.03)) continue;
-        const int times = chance(0.03) ? 2 : 1;
+        const bool inStretch =
+            w >= stretchFrom && w < stretchFrom + static_cast<std::size_t>(std::abs(stretchWords));
+        if ((inStretch && stretchWords < 0) || chance(0.03)) continue;
+        const int times = (inStretch && stretchWords > 0) || chance(0.03) ? 2 : 1;
         for (int t = 0; t < times; ++t)
             for (const auto& token : tokens) {
                 if (chance(0.08)) continue;
@@ -65,6 +72,31 @@ TEST(WordAlignmentEquivalence, GeneratedTakesAlignAsBefore) {
                       reference::referenceAssignActualToWords(take.expectedWordIpas, take.heardIpa, language))
                 << language;
         }
+    }
+}
+
+// Heard tokens that drift far from the diagonal of the two streams: a long
+// stretch of the script skipped or read twice, and much less or more heard
+// than expected. The band round the diagonal must widen to the whole path.
+TEST(WordAlignmentEquivalence, StretchesSkippedOrRepeatedAlignAsBefore) {
+    struct Case {
+        double seconds;
+        unsigned seed;
+        std::size_t from;
+        int words;
+    };
+    for (const Case c : {Case{60, 5, 20, -40}, Case{60, 6, 100, 30}, Case{60, 7, 0, -120}, Case{30, 8, 0, 80},
+                         Case{300, 9, 400, -60}}) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s, " << c.words << " words from " << c.from);
+        const GeneratedTake take = generateTake(c.seconds, c.seed, c.from, c.words);
+        std::vector<std::string> expected;
+        for (const auto& word : take.expectedWordIpas)
+            for (const auto& token : tokenizeIPA(word)) expected.push_back(token);
+        const auto heard = tokenizeIPA(take.heardIpa);
+        EXPECT_EQ(needlemanWunsch(expected, heard), reference::referenceNeedlemanWunsch(expected, heard));
+        if (c.seconds > 60) continue;  // the word assignment over it too, where the earlier form is quick
+        EXPECT_EQ(assignActualToWords(take.expectedWordIpas, take.heardIpa, "en-US"),
+                  reference::referenceAssignActualToWords(take.expectedWordIpas, take.heardIpa, "en-US"));
     }
 }
 
