@@ -285,6 +285,8 @@ void ScriptReaderBody::scrollToHead(bool animate) {
     const double target = planReadingScroll(g);
     if (target <= bar->value() + 0.5) return;  // never backwards
     if (!animate) {
+        // A glide still running would otherwise carry on from where it was and pull the pane back.
+        scrollAnim_->stop();
         bar->setValue(qRound(target));
         return;
     }

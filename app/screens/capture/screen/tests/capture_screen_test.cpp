@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 namespace tarvello::app {
 namespace {
 
@@ -272,6 +274,15 @@ TEST(ScriptReader, FollowsForwardNeverBackAndTellsCompletionOnce) {
     EXPECT_EQ(reader->cursor(), 60);
     const double at60 = reader->scrollOffset();
     EXPECT_GT(at60, 0);
+    // A glide begun before the pane settled does not carry on and pull it back.
+    QElapsedTimer glide;
+    glide.start();
+    double lowest = at60;
+    while (glide.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        lowest = std::min(lowest, reader->scrollOffset());
+    }
+    EXPECT_EQ(lowest, at60);
     EXPECT_EQ(reader->progressText(), "Read 60 / 120 words · furthest 60");
     // The engine's cursor goes back (a restart): the pane stays.
     feed(20, 60, 21000);
