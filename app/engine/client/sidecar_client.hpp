@@ -19,12 +19,12 @@
 #include "engine/records/analyze_response.hpp"
 #include "state/engine_state.hpp"
 #include "util/core/clock.hpp"
+#include "util/core/host_channels.hpp"
 
 namespace tarvello::app {
 
 inline constexpr qint64 kChunkStallLimitMs = 90'000;
 inline constexpr qint64 kChunkDeadlineMs = 300'000;
-inline const QString kEngineChannel = QStringLiteral("com.orvandel.quindle.engine");
 
 struct AnalyzeOptions {
     int denoiseLevel = 0;

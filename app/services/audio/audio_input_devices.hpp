@@ -6,6 +6,7 @@
 // a unique label. Also the Bluetooth test the capture screens use for their hint.
 
 #include "channels/binary_messenger.hpp"
+#include "util/core/host_channels.hpp"
 
 #include <QFuture>
 #include <QList>
@@ -57,7 +58,7 @@ bool tvlIsBluetoothInput(const std::optional<AudioInputDevice>& device);
 
 class AudioInputDevices {
   public:
-    static constexpr const char* kEngineChannel = "com.orvandel.quindle.engine";
+    static constexpr const char* kEngineChannel = ::tarvello::app::kEngineChannel;
 
     // `host` is the messenger to the host application; none means no host list.
     static QFuture<QList<AudioInputDevice>> listForPicker(channels::BinaryMessenger* host,

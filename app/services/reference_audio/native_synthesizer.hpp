@@ -15,6 +15,7 @@
 
 #include "engine/client/async.hpp"
 #include "engine/records/synthesis_records.hpp"
+#include "util/core/host_channels.hpp"
 
 namespace tarvello::channels {
 class BinaryMessenger;
@@ -23,8 +24,6 @@ class BinaryMessenger;
 namespace tarvello::app {
 
 class CaptureLog;
-
-inline constexpr const char* kEngineChannel = "com.orvandel.quindle.engine";
 
 class SynthesisException : public std::runtime_error {
   public:
