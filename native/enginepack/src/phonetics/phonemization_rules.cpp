@@ -84,13 +84,15 @@ bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
                             const std::vector<std::string>& contextIpas,
                             const std::optional<std::string>& languageCode) {
     if (citationIpas.size() != contextIpas.size()) return false;
+    // One family's maps for every word of the sentence, not rebuilt per word.
+    const LanguageCompensation maps = compensationMaps(compareFamily(languageCode));
     int totalTokens = 0;
     int totalDistance = 0;
     for (size_t i = 0; i < citationIpas.size(); ++i) {
         const auto citation = unicode::splitWhiteSpace(citationIpas[i]);
         const auto context = unicode::splitWhiteSpace(contextIpas[i]);
         const int n = static_cast<int>(citation.size());
-        const int d = Scoring::phonemeEditDistance(context, citation, languageCode);
+        const int d = Scoring::phonemeEditDistance(maps, context, citation);
         const int limit = n < 2 ? 1 : n / 2;
         if (d > limit) return false;
         totalTokens += n;

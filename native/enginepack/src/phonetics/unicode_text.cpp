@@ -49,6 +49,12 @@ std::string nfc(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(text);
+    // Most text is already composed: checking it in UTF-8 spares two conversions.
+    // Ill-formed bytes take the conversion, which replaces them.
+    const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+    if (isValidUtf8(text) && normalizer->isNormalizedUTF8(piece, status) && U_SUCCESS(status))
+        return std::string(text);
+    status = U_ZERO_ERROR;
     icu::UnicodeString out = normalizer->normalize(toIcu(text), status);
     if (U_FAILURE(status)) return std::string(text);
     return fromIcu(out);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "phonetics/unicode_text.hpp"
+
 namespace tarvello::engine {
 namespace {
 
@@ -35,6 +37,24 @@ TEST(NormalizeWord, TakesTheFirstRunOfLettersAndApostrophes) {
         {"", ""},           {"ÉCOLE", "école"},  {"«Straße»", "straße"},  {"...well...", "well"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(normalizeWord(input), expected) << input;
+}
+
+// Composed text comes back as it is; decomposed text is composed; ill-formed
+// bytes become replacement characters, as the full conversion makes them.
+TEST(UnicodeNfc, ComposesAndReplacesIllFormedBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"h ˈɛ l oʊ", "h ˈɛ l oʊ"},
+        {"\u00E9t\u00E9", "\u00E9t\u00E9"},
+        {"e\u0301te\u0301", "\u00E9t\u00E9"},
+        {"ɛ\u0303ː", "ɛ\u0303ː"},
+        {"\u212B", "\u00C5"},  // a singleton that normalises to another character
+        {"a\xFF", "a\uFFFD"},
+        {"e\xCC", "e\uFFFD"},                    // a sequence cut short
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(unicode::nfc(input), expected) << input;
 }
 
 }  // namespace
