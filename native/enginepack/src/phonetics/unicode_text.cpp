@@ -109,12 +109,22 @@ std::string trimWhiteSpace(std::string_view text) {
 std::vector<std::string> splitWhiteSpace(std::string_view text) {
     std::vector<std::string> pieces;
     std::string current;
-    for (char32_t c : toCodePoints(text)) {
-        if (isWhiteSpace(c)) {
+    // Well-formed characters are copied as their own bytes, which is how they
+    // encode again; an ill-formed sequence becomes a replacement character.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) {
+            appendUtf8(current, 0xFFFD);
+        } else if (isWhiteSpace(static_cast<char32_t>(c))) {
             if (!current.empty()) pieces.push_back(std::move(current));
             current.clear();
         } else {
-            appendUtf8(current, c);
+            current.append(text.data() + start, static_cast<size_t>(i - start));
         }
     }
     if (!current.empty()) pieces.push_back(std::move(current));

@@ -18,6 +18,9 @@ TEST(StripCompareMarks, RemovesStressLengthAndHyphenOnly) {
         {"ɛ̃ː", "ɛ̃"},               // a nasal tilde stays, the length mark goes
         {"ˈ\u0303a", "ˈ\u0303a"},  // a stress mark carrying a combining mark is another character
         {"n̩", "n̩"},
+        {"ɜ\u0303ʊ", "ɜ\u0303ʊ"},  // nothing to strip
+        {"ɜ\xFF", "ɜ\uFFFD"},      // ill-formed bytes are replaced, with or without a mark
+        {"ˈɜ\xFF", "ɜ\uFFFD"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(stripCompareMarks(input), expected) << input;
 }
@@ -55,6 +58,20 @@ TEST(UnicodeNfc, ComposesAndReplacesIllFormedBytes) {
         {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(unicode::nfc(input), expected) << input;
+}
+
+TEST(UnicodeSplitWhiteSpace, SplitsAtEveryWhiteSpaceCharacter) {
+    const std::pair<std::string, Tokens> cases[] = {
+        {"", {}},
+        {" \t\n ", {}},
+        {"h ə  l\toʊ\n", {"h", "ə", "l", "oʊ"}},
+        {"a\u00A0b\u2003c\u3000d", {"a", "b", "c", "d"}},  // no-break, em and ideographic spaces
+        {"t\u0361\u0283 \u65E5\u672C", {"t\u0361\u0283", "\u65E5\u672C"}},
+        {"\U0001F600 x", {"\U0001F600", "x"}},
+        {"a\xFF b\xC3", {"a\uFFFD", "b\uFFFD"}},  // ill-formed bytes become replacement characters
+        {"\xC0\xAF \xED\xA0\x80", {"\uFFFD\uFFFD", "\uFFFD\uFFFD\uFFFD"}},  // overlong, surrogate
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(unicode::splitWhiteSpace(input), expected) << input;
 }
 
 }  // namespace
