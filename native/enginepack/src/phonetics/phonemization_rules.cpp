@@ -4,6 +4,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <unicode/utf8.h>
+
 #include "phonetics/ipa_tokens.hpp"
 #include "phonetics/phoneme_edit_distance.hpp"
 #include "phonetics/unicode_text.hpp"
@@ -153,13 +155,28 @@ bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
 }
 
 int stressMarkedTokenIndex(std::string_view ipa) {
-    const auto tokens = unicode::splitWhiteSpace(ipa);
-    for (auto mark : {kPrimaryStress, kSecondaryStress}) {
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            if (tokens[i].find(mark) != std::string::npos) return static_cast<int>(i);
+    // One walk over the characters, without cutting the text into tokens: the
+    // first token with a primary mark, else the first with a secondary one.
+    constexpr UChar32 kPrimary = 0x02C8;
+    constexpr UChar32 kSecondary = 0x02CC;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(ipa.data());
+    const auto length = static_cast<int32_t>(ipa.size());
+    int token = -1;
+    bool inToken = false;
+    int secondary = -1;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && unicode::isWhiteSpace(static_cast<char32_t>(c))) {
+            inToken = false;
+            continue;
         }
+        if (!inToken) ++token;
+        inToken = true;
+        if (c == kPrimary) return token;
+        if (c == kSecondary && secondary == -1) secondary = token;
     }
-    return -1;
+    return secondary;
 }
 
 std::string removeStressMarks(std::string_view ipa) {

@@ -63,6 +63,10 @@ TEST(StressMarks, FirstPrimaryElseSecondary) {
     EXPECT_EQ(stressMarkedTokenIndex("ˌa b ˈc"), 2);
     EXPECT_EQ(stressMarkedTokenIndex("ˌa b c"), 0);
     EXPECT_EQ(stressMarkedTokenIndex("a b"), -1);
+    EXPECT_EQ(stressMarkedTokenIndex(""), -1);
+    EXPECT_EQ(stressMarkedTokenIndex("  a\u00A0\tˌb \n c ˈd "), 3);  // any white space, runs of it
+    EXPECT_EQ(stressMarkedTokenIndex(" a ˌb ˌc"), 1);
+    EXPECT_EQ(stressMarkedTokenIndex("\xFF \xCBˈa"), 1);  // an ill-formed byte is a character of its token
     EXPECT_EQ(removeStressMarks("ˈa ˌb ː"), "a b ː");
 }
 
