@@ -22,6 +22,9 @@ namespace {
 constexpr int32_t kOutputSynchronous = 2;
 constexpr int32_t kInitializeDontExit = 0x8000;
 constexpr int32_t kTextModeUtf8 = 1;
+// Words and short phrases; a sentence seldom comes twice.
+constexpr size_t kMaxRememberedTextBytes = 128;
+constexpr size_t kMaxRememberedTexts = 50000;
 
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
@@ -111,6 +114,26 @@ std::optional<std::vector<std::string>> EspeakBinding::rawPhonemeChunks(std::str
 }
 
 std::string EspeakBinding::phonemizeOne(std::string_view text, int32_t phonemeMode) {
+    // Without a known voice (none selected yet, or another caller changed it)
+    // the answer is not tied to a voice, so it is neither looked up nor kept.
+    const bool memorable = currentVoice_ && textToPhonemesFn_ && text.size() <= kMaxRememberedTextBytes;
+    std::string key;
+    if (memorable) {
+        key.reserve(currentVoice_->size() + text.size() + 8);
+        key.append(*currentVoice_).push_back('\0');
+        key.append(std::to_string(phonemeMode)).push_back('\0');
+        key.append(text);
+        if (const auto found = phonemized_.find(key); found != phonemized_.end()) return found->second;
+    }
+    std::string phonemes = phonemizeUncached(text, phonemeMode);
+    if (memorable) {
+        if (phonemized_.size() >= kMaxRememberedTexts) phonemized_.clear();
+        phonemized_.emplace(std::move(key), phonemes);
+    }
+    return phonemes;
+}
+
+std::string EspeakBinding::phonemizeUncached(std::string_view text, int32_t phonemeMode) {
     const auto chunks = rawPhonemeChunks(text, phonemeMode);
     if (!chunks) return "";
     std::string joined;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/serial_queue.hpp"
@@ -57,8 +58,17 @@ class EspeakBinding {
     void setVoice(const std::string& voice);
     // To be called by any other code that selects an eSpeak NG voice, so the
     // next setVoice selects its own again.
-    void forgetVoice() { currentVoice_.reset(); }
+    void forgetVoice() {
+        currentVoice_.reset();
+        forgetPhonemizedTexts();
+    }
+    // The text's phonemes on one line, joined across the library's pieces. A
+    // text already phonemised under the selected voice and mode is answered
+    // from memory: the target words of a script and of most speech repeat, and
+    // the library gives a short text the same phonemes every time.
     std::string phonemizeOne(std::string_view text, int32_t phonemeMode);
+    // Drops what phonemizeOne remembers, so the next calls ask the library.
+    void forgetPhonemizedTexts() { phonemized_.clear(); }
     // The raw pieces that successive conversion calls return for a text;
     // none when the conversion function is not loaded.
     std::optional<std::vector<std::string>> rawPhonemeChunks(std::string_view text, int32_t phonemeMode);
@@ -72,6 +82,7 @@ class EspeakBinding {
     using TextToPhonemesFn = const char* (*)(const void**, int32_t, int32_t);
 
     SerialQueue& queue();
+    std::string phonemizeUncached(std::string_view text, int32_t phonemeMode);
 
     std::once_flag queueOnce_;
     std::unique_ptr<SerialQueue> queue_;
@@ -82,6 +93,8 @@ class EspeakBinding {
     bool initialized_ = false;
     std::optional<std::string> lastDataPath_;
     std::optional<std::string> currentVoice_;
+    // Keyed by voice, mode and text; bounded so that a long session stays small.
+    std::unordered_map<std::string, std::string> phonemized_;
 };
 
 }  // namespace tarvello::engine

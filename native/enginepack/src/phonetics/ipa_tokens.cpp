@@ -28,6 +28,12 @@ bool isCompareMark(std::string_view character) {
 }
 
 std::string stripCompareMarks(std::string_view text) {
+    // A well-formed text without any mark's code point has no cluster to strip
+    // (no character decomposes to one of the marks): it comes back whole,
+    // without the costly walk over its clusters.
+    bool anyMark = false;
+    for (auto mark : kAllCompareMarks) anyMark = anyMark || text.find(mark) != std::string_view::npos;
+    if (!anyMark && unicode::isValidUtf8(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (const auto& character : unicode::graphemeClusters(text)) {

@@ -1,6 +1,10 @@
 #include "phonetics/phonemization_rules.hpp"
 
 #include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include <unicode/utf8.h>
 
 #include "phonetics/ipa_tokens.hpp"
 #include "phonetics/phoneme_edit_distance.hpp"
@@ -80,17 +84,68 @@ std::optional<std::string> singleLetterIpa(std::string_view word, std::string_vi
     return ipa->second;
 }
 
+namespace {
+
+// A word's citation token count and its context form's distance from it.
+struct WordDistance {
+    int tokens = 0;
+    int distance = 0;
+};
+
+// The same words come back sentence after sentence, and the distance depends
+// only on the two forms and the family, whose compensation maps never change:
+// each family's maps are built once and each pair is measured once. Bounded,
+// and shared by every thread.
+class WordDistanceMemory {
+  public:
+    WordDistance measure(const std::string& family, const std::string& citationIpa,
+                         const std::string& contextIpa) {
+        // Each part after its length, so that no two triples share a key.
+        std::string key;
+        key.reserve(family.size() + citationIpa.size() + contextIpa.size() + 24);
+        for (const std::string* part : {&family, &citationIpa, &contextIpa})
+            key.append(std::to_string(part->size())).append(":").append(*part);
+        const LanguageCompensation* maps = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto found = pairs_.find(key); found != pairs_.end()) return found->second;
+            auto known = maps_.find(family);
+            if (known == maps_.end()) known = maps_.emplace(family, compensationMaps(family)).first;
+            maps = &known->second;  // never erased: safe to read without the lock
+        }
+        const auto citation = unicode::splitWhiteSpace(citationIpa);
+        const auto context = unicode::splitWhiteSpace(contextIpa);
+        const WordDistance measured{static_cast<int>(citation.size()),
+                                    Scoring::phonemeEditDistance(*maps, context, citation)};
+        const std::lock_guard lock(mutex_);
+        if (pairs_.size() >= kMaxPairs) pairs_.clear();
+        pairs_.emplace(std::move(key), measured);
+        return measured;
+    }
+
+  private:
+    static constexpr size_t kMaxPairs = 50000;
+    std::mutex mutex_;
+    std::map<std::string, LanguageCompensation> maps_;
+    std::unordered_map<std::string, WordDistance> pairs_;
+};
+
+WordDistanceMemory& wordDistanceMemory() {
+    static WordDistanceMemory memory;
+    return memory;
+}
+
+}  // namespace
+
 bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
                             const std::vector<std::string>& contextIpas,
                             const std::optional<std::string>& languageCode) {
     if (citationIpas.size() != contextIpas.size()) return false;
+    const std::string family = compareFamily(languageCode);
     int totalTokens = 0;
     int totalDistance = 0;
     for (size_t i = 0; i < citationIpas.size(); ++i) {
-        const auto citation = unicode::splitWhiteSpace(citationIpas[i]);
-        const auto context = unicode::splitWhiteSpace(contextIpas[i]);
-        const int n = static_cast<int>(citation.size());
-        const int d = Scoring::phonemeEditDistance(context, citation, languageCode);
+        const auto [n, d] = wordDistanceMemory().measure(family, citationIpas[i], contextIpas[i]);
         const int limit = n < 2 ? 1 : n / 2;
         if (d > limit) return false;
         totalTokens += n;
@@ -100,13 +155,28 @@ bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
 }
 
 int stressMarkedTokenIndex(std::string_view ipa) {
-    const auto tokens = unicode::splitWhiteSpace(ipa);
-    for (auto mark : {kPrimaryStress, kSecondaryStress}) {
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            if (tokens[i].find(mark) != std::string::npos) return static_cast<int>(i);
+    // One walk over the characters, without cutting the text into tokens: the
+    // first token with a primary mark, else the first with a secondary one.
+    constexpr UChar32 kPrimary = 0x02C8;
+    constexpr UChar32 kSecondary = 0x02CC;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(ipa.data());
+    const auto length = static_cast<int32_t>(ipa.size());
+    int token = -1;
+    bool inToken = false;
+    int secondary = -1;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && unicode::isWhiteSpace(static_cast<char32_t>(c))) {
+            inToken = false;
+            continue;
         }
+        if (!inToken) ++token;
+        inToken = true;
+        if (c == kPrimary) return token;
+        if (c == kSecondary && secondary == -1) secondary = token;
     }
-    return -1;
+    return secondary;
 }
 
 std::string removeStressMarks(std::string_view ipa) {

@@ -49,6 +49,12 @@ std::string nfc(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(text);
+    // Most text is already composed: checking it in UTF-8 spares two conversions.
+    // Ill-formed bytes take the conversion, which replaces them.
+    const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+    if (isValidUtf8(text) && normalizer->isNormalizedUTF8(piece, status) && U_SUCCESS(status))
+        return std::string(text);
+    status = U_ZERO_ERROR;
     icu::UnicodeString out = normalizer->normalize(toIcu(text), status);
     if (U_FAILURE(status)) return std::string(text);
     return fromIcu(out);
@@ -103,12 +109,22 @@ std::string trimWhiteSpace(std::string_view text) {
 std::vector<std::string> splitWhiteSpace(std::string_view text) {
     std::vector<std::string> pieces;
     std::string current;
-    for (char32_t c : toCodePoints(text)) {
-        if (isWhiteSpace(c)) {
+    // Well-formed characters are copied as their own bytes, which is how they
+    // encode again; an ill-formed sequence becomes a replacement character.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) {
+            appendUtf8(current, 0xFFFD);
+        } else if (isWhiteSpace(static_cast<char32_t>(c))) {
             if (!current.empty()) pieces.push_back(std::move(current));
             current.clear();
         } else {
-            appendUtf8(current, c);
+            current.append(text.data() + start, static_cast<size_t>(i - start));
         }
     }
     if (!current.empty()) pieces.push_back(std::move(current));

@@ -116,5 +116,69 @@ TEST(EspeakBinding, PhonemizeOneCollapsesWhiteSpaceAcrossClauses) {
     EXPECT_EQ(unloaded.phonemizeOne("hello", kPhonemeModeIpaSpaced), "");
 }
 
+// A text comes back from memory only under the voice and mode it was phonemised
+// with; forgetting the voice or the texts, or a text too long to keep, asks the
+// library again. Each text the stub does not know takes two conversion calls.
+TEST(EspeakBinding, PhonemizeOneRemembersTextsPerVoiceAndMode) {
+    const std::string stub = stubPath("TV_STUB_RECORDING");
+    void* handle = ::dlopen(stub.c_str(), RTLD_LAZY);
+    ASSERT_NE(handle, nullptr);
+    auto conversions = reinterpret_cast<int (*)()>(::dlsym(handle, "stub_phoneme_calls"));
+    ASSERT_NE(conversions, nullptr);
+
+    enum class Before { nothing, selectVoice, forgetVoice, forgetTexts };
+    struct Step {
+        Before before;
+        const char* voice;
+        int32_t mode;
+        std::string text;
+        int calls;
+    };
+    const std::string longText(200, 'a');
+    const Step steps[] = {
+        {Before::selectVoice, "en-us", kPhonemeModeIpaSpaced, "hello", 2},
+        {Before::nothing, "", kPhonemeModeIpaSpaced, "hello", 0},
+        {Before::nothing, "", kPhonemeModeIpa, "hello", 2},
+        {Before::nothing, "", kPhonemeModeIpaSpaced, "Hello", 2},
+        {Before::selectVoice, "de", kPhonemeModeIpaSpaced, "hello", 2},
+        {Before::selectVoice, "en-us", kPhonemeModeIpaSpaced, "hello", 0},
+        {Before::selectVoice, "en-us", kPhonemeModeIpa, "hello", 0},
+        {Before::nothing, "", kPhonemeModeIpaSpaced, longText, 2},
+        {Before::nothing, "", kPhonemeModeIpaSpaced, longText, 2},
+        {Before::forgetTexts, "", kPhonemeModeIpaSpaced, "hello", 2},
+        {Before::forgetVoice, "", kPhonemeModeIpaSpaced, "hello", 2},
+        {Before::nothing, "", kPhonemeModeIpaSpaced, "hello", 2},
+        {Before::selectVoice, "en-us", kPhonemeModeIpaSpaced, "hello", 2},
+        {Before::selectVoice, "de", kPhonemeModeIpaSpaced, "hello", 2},
+    };
+    EspeakBinding binding;
+    binding.overrideDylibPath = stub;
+    binding.sync([&] { binding.ensureInitialized(); });
+    int index = 0;
+    for (const Step& step : steps) {
+        const int before = conversions();
+        const std::string ipa = binding.sync([&] {
+            switch (step.before) {
+                case Before::nothing:
+                    break;
+                case Before::selectVoice:
+                    binding.setVoice(step.voice);
+                    break;
+                case Before::forgetVoice:
+                    binding.forgetVoice();
+                    break;
+                case Before::forgetTexts:
+                    binding.forgetPhonemizedTexts();
+                    break;
+            }
+            return binding.phonemizeOne(step.text, step.mode);
+        });
+        EXPECT_EQ(conversions() - before, step.calls) << "step " << index;
+        EXPECT_EQ(ipa, "h ə l oʊ w ɜː l d") << "step " << index;
+        ++index;
+    }
+    ::dlclose(handle);
+}
+
 }  // namespace
 }  // namespace tarvello::engine

@@ -214,5 +214,44 @@ TEST(Espeak, RejectedVoiceFailsTheJob) {
     EXPECT_TRUE(phonemizer.textToWordIpas("hello", "bad-XX").empty());
 }
 
+// Remembered word forms change nothing: a varied text in several languages,
+// with repeated words, capitals, digits and punctuation, phonemised with the
+// library asked for every word and then from memory across voice changes.
+TEST(Espeak, RememberedWordFormsMatchTheLibrarysOwn) {
+    const std::vector<std::pair<std::string, std::string>> jobs = {
+        {"The cat sat on the mat, and the cat's hat fell off the mat.", "en-US"},
+        {"Read the record: I read it twice; we record 42 songs in 2024!", "en-US"},
+        {"A man, a plan, a canal: Panama. Is it a plan or a man?", "en-GB"},
+        {"Der Hund und die Katze und der Hund schlafen. Die Katze nicht!", "de-DE"},
+        {"Il y a un chat, et le chat est là; il y a aussi un chien.", "fr-FR"},
+        {"El perro y el gato: el perro corre, el gato duerme.", "es-ES"},
+        {"Доброе утро, доброе утро всем.", "ru-RU"},
+        {"Bom dia, bom dia a todos os amigos.", "pt-BR"},
+        {"O sole mio, sta nfronte a te, o sole.", "it-IT"},
+    };
+    EspeakBinding& binding = EspeakBinding::shared();
+    const EspeakPhonemizer phonemizer(binding);
+    auto phonemizeAll = [&](const std::pair<std::string, std::string>& job) {
+        const auto target = PronunciationTargetResolver::resolve(job.second);
+        std::vector<Ipas> forms;
+        forms.push_back(phonemizer.textToWordIpasOrThrow(job.first, target));
+        forms.push_back(phonemizer.ipaWordsForTts(job.first, target));
+        forms.push_back(phonemizer.pronunciationsToWordIpasOrThrow(Espeak::wordSplit(job.first), target));
+        return forms;
+    };
+    std::vector<std::vector<Ipas>> asked;
+    for (const auto& job : jobs) {
+        binding.sync([&] { binding.forgetPhonemizedTexts(); });
+        asked.push_back(phonemizeAll(job));
+        ASSERT_FALSE(asked.back()[0].empty()) << job.first;
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const size_t at = round == 0 ? i : jobs.size() - 1 - i;
+            EXPECT_EQ(phonemizeAll(jobs[at]), asked[at]) << jobs[at].first << " round " << round;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvello::engine

@@ -42,11 +42,31 @@ TEST(ContextBoundariesMatch, PerWordAndTotalLimits) {
     EXPECT_FALSE(contextBoundariesMatch({"a"}, {"a", "b"}, std::nullopt));
 }
 
+// The same forms are judged under each language's own compensation, however
+// often and in whatever order they are asked: the English patterns take the
+// flap for t, which keeps the total within a third of the six tokens.
+TEST(ContextBoundariesMatch, EachLanguageJudgesTheSameFormsItsOwnWay) {
+    const std::vector<std::string> citation = {"w ɔ t ɚ", "a", "b"};
+    const std::vector<std::string> context = {"w ɔ ɾ ɚ", "x", "y"};
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {"en-US", true}, {"xx", false}, {"en-GB", true}, {std::nullopt, false}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [language, matches] : cases) {
+            EXPECT_EQ(contextBoundariesMatch(citation, context, language), matches)
+                << language.value_or("(none)") << " round " << round;
+        }
+    }
+}
+
 TEST(StressMarks, FirstPrimaryElseSecondary) {
     EXPECT_EQ(stressMarkedTokenIndex("h ə l ˈoʊ"), 3);
     EXPECT_EQ(stressMarkedTokenIndex("ˌa b ˈc"), 2);
     EXPECT_EQ(stressMarkedTokenIndex("ˌa b c"), 0);
     EXPECT_EQ(stressMarkedTokenIndex("a b"), -1);
+    EXPECT_EQ(stressMarkedTokenIndex(""), -1);
+    EXPECT_EQ(stressMarkedTokenIndex("  a\u00A0\tˌb \n c ˈd "), 3);  // any white space, runs of it
+    EXPECT_EQ(stressMarkedTokenIndex(" a ˌb ˌc"), 1);
+    EXPECT_EQ(stressMarkedTokenIndex("\xFF \xCBˈa"), 1);  // an ill-formed byte is a character of its token
     EXPECT_EQ(removeStressMarks("ˈa ˌb ː"), "a b ː");
 }
 
