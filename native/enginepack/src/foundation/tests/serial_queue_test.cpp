@@ -1,7 +1,11 @@
 #include "foundation/serial_queue.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,6 +46,57 @@ TEST(SerialQueue, SyncFromInsideAJobRunsAtOnce) {
     });
     EXPECT_EQ(value, 7);
     EXPECT_FALSE(queue.isCurrent());
+}
+
+// Short calls from many threads run where they are made when the queue is idle, but
+// never two at once and never ahead of a job submitted before them.
+TEST(SerialQueue, SyncFromManyThreadsRunsOneJobAtATime) {
+    SerialQueue queue("test.exclusive");
+    std::atomic<int> inside{0}, most{0}, ran{0};
+    auto job = [&] {
+        const int now = ++inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::yield();
+        --inside;
+        ++ran;
+    };
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 6; ++t)
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                if ((i + t) % 5 == 0)
+                    queue.submit(job);
+                else
+                    queue.sync(job);
+            }
+        });
+    for (auto& c : callers) c.join();
+    queue.sync([] {});
+    EXPECT_EQ(ran.load(), 6 * 300);
+    EXPECT_EQ(most.load(), 1);
+}
+
+TEST(SerialQueue, SyncWaitsBehindEarlierJobsAndSurvivesAThrowingCall) {
+    SerialQueue queue("test.behind");
+    std::promise<void> release;
+    std::vector<std::string> order;  // written only by jobs, which never overlap
+    auto blocked = queue.submit([&, gate = release.get_future().share()] {
+        gate.wait();
+        order.push_back("submitted");
+    });
+    std::thread caller([&] { queue.sync([&] { order.push_back("sync"); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release.set_value();
+    caller.join();
+    blocked.get();
+    EXPECT_EQ(order, (std::vector<std::string>{"submitted", "sync"}));
+    // A call that throws on the caller's thread leaves the queue free for the next.
+    EXPECT_THROW(queue.sync([]() -> int { throw std::runtime_error("boom"); }), std::runtime_error);
+    EXPECT_FALSE(queue.isCurrent());
+    EXPECT_EQ(queue.submit([] { return 5; }).get(), 5);
+    EXPECT_EQ(queue.sync([] { return 6; }), 6);
 }
 
 TEST(SerialQueue, DestructionFinishesQueuedJobs) {
