@@ -223,10 +223,6 @@ std::optional<int> takeWordsPerMinute(int wordCount, double durationS) {
     return wpm;
 }
 
-std::optional<int> paceScoreFor(std::optional<int> wpm) {
-    return paceScoreForWpm(wpm);
-}
-
 HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, QWidget* parent)
     : QWidget(parent), opening_(capture), capture_(std::move(capture)), env_(std::move(env)) {
     setObjectName("history-detail-screen");
@@ -810,7 +806,7 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
             auto* pace = card(strip);
             auto* pl = new QVBoxLayout(pace);
             pl->addWidget(caption(TX(historyDetailPaceWpm, "Pace · WPM"), pace));
-            const auto score = paceScoreFor(wpm);
+            const auto score = paceScoreForWpm(wpm);
             auto* line = new QLabel(wpm ? QStringLiteral("%1 wpm").arg(*wpm) : QStringLiteral("—"), pace);
             line->setObjectName("history-metric-pace");
             line->setStyleSheet(

@@ -62,8 +62,6 @@ std::optional<Script> retryScriptFor(const Capture& capture);
 bool storedAnalysisRefined(const std::string& transcriptJson);
 // Words per minute rounded; none below 1 or without a length.
 std::optional<int> takeWordsPerMinute(int wordCount, double durationS);
-// What colours the pace bar: 92 in the target band 110..160, 70 near it, 40 / 45 beyond.
-std::optional<int> paceScoreFor(std::optional<int> wpm);
 
 // The six review display values, read from the store or from the screen's own fallbacks.
 struct ReviewDisplayValues {

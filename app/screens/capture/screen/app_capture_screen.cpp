@@ -4,29 +4,13 @@
 #include "engine/client/transport_cache.hpp"
 #include "engine/dao/error_library.hpp"
 #include "l10n/localization.hpp"
+#include "screens/capture/screen/app_capture_peers.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
 #include "screens/capture/screen/diagnostic_result_screen.hpp"
 #include "screens/home/shell_env.hpp"
 #include "services/settings/settings_store.hpp"
 
 namespace tarvello::app {
-
-namespace {
-
-// What the App's capture screen keeps alive beside its session: the writer, the refiner and
-// the engine client the session's services point into.
-struct AppCapturePeers : QObject {
-    AppCapturePeers(channels::BinaryMessenger& messenger, const ActiveAccount& account, QObject* owner)
-        : QObject(owner),
-          writer(CaptureWriterEnvironment::forAccount(account, messenger)),
-          refiner(CaptureRefinerEnvironment::forAccount(account, messenger)),
-          client(messenger) {}
-    CaptureWriter writer;
-    CaptureRefiner refiner;
-    SidecarClient client;
-};
-
-}  // namespace
 
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,

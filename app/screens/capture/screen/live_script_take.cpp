@@ -5,6 +5,7 @@
 #include "engine/client/sidecar_client.hpp"
 #include "engine/client/transport_cache.hpp"
 #include "l10n/localization.hpp"
+#include "screens/capture/screen/app_capture_peers.hpp"
 #include "screens/capture/screen/capture_review.hpp"
 #include "screens/capture/screen/capture_views.hpp"
 #include "screens/gates/first_launch_labels.hpp"
@@ -642,29 +643,12 @@ LiveScriptTake::Config onboardingFirstTakeConfig(const AppLocalizations& texts, 
     return c;
 }
 
-namespace {
-
-// What the App's first take keeps alive beside its controller: the writer, the refiner and
-// the engine client its hooks point into.
-struct FirstTakePeers : QObject {
-    FirstTakePeers(channels::BinaryMessenger& messenger, const ActiveAccount& account, QObject* owner)
-        : QObject(owner),
-          writer(CaptureWriterEnvironment::forAccount(account, messenger)),
-          refiner(CaptureRefinerEnvironment::forAccount(account, messenger)),
-          client(messenger) {}
-    CaptureWriter writer;
-    CaptureRefiner refiner;
-    SidecarClient client;
-};
-
-}  // namespace
-
 QWidget* makeAppFirstTake(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                           SettingsStore* settings, const QString& practiceLanguage,
                           std::function<void()> onContinue, QWidget* parent) {
     const AppLocalizations& texts = AppLocalizations::of(parent);
     auto* holder = new QObject;
-    auto* peers = new FirstTakePeers(messenger, account, holder);
+    auto* peers = new AppCapturePeers(messenger, account, holder);
     channels::BinaryMessenger* host = &messenger;
     LiveScriptTake::Env env;
     env.makeController = [peers, host](LiveTakeCopy copy, std::optional<Script> script, SettingsStore* store,

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/prosody/pace/live_pace.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "screens/history/history_detail_screen.hpp"
@@ -91,7 +92,7 @@ TEST(HistoryDetailTexts, DateEyebrowExpectedTextPaceAndPrettyJson) {
                  {20, 5.0, 240, 45}};
     for (const auto& p : paces) {
         EXPECT_EQ(takeWordsPerMinute(p.words, p.seconds), p.wpm) << p.words << " in " << p.seconds;
-        EXPECT_EQ(paceScoreFor(takeWordsPerMinute(p.words, p.seconds)), p.pace) << p.words;
+        EXPECT_EQ(paceScoreForWpm(takeWordsPerMinute(p.words, p.seconds)), p.pace) << p.words;
     }
 
     // Top-level markers win over the words' own lists; without them the lists are read in order.
