@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/scoring/alignment_confirmation.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
 #include "engine/scoring/ipa_text.hpp"
 #include "engine/takes/word_normalization.hpp"

@@ -110,12 +110,6 @@ std::map<int, WordPronunciationScoreBreakdown> deriveWordPronunciationBreakdowns
     const std::string& locale, const PronunciationScoreThresholds& thresholds, int wordCount,
     const TakeWordScoreOptions& options = {});
 
-// Whether an alignment row vouches for the expected phone: scoreable, scored at least the good
-// threshold, and the same phone once both are normalised.
-bool _alignmentConfirmsExpected(const std::string& expectedPhone,
-                                const std::optional<PhonemeAlignment>& alignment,
-                                const PronunciationScoreThresholds& thresholds);
-
 // Nearest integer, halves away from zero, then clamped to 0..100.
 int roundedScore(double value);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/scoring/alignment_confirmation.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
 #include "engine/scoring/phoneme_equivalence.hpp"
 #include "engine/scoring/pronunciation_score_band.hpp"
