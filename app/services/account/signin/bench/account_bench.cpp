@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 namespace tarvello::app {
