@@ -21,6 +21,8 @@
 #include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
+#include "services/account/signin/auth_controller.hpp"
+#include "services/account/signin/secure_kv_store.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/config/app_config.hpp"
 #include "services/config/text_generation_offer.hpp"
@@ -43,6 +45,7 @@
 #include "widgets/notice/system_volume.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
 
+#include "channels/event_channel.hpp"
 #include "engine/client/model_pack_environment.hpp"
 #include "l10n/localization.hpp"
 #include "util/core/future_chain.hpp"
@@ -104,6 +107,11 @@ struct AppServices {
     std::unique_ptr<DeviceTierDetector> deviceTier;
     // Whether the on-device coach answers; none until the host has said.
     Notifier<std::optional<bool>> coachingAvailable{std::nullopt};
+    // Signing in: only with an account server configured.
+    std::unique_ptr<SecureKvStore> secrets;
+    std::unique_ptr<AccountSessionStore> sessionStore;
+    std::unique_ptr<AuthController> auth;
+    channels::EventSubscription deepLinks;
     QPointer<RootView> root;
 };
 
@@ -248,9 +256,18 @@ StartupHooks realHooks(AppServices& s) {
         s.history = std::make_unique<SetupHistory>(*s.keyValues);
         return QtFuture::makeReadyFuture();
     };
-    // Without an account server there is no stored session: the learner is the guest.
+    // The stored user's account, unless they signed out; without an account server there is
+    // no stored session and the learner is the guest.
     h.restoreAccount = [&s] {
-        s.account.setKey(QString::fromLatin1(ActiveAccount::kGuest));
+        QString key = QString::fromLatin1(ActiveAccount::kGuest);
+        if (AccountApiConfig::fromEnvironment().enabled()) {
+            s.secrets = std::make_unique<KeychainSecureKvStore>();
+            s.sessionStore = std::make_unique<AccountSessionStore>(*s.secrets, *s.prefs);
+            if (!s.sessionStore->readExplicitlySignedOut())
+                if (const auto user = s.sessionStore->readUser())
+                    key = ActiveAccount::accountKeyFor(user->id);
+        }
+        s.account.setKey(key);
         return QtFuture::makeReadyFuture();
     };
     h.loadCoaching = [] { return PhonemeCoachingContent::ensureLoaded(bundledAssetLoader()); };
@@ -337,6 +354,27 @@ StartupHooks realHooks(AppServices& s) {
         (void)TransportCache::instance().prime();
         FirstLaunchSetup::setInstance(
             std::make_unique<FirstLaunchSetup>(FirstLaunchSetup::defaultCollaborators(s.history.get())));
+    };
+    // The sign-in controller restores and revalidates the stored session while the root view
+    // shows its splash; "tarvello://auth" links from the browser complete a browser sign-in.
+    h.startAccountServices = [&s] {
+        if (!s.sessionStore) return QtFuture::makeReadyFuture();
+        s.auth = AuthController::create(
+            AccountApiConfig::fromEnvironment(),
+            {s.sessionStore.get(), s.prefs.get(), &s.account, &CaptureLog::instance(), nullptr});
+        logDetachedFailure(QCoreApplication::instance(), QStringLiteral("account.initialize"),
+                           s.auth->initialize(), CaptureLog::instance());
+        AuthController* auth = s.auth.get();
+        s.deepLinks = channels::EventChannel(*s.messenger, QStringLiteral("tarvello/deep_links"))
+                          .listen({[auth](const QVariant& event) {
+                                       const QUrl link(event.toString());
+                                       if (link.scheme() != u"tarvello" || link.host() != u"auth") return;
+                                       CaptureLog::instance().log(QStringLiteral("account.oauth.link"));
+                                       (void)auth->consumeOAuthLink(link);
+                                   },
+                                   {},
+                                   {}});
+        return QtFuture::makeReadyFuture();
     };
     h.afterFirstFrame = [](std::function<void()> f) {
         QTimer::singleShot(0, QCoreApplication::instance(), f);
@@ -485,6 +523,7 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&s] {
         CaptureLog::instance().log(QStringLiteral("app.lifecycle"), {{"state", QStringLiteral("detached")}});
         s.subscriptions.clear();
+        s.deepLinks.cancel();
         TransportCache::install(nullptr);
     });
     // The application's lifecycle as the platform reports it: returns to the foreground are
@@ -533,6 +572,7 @@ void showRootView(AppServices& s, QWidget* window) {
         env.setup = &FirstLaunchSetup::instance();
         env.log = &CaptureLog::instance();
         env.account = &s.account;
+        env.auth = s.auth.get();
         // An account switch reloads the now active account's settings and composition
         // through the same steps as the start-up.
         env.reloadSettings = [&s] {
