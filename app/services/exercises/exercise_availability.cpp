@@ -112,11 +112,11 @@ ExerciseAvailability availabilityOf(const Resolution& r) {
     using N = ExerciseContentNeed;
     const QString& code = r.language;
     bool kana = false;
-    bool syllableBankOffered = false;
+    bool syllableGrid = false;  // the bank has syllables, in a syllable-bank language
     bool commonVocabulary = false;
     try {
         kana = languageHasKanaChart(code);
-        syllableBankOffered = r.answers[syllables] && languageHasSyllableBank(code);
+        syllableGrid = r.answers[syllables] && languageHasSyllableBank(code);
         commonVocabulary = languageHasCommonVocabulary(code) && r.answers[vocabulary];
     } catch (...) {
         // Without a registry no catalogue fact holds; the loaded banks still answer.
@@ -127,8 +127,8 @@ ExerciseAvailability availabilityOf(const Resolution& r) {
                                  {N::minimalPairs, r.answers[pairs]},
                                  {N::phrases, r.answers[phrases]},
                                  {N::errorHistory, r.hasErrorHistory || commonVocabulary},
-                                 {N::syllableBank, syllableBankOffered && !kana},
-                                 {N::kanaUnits, r.answers[syllables] && kana},
+                                 {N::syllableBank, syllableGrid && !kana},
+                                 {N::kanaUnits, syllableGrid && kana},
                                  {N::syllableStarters, r.answers[starters]},
                                  {N::pinyinUnits, r.answers[pinyin]},
                                  {N::boundaryPack, r.answers[boundary]},

@@ -16,10 +16,11 @@ OutcomeFuture unavailable() {
 // logged and turned into `unavailable`.
 OutcomeFuture guardedLaunch(const QString& kindId, CaptureLog* log,
                             const std::function<OutcomeFuture()>& run) {
-    CaptureLog& sink = log ? *log : CaptureLog::instance();
-    const auto report = [kindId, &sink](const QString& message) {
-        sink.log(QStringLiteral("exercise.launch_failed"),
-                 {{QStringLiteral("kind"), kindId}, {QStringLiteral("error"), message}});
+    // The failure may come later, with the future: the log is held by pointer, not by a local.
+    CaptureLog* sink = log ? log : &CaptureLog::instance();
+    const auto report = [kindId, sink](const QString& message) {
+        sink->log(QStringLiteral("exercise.launch_failed"),
+                  {{QStringLiteral("kind"), kindId}, {QStringLiteral("error"), message}});
     };
     try {
         return run()

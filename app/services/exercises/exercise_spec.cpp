@@ -23,6 +23,30 @@ QString ExerciseSpec::toString() const {
         .arg(sessionCount);
 }
 
+nlohmann::ordered_json exerciseSpecToJson(const ExerciseSpec& spec) {
+    return {{"id", spec.id.toStdString()},
+            {"itemCount", spec.itemCount},
+            {"itemOffset", spec.itemOffset},
+            {"sessionIndex", spec.sessionIndex},
+            {"sessionCount", spec.sessionCount}};
+}
+
+ExerciseSpec exerciseSpecFromJson(const nlohmann::json& json, const QString& kindId,
+                                  const QStringList& targetPhonemes,
+                                  const std::optional<QString>& levelBand) {
+    ExerciseSpec spec;
+    spec.id = QString::fromStdString(json.at("id").get<std::string>());
+    spec.kindId = kindId;
+    spec.targetPhonemes = targetPhonemes;
+    spec.levelBand = levelBand;
+    spec.itemCount = json.value("itemCount", 0);
+    spec.itemOffset = json.value("itemOffset", 0);
+    spec.sessionIndex = json.value("sessionIndex", 0);
+    spec.sessionCount = std::max(1, json.value("sessionCount", 1));
+    spec.contentSeed = contentSeedFor(spec.id);
+    return spec;
+}
+
 qint64 contentSeedFor(const QString& text) {
     if (text.isEmpty()) return 2166136261LL;
     quint32 hash = 2166136261U;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "services/exercises/exercise_kind.hpp"
@@ -34,6 +35,14 @@ struct ExerciseSpec {
 
     bool operator==(const ExerciseSpec& other) const { return id == other.id; }
 };
+
+// A stored session of a curriculum step: "id", "itemCount", "itemOffset", "sessionIndex" and
+// "sessionCount"; the kind, targets and level belong to the step, and the seed is not stored
+// but derived from the id again on reading.
+nlohmann::ordered_json exerciseSpecToJson(const ExerciseSpec& spec);
+// Throws nlohmann's type error for a member of the wrong type; a missing "id" is an error too.
+ExerciseSpec exerciseSpecFromJson(const nlohmann::json& json, const QString& kindId,
+                                  const QStringList& targetPhonemes, const std::optional<QString>& levelBand);
 
 // 32-bit FNV-1a over the UTF-16 code units with the top bit cleared; the empty text keeps the
 // offset basis 2166136261.

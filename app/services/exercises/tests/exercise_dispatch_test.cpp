@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QPromise>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,18 @@ TEST_F(DispatchTest, AFailingLauncherIsLoggedAndUnavailable) {
     EXPECT_EQ(launch(spec("stress.place")), ExerciseOutcome::unavailable);
     EXPECT_EQ(launch(spec("checkpoint.mixed")), ExerciseOutcome::unavailable);
     EXPECT_EQ(launch(spec("length.contrast")), ExerciseOutcome::unavailable);
+    // A failure that arrives after the dispatch has returned, as a session's load error does.
+    auto later = std::make_shared<QPromise<ExerciseOutcome>>();
+    launchers_.kana = [later](QWidget*, const ExerciseSpec&, int) {
+        later->start();
+        return later->future();
+    };
+    auto pending = launchExerciseSpec(nullptr, spec("kana.chart"), launchers_, options_, &log_);
+    QCoreApplication::processEvents();
+    later->setException(std::make_exception_ptr(std::runtime_error("grid missing")));
+    later->finish();
+    while (!pending.isFinished()) QCoreApplication::processEvents();
+    EXPECT_EQ(pending.result(), ExerciseOutcome::unavailable);
     QString lines;
     int failures = 0;
     for (const CaptureLogEntry& entry : log_.snapshot()) {
@@ -210,10 +223,10 @@ TEST_F(DispatchTest, AFailingLauncherIsLoggedAndUnavailable) {
         ++failures;
         lines += entry.toIdeLine() + "\n";
     }
-    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(failures, 4);
     for (const char* expected :
          {"kind=stress.place error=grid load error", "kind=checkpoint.mixed error=library closed",
-          "kind=length.contrast error=unknown error"})
+          "kind=length.contrast error=unknown error", "kind=kana.chart error=grid missing"})
         EXPECT_TRUE(lines.contains(expected)) << expected << "\n" << lines.toStdString();
 }
 

@@ -90,6 +90,23 @@ TEST(ExerciseSpecs, IdentityTextFormAndStandaloneness) {
     EXPECT_FALSE(aimed.isStandalone());
 }
 
+TEST(ExerciseSpecs, StoredSessionsKeepTheirSliceAndRegainTheirSeed) {
+    const ExerciseSpec second = planSessions(*exerciseKindById("phrase.chunk"), "B1", "fr-u1", {"y"})[1];
+    const nlohmann::ordered_json stored = exerciseSpecToJson(second);
+    EXPECT_EQ(stored.dump(),
+              R"({"id":"fr-u1-s2","itemCount":8,"itemOffset":8,"sessionIndex":1,"sessionCount":2})");
+    const ExerciseSpec read =
+        exerciseSpecFromJson(nlohmann::json::parse(stored.dump()), "phrase.chunk", {"y"}, "B1");
+    EXPECT_EQ(read.contentSeed, second.contentSeed);
+    EXPECT_EQ(read.toString(), second.toString());
+    EXPECT_EQ(read.targetPhonemes, QStringList{"y"});
+    EXPECT_THROW(exerciseSpecFromJson(nlohmann::json::parse(R"({"itemCount":8})"), "phrase.chunk", {}, {}),
+                 nlohmann::json::exception);
+    EXPECT_THROW(
+        exerciseSpecFromJson(nlohmann::json::parse(R"({"id":"x","itemCount":"8"})"), "phrase.chunk", {}, {}),
+        nlohmann::json::exception);
+}
+
 TEST(ContentSeeds, FnvOverUtf16WithTheTopBitCleared) {
     EXPECT_EQ(contentSeedFor("abc"), 440920331);
     EXPECT_EQ(contentSeedFor(""), 2166136261LL);
