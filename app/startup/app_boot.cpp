@@ -27,6 +27,7 @@
 #include "services/config/app_config.hpp"
 #include "services/config/text_generation_offer.hpp"
 #include "services/crash/crash_reporter.hpp"
+#include "services/exercises/exercise_availability.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
 #include "services/models/model_catalog.hpp"
@@ -40,6 +41,7 @@
 #include "state/app_health.hpp"
 #include "state/app_version.hpp"
 #include "state/machine_info.hpp"
+#include "widgets/exercises/exercise_catalog_page.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/notice/system_volume.hpp"
@@ -635,6 +637,19 @@ void showRootView(AppServices& s, QWidget* window) {
                 auto* screen = new HistoryScreen(std::move(h), parent);
                 *list = screen;
                 return screen;
+            };
+            // The exercise catalogue: the target language's kinds, first as declared, then as
+            // its content and the learner's recorded errors allow.
+            e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {
+                const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
+                ExerciseCatalogPage::Env page;
+                page.languageCode = workspace.targetLanguage;
+                page.resolveAvailability = [&s, workspace] {
+                    return resolveLearnerExerciseAvailability(
+                        [&s] { return ErrorLibrary::open(s.account, *s.messenger); },
+                        workspace.targetLanguage, workspace.key);
+                };
+                return new ExerciseCatalogPage(std::move(page), parent);
             };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;
