@@ -231,7 +231,10 @@ void LocalHttpServer::removeRoute(const QString& path) {
 
 std::optional<HttpRoute> LocalHttpServer::routeFor(const QString& path) {
     QMutexLocker lock(&mutex_);
-    const auto it = routes_.find(path);
+    auto it = routes_.find(path);
+    // A route set for a path without its query answers every query of that path.
+    if (it == routes_.end() && path.contains(QLatin1Char('?')))
+        it = routes_.find(path.section(QLatin1Char('?'), 0, 0));
     if (it == routes_.end()) return std::nullopt;
     HttpRoute served = *it;
     if (it->breakTimes == 0) served.breakAfter = -1;

@@ -77,7 +77,8 @@ class LocalHttpServer : public QObject {
     quint16 port() const { return port_; }
     QString url(const QString& path) const;
 
-    // Routes and the request log may be read and changed from any thread.
+    // Routes and the request log may be read and changed from any thread. A request whose
+    // path and query have no route of their own takes the route of its path.
     void setRoute(const QString& path, HttpRoute route);
     void removeRoute(const QString& path);
     QList<HttpRequestRecord> requests() const;
