@@ -64,7 +64,10 @@ QStringList splitOnWhiteSpace(const QString& text) {
 PhonemeHits normalizePhonemeHits(const PhonemeHits& hits) {
     PhonemeHits out;
     for (const auto& [symbol, count] : hits) {
-        const QString key = normalizePhonemeSymbol(symbol);
+        // Most stored symbols are already bare: skip the normalising copy for them.
+        const bool bare = !symbol.isEmpty() && !symbol.front().isSpace() && !symbol.back().isSpace() &&
+                          symbol.front() != u'/';
+        const QString key = bare ? symbol : normalizePhonemeSymbol(symbol);
         if (key.isEmpty()) continue;
         auto it = std::find_if(out.begin(), out.end(), [&key](const auto& e) { return e.first == key; });
         if (it == out.end())

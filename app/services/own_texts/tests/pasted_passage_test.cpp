@@ -42,7 +42,12 @@ TEST(PassageTime, ReadsTheIsoFormsItMeetsAndRejectsOthers) {
         {"2024-03-01 09:30:00.1234567z", utc.toMSecsSinceEpoch() * 1000 + 123'456, true},
         {"2024-03-01", QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch() * 1000,
          false},
+        {"20240301T0930Z", utc.toMSecsSinceEpoch() * 1000, true},
+        {"2024-03-01T09:30:00 -01", utc.toMSecsSinceEpoch() * 1000 + 3'600'000'000LL, true},
         {"2024-02-30T00:00:00Z", std::nullopt, false},
+        {"2024-03-01T09:", std::nullopt, false},
+        {"2024-03-01T09:30:00.Z", std::nullopt, false},
+        {"2024-03-01T09:30:00Z trailing", std::nullopt, false},
         {"yesterday", std::nullopt, false},
         {"", std::nullopt, false},
     };
