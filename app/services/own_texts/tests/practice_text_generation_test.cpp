@@ -5,6 +5,7 @@
 #include "engine/client/sidecar_client.hpp"
 #include "engine/coaching/llm_provider.hpp"
 #include "services/own_texts/practice_text_generation.hpp"
+#include "services/own_texts/take_titles.hpp"
 #include "services/own_texts/tests/own_texts_support.hpp"
 
 namespace tarvello::app {
@@ -85,12 +86,13 @@ struct FakeEngineHost {
     channels::LocalMessengerPair pair;
     FakeClock clock;
     std::function<void(const channels::MethodResult&)> answer;
+    QString lastMethod;
     QVariantMap lastArguments;
     FakeEngineHost() {
         channels::MethodChannel(pair.host(), kEngineChannel)
             .setMethodCallHandler(
                 [this](const channels::MethodCall& call, const channels::MethodResult& result) {
-                    EXPECT_EQ(call.method, "generatePracticeText");
+                    lastMethod = call.method;
                     lastArguments = call.arguments.toMap();
                     answer(result);
                 });
@@ -106,6 +108,7 @@ TEST(PracticeTextGeneration, GeneratesThroughTheEngineChannelAndReportsFailures)
     PracticeTextGenerationRequest r = requestFor(70);
     r.languageCode = "fr-FR";
     EXPECT_EQ(await(generatePracticeTextVia(provider, r)), "Le chat dort.");
+    EXPECT_EQ(host.lastMethod, "generatePracticeText");
     EXPECT_EQ(host.lastArguments.value("language_code").toString(), "fr-FR");
     EXPECT_TRUE(
         host.lastArguments.value("prompt").toString().startsWith("Generate a short reading practice text."));
@@ -130,6 +133,25 @@ TEST(PracticeTextGeneration, GeneratesThroughTheEngineChannelAndReportsFailures)
               "Apple Intelligence returned an empty passage. Try again with a shorter request.");
     EXPECT_EQ(failure([](const channels::MethodResult& res) { res.error("E", " Model busy "); }),
               "Model busy");
+}
+
+TEST(TakeTitlesOverTheEngineChannel, TheModelsTitleIsAskedForAndCheckedAgainstTheSource) {
+    FakeEngineHost host;
+    const QString source = QStringLiteral("Nous avons visité le marché avec les enfants ce matin.");
+    const auto titleWith = [&](QVariant answer) {
+        host.answer = [answer](const channels::MethodResult& r) { r.success(answer); };
+        return await(
+            summariseTakeWithLlm(QStringLiteral("fr-FR"), source, 3, defaultTitleInvoker(host.pair.app())));
+    };
+    EXPECT_EQ(titleWith(QStringLiteral(" Au marché ! ")), "Au marché");
+    EXPECT_EQ(host.lastMethod, "summariseText");
+    EXPECT_EQ(host.lastArguments.value("max_len").toInt(), 60);
+    EXPECT_EQ(host.lastArguments.value("target_language_code").toString(), "fr-FR");
+    EXPECT_EQ(host.lastArguments.value("text").toString(), source);
+    const QString heuristic = summariseTake(60, source, 3);
+    EXPECT_EQ(titleWith(QStringLiteral("A morning at the market with the kids")), heuristic);
+    // This platform's host has no model and answers nothing: the heuristic title.
+    EXPECT_EQ(titleWith(QVariant()), heuristic);
 }
 
 }  // namespace
