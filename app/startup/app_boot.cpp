@@ -34,6 +34,9 @@
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
 #include "services/models/runtime_speech_models.hpp"
+#include "services/own_texts/pasted_passage_store.hpp"
+#include "services/own_texts/practice_text_generation.hpp"
+#include "services/own_texts/text_finder.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/root_view.hpp"
 #include "startup/startup_failure.hpp"
@@ -107,6 +110,11 @@ struct AppServices {
     std::unique_ptr<CrashReporter> crash;
     std::unique_ptr<SystemVolume> volume;
     std::unique_ptr<DeviceTierDetector> deviceTier;
+    // The learner's own texts (the active account's), the public-domain text finder and the
+    // on-device text generator the library uses.
+    std::unique_ptr<PastedPassageStore> ownTexts;
+    std::shared_ptr<CompositeTextFinder> textFinder;
+    std::unique_ptr<PracticeTextGenerator> textGenerator;
     // Whether the on-device coach answers; none until the host has said.
     Notifier<std::optional<bool>> coachingAvailable{std::nullopt};
     // Signing in: only with an account server configured.
@@ -256,6 +264,9 @@ StartupHooks realHooks(AppServices& s) {
         s.prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         s.keyValues = std::make_unique<PreferencePrefs>(*s.prefs);
         s.history = std::make_unique<SetupHistory>(*s.keyValues);
+        s.ownTexts = std::make_unique<PastedPassageStore>(*s.prefs, s.account);
+        s.textFinder = CompositeTextFinder::standard(TextFinderHosts::forThisBuild());
+        s.textGenerator = defaultPracticeTextGenerator(*s.messenger);
         return QtFuture::makeReadyFuture();
     };
     // The stored user's account, unless they signed out; without an account server there is
