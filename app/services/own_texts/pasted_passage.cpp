@@ -51,6 +51,11 @@ int truncatedCount(double value) {
 
 }  // namespace
 
+QString collapseUnicodeSpaces(const QString& text) {
+    static const QRegularExpression runs(kUnicodeSpaceClass + QStringLiteral("+"));
+    return QString(text).replace(runs, QStringLiteral(" ")).trimmed();
+}
+
 QStringList splitOnWhiteSpace(const QString& text) {
     static const QRegularExpression runs(kUnicodeSpaceClass + QStringLiteral("+"));
     QStringList out;

@@ -75,5 +75,7 @@ struct PastedPassage {
 QStringList splitOnWhiteSpace(const QString& text);
 // ECMAScript's \s as a character class for QRegularExpression, whose own \s is ASCII.
 extern const QString kUnicodeSpaceClass;
+// Runs of Unicode white space as one space, trimmed at both ends.
+QString collapseUnicodeSpaces(const QString& text);
 
 }  // namespace tarvello::app

@@ -22,12 +22,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 QString dumped(const Json& value) {
-    return qs(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 std::optional<Json> parsed(const QString& text) {
@@ -193,7 +189,7 @@ struct PastedPassageStore::Impl : std::enable_shared_from_this<PastedPassageStor
         QSet<QString> seen;
         for (const Json& element : *s.value) {
             if (!element.is_string()) continue;
-            const QString name = qs(element.get<std::string>()).trimmed();
+            const QString name = QString::fromStdString(element.get<std::string>()).trimmed();
             if (name.isEmpty() || seen.contains(name.toLower())) continue;
             seen.insert(name.toLower());
             names.append(name);
@@ -593,7 +589,7 @@ QFuture<bool> PastedPassageStore::applySyncedFolder(const QString& id, const Jso
         auto self = std::make_shared<Impl>(store);
         std::optional<Json> local;
         for (const Json& row : self->syncRows())
-            if (row["id"].is_string() && qs(row["id"].get<std::string>()) == id) {
+            if (row["id"].is_string() && QString::fromStdString(row["id"].get<std::string>()) == id) {
                 local = row;
                 break;
             }
@@ -602,7 +598,7 @@ QFuture<bool> PastedPassageStore::applySyncedFolder(const QString& id, const Jso
         const auto nameAt = payload.is_object() ? payload.find("name") : payload.end();
         if (nameAt == payload.end() || !nameAt->is_string())
             throw OwnTextsDecodeError("a pulled folder carries no text \"name\"");
-        const QString name = qs(nameAt->get<std::string>());
+        const QString name = QString::fromStdString(nameAt->get<std::string>());
 
         QStringList names = self->storedFolderNames();
         names.removeAll(name);

@@ -21,11 +21,6 @@ QString ws(const char* pattern) {
 
 const RE& re(const char* pattern, RE::PatternOptions options = RE::NoPatternOption);
 
-QString collapsed(const QString& text) {
-    static const RE runs(kUnicodeSpaceClass + QStringLiteral("+"));
-    return QString(text).replace(runs, QStringLiteral(" ")).trimmed();
-}
-
 int countMatches(const RE& pattern, const QString& text) {
     int n = 0;
     for (auto it = pattern.globalMatch(text); it.hasNext(); it.next()) ++n;
@@ -127,11 +122,11 @@ QString cleanReaderMarkup(const QString& text, const QString& languageCode) {
     out.replace(re("_{2,}"), QStringLiteral(" "));
     out.replace(re("\\*{2,}"), QStringLiteral(" "));
     out.replace(re("={2,}"), QStringLiteral(" "));
-    out = collapsed(out);
+    out = collapseUnicodeSpaces(out);
     out = unwrapEmphasis(out, re("(^|\\s)=([^=\\n]{2,120})=(?=\\s|$)"));
     out = unwrapEmphasis(out, re("(^|\\s)_([^_\\n]{2,120})_(?=\\s|$)"));
     out = unwrapEmphasis(out, re("(^|\\s)\\*([^*\\n]{2,120})\\*(?=\\s|$)"));
-    return collapsed(out);
+    return collapseUnicodeSpaces(out);
 }
 
 QString cleanParagraph(const QString& paragraph, const QString& languageCode) {

@@ -23,11 +23,6 @@ const RE& wordPattern() {
     return words;
 }
 
-QString collapsed(const QString& text) {
-    static const RE runs(S() + QStringLiteral("+"));
-    return QString(text).replace(runs, QStringLiteral(" ")).trimmed();
-}
-
 int wordLimitFor(const PracticeTextGenerationRequest& request) {
     return std::min(request.targetWordCount, kGeneratedWordCap);
 }
@@ -40,7 +35,7 @@ QString dropRepeatedSentences(const QString& text) {
     QSet<QString> seen;
     QStringList paragraphs;
     for (const QString& raw : text.split(paragraphBreak)) {
-        const QString paragraph = collapsed(raw);
+        const QString paragraph = collapseUnicodeSpaces(raw);
         if (paragraph.isEmpty()) continue;
         QStringList kept;
         for (auto it = sentence.globalMatch(paragraph); it.hasNext();) {
@@ -107,7 +102,7 @@ QString cleanPracticeErrorHint(const QString& word) {
     static const RE edges(QStringLiteral("^[") + edge + QStringLiteral("]+|[") + edge +
                           QStringLiteral("]+$"));
     static const RE runs(QStringLiteral("[,;:!?\u2026]{2,}"));
-    QString out = collapsed(word);
+    QString out = collapseUnicodeSpaces(word);
     out.remove(edges);
     out.remove(runs);
     return out.trimmed();

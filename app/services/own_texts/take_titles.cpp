@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kTitleMax = 60;
 
-QString collapsed(const QString& text) {
-    static const QRegularExpression runs(kUnicodeSpaceClass + QStringLiteral("+"));
-    return QString(text).replace(runs, QStringLiteral(" ")).trimmed();
-}
-
 QString emptyLabel(double seconds) {
     if (seconds > 0.5) return QStringLiteral("Empty take \u00B7 %1s").arg(std::lround(seconds));
     return QStringLiteral("Empty take");
@@ -27,7 +22,7 @@ QString emptyLabel(double seconds) {
 
 QString finaliseTitle(const QString& title, int max) {
     static const QRegularExpression trailing(QStringLiteral("[.!?]+$"));
-    QString t = collapsed(title);
+    QString t = collapseUnicodeSpaces(title);
     t = t.remove(trailing).trimmed();
     if (t.isEmpty() || t.size() <= max) return t;
     const qsizetype space = t.left(max).lastIndexOf(QLatin1Char(' '));
@@ -69,7 +64,7 @@ bool titleLanguageLooksCompatible(const std::optional<QString>& tag, const QStri
 QString summariseTake(int maxLength, const QString& text, double seconds) {
     static const QRegularExpression breaks(QStringLiteral("(?<=[.!?])") + kUnicodeSpaceClass +
                                            QStringLiteral("+|\u2014+"));
-    const QString whole = collapsed(text);
+    const QString whole = collapseUnicodeSpaces(text);
     if (whole.isEmpty()) return emptyLabel(seconds);
     QStringList pieces;
     for (const QString& p : whole.split(breaks)) {
@@ -111,7 +106,7 @@ TitleInvoker defaultTitleInvoker(channels::BinaryMessenger& messenger) {
 
 QFuture<QString> summariseTakeWithLlm(const std::optional<QString>& tag, const QString& text, double seconds,
                                       const TitleInvoker& invoker) {
-    const QString whole = collapsed(text);
+    const QString whole = collapseUnicodeSpaces(text);
     if (whole.isEmpty()) return QtFuture::makeReadyFuture(emptyLabel(seconds));
     const QString fallback = summariseTake(kTitleMax, whole, seconds);
     if (!invoker) return QtFuture::makeReadyFuture(fallback);

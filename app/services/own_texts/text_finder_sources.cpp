@@ -17,10 +17,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 TextFetch orDefault(TextFetch fetch) {
     if (fetch) return fetch;
     return [](const QUrl& url) { return httpGetString(url); };
@@ -75,7 +71,7 @@ Json parseReply(const QString& body) {
 std::optional<QString> textAt(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
-    return qs(it->get<std::string>());
+    return QString::fromStdString(it->get<std::string>());
 }
 
 QString joinUrl(const QString& origin, const QString& path) {
@@ -118,7 +114,7 @@ std::optional<QUrl> plainTextUrl(const Json& formats) {
     for (const auto& [key, value] : formats.items()) {
         if (!QString::fromStdString(key).startsWith(QLatin1String("text/plain")) || !value.is_string())
             continue;
-        const QString address = qs(value.get<std::string>());
+        const QString address = QString::fromStdString(value.get<std::string>());
         if (address.endsWith(QLatin1String(".zip")) ||
             address.contains(QLatin1String("readme"), Qt::CaseInsensitive))
             continue;
@@ -144,7 +140,7 @@ std::optional<QString> firstText(const Json& book, const char* key) {
     if (it == book.end() || !it->is_array()) return std::nullopt;
     for (const Json& entry : *it) {
         if (!entry.is_string()) continue;
-        const QString t = qs(entry.get<std::string>()).trimmed();
+        const QString t = QString::fromStdString(entry.get<std::string>()).trimmed();
         if (!t.isEmpty()) return t;
     }
     return std::nullopt;
