@@ -58,8 +58,8 @@ QString exerciseOutcomeName(ExerciseOutcome outcome) {
     return {};
 }
 
-bool askForExerciseConfiguration(const ExerciseSpec& spec, std::optional<bool> askForConfiguration) {
-    return askForConfiguration.value_or(spec.isStandalone());
+bool askForExerciseConfiguration(const ExerciseSpec& exercise, std::optional<bool> askForConfiguration) {
+    return askForConfiguration.value_or(exercise.isStandalone());
 }
 
 int defaultExerciseItemCount(const QString& kindId) {
@@ -72,70 +72,74 @@ int defaultExerciseItemCount(const QString& kindId) {
     return defaults.value(kindId, 0);
 }
 
-OutcomeFuture launchExerciseSpec(QWidget* context, const ExerciseSpec& spec,
+OutcomeFuture launchExerciseSpec(QWidget* context, const ExerciseSpec& exercise,
                                  const ExerciseLaunchers& launchers, const ExerciseLaunchOptions& options,
                                  CaptureLog* log) {
-    const QString& kind = spec.kindId;
-    const std::optional<int> count = spec.itemCount >= 1 ? std::optional<int>(spec.itemCount) : std::nullopt;
+    const QString& kind = exercise.kindId;
+    const std::optional<int> count =
+        exercise.itemCount >= 1 ? std::optional<int>(exercise.itemCount) : std::nullopt;
     const int countOrDefault = count.value_or(defaultExerciseItemCount(kind));
-    const bool askPlan = askForExerciseConfiguration(spec, options.askForConfiguration);
-    const QStringList& targets = spec.targetPhonemes;
-    const Seed seed = spec.contentSeed;
+    const bool askPlan = askForExerciseConfiguration(exercise, options.askForConfiguration);
+    const QStringList& targets = exercise.targetPhonemes;
+    const Seed seed = exercise.contentSeed;
     const auto run = [&](const auto& launcher, const std::function<OutcomeFuture()>& call) {
         if (!launcher) return unavailable();
         return guardedLaunch(kind, log, call);
     };
 
     if (kind == QLatin1String("phrase.chunk"))
-        return run(launchers.phrase,
-                   [&] { return launchers.phrase(context, askPlan, countOrDefault, targets, seed, spec); });
+        return run(launchers.phrase, [&] {
+            return launchers.phrase(context, askPlan, countOrDefault, targets, seed, exercise);
+        });
     if (kind == QLatin1String("link.boundary"))
         return run(launchers.boundary,
-                   [&] { return launchers.boundary(context, countOrDefault, seed, spec); });
+                   [&] { return launchers.boundary(context, countOrDefault, seed, exercise); });
     if (kind == QLatin1String("sound.perception"))
         return run(launchers.perception,
-                   [&] { return launchers.perception(context, countOrDefault, targets, spec); });
+                   [&] { return launchers.perception(context, countOrDefault, targets, exercise); });
     if (kind == QLatin1String("syllable.grid"))
         return run(launchers.syllable,
-                   [&] { return launchers.syllable(context, countOrDefault, targets, spec); });
+                   [&] { return launchers.syllable(context, countOrDefault, targets, exercise); });
     if (kind == QLatin1String("kana.chart"))
-        return run(launchers.kana, [&] { return launchers.kana(context, spec, countOrDefault); });
+        return run(launchers.kana, [&] { return launchers.kana(context, exercise, countOrDefault); });
     if (kind == QLatin1String("pinyin.chart"))
         return run(launchers.pinyin,
-                   [&] { return launchers.pinyin(context, spec, targets, countOrDefault); });
+                   [&] { return launchers.pinyin(context, exercise, targets, countOrDefault); });
     if (kind == QLatin1String("stress.place"))
-        return run(launchers.stress, [&] { return launchers.stress(context, countOrDefault, spec); });
+        return run(launchers.stress, [&] { return launchers.stress(context, countOrDefault, exercise); });
     if (kind == QLatin1String("length.contrast"))
         return run(launchers.length,
-                   [&] { return launchers.length(context, countOrDefault, targets, spec); });
+                   [&] { return launchers.length(context, countOrDefault, targets, exercise); });
     if (kind == QLatin1String("sound.starter"))
         return run(launchers.starter,
-                   [&] { return launchers.starter(context, targets, spec, countOrDefault, seed); });
+                   [&] { return launchers.starter(context, targets, exercise, countOrDefault, seed); });
     if (kind == QLatin1String("read.warmup"))
         return run(launchers.warmup, [&] {
             return launchers.warmup(context, askPlan, countOrDefault, options.offerTextGeneration,
-                                    options.openScriptShelf, spec);
+                                    options.openScriptShelf, exercise);
         });
     if (kind == QLatin1String("checkpoint.mixed"))
-        return run(launchers.checkpoint, [&] { return launchers.checkpoint(context, countOrDefault, spec); });
+        return run(launchers.checkpoint,
+                   [&] { return launchers.checkpoint(context, countOrDefault, exercise); });
     if (kind == QLatin1String("sound.drill")) {
         if (!targets.isEmpty())
             return run(launchers.soundDrill,
-                       [&] { return launchers.soundDrill(context, countOrDefault, targets, spec); });
+                       [&] { return launchers.soundDrill(context, countOrDefault, targets, exercise); });
         return run(launchers.topErrors, [&] { return launchers.topErrors(context, count, askPlan); });
     }
     if (kind == QLatin1String("word.repair")) {
         // With a plan to ask for, a missing count lets the coach ask the learner.
         const std::optional<int> coachCount = askPlan ? count : std::optional<int>(countOrDefault);
-        return run(options.openWordCoach, [&] { return options.openWordCoach(coachCount, spec.itemOffset); });
+        return run(options.openWordCoach,
+                   [&] { return options.openWordCoach(coachCount, exercise.itemOffset); });
     }
     if (kind == QLatin1String("read.passage"))
         return run(launchers.passage, [&] {
-            return launchers.passage(context, askPlan, spec.levelBand, options.offerTextGeneration,
-                                     options.openScriptShelf, spec);
+            return launchers.passage(context, askPlan, exercise.levelBand, options.offerTextGeneration,
+                                     options.openScriptShelf, exercise);
         });
     if (kind == QLatin1String("speak.free"))
-        return run(launchers.freeSpeech, [&] { return launchers.freeSpeech(context, spec); });
+        return run(launchers.freeSpeech, [&] { return launchers.freeSpeech(context, exercise); });
     return unavailable();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one entry through which a planned or standalone exercise session runs: whether the
 // learner is first asked for a plan, each kind's default item count, and the launcher of the
-// spec's kind with the arguments it takes. Launchers are handed in as a table, filled by the
+// exercise's kind with the arguments it takes. Launchers are handed in as a table, filled by the
 // composition root as each kind's launcher exists; a kind without one is unavailable.
 
 #include <QFuture>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "services/exercises/exercise_spec.hpp"
+#include "services/exercises/exercise_plan.hpp"
 
 namespace tarvello::app {
 
@@ -52,7 +52,7 @@ struct ExerciseLaunchers {
                                 const OpenScriptShelf&, const ExerciseSpec&)>
         warmup;
     std::function<OutcomeFuture(QWidget*, int count, const ExerciseSpec&)> checkpoint;
-    // A sound drill aimed at the spec's target phonemes; never shows a plan dialog here.
+    // A sound drill aimed at the exercise's target phonemes; never shows a plan dialog here.
     std::function<OutcomeFuture(QWidget*, int count, const QStringList& targets, const ExerciseSpec&)>
         soundDrill;
     // A sound drill of the learner's top error sounds; none: the top-errors path's own default.
@@ -71,17 +71,17 @@ struct ExerciseLaunchOptions {
     OpenWordCoach openWordCoach;  // "word.repair" runs only through it
 };
 
-// The given flag, else whether the spec is standalone.
-bool askForExerciseConfiguration(const ExerciseSpec& spec, std::optional<bool> askForConfiguration);
+// The given flag, else whether the exercise is standalone.
+bool askForExerciseConfiguration(const ExerciseSpec& exercise, std::optional<bool> askForConfiguration);
 
-// The kind's count when the spec gives none.
+// The kind's count when the exercise gives none.
 int defaultExerciseItemCount(const QString& kindId);
 
-// Runs the spec through its kind's launcher. The kind id is compared exactly (a legacy id is
+// Runs the exercise through its kind's launcher. The kind id is compared exactly (a legacy id is
 // unavailable). Never fails: a launcher that throws or whose future fails is logged with the
 // kind id ("exercise.launch_failed", to `log` or the App's capture log) and gives
 // `unavailable`, since an exception reaching a button's slot would end the program.
-OutcomeFuture launchExerciseSpec(QWidget* context, const ExerciseSpec& spec,
+OutcomeFuture launchExerciseSpec(QWidget* context, const ExerciseSpec& exercise,
                                  const ExerciseLaunchers& launchers,
                                  const ExerciseLaunchOptions& options = {}, CaptureLog* log = nullptr);
 

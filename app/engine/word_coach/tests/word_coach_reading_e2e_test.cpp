@@ -35,7 +35,7 @@ T awaited(QFuture<T> f) {
     return f.result();
 }
 
-struct TakeSpec {
+struct TakeCase {
     const char* name;
     const char* language;
     std::optional<QString> targetText;  // sent to the engine and stored as the take's script
@@ -81,29 +81,29 @@ TEST(WordCoachReadingEndToEnd, StoredTakesReadBackIntoWordsAndPhonemeRows) {
     e2e::EnginedProcess engine;
     e2e::EngineBridge bridge(engine);
 
-    const TakeSpec takes[] = {
+    const TakeCase takes[] = {
         {"plain take", "en-US", std::nullopt, true},
         {"take with a target script", "en-US", QStringLiteral("Hello big world."), true},
         {"French take with heard words", "fr-FR", QStringLiteral("Bonjour le monde."), false},
     };
     int stored = 0;
-    for (const TakeSpec& spec : takes) {
-        SCOPED_TRACE(spec.name);
+    for (const TakeCase& takeCase : takes) {
+        SCOPED_TRACE(takeCase.name);
         AnalyzeOptions options;
-        options.languageCode = QString::fromLatin1(spec.language);
-        options.targetText = spec.targetText;
+        options.languageCode = QString::fromLatin1(takeCase.language);
+        options.targetText = takeCase.targetText;
         const AnalyzeResponse analysis = awaited(bridge.client->analyze(wav, options));
         const StitchedResult result =
             stitchedResultFromAnalyzeResponse(analysis, durationMs, options.languageCode);
 
         PersistedCaptureContext context;
-        context.l2Code = spec.language;
+        context.l2Code = takeCase.language;
         context.l1Code = "en";
-        if (spec.targetText) context.expectedText = spec.targetText->toStdString();
+        if (takeCase.targetText) context.expectedText = takeCase.targetText->toStdString();
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'765'000'000'000 + stored * 60'000, Qt::UTC);
         const std::optional<Capture> take =
             awaited(writer.persist({pcm}, context, std::chrono::milliseconds(durationMs), result, start,
-                                   QString::fromLatin1(spec.name)));
+                                   QString::fromLatin1(takeCase.name)));
         ASSERT_TRUE(take && take->id);
         ++stored;
 
@@ -113,18 +113,18 @@ TEST(WordCoachReadingEndToEnd, StoredTakesReadBackIntoWordsAndPhonemeRows) {
         const nlohmann::json json = nlohmann::json::parse(row->transcriptJson);
         ParsedTranscriptOptions readOptions;
         readOptions.language = options.languageCode;
-        readOptions.projectOntoScript = spec.projectOntoScript;
+        readOptions.projectOntoScript = takeCase.projectOntoScript;
         const ParsedTranscript reading = ParsedTranscript::fromJson(row->transcriptJson, readOptions);
         ASSERT_FALSE(reading.isEmpty()) << row->transcriptJson;
 
         QStringList expectedWords;
-        if (spec.targetText) {
-            expectedWords = spec.targetText->split(QLatin1Char(' '));
+        if (takeCase.targetText) {
+            expectedWords = takeCase.targetText->split(QLatin1Char(' '));
         }
-        if (!spec.projectOntoScript) {
+        if (!takeCase.projectOntoScript) {
             ASSERT_TRUE(json.contains("heard")) << row->transcriptJson;
             expectedWords = storedWords(json, true);
-        } else if (!spec.targetText) {
+        } else if (!takeCase.targetText) {
             expectedWords = storedWords(json, false);
         }
         EXPECT_EQ(reading.words, expectedWords) << row->transcriptJson;

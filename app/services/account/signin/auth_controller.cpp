@@ -3,6 +3,7 @@
 #include "services/account/active_account.hpp"
 #include "services/account/signin/pronunciation_feedback_queue.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/exception_text.hpp"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -15,16 +16,6 @@
 namespace tarvello::app {
 
 namespace {
-
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // Waits for `future` on `context` and hands over its result, or the failure.
 template <typename T>
@@ -103,7 +94,7 @@ AuthController::AuthController(AccountApiConfig config, Env env) : env_(env) {
         std::move(config),
         [store, self](const std::optional<SessionTokens>& tokens) {
             whenDoneVoid(store->writeTokens(tokens), self, [self](std::exception_ptr error) {
-                if (error && self) self->log("account.session.persist.failed", failureText(error));
+                if (error && self) self->log("account.session.persist.failed", exceptionText(error));
             });
         },
         *env_.clock);
@@ -140,7 +131,7 @@ QFuture<void> AuthController::clearLocal() {
             QCoreApplication::instance(),
             [self, waiters, error] {
                 if (self) {
-                    if (error) self->log("account.clear.failed", failureText(error));
+                    if (error) self->log("account.clear.failed", exceptionText(error));
                     self->clearWaiters_.reset();
                     self->notify();
                 }
@@ -178,7 +169,8 @@ QFuture<void> AuthController::initialize() {
                 if (!self) return finish();
                 if (error) {
                     // Offline: the stored user stays signed in.
-                    if (!isNetworkFailure(error)) self->log("account.revalidate.failed", failureText(error));
+                    if (!isNetworkFailure(error))
+                        self->log("account.revalidate.failed", exceptionText(error));
                     return finish();
                 }
                 if (!*user) {
@@ -201,13 +193,13 @@ QFuture<void> AuthController::initialize() {
             [self, revalidate](std::optional<std::optional<SessionTokens>> tokens, std::exception_ptr error) {
                 if (!self) return revalidate();
                 if (error)
-                    self->log("account.restore.failed", failureText(error));
+                    self->log("account.restore.failed", exceptionText(error));
                 else if (*tokens)
                     self->client_->restoreSession(*tokens);
                 revalidate();
             });
     } catch (...) {
-        log("account.restore.failed", failureText(std::current_exception()));
+        log("account.restore.failed", exceptionText(std::current_exception()));
         revalidate();
     }
     return future;
@@ -242,7 +234,7 @@ QFuture<AuthOutcome> AuthController::emailAuth(bool signIn, const QString& email
             request, self, [self, answer](std::optional<AuthOutcome> outcome, std::exception_ptr error) {
                 if (error)
                     return answer(AuthOutcome{std::nullopt,
-                                              networkMessageOf(error).value_or(failureText(error)), false});
+                                              networkMessageOf(error).value_or(exceptionText(error)), false});
                 if (outcome->user && self) self->onSignedIn(*outcome->user, QStringLiteral("email"));
                 answer(*outcome);
             });
@@ -273,7 +265,7 @@ void AuthController::syncOnboarding() {
         [self](std::optional<std::optional<bool>> complete, std::exception_ptr error) {
             if (!self) return;
             if (error) {
-                if (!isNetworkFailure(error)) self->log("account.onboarding.failed", failureText(error));
+                if (!isNetworkFailure(error)) self->log("account.onboarding.failed", exceptionText(error));
                 return;
             }
             if (*complete && *complete != self->serverOnboardingComplete_) {
@@ -288,7 +280,8 @@ void AuthController::flushFeedback() {
     QPointer<AuthController> self(this);
     whenDone<int>(PronunciationFeedbackQueue(*env_.prefs).flush(*client_), this,
                   [self](std::optional<int>, std::exception_ptr error) {
-                      if (error && self) self->log("pronunciation.feedback.flush.failed", failureText(error));
+                      if (error && self)
+                          self->log("pronunciation.feedback.flush.failed", exceptionText(error));
                   });
 }
 
@@ -336,7 +329,7 @@ QFuture<void> AuthController::consumeOAuthLink(const QUrl& link) {
         [self, done, provider](std::optional<std::optional<SessionTokens>> session,
                                std::exception_ptr error) {
             if (!self || error || !*session) {
-                if (self && error) self->log("account.oauth.exchange.failed", failureText(error));
+                if (self && error) self->log("account.oauth.exchange.failed", exceptionText(error));
                 return done->finish();
             }
             whenDoneVoid(self->adoptSession(**session, provider), self,
@@ -359,7 +352,7 @@ QFuture<void> AuthController::adoptSession(const SessionTokens& session, const Q
                 if (!self) return done->finish();
                 if (error) {
                     self->log(isNetworkFailure(error) ? "account.adopt.network" : "account.adopt.failed",
-                              failureText(error));
+                              exceptionText(error));
                     return done->finish();
                 }
                 if (self->env_.log)
@@ -369,7 +362,8 @@ QFuture<void> AuthController::adoptSession(const SessionTokens& session, const Q
                 whenDoneVoid(self->env_.store->writeTokens(session), self,
                              [self, done, signedIn, provider](std::exception_ptr error) {
                                  if (self) {
-                                     if (error) self->log("account.adopt.persist.failed", failureText(error));
+                                     if (error)
+                                         self->log("account.adopt.persist.failed", exceptionText(error));
                                      self->onSignedIn(signedIn, provider == u"apple"
                                                                     ? QStringLiteral("apple")
                                                                     : QStringLiteral("google"));
@@ -387,7 +381,7 @@ QFuture<void> AuthController::signOut() {
     QPointer<AuthController> self(this);
     whenDoneVoid(env_.store->markExplicitlySignedOut(), this, [self, done](std::exception_ptr error) {
         if (!self) return done->finish();
-        if (error) self->log("account.signout.mark.failed", failureText(error));
+        if (error) self->log("account.signout.mark.failed", exceptionText(error));
         whenDoneVoid(self->client_->logOut(), self, [self, done](std::exception_ptr) {
             if (!self) return done->finish();
             whenDoneVoid(self->clearLocal(), self, [done](std::exception_ptr) { done->finish(); });
@@ -410,30 +404,29 @@ QFuture<bool> AuthController::deleteAccount(const QString& typedEmail) {
         promise->finish();
     };
     QPointer<AuthController> self(this);
-    whenDone<bool>(client_->deleteAccount(typedEmail), this,
-                   [self, key, userId, answer](std::optional<bool> deleted, std::exception_ptr error) {
-                       if (!self) return answer(deleted.value_or(false));
-                       if (error) {
-                           self->log("account.action.failed", failureText(error));
-                           return answer(false);
-                       }
-                       if (!*deleted) return answer(false);
-                       whenDoneVoid(ActiveAccount::deleteAccountData(key), self,
-                                    [self, userId, answer](std::exception_ptr error) {
-                                        if (!self) return answer(true);
-                                        if (error)
-                                            self->log("account.local_data.delete.failed", failureText(error));
-                                        // The account is gone: whoever is still signed in
-                                        // as it is signed out here, even when a parallel reply
-                                        // renewed the client's session meanwhile.
-                                        const bool same =
-                                            self->user_ ? std::optional<QString>(self->user_->id) == userId
-                                                        : !userId.has_value();
-                                        if (!same) return answer(true);
-                                        whenDoneVoid(self->clearLocal(), self,
-                                                     [answer](std::exception_ptr) { answer(true); });
-                                    });
-                   });
+    whenDone<bool>(
+        client_->deleteAccount(typedEmail), this,
+        [self, key, userId, answer](std::optional<bool> deleted, std::exception_ptr error) {
+            if (!self) return answer(deleted.value_or(false));
+            if (error) {
+                self->log("account.action.failed", exceptionText(error));
+                return answer(false);
+            }
+            if (!*deleted) return answer(false);
+            whenDoneVoid(
+                ActiveAccount::deleteAccountData(key), self,
+                [self, userId, answer](std::exception_ptr error) {
+                    if (!self) return answer(true);
+                    if (error) self->log("account.local_data.delete.failed", exceptionText(error));
+                    // The account is gone: whoever is still signed in
+                    // as it is signed out here, even when a parallel reply
+                    // renewed the client's session meanwhile.
+                    const bool same =
+                        self->user_ ? std::optional<QString>(self->user_->id) == userId : !userId.has_value();
+                    if (!same) return answer(true);
+                    whenDoneVoid(self->clearLocal(), self, [answer](std::exception_ptr) { answer(true); });
+                });
+        });
     return future;
 }
 

@@ -110,8 +110,8 @@ TEST_F(CatalogTest, ThePageShowsTheDeclaredAnswerUntilTheResolvedOne) {
     ExerciseCatalogPage::Env env;
     env.languageCode = "fr-FR";
     env.resolveAvailability = [promise] { return promise->future(); };
-    env.launchers.freeSpeech = [](QWidget*, const ExerciseSpec& spec) {
-        EXPECT_EQ(spec.id, "standalone-speak.free");
+    env.launchers.freeSpeech = [](QWidget*, const ExerciseSpec& exercise) {
+        EXPECT_EQ(exercise.id, "standalone-speak.free");
         return QtFuture::makeReadyFuture(ExerciseOutcome::completed);
     };
     env.log = &log;

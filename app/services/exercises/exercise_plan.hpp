@@ -1,7 +1,7 @@
 #pragma once
 // One planned session of one exercise kind, the planning of a curriculum step into sessions
 // with content seeds derived from their ids (so a planned session always picks the same
-// content), and the preview of a spec: up to three sample items shown before it starts.
+// content), and the preview of a exercise: up to three sample items shown before it starts.
 
 #include <QFuture>
 #include <QList>
@@ -24,11 +24,11 @@ struct ExerciseSpec {
     int itemOffset = 0;
     int sessionIndex = 0;
     int sessionCount = 1;
-    std::optional<qint64> contentSeed;  // none for standalone specs
+    std::optional<qint64> contentSeed;  // none for standalone exercises
 
     // A kind picked on its own: no targets, no level, the default count and no seed.
     static ExerciseSpec standalone(const ExerciseKind& kind);
-    // The dispatcher asks for a plan dialog by default exactly for such specs.
+    // The dispatcher asks for a plan dialog by default exactly for such exercises.
     bool isStandalone() const;
     // "ExerciseSpec(<id>, <n> items, session <i>/<count>)".
     QString toString() const;
@@ -39,7 +39,7 @@ struct ExerciseSpec {
 // A stored session of a curriculum step: "id", "itemCount", "itemOffset", "sessionIndex" and
 // "sessionCount"; the kind, targets and level belong to the step, and the seed is not stored
 // but derived from the id again on reading.
-nlohmann::ordered_json exerciseSpecToJson(const ExerciseSpec& spec);
+nlohmann::ordered_json exerciseSpecToJson(const ExerciseSpec& exercise);
 // Throws nlohmann's type error for a member of the wrong type; a missing "id" is an error too.
 ExerciseSpec exerciseSpecFromJson(const nlohmann::json& json, const QString& kindId,
                                   const QStringList& targetPhonemes, const std::optional<QString>& levelBand);
@@ -51,7 +51,7 @@ qint64 contentSeedFor(const QString& text);
 // The sessions of one curriculum step of `kind`.
 QList<ExerciseSpec> planSessions(const ExerciseKind& kind, const std::optional<QString>& levelBand,
                                  const QString& baseId, const QStringList& targetPhonemes);
-// The same for a step whose kind id may be unknown: such a step gets one spec "-s1", no seed.
+// The same for a step whose kind id may be unknown: such a step gets one exercise "-s1", no seed.
 QList<ExerciseSpec> planSessionsForKindId(const QString& kindId, const std::optional<QString>& levelBand,
                                           const QString& baseId, const QStringList& targetPhonemes);
 
@@ -72,7 +72,7 @@ struct ExercisePreview {
 // empty for an item without choices.
 QString perceptionPreviewText(const QStringList& choices);
 
-// What each kind's preview draws from: its content bank's set for the spec and language, as
+// What each kind's preview draws from: its content bank's set for the exercise and language, as
 // display texts (or, for perception, the answer choices of each item). The bank's own issue
 // supplies its source; a kind without one previews as empty.
 struct ExercisePreviewSources {
@@ -84,12 +84,12 @@ struct ExercisePreviewSources {
     Choices perceptionSet;  // "sound.perception": 10
 };
 
-// Holds no state of its own: the preview of a spec for a target language. Never fails; any
+// Holds no state of its own: the preview of a exercise for a target language. Never fails; any
 // error of loading or building gives the empty preview.
 class ExercisePreviewResolver {
   public:
     explicit ExercisePreviewResolver(ExercisePreviewSources sources = {}) : sources_(std::move(sources)) {}
-    QFuture<ExercisePreview> resolve(const ExerciseSpec& spec, const QString& language) const;
+    QFuture<ExercisePreview> resolve(const ExerciseSpec& exercise, const QString& language) const;
 
   private:
     ExercisePreviewSources sources_;

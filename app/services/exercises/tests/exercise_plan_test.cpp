@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/exercises/exercise_spec.hpp"
+#include "services/exercises/exercise_plan.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -25,15 +25,15 @@ TEST(SessionPlanning, SessionsSplitTheStepsItemsWithSeedsOfTheirOwnIds) {
         {1, 1, {1}, {0}},
     };
     for (const auto& c : cases) {
-        const QList<ExerciseSpec> specs = planSessions(kindWith(c.total, c.per), "B1", "step", {"θ"});
-        ASSERT_EQ(specs.size(), c.counts.size()) << c.total << "/" << c.per;
-        for (int i = 0; i < specs.size(); ++i) {
-            const ExerciseSpec& s = specs[i];
+        const QList<ExerciseSpec> exercises = planSessions(kindWith(c.total, c.per), "B1", "step", {"θ"});
+        ASSERT_EQ(exercises.size(), c.counts.size()) << c.total << "/" << c.per;
+        for (int i = 0; i < exercises.size(); ++i) {
+            const ExerciseSpec& s = exercises[i];
             EXPECT_EQ(s.id, QStringLiteral("step-s%1").arg(i + 1));
             EXPECT_EQ(s.itemCount, c.counts[i]);
             EXPECT_EQ(s.itemOffset, c.offsets[i]);
             EXPECT_EQ(s.sessionIndex, i);
-            EXPECT_EQ(s.sessionCount, specs.size());
+            EXPECT_EQ(s.sessionCount, exercises.size());
             EXPECT_EQ(s.contentSeed, contentSeedFor(s.id));
             EXPECT_EQ(s.levelBand, "B1");
             EXPECT_EQ(s.targetPhonemes, QStringList{"θ"});
@@ -47,11 +47,11 @@ TEST(SessionPlanning, SessionsSplitTheStepsItemsWithSeedsOfTheirOwnIds) {
     EXPECT_EQ(open[0].contentSeed, contentSeedFor("x-s1"));
 }
 
-TEST(SessionPlanning, TheTableDividesEvenlyAndUnknownKindsGetOneUnseededSpec) {
+TEST(SessionPlanning, TheTableDividesEvenlyAndUnknownKindsGetOneUnseededExercise) {
     for (const ExerciseKind& kind : exerciseKinds()) {
-        const QList<ExerciseSpec> specs = planSessions(kind, std::nullopt, "b", {});
+        const QList<ExerciseSpec> exercises = planSessions(kind, std::nullopt, "b", {});
         int sum = 0;
-        for (const ExerciseSpec& s : specs) {
+        for (const ExerciseSpec& s : exercises) {
             EXPECT_EQ(s.itemCount, kind.itemsPerSession) << kind.id.toStdString();
             sum += s.itemCount;
         }
@@ -75,7 +75,7 @@ TEST(ExerciseSpecs, IdentityTextFormAndStandaloneness) {
     ExerciseSpec other = drill[0];
     other.itemCount = 3;
     other.targetPhonemes = {"ʁ"};
-    EXPECT_EQ(other, drill[0]) << "specs are equal by id";
+    EXPECT_EQ(other, drill[0]) << "exercises are equal by id";
     EXPECT_NE(drill[0], drill[1]);
 
     const ExerciseSpec alone = ExerciseSpec::standalone(*exerciseKindById("phrase.chunk"));
@@ -119,23 +119,23 @@ TEST(ContentSeeds, FnvOverUtf16WithTheTopBitCleared) {
     }
 }
 
-ExercisePreview previewNow(const ExercisePreviewResolver& resolver, const ExerciseSpec& spec) {
-    auto future = resolver.resolve(spec, "fr-FR");
+ExercisePreview previewNow(const ExercisePreviewResolver& resolver, const ExerciseSpec& exercise) {
+    auto future = resolver.resolve(exercise, "fr-FR");
     while (!future.isFinished()) QCoreApplication::processEvents();
     return future.result();
 }
 
-ExerciseSpec specOf(const char* kind, int count = 0) {
-    ExerciseSpec spec = ExerciseSpec::standalone(*exerciseKindById(kind));
-    spec.itemCount = count;
-    return spec;
+ExerciseSpec exerciseOf(const char* kind, int count = 0) {
+    ExerciseSpec exercise = ExerciseSpec::standalone(*exerciseKindById(kind));
+    exercise.itemCount = count;
+    return exercise;
 }
 
 TEST(ExercisePreviews, ShowThreeItemsAndCountTheRest) {
     ExercisePreviewSources sources;
     QList<int> askedCounts;
-    sources.phraseSet = [&askedCounts](const ExerciseSpec& spec, const QString&) {
-        askedCounts.append(spec.itemCount);
+    sources.phraseSet = [&askedCounts](const ExerciseSpec& exercise, const QString&) {
+        askedCounts.append(exercise.itemCount);
         QStringList items;
         for (int i = 0; i < 7; ++i) items.append(QStringLiteral("phrase %1").arg(i));
         return QtFuture::makeReadyFuture(items);
@@ -151,21 +151,21 @@ TEST(ExercisePreviews, ShowThreeItemsAndCountTheRest) {
     };
     const ExercisePreviewResolver resolver(sources);
 
-    const ExercisePreview phrases = previewNow(resolver, specOf("phrase.chunk"));
+    const ExercisePreview phrases = previewNow(resolver, exerciseOf("phrase.chunk"));
     EXPECT_EQ(phrases,
               (ExercisePreview{ExercisePreviewShape::items, {"phrase 0", "phrase 1", "phrase 2"}, 4}));
-    (void)previewNow(resolver, specOf("phrase.chunk", 5));
-    EXPECT_EQ(askedCounts, (QList<int>{8, 5})) << "the spec's count, else the preview's default";
+    (void)previewNow(resolver, exerciseOf("phrase.chunk", 5));
+    EXPECT_EQ(askedCounts, (QList<int>{8, 5})) << "the exercise's count, else the preview's default";
 
-    EXPECT_EQ(previewNow(resolver, specOf("sound.perception")),
+    EXPECT_EQ(previewNow(resolver, exerciseOf("sound.perception")),
               (ExercisePreview{ExercisePreviewShape::items, {"rue · roue", "vu · vous"}, 0}));
-    EXPECT_EQ(previewNow(resolver, specOf("sound.starter")),
+    EXPECT_EQ(previewNow(resolver, exerciseOf("sound.starter")),
               (ExercisePreview{ExercisePreviewShape::items, {"ma"}, 0}));
-    EXPECT_EQ(previewNow(resolver, specOf("syllable.grid")), ExercisePreview::empty());
-    EXPECT_EQ(previewNow(resolver, specOf("sound.drill")),
+    EXPECT_EQ(previewNow(resolver, exerciseOf("syllable.grid")), ExercisePreview::empty());
+    EXPECT_EQ(previewNow(resolver, exerciseOf("sound.drill")),
               (ExercisePreview{ExercisePreviewShape::sounds, {}, 0}));
-    EXPECT_EQ(previewNow(resolver, specOf("kana.chart")), ExercisePreview::empty());
-    EXPECT_EQ(previewNow(ExercisePreviewResolver(), specOf("phrase.chunk")), ExercisePreview::empty());
+    EXPECT_EQ(previewNow(resolver, exerciseOf("kana.chart")), ExercisePreview::empty());
+    EXPECT_EQ(previewNow(ExercisePreviewResolver(), exerciseOf("phrase.chunk")), ExercisePreview::empty());
 }
 
 TEST(ExercisePreviews, ListsAndChoicesTakeTheirShape) {

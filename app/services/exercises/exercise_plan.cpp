@@ -1,14 +1,14 @@
-#include "services/exercises/exercise_spec.hpp"
+#include "services/exercises/exercise_plan.hpp"
 
 #include "services/exercises/future_fallback.hpp"
 
 namespace tarvello::app {
 
 ExerciseSpec ExerciseSpec::standalone(const ExerciseKind& kind) {
-    ExerciseSpec spec;
-    spec.id = QStringLiteral("standalone-") + kind.id;
-    spec.kindId = kind.id;
-    return spec;
+    ExerciseSpec exercise;
+    exercise.id = QStringLiteral("standalone-") + kind.id;
+    exercise.kindId = kind.id;
+    return exercise;
 }
 
 bool ExerciseSpec::isStandalone() const {
@@ -23,28 +23,28 @@ QString ExerciseSpec::toString() const {
         .arg(sessionCount);
 }
 
-nlohmann::ordered_json exerciseSpecToJson(const ExerciseSpec& spec) {
-    return {{"id", spec.id.toStdString()},
-            {"itemCount", spec.itemCount},
-            {"itemOffset", spec.itemOffset},
-            {"sessionIndex", spec.sessionIndex},
-            {"sessionCount", spec.sessionCount}};
+nlohmann::ordered_json exerciseSpecToJson(const ExerciseSpec& exercise) {
+    return {{"id", exercise.id.toStdString()},
+            {"itemCount", exercise.itemCount},
+            {"itemOffset", exercise.itemOffset},
+            {"sessionIndex", exercise.sessionIndex},
+            {"sessionCount", exercise.sessionCount}};
 }
 
 ExerciseSpec exerciseSpecFromJson(const nlohmann::json& json, const QString& kindId,
                                   const QStringList& targetPhonemes,
                                   const std::optional<QString>& levelBand) {
-    ExerciseSpec spec;
-    spec.id = QString::fromStdString(json.at("id").get<std::string>());
-    spec.kindId = kindId;
-    spec.targetPhonemes = targetPhonemes;
-    spec.levelBand = levelBand;
-    spec.itemCount = json.value("itemCount", 0);
-    spec.itemOffset = json.value("itemOffset", 0);
-    spec.sessionIndex = json.value("sessionIndex", 0);
-    spec.sessionCount = std::max(1, json.value("sessionCount", 1));
-    spec.contentSeed = contentSeedFor(spec.id);
-    return spec;
+    ExerciseSpec exercise;
+    exercise.id = QString::fromStdString(json.at("id").get<std::string>());
+    exercise.kindId = kindId;
+    exercise.targetPhonemes = targetPhonemes;
+    exercise.levelBand = levelBand;
+    exercise.itemCount = json.value("itemCount", 0);
+    exercise.itemOffset = json.value("itemOffset", 0);
+    exercise.sessionIndex = json.value("sessionIndex", 0);
+    exercise.sessionCount = std::max(1, json.value("sessionCount", 1));
+    exercise.contentSeed = contentSeedFor(exercise.id);
+    return exercise;
 }
 
 qint64 contentSeedFor(const QString& text) {
@@ -60,38 +60,38 @@ qint64 contentSeedFor(const QString& text) {
 QList<ExerciseSpec> planSessions(const ExerciseKind& kind, const std::optional<QString>& levelBand,
                                  const QString& baseId, const QStringList& targetPhonemes) {
     const auto make = [&](int index) {
-        ExerciseSpec spec;
-        spec.id = baseId + QStringLiteral("-s") + QString::number(index + 1);
-        spec.kindId = kind.id;
-        spec.targetPhonemes = targetPhonemes;
-        spec.levelBand = levelBand;
-        spec.sessionIndex = index;
-        spec.contentSeed = contentSeedFor(spec.id);
-        return spec;
+        ExerciseSpec exercise;
+        exercise.id = baseId + QStringLiteral("-s") + QString::number(index + 1);
+        exercise.kindId = kind.id;
+        exercise.targetPhonemes = targetPhonemes;
+        exercise.levelBand = levelBand;
+        exercise.sessionIndex = index;
+        exercise.contentSeed = contentSeedFor(exercise.id);
+        return exercise;
     };
     const int total = kind.itemsTotal;
     const int per = kind.itemsPerSession;
     if (total <= 0 || per <= 0) return {make(0)};
     const int count = (total + per - 1) / per;
-    QList<ExerciseSpec> specs;
+    QList<ExerciseSpec> exercises;
     for (int i = 0; i < count; ++i) {
-        ExerciseSpec spec = make(i);
-        spec.itemCount = i == count - 1 ? total - per * (count - 1) : per;
-        spec.itemOffset = per * i;
-        spec.sessionCount = count;
-        specs.append(spec);
+        ExerciseSpec exercise = make(i);
+        exercise.itemCount = i == count - 1 ? total - per * (count - 1) : per;
+        exercise.itemOffset = per * i;
+        exercise.sessionCount = count;
+        exercises.append(exercise);
     }
-    return specs;
+    return exercises;
 }
 
 QList<ExerciseSpec> planSessionsForKindId(const QString& kindId, const std::optional<QString>& levelBand,
                                           const QString& baseId, const QStringList& targetPhonemes) {
     if (const auto kind = exerciseKindById(kindId))
         return planSessions(*kind, levelBand, baseId, targetPhonemes);
-    ExerciseSpec spec;
-    spec.id = baseId + QStringLiteral("-s1");
-    spec.kindId = kindId;
-    return {spec};
+    ExerciseSpec exercise;
+    exercise.id = baseId + QStringLiteral("-s1");
+    exercise.kindId = kindId;
+    return {exercise};
 }
 
 ExercisePreview ExercisePreview::fromTexts(const QStringList& texts) {
@@ -115,30 +115,30 @@ QFuture<ExercisePreview> previewOf(QFuture<QStringList> texts) {
                       ExercisePreview::empty());
 }
 
-// The spec's count when it has one, else the kind's preview default.
-ExerciseSpec withCount(ExerciseSpec spec, int fallback) {
-    if (spec.itemCount < 1) spec.itemCount = fallback;
-    return spec;
+// The exercise's count when it has one, else the kind's preview default.
+ExerciseSpec withCount(ExerciseSpec exercise, int fallback) {
+    if (exercise.itemCount < 1) exercise.itemCount = fallback;
+    return exercise;
 }
 
 }  // namespace
 
-QFuture<ExercisePreview> ExercisePreviewResolver::resolve(const ExerciseSpec& spec,
+QFuture<ExercisePreview> ExercisePreviewResolver::resolve(const ExerciseSpec& exercise,
                                                           const QString& language) const {
     const auto none = [] { return QtFuture::makeReadyFuture(ExercisePreview::empty()); };
     try {
-        const QString& kind = spec.kindId;
+        const QString& kind = exercise.kindId;
         if (kind == QLatin1String("sound.drill"))
             return QtFuture::makeReadyFuture(ExercisePreview{ExercisePreviewShape::sounds, {}, 0});
         if (kind == QLatin1String("phrase.chunk") && sources_.phraseSet)
-            return previewOf(sources_.phraseSet(withCount(spec, 8), language));
+            return previewOf(sources_.phraseSet(withCount(exercise, 8), language));
         if (kind == QLatin1String("sound.starter") && sources_.starterSet)
-            return previewOf(sources_.starterSet(withCount(spec, 9), language));
+            return previewOf(sources_.starterSet(withCount(exercise, 9), language));
         if (kind == QLatin1String("syllable.grid") && sources_.syllableSet)
-            return previewOf(sources_.syllableSet(withCount(spec, 8), language));
+            return previewOf(sources_.syllableSet(withCount(exercise, 8), language));
         if (kind == QLatin1String("sound.perception") && sources_.perceptionSet) {
             QFuture<QStringList> lines =
-                sources_.perceptionSet(withCount(spec, 10), language)
+                sources_.perceptionSet(withCount(exercise, 10), language)
                     .then(QtFuture::Launch::Sync, [](const QList<QStringList>& items) {
                         QStringList texts;
                         for (const QStringList& choices : items) {
