@@ -108,6 +108,9 @@ ModelRowLook modelRowLook(const AppLocalizations& texts, const ModelDownloadProg
         look.state = *word;
     else if (percent && *percent >= 1)
         look.state = QString::number(*percent) + u'%';
+    else if (!model.fraction && model.receivedBytes >= 1)
+        // A source that publishes no size still shows that bytes arrive.
+        look.state = approxByteSizeLabel(model.receivedBytes);
     else
         look.state = texts.shortcutsWaiting();
     if (model.ready || inProgress)

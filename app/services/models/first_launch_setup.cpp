@@ -211,7 +211,10 @@ FirstLaunchStatus FirstLaunchSetup::sampleProgressWith(RuntimeSpeechModelDownloa
         if (snapshot && snapshot->status == RuntimeModelDownloadStatus::downloading) s.kind = a.kind;
         ModelDownloadProgress row;
         row.kind = a.kind;
-        if (snapshot) row.fraction = snapshot->fraction();
+        // Without a known total there is no fraction, only the bytes that arrived.
+        if (snapshot && (!snapshot->progress || snapshot->progress->totalBytes >= 1))
+            row.fraction = snapshot->fraction();
+        if (snapshot && snapshot->progress) row.receivedBytes = snapshot->progress->receivedBytes;
         row.downloaded = (snapshot && snapshot->status == RuntimeModelDownloadStatus::completed) ||
                          readyKinds().contains(a.kind);
         row.failed = snapshot && snapshot->status == RuntimeModelDownloadStatus::failed;

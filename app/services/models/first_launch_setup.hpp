@@ -35,6 +35,7 @@ struct ModelDownloadProgress {
     bool starting = false;
     bool failed = false;
     qint64 totalBytes = 0;
+    qint64 receivedBytes = 0;
     std::optional<WarmupModelStage> stage;
     bool operator==(const ModelDownloadProgress&) const = default;
 };

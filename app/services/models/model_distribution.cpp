@@ -166,8 +166,7 @@ qint64 RuntimeModelArtifact::sizeBytes() const {
     return sum;
 }
 
-QString RuntimeModelArtifact::approxSizeLabel() const {
-    const qint64 size = sizeBytes();
+QString approxByteSizeLabel(qint64 size) {
     if (size < 1) return QString();
     constexpr double kMb = 1048576.0;
     constexpr double kGb = 1073741824.0;
@@ -179,6 +178,10 @@ QString RuntimeModelArtifact::approxSizeLabel() const {
     const QString number = gb < 10.0 ? QString::number(std::round(gb * 10.0) / 10.0, 'f', 1)
                                      : QString::number(static_cast<qint64>(std::round(gb)));
     return number + QStringLiteral(" GB");
+}
+
+QString RuntimeModelArtifact::approxSizeLabel() const {
+    return approxByteSizeLabel(sizeBytes());
 }
 
 bool RuntimeModelArtifact::usesHfHubCache() const {

@@ -37,6 +37,9 @@ struct RuntimeModelFile {
     bool operator==(const RuntimeModelFile&) const = default;
 };
 
+// "500 MB", "1.5 GB", "12 GB"; "" below one byte.
+QString approxByteSizeLabel(qint64 size);
+
 struct RuntimeModelArtifact {
     QString id;
     RuntimeModelKind kind = RuntimeModelKind::other;

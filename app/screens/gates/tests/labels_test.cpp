@@ -60,6 +60,12 @@ TEST(FirstLaunchLabels, ProvisioningRowShowsPercentFromOneAndAFullAmberBarWhileU
     EXPECT_EQ(u.barValue, 1.0);
     EXPECT_EQ(u.accent, kSetupAmber);
     EXPECT_EQ(modelRowLook(en(), model(RuntimeModelKind::asr)).barValue, 0.0);
+    // A source without sizes: the bytes received so far, never a percentage.
+    ModelDownloadProgress unsized = model(RuntimeModelKind::phoneme);
+    unsized.receivedBytes = 12 * 1048576;
+    EXPECT_EQ(modelRowLook(en(), unsized).state, "12 MB");
+    unsized.fraction = 0.004;
+    EXPECT_EQ(modelRowLook(en(), unsized).state, "Waiting…");
     EXPECT_EQ(formatSetupBytes(734003200), "0.68 GB");
     EXPECT_EQ(formatSetupBytes(1610612736), "1.5 GB");
 }

@@ -110,7 +110,8 @@ TEST(FirstLaunchEndToEnd, FromTheHubLayoutWithARedirectAndAResumedTransfer) {
     const QByteArray voice(90'000, 'v');
     const QByteArray voiceConfig = R"({"audio":{"sample_rate":22050},"espeak":{"voice":"en-us"}})";
 
-    // The shipped manifest, each served file's size and digest set for its generated body.
+    // The shipped manifest, each served file's digest set for its generated body, and its
+    // size too, except for the phoneme pack's, whose source publishes none.
     registerModelAssets();
     QFile asset(kModelDistributionAsset);
     ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
@@ -126,7 +127,10 @@ TEST(FirstLaunchEndToEnd, FromTheHubLayoutWithARedirectAndAResumedTransfer) {
         for (json& f : a["files"])
             for (const Published& p : published)
                 if (a["id"] == p.artifactId.toStdString() && f["path"] == p.path.toStdString()) {
-                    f["bytes"] = p.body.size();
+                    if (p.artifactId.startsWith("phoneme."))
+                        f.erase("bytes");
+                    else
+                        f["bytes"] = p.body.size();
                     f["sha256"] = sha(p.body).toStdString();
                     f.erase("sha1");
                     f.erase("md5");
@@ -191,11 +195,15 @@ TEST(FirstLaunchEndToEnd, FromTheHubLayoutWithARedirectAndAResumedTransfer) {
         FirstLaunchSetup setup(FirstLaunchSetup::defaultCollaborators(nullptr));
         QList<FirstLaunchPhase> phases;
         double largestFraction = 0.0;
+        qint64 phonemeBytesWithoutFraction = 0;
         auto recording = setup.status.listen([&](const FirstLaunchStatus& s) {
             if (phases.isEmpty() || phases.back() != s.phase) phases.append(s.phase);
-            for (const ModelDownloadProgress& row : s.models)
-                if (s.phase == FirstLaunchPhase::downloading && row.fraction)
-                    largestFraction = std::max(largestFraction, *row.fraction);
+            for (const ModelDownloadProgress& row : s.models) {
+                if (s.phase != FirstLaunchPhase::downloading) continue;
+                if (row.fraction) largestFraction = std::max(largestFraction, *row.fraction);
+                if (row.kind == RuntimeModelKind::phoneme && !row.fraction)
+                    phonemeBytesWithoutFraction = std::max(phonemeBytesWithoutFraction, row.receivedBytes);
+            }
         });
         // The transfer of the speech model breaks half-way: the connection was lost.
         ASSERT_TRUE(settleReal(setup.start()));
@@ -210,6 +218,8 @@ TEST(FirstLaunchEndToEnd, FromTheHubLayoutWithARedirectAndAResumedTransfer) {
         EXPECT_EQ(setup.status.value().phase, FirstLaunchPhase::ready)
             << setup.status.value().errorText().toStdString();
         EXPECT_GT(largestFraction, 0.0);  // the files' sizes give the checklist rows their percentage
+        // Without sizes the row has no percentage, only the bytes received so far.
+        EXPECT_GT(phonemeBytesWithoutFraction, 0);
         EXPECT_EQ(hub.hub()
                       .requestsFor(testsupport::ModelHubServer::resolvePath("ggerganov/whisper.cpp", "main",
                                                                             "ggml-large-v3-turbo-q5_0.bin"))
