@@ -336,6 +336,9 @@ void PracticeRecordControls::rebuild() {
             break;
         }
     }
+    // Shown at once, not at the layout's next turn: the row changes in one step.
+    for (int i = 0; i < row_->count(); ++i)
+        if (QWidget* w = row_->itemAt(i)->widget()) w->show();
     // An empty row keeps the height of a button, so the dock does not jump between phases.
     setMinimumHeight(config_.phase == PracticeRecordPhase::analyzing ? 0 : 52);
 }
