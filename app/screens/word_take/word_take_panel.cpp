@@ -20,8 +20,6 @@ namespace tarvello::app {
 
 namespace {
 
-constexpr int kClearScore = 85;  // the default feedback policy's "good" band
-
 QLabel* textLine(int px, bool mono, QWidget* parent) {
     auto* l = new QLabel(parent);
     QFont f(mono ? tokens::kFamilyIpa : tokens::kFamilyInter);
@@ -182,15 +180,27 @@ void WordTakePanel::showResult() {
     const AppLocalizations& t = AppLocalizations::of(this);
     const WordAttemptAnalysis& a = *analysis_;
     const tokens::TvBrand brand = tokens::TvBrand::of(this);
+    // Judged as the word coach judges a repair take, under the learner's tolerance.
+    const std::string language = recorder_->languageCode().toStdString();
+    const FeedbackTolerance tolerance =
+        env_.settings ? env_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
+    WordRepairSeed seed;
+    seed.word = word_.toStdString();
+    seed.expectedIpa = a.expectedIpa.value_or(std::string());
+    seed.l2Code = language;
+    const WordRepairScore score = WordRepairScorer{}.scoreAnalysis(
+        a,
+        wordRepairScoringPolicyForProfile(FeedbackDisplayProfile::forLanguage(language, tolerance), language),
+        {WordRepairPromptKind::isolated, seed.word}, seed);
     QString verdict;
     QRgb color = brand.neutral;
-    if (!a.scoreable || !a.score) {
+    if (score.status == WordRepairStatus::unscored || !score.score) {
         verdict = t.phrasePracticeUnscored();
     } else {
-        const bool clear = *a.score >= kClearScore;
+        const bool clear = score.status == WordRepairStatus::passed;
         verdict = QStringLiteral("%1 · %2")
                       .arg(clear ? t.phrasePracticeStatusClear() : t.phrasePracticeStatusKeepGoing())
-                      .arg(*a.score);
+                      .arg(*score.score);
         color = clear ? brand.accentStrong : brand.warning;
     }
     verdict_->setText(verdict);

@@ -93,7 +93,8 @@ TEST(WordTakePanel, AWordThenSilenceEndsTheTakeByItselfAndShowsTheWord) {
     ASSERT_TRUE(panel->analysis());
     EXPECT_EQ(panel->analysis()->score, 93);
     const auto text = [&](const char* key) { return panel->findChild<QLabel*>(key)->text(); };
-    EXPECT_EQ(text("word-take-verdict"), "Clear · 93");
+    // The repair scorer's verdict: the score derived from the word's phonemes, passed.
+    EXPECT_EQ(text("word-take-verdict"), "Clear · 91");
     EXPECT_EQ(text("word-take-ipa"), "TARGET  /k a f e/\nYOU  /k a f e/");
     EXPECT_EQ(text("word-take-phonemes"), "k 91");
     EXPECT_TRUE(buttonKeyed(panel, "practice-record-again"));
