@@ -110,7 +110,11 @@ WordTakePanel::~WordTakePanel() {
         // The recorder outlives the panel until its queue has run the disposal.
         auto* recorder = recorder_.release();
         QFuture<void> disposed = recorder->dispose();
-        whenDone<void>(disposed, processContext(), [recorder](QFuture<void>) { delete recorder; });
+        // Deleted on a clean stack: the disposal completes inside the recorder's own callbacks.
+        whenDone<void>(disposed, processContext(), [recorder](QFuture<void>) {
+            QMetaObject::invokeMethod(
+                processContext(), [recorder] { delete recorder; }, Qt::QueuedConnection);
+        });
     }
 }
 
