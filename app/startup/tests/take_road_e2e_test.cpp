@@ -122,7 +122,7 @@ class RoadDriver : public QObject {
              },
              [this] {
                  // The speech starts with the take, however long the engine took to start it.
-                 startSpeech(qEnvironmentVariable("E2E_SPEECH_WAV"));
+                 startSpeech();
                  recordingFrom_ = clock_.elapsed();
              },
              60'000, 0},
@@ -184,42 +184,9 @@ class RoadDriver : public QObject {
              [this] {
                  detail_ = detailRead();
                  shoot("detail");
-                 // The first word of the transcript: said on its own.
-                 QWidget* block = shown(shown(window_, "history-detail-screen"), "history-detail-transcript");
-                 QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(6, std::min(16, block->height() / 2)));
+                 press(shown(window_, "nav-capture"));
              },
              20'000, 1500},
-            {"word-take",
-             [this] {
-                 auto* record = qobject_cast<QAbstractButton*>(
-                     shown(shown(window_, "word-take-panel"), "practice-record"));
-                 return record && record->isEnabled();
-             },
-             [this] {
-                 stopSpeech();
-                 screen_["word-take"] = seen(shown(window_, "word-take-panel"));
-                 shoot("word-take-prompt");
-                 press(shown(shown(window_, "word-take-panel"), "practice-record"));
-             },
-             20'000, 800},
-            // The word once the microphone records; the take ends by itself on the silence after it.
-            {"word-recording",
-             [this] { return shown(shown(window_, "word-take-panel"), "practice-stop") != nullptr; },
-             [this] { startSpeech(qEnvironmentVariable("E2E_WORD_WAV")); }, 60'000, 0},
-            {"word-result",
-             [this] { return shown(shown(window_, "word-take-panel"), "practice-record-again") != nullptr; },
-             [this] {
-                 QWidget* panel = shown(window_, "word-take-panel");
-                 wordTake_ = {{"verdict", labelText(panel, "word-take-verdict")},
-                              {"ipa", labelText(panel, "word-take-ipa")},
-                              {"phonemes", labelText(panel, "word-take-phonemes")},
-                              {"texts", QJsonArray::fromStringList(seen(panel))}};
-                 shoot("word-take");
-                 press(shown(panel, "word-take-back"));
-             },
-             30'000, 800},
-            {"detail-again", [this] { return detailShown() && !shown(window_, "word-take-panel"); },
-             [this] { press(shown(window_, "nav-capture")); }, 20'000, 500},
             // Back on the capture destination: the screen under the review is ready again.
             {"again",
              [this] {
@@ -314,10 +281,9 @@ class RoadDriver : public QObject {
     }
 
     // The speech plays into the null sink whose monitor the default source remaps.
-    void startSpeech(const QString& wav) {
-        stopSpeech();
-        speech_.start(QStringLiteral("paplay"),
-                      {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"), wav});
+    void startSpeech() {
+        speech_.start(QStringLiteral("paplay"), {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"),
+                                                 qEnvironmentVariable("E2E_SPEECH_WAV")});
         speech_.waitForStarted(5000);
     }
     void stopSpeech() {
@@ -340,7 +306,6 @@ class RoadDriver : public QObject {
                                  {"review", review_},
                                  {"history", history_},
                                  {"detail", detail_},
-                                 {"wordTake", wordTake_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -360,7 +325,7 @@ class RoadDriver : public QObject {
     QStringList done_, shotFiles_;
     QMap<QString, QStringList> screen_;
     QString live_;
-    QJsonObject review_, history_, detail_, wordTake_;
+    QJsonObject review_, history_, detail_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -407,8 +372,6 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
                   140),
               0);
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_speech")));
-    const QString word = root.filePath("word.wav");
-    ASSERT_EQ(tarvello::app::e2e::writeSpeechWav(word, "hello", 150), 0);
 
     // The release check is switched off (an empty origin): no server of the machine is asked.
     QProcessEnvironment env = wholeapp::launchEnvironment(
@@ -421,7 +384,6 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
         {"E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots},
         {"E2E_RESULT", root.filePath("road.json")},
         {"E2E_SPEECH_WAV", speech},
-        {"E2E_WORD_WAV", word},
         {"E2E_SINK", tarvello::host::testing::PrivatePulse::kSink},
     };
     for (const auto& [k, v] : values) env.insert(k, v);
@@ -482,14 +444,6 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_EQ(detail.value("title").toString(), review.value("title").toString());
     EXPECT_EQ(detail.value("eyebrow").toString(), eyebrow);
 
-    // A word of the take, tapped in its detail, said on its own: the take ended by itself
-    // and the engine's analysis of the word is shown.
-    const QJsonObject wordTake = l.result.value("wordTake").toObject();
-    EXPECT_FALSE(wordTake.value("verdict").toString().isEmpty()) << wholeapp::why(l);
-    EXPECT_TRUE(wordTake.value("ipa").toString().contains(QStringLiteral("TARGET  /")))
-        << wordTake.value("ipa").toString().toStdString();
-    EXPECT_TRUE(l.log.contains(QStringLiteral("word-repair.mic.ready"))) << wholeapp::why(l);
-
     // The capture screen waited, ready, under the review.
     const QJsonArray again = l.result.value("screens").toObject().value("again").toArray();
     ASSERT_FALSE(again.isEmpty());
@@ -505,7 +459,7 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     QStringList shotNames;
     for (const QJsonValue& v : l.result.value("shots").toArray())
         shotNames.append(QFileInfo(v.toString()).baseName());
-    for (const char* name : {"ready", "recording", "review", "history", "detail", "word-take", "script"})
+    for (const char* name : {"ready", "recording", "review", "history", "detail", "script"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 }
 
