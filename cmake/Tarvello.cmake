@@ -81,13 +81,13 @@ function(tv_add_child_dirs_of parent)
   endforeach()
 endfunction()
 
-# Test and benchmark sources, two thirds of a cold build, spend most of their compile
-# time on the same headers and templates (the libraries' records, JSON, Qt, GoogleTest):
-# compiled in batches, one object per batch, they cost about half. TARVELLO_UNITY_BATCH
-# sources of a target share an object; 1 compiles each alone. File-local names
-# (anonymous namespaces, statics) must therefore differ between the sources of one test
-# target. Libraries compile file by file, so a change to one rebuilds only that file.
-set(TARVELLO_UNITY_BATCH 8 CACHE STRING "Test and benchmark sources compiled as one object")
+# Sources of one target spend most of their compile time on the same headers and
+# template instantiations (the records, JSON, Qt, GoogleTest): compiled in batches, one
+# object per batch, a library costs about a third and a test target about half.
+# TARVELLO_UNITY_BATCH sources of a target share an object; 1 compiles each alone (the
+# quicker edit-compile loop: a change then rebuilds only its own file). File-local names
+# (anonymous namespaces, statics) must therefore differ between the sources of a target.
+set(TARVELLO_UNITY_BATCH 8 CACHE STRING "Sources of a target compiled as one object")
 function(tv_unity target)
   if(TARVELLO_UNITY_BATCH GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARVELLO_UNITY_BATCH})
@@ -116,6 +116,7 @@ function(tv_library name)
   target_include_directories(${name} PUBLIC "${A_INCLUDE}")
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   tv_warnings(${name})
+  tv_unity(${name})
 endfunction()
 
 # Test code is assertions around calls into the libraries, which keep the build's own

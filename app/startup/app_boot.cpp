@@ -23,16 +23,22 @@
 #include "screens/home/routed_shell.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
 #include "screens/word_take/word_take_panel.hpp"
+#include "services/account/signin/auth_controller.hpp"
+#include "services/account/signin/secure_kv_store.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/config/app_config.hpp"
 #include "services/config/text_generation_offer.hpp"
 #include "services/crash/crash_reporter.hpp"
+#include "services/exercises/exercise_availability.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
 #include "services/models/model_catalog.hpp"
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
 #include "services/models/runtime_speech_models.hpp"
+#include "services/own_texts/pasted_passage_store.hpp"
+#include "services/own_texts/practice_text_generation.hpp"
+#include "services/own_texts/text_finder.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/root_view.hpp"
 #include "startup/startup_failure.hpp"
@@ -40,11 +46,13 @@
 #include "state/app_health.hpp"
 #include "state/app_version.hpp"
 #include "state/machine_info.hpp"
+#include "widgets/exercises/exercise_catalog_page.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/notice/system_volume.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
 
+#include "channels/event_channel.hpp"
 #include "engine/client/model_pack_environment.hpp"
 #include "l10n/localization.hpp"
 #include "util/core/future_chain.hpp"
@@ -104,8 +112,18 @@ struct AppServices {
     std::unique_ptr<CrashReporter> crash;
     std::unique_ptr<SystemVolume> volume;
     std::unique_ptr<DeviceTierDetector> deviceTier;
+    // The learner's own texts (the active account's), the public-domain text finder and the
+    // on-device text generator the library uses.
+    std::unique_ptr<PastedPassageStore> ownTexts;
+    std::shared_ptr<CompositeTextFinder> textFinder;
+    std::unique_ptr<PracticeTextGenerator> textGenerator;
     // Whether the on-device coach answers; none until the host has said.
     Notifier<std::optional<bool>> coachingAvailable{std::nullopt};
+    // Signing in: only with an account server configured.
+    std::unique_ptr<SecureKvStore> secrets;
+    std::unique_ptr<AccountSessionStore> sessionStore;
+    std::unique_ptr<AuthController> auth;
+    channels::EventSubscription deepLinks;
     QPointer<RootView> root;
 };
 
@@ -279,11 +297,23 @@ StartupHooks realHooks(AppServices& s) {
         s.prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         s.keyValues = std::make_unique<PreferencePrefs>(*s.prefs);
         s.history = std::make_unique<SetupHistory>(*s.keyValues);
+        s.ownTexts = std::make_unique<PastedPassageStore>(*s.prefs, s.account);
+        s.textFinder = CompositeTextFinder::standard(TextFinderHosts::forThisBuild());
+        s.textGenerator = defaultPracticeTextGenerator(*s.messenger);
         return QtFuture::makeReadyFuture();
     };
-    // Without an account server there is no stored session: the learner is the guest.
+    // The stored user's account, unless they signed out; without an account server there is
+    // no stored session and the learner is the guest.
     h.restoreAccount = [&s] {
-        s.account.setKey(QString::fromLatin1(ActiveAccount::kGuest));
+        QString key = QString::fromLatin1(ActiveAccount::kGuest);
+        if (AccountApiConfig::fromEnvironment().enabled()) {
+            s.secrets = std::make_unique<KeychainSecureKvStore>();
+            s.sessionStore = std::make_unique<AccountSessionStore>(*s.secrets, *s.prefs);
+            if (!s.sessionStore->readExplicitlySignedOut())
+                if (const auto user = s.sessionStore->readUser())
+                    key = ActiveAccount::accountKeyFor(user->id);
+        }
+        s.account.setKey(key);
         return QtFuture::makeReadyFuture();
     };
     h.loadCoaching = [] { return PhonemeCoachingContent::ensureLoaded(bundledAssetLoader()); };
@@ -370,6 +400,27 @@ StartupHooks realHooks(AppServices& s) {
         (void)TransportCache::instance().prime();
         FirstLaunchSetup::setInstance(
             std::make_unique<FirstLaunchSetup>(FirstLaunchSetup::defaultCollaborators(s.history.get())));
+    };
+    // The sign-in controller restores and revalidates the stored session while the root view
+    // shows its splash; "tarvello://auth" links from the browser complete a browser sign-in.
+    h.startAccountServices = [&s] {
+        if (!s.sessionStore) return QtFuture::makeReadyFuture();
+        s.auth = AuthController::create(
+            AccountApiConfig::fromEnvironment(),
+            {s.sessionStore.get(), s.prefs.get(), &s.account, &CaptureLog::instance(), nullptr});
+        logDetachedFailure(QCoreApplication::instance(), QStringLiteral("account.initialize"),
+                           s.auth->initialize(), CaptureLog::instance());
+        AuthController* auth = s.auth.get();
+        s.deepLinks = channels::EventChannel(*s.messenger, QStringLiteral("tarvello/deep_links"))
+                          .listen({[auth](const QVariant& event) {
+                                       const QUrl link(event.toString());
+                                       if (link.scheme() != u"tarvello" || link.host() != u"auth") return;
+                                       CaptureLog::instance().log(QStringLiteral("account.oauth.link"));
+                                       (void)auth->consumeOAuthLink(link);
+                                   },
+                                   {},
+                                   {}});
+        return QtFuture::makeReadyFuture();
     };
     h.afterFirstFrame = [](std::function<void()> f) {
         QTimer::singleShot(0, QCoreApplication::instance(), f);
@@ -517,6 +568,7 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&s] {
         CaptureLog::instance().log(QStringLiteral("app.lifecycle"), {{"state", QStringLiteral("detached")}});
         s.subscriptions.clear();
+        s.deepLinks.cancel();
         TransportCache::install(nullptr);
     });
     // The application's lifecycle as the platform reports it: returns to the foreground are
@@ -565,6 +617,7 @@ void showRootView(AppServices& s, QWidget* window) {
         env.setup = &FirstLaunchSetup::instance();
         env.log = &CaptureLog::instance();
         env.account = &s.account;
+        env.auth = s.auth.get();
         // An account switch reloads the now active account's settings and composition
         // through the same steps as the start-up.
         env.reloadSettings = [&s] {
@@ -627,6 +680,19 @@ void showRootView(AppServices& s, QWidget* window) {
                 auto* screen = new HistoryScreen(std::move(h), parent);
                 *list = screen;
                 return screen;
+            };
+            // The exercise catalogue: the target language's kinds, first as declared, then as
+            // its content and the learner's recorded errors allow.
+            e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {
+                const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
+                ExerciseCatalogPage::Env page;
+                page.languageCode = workspace.targetLanguage;
+                page.resolveAvailability = [&s, workspace] {
+                    return resolveLearnerExerciseAvailability(
+                        [&s] { return ErrorLibrary::open(s.account, *s.messenger); },
+                        workspace.targetLanguage, workspace.key);
+                };
+                return new ExerciseCatalogPage(std::move(page), parent);
             };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;

@@ -132,10 +132,7 @@ RootView::RootView(RootEnv env, QWidget* parent) : QWidget(parent), env_(std::mo
     texts_ = &scopes_->texts();
     theme_ = &scopes_->theme();
     setAutoFillBackground(true);
-    if (env_.auth != nullptr) {
-        subs_.push_back(env_.auth->userId.listen([this](const auto&) { onAuthChanged(); }));
-        subs_.push_back(env_.auth->restoring.listen([this](bool) { rebuildContent(); }));
-    }
+    if (env_.auth != nullptr) subs_.push_back(env_.auth->listen([this] { onAuthChanged(); }));
     subs_.push_back(env_.settings->listen([this](const auto&) { followSettings(); }));
     followSettings();
     // Command+comma and Control+comma open the settings from anywhere in the window; two
@@ -184,17 +181,15 @@ void RootView::resizeEvent(QResizeEvent* e) {
 
 QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
     RootEnv* env = &env_;
+    RootView* root = this;
     return new DependencyHealthGate(
         *env_.health,
-        [env, signedOut](QWidget* p) -> QWidget* {
+        [env, root, signedOut](QWidget* p) -> QWidget* {
             return new ProvisioningGate(
                 *env->setup,
-                [env, signedOut](QWidget* q) -> QWidget* {
+                [env, root, signedOut](QWidget* q) -> QWidget* {
                     if (signedOut) {
-                        AuthForm::Config form;
-                        form.submit = env->authSubmit;
-                        form.openUrl = env->update.openUrl;  // the browser, as for release pages
-                        return new LoginScreen(true, std::move(form), q);
+                        return new LoginScreen(!env->auth->hasSignedInBefore(), root->signInForm(), q);
                     }
                     SettingsStore* store = env->settings->store().get();
                     OnboardingEnvPtr onboarding = env->onboardingEnv ? env->onboardingEnv(store) : nullptr;
@@ -222,12 +217,48 @@ QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
         *env_.log, parent);
 }
 
+std::optional<QString> RootView::signedInUserId() const {
+    if (env_.auth == nullptr || !env_.auth->user()) return std::nullopt;
+    return env_.auth->user()->id;
+}
+
+AuthForm::Config RootView::signInForm() {
+    AuthForm::Config form;
+    AuthController* auth = env_.auth;
+    form.submit = [auth](bool signIn, const QString& email, const QString& password) {
+        return signIn ? auth->signIn(email, password) : auth->signUp(email, password);
+    };
+    form.openUrl = env_.update.openUrl;  // the browser, as for release pages
+    // The start address goes to the browser; the sign-in ends when its "tarvello" link
+    // comes back to the running application.
+    const auto browser = [auth, open = form.openUrl, log = env_.log](bool apple) {
+        return [auth, open, log, apple] {
+            const QUrl start = apple ? auth->beginDesktopAppleSignIn() : auth->beginDesktopGoogleSignIn();
+            if (!open) return;
+            open(start.toString(QUrl::FullyEncoded)).then([log](QFuture<bool> opened) {
+                bool ok = false;
+                try {
+                    ok = opened.result();
+                } catch (...) {
+                }
+                if (!ok) log->log(QStringLiteral("account.oauth.browser.failed"));
+            });
+        };
+    };
+    form.showGoogle = form.showApple = auth->backendEnabled();
+    form.onGoogle = browser(false);
+    form.onApple = browser(true);
+    form.lastAuthMethod = auth->lastAuthMethod();
+    form.accountOrigin = auth->client().config().effectiveOrigin();
+    return form;
+}
+
 void RootView::rebuildContent() {
     const QString key = QStringLiteral("acct-") + env_.account->key();
     QString kind;
-    if (env_.auth != nullptr && env_.auth->restoring.value())
+    if (env_.auth != nullptr && env_.auth->initializing())
         kind = QStringLiteral("splash");
-    else if (env_.auth != nullptr && !env_.auth->userId.value())
+    else if (env_.auth != nullptr && !env_.auth->user())
         kind = QStringLiteral("sign-in");
     else
         kind = QStringLiteral("gates");
@@ -246,12 +277,21 @@ void RootView::rebuildContent() {
     content_->show();
 }
 
+void RootView::followSignedInAccount() {
+    // The server remembers a finished onboarding: this machine need not ask again.
+    SettingsStore* store = env_.settings->store().get();
+    if (store && env_.auth && env_.auth->serverOnboardingComplete() == true && !store->complete.value() &&
+        !store->onboardingRestartInProgress())
+        (void)store->setOnboardingComplete(true);
+    rebuildContent();
+}
+
 void RootView::onAuthChanged() {
     // A change that comes in while a switch runs is looked at again when the switch ends.
     if (env_.auth == nullptr || switching_) return;
-    const std::optional<QString> user = env_.auth->userId.value();
+    const std::optional<QString> user = signedInUserId();
     if (ActiveAccount::accountKeyFor(user) == env_.account->key()) {
-        rebuildContent();
+        followSignedInAccount();
         return;
     }
     (void)switchAccount(user);
@@ -273,10 +313,10 @@ QFuture<void> RootView::switchAccount(std::optional<QString> userId) {
             self->switching_ = false;
             // The signed-in user may have changed while the switch ran: compare again.
             if (self->env_.auth != nullptr &&
-                ActiveAccount::accountKeyFor(self->env_.auth->userId.value()) != self->env_.account->key())
-                (void)self->switchAccount(self->env_.auth->userId.value());
+                ActiveAccount::accountKeyFor(self->signedInUserId()) != self->env_.account->key())
+                (void)self->switchAccount(self->signedInUserId());
             else
-                self->rebuildContent();
+                self->followSignedInAccount();
         }
         promise->finish();
     };

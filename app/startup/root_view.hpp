@@ -10,6 +10,7 @@
 #include "screens/home/shell_env.hpp"
 #include "screens/onboarding/onboarding_flow.hpp"
 #include "services/account/active_account.hpp"
+#include "services/account/signin/auth_controller.hpp"
 #include "startup/current_settings.hpp"
 #include "tv_design_tokens/theme_switch.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -20,30 +21,21 @@
 
 namespace tarvello::app {
 
-// The least sign-in state until the account client exists: whether the stored session is
-// still being restored and who is signed in. With no account server configured there is
-// none, and the learner goes straight to the gates as the guest.
-class AuthSession {
-  public:
-    Notifier<bool> restoring{false};
-    Notifier<std::optional<QString>> userId;
-};
-
 struct RootEnv {
     CurrentSettings* settings = nullptr;
     DependencyHealthCheck* health = nullptr;
     FirstLaunchSetup* setup = nullptr;
     CaptureLog* log = nullptr;
     ActiveAccount* account = nullptr;
-    AuthSession* auth = nullptr;  // none: no account server
+    // The signed-in state and the account actions; none without an account server, and the
+    // learner goes straight to the gates as the guest.
+    AuthController* auth = nullptr;
     // The shell's inputs for the current settings.
     std::function<ShellEnvPtr(SettingsStore*)> shellEnv;
     // What onboarding reads for the current settings; none: the set-up status and log only.
     std::function<OnboardingEnvPtr(SettingsStore*)> onboardingEnv;
     // The update gate around the home shell; without a check there is none.
     DesktopUpdateGate::Env update;
-    // Sign-in and sign-up against the account service, for the sign-in screen.
-    AuthForm::Config::Submit authSubmit;
     // Account switch collaborators: copy guest data into a new account, reload the
     // settings of the now active account, and rebind what follows the store.
     std::function<QFuture<void>(const QString& key)> adoptGuest;
@@ -75,6 +67,11 @@ class RootView final : public QWidget {
     // learner sees it.
     class FirstFrameWatch;
     void onAuthChanged();
+    // The content of the account now active, after its onboarding flag followed the server's.
+    void followSignedInAccount();
+    std::optional<QString> signedInUserId() const;
+    // The sign-in screen's form over the controller: e-mail, and Google and Apple in the browser.
+    AuthForm::Config signInForm();
     void rebuildContent();
     void followSettings();
     QWidget* gateChain(QWidget* parent, bool signedOut);

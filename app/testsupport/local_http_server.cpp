@@ -21,6 +21,8 @@ QByteArray reason(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 202:
+            return "Accepted";
         case 206:
             return "Partial Content";
         case 302:
@@ -33,6 +35,8 @@ QByteArray reason(int status) {
             return "Range Not Satisfiable";
         case 500:
             return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
         default:
             return "Status";
     }
@@ -80,6 +84,7 @@ class HttpConnection : public QObject {
             const QByteArray line = lines[i].trimmed();
             const int colon = line.indexOf(':');
             const QByteArray name = colon > 0 ? line.left(colon).trimmed().toLower() : QByteArray();
+            if (colon > 0) record.headers.append({name, line.mid(colon + 1).trimmed()});
             if (name == "range") record.range = line.mid(colon + 1).trimmed();
             if (name == "content-length") length = line.mid(colon + 1).trimmed().toLongLong();
         }
@@ -88,7 +93,7 @@ class HttpConnection : public QObject {
         record.body = request_.mid(end + 4, length);
         answering_ = true;
         owner_->record(record);
-        const auto route = owner_->routeFor(record.path);
+        const auto route = owner_->routeFor(record);
         route_ = route.value_or(HttpRoute::answer(404, "not found"));
         range_ = record.range;
         QTimer::singleShot(route_.delayMs, this, [this] { start(); });
@@ -224,14 +229,45 @@ void LocalHttpServer::setRoute(const QString& path, HttpRoute route) {
     routes_.insert(path, std::move(route));
 }
 
+void LocalHttpServer::setRoute(const QByteArray& method, const QString& path, HttpRoute route) {
+    QMutexLocker lock(&mutex_);
+    routes_.insert(QString::fromLatin1(method) + u' ' + path, std::move(route));
+}
+
+void LocalHttpServer::setHandler(const QByteArray& method, const QString& path, Handler handler) {
+    QMutexLocker lock(&mutex_);
+    handlers_.insert(QString::fromLatin1(method) + u' ' + path, std::move(handler));
+}
+
 void LocalHttpServer::removeRoute(const QString& path) {
     QMutexLocker lock(&mutex_);
     routes_.remove(path);
 }
 
-std::optional<HttpRoute> LocalHttpServer::routeFor(const QString& path) {
+QByteArray HttpRequestRecord::header(const QByteArray& name) const {
+    for (const auto& [n, value] : headers)
+        if (n == name) return value;
+    return {};
+}
+
+std::optional<HttpRoute> LocalHttpServer::routeFor(const HttpRequestRecord& request) {
+    const QString bare = request.path.section(u'?', 0, 0);
+    const QString method = QString::fromLatin1(request.method) + u' ';
+    const QStringList keys{method + request.path, method + bare, request.path, bare};
+    Handler handler;
+    {
+        QMutexLocker lock(&mutex_);
+        for (const QString& key : keys.mid(0, 2))
+            if (handlers_.contains(key)) {
+                handler = handlers_.value(key);
+                break;
+            }
+    }
+    if (handler) return handler(request);  // outside the lock: a handler may set routes
     QMutexLocker lock(&mutex_);
-    const auto it = routes_.find(path);
+    auto it = routes_.end();
+    for (const QString& key : keys)
+        if ((it = routes_.find(key)) != routes_.end()) break;
     if (it == routes_.end()) return std::nullopt;
     HttpRoute served = *it;
     if (it->breakTimes == 0) served.breakAfter = -1;

@@ -3,6 +3,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests and benchmarks of code that downloads:
 // each path answers with a scripted route (status, body, whether Range is honoured, a
 // break part-way through the body, a delay before the answer, a pause between chunks).
+// A route may be given for one method only, or be made by a handler from the request
+// (a fake API server); every request is recorded with its method, headers and body.
 // Every answer closes its connection. It speaks HTTPS too, with a certificate made for
 // the test by OpenSSL (`TestCertificate`). Test-only code.
 
@@ -15,6 +17,7 @@
 #include <QSslKey>
 #include <QString>
 #include <QTcpServer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,7 +64,10 @@ struct HttpRequestRecord {
     QString path;
     QByteArray range;  // the Range header's value, empty without one
     QByteArray method;
-    QByteArray body;  // as long as its Content-Length says
+    QByteArray body;                               // as long as its Content-Length says
+    QList<QPair<QByteArray, QByteArray>> headers;  // names lower-cased, in arrival order
+    // The first header of that (lower-case) name; empty without one.
+    QByteArray header(const QByteArray& name) const;
 };
 
 class LocalHttpServer : public QObject {
@@ -78,7 +84,13 @@ class LocalHttpServer : public QObject {
     QString url(const QString& path) const;
 
     // Routes and the request log may be read and changed from any thread.
+    // `path` may carry a query; a request is matched with its query first, then without.
     void setRoute(const QString& path, HttpRoute route);
+    // For requests of one method only (checked before the routes of any method).
+    void setRoute(const QByteArray& method, const QString& path, HttpRoute route);
+    // The answer is made from the request, on the server's thread.
+    using Handler = std::function<HttpRoute(const HttpRequestRecord&)>;
+    void setHandler(const QByteArray& method, const QString& path, Handler handler);
     void removeRoute(const QString& path);
     QList<HttpRequestRecord> requests() const;
     QList<HttpRequestRecord> requestsFor(const QString& path) const;
@@ -86,14 +98,15 @@ class LocalHttpServer : public QObject {
 
   private:
     friend class HttpConnection;
-    std::optional<HttpRoute> routeFor(const QString& path);
+    std::optional<HttpRoute> routeFor(const HttpRequestRecord& request);
     void record(HttpRequestRecord request);
 
     std::unique_ptr<QTcpServer> server_;
     bool tls_ = false;
     quint16 port_ = 0;
     mutable QMutex mutex_;
-    QHash<QString, HttpRoute> routes_;
+    QHash<QString, HttpRoute> routes_;  // by "METHOD path" or "path"
+    QHash<QString, Handler> handlers_;  // by "METHOD path"
     QList<HttpRequestRecord> requests_;
 };
 

@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+#include <utility>
+
 namespace tarvello::app {
 
 void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color) {
@@ -114,6 +117,139 @@ void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color)
             p.setBrush(color);
             p.drawPolygon(QPolygonF({at(0.58, 0.1), at(0.24, 0.56), at(0.46, 0.56), at(0.4, 0.9),
                                      at(0.76, 0.42), at(0.54, 0.42)}));
+            break;
+        case TvIcon::graphicEq:
+            // Five level bars of an equaliser.
+            for (auto [x, h] : {std::pair{0.18, 0.2}, {0.34, 0.5}, {0.5, 0.7}, {0.66, 0.4}, {0.82, 0.26}})
+                p.drawLine(at(x, 0.5 - h / 2), at(x, 0.5 + h / 2));
+            break;
+        case TvIcon::spatialAudio: {
+            // A head in profile with two sound arcs in front of it.
+            QPainterPath head(at(0.52, 0.84));
+            head.lineTo(at(0.52, 0.7));
+            head.cubicTo(at(0.2, 0.72), at(0.12, 0.5), at(0.16, 0.38));
+            head.cubicTo(at(0.2, 0.14), at(0.5, 0.12), at(0.56, 0.34));
+            head.lineTo(at(0.6, 0.48));
+            head.lineTo(at(0.52, 0.5));
+            p.drawPath(head);
+            p.drawArc(QRectF(at(0.56, 0.3), at(0.78, 0.62)), -50 * 16, 100 * 16);
+            p.drawArc(QRectF(at(0.58, 0.2), at(0.92, 0.72)), -50 * 16, 100 * 16);
+            break;
+        }
+        case TvIcon::hearing: {
+            // An ear drawn as one spiral stroke, with sound waves arriving from the left.
+            QPainterPath ear(at(0.42, 0.36));
+            ear.cubicTo(at(0.44, 0.18), at(0.76, 0.16), at(0.78, 0.38));
+            ear.cubicTo(at(0.8, 0.54), at(0.64, 0.58), at(0.62, 0.7));
+            ear.quadTo(at(0.6, 0.86), at(0.46, 0.84));
+            p.drawPath(ear);
+            p.drawLine(at(0.56, 0.42), at(0.6, 0.5));
+            p.drawArc(QRectF(at(0.12, 0.36), at(0.32, 0.64)), 120 * 16, 120 * 16);
+            p.drawArc(QRectF(at(0.2, 0.42), at(0.34, 0.58)), 120 * 16, 120 * 16);
+            break;
+        }
+        case TvIcon::gridView:
+            for (double x : {0.18, 0.54})
+                for (double y : {0.18, 0.54})
+                    p.drawRoundedRect(QRectF(at(x, y), at(x + 0.28, y + 0.28)), s * 0.04, s * 0.04);
+            break;
+        case TvIcon::translate: {
+            // A kana-like hook on the left, a Latin "A" on the right.
+            p.drawLine(at(0.12, 0.24), at(0.46, 0.24));
+            p.drawLine(at(0.29, 0.14), at(0.29, 0.24));
+            QPainterPath hook(at(0.4, 0.24));
+            hook.cubicTo(at(0.36, 0.46), at(0.24, 0.58), at(0.12, 0.64));
+            p.drawPath(hook);
+            p.drawLine(at(0.24, 0.36), at(0.46, 0.6));
+            p.drawPolyline(QPolygonF({at(0.52, 0.88), at(0.68, 0.44), at(0.84, 0.88)}));
+            p.drawLine(at(0.58, 0.74), at(0.78, 0.74));
+            break;
+        }
+        case TvIcon::tableChart:
+            p.drawRoundedRect(QRectF(at(0.14, 0.2), at(0.86, 0.8)), s * 0.05, s * 0.05);
+            p.drawLine(at(0.14, 0.4), at(0.86, 0.4));
+            p.drawLine(at(0.14, 0.6), at(0.86, 0.6));
+            p.drawLine(at(0.38, 0.4), at(0.38, 0.8));
+            p.drawLine(at(0.62, 0.4), at(0.62, 0.8));
+            break;
+        case TvIcon::autoAwesome: {
+            // One large four-pointed sparkle and two small ones.
+            const auto sparkle = [&](double cx, double cy, double r) {
+                QPainterPath star(at(cx, cy - r));
+                star.quadTo(at(cx, cy), at(cx + r, cy));
+                star.quadTo(at(cx, cy), at(cx, cy + r));
+                star.quadTo(at(cx, cy), at(cx - r, cy));
+                star.quadTo(at(cx, cy), at(cx, cy - r));
+                p.drawPath(star);
+            };
+            p.setBrush(color);
+            sparkle(0.42, 0.58, 0.3);
+            sparkle(0.76, 0.24, 0.12);
+            sparkle(0.8, 0.76, 0.1);
+            break;
+        }
+        case TvIcon::speed:
+            // A gauge with its needle leaning to the right.
+            p.drawArc(QRectF(at(0.12, 0.2), at(0.88, 0.96)), 0, 180 * 16);
+            p.drawLine(at(0.5, 0.58), at(0.72, 0.36));
+            p.setBrush(color);
+            p.drawEllipse(at(0.5, 0.58), s * 0.05, s * 0.05);
+            break;
+        case TvIcon::straighten:
+            // A ruler with long and short ticks.
+            p.drawRoundedRect(QRectF(at(0.08, 0.34), at(0.92, 0.66)), s * 0.04, s * 0.04);
+            for (int i = 1; i <= 5; ++i) {
+                const double x = 0.08 + i * 0.14;
+                p.drawLine(at(x, 0.34), at(x, i % 2 ? 0.46 : 0.54));
+            }
+            break;
+        case TvIcon::chatBubble: {
+            // A speech bubble holding two lines of text.
+            QPainterPath bubble;
+            bubble.addRoundedRect(QRectF(at(0.12, 0.16), at(0.88, 0.68)), s * 0.1, s * 0.1);
+            p.drawPath(bubble);
+            p.drawPolyline(QPolygonF({at(0.3, 0.68), at(0.26, 0.86), at(0.46, 0.68)}));
+            p.drawLine(at(0.28, 0.36), at(0.72, 0.36));
+            p.drawLine(at(0.28, 0.5), at(0.58, 0.5));
+            break;
+        }
+        case TvIcon::link:
+            // Two chain links joined across the middle.
+            p.drawRoundedRect(QRectF(at(0.06, 0.36), at(0.5, 0.64)), s * 0.14, s * 0.14);
+            p.drawRoundedRect(QRectF(at(0.5, 0.36), at(0.94, 0.64)), s * 0.14, s * 0.14);
+            p.drawLine(at(0.34, 0.5), at(0.66, 0.5));
+            break;
+        case TvIcon::menuBook: {
+            // An open book: two pages meeting at the spine.
+            QPainterPath book(at(0.5, 0.3));
+            book.cubicTo(at(0.38, 0.22), at(0.2, 0.22), at(0.1, 0.26));
+            book.lineTo(at(0.1, 0.78));
+            book.cubicTo(at(0.2, 0.74), at(0.38, 0.74), at(0.5, 0.82));
+            book.cubicTo(at(0.62, 0.74), at(0.8, 0.74), at(0.9, 0.78));
+            book.lineTo(at(0.9, 0.26));
+            book.cubicTo(at(0.8, 0.22), at(0.62, 0.22), at(0.5, 0.3));
+            p.drawPath(book);
+            p.drawLine(at(0.5, 0.3), at(0.5, 0.82));
+            break;
+        }
+        case TvIcon::sunny: {
+            // A warming sun: a disc and eight short rays.
+            p.drawEllipse(at(0.5, 0.5), s * 0.17, s * 0.17);
+            for (int i = 0; i < 8; ++i) {
+                const double a = i * M_PI / 4;
+                p.drawLine(at(0.5 + 0.28 * std::cos(a), 0.5 + 0.28 * std::sin(a)),
+                           at(0.5 + 0.4 * std::cos(a), 0.5 + 0.4 * std::sin(a)));
+            }
+            break;
+        }
+        case TvIcon::mic:
+            // A filled capsule with its grille lines, on a short stand.
+            p.setBrush(color);
+            p.drawRoundedRect(QRectF(at(0.36, 0.1), at(0.64, 0.56)), s * 0.14, s * 0.14);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(
+                QPolygonF({at(0.24, 0.44), at(0.26, 0.56), at(0.5, 0.7), at(0.74, 0.56), at(0.76, 0.44)}));
+            p.drawLine(at(0.5, 0.7), at(0.5, 0.9));
             break;
     }
     p.restore();

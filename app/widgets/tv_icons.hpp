@@ -1,8 +1,8 @@
 #pragma once
 
-// The few glyphs the shared controls draw (close, search, chevrons, dots, flag,
-// toggles, check), painted as vector strokes in the caller's colour so they follow
-// the theme and scale without image files.
+// The glyphs the shared controls and the exercise kinds draw (close, search, chevrons,
+// dots, flag, toggles, check, one per exercise kind), painted as vector strokes in the
+// caller's colour so they follow the theme and scale without image files.
 
 #include <QColor>
 #include <QRectF>
@@ -29,7 +29,22 @@ enum class TvIcon {
     minus,
     plus,
     volumeOff,
-    bolt
+    bolt,
+    // One per exercise kind (the checkpoint shows `flag`).
+    graphicEq,
+    spatialAudio,
+    hearing,
+    gridView,
+    translate,
+    tableChart,
+    autoAwesome,
+    speed,
+    straighten,
+    chatBubble,
+    link,
+    menuBook,
+    sunny,
+    mic
 };
 
 void paintIcon(QPainter& painter, TvIcon icon, const QRectF& box, const QColor& color);

@@ -3,6 +3,7 @@
 #include "channels/plugin_registrar.hpp"
 #include "host/engine/child_process.hpp"
 #include "host/system/app_identity.hpp"
+#include "host/system/deep_links_plugin.hpp"
 #include "host/window/app_library.hpp"
 #include "host/window/main_window.hpp"
 
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
     tarvello::host::ignoreSigpipe();
     QApplication app(argc, argv);
     tarvello::host::applyApplicationIdentity();
+    // Started with a link while an instance runs: the link is that instance's, not a new window's.
+    const QStringList links = tarvello::host::tarvelloLinksIn(QApplication::arguments());
+    if (!links.isEmpty() && tarvello::host::handLinksToRunningInstance(links)) return 0;
     QApplication::setQuitOnLastWindowClosed(true);
 
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvello"),

@@ -20,6 +20,7 @@
 #include "engine/live/stitching.hpp"
 #include "engine/takes/stored_take_analysis.hpp"
 #include "services/library_events/library_events.hpp"
+#include "services/own_texts/take_titles.hpp"
 #include "tone/tone_analysis.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
@@ -245,7 +246,8 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
                     try {
                         self->title_ = f.result().toStdString();
                     } catch (...) {
-                        self->title_ = heuristicTakeTitle(self->refined_.transcript).toStdString();
+                        self->title_ =
+                            summariseTake(60, self->refined_.transcript, self->take_.durationS).toStdString();
                     }
                     self->openLibrary();
                 });
@@ -388,27 +390,13 @@ EngineAnalyze analyzeWith(std::shared_ptr<SidecarClient> client) {
         [client](const QString& wav, const AnalyzeOptions& options) { return client->analyze(wav, options); };
 }
 
-QString heuristicTakeTitle(const QString& transcript) {
-    constexpr int kMax = 60;
-    const QStringList words = splitTranscriptWords(transcript);
-    QString title;
-    for (const QString& w : words) {
-        const QString next = title.isEmpty() ? w : title + QLatin1Char(' ') + w;
-        if (next.size() > kMax) {
-            if (title.isEmpty()) title = w.left(kMax - 1);
-            return title + QChar(0x2026);
-        }
-        title = next;
-    }
-    return title;
-}
-
 CaptureRefinerEnvironment CaptureRefinerEnvironment::forAccount(const ActiveAccount& account,
                                                                 channels::BinaryMessenger& messenger) {
     CaptureRefinerEnvironment env;
     env.openLibrary = [&account, &messenger] { return ErrorLibrary::open(account, messenger); };
-    env.summariseTake = [](const QString&, const QString& transcript, double) {
-        return QtFuture::makeReadyFuture(heuristicTakeTitle(transcript));
+    // The on-device model's title when it gives one in the take's language, else the heuristic one.
+    env.summariseTake = [&messenger](const QString& language, const QString& transcript, double seconds) {
+        return summariseTakeWithLlm(language, transcript, seconds, defaultTitleInvoker(messenger));
     };
     env.toneAnalyzer = makeToneAnalyzer();
     // The stored-take reader, so a refined scripted take carries its live/final comparison.

@@ -90,7 +90,4 @@ class CaptureRefiner {
     CaptureRefinerEnvironment env_;
 };
 
-// The title made without a language model: the transcript's words up to 60 characters.
-QString heuristicTakeTitle(const QString& transcript);
-
 }  // namespace tarvello::app

@@ -1,17 +1,12 @@
 #include "engine/coaching/coaching_content_service.hpp"
+#include "engine/coaching/coaching_text.hpp"
 
 #include <QString>
 
 #include "engine/client/async.hpp"
 
 namespace tarvello::app {
-namespace {
-
-std::string trimmed(const std::string& s) {
-    return QString::fromStdString(s).trimmed().toStdString();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::pair<std::string, std::vector<std::string>>> coachingProseFromWireJson(
     const nlohmann::json& answer) {
@@ -20,13 +15,13 @@ std::optional<std::pair<std::string, std::vector<std::string>>> coachingProseFro
     const auto explanationAt = answer.find("explanation");
     if (explanationAt == answer.end()) return std::nullopt;
     // A value of the wrong kind throws: the caller falls back to templated coaching.
-    const std::string explanation = trimmed(explanationAt->get<std::string>());
+    const std::string explanation = coachingTrimmed(explanationAt->get<std::string>());
     if (explanation.empty()) return std::nullopt;
     std::vector<std::string> sentences;
     if (const auto it = answer.find("drill_sentences"); it != answer.end()) {
         for (const auto& item : it->get<nlohmann::json::array_t>()) {
             if (!item.is_string()) continue;
-            const std::string s = trimmed(item.get<std::string>());
+            const std::string s = coachingTrimmed(item.get<std::string>());
             if (s.empty()) continue;
             sentences.push_back(s);
             if (sentences.size() == 2) break;

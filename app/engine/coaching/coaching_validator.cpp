@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/coaching/coaching_text.hpp"
 #include "engine/coaching/confusion_catalog.hpp"
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/scoring/word_filter.hpp"
@@ -19,14 +20,6 @@ using Strings = std::vector<std::string>;
 
 bool contains(const Strings& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
-}
-
-std::string trimmed(const std::string& s) {
-    return QString::fromStdString(s).trimmed().toStdString();
-}
-
-std::string lower(const std::string& s) {
-    return QString::fromStdString(s).toLower().toStdString();
 }
 
 std::string joined(const Strings& items) {
@@ -103,19 +96,19 @@ CoachingValidation CoachingOutputValidator::validate(const CoachingContent& cont
     const Strings allowed = evidence.allowedPhones();
     std::string prose = content.explanation;
     for (const auto& s : content.drillSentences) prose += " " + s;
-    Strings texts = {lower(content.explanation)};
-    for (const auto& s : content.drillSentences) texts.push_back(lower(s));
+    Strings texts = {coachingLowercased(content.explanation)};
+    for (const auto& s : content.drillSentences) texts.push_back(coachingLowercased(s));
 
     // 1. Schema.
-    if (trimmed(content.explanation).empty()) v.push_back("explanation is empty");
+    if (coachingTrimmed(content.explanation).empty()) v.push_back("explanation is empty");
     if (content.referencedPhones.empty())
         v.push_back("referencedPhones is empty (output references nothing)");
     for (const auto& p : content.minimalPairs)
-        if (trimmed(p.expectedWord).empty() || trimmed(p.confusableWord).empty() ||
-            trimmed(p.expectedIpa).empty() || trimmed(p.confusableIpa).empty())
+        if (coachingTrimmed(p.expectedWord).empty() || coachingTrimmed(p.confusableWord).empty() ||
+            coachingTrimmed(p.expectedIpa).empty() || coachingTrimmed(p.confusableIpa).empty())
             v.push_back("minimal pair has a blank word/IPA field");
     for (const auto& w : content.drillWords)
-        if (trimmed(w).empty()) v.push_back("drill word is blank");
+        if (coachingTrimmed(w).empty()) v.push_back("drill word is blank");
 
     // 2. Phones the evidence never mentioned.
     Strings invented;
@@ -157,8 +150,8 @@ CoachingValidation CoachingOutputValidator::validate(const CoachingContent& cont
 
     // 6. The explanation must be about the current word, not one of its siblings.
     const Strings quoted = quotedTexts(content.explanation);
-    if (evidence.currentWord && !trimmed(*evidence.currentWord).empty()) {
-        const std::string current = normalizeToken(trimmed(*evidence.currentWord));
+    if (evidence.currentWord && !coachingTrimmed(*evidence.currentWord).empty()) {
+        const std::string current = normalizeToken(coachingTrimmed(*evidence.currentWord));
         std::set<std::string> siblings;
         for (const auto& w : evidence.exampleWords) siblings.insert(normalizeToken(w));
         for (const auto& s : evidence.minimalPairs) {
@@ -175,18 +168,20 @@ CoachingValidation CoachingOutputValidator::validate(const CoachingContent& cont
             if (!named.empty())
                 v.push_back("explanation describes a pattern sibling ({" +
                             joined(Strings(named.begin(), named.end())) +
-                            "}) instead of the current word \"" + trimmed(*evidence.currentWord) + "\"");
+                            "}) instead of the current word \"" + coachingTrimmed(*evidence.currentWord) +
+                            "\"");
         }
     }
 
     // 7. The same word as both the right and the slipped form.
     for (const auto& p : content.minimalPairs)
-        if (lower(trimmed(p.expectedWord)) == lower(trimmed(p.confusableWord)))
+        if (coachingLowercased(coachingTrimmed(p.expectedWord)) ==
+            coachingLowercased(coachingTrimmed(p.confusableWord)))
             v.push_back("minimal pair presents the same word as both correct and slipped: \"" +
                         p.expectedWord + "\"");
     std::set<std::string> seenQuotes;
     for (const auto& q : quoted) {
-        const std::string t = lower(trimmed(q));
+        const std::string t = coachingLowercased(coachingTrimmed(q));
         if (t.empty()) continue;
         if (!seenQuotes.insert(t).second) {
             v.push_back("explanation quotes the same word twice (degenerate said==meant): \"" + t + "\"");
@@ -204,12 +199,12 @@ CoachingValidation CoachingOutputValidator::validate(const CoachingContent& cont
     for (const auto& s : evidence.minimalPairs) seedIpa.emplace(normalizeToken(s.word), s.wordIpa);
     const Strings graphemes = PhonemeCoachingContent::graphemesFor(evidence.targetPhone);
     for (const auto& w : content.drillWords) {
-        if (trimmed(w).empty()) continue;
+        if (coachingTrimmed(w).empty()) continue;
         bool fails = false;
         if (const auto it = seedIpa.find(normalizeToken(w)); it != seedIpa.end() && !it->second.empty()) {
             fails = !ipaContainsPhone(it->second, evidence.targetPhone);
         } else if (!graphemes.empty()) {
-            const std::string written = lower(w);
+            const std::string written = coachingLowercased(w);
             fails = std::none_of(graphemes.begin(), graphemes.end(),
                                  [&](const std::string& g) { return written.find(g) != std::string::npos; });
         }
@@ -218,7 +213,7 @@ CoachingValidation CoachingOutputValidator::validate(const CoachingContent& cont
 
     // 10. Claims the evidence forbids.
     for (const auto& claim : evidence.doNotClaim) {
-        const std::string c = lower(claim);
+        const std::string c = coachingLowercased(claim);
         if (std::any_of(texts.begin(), texts.end(),
                         [&](const auto& t) { return t.find(c) != std::string::npos; }))
             v.push_back("emits forbidden claim \"" + claim + "\"");

@@ -1,4 +1,5 @@
 #include "engine/coaching/phoneme_coaching_content.hpp"
+#include "engine/coaching/coaching_text.hpp"
 
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
@@ -67,10 +68,6 @@ PhonemeCoachingContent blockOf(const json& block) {
     if (const auto hint = nonBlankText(block, "genericHint")) c.genericHint = *hint;
     c.framing = framingOf(block);
     return c;
-}
-
-std::string lower(const std::string& s) {
-    return QString::fromStdString(s).toLower().toStdString();
 }
 
 }  // namespace
@@ -217,7 +214,7 @@ bool wordMayContainSound(const std::string& word, const std::string& phone,
                          const PhonemeCoachingAsset& asset) {
     const auto graphemes = asset.graphemesFor(phone);
     if (graphemes.empty()) return true;
-    const std::string written = lower(word);
+    const std::string written = coachingLowercased(word);
     for (const auto& g : graphemes)
         if (written.find(g) != std::string::npos) return true;
     return false;

@@ -6,15 +6,12 @@
 #include <set>
 
 #include "data/phoneme_sound_cards.hpp"
+#include "engine/coaching/coaching_text.hpp"
 #include "engine/coaching/coaching_validator.hpp"
 #include "engine/scoring/word_filter.hpp"
 
 namespace tarvello::app {
 namespace {
-
-std::string trimmed(const std::string& s) {
-    return QString::fromStdString(s).trimmed().toStdString();
-}
 
 bool isJunk(const std::string& word) {
     return isJunkToken(QString::fromStdString(word));
@@ -26,7 +23,7 @@ std::vector<std::string> TemplatedCoachingGenerator::drillWords(const CoachingEv
     std::vector<std::string> out;
     std::set<std::string> taken;
     const auto take = [&](const std::string& word) {
-        const std::string w = trimmed(word);
+        const std::string w = coachingTrimmed(word);
         if (w.empty() || out.size() >= kDrillWordLimit) return;
         if (!taken.insert(QString::fromStdString(w).toLower().toStdString()).second) return;
         out.push_back(w);

@@ -430,6 +430,11 @@ QFuture<std::vector<WordRepairAttempt>> ErrorLibrary::queryRepairAttemptsForWord
     return db_->lazyDao<RepairDao>().queryRepairAttemptsForWord(l2Code, token, limit, expectedIpa,
                                                                 workspaceId);
 }
+QFuture<std::map<std::string, std::vector<WordRepairAttempt>>> ErrorLibrary::queryRepairAttemptsForWords(
+    const std::string& l2Code, const std::vector<std::string>& tokens, int limitPerWord,
+    const std::optional<std::string>& workspaceId) {
+    return db_->lazyDao<RepairDao>().queryRepairAttemptsForWords(l2Code, tokens, limitPerWord, workspaceId);
+}
 QFuture<std::vector<WordRepairAttempt>> ErrorLibrary::queryRepairAttempts(const std::string& sessionId,
                                                                           const std::string& l2Code,
                                                                           const std::string& token,

@@ -276,6 +276,9 @@ class ErrorLibrary {
         const std::string& l2Code, const std::string& token, int limit,
         const std::optional<std::string>& expectedIpa = std::nullopt,
         const std::optional<std::string>& workspaceId = std::nullopt);
+    QFuture<std::map<std::string, std::vector<WordRepairAttempt>>> queryRepairAttemptsForWords(
+        const std::string& l2Code, const std::vector<std::string>& tokens, int limitPerWord,
+        const std::optional<std::string>& workspaceId = std::nullopt);
     QFuture<std::vector<WordRepairAttempt>> queryRepairAttempts(const std::string& sessionId,
                                                                 const std::string& l2Code,
                                                                 const std::string& token,

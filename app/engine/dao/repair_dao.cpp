@@ -148,6 +148,30 @@ QFuture<std::vector<WordRepairAttempt>> RepairDao::queryRepairAttemptsForWord(
         [sql, args](Connection& c) { return readAttempts(c, sql, args); });
 }
 
+QFuture<std::map<std::string, std::vector<WordRepairAttempt>>> RepairDao::queryRepairAttemptsForWords(
+    const std::string& l2Code, const std::vector<std::string>& tokens, int limitPerWord,
+    const std::optional<std::string>& workspaceId) {
+    using Result = std::map<std::string, std::vector<WordRepairAttempt>>;
+    if (tokens.empty() || limitPerWord <= 0) return QtFuture::makeReadyFuture(Result{});
+    // The tokens travel as one bound JSON array: a per-word statement each scanned the table,
+    // since no index leads with the language and token when the workspace is open.
+    SqlFilter filter;
+    filter.add("l2_code = ?", {SqlValue(l2Code)})
+        .add("token IN (SELECT value FROM json_each(?))", {SqlValue(nlohmann::json(tokens).dump())});
+    filter.workspace(workspaceId);
+    const std::string sql =
+        "SELECT * FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY token ORDER BY created_at DESC, id DESC)"
+        " AS newest_rank FROM word_repair_attempts" +
+        filter.where() + ") WHERE newest_rank <= ? ORDER BY token, newest_rank";
+    std::vector<SqlValue> args = filter.args;
+    args.emplace_back(std::int64_t{limitPerWord});
+    return db_.run<Result>([sql, args](Connection& c) {
+        Result out;
+        for (WordRepairAttempt& a : readAttempts(c, sql, args)) out[a.token].push_back(std::move(a));
+        return out;
+    });
+}
+
 QFuture<std::vector<WordRepairAttempt>> RepairDao::queryRepairAttempts(const std::string& sessionId,
                                                                        const std::string& l2Code,
                                                                        const std::string& token,

@@ -5,6 +5,7 @@
 #include <QFuture>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +37,11 @@ class RepairDao {
     QFuture<std::vector<WordRepairAttempt>> queryRepairAttemptsForWord(
         const std::string& l2Code, const std::string& token, int limit,
         const std::optional<std::string>& expectedIpa = std::nullopt,
+        const std::optional<std::string>& workspaceId = std::nullopt);
+    // The same for many words in one statement: each token's newest `limitPerWord` attempts,
+    // newest first. A token without attempts has no entry.
+    QFuture<std::map<std::string, std::vector<WordRepairAttempt>>> queryRepairAttemptsForWords(
+        const std::string& l2Code, const std::vector<std::string>& tokens, int limitPerWord,
         const std::optional<std::string>& workspaceId = std::nullopt);
     // One session's attempts at one word, in attempt order.
     QFuture<std::vector<WordRepairAttempt>> queryRepairAttempts(const std::string& sessionId,

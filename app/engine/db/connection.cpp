@@ -45,13 +45,13 @@ std::string Connection::insertSql(const TableInfo& table, const Insertable& valu
     if (values.values.empty()) {
         sql += " DEFAULT VALUES";
     } else {
-        std::string names, slots;
+        std::string names, valueSlots;
         for (const auto& [name, value] : values.values) {
-            if (!names.empty()) names += ", ", slots += ", ";
+            if (!names.empty()) names += ", ", valueSlots += ", ";
             names += quoteIdentifier(name);
-            slots += placeholder(value, args);
+            valueSlots += placeholder(value, args);
         }
-        sql += " (" + names + ") VALUES (" + slots + ")";
+        sql += " (" + names + ") VALUES (" + valueSlots + ")";
     }
     if (upsert) {
         std::vector<std::string> target = upsert->target.empty() ? table.primaryKey() : upsert->target;

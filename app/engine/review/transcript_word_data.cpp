@@ -12,7 +12,7 @@ namespace {
 const QString kExtraWordTooltip = QStringLiteral("Extra word — you said this, it is not in the text.");
 
 template <typename T>
-std::optional<T> at(const std::vector<std::optional<T>>& list, qsizetype i) {
+std::optional<T> optionalAt(const std::vector<std::optional<T>>& list, qsizetype i) {
     return i >= 0 && i < qsizetype(list.size()) ? list[i] : std::nullopt;
 }
 
@@ -157,7 +157,7 @@ std::map<int, QStringList> confidentInsertionsByScriptIndex(const DetailTranscri
         if (!r2s[j]) unmatched.push_back(j);
     if (unmatched.empty() || double(unmatched.size()) > 0.25 * double(r2s.size())) return out;
     const auto passes = [&](int index) {
-        const auto kind = index < 0 ? std::nullopt : at(t.wordKinds, index);
+        const auto kind = index < 0 ? std::nullopt : optionalAt(t.wordKinds, index);
         return !kind || *kind == viz::PhoSegKind::ok || *kind == viz::PhoSegKind::muted;
     };
     for (const std::size_t j : unmatched) {
@@ -265,18 +265,18 @@ QList<TranscriptWordData> detailTranscriptWordData(const DetailTranscript& t,
     for (qsizetype w = 0; w < words.size(); ++w) {
         const auto ev =
             w < qsizetype(evidence.size()) ? evidence[std::size_t(w)] : ReviewWordEvidence::unknown;
-        const auto presentation = reviewWordPresentation(ev, feedbackKindOf(at(kinds, w)));
+        const auto presentation = reviewWordPresentation(ev, feedbackKindOf(optionalAt(kinds, w)));
         TranscriptWordData d;
         d.text = drawn[w];
         d.index = int(w);
-        d.score = at(scores, w);
+        d.score = optionalAt(scores, w);
         d.feedbackKind = presentation.feedbackKind;
         d.scoreFeedbackVisible = presentation.scoreFeedbackVisible;
         d.textTone = presentation.textTone;
         d.expectedIpa = textAt(expectedIpas, w);
         d.heardIpa = textAt(heardIpas, w);
-        d.expectedStressOrthoIndex = at(expectedStress, w);
-        d.spokenStressOrthoIndex = at(spokenStress, w);
+        d.expectedStressOrthoIndex = optionalAt(expectedStress, w);
+        d.spokenStressOrthoIndex = optionalAt(spokenStress, w);
         if (w < intonation.size() && intonation[w]) {
             d.intonation = intonation[w];
             d.intonation->word = d.text;

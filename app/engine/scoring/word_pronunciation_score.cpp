@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/scoring/alignment_confirmation.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
 #include "engine/scoring/ipa_text.hpp"
 #include "engine/takes/word_normalization.hpp"
@@ -27,10 +28,7 @@ std::optional<int> minOf(std::initializer_list<std::optional<int>> values) {
 bool confirmsExpected(const QList<PhonemeAlignment>& alignments, std::size_t i, const std::string& phone,
                       const PronunciationScoreThresholds& t) {
     if (i >= static_cast<std::size_t>(alignments.size())) return false;
-    const PhonemeAlignment& a = alignments[static_cast<qsizetype>(i)];
-    return a.scoreable && a.score &&
-           normalizeExpectedIpa(a.ipa.toStdString()) == normalizeExpectedIpa(phone) &&
-           *a.score >= t.goodScore;
+    return _alignmentConfirmsExpected(phone, alignments[static_cast<qsizetype>(i)], t);
 }
 
 struct MismatchCounts {
@@ -70,6 +68,12 @@ MismatchCounts countMismatches(const PhonemeDiff& diff, const QList<PhonemeAlign
 }
 
 }  // namespace
+
+bool _alignmentConfirmsExpected(const std::string& expectedPhone, const std::optional<PhonemeAlignment>& a,
+                                const PronunciationScoreThresholds& t) {
+    return a && a->scoreable && a->score && *a->score >= t.goodScore &&
+           normalizeExpectedIpa(a->ipa.toStdString()) == normalizeExpectedIpa(expectedPhone);
+}
 
 int roundedScore(double value) {
     return clampScore(static_cast<int>(std::lround(value)));

@@ -60,21 +60,22 @@ void FsrsDueQueue::sort(std::vector<FsrsDueWord>& words) {
 
 QFuture<std::vector<FsrsDueWord>> FsrsDueQueue::build(const std::vector<WordAggregate>& words) const {
     if (words.empty()) return QtFuture::makeReadyFuture(std::vector<FsrsDueWord>{});
-    // Every query is sent at once; the database worker runs them one after the other.
-    QList<QFuture<std::vector<WordRepairAttempt>>> queries;
-    queries.reserve(static_cast<qsizetype>(words.size()));
-    for (const WordAggregate& word : words)
-        queries.append(library_->queryRepairAttemptsForWord(languageCode_, word.token, replayedAttempts,
-                                                            std::nullopt,
-                                                            workspaceId_));  // blank: every workspace
-    return QtFuture::whenAll(queries.begin(), queries.end())
-        .then([words](const QList<QFuture<std::vector<WordRepairAttempt>>>& done) {
+    // One statement for every word: per-word statements each scanned the attempts table.
+    std::vector<std::string> tokens;
+    tokens.reserve(words.size());
+    for (const WordAggregate& word : words) tokens.push_back(word.token);
+    return library_
+        ->queryRepairAttemptsForWords(languageCode_, tokens, replayedAttempts,
+                                      workspaceId_)  // blank: every workspace
+        .then([words](const std::map<std::string, std::vector<WordRepairAttempt>>& byToken) {
             std::vector<FsrsDueWord> out;
             out.reserve(words.size());
-            for (qsizetype i = 0; i < done.size(); ++i) {
-                const auto& word = words[static_cast<std::size_t>(i)];
-                out.push_back(
-                    {word, replay(word, done[i].result()), static_cast<int>(i)});  // rethrows a failure
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                const auto found = byToken.find(words[i].token);
+                out.push_back({words[i],
+                               replay(words[i], found == byToken.end() ? std::vector<WordRepairAttempt>{}
+                                                                       : found->second),
+                               static_cast<int>(i)});
             }
             sort(out);
             return out;

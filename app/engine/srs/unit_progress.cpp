@@ -26,7 +26,7 @@ std::optional<int> optionalCount(const nlohmann::json& value, const char* key) {
     return static_cast<int>(n);
 }
 
-int count(const nlohmann::json& value, const char* key) {
+int countField(const nlohmann::json& value, const char* key) {
     return optionalCount(value, key).value_or(0);
 }
 
@@ -96,8 +96,8 @@ nlohmann::ordered_json KanaUnitProgress::toJson() const {
 KanaUnitProgress KanaUnitProgress::fromJson(const QString& unit, const nlohmann::json& value) {
     return {unit,
             kanaUnitStageFromWire(stageText(value)),
-            count(value, "asked"),
-            count(value, "correct"),
+            countField(value, "asked"),
+            countField(value, "correct"),
             optionalCount(value, "bestSpoken"),
             cardOf(value)};
 }
@@ -117,8 +117,8 @@ nlohmann::ordered_json PinyinUnitProgress::toJson() const {
 PinyinUnitProgress PinyinUnitProgress::fromJson(const QString& unit, const nlohmann::json& value) {
     return {unit,
             pinyinUnitStageFromWire(stageText(value)),
-            count(value, "asked"),
-            count(value, "heard"),
+            countField(value, "asked"),
+            countField(value, "heard"),
             optionalCount(value, "bestSpoken"),
             cardOf(value)};
 }
@@ -143,9 +143,9 @@ nlohmann::ordered_json LengthContrastProgress::toJson() const {
 LengthContrastProgress LengthContrastProgress::fromJson(const QString& unit, const nlohmann::json& value) {
     return {unit,
             lengthContrastStageFromWire(stageText(value)),
-            count(value, "asked"),
-            count(value, "heard"),
-            count(value, "said"),
+            countField(value, "asked"),
+            countField(value, "heard"),
+            countField(value, "said"),
             cardOf(value)};
 }
 bool LengthContrastProgress::isDueAt(FsrsTime time) const {
@@ -164,10 +164,10 @@ nlohmann::ordered_json StressWordProgress::toJson() const {
 StressWordProgress StressWordProgress::fromJson(const QString& unit, const nlohmann::json& value) {
     return {unit,
             stressWordStageFromWire(stageText(value)),
-            count(value, "asked"),
-            count(value, "heard"),
-            count(value, "spoken"),
-            count(value, "placed"),
+            countField(value, "asked"),
+            countField(value, "heard"),
+            countField(value, "spoken"),
+            countField(value, "placed"),
             cardOf(value)};
 }
 bool StressWordProgress::isDueAt(FsrsTime time) const {

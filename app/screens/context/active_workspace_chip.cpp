@@ -3,6 +3,7 @@
 #include "data/language_display.hpp"
 #include "engine/dao/error_library.hpp"
 #include "l10n/localization.hpp"
+#include "screens/context/context_accent.hpp"
 #include "screens/context/context_glyphs.hpp"
 #include "screens/context/language_pair_views.hpp"
 #include "services/audio/audio_futures.hpp"
@@ -27,7 +28,6 @@ using audio_detail::startedPromise;
 using audio_detail::whenDone;
 
 namespace {
-constexpr QRgb kAccent = 0xFF16D488;
 constexpr QRgb kFlame = 0xFFEF476F;
 
 class StreakLine final : public QWidget {
@@ -279,7 +279,7 @@ void ActiveWorkspaceChip::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 12, 12);
     p.fillPath(path, QColor::fromRgba(scheme.surface));
-    p.setPen(QPen(QColor::fromRgba(kAccent), 1.2));
+    p.setPen(QPen(QColor::fromRgba(kContextAccent), 1.2));
     p.drawPath(path);
 }
 

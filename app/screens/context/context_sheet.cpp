@@ -1,4 +1,5 @@
 #include "screens/context/context_sheet.hpp"
+#include "screens/context/context_accent.hpp"
 
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/tv_text.hpp"
@@ -13,7 +14,6 @@
 namespace tarvello::app {
 
 namespace {
-constexpr QRgb kAccent = 0xFF16D488;
 
 QRgb blend(QRgb over, double alpha, QRgb under) {
     auto mix = [&](int a, int b) { return int(a * alpha + b * (1 - alpha) + 0.5); };
@@ -23,7 +23,7 @@ QRgb blend(QRgb over, double alpha, QRgb under) {
 }  // namespace
 
 QRgb selectedLanguageSurface(const tokens::TvColorScheme& scheme) {
-    return blend(kAccent, scheme.isDark() ? 0.16 : 0.12, scheme.surfaceContainerHigh);
+    return blend(kContextAccent, scheme.isDark() ? 0.16 : 0.12, scheme.surfaceContainerHigh);
 }
 
 ContextSheet::ContextSheet(QWidget* window, const QString& key) : QWidget(window) {

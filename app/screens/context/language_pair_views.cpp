@@ -1,4 +1,5 @@
 #include "screens/context/language_pair_views.hpp"
+#include "screens/context/context_accent.hpp"
 
 #include "l10n/localization.hpp"
 #include "services/audio/audio_futures.hpp"
@@ -19,7 +20,6 @@ using audio_detail::startedPromise;
 using audio_detail::whenDone;
 
 namespace {
-constexpr QRgb kAccent = 0xFF16D488;
 
 class GlyphBox final : public QWidget {
   public:
@@ -88,7 +88,7 @@ void LanguageXpProgress::paintEvent(QPaintEvent*) {
     p.setBrush(QColor::fromRgba(scheme.outlineVariant));
     p.drawRoundedRect(track, 2, 2);
     const double share = double(config_.xp % 100) / 100.0;
-    p.setBrush(QColor::fromRgba(kAccent));
+    p.setBrush(QColor::fromRgba(kContextAccent));
     p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * share, track.height())), 2, 2);
 }
 
@@ -114,7 +114,7 @@ LanguagePairMenuRow::LanguagePairMenuRow(const WorkspaceSummary& summary, bool s
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
     row->addWidget(new GlyphBox(selected ? ContextGlyph::check : ContextGlyph::arrowForward, 15,
-                                selected ? std::optional<QRgb>(kAccent) : std::nullopt));
+                                selected ? std::optional<QRgb>(kContextAccent) : std::nullopt));
     auto* middle = new QVBoxLayout;
     middle->setSpacing(4);
     const QString l1 = QString::fromStdString(summary.l1Code), l2 = QString::fromStdString(summary.l2Code);

@@ -2,6 +2,7 @@
 
 #include "l10n/localization.hpp"
 #include "screens/context/check_files.hpp"
+#include "screens/context/context_accent.hpp"
 #include "screens/context/context_glyphs.hpp"
 #include "services/audio/audio_futures.hpp"
 #include "services/audio/stage_player.hpp"
@@ -25,7 +26,6 @@ using audio_detail::startedPromise;
 using audio_detail::whenDone;
 
 namespace {
-constexpr QRgb kAccent = 0xFF16D488;
 
 class StageCheckPlayer final : public CheckPlayer {
   public:
@@ -122,8 +122,8 @@ MicLevelCheck::MicLevelCheck(SettingsStore& store, MicCheckEnv env, QWidget* par
     hint_ = new TvText({.style = tokens::TvTextStyle{}.withSize(14), .color = onSurfaceVariant()});
     hint_->setObjectName(QStringLiteral("mic-check-hint"));
     column->addWidget(hint_);
-    auto* meter =
-        new viz::Waveform({.barCount = 28, .height = 40, .color = QColor::fromRgba(kAccent)}, level_.level());
+    auto* meter = new viz::Waveform({.barCount = 28, .height = 40, .color = QColor::fromRgba(kContextAccent)},
+                                    level_.level());
     meter->setObjectName(QStringLiteral("mic-check-meter"));
     column->addWidget(meter);
     record_ = new CheckButton(this);

@@ -1,6 +1,7 @@
 #include "screens/context/mic_picker.hpp"
 
 #include "l10n/localization.hpp"
+#include "screens/context/context_accent.hpp"
 #include "screens/context/context_sheet.hpp"
 #include "services/audio/audio_futures.hpp"
 #include "services/audio/live_mic_quality.hpp"
@@ -22,7 +23,6 @@ using audio_detail::startedPromise;
 using audio_detail::whenDone;
 
 namespace {
-constexpr QRgb kAccent = 0xFF16D488;
 
 class BusyRing final : public QWidget {
   public:
@@ -35,7 +35,7 @@ class BusyRing final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(kAccent), 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(QColor::fromRgba(kContextAccent), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), 90 * 16, -270 * 16);
     }
 };
@@ -142,8 +142,8 @@ MicPickerSheet::MicPickerSheet(SettingsStore& store, MicDevicesEnv env, std::fun
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(sheetTitle(texts.audioPanelMicLabel()));
-    auto* meter =
-        new viz::Waveform({.barCount = 28, .height = 36, .color = QColor::fromRgba(kAccent)}, level_.level());
+    auto* meter = new viz::Waveform({.barCount = 28, .height = 36, .color = QColor::fromRgba(kContextAccent)},
+                                    level_.level());
     meter->setObjectName(QStringLiteral("mic-sheet-meter"));
     auto* meterBox = new QWidget(this);
     auto* meterRow = new QHBoxLayout(meterBox);
@@ -242,7 +242,7 @@ void MicPickerSheet::rebuildRows() {
                                                     [&](const auto& d) { return d.id == *stored; });
     auto row = [](bool selected, ContextSheetRow::Config c) {
         c.glyph = selected ? ContextGlyph::checkCircle : ContextGlyph::mic;
-        c.glyphColor = selected ? kAccent : 0;
+        c.glyphColor = selected ? kContextAccent : 0;
         c.selected = selected;
         return new ContextSheetRow(std::move(c));
     };

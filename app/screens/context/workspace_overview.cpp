@@ -2,6 +2,7 @@
 
 #include "data/language_display.hpp"
 #include "l10n/localization.hpp"
+#include "screens/context/context_accent.hpp"
 #include "screens/context/context_sheet.hpp"
 #include "screens/context/language_pair_views.hpp"
 #include "widgets/flow_layout.hpp"
@@ -21,7 +22,6 @@
 namespace tarvello::app {
 
 namespace {
-constexpr QRgb kAccent = 0xFF16D488;
 constexpr QRgb kPaleGreen = 0xFFD8FBE8;
 
 tokens::TvTextStyle mono(double size, int weight = 400, double spacing = 0) {
@@ -75,7 +75,7 @@ WorkspaceCard::WorkspaceCard(const WorkspaceSummary& summary, bool active, Setti
         borderWidth_ = frame->width;
         themed_ = false;
     } else if (active) {
-        border_ = kAccent;
+        border_ = kContextAccent;
         borderWidth_ = 1.4;
         themed_ = false;
     }
@@ -92,7 +92,7 @@ WorkspaceCard::WorkspaceCard(const WorkspaceSummary& summary, bool active, Setti
                                     .codeLabel = LanguagePairMenu::shortLabel(texts, l2),
                                     .name = localizedPracticeLanguageDisplayName(texts.interfaceTexts(), l2),
                                     .tileKey = objectName() + QStringLiteral("-tile"),
-                                    .tileColor = active ? kAccent : kPaleGreen,
+                                    .tileColor = active ? kContextAccent : kPaleGreen,
                                     .nameStyle = nameStyle}));
     auto* from = new QHBoxLayout;
     from->addWidget(new TvText({.text = texts.workspaceCardFrom(LanguagePairMenu::shortLabel(texts, l1)),
@@ -171,7 +171,7 @@ QuickLanguagePairCard::QuickLanguagePairCard(const WorkspaceSummary& summary, bo
     column->addWidget(new LanguageXpProgress(
         {.xp = summary.pathXp, .workspaceId = qs(summary.workspaceId), .languageCode = l2}));
     row->addLayout(column, 1);
-    row->addWidget(active ? new Glyph(ContextGlyph::check, 16, kAccent)
+    row->addWidget(active ? new Glyph(ContextGlyph::check, 16, kContextAccent)
                           : new Glyph(ContextGlyph::arrowForward, 16, {}));
 }
 
@@ -183,7 +183,7 @@ void QuickLanguagePairCard::paintEvent(QPaintEvent*) {
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     p.fillPath(path,
                QColor::fromRgba(active_ ? selectedLanguageSurface(scheme) : scheme.surfaceContainerLow));
-    p.setPen(QPen(QColor::fromRgba(active_ ? kAccent : scheme.outlineVariant), 1));
+    p.setPen(QPen(QColor::fromRgba(active_ ? kContextAccent : scheme.outlineVariant), 1));
     p.drawPath(path);
 }
 

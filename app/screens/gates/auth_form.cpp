@@ -127,12 +127,12 @@ void AuthForm::submitNow() {
             outcome.error = QString::fromUtf8(e.what());
         }
         self->busy_ = false;
-        if (!outcome.userId) {
-            if (outcome.mustVerifyEmail) {
+        if (!outcome.user) {
+            if (outcome.verificationPending) {
                 self->verify_ = email;
                 self->signIn_ = true;
             } else {
-                self->error_ = outcome.error;
+                self->error_ = outcome.error.value_or(QString());
             }
         }
         self->rebuild();

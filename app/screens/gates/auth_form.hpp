@@ -3,6 +3,8 @@
 // The e-mail sign-in and account-creation form. It only asks the auth service; a
 // successful sign-in changes the signed-in user and the root view rebuilds the chain.
 
+#include "services/account/signin/account_api.hpp"
+
 #include <QFuture>
 #include <QWidget>
 
@@ -13,12 +15,6 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace tarvello::app {
-
-struct AuthOutcome {
-    std::optional<QString> userId;  // none: the attempt failed
-    QString error;
-    bool mustVerifyEmail = false;
-};
 
 class AuthForm final : public QWidget {
   public:

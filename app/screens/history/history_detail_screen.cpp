@@ -1099,7 +1099,7 @@ void HistoryDetailScreen::rebuild() {
         }
         if (QWidget* prosody = buildProsodySurface(s, hasWaveform)) col->addWidget(prosody);
         const std::vector<AccentMarker> caught = caughtMarkers();
-        if (!caught.empty()) col->addWidget(new ErrorsCaughtPanel(caught, openCoach, inner));
+        if (!caught.empty()) col->addWidget(new TakeErrorsCaughtPanel(caught, openCoach, inner));
         if (QWidget* debug = buildDebugCard(s)) col->addWidget(debug);
         col->addStretch();
         l->addWidget(scrolling(inner, content_), 1);

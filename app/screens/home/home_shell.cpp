@@ -166,6 +166,7 @@ QWidget* HomeShell::buildContent(NavItem item) {
         return page;
     }
     if (item == NavItem::history && env_->historyScreen) return env_->historyScreen(this);
+    if (item == NavItem::drills && env_->drillsScreen) return env_->drillsScreen(this);
     return new ShellPlaceholderPage(item, this);
 }
 

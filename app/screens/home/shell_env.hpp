@@ -70,6 +70,8 @@ struct ShellEnv {
     WidgetFactory workspaceChip, micChip, crystalWallet, mobileLanguageRow;
     // The History destination's screen; absent: its placeholder.
     WidgetFactory historyScreen;
+    // The Drills destination's screen (the exercise catalogue); absent: its placeholder.
+    WidgetFactory drillsScreen;
     // The capture destination's screen, made once for the shell's lifetime; absent: a placeholder.
     WidgetFactory captureScreen;
     // Launchers: today's workout and its page.

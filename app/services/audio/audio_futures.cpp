@@ -1,17 +1,12 @@
 #include "services/audio/audio_futures.hpp"
 
 #include "channels/method_channel.hpp"
+#include "util/core/exception_text.hpp"
 
 namespace tarvello::app::audio_detail {
 
 QString describe(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
+    return exceptionText(error);
 }
 
 QFuture<channels::MethodResponse> invokeHost(channels::BinaryMessenger& messenger, const QString& channel,

@@ -15,7 +15,7 @@ namespace {
 using modeljson::Json;
 namespace mj = modeljson;
 
-std::optional<ModelDistributionConfig>& slot() {
+std::optional<ModelDistributionConfig>& distributionSlot() {
     static std::optional<ModelDistributionConfig> config;
     return config;
 }
@@ -29,14 +29,14 @@ void publishLookup() {
     ModelArtifactLookup lookup;
     lookup.asrArtifactFor = [](const QString& backend, const QString& folder,
                                const QString& variant) -> std::optional<QString> {
-        if (!slot()) return std::nullopt;
-        if (auto a = slot()->asrArtifactFor(backend, folder, variant)) return a->id;
+        if (!distributionSlot()) return std::nullopt;
+        if (auto a = distributionSlot()->asrArtifactFor(backend, folder, variant)) return a->id;
         return std::nullopt;
     };
     lookup.phonemeArtifactFor = [](const QString& backend,
                                    const QString& precision) -> std::optional<QString> {
-        if (!slot()) return std::nullopt;
-        if (auto a = slot()->phonemeArtifactFor(backend, precision)) return a->id;
+        if (!distributionSlot()) return std::nullopt;
+        if (auto a = distributionSlot()->phonemeArtifactFor(backend, precision)) return a->id;
         return std::nullopt;
     };
     ModelArtifactLookup::setLoaded(std::move(lookup));
@@ -227,7 +227,7 @@ ModelDistributionConfig ModelDistributionConfig::parse(const QByteArray& text) {
 }
 
 QFuture<void> ModelDistributionConfig::ensureLoaded(const QString& assetPath) {
-    if (slot()) return doneFuture();
+    if (distributionSlot()) return doneFuture();
     registerModelAssets();
     try {
         QFile file(assetPath);
@@ -242,22 +242,22 @@ QFuture<void> ModelDistributionConfig::ensureLoaded(const QString& assetPath) {
 }
 
 void ModelDistributionConfig::install(ModelDistributionConfig config) {
-    slot() = std::move(config);
+    distributionSlot() = std::move(config);
     publishLookup();
 }
 
 void ModelDistributionConfig::reset() {
-    slot().reset();
+    distributionSlot().reset();
     ModelArtifactLookup::setLoaded(std::nullopt);
 }
 
 bool ModelDistributionConfig::isLoaded() {
-    return slot().has_value();
+    return distributionSlot().has_value();
 }
 
 const ModelDistributionConfig& ModelDistributionConfig::loaded() {
-    if (!slot()) throw StateError(kDistributionNotLoaded);
-    return *slot();
+    if (!distributionSlot()) throw StateError(kDistributionNotLoaded);
+    return *distributionSlot();
 }
 
 std::optional<RuntimeModelArtifact> ModelDistributionConfig::byId(const QString& id) const {

@@ -1,4 +1,5 @@
 #include "services/update/desktop_update.hpp"
+#include "util/core/exception_text.hpp"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -104,16 +105,6 @@ std::exception_ptr failureOf(QFuture<QByteArray>& done) {
         return std::current_exception();
     }
     return nullptr;
-}
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
@@ -257,7 +248,7 @@ QFuture<DesktopUpdateResult> DesktopUpdateService::check() {
                 return;
             }
             qCWarning(lcDesktopUpdate).noquote()
-                << "update-check failed against" << url.toString() << describe(error);
+                << "update-check failed against" << url.toString() << exceptionText(error);
             finish(check, DesktopUpdateResult::unavailable(error, url));
         });
     };

@@ -3,9 +3,10 @@
 // the onboarding), and a film origin that refuses every connection. The launched side walks
 // every onboarding step as a learner would, by object names, pressing Play twice after the
 // film failed, finishes, then opens More at 390 and 650 wide, History from it, the
-// practice-language and microphone controls at desktop width, and leaves. A picture of each
-// step and sheet goes into the build tree; the test side checks the walk, the exit code and
-// that the log holds no scope fault, once light and once dark.
+// exercise catalogue of Drills, the practice-language and microphone controls at desktop
+// width, and leaves. A picture of each step and sheet goes into the build tree; the test side
+// checks the walk, the exit code and that the log holds no scope fault, once light and once
+// dark.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -195,6 +196,22 @@ class OnboardingDriver : public QObject {
              }},
             {"desktop", [this] { return !visibleNamed(window_, "phone-more-sheet"); },
              [this] { resizeTo(1400); }},
+            // Drills: the exercise catalogue of the learner's target language, once its content
+            // is resolved (free speech needs none and is always offered).
+            {"drills", [this] { return window_->width() >= 1300 && visibleNamed(window_, "nav-drills"); },
+             [this] { click(visibleNamed(window_, "nav-drills")); }, 20'000, 800},
+            {"exercise-catalog",
+             [this] {
+                 // No syllable bank ships, so the kana tile leaves once the content is resolved.
+                 return visibleNamed(window_, "exercise-catalog-page") &&
+                        visibleNamed(window_, "exercise-tile-speak.free") &&
+                        !visibleNamed(window_, "exercise-tile-kana.chart");
+             },
+             [this] {
+                 shoot("drills-1400");
+                 click(visibleNamed(window_, "nav-home"));
+             },
+             20'000, 1500},
             {"desktop-shell",
              [this] { return window_->width() >= 1300 && visibleNamed(window_, "input-mic-chip"); },
              [this] {
@@ -345,6 +362,7 @@ TEST_P(OnboardingWalk, ANewLearnerWalksEveryStepWhileTheEngineWarmsAndReachesThe
           "training",  "pitch",      "voices", "sounds",      "correction",      "mic",     "mic-granted",
           "reminders", "first-take", "done",   "home",        "more-390-sheet",  "history", "more-650-sheet"})
         EXPECT_TRUE(steps.contains(QLatin1String(step))) << step;
+    EXPECT_TRUE(steps.contains(QLatin1String("exercise-catalog"))) << wholeapp::why(l);
     // The engine had not become ready by the first take.
     const QString chip = l.result.value("chipAtFirstTake").toString();
     EXPECT_FALSE(chip.isEmpty()) << wholeapp::why(l);

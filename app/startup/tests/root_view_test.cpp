@@ -6,8 +6,11 @@
 #include "l10n/localization.hpp"
 #include "screens/home/home_shell.hpp"
 #include "screens/home/nav_items.hpp"
+#include "services/account/signin/tests/signin_test_support.hpp"
+#include "services/prefs/preference_store.hpp"
 #include "startup/startup_failure.hpp"
 #include "startup_fixture.hpp"
+#include "testsupport/fake_account_server.hpp"
 
 #include <QElapsedTimer>
 #include <QPromise>
@@ -27,6 +30,31 @@ QFuture<std::shared_ptr<SettingsStore>> failingReload() {
     return p.future();
 }
 
+// A sign-in controller on a fake account server of its own.
+class AuthRig {
+  public:
+    AuthRig() {
+        http.listen();
+        controller = AuthController::create({http.url(QString()), "stable"},
+                                            {&store, &prefs, nullptr, nullptr, nullptr});
+    }
+    // Done restoring: no stored session, so signed out.
+    void ready() { await(controller->initialize()); }
+    void signInAs(const QString& id) {
+        fake.addUser({id, id + "@example.org", "pw", {}});
+        ASSERT_TRUE(await(controller->signIn(id + "@example.org", "pw")).user);
+    }
+    AuthController* get() { return controller.get(); }
+
+    testsupport::LocalHttpServer http;
+    testsupport::FakeAccountServer fake{http};
+    QTemporaryDir dir;
+    PreferenceStore prefs{dir.filePath("account-prefs.json")};
+    signin_test::MemorySecrets secrets;
+    AccountSessionStore store{secrets, prefs};
+    std::unique_ptr<AuthController> controller;
+};
+
 class RootTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -40,7 +68,7 @@ class RootTest : public ::testing::Test {
         setup->status.set(FirstLaunchStatus::readyStatus());
         settings.set(accounts.load("guest"));
     }
-    RootEnv env(AuthSession* auth) {
+    RootEnv env(AuthController* auth) {
         RootEnv e;
         e.settings = &settings;
         e.health = &health;
@@ -102,22 +130,29 @@ TEST_F(RootTest, UnfinishedOnboardingStandsBetweenTheGatesAndTheHomeShell) {
 }
 
 TEST_F(RootTest, SplashWhileRestoringThenSignInWhenSignedOut) {
-    AuthSession auth;
-    auth.restoring.set(true);
-    std::unique_ptr<RootView> root(show(new RootView(env(&auth))));
+    AuthRig auth;
+    std::unique_ptr<RootView> root(show(new RootView(env(auth.get()))));
     EXPECT_EQ(root->contentKind(), "splash");
     EXPECT_NE(root->content()->findChild<QWidget*>("auth-splash-spinner"), nullptr);
-    auth.restoring.set(false);
+    auth.ready();
     settle();
     EXPECT_EQ(root->contentKind(), "sign-in");
     EXPECT_EQ(root->content()->findChild<HomeShell*>(), nullptr);
+    // Both browser sign-ins are offered with an account server; nobody signed in here
+    // before, so the form starts in account creation.
+    EXPECT_NE(root->content()->findChild<QWidget*>("auth-google"), nullptr);
+    EXPECT_NE(root->content()->findChild<QWidget*>("auth-apple"), nullptr);
+    auto* form = root->content()->findChild<AuthForm*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->signInMode());
 }
 
 TEST_F(RootTest, SigningInSwitchesTheAccountWithItsOwnStore) {
-    AuthSession auth;
-    std::unique_ptr<RootView> root(show(new RootView(env(&auth))));
+    AuthRig auth;
+    auth.ready();
+    std::unique_ptr<RootView> root(show(new RootView(env(auth.get()))));
     SettingsStore* guestStore = settings.store().get();
-    auth.userId.set(QString("user-1"));
+    auth.signInAs("user-1");
     settle();
     const QString key = ActiveAccount::accountKeyFor(QString("user-1"));
     EXPECT_EQ(accounts.account.key(), key);
@@ -129,13 +164,14 @@ TEST_F(RootTest, SigningInSwitchesTheAccountWithItsOwnStore) {
 
 // A sign-out that arrives while the sign-in's switch still reloads is not lost.
 TEST_F(RootTest, AnAuthChangeDuringASwitchIsComparedAgainWhenItEnds) {
-    AuthSession auth;
-    std::unique_ptr<RootView> root(show(new RootView(env(&auth))));
+    AuthRig auth;
+    auth.ready();
+    std::unique_ptr<RootView> root(show(new RootView(env(auth.get()))));
     holdReload = true;
-    auth.userId.set(QString("user-2"));
+    auth.signInAs("user-2");
     settle();
     ASSERT_TRUE(root->switching());
-    auth.userId.set(std::nullopt);  // dropped while switching
+    await(auth.controller->clearRejectedSession());  // dropped while switching
     holdReload = false;
     held->addResult(accounts.load(accounts.account.key()));
     held->finish();
@@ -146,12 +182,13 @@ TEST_F(RootTest, AnAuthChangeDuringASwitchIsComparedAgainWhenItEnds) {
 }
 
 TEST_F(RootTest, AFailedReloadKeepsThePreviousStoreAndLogs) {
-    AuthSession auth;
-    RootEnv e = env(&auth);
+    AuthRig auth;
+    auth.ready();
+    RootEnv e = env(auth.get());
     e.reloadSettings = failingReload;
     std::unique_ptr<RootView> root(show(new RootView(std::move(e))));
     SettingsStore* before = settings.store().get();
-    auth.userId.set(QString("user-3"));
+    auth.signInAs("user-3");
     settle();
     EXPECT_EQ(settings.store().get(), before);
     EXPECT_EQ(log.snapshot().first().event, "account.switch.reload.failed");
@@ -222,11 +259,12 @@ TEST_F(RootTest, ControlCommaOpensTheSettings) {
 // After a failed reload the previous store stays in use, and what it writes still goes to
 // its own account's database, never to the account now active.
 TEST_F(RootTest, TheStoreKeptAfterAFailedReloadWritesIntoItsOwnAccount) {
-    AuthSession auth;
-    RootEnv e = env(&auth);
+    AuthRig auth;
+    auth.ready();
+    RootEnv e = env(auth.get());
     e.reloadSettings = failingReload;
     std::unique_ptr<RootView> root(show(new RootView(std::move(e))));
-    auth.userId.set(QString("user-4"));
+    auth.signInAs("user-4");
     settle();
     ASSERT_NE(accounts.account.key(), "guest");
     await(settings.store()->setDenoiseLevel(2));

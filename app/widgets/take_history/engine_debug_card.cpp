@@ -14,7 +14,7 @@ using nlohmann::json;
 
 constexpr int kShownMargins = 24;
 
-const json* member(const json& object, const char* key) {
+const json* debugMember(const json& object, const char* key) {
     const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
 }
@@ -31,12 +31,12 @@ QString fixed(double value, int decimals) {
 }
 
 double marginOf(const json& entry) {
-    const json* m = member(entry, "m");
+    const json* m = debugMember(entry, "m");
     return m && m->is_number() ? m->get<double>() : 0.0;
 }
 
 bool hasReason(const json& entry) {
-    const json* r = member(entry, "r");
+    const json* r = debugMember(entry, "r");
     return r && !r->is_null();
 }
 
@@ -45,35 +45,35 @@ bool hasReason(const json& entry) {
 QStringList engineDebugLines(const json& debug) {
     QStringList lines;
     if (!debug.is_object()) return lines;
-    if (const json* v = member(debug, "preprocessing_version"))
+    if (const json* v = debugMember(debug, "preprocessing_version"))
         lines << QStringLiteral("preprocessing: ") + plain(v);
-    if (const json* q = member(debug, "recording_quality"); q && q->is_object()) {
-        QString line = QStringLiteral("recording: ") + plain(member(*q, "quality"));
-        if (const json* snr = member(*q, "snr_db"); snr && snr->is_number()) {
+    if (const json* q = debugMember(debug, "recording_quality"); q && q->is_object()) {
+        QString line = QStringLiteral("recording: ") + plain(debugMember(*q, "quality"));
+        if (const json* snr = debugMember(*q, "snr_db"); snr && snr->is_number()) {
             line += QStringLiteral(" · snr ") + fixed(snr->get<double>(), 1) + QStringLiteral(" dB");
         }
-        if (const json* clipped = member(*q, "clipped");
+        if (const json* clipped = debugMember(*q, "clipped");
             clipped && clipped->is_boolean() && clipped->get<bool>()) {
             line += QStringLiteral(" · CLIPPED");
         }
         lines << line;
     }
-    if (const json* gop = member(debug, "gop"); gop && gop->is_object()) {
-        lines << QStringLiteral("calibration: ") + plain(member(*gop, "gop_calibration_model"));
-        if (const json* v = member(*gop, "gop_calibration_source"))
+    if (const json* gop = debugMember(debug, "gop"); gop && gop->is_object()) {
+        lines << QStringLiteral("calibration: ") + plain(debugMember(*gop, "gop_calibration_model"));
+        if (const json* v = debugMember(*gop, "gop_calibration_source"))
             lines << QStringLiteral("cal source: ") + plain(v);
-        if (const json* v = member(*gop, "non_blank_coverage_ratio")) {
+        if (const json* v = debugMember(*gop, "non_blank_coverage_ratio")) {
             lines << QStringLiteral("alignment coverage: ") +
                          (v->is_number() ? fixed(v->get<double>(), 2) : plain(v));
         }
-        const json* reasons = member(*gop, "gop_unscoreable_reason_counts");
-        lines << QStringLiteral("phones: ") + plain(member(*gop, "gop_scoreable_phone_count")) +
-                     QStringLiteral(" scored / ") + plain(member(*gop, "gop_unscoreable_phone_count")) +
+        const json* reasons = debugMember(*gop, "gop_unscoreable_reason_counts");
+        lines << QStringLiteral("phones: ") + plain(debugMember(*gop, "gop_scoreable_phone_count")) +
+                     QStringLiteral(" scored / ") + plain(debugMember(*gop, "gop_unscoreable_phone_count")) +
                      QStringLiteral(" gated ") + (reasons ? plain(reasons) : QString());
-        if (const json* v = member(*gop, "calibration_preprocessing_note"))
+        if (const json* v = debugMember(*gop, "calibration_preprocessing_note"))
             lines << QStringLiteral("note: ") + plain(v);
     }
-    if (const json* margins = member(debug, "phoneme_margins");
+    if (const json* margins = debugMember(debug, "phoneme_margins");
         margins && margins->is_array() && !margins->empty()) {
         std::vector<const json*> entries;
         for (const json& e : *margins) {
@@ -88,10 +88,10 @@ QStringList engineDebugLines(const json& debug) {
         const auto shown = std::min<std::size_t>(entries.size(), kShownMargins);
         for (std::size_t i = 0; i < shown; ++i) {
             const json& e = *entries[i];
-            const json* m = member(e, "m");
-            const json* s = member(e, "s");
-            const json* r = member(e, "r");
-            lines << plain(member(e, "ipa")) + QStringLiteral("  ") +
+            const json* m = debugMember(e, "m");
+            const json* s = debugMember(e, "s");
+            const json* r = debugMember(e, "r");
+            lines << plain(debugMember(e, "ipa")) + QStringLiteral("  ") +
                          (m && m->is_number() ? fixed(m->get<double>(), 2) : QStringLiteral("—")) +
                          QStringLiteral("  ") + (s ? plain(s) : QStringLiteral("—")) + QStringLiteral("  ") +
                          (r ? plain(r) : QString());

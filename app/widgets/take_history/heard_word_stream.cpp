@@ -33,7 +33,7 @@ QString tooltipOf(const QString& word, const QString& expected, const QString& h
            QStringLiteral("/");
 }
 
-std::vector<std::string> toStd(const QStringList& list) {
+std::vector<std::string> heardStdStrings(const QStringList& list) {
     std::vector<std::string> out;
     out.reserve(list.size());
     for (const QString& s : list) out.push_back(s.toStdString());
@@ -77,9 +77,9 @@ HeardStreamResult buildHeardWordStream(const HeardStreamInputs& in) {
         lists = repairUnstableTerminalHeardDuplicate(std::move(lists), in.spineText, heardTimeline);
 
         const auto scores = deriveWordPronunciationBreakdownsByWordIndex(
-            toStd(lists.actualIpas), {}, toStd(lists.expectedIpas), policy.scoringNearEquivalence(),
-            policy.preserveLength, in.languageCode.toStdString(), policy.thresholds,
-            static_cast<int>(lists.words.size()));
+            heardStdStrings(lists.actualIpas), {}, heardStdStrings(lists.expectedIpas),
+            policy.scoringNearEquivalence(), policy.preserveLength, in.languageCode.toStdString(),
+            policy.thresholds, static_cast<int>(lists.words.size()));
         QStringList displays;
         for (qsizetype i = 0; i < lists.actualIpas.size(); ++i) {
             displays.append(heardDisplayOf(lists.actualIpas[i], at(lists.expectedIpas, i), in.languageCode));

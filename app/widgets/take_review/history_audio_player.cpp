@@ -1,5 +1,6 @@
 #include "widgets/take_review/history_audio_player.hpp"
 
+#include "engine/client/engine_errors.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/wav/wav_utils.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
@@ -16,16 +17,6 @@
 namespace tarvello::app {
 
 namespace {
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
 
 bool isStall(const std::exception_ptr& error) {
     try {

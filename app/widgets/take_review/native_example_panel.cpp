@@ -1,6 +1,7 @@
 #include "widgets/take_review/native_example_panel.hpp"
 
 #include "engine/client/async.hpp"
+#include "engine/client/engine_errors.hpp"
 #include "engine/review/drill_scoring.hpp"
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
@@ -44,16 +45,6 @@ QString expectedIpaFor(const QStringList& expectedIpa, const QStringList& words,
         {"to", "tu"},        {"we", "wi"},        {"world", "wɝld"},  {"you", "ju"},
     };
     return table.value(normaliseWord(words[i]));
-}
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
 }
 
 bool usable(const std::optional<SynthesizeResponse>& r) {

@@ -107,7 +107,7 @@ struct Stamp {
     bool operator==(const Stamp&) const = default;
 };
 
-Stamp stampOf(const QString& path) {
+Stamp envelopeStampOf(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return {};
     return {info.size(), info.lastModified().toMSecsSinceEpoch()};
@@ -133,7 +133,7 @@ class EnvelopeCache {
 
     QFuture<WavAudioInfo> load(const QString& path, int buckets) {
         const Key key{path, buckets};
-        const Stamp stamp = stampOf(path);
+        const Stamp stamp = envelopeStampOf(path);
         if (auto it = entries_.find(key); it != entries_.end()) {
             if (it->second.stamp == stamp) {
                 order_.splice(order_.begin(), order_, it->second.position);
@@ -161,7 +161,7 @@ class EnvelopeCache {
 
     std::optional<WavAudioInfo> ready(const QString& path, int buckets) {
         auto it = entries_.find(Key{path, buckets});
-        if (it == entries_.end() || !*it->second.ready || !(it->second.stamp == stampOf(path)))
+        if (it == entries_.end() || !*it->second.ready || !(it->second.stamp == envelopeStampOf(path)))
             return std::nullopt;
         return *it->second.ready;
     }

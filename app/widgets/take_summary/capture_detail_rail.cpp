@@ -195,8 +195,8 @@ class AudioRemovedNotice final : public QWidget {
 
 }  // namespace
 
-ErrorsCaughtPanel::ErrorsCaughtPanel(const std::vector<AccentMarker>& caught,
-                                     std::function<void(const AccentMarker&)> onTap, QWidget* parent)
+TakeErrorsCaughtPanel::TakeErrorsCaughtPanel(const std::vector<AccentMarker>& caught,
+                                             std::function<void(const AccentMarker&)> onTap, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("errors-caught-panel"));
     const auto t = textsOf(parent);
@@ -290,7 +290,7 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
         flow->addWidget(h);
         col->addLayout(flow);
     }
-    if (!caught_.empty()) col->addWidget(new ErrorsCaughtPanel(caught_, config_.onMarkerTap, body));
+    if (!caught_.empty()) col->addWidget(new TakeErrorsCaughtPanel(caught_, config_.onMarkerTap, body));
     col->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll);

@@ -35,11 +35,13 @@ QString hesitationPercentText(double ratio);
 // "42s": the length with no decimals.
 QString railDurationText(double seconds);
 
-// "ERRORS CAUGHT (n)" and one card per caught error; a tap on a card reports its marker.
-class ErrorsCaughtPanel final : public QWidget {
+// "ERRORS CAUGHT (n)" and one card per caught error of a stored take; a tap on a card reports its
+// marker. Named apart from the capture rail's live panel: two classes of one name in one program
+// share their inline destructor and vtable, and one then destroys the other's members.
+class TakeErrorsCaughtPanel final : public QWidget {
   public:
-    ErrorsCaughtPanel(const std::vector<AccentMarker>& caught, std::function<void(const AccentMarker&)> onTap,
-                      QWidget* parent = nullptr);
+    TakeErrorsCaughtPanel(const std::vector<AccentMarker>& caught,
+                          std::function<void(const AccentMarker&)> onTap, QWidget* parent = nullptr);
 };
 
 class CaptureDetailRail final : public QWidget {

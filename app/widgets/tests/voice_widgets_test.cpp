@@ -334,7 +334,7 @@ TEST(ExampleVoiceSelection, WritesHappenInOrderEachAfterTheLast) {
         SlowSettings settings;
         QObject context;
         const QFuture<void> done = selectExampleVoice(
-            settings, r.option, TtsVoiceProfile{.backend = r.backend, .modelId = "m"}, &context);
+            settings, r.option, ExampleVoiceProfile{.backend = r.backend, .modelId = "m"}, &context);
         for (size_t i = 0; i < r.writes.size(); ++i) {
             // Only one write is in progress at a time.
             EXPECT_EQ(settings.started.size(), i + 1);
@@ -347,8 +347,8 @@ TEST(ExampleVoiceSelection, WritesHappenInOrderEachAfterTheLast) {
 }
 
 TEST(ExampleVoiceSelection, CurrentChoiceOfTheMenu) {
-    const TtsVoiceProfile personas{.backend = "supertonic", .modelId = "st", .supportsPersonas = true};
-    const TtsVoiceProfile single{.backend = "piper", .modelId = "p"};
+    const ExampleVoiceProfile personas{.backend = "supertonic", .modelId = "st", .supportsPersonas = true};
+    const ExampleVoiceProfile single{.backend = "piper", .modelId = "p"};
     using M = ReadingVoiceMode;
     EXPECT_EQ(exampleVoiceCurrentChoice(M::system, personas, "male-2"), "system");
     EXPECT_EQ(exampleVoiceCurrentChoice(M::enhanced, personas, "male-2"), "male-2");
@@ -381,7 +381,7 @@ TEST(ExampleVoiceChip, PersonaMenuAndChoosingWrites) {
     SlowSettings settings;
     settings.mode.set(ReadingVoiceMode::enhanced);
     const auto profile = [](const QString&) {
-        return TtsVoiceProfile{
+        return ExampleVoiceProfile{
             .id = "voice.st", .backend = "supertonic", .modelId = "st", .supportsPersonas = true};
     };
     ExampleVoiceChip chip(

@@ -88,7 +88,7 @@ class VoiceRadioTile final : public QWidget {
 
 }  // namespace
 
-QString exampleVoiceCurrentChoice(ReadingVoiceMode mode, const TtsVoiceProfile& enhanced,
+QString exampleVoiceCurrentChoice(ReadingVoiceMode mode, const ExampleVoiceProfile& enhanced,
                                   const std::optional<QString>& storedPersonaId) {
     if (mode == ReadingVoiceMode::system) return QStringLiteral("system");
     if (enhanced.supportsPersonas) {
@@ -100,7 +100,7 @@ QString exampleVoiceCurrentChoice(ReadingVoiceMode mode, const TtsVoiceProfile& 
 }
 
 QFuture<void> selectExampleVoice(ExampleVoiceSettings& settings, const QString& option,
-                                 const TtsVoiceProfile& enhanced, QObject* context) {
+                                 const ExampleVoiceProfile& enhanced, QObject* context) {
     auto steps = std::make_shared<std::vector<Step>>();
     ExampleVoiceSettings* s = &settings;
     if (option == QLatin1String("system")) {
@@ -208,8 +208,8 @@ ExampleVoiceChip::~ExampleVoiceChip() {
     delete menu_.data();
 }
 
-TtsVoiceProfile ExampleVoiceChip::enhancedProfile() const {
-    return config_.profileFor ? config_.profileFor(config_.locale) : TtsVoiceProfile{};
+ExampleVoiceProfile ExampleVoiceChip::enhancedProfile() const {
+    return config_.profileFor ? config_.profileFor(config_.locale) : ExampleVoiceProfile{};
 }
 
 std::optional<EffectiveVoice> ExampleVoiceChip::selectedVoice() const {
@@ -279,7 +279,7 @@ void ExampleVoiceChip::toggleMenu() {
 void ExampleVoiceChip::openMenu() {
     const auto texts = textsFor(this);
     ExampleVoiceSettings& store = *config_.store;
-    const TtsVoiceProfile profile = enhancedProfile();
+    const ExampleVoiceProfile profile = enhancedProfile();
     const QString choice = exampleVoiceCurrentChoice(store.readingVoiceMode().value(), profile,
                                                      store.readingPersonaId().value());
     const bool fixedPersona = !config_.allowPersonaChoice;

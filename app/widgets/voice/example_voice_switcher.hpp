@@ -30,24 +30,25 @@ class ExampleVoiceSettings {
     virtual QFuture<void> setReadingPersonaId(const std::optional<QString>& id) = 0;
 };
 
-// The enhanced voice profile a locale routes to.
-struct TtsVoiceProfile {
+// The enhanced voice profile a locale routes to, as the voice chip sees it (the model catalogue's
+// TtsVoiceProfile is another record: one name for both would give them one inline constructor).
+struct ExampleVoiceProfile {
     QString id = QStringLiteral("voice.system");
     QString backend = QStringLiteral("system");
     std::optional<QString> modelId;
     bool supportsPersonas = false;
     bool isSystem() const { return backend == QLatin1String("system") || !modelId; }
 };
-using VoiceProfileForLocale = std::function<TtsVoiceProfile(const QString& locale)>;
+using VoiceProfileForLocale = std::function<ExampleVoiceProfile(const QString& locale)>;
 
 // "system", "enhanced" or a persona id: what the menu marks as chosen.
-QString exampleVoiceCurrentChoice(ReadingVoiceMode mode, const TtsVoiceProfile& enhanced,
+QString exampleVoiceCurrentChoice(ReadingVoiceMode mode, const ExampleVoiceProfile& enhanced,
                                   const std::optional<QString>& storedPersonaId);
 
 // Writes the choice of `option` in order (persona, mode, model id; or mode, model id
 // for "system"); the future completes after the last write.
 QFuture<void> selectExampleVoice(ExampleVoiceSettings& settings, const QString& option,
-                                 const TtsVoiceProfile& enhanced, QObject* context);
+                                 const ExampleVoiceProfile& enhanced, QObject* context);
 
 // The chip's look: a rounded box with the face or a voice glyph, the label, a loading
 // or fall-back mark and a chevron.
@@ -100,7 +101,7 @@ class ExampleVoiceChip final : public QWidget {
     void rebuildTrigger();
     void openMenu();
     void select(const QString& option);
-    TtsVoiceProfile enhancedProfile() const;
+    ExampleVoiceProfile enhancedProfile() const;
     std::optional<EffectiveVoice> selectedVoice() const;
     Config config_;
     ExampleVoiceChipVisual* visual_ = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/library_events/library_events.hpp"
+#include "services/own_texts/take_titles.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
 #include "testsupport/e2e/speech_wav.hpp"
 #include "testsupport/e2e/spin.hpp"
@@ -69,8 +70,8 @@ TEST(CaptureRefineEndToEnd, AWrittenTakeIsRefinedByTheRealEngine) {
     LibraryEvents events;
     CaptureRefinerEnvironment env;
     env.openLibrary = [&] { return ErrorLibrary::openOn(db, {}); };
-    env.summariseTake = [](const QString&, const QString& transcript, double) {
-        return QtFuture::makeReadyFuture(heuristicTakeTitle(transcript));
+    env.summariseTake = [](const QString&, const QString& transcript, double seconds) {
+        return QtFuture::makeReadyFuture(summariseTake(60, transcript, seconds));
     };
     env.log = &log;
     env.events = &events;

@@ -192,6 +192,35 @@ TEST_F(RepairTest, RecentAttemptsAtAWordAreNewestFirstWithinTheirFilters) {
     EXPECT_EQ(session[0].attemptNumber, 1);
 }
 
+// The due queue reads every word in one statement; it must give each word what the per-word
+// reading gives, including ties at one millisecond, the workspace rule and tokens that look like SQL.
+TEST_F(RepairTest, ReadingManyWordsAtOnceGivesEachWordItsOwnReading) {
+    const std::vector<std::string> tokens{"chat", "chien", "x' OR '1'='1", "\"q\""};
+    for (int i = 0; i < 60; ++i) {
+        WordRepairAttempt a = attempt("s", "ʃa", i % 7 ? "fr-FR" : "en-US", 1'000 + i / 2);
+        a.token = tokens[static_cast<std::size_t>(i) % tokens.size()];
+        a.workspaceId = i % 5 ? "w1" : "w2";
+        add(a);
+    }
+    const std::vector<std::string> asked{"chat", "chien", "x' OR '1'='1", "\"q\"", "absent", "chat"};
+    for (const std::optional<std::string>& workspace :
+         {std::optional<std::string>(), std::optional<std::string>("w2")})
+        for (int limit : {1, 3, 40}) {
+            SCOPED_TRACE(::testing::Message() << workspace.value_or("every workspace") << " limit " << limit);
+            const auto all = await(repairs().queryRepairAttemptsForWords("fr-FR", asked, limit, workspace));
+            for (const std::string& token : asked) {
+                const auto one = await(
+                    repairs().queryRepairAttemptsForWord("fr-FR", token, limit, std::nullopt, workspace));
+                const auto found = all.find(token);
+                EXPECT_EQ(found == all.end() ? std::vector<WordRepairAttempt>{} : found->second, one)
+                    << token;
+            }
+            EXPECT_FALSE(all.contains("absent"));
+        }
+    EXPECT_TRUE(await(repairs().queryRepairAttemptsForWords("fr-FR", {}, 40)).empty());
+    EXPECT_TRUE(await(repairs().queryRepairAttemptsForWords("fr-FR", tokens, 0)).empty());
+}
+
 TEST_F(RepairTest, PassedAttemptsMarkWordsOfATakeAndAggregates) {
     Capture capture;
     capture.title = "t";

@@ -8,6 +8,7 @@
 #include "screens/capture/screen/capture_screen.hpp"
 #include "screens/capture/screen/diagnostic_result_screen.hpp"
 #include "screens/home/shell_env.hpp"
+#include "services/own_texts/take_titles.hpp"
 #include "services/settings/settings_store.hpp"
 
 namespace tarvello::app {
@@ -24,6 +25,11 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
     CaptureServices services;
     services.settings = settings;
     services.persist = capturePersistWith(peers->writer);
+    // A take without a script is titled from what was said.
+    services.summarise = [host = &messenger](const QString& language, const QString& transcript,
+                                             double seconds) {
+        return summariseTakeWithLlm(language, transcript, seconds, defaultTitleInvoker(*host));
+    };
     usePreviewsOf(peers->writer, services);
     services.analyze = [peers](const QString& path, const AnalyzeOptions& options) {
         return peers->client.analyze(path, options);

@@ -49,7 +49,7 @@ TEST(AuthForm, TrimsTheAddressNotThePasswordAndShowsEachOutcome) {
     settle();
     EXPECT_FALSE(form->signInMode());
     EXPECT_TRUE(form->error().isEmpty());
-    next = {.userId = std::nullopt, .error = {}, .mustVerifyEmail = true};
+    next = {.user = std::nullopt, .error = std::nullopt, .verificationPending = true};
     find<QAbstractButton>(form, "auth-submit")->click();
     settle();
     ASSERT_EQ(calls.size(), 2);

@@ -94,10 +94,10 @@ TEST(GatesGallery, EveryGateStateLightAndDark) {
             window.hold(new LoginScreen(true, {}, &window));
             save(window, "sign-in", b);
         }
-        {
+        for (QSize size : {QSize(1200, 800), QSize(390, 844)}) {
             // A returning learner with an account server: sign-in mode, the browser sign-ins,
             // the recovery link and the method used last time.
-            GateWindow window({1200, 800}, b);
+            GateWindow window(size, b);
             AuthForm::Config form;
             form.submit = [](bool, const QString&, const QString&) {
                 return QtFuture::makeReadyFuture(AuthOutcome{});
@@ -107,7 +107,7 @@ TEST(GatesGallery, EveryGateStateLightAndDark) {
             form.lastAuthMethod = QStringLiteral("google");
             form.accountOrigin = QStringLiteral("https://accounts.example.org");
             window.hold(new LoginScreen(false, form, &window));
-            save(window, "sign-in-returning", b);
+            save(window, size.width() < 600 ? "sign-in-returning-narrow" : "sign-in-returning", b);
         }
         for (bool required : {false, true}) {
             GateWindow window({900, 700}, b);

@@ -637,7 +637,7 @@ TEST_F(HistoryDetailScreenTest, EngineDebugCardFollowsItsSettingAndCaughtErrorsO
     screen.resize(700, 860);
     settle();
     ASSERT_TRUE(screen.usesFocusBody());
-    auto* panel = screen.findChild<ErrorsCaughtPanel*>("errors-caught-panel");
+    auto* panel = screen.findChild<TakeErrorsCaughtPanel*>("errors-caught-panel");
     ASSERT_NE(panel, nullptr);
     auto cards = panel->findChildren<QWidget*>("history-detail-error");
     ASSERT_EQ(cards.size(), 1);

@@ -2,6 +2,7 @@
 
 #include "host/audio/system_volume_plugin.hpp"
 #include "host/engine/quindle_engine_plugin.hpp"
+#include "host/system/deep_links_plugin.hpp"
 #include "host/system/notifications_plugin.hpp"
 #include "host/system/updater_plugin.hpp"
 #include "host/system/voice_network_plugin.hpp"
@@ -16,6 +17,7 @@ const std::vector<HostPluginRegistration>& hostPluginRegistrations() {
         {"VoiceNetworkPlugin", &VoiceNetworkPlugin::registerWith},
         {"UpdaterPlugin", &UpdaterPlugin::registerWith},
         {"SystemVolumePlugin", &SystemVolumePlugin::registerWith},
+        {"DeepLinksPlugin", &DeepLinksPlugin::registerWith},
     };
     return table;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The host's own plug-ins, registered once by the main window in this order:
-// the engine, notifications, voice network, updater and system volume.
+// the engine, notifications, voice network, updater, system volume and deep links.
 #include "channels/plugin_registrar.hpp"
 
 #include <vector>

@@ -4,7 +4,7 @@ namespace tarvello::engine {
 namespace {
 
 // A string value in double quotes, with quotes, backslashes and control characters escaped.
-std::string quoted(const std::string& value) {
+std::string escapedInQuotes(const std::string& value) {
     std::string out = "\"";
     for (char c : value) {
         switch (c) {
@@ -34,7 +34,7 @@ std::string quoted(const std::string& value) {
 
 EspeakLoadError EspeakLoadError::dylibNotFound(std::string path, std::string message) {
     EspeakLoadError e(Case::dylibNotFound);
-    e.text_ = "dylibNotFound(path: " + quoted(path) + ", message: " + quoted(message) + ")";
+    e.text_ = "dylibNotFound(path: " + escapedInQuotes(path) + ", message: " + escapedInQuotes(message) + ")";
     e.path_ = std::move(path);
     e.message_ = std::move(message);
     return e;
@@ -42,7 +42,7 @@ EspeakLoadError EspeakLoadError::dylibNotFound(std::string path, std::string mes
 
 EspeakLoadError EspeakLoadError::symbolMissing(std::string name) {
     EspeakLoadError e(Case::symbolMissing);
-    e.text_ = "symbolMissing(name: " + quoted(name) + ")";
+    e.text_ = "symbolMissing(name: " + escapedInQuotes(name) + ")";
     e.name_ = std::move(name);
     return e;
 }
@@ -56,7 +56,7 @@ EspeakLoadError EspeakLoadError::initializeFailed(int32_t code) {
 
 EspeakLoadError EspeakLoadError::setVoiceFailed(int32_t code, std::string voice) {
     EspeakLoadError e(Case::setVoiceFailed);
-    e.text_ = "setVoiceFailed(code: " + std::to_string(code) + ", voice: " + quoted(voice) + ")";
+    e.text_ = "setVoiceFailed(code: " + std::to_string(code) + ", voice: " + escapedInQuotes(voice) + ")";
     e.code_ = code;
     e.voice_ = std::move(voice);
     return e;

@@ -1,0 +1,125 @@
+// The session in the desktop's real secret store: a private session bus with an unlocked
+// keyring of its own (gnome-keyring), read back with secret-tool. The test re-runs itself
+// inside `dbus-run-session`; without those programs it is skipped, saying which is missing.
+#include "services/account/active_account.hpp"
+#include "services/account/signin/auth_controller.hpp"
+#include "services/account/signin/secure_kv_store.hpp"
+#include "services/account/signin/tests/signin_test_support.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "testsupport/fake_account_server.hpp"
+#include "util/capture_log/capture_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace tarvello::app {
+namespace {
+
+using signin_test::await;
+
+constexpr const char* kChildVariable = "TV_KEYCHAIN_CHILD";
+
+QString secretToolLookup() {
+    QProcess tool;
+    tool.start("secret-tool",
+               {"lookup", "user", "account.session", "server", KeychainSecureKvStore::kService});
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QByteArray fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(SecretService, TheSessionLivesInTheKeyringAndNowhereElse) {
+    if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "the child runs SecretServiceChild only";
+    QStringList missing;
+    for (const char* program : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) missing << program;
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "needs " << missing.join(", ").toStdString()
+                     << " (Debian: dbus, gnome-keyring, libsecret-tools)";
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildVariable, "1");
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    QDir().mkpath(home.filePath("run"));
+    QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("dbus-run-session",
+                {"--", QCoreApplication::applicationFilePath(), "--gtest_filter=SecretServiceChild.*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(SecretServiceChild, SignInWritesTheTokenToTheKeyringOnly) {
+    if (!qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "runs inside its own session bus";
+    QProcess daemon;
+    daemon.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
+    ASSERT_TRUE(daemon.waitForStarted());
+    daemon.write("tarvello-test");
+    daemon.closeWriteChannel();
+    ASSERT_TRUE(daemon.waitForFinished(20000));
+
+    testsupport::LocalHttpServer http;
+    ASSERT_TRUE(http.listen());
+    testsupport::FakeAccountServer fake(http);
+    fake.addUser({"u1", "ann@example.org", "pw-ann", "Ann"});
+    PreferenceStore prefs(ActiveAccount::preferencesPath());
+    KeychainSecureKvStore secrets;
+    AccountSessionStore store(secrets, prefs);
+    ActiveAccount account;
+    CaptureLog log;
+    {
+        auto c = AuthController::create({http.url(QString()), "stable"},
+                                        {&store, &prefs, &account, &log, nullptr});
+        ASSERT_TRUE(await(c->signIn("ann@example.org", "pw-ann")).user);
+        ASSERT_TRUE(signin_test::spinUntil([&] { return !secretToolLookup().isEmpty(); }, 20000));
+    }
+    const QString token = fake.issuedTokens().last();
+    EXPECT_EQ(secretToolLookup(), token);
+
+    // A restart reads it back from the keyring.
+    auto next =
+        AuthController::create({http.url(QString()), "stable"}, {&store, &prefs, &account, &log, nullptr});
+    await(next->initialize(), 20000);
+    ASSERT_TRUE(next->client().hasSession());
+    EXPECT_EQ(next->client().session()->token, token);
+    EXPECT_TRUE(next->user());
+
+    log.log("test.keychain.done");  // the log file exists, whatever the controller logged
+    await(prefs.flush());
+    await(log.flush());
+    const auto logPath = await(log.currentLogPath());
+    ASSERT_TRUE(logPath);
+    EXPECT_FALSE(fileText(*logPath).contains(token.toUtf8()));
+    EXPECT_TRUE(fileText(prefs.path()).contains("ann@example.org"));
+    EXPECT_FALSE(fileText(prefs.path()).contains(token.toUtf8()));
+
+    await(next->signOut(), 20000);
+    EXPECT_EQ(secretToolLookup(), QString());
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

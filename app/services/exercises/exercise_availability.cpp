@@ -1,0 +1,387 @@
+#include "services/exercises/exercise_availability.hpp"
+
+#include <QPromise>
+#include <QSet>
+#include <memory>
+
+#include "data/content/common_vocabulary.hpp"
+#include "data/content/drill_content.hpp"
+#include "data/content/sound_bank.hpp"
+#include "data/language_registry.hpp"
+#include "data/pinyin_chart.hpp"
+#include "data/prosody/scripts/bundled_script.hpp"
+#include "data/prosody/stress/stress_detection.hpp"
+#include "engine/dao/error_library.hpp"
+#include "services/exercises/future_fallback.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using Codes = QSet<QString>;
+
+const Codes& scriptLanguages() {
+    static const Codes codes{"ar-EG", "ar-SA", "cs-CZ", "da-DK", "de-DE", "el-GR", "en-US", "es-ES", "et-EE",
+                             "fi-FI", "fr-FR", "hr-HR", "hu-HU", "it-IT", "ja-JP", "ko-KR", "lt-LT", "lv-LV",
+                             "nb-NO", "nl-NL", "pl-PL", "pt-BR", "pt-PT", "ro-RO", "ru-RU", "sk-SK", "sl-SI",
+                             "sv-SE", "tr-TR", "uk-UA", "zh-CN", "zh-HK", "zh-TW"};
+    return codes;
+}
+
+// The locales a common-vocabulary bundle may exist for.
+const Codes& commonVocabularyLanguages() {
+    static const Codes codes(commonVocabularyLocales().begin(), commonVocabularyLocales().end());
+    return codes;
+}
+
+Codes without(const Codes& codes, const Codes& dropped) {
+    Codes kept = codes;
+    kept.subtract(dropped);
+    return kept;
+}
+
+const Codes& phraseLanguages() {
+    static const Codes codes = without(commonVocabularyLanguages(), {"ja-JP", "ko-KR", "zh-CN", "zh-TW"});
+    return codes;
+}
+
+const Codes& minimalPairLanguages() {
+    static const Codes codes = without(commonVocabularyLanguages(), {"en-AU", "en-GB"});
+    return codes;
+}
+
+const Codes& syllableStarterLanguages() {
+    static const Codes codes =
+        without(scriptLanguages(), {"ja-JP", "ko-KR", "nb-NO", "zh-CN", "zh-HK", "zh-TW"});
+    return codes;
+}
+
+const Codes& drillLanguages() {
+    static const Codes codes{"en-US", "fr-FR", "lt-LT", "nl-NL", "ru-RU"};
+    return codes;
+}
+
+const Codes& lengthContrastLanguages() {
+    static const Codes codes{"cs-CZ", "fi-FI", "hu-HU", "it-IT", "ja-JP", "lt-LT", "lv-LV", "sk-SK"};
+    return codes;
+}
+
+const Codes& stressCorpusLanguages() {
+    static const Codes codes{"de-DE", "en-US", "it-IT", "nl-NL", "ru-RU"};
+    return codes;
+}
+
+QFuture<bool> ready(bool value) {
+    return QtFuture::makeReadyFuture(value);
+}
+
+// A check that throws, fails or is cancelled answers no; a missing one answers no at once.
+QFuture<bool> guarded(const ExerciseBankChecks::Check& check, const QString& language) {
+    if (!check) return ready(false);
+    try {
+        return orFallback(check(language), false);
+    } catch (...) {
+        return ready(false);
+    }
+}
+
+// The resolution's answers as they come, step by step.
+struct Resolution {
+    QString language;
+    bool hasErrorHistory = false;
+    ExerciseBankChecks checks;
+    QList<std::function<QFuture<bool>(Resolution&)>> steps;
+    QList<bool> answers;
+    QPromise<ExerciseAvailability> promise;
+};
+
+enum Step {
+    scripts,
+    drills,
+    pairs,
+    lengths,
+    phrases,
+    syllables,
+    starters,
+    boundary,
+    stress,
+    pinyin,
+    vocabulary
+};
+
+ExerciseAvailability availabilityOf(const Resolution& r) {
+    using N = ExerciseContentNeed;
+    const QString& code = r.language;
+    bool kana = false;
+    bool syllableGrid = false;  // the bank has syllables, in a syllable-bank language
+    bool commonVocabulary = false;
+    try {
+        kana = languageHasKanaChart(code);
+        syllableGrid = r.answers[syllables] && languageHasSyllableBank(code);
+        commonVocabulary = languageHasCommonVocabulary(code) && r.answers[vocabulary];
+    } catch (...) {
+        // Without a registry no catalogue fact holds; the loaded banks still answer.
+    }
+    return ExerciseAvailability({{N::none, true},
+                                 {N::readingScripts, r.answers[scripts]},
+                                 {N::soundDrills, r.answers[drills]},
+                                 {N::minimalPairs, r.answers[pairs]},
+                                 {N::phrases, r.answers[phrases]},
+                                 {N::errorHistory, r.hasErrorHistory || commonVocabulary},
+                                 {N::syllableBank, syllableGrid && !kana},
+                                 {N::kanaUnits, syllableGrid && kana},
+                                 {N::syllableStarters, r.answers[starters]},
+                                 {N::pinyinUnits, r.answers[pinyin]},
+                                 {N::boundaryPack, r.answers[boundary]},
+                                 {N::stressCorpus, r.answers[stress]},
+                                 {N::lengthContrasts, r.answers[lengths]}});
+}
+
+void runStep(const std::shared_ptr<Resolution>& r) {
+    const int index = static_cast<int>(r->answers.size());
+    if (index == r->steps.size()) {
+        r->promise.addResult(availabilityOf(*r));
+        r->promise.finish();
+        return;
+    }
+    QFuture<bool> answer;
+    try {
+        answer = orFallback(r->steps[index](*r), false);
+    } catch (...) {
+        answer = ready(false);
+    }
+    // Each check is awaited before the next starts.
+    answer.then(QtFuture::Launch::Sync, [r](bool value) {
+        r->answers.append(value);
+        runStep(r);
+    });
+}
+
+bool holds(const std::function<bool()>& predicate) {
+    try {
+        return predicate();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+const ExerciseAvailability& ExerciseAvailability::noneOnly() {
+    static const ExerciseAvailability only({{ExerciseContentNeed::none, true}});
+    return only;
+}
+
+bool ExerciseAvailability::operator==(const ExerciseAvailability& other) const {
+    for (ExerciseContentNeed need : allExerciseContentNeeds())
+        if (has(need) != other.has(need)) return false;
+    return true;
+}
+
+QString normalizeContentLanguage(const QString& code) {
+    const QString canonical = canonicalTargetLanguageCode(code);
+    if (canonical == QLatin1String("en-GB") || canonical == QLatin1String("en-AU"))
+        return QStringLiteral("en-US");
+    if (canonical == QLatin1String("de-AT")) return QStringLiteral("de-DE");
+    return canonical;
+}
+
+bool languageHasScripts(const QString& code) {
+    return scriptLanguages().contains(normalizeContentLanguage(code));
+}
+
+bool languageHasCommonVocabulary(const QString& code) {
+    return commonVocabularyLanguages().contains(canonicalTargetLanguageCode(code));
+}
+
+bool languageHasPathSafePhrases(const QString& code) {
+    return phraseLanguages().contains(canonicalTargetLanguageCode(code)) ||
+           phraseLanguages().contains(normalizeContentLanguage(code));
+}
+
+bool languageHasMinimalPairs(const QString& code) {
+    return minimalPairLanguages().contains(normalizeContentLanguage(code)) ||
+           minimalPairLanguages().contains(canonicalTargetLanguageCode(code));
+}
+
+bool languageHasDrills(const QString& code) {
+    const QString content = normalizeContentLanguage(code);
+    return drillLanguages().contains(content) || scriptLanguages().contains(content);
+}
+
+bool languageHasSyllableStarters(const QString& code) {
+    return syllableStarterLanguages().contains(normalizeContentLanguage(code));
+}
+
+bool languageHasLengthContrasts(const QString& code) {
+    return lengthContrastLanguages().contains(normalizeContentLanguage(code));
+}
+
+bool languageHasStressCorpus(const QString& code) {
+    const QString drillLanguage = drillAssetLanguage(code);
+    return languageHasLexicalStress(drillLanguage) && stressCorpusLanguages().contains(drillLanguage);
+}
+
+std::optional<QString> boundaryPhenomenonFor(const QString& code) {
+    if (normalizeContentLanguage(code) == QLatin1String("fr-FR")) return QStringLiteral("liaison");
+    return std::nullopt;
+}
+
+bool languageHasBoundaryPack(const QString& code) {
+    return boundaryPhenomenonFor(code).has_value();
+}
+
+bool languageHasPinyinChart(const QString& code) {
+    const QString canonical = canonicalTargetLanguageCode(code);
+    return canonical == QLatin1String("zh-CN") || canonical == QLatin1String("zh-TW");
+}
+
+bool languageHasKanaChart(const QString& code) {
+    return canonicalTargetLanguageCode(code) == QLatin1String("ja-JP");
+}
+
+bool languageHasSyllableBank(const QString& code) {
+    const QString canonical = canonicalTargetLanguageCode(code);
+    return canonical == QLatin1String("ja-JP") || canonical == QLatin1String("ko-KR");
+}
+
+ExerciseAvailability declaredExerciseAvailability(const QString& code) {
+    using N = ExerciseContentNeed;
+    return ExerciseAvailability(
+        {{N::none, true},
+         {N::readingScripts, languageHasScripts(code)},
+         {N::soundDrills, languageHasDrills(code)},
+         {N::minimalPairs, languageHasMinimalPairs(code)},
+         {N::phrases, languageHasPathSafePhrases(code)},
+         {N::errorHistory, languageHasCommonVocabulary(code)},
+         {N::syllableBank, languageHasSyllableBank(code) && !languageHasKanaChart(code)},
+         {N::syllableStarters, languageHasSyllableStarters(code)},
+         {N::pinyinUnits, languageHasPinyinChart(code)},
+         {N::kanaUnits, languageHasKanaChart(code)},
+         {N::boundaryPack, languageHasBoundaryPack(code)},
+         {N::stressCorpus, languageHasStressCorpus(code)},
+         {N::lengthContrasts, languageHasLengthContrasts(code)}});
+}
+
+ExerciseBankChecks ExerciseBankChecks::shipped() {
+    ExerciseBankChecks c;
+    c.readingScripts = [](const QString& language) {
+        return ScriptRepository::loadForLanguage(language).then(
+            QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) { return !scripts.isEmpty(); });
+    };
+    c.drillPhonemes = [](const QString& language) {
+        return DrillContentRepository(language).load().then(
+            QtFuture::Launch::Sync, [](const DrillCatalog& catalog) { return !catalog.phonemes.isEmpty(); });
+    };
+    c.pinyinClips = [](const QString&) {
+        return SoundBank::load().then(QtFuture::Launch::Sync, [](const SoundBank& bank) {
+            for (const PinyinChartCell& cell : allPinyinChartCells()) {
+                if (bank.pinyinUnitAsset(cell.unitId)) return true;
+                if (cell.phoneme && bank.assetFor(*cell.phoneme, QStringLiteral("zh"))) return true;
+            }
+            return false;
+        });
+    };
+    c.commonVocabulary = [](const QString& language) {
+        auto repository = std::make_shared<CommonVocabularyRepository>();
+        return repository->load(language).then(
+            QtFuture::Launch::Sync, [repository](const std::optional<CommonVocabularyBundle>& bundle) {
+                return bundle && !bundle->words.isEmpty();
+            });
+    };
+    return c;
+}
+
+QFuture<ExerciseAvailability> resolveExerciseAvailability(const QString& code, bool hasErrorHistory,
+                                                          const ExerciseBankChecks& checks) {
+    auto r = std::make_shared<Resolution>();
+    r->language = code;
+    r->hasErrorHistory = hasErrorHistory;
+    r->checks = checks;
+    const auto check = [](ExerciseBankChecks::Check ExerciseBankChecks::*member) {
+        return [member](Resolution& s) { return guarded(s.checks.*member, s.language); };
+    };
+    // In the order of `Step`.
+    r->steps = {
+        check(&ExerciseBankChecks::readingScripts),
+        [](Resolution& s) {
+            return guarded(s.checks.drillPhonemes, s.language)
+                .then(QtFuture::Launch::Sync,
+                      [&s](bool found) {
+                          return found ? ready(true) : guarded(s.checks.twisterCoverage, s.language);
+                      })
+                .unwrap();
+        },
+        check(&ExerciseBankChecks::minimalPairSets),
+        check(&ExerciseBankChecks::lengthSets),
+        check(&ExerciseBankChecks::phraseEntries),
+        check(&ExerciseBankChecks::syllables),
+        check(&ExerciseBankChecks::syllableStarters),
+        check(&ExerciseBankChecks::boundaryItems),
+        [](Resolution& s) {
+            const QString language = s.language;
+            if (!holds([&] { return languageHasStressCorpus(language); })) return ready(false);
+            return guarded(s.checks.stressWords, drillAssetLanguage(language));
+        },
+        [](Resolution& s) {
+            const QString language = s.language;
+            if (!holds([&] { return languageHasPinyinChart(language); })) return ready(false);
+            return guarded(s.checks.pinyinClips, language);
+        },
+        [](Resolution& s) {
+            const QString language = s.language;
+            if (!holds([&] { return languageHasCommonVocabulary(language); })) return ready(false);
+            return guarded(s.checks.commonVocabulary, language);
+        },
+    };
+    r->promise.start();
+    QFuture<ExerciseAvailability> result = r->promise.future();
+    runStep(r);
+    return result;
+}
+
+QFuture<bool> learnerHasErrorHistory(ErrorLibrary& library, const QString& code,
+                                     const std::optional<QString>& workspaceId) {
+    ErrorOverviewQuery query;
+    query.languageCode = code.toStdString();
+    if (workspaceId) query.workspaceId = workspaceId->toStdString();
+    query.soundLimit = 1;
+    query.wordLimit = 1;
+    query.grammarLimit = 0;
+    return library.queryErrorOverview(query).then(QtFuture::Launch::Sync, [](const ErrorOverview& overview) {
+        return !overview.topWords.empty() || !overview.topSounds().empty();
+    });
+}
+
+QFuture<ExerciseAvailability> resolveLearnerExerciseAvailability(
+    const std::function<QFuture<std::shared_ptr<ErrorLibrary>>()>& open, const QString& code,
+    const std::optional<QString>& workspaceId, const ExerciseBankChecks& checks) {
+    QFuture<std::shared_ptr<ErrorLibrary>> opened;
+    try {
+        opened = open ? open() : QtFuture::makeReadyFuture(std::shared_ptr<ErrorLibrary>());
+    } catch (...) {
+        opened = QtFuture::makeReadyFuture(std::shared_ptr<ErrorLibrary>());
+    }
+    QFuture<bool> history = orFallback(
+        opened
+            .then(QtFuture::Launch::Sync,
+                  [code, workspaceId](const std::shared_ptr<ErrorLibrary>& library) -> QFuture<bool> {
+                      if (!library) return ready(false);
+                      return learnerHasErrorHistory(*library, code, workspaceId)
+                          .then(QtFuture::Launch::Sync, [library](QFuture<bool> asked) {
+                              try {
+                                  (void)library->close().onFailed([] {});
+                              } catch (...) {
+                              }
+                              return asked.result();
+                          });
+                  })
+            .unwrap(),
+        false);
+    return history
+        .then(
+            QtFuture::Launch::Sync,
+            [code, checks](bool hasHistory) { return resolveExerciseAvailability(code, hasHistory, checks); })
+        .unwrap();
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,85 @@
+#pragma once
+// What every exercise reports per answered item (`PracticeAttempt`), how a session folds the
+// attempts into its per-item outcomes and stores them, and the mistake log behind one
+// correction round.
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "engine/db/db_row_types.hpp"
+
+namespace tarvello::app {
+
+class ErrorLibrary;
+struct NewExerciseAttempt;
+
+struct PracticeAttempt {
+    // "passed", "failed", "unscored", "completed" (a reading or free-speech take) or
+    // "analysis_failed".
+    QString status;
+    QString target;            // the item's label; outcomes are keyed by it
+    std::optional<int> score;  // 0..100; perception answers 100 right, 0 wrong
+    JsonObject payload;        // snake-case keys of the exercise, "evidence" among them
+    bool passed = false;
+    bool scored = false;
+    bool counted = true;  // counts as work; stored as "insufficient" otherwise
+    int spokenMs = 0;
+
+    // The status stored with the attempt.
+    QString storedStatus() const;
+    NewExerciseAttempt toNewExerciseAttempt(std::int64_t sessionId, const QDateTime& at) const;
+    bool operator==(const PracticeAttempt&) const = default;
+};
+
+// "production" or "perception" under the payload key "evidence".
+inline constexpr const char* kAttemptEvidenceKey = "evidence";
+
+// Stores one attempt as the next exercise attempt row of the session.
+QFuture<std::int64_t> recordPracticeAttempt(ErrorLibrary& library, std::int64_t sessionId,
+                                            const PracticeAttempt& attempt, const QDateTime& at);
+
+// The outcome of one item of a session, as its attempts left it.
+struct PracticeItemOutcome {
+    bool attempted = false;
+    std::optional<int> bestScore;
+    bool passed = false;
+    bool operator==(const PracticeItemOutcome&) const = default;
+};
+
+// A session's running count of its attempts: how many, the learner's spoken time, and per
+// item the best scored result (or, for unscored ones, whether any passed).
+class PracticeTally {
+  public:
+    void add(const PracticeAttempt& attempt);
+    int attempts() const { return attempts_; }
+    qint64 spokenMs() const { return spokenMs_; }
+    PracticeItemOutcome outcome(const QString& target) const { return outcomes_.value(target); }
+    const QStringList& targets() const { return order_; }
+
+  private:
+    int attempts_ = 0;
+    qint64 spokenMs_ = 0;
+    QHash<QString, PracticeItemOutcome> outcomes_;
+    QStringList order_;
+};
+
+// The items a learner got wrong in one session, for one correction round: an item taken for
+// correction never becomes outstanding again.
+class MistakeLog {
+  public:
+    void record(const QString& itemId, bool correct);
+    QStringList outstanding() const { return outstanding_; }
+    QStringList takeForCorrection();
+
+  private:
+    QStringList outstanding_;
+    QSet<QString> taken_;
+};
+
+}  // namespace tarvello::app

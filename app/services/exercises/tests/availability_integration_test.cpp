@@ -1,0 +1,112 @@
+// The shipped content banks, read from the App's compiled-in resources, against a real
+// learner database without and with recorded errors.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "settle.hpp"
+
+#include "data/language_registry.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/exercises/exercise_availability.hpp"
+
+namespace tarvello::app {
+namespace {
+
+class ShippedAvailability : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::settle(LanguageRegistry::ensureLoaded());
+        ASSERT_TRUE(dir_.isValid());
+        db_ = testing::settle(AppDatabase::openAt(dir_.filePath(AppDatabase::fileName())));
+        library_ = testing::settle(ErrorLibrary::openOn(db_, NotationServices{}));
+    }
+    void TearDown() override {
+        testing::settle(library_->close());
+        library_.reset();
+        db_.reset();
+        testing::settle(AppDatabase::closeAllShared());
+    }
+
+    // One take's mispronounced word in a language, as the take writer stores it.
+    void recordError(const QString& language, const char* word, const char* expected, const char* heard) {
+        engine::AccentMarker marker;
+        marker.word = word;
+        marker.expectedIpa = expected;
+        marker.actualIpa = heard;
+        marker.editDistance = 1;
+        PersistedCaptureContext context;
+        context.l2Code = language.toStdString();
+        context.workspaceId = workspaceOf(language);
+        (void)testing::settle(
+            library_->addAccentMarkers({marker}, QDateTime::currentDateTimeUtc(), std::nullopt, context));
+    }
+
+    static std::string workspaceOf(const QString& language) { return language.toLower().toStdString(); }
+
+    ExerciseAvailability resolvedFor(const QString& language) {
+        const bool history = testing::settle(
+            learnerHasErrorHistory(*library_, language, QString::fromStdString(workspaceOf(language))));
+        return testing::settle(resolveExerciseAvailability(language, history));
+    }
+
+    QTemporaryDir dir_{QDir::tempPath() + "/tv-exercises-XXXXXX"};
+    std::shared_ptr<AppDatabase> db_;
+    std::shared_ptr<ErrorLibrary> library_;
+};
+
+TEST_F(ShippedAvailability, ResolvedAvailabilityAgreesWithTheCatalogueWhereContentShips) {
+    using N = ExerciseContentNeed;
+    const struct {
+        const char* language;
+        QList<N> ships;  // needs whose content ships for the language in this build
+    } cases[] = {
+        {"en-US", {N::none, N::readingScripts, N::soundDrills, N::errorHistory}},
+        {"fr-FR", {N::none, N::readingScripts, N::soundDrills}},
+        {"de-AT", {N::none}},
+        {"ja-JP", {N::none, N::readingScripts}},
+    };
+    for (bool withErrors : {false, true}) {
+        if (withErrors) {
+            recordError("en-US", "think", "θɪŋk", "sɪŋk");
+            recordError("fr-FR", "rue", "ʁy", "ʁu");
+            recordError("de-AT", "ich", "ɪç", "ɪʃ");
+            recordError("ja-JP", "ありがとう", "aɾiɡatoː", "aɾiɡato");
+        }
+        for (const auto& c : cases) {
+            const QString language = QString::fromUtf8(c.language);
+            const ExerciseAvailability declared = declaredExerciseAvailability(language);
+            const ExerciseAvailability resolved = resolvedFor(language);
+            for (N need : allExerciseContentNeeds()) {
+                const std::string what = std::string(c.language) + (withErrors ? " with errors " : " ") +
+                                         exerciseContentNeedName(need).toStdString();
+                if (need == N::errorHistory && withErrors) {
+                    EXPECT_TRUE(resolved(need)) << what << ": recorded errors can be repaired";
+                    continue;
+                }
+                const bool ships = c.ships.contains(need);
+                EXPECT_EQ(resolved(need), ships) << what;
+                if (ships) {
+                    EXPECT_TRUE(declared(need)) << what << ": shipped content the catalogue does not declare";
+                }
+            }
+        }
+    }
+    // Errors of one language are no history of another.
+    EXPECT_FALSE(testing::settle(learnerHasErrorHistory(*library_, "it-IT", QStringLiteral("it-it"))));
+}
+
+TEST_F(ShippedAvailability, PinyinUnitsFollowTheSoundBank) {
+    // The Mandarin chart's sounds play from the sound bank's shared IPA pool.
+    const ExerciseAvailability zh = testing::settle(resolveExerciseAvailability("zh-CN"));
+    EXPECT_TRUE(zh(ExerciseContentNeed::readingScripts));
+    EXPECT_TRUE(zh(ExerciseContentNeed::pinyinUnits));
+    EXPECT_TRUE(declaredExerciseAvailability("zh-CN")(ExerciseContentNeed::pinyinUnits));
+}
+
+}  // namespace
+}  // namespace tarvello::app

@@ -1,0 +1,71 @@
+#pragma once
+// A stand-in for the maker's account server on the local HTTP server: every path the App's
+// account client speaks, with users, sessions (cookies), the desktop OAuth start (302 to a
+// "tarvello://auth" link) and its exchange, which checks the PKCE verifier against the
+// challenge (base64url of its SHA-256). Test-only code; thread-safe (the server may run
+// on a thread of its own).
+
+#include "testsupport/local_http_server.hpp"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QMutex>
+#include <QString>
+#include <QUrl>
+
+namespace tarvello::testsupport {
+
+class FakeAccountServer {
+  public:
+    struct User {
+        QString id;
+        QString email;
+        QString password;
+        QString firstName;
+    };
+
+    // Installs its handlers on `server`, which outlives it.
+    explicit FakeAccountServer(LocalHttpServer& server);
+
+    void addUser(User user);
+    // Who signs in through the browser ("google" and "apple" alike).
+    void setOAuthUser(const QString& email);
+    // The session tokens handed out so far, newest last.
+    QStringList issuedTokens() const;
+    void revokeAll();
+    bool onboardingComplete() const;
+    void setOnboardingComplete(bool complete);
+    // The reports accepted at /api/pronunciation-feedback/reports.
+    QList<QJsonObject> feedback() const;
+    // A status every request of `path` gets instead of its usual answer; 0 for none.
+    void failPath(const QString& path, int status);
+    // Answers of `path` wait this long before their status line; 0 for none.
+    void delayPath(const QString& path, int ms);
+
+    static QString challengeOf(const QString& verifier);
+    // The browser's part of a desktop sign-in: fetches the start address with redirects
+    // off and answers the "Location" it is sent to (the app's link); empty on failure.
+    // Waits in a local event loop of its own, at most `timeoutMs`.
+    static QString browserLink(const QUrl& start, int timeoutMs = 10000);
+
+  private:
+    HttpRoute userReply(const User& user, const QString& token);
+    std::optional<User> sessionUser(const HttpRequestRecord& request) const;
+    QString newToken();
+
+    LocalHttpServer* server_;
+    mutable QMutex mutex_;
+    QHash<QString, User> users_;      // by e-mail
+    QHash<QString, QString> tokens_;  // token -> e-mail
+    QStringList issued_;
+    QHash<QString, QString> codes_;      // code -> challenge
+    QHash<QString, QString> codeEmail_;  // code -> e-mail
+    QString oauthEmail_;
+    bool onboarding_ = false;
+    QList<QJsonObject> feedback_;
+    QHash<QString, int> failures_;
+    QHash<QString, int> delays_;
+    int counter_ = 0;
+};
+
+}  // namespace tarvello::testsupport

@@ -1,0 +1,74 @@
+#include "widgets/exercises/exercise_catalog_page.hpp"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "util/capture_log/capture_log.hpp"
+
+namespace tarvello::app {
+namespace {
+
+ExerciseAvailability declaredOrNone(const QString& code) {
+    try {
+        return declaredExerciseAvailability(code);
+    } catch (...) {
+        return ExerciseAvailability::noneOnly();
+    }
+}
+
+}  // namespace
+
+ExerciseCatalogPage::ExerciseCatalogPage(Env env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
+    setObjectName(QStringLiteral("exercise-catalog-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(scroll);
+    // The content hangs below the page before the section is built, so the section finds the
+    // window's localisation scope.
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(24, 24, 24, 24);
+    scroll->setWidget(content);
+    QPointer<ExerciseCatalogPage> self(this);
+    section_ = new ExerciseCatalogSection({.availability = declaredOrNone(env_.languageCode),
+                                           .languageCode = env_.languageCode,
+                                           .onStart =
+                                               [self](const ExerciseKind& kind) {
+                                                   if (self) (void)self->start(kind);
+                                               }},
+                                          content);
+    inner->addWidget(section_);
+
+    if (!env_.resolveAvailability) return;
+    QFuture<ExerciseAvailability> resolved;
+    try {
+        resolved = env_.resolveAvailability();
+    } catch (...) {
+        return;
+    }
+    resolved.then(this, [this](const ExerciseAvailability& availability) {
+        ExerciseCatalogSection::Config c = section_->config();
+        c.availability = availability;
+        c.resolved = true;
+        section_->setConfig(std::move(c));
+    });
+}
+
+OutcomeFuture ExerciseCatalogPage::start(const ExerciseKind& kind) {
+    CaptureLog* log = env_.log ? env_.log : &CaptureLog::instance();
+    const QString id = kind.id;
+    return launchExerciseSpec(this, ExerciseSpec::standalone(kind), env_.launchers, env_.launchOptions, log)
+        .then(this, [log, id](ExerciseOutcome outcome) {
+            log->log(
+                QStringLiteral("exercise.catalog.outcome"),
+                {{QStringLiteral("kind"), id}, {QStringLiteral("outcome"), exerciseOutcomeName(outcome)}});
+            return outcome;
+        });
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,98 @@
+// Renders the IPA pair under coached words (matched, substituted, nothing heard, Mandarin with its
+// tone line, unmeasured stress, native-script transliteration) at the word coach header's and
+// the correction header's scale, light and dark, wide and narrow, into
+// <build>/gallery/word_coach/ipa-pair-<scale>-<theme>-<width>.png.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "l10n/localization.hpp"
+#include "tone/mandarin_lexicon.hpp"
+#include "tv_design_tokens/gallery_stage.hpp"
+#include "widgets/tv_text.hpp"
+#include "widgets/word_coach/word_coach_ipa_pair.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using tokens::Brightness;
+
+class CoachStage final : public tokens::GalleryStage {
+  public:
+    CoachStage(Brightness b, int width) : GalleryStage(b, width), texts_(this, AppLocale::fromTag(u"en")) {}
+
+  private:
+    LocalizationScope texts_;
+};
+
+struct GalleryWord {
+    const char* caption;
+    const char* word;
+    const char* expected;
+    const char* heard;
+    const char* language;
+    std::optional<int> stressedOrtho;
+    bool transliterate;
+};
+
+WordCoachDataPtr galleryData(const GalleryWord& g) {
+    auto d = std::make_shared<WordCoachData>();
+    d->word = QString::fromUtf8(g.word);
+    d->expectedIpa = QString::fromUtf8(g.expected);
+    d->heardIpa = QString::fromUtf8(g.heard);
+    d->language = QString::fromLatin1(g.language);
+    d->nativeLanguage = QStringLiteral("ru");
+    d->actualStressOrthoIndex = g.stressedOrtho;
+    return d;
+}
+
+TEST(WordCoachGallery, IpaPairs) {
+    PinyinLexicon::ensureLoaded();
+    QElapsedTimer t;
+    t.start();
+    while (!PinyinLexicon::value().value() && t.elapsed() < 10000) QCoreApplication::processEvents();
+    ASSERT_TRUE(PinyinLexicon::value().value());
+
+    const GalleryWord words[] = {
+        {"Matched", "water", "ˈw ɔ t ɚ", "ˈw ɔ t ɚ", "en-US", 1, false},
+        {"Substitution", "think", "θ ɪ ŋ k", "s ɪ ŋ k", "en-US", std::nullopt, false},
+        {"Nothing heard", "bonjour", "b ɔ̃ ʒ u ʁ", "", "fr-FR", std::nullopt, false},
+        {"Mandarin, lexicon loaded", "你好", "n i˧˥ x a u˨˩˦", "n i˧˥ x a u˧˥", "zh-CN", std::nullopt, false},
+        {"Stress not measured", "banana", "b ə ˈn æ n ə", "b ə ˈn ɑ n ə", "en-US", std::nullopt, false},
+        {"Transliteration (Russian learner)", "ship", "ʃ ɪ p", "s ɪ p", "en-US", std::nullopt, true},
+    };
+    for (const double scale : {1.0, 0.72}) {
+        for (const int width : {390, 720}) {
+            for (const Brightness b : {Brightness::light, Brightness::dark}) {
+                CoachStage stage(b, width);
+                for (const GalleryWord& g : words) {
+                    stage.layout_->addWidget(new TvText(
+                        {.text =
+                             QString::fromUtf8(g.caption) + QStringLiteral(" · ") + QString::fromUtf8(g.word),
+                         .style = tokens::TvTextStyle{tokens::kFamilyInter, 12 * scale, 600},
+                         .color = onSurfaceVariant()},
+                        &stage));
+                    auto* pair = new WordCoachIpaPair({galleryData(g), g.transliterate, scale}, &stage);
+                    stage.layout_->addWidget(pair);
+                }
+                stage.layout_->addStretch();
+                stage.resize(width, stage.layout_->totalSizeHint().height());
+                stage.show();
+                QCoreApplication::processEvents();
+                const QString path = QDir(tokens::galleryDirFor(QStringLiteral("word_coach")))
+                                         .filePath(QStringLiteral("ipa-pair-%1-%2-%3.png")
+                                                       .arg(scale, 0, 'f', 2)
+                                                       .arg(b == Brightness::dark ? "dark" : "light")
+                                                       .arg(width));
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                EXPECT_TRUE(stage.grab().save(path)) << path.toStdString();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app
