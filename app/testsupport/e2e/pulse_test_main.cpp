@@ -1,5 +1,6 @@
-// Playback against a PulseAudio daemon of the test's own (a null sink), started before Qt
-// Multimedia connects to anything.
+// The main of the tests that play and record through Qt Multimedia against a PulseAudio
+// daemon of their own (a null sink, a sine source), started before Qt Multimedia connects
+// to anything. Listed among a test's sources, not part of the helper library.
 #include "testsupport/e2e/private_servers.hpp"
 
 #include <QApplication>
