@@ -50,6 +50,7 @@ class HearItSpinner final : public QWidget {
         connect(turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     }
     void setColor(QRgb c) {
+        if (c == color_) return;
         color_ = c;
         update();
     }
@@ -166,9 +167,11 @@ QWidget* HearItButton::spinner() const {
 }
 
 HearItColors HearItButton::shownColors() const {
-    const double t = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
-    return {tokens::lerpRgb(from_.fill, to_.fill, t), tokens::lerpRgb(from_.ink, to_.ink, t),
-            tokens::lerpRgb(from_.outline, to_.outline, t)};
+    const HearItColors to = colors();
+    if (fade_->state() != QAbstractAnimation::Running) return to;
+    const double t = fade_->currentValue().toDouble();
+    return {tokens::lerpRgb(from_.fill, to.fill, t), tokens::lerpRgb(from_.ink, to.ink, t),
+            tokens::lerpRgb(from_.outline, to.outline, t)};
 }
 
 void HearItButton::refresh() {
@@ -180,13 +183,13 @@ void HearItButton::refresh() {
     setChecked(playing);
     const HearItColors to = colors();
     if (!painted_ || !isVisible()) {
-        from_ = to;
-    } else if (!(to == to_)) {
-        from_ = shownColors();
+        fade_->stop();
+    } else if (!(to == lastTarget_)) {
+        from_ = lastPainted_;
         fade_->stop();
         fade_->start();
     }
-    to_ = to;
+    lastTarget_ = to;
     spinner_->setVisible(config_.loading);
     static_cast<HearItSpinner*>(spinner_)->setColor(to.ink);
     if (halo_) halo_->setActive(playing);
@@ -224,6 +227,8 @@ void HearItButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(contentOpacity());
     const HearItColors c = shownColors();
+    lastPainted_ = c;
+    static_cast<HearItSpinner*>(spinner_)->setColor(c.ink);
     p.setPen(QPen(QColor::fromRgba(c.outline), 2));
     p.setBrush(QColor::fromRgba(c.fill));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 23, 23);

@@ -87,7 +87,9 @@ class HearItButton : public QAbstractButton {
     QVariantAnimation* fade_;
     QPointer<QWidget> avatar_;
     QPointer<LobedHalo> halo_;
-    HearItColors from_{}, to_{};
+    // The fade runs from what was last painted towards the current colours, which are read
+    // from the theme at paint time, so a theme change repaints the button in the new theme.
+    HearItColors from_{}, lastTarget_{}, lastPainted_{};
     bool painted_ = false;
     Subscription playingSub_;
 };

@@ -2,6 +2,8 @@
 // application, the fitted prompt size and the autoplay toggle.
 #include "engine/client/async.hpp"
 #include "practice_fixture.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "tv_design_tokens/tv_theme.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/practice/spoken_prompt.hpp"
 
@@ -57,6 +59,27 @@ TEST(HearItButton, LoadingAndPlayingStates) {
     EXPECT_EQ(primary->colors(), (HearItColors{scheme.onSurface, scheme.surface, scheme.onSurface}));
     EXPECT_EQ(shown->colors(), (HearItColors{scheme.surface, scheme.onSurface, scheme.outlineVariant}));
     QTest::mouseClick(primary, Qt::LeftButton);
+}
+
+// The pill is painted in the theme of its scope at paint time: placed, painted, then the
+// theme turns, and the next paint is in the new theme (also for one built before it was placed).
+TEST(HearItButton, PaintsInTheThemeItIsShownIn) {
+    PracticeWindow window;
+    const auto fillAt = [](HearItButton* b) { return b->grab().toImage().pixel(b->width() / 2, 6); };
+    auto* early = new HearItButton({.label = QStringLiteral("Hear it"), .onPressed = [] {}});
+    auto* primary = new HearItButton(
+        {.label = QStringLiteral("Play"), .onPressed = [] {}, .emphasis = HearItEmphasis::primary});
+    window.add(early);
+    window.add(primary);
+    const tokens::TvColorScheme light = tokens::tvTheme(tokens::Brightness::light).scheme;
+    const tokens::TvColorScheme dark = tokens::tvTheme(tokens::Brightness::dark).scheme;
+    EXPECT_EQ(fillAt(early), light.surface);
+    EXPECT_EQ(fillAt(primary), light.onSurface);
+
+    tokens::TvThemeScope::of(&window)->setTheme(tokens::tvTheme(tokens::Brightness::dark));
+    flushEvents();
+    EXPECT_EQ(fillAt(early), dark.surface);
+    EXPECT_EQ(fillAt(primary), dark.onSurface);
 }
 
 TEST(CallbackHearItButton, QuickTapsRunTheCallbackOnceAndShowItPlaying) {
