@@ -17,10 +17,12 @@
 #include "screens/context/active_workspace_chip.hpp"
 #include "screens/context/input_mic_chip.hpp"
 #include "screens/context/mic_level_check.hpp"
+#include "screens/gates/gates.hpp"
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
+#include "screens/word_take/word_take_panel.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/audio/audio_recorder.hpp"
@@ -159,6 +161,37 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
         },
         script, back);
     pushShellScreen(context, NavItem::capture, *page);
+}
+
+// One word said on its own, pushed above `context` inside the shell: the take's language,
+// the chosen microphone, the warm-up gate before each take.
+void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavItem item, const QString& word,
+                  const QString& languageCode) {
+    if (!context) return;
+    auto page = std::make_shared<QPointer<QWidget>>();
+    WordTakePanelEnv env;
+    env.settings = store;
+    env.devices.host = s.messenger;
+    env.makeRecorder = [&s, store, languageCode] {
+        WordRepairRecorderEnvironment r;
+        r.host = s.messenger;
+        return std::make_unique<EngineWordRepairRecorder>(
+            languageCode, store ? store->micDeviceId.value() : std::nullopt,
+            store ? store->micDeviceName.value() : std::nullopt, std::move(r));
+    };
+    env.awaitEngine = [](QWidget* host) {
+        return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("word-take"),
+                                              {.setup = &FirstLaunchSetup::instance(),
+                                               .warmup = &EngineState::instance().engineWarmupState,
+                                               .context = WarmupContext::firstInstall,
+                                               .log = &CaptureLog::instance()});
+    };
+    env.onBack = [page] {
+        if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
+    };
+    // Made inside `context` so that it finds the window's scopes while it is built.
+    *page = new WordTakePanel(word, std::move(env), context);
+    pushShellScreen(context, item, *page);
 }
 
 // The word a detail shows at `index`: of the heard words when they are shown, else of the script.
@@ -456,16 +489,15 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
         if (auto* nav = *detail ? ShellNavigator::of(*detail) : nullptr) nav->pop();
     };
     d.retryTake = [&s, store, detail](const Script& script) { pushScriptCapture(s, store, *detail, script); };
-    // There is no word coach or word practice screen yet: the words are read on the capture
-    // screen, the tapped word alone or the take's words worst first.
-    d.openWordCoach = [&s, store, detail](const Capture& c, int index, bool showHeard) {
+    // There is no word coach yet: the tapped word is said on its own; the take's words are
+    // read on the capture screen, worst first.
+    d.openWordCoach = [&s, store, detail, item](const Capture& c, int index, bool showHeard) {
         const auto word = shownWordOf(c, index, showHeard);
         if (!word) {
             CaptureLog::instance().log(QStringLiteral("word-coach.open.no-data"), {{"word_index", index}});
             return;
         }
-        const QString id = QStringLiteral("word-%1-%2").arg(c.id.value_or(0)).arg(index);
-        pushScriptCapture(s, store, *detail, Script(id, *word, *word));
+        pushWordTake(s, store, *detail, item, *word, QString::fromStdString(c.l2Code.value_or("en-US")));
     };
     d.trainWords = [&s, store, detail, title = take.title, id = take.id](const ReviewTakePracticeWords& words,
                                                                          const QString&, const QString&) {

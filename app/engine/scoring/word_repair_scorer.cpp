@@ -19,26 +19,33 @@ WordRepairScoringPolicy wordRepairScoringPolicyForProfile(const FeedbackDisplayP
     return p;
 }
 
+bool WordAttemptAnalysis::recognized() const {
+    if (heardIpa && !QString::fromStdString(*heardIpa).trimmed().isEmpty()) return true;
+    for (const PhonemeAlignment& p : phonemes)
+        if (p.startMs < p.endMs) return true;
+    return false;
+}
+
 WordRepairScore WordRepairScorer::scoreAnalysis(const WordAttemptAnalysis& analysis,
                                                 const WordRepairScoringPolicy& policy,
                                                 const WordRepairPrompt& prompt,
                                                 const WordRepairSeed& seed) const {
     WordRepairScore out;
     out.promptKind = prompt.kind;
-    out.carrierPhrase = prompt.carrierPhrase;
+    if (prompt.kind == WordRepairPromptKind::carrierPhrase) out.carrierPhrase = prompt.text;
     out.heardIpa = analysis.heardIpa;
-    out.audioPath = analysis.audioPath;
-    out.targetPhonemeScores = analysis.targetPhonemeScores;
+    if (!analysis.audioPath.empty()) out.audioPath = analysis.audioPath;
+    out.targetPhonemeScores = analysis.phonemeScores;
     if (!analysis.scoreable) {
         out.status = WordRepairStatus::unscored;
-        out.score = analysis.engineScore;
+        out.score = analysis.score;
         return out;
     }
     WordScoreOptions o;
-    o.fallbackScore = analysis.engineScore;
-    o.hasStressMistake = analysis.stressMistake.has_value();
+    o.fallbackScore = analysis.score;
+    o.hasStressMistake = analysis.stressMarker.has_value();
     o.preserveLength = policy.preserveLength;
-    const auto b = deriveWordScoreFromIpa(analysis.heardIpa.value_or(""), analysis.alignments,
+    const auto b = deriveWordScoreFromIpa(analysis.heardIpa.value_or(""), analysis.phonemes,
                                           analysis.expectedIpa.value_or(seed.expectedIpa),
                                           policy.nearEquivalent, policy.language, policy.thresholds, o);
     const int passScore = policy.passScore.value_or(thresholds.takePassScore);

@@ -21,14 +21,18 @@ namespace tarvello::app {
 // What the repair recorder took from the engine's result for the target word.
 struct WordAttemptAnalysis {
     std::optional<std::string> heardIpa;
-    std::optional<int> engineScore;
-    std::map<std::string, int> targetPhonemeScores;
+    std::optional<int> score;                  // 0..100
+    std::map<std::string, int> phonemeScores;  // by expected phoneme symbol
     bool scoreable = false;
-    std::optional<std::string> audioPath;
+    std::string audioPath;
     std::optional<std::string> expectedIpa;
-    QList<PhonemeAlignment> alignments;
-    std::optional<StressMarker> stressMistake;
-    RecordingQuality recordingQuality = RecordingQuality::ok;
+    QList<PhonemeAlignment> phonemes;
+    std::optional<StressMarker> stressMarker;  // the word's first stress mistake
+    RecordingQuality quality = RecordingQuality::ok;
+
+    // Something was heard: IPA beyond white space, or a phoneme with a duration.
+    bool recognized() const;
+    bool operator==(const WordAttemptAnalysis&) const = default;
 };
 
 struct WordRepairScoringPolicy {
@@ -45,9 +49,11 @@ WordRepairScoringPolicy wordRepairScoringPolicyForProfile(const FeedbackDisplayP
 
 enum class WordRepairPromptKind { isolated, carrierPhrase };
 
+// What the learner is asked to say: the bare word, or a carrier phrase holding it.
 struct WordRepairPrompt {
     WordRepairPromptKind kind = WordRepairPromptKind::isolated;
-    std::optional<std::string> carrierPhrase;
+    std::string text;
+    bool operator==(const WordRepairPrompt&) const = default;
 };
 
 struct WordRepairThresholds {

@@ -72,6 +72,7 @@ class QtAudioRecorder final : public AudioRecorder {
             return QtFuture::makeExceptionalFuture<ChunkStream>(
                 std::make_exception_ptr(std::runtime_error("The microphone could not be opened")));
         }
+        io_ = io;
         QObject::connect(io, &QIODevice::readyRead, source_, [io, feed] {
             const QByteArray bytes = io->readAll();
             if (!bytes.isEmpty()) feed.chunk(bytes);
@@ -91,15 +92,21 @@ class QtAudioRecorder final : public AudioRecorder {
     QFuture<void> dispose() override { return stop(); }
 
   private:
+    // Qt's PulseAudio input runs the event loop inside its destructor, so the source is
+    // deleted on a clean turn of the loop, never inside whatever stopped or deleted the
+    // recorder (a widget's destruction, a continuation).
     void close() {
         if (!source_) return;
-        source_->stop();
-        delete source_;
-        source_ = nullptr;
+        QAudioSource* source = std::exchange(source_, nullptr);
+        if (QIODevice* io = std::exchange(io_, nullptr)) io->disconnect(source);
+        source->disconnect();
+        source->stop();
+        source->deleteLater();
         stream_.reset();
     }
 
     QAudioSource* source_ = nullptr;
+    QIODevice* io_ = nullptr;  // the source's
     std::optional<ChunkStream> stream_;
 };
 

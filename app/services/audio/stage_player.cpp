@@ -72,8 +72,10 @@ bool StagePlayer::startOutput(const QByteArray& wav) {
     endPlayback();
     const auto frames = floatFrames(wav);
     if (!frames) return false;
-    sink_ = new QAudioSink(QMediaDevices::defaultAudioOutput(), frames->first, this);
-    buffer_ = new QBuffer(this);
+    // Not the player's children: the output is deleted on a later turn of the event loop
+    // even when the player goes at once (see endPlayback), and the buffer goes with it.
+    sink_ = new QAudioSink(QMediaDevices::defaultAudioOutput(), frames->first);
+    buffer_ = new QBuffer(sink_);
     buffer_->setData(frames->second);
     buffer_->open(QIODevice::ReadOnly);
     connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
@@ -101,13 +103,16 @@ QFuture<void> StagePlayer::stop() {
 }
 
 void StagePlayer::endPlayback() {
+    // Qt's PulseAudio output runs the event loop inside its destructor: deleted here, it
+    // could deliver events to an owner half way through its own destruction. Stopped now,
+    // deleted on a clean turn of the loop.
     if (sink_) {
         QAudioSink* sink = std::exchange(sink_, nullptr);
         sink->disconnect(this);
         sink->stop();
         sink->deleteLater();
     }
-    if (buffer_) std::exchange(buffer_, nullptr)->deleteLater();
+    buffer_ = nullptr;  // the output's child
     if (*alive_) playing_.set(false);
 }
 

@@ -104,12 +104,7 @@ class RoadDriver : public QObject {
                         log().contains(QLatin1String("first_launch.report"));
              },
              [this] { press(shown(window_, "nav-capture")); }, 90'000},
-            {"ready",
-             [this] {
-                 auto* record = qobject_cast<QAbstractButton*>(
-                     shown(shown(window_, "capture-screen"), "capture-ready-prompt-record"));
-                 return record && record->isEnabled();
-             },
+            {"ready", [this] { return enabledIn("capture-screen", "capture-ready-prompt-record"); },
              [this] {
                  screen_["ready"] = seen(shown(window_, "capture-screen"));
                  shoot("ready");
@@ -122,7 +117,7 @@ class RoadDriver : public QObject {
              },
              [this] {
                  // The speech starts with the take, however long the engine took to start it.
-                 startSpeech();
+                 startSpeech(qEnvironmentVariable("E2E_SPEECH_WAV"));
                  recordingFrom_ = clock_.elapsed();
              },
              60'000, 0},
@@ -184,15 +179,42 @@ class RoadDriver : public QObject {
              [this] {
                  detail_ = detailRead();
                  shoot("detail");
-                 press(shown(window_, "nav-capture"));
+                 // The first word of the transcript: said on its own.
+                 QWidget* block = shown(shown(window_, "history-detail-screen"), "history-detail-transcript");
+                 QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(6, std::min(16, block->height() / 2)));
              },
              20'000, 1500},
+            {"word-take", [this] { return enabledIn("word-take-panel", "practice-record"); },
+             [this] {
+                 stopSpeech();
+                 screen_["word-take"] = seen(shown(window_, "word-take-panel"));
+                 shoot("word-take-prompt");
+                 press(shown(shown(window_, "word-take-panel"), "practice-record"));
+             },
+             20'000, 800},
+            // The word once the microphone records; the take ends by itself on the silence after it.
+            {"word-recording",
+             [this] { return shown(shown(window_, "word-take-panel"), "practice-stop") != nullptr; },
+             [this] { startSpeech(qEnvironmentVariable("E2E_WORD_WAV")); }, 60'000, 0},
+            {"word-result",
+             [this] { return shown(shown(window_, "word-take-panel"), "practice-record-again") != nullptr; },
+             [this] {
+                 QWidget* panel = shown(window_, "word-take-panel");
+                 wordTake_ = {{"verdict", labelText(panel, "word-take-verdict")},
+                              {"ipa", labelText(panel, "word-take-ipa")},
+                              {"phonemes", labelText(panel, "word-take-phonemes")},
+                              {"texts", QJsonArray::fromStringList(seen(panel))}};
+                 shoot("word-take");
+                 press(shown(panel, "word-take-back"));
+             },
+             30'000, 800},
+            {"detail-again", [this] { return detailShown() && !shown(window_, "word-take-panel"); },
+             [this] { press(shown(window_, "nav-capture")); }, 20'000, 500},
             // Back on the capture destination: the screen under the review is ready again.
             {"again",
              [this] {
-                 auto* record = qobject_cast<QAbstractButton*>(
-                     shown(shown(window_, "capture-screen"), "capture-ready-prompt-record"));
-                 return record && record->isEnabled() && !shown(window_, "history-detail-screen");
+                 return enabledIn("capture-screen", "capture-ready-prompt-record") &&
+                        !shown(window_, "history-detail-screen");
              },
              [this] {
                  screen_["again"] = seen(shown(window_, "capture-screen"));
@@ -233,6 +255,12 @@ class RoadDriver : public QObject {
         for (QWidget* w : list->findChildren<QWidget*>())
             if (w->isVisible() && isRow(w)) return w;
         return nullptr;
+    }
+
+    // The button `key` of the shown `screen` is there and can be pressed.
+    bool enabledIn(const char* screen, const char* key) const {
+        auto* button = qobject_cast<QAbstractButton*>(shown(shown(window_, screen), key));
+        return button && button->isEnabled();
     }
 
     // The take's detail is up with its transcript and its overall score.
@@ -281,9 +309,10 @@ class RoadDriver : public QObject {
     }
 
     // The speech plays into the null sink whose monitor the default source remaps.
-    void startSpeech() {
-        speech_.start(QStringLiteral("paplay"), {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"),
-                                                 qEnvironmentVariable("E2E_SPEECH_WAV")});
+    void startSpeech(const QString& wav) {
+        stopSpeech();
+        speech_.start(QStringLiteral("paplay"),
+                      {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"), wav});
         speech_.waitForStarted(5000);
     }
     void stopSpeech() {
@@ -306,6 +335,7 @@ class RoadDriver : public QObject {
                                  {"review", review_},
                                  {"history", history_},
                                  {"detail", detail_},
+                                 {"wordTake", wordTake_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -325,7 +355,7 @@ class RoadDriver : public QObject {
     QStringList done_, shotFiles_;
     QMap<QString, QStringList> screen_;
     QString live_;
-    QJsonObject review_, history_, detail_;
+    QJsonObject review_, history_, detail_, wordTake_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -372,6 +402,8 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
                   140),
               0);
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_speech")));
+    const QString word = root.filePath("word.wav");
+    ASSERT_EQ(tarvello::app::e2e::writeSpeechWav(word, "hello", 150), 0);
 
     // The release check is switched off (an empty origin): no server of the machine is asked.
     QProcessEnvironment env = wholeapp::launchEnvironment(
@@ -384,6 +416,7 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
         {"E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots},
         {"E2E_RESULT", root.filePath("road.json")},
         {"E2E_SPEECH_WAV", speech},
+        {"E2E_WORD_WAV", word},
         {"E2E_SINK", tarvello::host::testing::PrivatePulse::kSink},
     };
     for (const auto& [k, v] : values) env.insert(k, v);
@@ -444,6 +477,14 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_EQ(detail.value("title").toString(), review.value("title").toString());
     EXPECT_EQ(detail.value("eyebrow").toString(), eyebrow);
 
+    // A word of the take, tapped in its detail, said on its own: the take ended by itself
+    // and the engine's analysis of the word is shown.
+    const QJsonObject wordTake = l.result.value("wordTake").toObject();
+    EXPECT_FALSE(wordTake.value("verdict").toString().isEmpty()) << wholeapp::why(l);
+    EXPECT_TRUE(wordTake.value("ipa").toString().contains(QStringLiteral("TARGET  /")))
+        << wordTake.value("ipa").toString().toStdString();
+    EXPECT_TRUE(l.log.contains(QStringLiteral("word-repair.mic.ready"))) << wholeapp::why(l);
+
     // The capture screen waited, ready, under the review.
     const QJsonArray again = l.result.value("screens").toObject().value("again").toArray();
     ASSERT_FALSE(again.isEmpty());
@@ -459,7 +500,7 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     QStringList shotNames;
     for (const QJsonValue& v : l.result.value("shots").toArray())
         shotNames.append(QFileInfo(v.toString()).baseName());
-    for (const char* name : {"ready", "recording", "review", "history", "detail", "script"})
+    for (const char* name : {"ready", "recording", "review", "history", "detail", "word-take", "script"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 }
 

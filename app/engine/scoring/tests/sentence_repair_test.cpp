@@ -301,8 +301,8 @@ WordAttemptAnalysis repairTake(int score, std::map<std::string, int> phones) {
     a.scoreable = true;
     a.heardIpa = "θ ɪ ŋ k";
     a.expectedIpa = "θ ɪ ŋ k";
-    a.alignments = {timed(0, "θ", score), timed(0, "ɪ", score), timed(0, "ŋ", score), timed(0, "k", score)};
-    a.targetPhonemeScores = std::move(phones);
+    a.phonemes = {timed(0, "θ", score), timed(0, "ɪ", score), timed(0, "ŋ", score), timed(0, "k", score)};
+    a.phonemeScores = std::move(phones);
     return a;
 }
 
@@ -324,7 +324,7 @@ TEST_F(SentenceScoring, WordRepairNeedsTheWordScoreAndEveryTargetPhone) {
         EXPECT_EQ(scorer.scoreAnalysis(c.take, policy, {}, think).status, c.status) << c.name;
 
     WordAttemptAnalysis lost;
-    lost.engineScore = 41;
+    lost.score = 41;
     const WordRepairScore unscored =
         scorer.scoreAnalysis(lost, policy, {WordRepairPromptKind::carrierPhrase, "I say think again"}, think);
     EXPECT_EQ(unscored.status, WordRepairStatus::unscored);

@@ -1,18 +1,17 @@
-// Playback against a PulseAudio daemon of the test's own (a null sink), started before Qt
-// Multimedia connects to anything.
+// The word take against real peers: a private PulseAudio is started before anything in
+// the process talks to a sound server.
+#include "host/engine/child_process.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 
-#include <QApplication>
-#include <QTemporaryDir>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     using namespace tarvello::host::testing;
-    QTemporaryDir data;
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
     startPrivateServers(false);
-    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
     stopPrivateServers();

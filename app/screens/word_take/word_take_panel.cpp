@@ -1,0 +1,251 @@
+#include "screens/word_take/word_take_panel.hpp"
+
+#include "l10n/localization.hpp"
+#include "services/audio/stage_player.hpp"
+#include "services/settings/settings_store.hpp"
+#include "tv_design_tokens/brand.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "tv_design_tokens/tv_theme.hpp"
+#include "widgets/practice/hear_it_buttons.hpp"
+#include "widgets/practice/practice_mic_indicator.hpp"
+#include "widgets/practice/spoken_prompt.hpp"
+#include "widgets/tv_button.hpp"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tarvello::app {
+
+namespace {
+
+QLabel* textLine(int px, bool mono, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    QFont f(mono ? tokens::kFamilyIpa : tokens::kFamilyInter);
+    f.setPixelSize(px);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+}  // namespace
+
+WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent)
+    : QWidget(parent),
+      word_(std::move(word)),
+      env_(std::move(env)),
+      clock_(env_.clock ? env_.clock : &Clock::system()) {
+    setObjectName(QStringLiteral("word-take-panel"));
+    if (env_.makeRecorder && wordRepairEngineAvailable()) recorder_ = env_.makeRecorder();
+    if (recorder_) (void)recorder_->prewarm();
+    const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(16);
+
+    auto* header = new QHBoxLayout;
+    auto* back = new TvButton({.onPressed =
+                                   [this] {
+                                       if (env_.onBack) env_.onBack();
+                                   },
+                               .label = t.commonBack(),
+                               .kind = TvButtonKind::ghost,
+                               .size = TvButtonSize::sm,
+                               .shrinkWrap = true,
+                               .key = QStringLiteral("word-take-back")});
+    header->addWidget(back);
+    header->addStretch(1);
+    if (env_.settings) header->addWidget(new PracticeMicIndicator(*env_.settings, env_.devices, this));
+    column->addLayout(header);
+
+    const PromptStyleFor style = [](double) {
+        QFont f(tokens::kFamilyGeist);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    };
+    column->addWidget(new SpokenPrompt({.text = word_, .styleFor = style}, this));
+
+    verdict_ = textLine(20, false, this);
+    verdict_->setObjectName(QStringLiteral("word-take-verdict"));
+    ipa_ = textLine(18, true, this);
+    ipa_->setObjectName(QStringLiteral("word-take-ipa"));
+    phonemes_ = textLine(14, true, this);
+    phonemes_->setObjectName(QStringLiteral("word-take-phonemes"));
+    column->addWidget(verdict_);
+    column->addWidget(ipa_);
+    column->addWidget(phonemes_);
+
+    resultRow_ = new QWidget(this);
+    auto* result = new QHBoxLayout(resultRow_);
+    result->setContentsMargins(0, 0, 0, 0);
+    result->addStretch(1);
+    auto* yours = new HearItIconButton({.label = t.practicePlayYours(),
+                                        .onPressed = [this] { return playTake(); },
+                                        .icon = TvIcon::play,
+                                        .key = QStringLiteral("word-take-play-yours")});
+    result->addWidget(HearItIconButton::withHalo(yours, resultRow_));
+    result->addWidget(new AutoplayMineToggle(env_.settings, resultRow_));
+    result->addStretch(1);
+    column->addWidget(resultRow_);
+    column->addStretch(1);
+
+    PracticeRecordControls::Config c;
+    c.onRecord = [this] { record(); };
+    c.onStop = [this] { stopTake(); };
+    c.onRetry = [this] { record(); };
+    c.showRetry = true;
+    controls_ = new PracticeRecordControls(c, *clock_, this);
+    column->addWidget(controls_);
+    setPhase(PracticeRecordPhase::prompt);
+}
+
+WordTakePanel::~WordTakePanel() {
+    *alive_ = false;
+    if (disarm_) disarm_();
+    if (recorder_) {
+        // The recorder outlives the panel until its queue has run the disposal.
+        auto* recorder = recorder_.release();
+        QFuture<void> disposed = recorder->dispose();
+        // Deleted on a clean stack: the disposal completes inside the recorder's own callbacks.
+        whenDone<void>(disposed, processContext(), [recorder](QFuture<void>) {
+            QMetaObject::invokeMethod(
+                processContext(), [recorder] { delete recorder; }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void WordTakePanel::setPhase(PracticeRecordPhase phase) {
+    phase_ = phase;
+    PracticeRecordControls::Config c = controls_->config();
+    c.phase = phase;
+    controls_->setConfig(std::move(c));
+    const bool result = phase == PracticeRecordPhase::result;
+    resultRow_->setVisible(result && analysis_ && !analysis_->audioPath.empty());
+    if (phase == PracticeRecordPhase::starting || phase == PracticeRecordPhase::recording) {
+        verdict_->clear();
+        ipa_->clear();
+        phonemes_->clear();
+    }
+}
+
+void WordTakePanel::record() {
+    if (!recorder_) return fail();
+    if (phase_ == PracticeRecordPhase::starting || phase_ == PracticeRecordPhase::recording ||
+        phase_ == PracticeRecordPhase::analyzing)
+        return;
+    const int generation = ++generation_;
+    if (player_) (void)player_->stop();
+    analysis_.reset();
+    setPhase(PracticeRecordPhase::starting);
+    const std::weak_ptr<bool> alive = alive_;
+    QFuture<bool> ready = env_.awaitEngine ? env_.awaitEngine(this) : QtFuture::makeReadyFuture(true);
+    whenDone<bool>(ready, this, [this, generation](QFuture<bool> gate) {
+        if (generation != generation_) return;
+        if (failureOf(gate) || !gate.result()) return setPhase(PracticeRecordPhase::prompt);
+        whenDone<void>(recorder_->start({WordRepairPromptKind::isolated, word_.toStdString()}), this,
+                       [this, generation](QFuture<void> started) {
+                           if (generation != generation_) return;
+                           if (failureOf(started)) return fail();
+                           setPhase(PracticeRecordPhase::recording);
+                           disarm_ = armPracticeAutoStop(
+                               recorder_->amplitude(), kOneWordAutoStop, [this] { stopTake(); }, *clock_);
+                       });
+    });
+}
+
+void WordTakePanel::stopTake() {
+    if (phase_ != PracticeRecordPhase::recording || !recorder_) return;
+    if (auto disarm = std::exchange(disarm_, nullptr)) disarm();
+    const int generation = generation_;
+    setPhase(PracticeRecordPhase::analyzing);
+    whenDone<WordAttemptAnalysis>(recorder_->stop(), this,
+                                  [this, generation](QFuture<WordAttemptAnalysis> done) {
+                                      if (generation != generation_) return;
+                                      if (failureOf(done)) return fail();
+                                      analysis_ = done.result();
+                                      setPhase(PracticeRecordPhase::result);
+                                      showResult();
+                                      if (env_.settings && env_.settings->practiceAutoplayMine.value() &&
+                                          analysis_->quality != RecordingQuality::silent)
+                                          (void)playTake();
+                                  });
+}
+
+void WordTakePanel::fail() {
+    setPhase(PracticeRecordPhase::error);
+    verdict_->setText(AppLocalizations::of(this).phrasePracticeMicUnavailable());
+}
+
+void WordTakePanel::showResult() {
+    const AppLocalizations& t = AppLocalizations::of(this);
+    const WordAttemptAnalysis& a = *analysis_;
+    const tokens::TvBrand brand = tokens::TvBrand::of(this);
+    // Judged as the word coach judges a repair take, under the learner's tolerance.
+    const std::string language = recorder_->languageCode().toStdString();
+    const FeedbackTolerance tolerance =
+        env_.settings ? env_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
+    WordRepairSeed seed;
+    seed.word = word_.toStdString();
+    seed.expectedIpa = a.expectedIpa.value_or(std::string());
+    seed.l2Code = language;
+    const WordRepairScore score = WordRepairScorer{}.scoreAnalysis(
+        a,
+        wordRepairScoringPolicyForProfile(FeedbackDisplayProfile::forLanguage(language, tolerance), language),
+        {WordRepairPromptKind::isolated, seed.word}, seed);
+    QString verdict;
+    QRgb color = brand.neutral;
+    if (score.status == WordRepairStatus::unscored || !score.score) {
+        verdict = t.phrasePracticeUnscored();
+    } else {
+        const bool clear = score.status == WordRepairStatus::passed;
+        verdict = QStringLiteral("%1 · %2")
+                      .arg(clear ? t.phrasePracticeStatusClear() : t.phrasePracticeStatusKeepGoing())
+                      .arg(*score.score);
+        color = clear ? brand.accentStrong : brand.warning;
+    }
+    verdict_->setText(verdict);
+    verdict_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
+    QStringList lines;
+    if (a.expectedIpa)
+        lines << QStringLiteral("%1  /%2/")
+                     .arg(t.practiceTargetLabel().toUpper(), QString::fromStdString(*a.expectedIpa));
+    if (a.heardIpa)
+        lines << QStringLiteral("%1  /%2/").arg(t.waveformYou(), QString::fromStdString(*a.heardIpa));
+    ipa_->setText(lines.join(QLatin1Char('\n')));
+    QStringList scores;
+    for (const auto& [symbol, score] : a.phonemeScores)
+        scores << QStringLiteral("%1 %2").arg(QString::fromStdString(symbol)).arg(score);
+    phonemes_->setText(scores.join(QStringLiteral(" · ")));
+}
+
+QFuture<void> WordTakePanel::playTake() {
+    if (!analysis_ || analysis_->audioPath.empty()) return QtFuture::makeReadyFuture();
+    QFile file(QString::fromStdString(analysis_->audioPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return failedFuture<void>(std::make_exception_ptr(std::runtime_error(
+            QStringLiteral("Cannot read the take: %1").arg(file.errorString()).toStdString())));
+    const QByteArray wav = file.readAll();
+    if (env_.play) {
+        Completer<void> done;
+        whenDone<bool>(env_.play(wav), this, [done](QFuture<bool>) { done.complete(); });
+        return done.future();
+    }
+    if (!player_) player_ = std::make_unique<StagePlayer>();
+    // Busy for as long as the take plays.
+    Completer<void> done;
+    StagePlayer* player = player_.get();
+    whenDone<bool>(player->play(wav), this, [this, done, player](QFuture<bool> started) {
+        if (failureOf(started) || !started.result() || !player->playing().value()) return done.complete();
+        // The player's notifier is read-only to its users; listening changes nothing of it.
+        playingSub_ = const_cast<Notifier<bool>&>(player->playing()).listen([done](const bool& playing) {
+            if (!playing) done.complete();
+        });
+    });
+    return done.future();
+}
+
+}  // namespace tarvello::app
