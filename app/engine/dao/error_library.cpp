@@ -63,9 +63,6 @@ QFuture<std::optional<AppPreferenceRow>> ErrorLibrary::queryAppPreference(const 
 QFuture<void> ErrorLibrary::updateAppPreference(const std::string& key, PrefsDao::PreferenceChange change) {
     return db_->prefsDao().updateAppPreference(key, std::move(change));
 }
-QFuture<void> ErrorLibrary::updateAppPreferences(PrefsDao::PreferencesChange change) {
-    return db_->prefsDao().updateAppPreferences(std::move(change));
-}
 QFuture<std::map<std::string, AppPreferenceRow>> ErrorLibrary::queryAppPreferences() {
     return db_->prefsDao().queryAppPreferences();
 }

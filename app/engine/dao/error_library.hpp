@@ -68,7 +68,6 @@ class ErrorLibrary {
     QFuture<std::optional<AppPreferenceRow>> queryAppPreference(const std::string& key);
     // Read, change and write of one row in one transaction on the database worker (PrefsDao).
     QFuture<void> updateAppPreference(const std::string& key, PrefsDao::PreferenceChange change);
-    QFuture<void> updateAppPreferences(PrefsDao::PreferencesChange change);
     QFuture<std::map<std::string, AppPreferenceRow>> queryAppPreferences();
     QFuture<std::map<std::string, AppPreferenceRow>> queryLiveAppPreferences();
     QFuture<void> insertUsageEvent(const std::string& kind, const QDateTime& at,

@@ -64,16 +64,6 @@ QFuture<void> PrefsDao::updateAppPreference(const std::string& key, PreferenceCh
     });
 }
 
-QFuture<void> PrefsDao::updateAppPreferences(PreferencesChange change) {
-    DaoClock clock = clock_;
-    return db_.transaction<void>([change = std::move(change), clock = std::move(clock)](Connection& c) {
-        const auto writes = change([&c](const std::string& key) { return readOn(c, key); });
-        if (writes.empty()) return;
-        const std::int64_t at = clock();
-        for (const auto& [key, value] : writes) writeOn(c, key, value, at);
-    });
-}
-
 QFuture<std::map<std::string, AppPreferenceRow>> PrefsDao::queryAppPreferences() {
     return db_.run<std::map<std::string, AppPreferenceRow>>([](Connection& c) {
         return toMap(c.selectRows(AppPreferences{}, "SELECT * FROM app_preferences ORDER BY key ASC"));

@@ -35,12 +35,6 @@ class PrefsDao {
     using PreferenceChange =
         std::function<std::optional<nlohmann::ordered_json>(const std::optional<AppPreferenceRow>&)>;
     QFuture<void> updateAppPreference(const std::string& key, PreferenceChange change);
-    // The same over several rows: `change` reads any rows it needs through `read` and answers
-    // the rows to write, all in one transaction on the worker.
-    using PreferenceReader = std::function<std::optional<AppPreferenceRow>(const std::string& key)>;
-    using PreferencesChange =
-        std::function<std::map<std::string, nlohmann::ordered_json>(const PreferenceReader& read)>;
-    QFuture<void> updateAppPreferences(PreferencesChange change);
     QFuture<std::map<std::string, AppPreferenceRow>> queryAppPreferences();
     // The live rows whose key starts with "learner_activity.".
     QFuture<std::map<std::string, AppPreferenceRow>> queryLiveAppPreferences();

@@ -1,10 +1,14 @@
 #include "services/curriculum/curriculum_progress.hpp"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <algorithm>
 
 #include "data/cefr_levels.hpp"
 #include "engine/dao/error_library.hpp"
+#include "engine/dao/prefs_dao.hpp"
+#include "engine/db/app_database.hpp"
+#include "engine/db/connection.hpp"
 #include "services/curriculum/curriculum_path.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
 
@@ -13,6 +17,7 @@ namespace {
 
 using ProgressJson = nlohmann::ordered_json;
 using Writes = std::map<std::string, ProgressJson>;
+using ReadRow = std::function<std::optional<AppPreferenceRow>(const std::string& key)>;
 
 const QString kProgressPrefix = QStringLiteral("curriculum_progress.");
 const QString kAdoptedSuffix = QStringLiteral(".adopted_level");
@@ -21,6 +26,17 @@ const QString kLevelSettingPrefix = QStringLiteral("settings.targetProficiencyLe
 CurriculumProgressHooks& hooksSlot() {
     static CurriculumProgressHooks hooks;
     return hooks;
+}
+
+// Reads the rows `change` asks for and writes the rows it answers, in one transaction on the
+// database worker: a read-modify-write of progress never overwrites a change made meanwhile.
+QFuture<void> updateProgressRows(ErrorLibrary& library, std::function<Writes(const ReadRow&)> change) {
+    return library.database().transaction<void>([change = std::move(change)](Connection& c) {
+        const Writes writes = change([&c](const std::string& key) { return PrefsDao::readOn(c, key); });
+        if (writes.empty()) return;
+        const std::int64_t at = QDateTime::currentMSecsSinceEpoch();
+        for (const auto& [key, value] : writes) PrefsDao::writeOn(c, key, value, at);
+    });
 }
 
 std::optional<QString> textOf(const std::optional<AppPreferenceRow>& row) {
@@ -75,13 +91,13 @@ ProgressRows progressRowsFor(const QString& language, const std::optional<QStrin
     return rows;
 }
 
-QString levelIn(const PrefsDao::PreferenceReader& read, const ProgressRows& rows) {
+QString levelIn(const ReadRow& read, const ProgressRows& rows) {
     return normalizePracticeLevel(textOf(read(rows.levelSetting)));
 }
 
 // The completed ids of one level, as `completedStepIds` defines them; the adoption of the
 // unlevelled ids goes into `writes`.
-QSet<QString> completedIn(const PrefsDao::PreferenceReader& read, Writes& writes, const ProgressRows& rows,
+QSet<QString> completedIn(const ReadRow& read, Writes& writes, const ProgressRows& rows,
                           const QString& level) {
     if (const auto levelled = read(rows.levelled(level))) return decodeIds(levelled);
     const auto adopted = read(rows.adopted);
@@ -164,12 +180,12 @@ QFuture<QSet<QString>> CurriculumProgressStore::completedStepIds(
     const std::optional<QString> given =
         proficiencyLevel ? std::optional(normalizePracticeLevel(proficiencyLevel)) : std::nullopt;
     auto ids = std::make_shared<QSet<QString>>();
-    return library_
-        ->updateAppPreferences([rows, given, ids](const PrefsDao::PreferenceReader& read) {
-            Writes writes;
-            *ids = completedIn(read, writes, rows, given.value_or(levelIn(read, rows)));
-            return writes;
-        })
+    return updateProgressRows(*library_,
+                              [rows, given, ids](const ReadRow& read) {
+                                  Writes writes;
+                                  *ids = completedIn(read, writes, rows, given.value_or(levelIn(read, rows)));
+                                  return writes;
+                              })
         .then([ids] { return *ids; });
 }
 
@@ -182,17 +198,17 @@ QFuture<bool> CurriculumProgressStore::markStepCompleted(const QString& language
         QSet<QString> ids;
     };
     auto outcome = std::make_shared<Outcome>();
-    return library_
-        ->updateAppPreferences([rows, stepId, outcome](const PrefsDao::PreferenceReader& read) {
-            Writes writes;
-            const QString level = levelIn(read, rows);
-            QSet<QString> ids = completedIn(read, writes, rows, level);
-            if (ids.contains(stepId)) return writes;
-            ids.insert(stepId);
-            writes[rows.levelled(level)] = encodeIds(ids);
-            *outcome = {true, level, std::move(ids)};
-            return writes;
-        })
+    return updateProgressRows(*library_,
+                              [rows, stepId, outcome](const ReadRow& read) {
+                                  Writes writes;
+                                  const QString level = levelIn(read, rows);
+                                  QSet<QString> ids = completedIn(read, writes, rows, level);
+                                  if (ids.contains(stepId)) return writes;
+                                  ids.insert(stepId);
+                                  writes[rows.levelled(level)] = encodeIds(ids);
+                                  *outcome = {true, level, std::move(ids)};
+                                  return writes;
+                              })
         .then(QCoreApplication::instance(), [rows, outcome] {
             if (!outcome->added) return false;
             if (const auto& told = CurriculumProgressHooks::current().onLocalProgressChanged)
@@ -206,16 +222,16 @@ QFuture<bool> CurriculumProgressStore::mergeSnapshot(const CurriculumProgressSna
     const QString level = normalizePracticeLevel(snapshot.level);
     const QSet<QString> pulled = snapshot.completedStepIds;
     auto merged = std::make_shared<bool>(false);
-    return library_
-        ->updateAppPreferences([rows, level, pulled, merged](const PrefsDao::PreferenceReader& read) {
-            Writes writes;
-            const QSet<QString> stored = completedIn(read, writes, rows, level);
-            const QSet<QString> all = QSet<QString>(stored).unite(pulled);
-            if (all.size() <= stored.size()) return writes;
-            writes[rows.levelled(level)] = encodeIds(all);
-            *merged = true;
-            return writes;
-        })
+    return updateProgressRows(*library_,
+                              [rows, level, pulled, merged](const ReadRow& read) {
+                                  Writes writes;
+                                  const QSet<QString> stored = completedIn(read, writes, rows, level);
+                                  const QSet<QString> all = QSet<QString>(stored).unite(pulled);
+                                  if (all.size() <= stored.size()) return writes;
+                                  writes[rows.levelled(level)] = encodeIds(all);
+                                  *merged = true;
+                                  return writes;
+                              })
         .then([merged] { return *merged; });
 }
 

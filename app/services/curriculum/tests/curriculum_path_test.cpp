@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog_fixture.hpp"
 #include "data/language_registry.hpp"
 #include "l10n/app_localizations.hpp"
 #include "l10n/localization.hpp"
@@ -120,26 +121,16 @@ class CurriculumSources : public ::testing::Test {
     void TearDown() override { CurriculumScenarioRepository::reset(); }
 
     static void installCatalog() {
-        CurriculumScenarioCatalog catalog;
-        CurriculumScenario en;
-        en.scenarioId = "en-core";
-        en.language = "en-US";
-        en.isDefault = true;
-        en.revision = 4;
-        CurriculumScenarioStage stage{
-            "en-u1", "curriculumUnitEnTh", {}, {"en-u1-m", "path-stage-standard-v1"}};
-        stage.lessons = {{"th1", "sounds", {"θ"}, "sound.th", "segment-production-v1"},
-                         {"th2", "checkpoint", {}, "check.th", "checkpoint-production-v1"}};
-        en.stages = {stage};
-        CurriculumScenario xx = en;  // a language the composer has nothing for
-        xx.scenarioId = "xx-core";
-        xx.language = "xx-XX";
-        xx.stages[0].id = "xx-u1";
-        xx.stages[0].titleKey = "curriculumUnitFrR";
-        xx.stages[0].lessons = {{"xx1", "minimalPairs", {"a", "b"}, "pair", "contrast-production-v1"}};
-        xx.stages[0].milestone.id = "xx-u1-m";
-        catalog.scenarios = {en, xx};
-        CurriculumScenarioRepository::install(std::make_shared<const CurriculumScenarioCatalog>(catalog));
+        CurriculumScenarioStage th{"en-u1", "curriculumUnitEnTh", {}, {"en-u1-m", "path-stage-standard-v1"}};
+        th.lessons = {{"th1", "sounds", {"θ"}, "sound.th", "segment-production-v1"},
+                      {"th2", "checkpoint", {}, "check.th", "checkpoint-production-v1"}};
+        CurriculumScenarioStage pair{"xx-u1", "curriculumUnitFrR", {}, {"xx-u1-m", "path-stage-standard-v1"}};
+        pair.lessons = {{"xx1", "minimalPairs", {"a", "b"}, "pair", "contrast-production-v1"}};
+        CurriculumScenario en = testsupport::scenarioOf("en-core", "en-US", true, {th});
+        CurriculumScenario xx =
+            testsupport::scenarioOf("xx-core", "xx-XX", true, {pair});  // nothing to compose
+        en.revision = xx.revision = 4;
+        testsupport::installCatalog({en, xx});
     }
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../../exercises/tests/settle.hpp"
+#include "catalog_fixture.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/db/connection.hpp"
@@ -57,13 +58,7 @@ class ProgressOnDisk : public ::testing::Test {
         }));
     }
     static void installFrenchScenario() {
-        CurriculumScenarioCatalog catalog;
-        CurriculumScenario fr;
-        fr.scenarioId = "fr-core";
-        fr.language = "fr-FR";
-        fr.isDefault = true;
-        catalog.scenarios = {fr};
-        CurriculumScenarioRepository::install(std::make_shared<const CurriculumScenarioCatalog>(catalog));
+        testsupport::installCatalog({testsupport::scenarioOf("fr-core", "fr-FR")});
     }
 
     QTemporaryDir dir_{QDir::tempPath() + "/tv-curriculum-XXXXXX"};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../exercises/tests/settle.hpp"
+#include "catalog_fixture.hpp"
 #include "data/language_registry.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
@@ -103,15 +104,12 @@ TEST_F(ResolverOnDisk, CompletedStepsOfAnOlderReleaseStayCompleted) {
 }
 
 TEST_F(ResolverOnDisk, ALanguageWithNothingToComposeGetsItsAuthoredPath) {
-    CurriculumScenarioCatalog catalog;
-    CurriculumScenario xx;
-    xx.scenarioId = "xx-core";
-    xx.language = "xx-XX";
-    xx.isDefault = true;
-    xx.stages = {
-        {"xx-u1", "curriculumUnitEnTh", {{"l1", "sounds", {"θ"}, "s", "segment-production-v1"}}, {"m", "b"}}};
-    catalog.scenarios = {xx};
-    CurriculumScenarioRepository::install(std::make_shared<const CurriculumScenarioCatalog>(catalog));
+    testsupport::installCatalog(
+        {testsupport::scenarioOf("xx-core", "xx-XX", true,
+                                 {{"xx-u1",
+                                   "curriculumUnitEnTh",
+                                   {{"l1", "sounds", {"θ"}, "s", "segment-production-v1"}},
+                                   {"m", "b"}}})});
     settle(library_->setAppPreference("curriculum_progress.xx.xx-core.B1", ordered_json{"l1"}));
     const auto resolved = settle(CurriculumPlanResolver(*library_).resolve("xx-XX", "B1"));
     ASSERT_TRUE(resolved.path);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../curriculum/tests/catalog_fixture.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
 #include "services/rewards/catalog/reward_bundles.hpp"
 #include "services/rewards/economy_version.hpp"
@@ -7,19 +8,12 @@
 namespace tarvello::app {
 namespace {
 
-CurriculumScenario scenarioOf(const QString& id, const QString& language, bool isDefault, int economy) {
-    CurriculumScenario s;
-    s.scenarioId = id;
-    s.language = language;
-    s.isDefault = isDefault;
-    s.economyVersion = economy;
-    return s;
-}
-
 TEST(EconomyVersion, TheDefaultScenarioOfTheLanguageDeclaresIt) {
     CurriculumScenarioCatalog catalog;
-    catalog.scenarios = {scenarioOf("fr-extra", "fr-FR", false, 7), scenarioOf("fr-core", "fr-FR", true, 3),
-                         scenarioOf("en-core", "en-US", true, 2)};
+    using testsupport::scenarioOf;
+    catalog.scenarios = {scenarioOf("fr-extra", "fr-FR", false, {}, 7),
+                         scenarioOf("fr-core", "fr-FR", true, {}, 3),
+                         scenarioOf("en-core", "en-US", true, {}, 2)};
     const struct {
         const CurriculumScenarioCatalog* catalog;
         QString language;
