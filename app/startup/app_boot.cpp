@@ -29,6 +29,8 @@
 #include "services/config/app_config.hpp"
 #include "services/config/text_generation_offer.hpp"
 #include "services/crash/crash_reporter.hpp"
+#include "services/curriculum/curriculum_scenarios.hpp"
+#include "services/curriculum/curriculum_service.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
@@ -125,6 +127,8 @@ struct AppServices {
     std::unique_ptr<AuthController> auth;
     channels::EventSubscription deepLinks;
     QPointer<RootView> root;
+    // The learner's curriculum path: resolution, completions, snapshots and position reports.
+    std::unique_ptr<CurriculumService> curriculum;
 };
 
 AppServices& services() {
@@ -144,6 +148,15 @@ QFuture<void> withLibrary(AppServices& s,
 
 void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavItem item,
                     const Capture& take);
+
+// Stores one usage event in the active account's own log of usage events.
+QFuture<void> storeUsageEvent(AppServices& s, const QString& event, const nlohmann::ordered_json& payload) {
+    const QString version = AppVersion::current().diaryTag();
+    return withLibrary(s, [event, payload, version](const std::shared_ptr<ErrorLibrary>& lib) {
+        return lib->insertUsageEvent(event.toStdString(), QDateTime::currentDateTimeUtc(),
+                                     version.toStdString(), payload);
+    });
+}
 
 // The capture screen on a text to read, pushed above `context` inside the shell.
 void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, const Script& script) {
@@ -282,6 +295,10 @@ StartupHooks realHooks(AppServices& s) {
     h.loadConfig = [] { return AppConfig::ensureLoaded(); };
     h.configId = [] { return AppConfig::effective().id; };
     h.loadLanguages = [] { return LanguageRegistry::ensureLoaded(); };
+    h.loadCurriculum = [] {
+        return CurriculumScenarioRepository::ensureLoaded().then(
+            [](const std::shared_ptr<const CurriculumScenarioCatalog>&) {});
+    };
     // Off only for a device that can never run the on-device model; a model that is only
     // not enabled or not ready yet keeps the offer, as does no answer at all.
     h.resolveTextOffer = [&s] {
@@ -379,16 +396,8 @@ StartupHooks realHooks(AppServices& s) {
         };
         // The usage event goes into the active account's own log of usage events.
         warmup.usage = [&s](const QString& event, const nlohmann::ordered_json& payload) {
-            const QString version = AppVersion::current().diaryTag();
-            logDetachedFailure(
-                QCoreApplication::instance(), QStringLiteral("usage.") + event,
-                withLibrary(s,
-                            [event, payload, version](const std::shared_ptr<ErrorLibrary>& lib) {
-                                return lib->insertUsageEvent(event.toStdString(),
-                                                             QDateTime::currentDateTimeUtc(),
-                                                             version.toStdString(), payload);
-                            }),
-                CaptureLog::instance());
+            logDetachedFailure(QCoreApplication::instance(), QStringLiteral("usage.") + event,
+                               storeUsageEvent(s, event, payload), CaptureLog::instance());
         };
         s.deviceTier = std::make_unique<DeviceTierDetector>(*m);
         warmup.deviceTier = [&s] { return s.deviceTier->detect(); };
@@ -562,6 +571,12 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
         return FirstLaunchSetup::instance().status.listen([f](const FirstLaunchStatus&) { f(); });
     });
     s.sequence = std::make_unique<StartupSequence>(realHooks(s), s.settings, CaptureLog::instance());
+    // Each call works on the account active at that moment.
+    s.curriculum =
+        std::make_unique<CurriculumService>([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
+                                            [&s](const QString& kind, const nlohmann::ordered_json& payload) {
+                                                return storeUsageEvent(s, kind, payload);
+                                            });
     // The host's channels end with its event loop. What listens on them is let go while
     // they still exist: the engine bridge is a process-wide slot that would otherwise be
     // torn down after them, at exit, and touch a messenger that is gone.
@@ -569,6 +584,7 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
         CaptureLog::instance().log(QStringLiteral("app.lifecycle"), {{"state", QStringLiteral("detached")}});
         s.subscriptions.clear();
         s.deepLinks.cancel();
+        CurriculumProgressHooks::remove();
         TransportCache::install(nullptr);
     });
     // The application's lifecycle as the platform reports it: returns to the foreground are

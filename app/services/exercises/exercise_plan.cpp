@@ -1,5 +1,7 @@
 #include "services/exercises/exercise_plan.hpp"
 
+#include "util/core/fnv1a.hpp"
+
 #include "services/exercises/future_fallback.hpp"
 
 namespace tarvello::app {
@@ -49,12 +51,7 @@ ExerciseSpec exerciseSpecFromJson(const nlohmann::json& json, const QString& kin
 
 qint64 contentSeedFor(const QString& text) {
     if (text.isEmpty()) return 2166136261LL;
-    quint32 hash = 2166136261U;
-    for (const QChar unit : text) {
-        hash ^= unit.unicode();
-        hash *= 16777619U;  // modulo 2^32 by unsigned wrap-around
-    }
-    return static_cast<qint64>(hash & 0x7FFFFFFFU);
+    return static_cast<qint64>(fnv1a32(text) & 0x7FFFFFFFU);
 }
 
 QList<ExerciseSpec> planSessions(const ExerciseKind& kind, const std::optional<QString>& levelBand,

@@ -293,6 +293,8 @@ TEST_F(WholeApp, WithTheModelsPresentTheHomeShellOpensAndTheEngineWarms) {
     // The shipped training manifest loads in its start-up step.
     EXPECT_TRUE(l.log.contains(QStringLiteral("app.startup.step step=training.manifest"))) << why(l);
     EXPECT_FALSE(l.log.contains(QStringLiteral("app.startup.step.failed step=training.manifest"))) << why(l);
+    // The shipped curriculum catalogue passes its strict check against the shipped manifest.
+    EXPECT_FALSE(l.log.contains(QStringLiteral("app.startup.step.failed step=curriculum"))) << why(l);
     // The warm-up's timing is in the capture log, and the product names its own version.
     EXPECT_TRUE(l.log.contains(QStringLiteral("engine.warmup.start"))) << why(l);
     EXPECT_TRUE(l.log.contains(QStringLiteral("engine.warmup.ready"))) << why(l);

@@ -1,0 +1,174 @@
+// The composer: sound-led plans from focus axes, corpus-led plans by CEFR band, the stage
+// rhythm with its fallbacks, and the conversion to the path the screens show.
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "data/language_registry.hpp"
+#include "services/curriculum/composed_path.hpp"
+#include "services/curriculum/curriculum_plan.hpp"
+#include "services/exercises/exercise_availability.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using N = ExerciseContentNeed;
+
+ExerciseAvailability availabilityOf(std::initializer_list<N> needs) {
+    QHash<N, bool> map{{N::none, true}};
+    for (N need : needs) map.insert(need, true);
+    return ExerciseAvailability(map);
+}
+
+QStringList stageIds(const ComposedPath& plan) {
+    QStringList ids;
+    for (const auto& stage : plan.stages) ids << stage.id;
+    return ids;
+}
+
+QStringList kindIds(const ComposedPathStage& stage) {
+    QStringList ids;
+    for (const auto& step : stage.steps) ids << step.kindId;
+    return ids;
+}
+
+class Composer : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { LanguageRegistry::ensureLoaded().waitForFinished(); }
+};
+
+TEST_F(Composer, EnglishAtB1BeginsWithThePlosivesAndAReadingWarmUp) {
+    const auto plan = composeGeneratedPath(declaredExerciseAvailability("en-US"), "en-US", "b1");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->tier, PathTier::soundLed);
+    EXPECT_EQ(plan->language, "en-US");
+    const ComposedPathStage& first = plan->stages.at(0);
+    EXPECT_EQ(first.id, "en-US-focus-plosives");
+    EXPECT_EQ(first.levelBand, "B1");
+    EXPECT_FALSE(first.titleKey);
+    const ComposedPathStep& step = first.steps.at(0);
+    EXPECT_EQ(step.id, "en-US-focus-plosives-read-warmup");
+    EXPECT_EQ(step.kindId, "read.warmup");
+    EXPECT_EQ(step.targetPhonemes, (QStringList{"p", "b", "t", "d", "k", "g"}));
+    ASSERT_FALSE(step.sessions.isEmpty());
+    EXPECT_EQ(step.sessions[0].id, "en-US-focus-plosives-read-warmup-s1");
+    EXPECT_EQ(step.sessions[0].levelBand, "B1");
+
+    const auto again = composeGeneratedPath(declaredExerciseAvailability("en-US"), "en-US", "B1");
+    EXPECT_EQ(composedPathRevision(*again), composedPathRevision(*plan))
+        << "the same plan for the same inputs";
+    EXPECT_EQ(encodeComposedPath(*again), encodeComposedPath(*plan));
+    EXPECT_EQ(stageIds(*composeGeneratedPath(declaredExerciseAvailability("en-GB"), "en-GB", "B1")),
+              stageIds(*plan))
+        << "British English is composed as the content language en-US";
+}
+
+TEST_F(Composer, CorpusLedLanguagesClimbTheBandsFromTheLearnersLevel) {
+    const ExerciseAvailability reading = availabilityOf({N::readingScripts, N::phrases});
+    const struct {
+        const char* level;
+        QStringList stages;
+    } cases[] = {
+        {"C1", {"ar-EG-corpus-b2", "ar-EG-corpus-c1"}},
+        {"B2", {"ar-EG-corpus-b2", "ar-EG-corpus-c1"}},
+        {"A1",
+         {"ar-EG-corpus-a1", "ar-EG-corpus-a2", "ar-EG-corpus-b1", "ar-EG-corpus-b2", "ar-EG-corpus-c1"}},
+        {"C2", {"ar-EG-corpus-b1", "ar-EG-corpus-b2", "ar-EG-corpus-c1"}},  // read as B1
+    };
+    for (const auto& c : cases) {
+        const auto plan = composeGeneratedPath(reading, "ar-EG", c.level);
+        ASSERT_TRUE(plan) << c.level;
+        EXPECT_EQ(plan->tier, PathTier::corpusLed);
+        EXPECT_EQ(stageIds(*plan), c.stages) << c.level;
+        for (const auto& stage : plan->stages) {
+            EXPECT_EQ(stage.levelBand, stage.id.section('-', -1).toUpper());
+            for (const auto& step : stage.steps) EXPECT_TRUE(step.targetPhonemes.isEmpty());
+        }
+    }
+}
+
+TEST_F(Composer, TheRhythmTakesTheFirstUnusedCandidateOfEachSlot) {
+    const auto plan = composeGeneratedPath(availabilityOf({N::readingScripts}), "ar-EG", "B1");
+    ASSERT_TRUE(plan);
+    // Slot 2 finds read.warmup used and phrase.chunk not offerable; word.repair is always
+    // offerable, but ar-EG has no common vocabulary, so the first stage has none.
+    EXPECT_EQ(kindIds(plan->stages[0]), (QStringList{"read.warmup", "read.passage", "speak.free"}));
+    EXPECT_EQ(kindIds(plan->stages[1]),
+              (QStringList{"read.warmup", "word.repair", "read.passage", "speak.free"}));
+}
+
+TEST_F(Composer, PlansNeedMoreThanTheOneKindEveryLanguageOffers) {
+    EXPECT_FALSE(composeGeneratedPath(ExerciseAvailability(), "xx-XX", "B1")) << "word.repair alone";
+    EXPECT_FALSE(composeGeneratedPath(ExerciseAvailability(), "de-DE", "B1"));
+}
+
+// Availabilities without `none`, so that speak.free is not offerable either.
+ExerciseAvailability onlyNeeds(std::initializer_list<N> needs) {
+    QHash<N, bool> map;
+    for (N need : needs) map.insert(need, true);
+    return ExerciseAvailability(map);
+}
+
+TEST_F(Composer, AOneStepStageTakesAFallbackKind) {
+    // Slot 6 takes syllable.grid, so sound.starter is only reached as the fallback.
+    const auto plan = composeGeneratedPath(onlyNeeds({N::syllableBank, N::syllableStarters}), "ar-EG", "C1");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(kindIds(plan->stages.at(0)), (QStringList{"syllable.grid", "sound.starter"}));
+    EXPECT_EQ(kindIds(plan->stages.at(1)), (QStringList{"word.repair", "syllable.grid"}));
+}
+
+TEST_F(Composer, AStageLeftWithOneStepIsDroppedAndTheNextKeepsItsIndex) {
+    // The first stage of ar-EG (no common vocabulary) has only sound.drill and nothing to fall
+    // back on; the second is still a later stage, so word.repair joins it.
+    const auto plan = composeGeneratedPath(onlyNeeds({N::soundDrills}), "ar-EG", "B1");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(stageIds(*plan), (QStringList{"ar-EG-corpus-b2", "ar-EG-corpus-c1"}));
+    EXPECT_EQ(kindIds(plan->stages.at(0)), (QStringList{"word.repair", "sound.drill"}));
+}
+
+TEST(FocusAxes, ContrastIdsAreTheHexCodePointsOfEachPhoneme) {
+    EXPECT_EQ(contrastAxisId({"ɪ", "iː"}), "26a-692d0");
+    EXPECT_EQ(contrastAxisId({"k", "ɡ"}), "6b-261");
+    EXPECT_EQ(focusAxesFor("de-DE").at(2).id, "62-70");
+    EXPECT_EQ(focusAxesFor("zh-TW").size(), 12);
+    EXPECT_EQ(focusAxesFor("zh-TW").at(0).id, focusAxesFor("zh-CN").at(0).id);
+    EXPECT_EQ(focusAxesFor("fr-FR").at(1).id, "fricatives") << "the class table first";
+    EXPECT_TRUE(focusAxesFor("en-GB").isEmpty()) << "keyed by exact content language";
+}
+
+TEST(ComposedStepKinds, ExerciseKindsShowAsStepKinds) {
+    const struct {
+        const char* kindId;
+        CurriculumStepKind kind;
+    } cases[] = {
+        {"sound.drill", CurriculumStepKind::sounds},
+        {"pinyin.chart", CurriculumStepKind::sounds},
+        {"syllable.grid", CurriculumStepKind::sounds},
+        {"length.contrast", CurriculumStepKind::minimalPairs},
+        {"checkpoint.mixed", CurriculumStepKind::checkpoint},
+        {"read.warmup", CurriculumStepKind::passage},
+        {"kana.chart", CurriculumStepKind::passage},
+        {"drill", CurriculumStepKind::passage},
+    };
+    for (const auto& c : cases) EXPECT_EQ(curriculumKindForExercise(c.kindId), c.kind) << c.kindId;
+}
+
+TEST_F(Composer, TheConvertedPathStartsAtItsFirstStep) {
+    const auto plan = composeGeneratedPath(declaredExerciseAvailability("fr-FR"), "fr-FR", "A2");
+    ASSERT_TRUE(plan);
+    const CurriculumPath path = toCurriculumPath(*plan);
+    EXPECT_EQ(path.language, "fr-FR");
+    EXPECT_FALSE(path.scenarioId);
+    EXPECT_FALSE(path.revision);
+    ASSERT_EQ(path.units.size(), plan->stages.size());
+    const CurriculumStep& first = path.units[0].steps[0];
+    EXPECT_EQ(first.state, CurriculumStepState::current);
+    EXPECT_EQ(path.units[0].steps[1].state, CurriculumStepState::unlocked);
+    EXPECT_EQ(first.kindId, plan->stages[0].steps[0].kindId);
+    EXPECT_EQ(first.sessions, plan->stages[0].steps[0].sessions);
+    EXPECT_FALSE(path.units[0].milestoneId);
+}
+
+}  // namespace
+}  // namespace tarvello::app
