@@ -702,6 +702,11 @@ QWidget* HistoryDetailScreen::buildTranscriptCard(const DetailTranscript& s) {
     TranscriptWordDataOptions options;
     options.showHeard = heard;
     options.targetLanguageCode = targetLanguage();
+    options.liaisonEvaluations = transcriptLiaisonEvaluations(s, heard, options.targetLanguageCode);
+    if (env_.texts)
+        options.liaisonNotes = {env_.texts->liaisonMadeNoteFunction(),
+                                env_.texts->liaisonMissedNoteFunction(),
+                                env_.texts->liaisonWrongNoteFunction()};
     auto words = detailTranscriptWordData(s, options);
     if (words.isEmpty()) {
         auto* none = new QLabel(TX(historyDetailNoTranscript, "No transcript captured."));
