@@ -330,6 +330,10 @@ QList<WordCoachDataPtr> _wordCoachReviewItemsFromParts(const WordCoachParts& par
     QList<WordCoachDataPtr> items;
     for (int i = 0; i < parts.words.size(); ++i) {
         if (parts.words[i].trimmed().isEmpty()) continue;
+        // A word inside a liaison span is the span's, listed at its first word only.
+        const auto span = _liaisonCoachSpan(parts.heardIpas, parts.expectedIpas, parts.language, i,
+                                            parts.words, evaluations);
+        if (span && span->start != i) continue;
         WordCoachDataPtr data = wordCoachDataWith(parts, i, options, evaluations);
         if (data && data->wordIndex == i && data->hasFlaggedIssue()) items.append(std::move(data));
     }
