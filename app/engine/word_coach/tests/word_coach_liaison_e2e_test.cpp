@@ -18,23 +18,11 @@
 #include "engine/word_coach/word_coach_builders.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/settled_result.hpp"
 #include "testsupport/e2e/spin.hpp"
 
 namespace tarvello::app {
 namespace {
-
-template <typename T>
-T settledResult(QFuture<T> f) {
-    EXPECT_TRUE(e2e::settle(f, 120'000)) << "future never finished";
-    if (std::exception_ptr failure = failureOf(f)) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-    }
-    return f.result();
-}
 
 // The learner says "amis" with a wrong last vowel: the plan the stand-ins hear is changed so.
 bool sayAmisWithAnE(const QString& planPath) {
@@ -72,12 +60,12 @@ TEST(WordCoachLiaisonEndToEnd, AStoredFrenchTakeCoachesItsLiaisonAsOneSpan) {
     AnalyzeOptions options;
     options.languageCode = "fr-FR";
     options.targetText = sentence;
-    const AnalyzeResponse analysis = settledResult(bridge.client->analyze(take.wavPath, options));
+    const AnalyzeResponse analysis = e2e::settledResult(bridge.client->analyze(take.wavPath, options));
     const StitchedResult result = stitchedResultFromAnalyzeResponse(analysis, take.durationMs(), "fr-FR");
     ASSERT_EQ(result.words.size(), 3) << result.transcript.toStdString();
 
     std::shared_ptr<AppDatabase> db =
-        settledResult(AppDatabase::openAt(dir.filePath(AppDatabase::fileName())));
+        e2e::settledResult(AppDatabase::openAt(dir.filePath(AppDatabase::fileName())));
     ASSERT_TRUE(db);
     CaptureWriterEnvironment writerEnv;
     writerEnv.capturesDir = [&](bool) {
@@ -93,11 +81,11 @@ TEST(WordCoachLiaisonEndToEnd, AStoredFrenchTakeCoachesItsLiaisonAsOneSpan) {
     PersistedCaptureContext context;
     context.l2Code = "fr-FR";
     context.expectedText = sentence.toStdString();
-    const std::optional<Capture> stored = settledResult(
+    const std::optional<Capture> stored = e2e::settledResult(
         writer.persist({take.pcm}, context, std::chrono::milliseconds(take.durationMs()), result,
                        QDateTime::fromMSecsSinceEpoch(1'765'000'000'000, Qt::UTC), "liaison"));
     ASSERT_TRUE(stored && stored->id);
-    const std::optional<Capture> row = settledResult(db->capturesDao().captureById(*stored->id));
+    const std::optional<Capture> row = e2e::settledResult(db->capturesDao().captureById(*stored->id));
     ASSERT_TRUE(row);
 
     // The stored take: the span is listed once, at its first word, whichever word opens it.
