@@ -52,12 +52,14 @@
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/notice/system_volume.hpp"
-#include "widgets/take_history/stored_take_parser.hpp"
 
 #include "channels/event_channel.hpp"
 #include "engine/client/model_pack_environment.hpp"
+#include "engine/scoring/feedback_profile.hpp"
+#include "engine/word_coach/word_coach_builders.hpp"
 #include "l10n/localization.hpp"
 #include "util/core/future_chain.hpp"
+#include "util/ipa/language_code.hpp"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -207,13 +209,25 @@ void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavIte
     pushShellScreen(context, item, *page);
 }
 
-// The word a detail shows at `index`: of the heard words when they are shown, else of the script.
-std::optional<QString> shownWordOf(const Capture& take, int index, bool showHeard) {
-    const QString language = QString::fromStdString(take.l2Code.value_or("en"));
-    const DetailTranscript t = parseDetailTranscript(QString::fromStdString(take.transcriptJson), language);
-    const QStringList& words = showHeard && t.heard && !t.heard->words.isEmpty() ? t.heard->words : t.words;
-    if (index < 0 || index >= words.size() || words[index].trimmed().isEmpty()) return std::nullopt;
-    return words[index].trimmed();
+// The coached word a detail's tap at `index` opens (the word, or the French liaison span it
+// belongs to), read from the stored take as the learner's settings judge it: of the take's own
+// or heard words when the heard words are shown, else of the script.
+WordCoachDataPtr coachedWordOf(const Capture& take, int index, bool showHeard, SettingsStore* store) {
+    QString target = take.l2Code ? QString::fromStdString(*take.l2Code)
+                     : store     ? store->l2Language.value()
+                                 : QString();
+    target = target.trimmed();
+    if (target.isEmpty()) target = QStringLiteral("en-US");
+    const QString native = baseLanguageCode(store ? std::optional(store->l1Language.value()) : std::nullopt,
+                                            QStringLiteral("en"));
+    const FeedbackDisplayProfile profile = FeedbackDisplayProfile::forLanguage(
+        target.toStdString(), store ? store->feedbackTolerance.value() : FeedbackTolerance::balanced);
+    CaptureCoachOptions options;
+    options.thresholds = profile.thresholds;
+    options.nearEquivalent = profile.scoringNearEquivalence();
+    options.preserveLength = profile.contrastsLength;
+    options.projectOntoScript = !showHeard;
+    return wordCoachDataForCapture(take, native, target, index, options);
 }
 
 // The capture log's values of a warm-up event's fields.
@@ -498,15 +512,22 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
         if (auto* nav = *detail ? ShellNavigator::of(*detail) : nullptr) nav->pop();
     };
     d.retryTake = [&s, store, detail](const Script& script) { pushScriptCapture(s, store, *detail, script); };
-    // There is no word coach yet: the tapped word is said on its own; the take's words are
-    // read on the capture screen, worst first.
+    // There is no word coach yet: the tapped coached word (a French liaison span whole) is
+    // said on its own; the take's words are read on the capture screen, worst first.
     d.openWordCoach = [&s, store, detail, item](const Capture& c, int index, bool showHeard) {
-        const auto word = shownWordOf(c, index, showHeard);
+        const WordCoachDataPtr word = coachedWordOf(c, index, showHeard, store);
         if (!word) {
-            CaptureLog::instance().log(QStringLiteral("word-coach.open.no-data"), {{"word_index", index}});
+            CaptureLog::instance().log(
+                QStringLiteral("word-coach.open.no-data"),
+                {{"captureId", QVariant::fromValue(c.id.value_or(0))},
+                 {"wordIndex", index},
+                 {"showHeard", showHeard},
+                 {"compact", false},
+                 {"reason", QStringLiteral("wordCoachDataForCapture returned null (index off-spine?)")}});
             return;
         }
-        pushWordTake(s, store, *detail, item, *word, QString::fromStdString(c.l2Code.value_or("en-US")));
+        pushWordTake(s, store, *detail, item, word->word.trimmed(),
+                     QString::fromStdString(c.l2Code.value_or("en-US")));
     };
     d.trainWords = [&s, store, detail, title = take.title, id = take.id](const ReviewTakePracticeWords& words,
                                                                          const QString&, const QString&) {

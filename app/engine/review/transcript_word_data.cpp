@@ -214,6 +214,15 @@ QList<std::optional<viz::IntonationWordMark>> detailIntonationMarks(
 
 }  // namespace
 
+QList<std::optional<FrenchLiaisonEvaluation>> transcriptLiaisonEvaluations(const DetailTranscript& t,
+                                                                           bool showHeard,
+                                                                           const QString& languageCode) {
+    if (!languageHasLiaisonMarks(languageCode)) return {};
+    if (showHeard && t.heard)
+        return evaluateFrenchLiaisons(t.heard->heardIpas, t.heard->expectedIpas, t.heard->words);
+    return evaluateFrenchLiaisons(t.heardIpas, t.expectedIpas, t.words);
+}
+
 QList<TranscriptWordData> detailTranscriptWordData(const DetailTranscript& t,
                                                    const TranscriptWordDataOptions& o) {
     const bool useHeard = o.showHeard && t.heard.has_value();

@@ -66,6 +66,13 @@ struct TranscriptWordDataOptions {
 QList<TranscriptWordData> detailTranscriptWordData(const DetailTranscript& transcript,
                                                    const TranscriptWordDataOptions& options = {});
 
+// The liaison verdicts after each word the transcript draws (its heard words when those are
+// shown and present), judged from the words' heard and expected IPA; empty for a language
+// without liaison marks.
+QList<std::optional<FrenchLiaisonEvaluation>> transcriptLiaisonEvaluations(const DetailTranscript& transcript,
+                                                                           bool showHeard,
+                                                                           const QString& languageCode);
+
 struct TranscriptTooltipParts {
     QString pronunciation;
     std::optional<viz::IntonationWordMark> intonation;

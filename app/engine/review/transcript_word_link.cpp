@@ -5,7 +5,7 @@ namespace tarvello::app {
 TranscriptWordLink boundaryMarkForEvaluation(const QString& linkingSound,
                                              const std::optional<BoundaryPairEvaluation>& evaluation,
                                              BoundaryRequirement requirement) {
-    const auto reading = evaluation ? std::optional(evaluation->readingMatch) : std::nullopt;
+    const auto reading = evaluation ? std::optional(evaluation->reading) : std::nullopt;
     TranscriptLinkVerdict verdict = TranscriptLinkVerdict::expected;
     switch (requirement) {
         case BoundaryRequirement::required:
@@ -33,12 +33,14 @@ bool languageHasLiaisonMarks(const QString& languageCode) {
 }
 
 std::optional<TranscriptWordLink> liaisonLinkFor(const std::optional<FrenchLiaisonEvaluation>& e) {
-    if (!e || e->pair.status == BoundaryPairStatus::unscored) return std::nullopt;
-    if (e->rule == FrenchLiaisonRule::forbidden && e->pair.status == BoundaryPairStatus::correct)
+    if (!e || e->evaluation.status == BoundaryPairStatus::unscored) return std::nullopt;
+    if (e->liaison.rule == FrenchLiaisonRule::forbidden &&
+        e->evaluation.status == BoundaryPairStatus::correct)
         return std::nullopt;
-    if (e->rule == FrenchLiaisonRule::optional && e->pair.readingMatch == BoundaryReadingMatch::unlinked)
+    if (e->liaison.rule == FrenchLiaisonRule::optional &&
+        e->evaluation.reading == BoundaryReadingMatch::unlinked)
         return std::nullopt;
-    return boundaryMarkForEvaluation(e->linkingSound, e->pair, e->requirement);
+    return boundaryMarkForEvaluation(e->liaison.sound, e->evaluation, e->requirement);
 }
 
 QList<std::optional<TranscriptWordLink>> liaisonLinksForReview(

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "logic/liaison/french_liaison.hpp"
+
 namespace tarvello::app {
 
 enum class TranscriptLinkVerdict { expected, made, missed, optional, optionalMade, blocked };
@@ -20,26 +22,6 @@ struct TranscriptWordLink {
     QString label;  // the linking sound, such as z, n, t or r
     TranscriptLinkTone tone = TranscriptLinkTone::neutral;
     bool operator==(const TranscriptWordLink&) const = default;
-};
-
-// The outcome of evaluating one word boundary of a take.
-enum class BoundaryRequirement { required, forbidden, optional };
-enum class BoundaryReadingMatch { linked, unlinked, unclear };
-enum class BoundaryPairStatus { correct, incorrect, unscored };
-enum class FrenchLiaisonRule { required, forbidden, optional };
-
-struct BoundaryPairEvaluation {
-    BoundaryReadingMatch readingMatch = BoundaryReadingMatch::unclear;
-    BoundaryPairStatus status = BoundaryPairStatus::unscored;
-    bool operator==(const BoundaryPairEvaluation&) const = default;
-};
-
-struct FrenchLiaisonEvaluation {
-    QString linkingSound;
-    FrenchLiaisonRule rule = FrenchLiaisonRule::required;
-    BoundaryRequirement requirement = BoundaryRequirement::required;
-    BoundaryPairEvaluation pair;
-    bool operator==(const FrenchLiaisonEvaluation&) const = default;
 };
 
 // Localised note builders taking the linking sound; a missing builder gives no note.

@@ -702,6 +702,11 @@ QWidget* HistoryDetailScreen::buildTranscriptCard(const DetailTranscript& s) {
     TranscriptWordDataOptions options;
     options.showHeard = heard;
     options.targetLanguageCode = targetLanguage();
+    options.liaisonEvaluations = transcriptLiaisonEvaluations(s, heard, options.targetLanguageCode);
+    // The screen's own catalogue when it was given none: the notes are part of the word's tooltip.
+    const AppLocalizations* texts = env_.texts ? env_.texts : &AppLocalizations::of(this);
+    options.liaisonNotes = {texts->liaisonMadeNoteFunction(), texts->liaisonMissedNoteFunction(),
+                            texts->liaisonWrongNoteFunction()};
     auto words = detailTranscriptWordData(s, options);
     if (words.isEmpty()) {
         auto* none = new QLabel(TX(historyDetailNoTranscript, "No transcript captured."));

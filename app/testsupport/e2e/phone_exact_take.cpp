@@ -21,11 +21,11 @@ constexpr int kWordGapMs = 120;
 constexpr int kSentenceGapMs = 450;
 constexpr int kSilenceLevel = 200;  // of 32767: below it espeak-ng's edges count as silence
 
-QStringList wordIpasOf(const QString& engined, const QString& text) {
+QStringList wordIpasOf(const QString& engined, const QString& text, const QString& language) {
     QProcess process;
     process.start(engined, {"--espeak-jsonl"});
     if (!process.waitForStarted(10'000)) return {};
-    const QJsonObject line{{"id", "take"}, {"text", text}, {"language_code", "en-US"}};
+    const QJsonObject line{{"id", "take"}, {"text", text}, {"language_code", language}};
     process.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
     process.closeWriteChannel();
     if (!process.waitForFinished(30'000) || process.exitCode() != 0) return {};
@@ -53,10 +53,10 @@ QByteArray trimmedWord(const QByteArray& pcm) {
 }  // namespace
 
 PhoneExactTake buildPhoneExactTake(const QString& engined, const QString& folder, const QString& text,
-                                   int wordsPerMinute, int minDurationMs) {
+                                   int wordsPerMinute, int minDurationMs, const QString& language) {
     PhoneExactTake take;
     const QStringList words = text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-    const QStringList ipas = wordIpasOf(engined, text);
+    const QStringList ipas = wordIpasOf(engined, text, language);
     if (words.isEmpty() || ipas.size() != words.size()) return {};
     QByteArray pcm(kLeadInMs * kBytesPerMs, '\0');
     for (qsizetype i = 0; i < words.size(); ++i) {

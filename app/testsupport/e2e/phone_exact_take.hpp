@@ -29,10 +29,11 @@ struct PhoneExactTake {
 };
 
 // Builds the take of `text` in `folder` at `wordsPerMinute`, padded with silence to at least
-// `minDurationMs`; the phones come from `engined --espeak-jsonl` of the whole text. An empty
-// take when espeak-ng or engined fails.
+// `minDurationMs`; the phones come from `engined --espeak-jsonl` of the whole text in
+// `language`. An empty take when espeak-ng or engined fails.
 PhoneExactTake buildPhoneExactTake(const QString& engined, const QString& folder, const QString& text,
-                                   int wordsPerMinute, int minDurationMs);
+                                   int wordsPerMinute, int minDurationMs,
+                                   const QString& language = QStringLiteral("en-US"));
 
 // What an engine start sends so that it runs the phone-exact stand-ins (from
 // TV_PHONE_EXACT_STAND_INS_DIR) on the take whose plan is `planPath`.

@@ -70,9 +70,10 @@ TEST(DetailWordData, ExtraWordsStandBetweenWordsAndTakeTheirLinkMark) {
     t.recognizedToScript = OptionalIndexes{std::nullopt, 0, 1, std::nullopt, 2, 2, 2, 2};
     TranscriptWordDataOptions o;
     o.targetLanguageCode = "fr";
-    FrenchLiaisonEvaluation z{"z",
-                              FrenchLiaisonRule::required,
+    FrenchLiaisonEvaluation z{{"z", FrenchLiaisonRule::required},
                               BoundaryRequirement::required,
+                              "l e z a m i",
+                              "l e a m i",
                               {BoundaryReadingMatch::linked, BoundaryPairStatus::correct}};
     o.liaisonEvaluations = {z, z};
     o.liaisonNotes.made = [](const QString& s) { return QStringLiteral("linked with ") + s; };
@@ -236,6 +237,33 @@ TEST(AnchoredIntonation, NeedsAMeasuredPitchOnADrawnWord) {
     // A tonal take has tone marks instead.
     t.toneAnalysis = ToneAnalysis{};
     EXPECT_FALSE(detailTranscriptHasAnchoredIntonation(t, false, {measured}));
+}
+
+TEST(DetailWordData, FrenchLiaisonsAreJudgedFromTheWordsIpaOfTheDrawnList) {
+    DetailTranscript t;
+    t.words = {"les", "amis", "et", "alors"};
+    t.expectedIpas = {"l e", "a m i", "e", "a l ɔ ʁ"};
+    t.heardIpas = {"l e", "z a m i", "e t", "a l ɔ ʁ"};
+    // The heard list links nothing: the learner said the words apart.
+    t.heard = DetailHeardStream{{"les", "amis"}, {}, {}, {}, {"l e", "a m i"}, {"l e", "a m i"}};
+    TranscriptWordDataOptions o;
+    o.targetLanguageCode = "fr-FR";
+    o.liaisonEvaluations = transcriptLiaisonEvaluations(t, false, o.targetLanguageCode);
+    const auto data = detailTranscriptWordData(t, o);
+    ASSERT_EQ(data.size(), 4);
+    EXPECT_EQ(data[0].linkAfter,
+              (TranscriptWordLink{TranscriptLinkVerdict::made, "z", TranscriptLinkTone::good}));
+    EXPECT_EQ(data[1].linkAfter, std::nullopt);
+    EXPECT_EQ(data[2].linkAfter,
+              (TranscriptWordLink{TranscriptLinkVerdict::blocked, "t", TranscriptLinkTone::bad}));
+
+    o.showHeard = true;
+    o.liaisonEvaluations = transcriptLiaisonEvaluations(t, true, o.targetLanguageCode);
+    const auto heard = detailTranscriptWordData(t, o);
+    ASSERT_EQ(heard.size(), 2);
+    EXPECT_EQ(heard[0].linkAfter,
+              (TranscriptWordLink{TranscriptLinkVerdict::missed, "z", TranscriptLinkTone::bad}));
+    EXPECT_TRUE(transcriptLiaisonEvaluations(t, false, "en-US").isEmpty());
 }
 
 }  // namespace

@@ -11,10 +11,7 @@ using R = BoundaryReadingMatch;
 using S = BoundaryPairStatus;
 
 FrenchLiaisonEvaluation liaison(const char* sound, FrenchLiaisonRule rule, R reading, S status) {
-    const auto requirement = rule == FrenchLiaisonRule::required    ? BoundaryRequirement::required
-                             : rule == FrenchLiaisonRule::forbidden ? BoundaryRequirement::forbidden
-                                                                    : BoundaryRequirement::optional;
-    return {sound, rule, requirement, {reading, status}};
+    return {{sound, rule}, requirementOf(rule), {}, {}, {reading, status}};
 }
 
 LiaisonNotes notes() {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/word_coach/stored_take_reading.hpp"
+#include "engine/word_coach/word_coach_builders.hpp"
 #include "engine/word_coach/word_coach_phoneme_rows.hpp"
 
 namespace tarvello::app {
@@ -10,11 +11,15 @@ namespace {
 
 // A stored 45 s scripted take: 120 script words, 500 aligned phonemes (four or five a word),
 // one substituted phone in every seventh word and an inserted one in every eleventh, a stress
-// marker and an accent marker on every tenth word.
-std::string storedFortyFiveSecondTake() {
+// marker and an accent marker on every tenth word. The French take repeats "les amis sont en
+// avance et ils arrivent": a liaison site at five of every eight junctions, all judged.
+std::string storedFortyFiveSecondTake(bool french = false) {
     constexpr int kWords = 120;
     constexpr int kPhonemes = 500;
-    static const char* phones[] = {"k", "æ", "t", "s", "ɪ", "n", "ə", "l", "oʊ", "m"};
+    static const char* englishPhones[] = {"k", "æ", "t", "s", "ɪ", "n", "ə", "l", "oʊ", "m"};
+    static const char* frenchPhones[] = {"a", "m", "i", "z", "ɛ", "l", "ɔ̃", "t", "ʁ", "e"};
+    static const char* frenchWords[] = {"les", "amis", "sont", "en", "avance", "et", "ils", "arrivent"};
+    const char** phones = french ? frenchPhones : englishPhones;
     nlohmann::ordered_json words = nlohmann::ordered_json::array();
     nlohmann::ordered_json tlWords = nlohmann::ordered_json::array();
     nlohmann::ordered_json tlPhonemes = nlohmann::ordered_json::array();
@@ -37,7 +42,7 @@ std::string storedFortyFiveSecondTake() {
                                   {"score_0_100", 55 + (w * 13 + k * 7) % 45},
                                   {"scoreable", true}});
         }
-        const std::string text = "word" + std::to_string(w);
+        const std::string text = french ? frenchWords[w % 8] : "word" + std::to_string(w);
         script += (w ? " " : "") + text;
         nlohmann::ordered_json entry{{"text", text}, {"expected_ipa", expected}, {"actual_ipa", heard}};
         if (w % 10 == 0) {
@@ -92,6 +97,22 @@ void BM_ReadStoredTakeAndBuildEveryWordsRows(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_ReadStoredTakeAndBuildEveryWordsRows)->Unit(benchmark::kMillisecond);
+
+// The word coach's queue of a stored 45 s French take: every junction judged as a liaison.
+void BM_ReviewItemsOfAStoredFrenchTake(benchmark::State& state) {
+    Capture take;
+    take.id = 1;
+    take.score = 70;
+    take.durationS = 45;
+    take.transcriptJson = storedFortyFiveSecondTake(true);
+    std::size_t items = 0;
+    for (auto _ : state) {
+        items = static_cast<std::size_t>(wordCoachReviewItemsForCapture(take, "en", "fr-FR").size());
+        benchmark::DoNotOptimize(items);
+    }
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_ReviewItemsOfAStoredFrenchTake)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvello::app

@@ -16,24 +16,12 @@
 #include "engine/word_coach/stored_take_reading.hpp"
 #include "engine/word_coach/word_coach_phoneme_rows.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
+#include "testsupport/e2e/settled_result.hpp"
 #include "testsupport/e2e/speech_wav.hpp"
 #include "testsupport/e2e/spin.hpp"
 
 namespace tarvello::app {
 namespace {
-
-template <typename T>
-T awaited(QFuture<T> f) {
-    EXPECT_TRUE(e2e::settle(f, 120'000)) << "future never finished";
-    if (std::exception_ptr failure = failureOf(f)) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-    }
-    return f.result();
-}
 
 struct TakeCase {
     const char* name;
@@ -64,7 +52,8 @@ TEST(WordCoachReadingEndToEnd, StoredTakesReadBackIntoWordsAndPhonemeRows) {
     CaptureWriter::writeWavFile(wav, {pcm});
     const int durationMs = static_cast<int>(pcm.size() / 32);
 
-    std::shared_ptr<AppDatabase> db = awaited(AppDatabase::openAt(dir.filePath(AppDatabase::fileName())));
+    std::shared_ptr<AppDatabase> db =
+        e2e::settledResult(AppDatabase::openAt(dir.filePath(AppDatabase::fileName())));
     ASSERT_TRUE(db);
     CaptureWriterEnvironment writerEnv;
     writerEnv.capturesDir = [&](bool) {
@@ -92,7 +81,7 @@ TEST(WordCoachReadingEndToEnd, StoredTakesReadBackIntoWordsAndPhonemeRows) {
         AnalyzeOptions options;
         options.languageCode = QString::fromLatin1(takeCase.language);
         options.targetText = takeCase.targetText;
-        const AnalyzeResponse analysis = awaited(bridge.client->analyze(wav, options));
+        const AnalyzeResponse analysis = e2e::settledResult(bridge.client->analyze(wav, options));
         const StitchedResult result =
             stitchedResultFromAnalyzeResponse(analysis, durationMs, options.languageCode);
 
@@ -102,13 +91,13 @@ TEST(WordCoachReadingEndToEnd, StoredTakesReadBackIntoWordsAndPhonemeRows) {
         if (takeCase.targetText) context.expectedText = takeCase.targetText->toStdString();
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'765'000'000'000 + stored * 60'000, Qt::UTC);
         const std::optional<Capture> take =
-            awaited(writer.persist({pcm}, context, std::chrono::milliseconds(durationMs), result, start,
-                                   QString::fromLatin1(takeCase.name)));
+            e2e::settledResult(writer.persist({pcm}, context, std::chrono::milliseconds(durationMs), result,
+                                              start, QString::fromLatin1(takeCase.name)));
         ASSERT_TRUE(take && take->id);
         ++stored;
 
         // What the file holds, read back as the word coach reads it.
-        const std::optional<Capture> row = awaited(db->capturesDao().captureById(*take->id));
+        const std::optional<Capture> row = e2e::settledResult(db->capturesDao().captureById(*take->id));
         ASSERT_TRUE(row);
         const nlohmann::json json = nlohmann::json::parse(row->transcriptJson);
         ParsedTranscriptOptions readOptions;

@@ -97,6 +97,8 @@ void CaptureTranscript::rebuild() {
         options.showHeard = config_.showHeard;
         options.targetLanguageCode = config_.targetLanguage;
         options.liaisonNotes = liaisonNotesOf(&AppLocalizations::of(this));
+        options.liaisonEvaluations =
+            transcriptLiaisonEvaluations(transcript, config_.showHeard, config_.targetLanguage);
         scored = detailTranscriptWordData(transcript, options);
     }
     data_ = captureTranscriptWordData(config_.words, config_.stableWordCount, scored);

@@ -19,14 +19,18 @@
 #include "data/prosody/pace/live_pace.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "l10n/localization.hpp"
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_detail_waveforms.hpp"
 #include "services/account/active_account.hpp"
 #include "services/library_events/library_events.hpp"
 #include "services/reference_audio/tests/reference_fakes.hpp"
 #include "services/settings/settings_store.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/wav/wav_utils.hpp"
+#include "widgets/review/transcript_block.hpp"
+#include "widgets/scopes/app_scopes.hpp"
 #include "widgets/take_history/engine_debug_card.hpp"
 #include "widgets/take_review/native_example_panel.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
@@ -199,6 +203,35 @@ class HistoryDetailScreenTest : public ::testing::Test {
 
 const char* kTenWords =
     R"({"expected_text":"Je voudrais un kilo de pommes et deux belles poires","words":["Je","voudrais","un","kilo","de","pommes","et","deux","belles","poires"],"accent_markers":[{"word_index":5,"word":"pommes","actual_ipa":"ʁaʃ","expected_ipa":"pɔm","edit_distance":3}]})";
+
+const char* kLinkedTake =
+    R"({"expected_text":"Les amis arrivent.","words":[{"text":"Les","expected_ipa":"l e z","actual_ipa":"l e z"},{"text":"amis","expected_ipa":"a m i","actual_ipa":"a m e"},{"text":"arrivent.","expected_ipa":"a ʁ i v","actual_ipa":"a ʁ i v"}]})";
+
+TEST_F(HistoryDetailScreenTest, AStoredFrenchTakeMarksTheLiaisonBetweenTheLinkedWords) {
+    const Capture take = storedTake(kLinkedTake, 2.0);
+    for (const tokens::Brightness b : {tokens::Brightness::light, tokens::Brightness::dark})
+        for (const QSize size : {QSize(1280, 860), QSize(390, 844)}) {
+            QWidget window;
+            AppScopes scopes(
+                &window, AppLocale::fromTag(u"en"),
+                {.mode = b == tokens::Brightness::dark ? tokens::ThemeMode::dark : tokens::ThemeMode::light});
+            window.resize(size);
+            auto* screen = new HistoryDetailScreen(take, env(), &window);
+            screen->setGeometry(window.rect());
+            window.show();
+            settle();
+            auto* block = screen->findChild<TranscriptBlock*>("history-detail-transcript");
+            ASSERT_NE(block, nullptr);
+            const auto& words = block->config().words;
+            ASSERT_EQ(words.size(), 3);
+            EXPECT_EQ(words[0].linkAfter,
+                      (TranscriptWordLink{TranscriptLinkVerdict::made, "z", TranscriptLinkTone::good}));
+            EXPECT_EQ(words[1].linkAfter, std::nullopt);
+            saveGallery(window, QStringLiteral("history-detail-liaison-%1-%2.png")
+                                    .arg(b == tokens::Brightness::dark ? "dark" : "light")
+                                    .arg(size.width()));
+        }
+}
 
 TEST_F(HistoryDetailScreenTest, BodySizePicksTheLayoutAndTheMetricsComeFromTheStoredTake) {
     const Capture take = storedTake(kTenWords, 5.0);

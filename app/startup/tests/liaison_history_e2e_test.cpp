@@ -1,0 +1,300 @@
+// A stored French take with a made liaison, reviewed in the running application under Xvfb,
+// light and dark: espeak-ng says "Les amis arrivent.", the real engined with recogniser
+// stand-ins that hear exactly the phones spoken analyses it and the real capture writer
+// stores it in the learner's database before the launch. The launched side opens History, the
+// take's detail (wide, then narrow, with a screenshot of each, where the liaison mark stands
+// between the linked words), and taps "Les", which opens the one-word panel on the coached
+// span "Les amis". The test side checks what it saw.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "engine/capture/capture_writer.hpp"
+#include "engine/client/async.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "engine/live/stitching.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/engine_bridge.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+#include "testsupport/e2e/spin.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+
+const QString kSentence = QStringLiteral("Les amis arrivent.");
+
+QWidget* shownNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+QString accessibleNameOf(QWidget* w) {
+    if (!w) return {};
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : w->accessibleName();
+}
+
+// ---------------------------------------------------------------------------------------
+// The launched side: History, the take's detail wide and narrow, a tap on its first word.
+
+class LiaisonDriver : public QObject {
+  public:
+    explicit LiaisonDriver(QWidget* window)
+        : window_(window),
+          shots_(qEnvironmentVariable("E2E_SHOTS")),
+          theme_(qEnvironmentVariable("E2E_THEME")) {
+        window_->resize(1280, 860);
+        clock_.start();
+        steps_ = {
+            {"home",
+             [this] { return shownNamed(window_, "home-shell") && shownNamed(window_, "nav-history"); },
+             [this] { QTest::mouseClick(shownNamed(window_, "nav-history"), Qt::LeftButton); }, 90'000},
+            {"history", [this] { return takeRow() != nullptr; },
+             [this] { QTest::mouseClick(takeRow(), Qt::LeftButton); }},
+            {"detail-1280", [this] { return detailShown() && window_->width() >= 1200; },
+             [this] {
+                 transcript_ = accessibleNameOf(shownNamed(window_, "history-detail-transcript"));
+                 shoot("detail-1280");
+                 window_->resize(390, 844);
+             },
+             30'000, 2500},
+            {"detail-390", [this] { return detailShown() && window_->width() <= 400; },
+             [this] {
+                 shoot("detail-390");
+                 window_->resize(1280, 860);
+             },
+             20'000, 1500},
+            {"tap", [this] { return detailShown() && window_->width() >= 1200; },
+             [this] {
+                 // The first word of the transcript: the block lays it out at its top left.
+                 QWidget* block = shownNamed(window_, "history-detail-transcript");
+                 QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(22, 34));
+             },
+             20'000, 1500},
+            {"coach",
+             [this] {
+                 QWidget* panel = shownNamed(window_, "word-take-panel");
+                 return panel && wholeapp::textsUnder(panel).join('\n').contains(
+                                       QLatin1String("les amis"), Qt::CaseInsensitive);
+             },
+             [this] {
+                 coach_ = wholeapp::textsUnder(shownNamed(window_, "word-take-panel"));
+                 shoot("coach");
+                 finish({});
+             },
+             20'000, 800},
+        };
+        connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
+        poll_.start(50);
+    }
+
+  private:
+    struct Step {
+        QString name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+        int timeoutMs = 30'000;
+        int settleMs = 600;
+    };
+
+    QWidget* takeRow() const {
+        static const QRegularExpression name(QStringLiteral("^history-capture-\\d+$"));
+        QWidget* list = shownNamed(window_, "history-screen");
+        if (!list) return nullptr;
+        for (QWidget* w : list->findChildren<QWidget*>())
+            if (w->isVisible() && name.match(w->objectName()).hasMatch()) return w;
+        return nullptr;
+    }
+    bool detailShown() const {
+        QWidget* detail = shownNamed(window_, "history-detail-screen");
+        return detail && !accessibleNameOf(shownNamed(detail, "history-detail-transcript")).isEmpty();
+    }
+
+    void tick() {
+        if (finishing_ || at_ >= steps_.size()) return;
+        Step& step = steps_[at_];
+        if (stepFrom_ < 0) stepFrom_ = clock_.elapsed();
+        if (!step.ready()) {
+            readySince_ = -1;
+            if (clock_.elapsed() - stepFrom_ > step.timeoutMs) finish(step.name);
+            return;
+        }
+        if (readySince_ < 0) readySince_ = clock_.elapsed();
+        if (clock_.elapsed() - readySince_ < step.settleMs) return;
+        done_.append(step.name);
+        ++at_;
+        stepFrom_ = readySince_ = -1;
+        step.act();
+    }
+
+    void shoot(const QString& name) {
+        const QString file = QDir(shots_).filePath(QStringLiteral("liaison-%1-%2.png").arg(name, theme_));
+        if (wholeapp::saveScreenshot(file)) shotFiles_.append(file);
+    }
+
+    void finish(const QString& failedAt) {
+        finishing_ = true;
+        if (!failedAt.isEmpty()) shoot(QStringLiteral("timeout-") + failedAt);
+        const QJsonObject result{{"steps", QJsonArray::fromStringList(done_)},
+                                 {"failedAt", failedAt},
+                                 {"transcript", transcript_},
+                                 {"coach", QJsonArray::fromStringList(coach_)},
+                                 {"shots", QJsonArray::fromStringList(shotFiles_)}};
+        QFile out(qEnvironmentVariable("E2E_RESULT"));
+        if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
+        out.close();
+        QApplication::exit(failedAt.isEmpty() ? 0 : 3);
+    }
+
+    QPointer<QWidget> window_;
+    QString shots_, theme_;
+    QElapsedTimer clock_;
+    QTimer poll_;
+    QList<Step> steps_;
+    qsizetype at_ = 0;
+    qint64 stepFrom_ = -1, readySince_ = -1;
+    bool finishing_ = false;
+    QStringList done_, shotFiles_, coach_;
+    QString transcript_;
+};
+
+// ---------------------------------------------------------------------------------------
+// The test side.
+
+// The take analysed by the engine and stored by the capture writer in the guest's database
+// under `dataHome`, as the capture screen stores a take.
+bool storeFrenchTake(const e2e::PhoneExactTake& take, const QString& dataHome) {
+    e2e::EnginedProcess engine;
+    e2e::EngineBridge bridge(engine, e2e::phoneExactEnvironment(take.planPath));
+    AnalyzeOptions options;
+    options.languageCode = "fr-FR";
+    options.targetText = kSentence;
+    const AnalyzeResponse analysis = e2e::settledResult(bridge.client->analyze(take.wavPath, options));
+    const StitchedResult result = stitchedResultFromAnalyzeResponse(analysis, take.durationMs(), "fr-FR");
+    if (result.words.size() != 3) return false;
+
+    const QString folder = QDir(dataHome).filePath("tarvello");
+    QDir().mkpath(QDir(folder).filePath("captures"));
+    std::shared_ptr<AppDatabase> db =
+        e2e::settledResult(AppDatabase::openAt(QDir(folder).filePath(AppDatabase::fileName())));
+    if (!db) return false;
+    CaptureWriterEnvironment writerEnv;
+    writerEnv.capturesDir = [folder](bool) {
+        return QtFuture::makeReadyFuture(QDir(folder).filePath("captures"));
+    };
+    writerEnv.openLibrary = [db] { return ErrorLibrary::openOn(db, {}); };
+    writerEnv.currentNotationStamp = [](const std::optional<std::string>&) {
+        return std::optional<std::string>();
+    };
+    writerEnv.libraryChanged = [] {};
+    const CaptureWriter writer(writerEnv);
+    PersistedCaptureContext context;
+    context.l2Code = "fr-FR";
+    context.l1Code = "en";
+    context.captureMode = CaptureMode::scriptReading;
+    context.expectedText = kSentence.toStdString();
+    const std::optional<Capture> stored =
+        e2e::settledResult(writer.persist({take.pcm}, context, std::chrono::milliseconds(take.durationMs()),
+                                          result, QDateTime::currentDateTimeUtc(), "Les amis"));
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    return e2e::settle(closing, 60'000) && stored && stored->id;
+}
+
+class LiaisonHistory : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan) {
+    const QString theme = QString::fromLatin1(GetParam());
+    ASSERT_FALSE(qEnvironmentVariable("TV_PHONE_EXACT_STAND_INS_DIR").isEmpty());
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-liaison-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+
+    const QByteArray manifest = wholeapp::localManifest(
+        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+    ASSERT_FALSE(manifest.isEmpty());
+    {
+        QFile out(root.filePath("model_distribution.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(manifest);
+    }
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+    }
+
+    ASSERT_TRUE(QDir().mkpath(root.filePath("take")));
+    const e2e::PhoneExactTake take = e2e::buildPhoneExactTake(
+        e2e::EnginedProcess::program(), root.filePath("take"), kSentence, 130, 3'000, "fr-FR");
+    ASSERT_FALSE(take.pcm.isEmpty()) << "espeak-ng or engined --espeak-jsonl failed";
+    ASSERT_TRUE(storeFrenchTake(take, root.filePath("data")));
+
+    // The launch hears the same take when the detail analyses it again.
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(take.planPath);
+    for (auto it = standIns.cbegin(); it != standIns.cend(); ++it) env.insert(it.key(), it.value());
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_PREFIX", root.filePath("prefix"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("liaison.json"));
+    env.insert("E2E_THEME", theme);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("liaison.json"), root.filePath("data"), 200'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+
+    EXPECT_TRUE(l.result.value("transcript").toString().contains(QLatin1String("amis"), Qt::CaseInsensitive))
+        << wholeapp::why(l);
+    // The tap on "Les" coached the span: the one-word panel says "les amis".
+    const QString coach = l.result.value("coach").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(coach.contains(QLatin1String("les amis"), Qt::CaseInsensitive)) << coach.toStdString();
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 3) << wholeapp::why(l);
+    // The take's detail judged the liaison from the stored words' IPA and marked it made.
+    EXPECT_TRUE(l.log.contains(QLatin1String("capture.refine.done"))) << wholeapp::why(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, LiaisonHistory, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<LiaisonDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
