@@ -131,14 +131,14 @@ def main():
         fail("cannot read the inputs: %s" % e)
 
     scenarios = []
-    for spec in SCENARIOS:
-        language = spec["language"]
+    for scenario in SCENARIOS:
+        language = scenario["language"]
         if language not in reference["languages"]:
             fail("the reference tool knows no sounds of %s" % language)
         sounds = {s["symbol"]: s["description"] for s in reference["languages"][language]["sounds"]}
         items = served_items(manifest, language)
-        stages = [build_stage(language, sid, key, classes, items, sounds) for sid, key, classes in spec["stages"]]
-        scenarios.append({"schemaVersion": SCHEMA_VERSION, "scenarioId": spec["scenarioId"], "language": language,
+        stages = [build_stage(language, sid, key, classes, items, sounds) for sid, key, classes in scenario["stages"]]
+        scenarios.append({"schemaVersion": SCHEMA_VERSION, "scenarioId": scenario["scenarioId"], "language": language,
                           "default": True, "revision": REVISION, "economyVersion": ECONOMY_VERSION,
                           "stages": stages})
 
