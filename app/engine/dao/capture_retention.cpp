@@ -90,19 +90,28 @@ QFuture<std::int64_t> CapturesDao::assignUnscopedRowsToWorkspace(const std::stri
     const std::string l1 = trimmed(l1Code), l2 = trimmed(l2Code), workspace = trimmed(workspaceId);
     if (l1.empty() || l2.empty() || workspace.empty()) return QtFuture::makeReadyFuture(std::int64_t{0});
     const std::int64_t now = clock_();
-    return db_.transaction<std::int64_t>([=](Connection& c) {
+    return db_.run<std::int64_t>([=](Connection& c) -> std::int64_t {
         const std::string unscoped = "(workspace_id IS NULL OR workspace_id = '')";
-        CapturesCompanion take;
-        take.workspaceId = workspace;
-        take.l1Code = l1;
-        take.l2Code = l2;
-        take.updatedAt = now;
-        ErrorEntriesCompanion entry;
-        entry.workspaceId = workspace;
-        entry.l1Code = l1;
-        entry.l2Code = l2;
-        entry.updatedAt = now;
-        return c.update(Captures{}, take, unscoped) + c.update(ErrorEntries{}, entry, unscoped);
+        // Every start-up asks; nearly always nothing is left, and then no write lock is taken.
+        if (c.select("SELECT 1 WHERE EXISTS(SELECT 1 FROM captures WHERE " + unscoped +
+                     ") OR EXISTS(SELECT 1 FROM error_entries WHERE " + unscoped + ")")
+                .empty())
+            return 0;
+        std::int64_t changed = 0;
+        c.transaction([&] {
+            CapturesCompanion take;
+            take.workspaceId = workspace;
+            take.l1Code = l1;
+            take.l2Code = l2;
+            take.updatedAt = now;
+            ErrorEntriesCompanion entry;
+            entry.workspaceId = workspace;
+            entry.l1Code = l1;
+            entry.l2Code = l2;
+            entry.updatedAt = now;
+            changed = c.update(Captures{}, take, unscoped) + c.update(ErrorEntries{}, entry, unscoped);
+        });
+        return changed;
     });
 }
 

@@ -57,6 +57,9 @@ QFuture<void> ErrorLibrary::close() {
 QFuture<void> ErrorLibrary::setAppPreference(const std::string& key, const nlohmann::ordered_json& value) {
     return db_->prefsDao().setAppPreference(key, value);
 }
+QFuture<void> ErrorLibrary::setAppPreferences(PrefsDao::PreferenceEntries entries, bool onlyChanged) {
+    return db_->prefsDao().setAppPreferences(std::move(entries), onlyChanged);
+}
 QFuture<std::optional<AppPreferenceRow>> ErrorLibrary::queryAppPreference(const std::string& key) {
     return db_->prefsDao().queryAppPreference(key);
 }

@@ -65,6 +65,8 @@ class ErrorLibrary {
 
     // Preferences and usage events.
     QFuture<void> setAppPreference(const std::string& key, const nlohmann::ordered_json& value);
+    // Many preferences in one transaction (PrefsDao::setAppPreferences).
+    QFuture<void> setAppPreferences(PrefsDao::PreferenceEntries entries, bool onlyChanged);
     QFuture<std::optional<AppPreferenceRow>> queryAppPreference(const std::string& key);
     // Read, change and write of one row in one transaction on the database worker (PrefsDao).
     QFuture<void> updateAppPreference(const std::string& key, PrefsDao::PreferenceChange change);

@@ -1,5 +1,7 @@
 #include "engine/dao/prefs_dao.hpp"
 
+#include <algorithm>
+
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
 
@@ -50,6 +52,43 @@ QFuture<void> PrefsDao::setAppPreference(const std::string& key, const nlohmann:
                                          std::optional<std::int64_t> atMs) {
     const std::int64_t at = atMs.value_or(clock_());
     return db_.run<void>([key, value, at](Connection& c) { writeOn(c, key, value, at); });
+}
+
+QFuture<void> PrefsDao::setAppPreferences(PreferenceEntries entries, bool onlyChanged,
+                                          std::optional<std::int64_t> atMs) {
+    const std::int64_t at = atMs.value_or(clock_());
+    return db_.run<void>([entries = std::move(entries), onlyChanged, at](Connection& c) {
+        // Later entries of one key win, as one write after the other would.
+        std::map<std::string, std::size_t> wanted;  // key -> its last entry
+        std::vector<std::string> order;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (wanted.insert_or_assign(entries[i].first, i).second) order.push_back(entries[i].first);
+        if (onlyChanged) {
+            // Read outside the write transaction: a copy that changes nothing takes no write lock.
+            constexpr std::size_t kBatch = 500;  // well under SQLite's bound parameter limit
+            for (std::size_t from = 0; from < order.size(); from += kBatch) {
+                const std::size_t n = std::min(kBatch, order.size() - from);
+                std::string sql = "SELECT * FROM app_preferences WHERE key IN (";
+                std::vector<SqlValue> args;
+                for (std::size_t i = 0; i < n; ++i) {
+                    sql += i ? ",?" : "?";
+                    args.emplace_back(order[from + i]);
+                }
+                for (const AppPreference& row : c.selectRows(AppPreferences{}, sql + ")", args)) {
+                    auto it = wanted.find(row.key);
+                    if (it != wanted.end() && !row.deletedAt &&
+                        row.valueJson == entries[it->second].second.dump())
+                        wanted.erase(it);
+                }
+            }
+            if (wanted.empty()) return;
+        }
+        c.transaction([&] {
+            for (const std::string& key : order)
+                if (auto it = wanted.find(key); it != wanted.end())
+                    writeOn(c, key, entries[it->second].second, at);
+        });
+    });
 }
 
 QFuture<std::optional<AppPreferenceRow>> PrefsDao::queryAppPreference(const std::string& key) {

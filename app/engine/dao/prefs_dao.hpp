@@ -10,6 +10,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/dao/dao_support.hpp"
 #include "engine/db/db_row_types.hpp"
@@ -28,6 +30,12 @@ class PrefsDao {
     // Replaces the row whole: fresh created_at, no deleted_at or synced_at.
     QFuture<void> setAppPreference(const std::string& key, const nlohmann::ordered_json& value,
                                    std::optional<std::int64_t> atMs = std::nullopt);
+    // Many rows in one transaction: either all are stored or, on a failure, none. With
+    // `onlyChanged`, rows that already hold their value (and are not deleted) are left as they
+    // are, keeping their timestamps and sync mark; when none differs nothing is written at all.
+    using PreferenceEntries = std::vector<std::pair<std::string, nlohmann::ordered_json>>;
+    QFuture<void> setAppPreferences(PreferenceEntries entries, bool onlyChanged,
+                                    std::optional<std::int64_t> atMs = std::nullopt);
     QFuture<std::optional<AppPreferenceRow>> queryAppPreference(const std::string& key);
     // Reads the row, asks `change` for its new value and writes it, in one transaction: overlapping
     // updates of one key never lose each other's change. `change` runs on the database worker;

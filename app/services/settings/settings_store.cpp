@@ -193,6 +193,9 @@ QFuture<void> SettingsStore::runLoadSteps() {
     // Reads answer from memory at once, so the steps run in order here; the file and the
     // database copies follow in the same order.
     const auto has = [this](const char* key) { return prefs_.containsKey(QLatin1String(key)); };
+    // The load's database copies go as one request: one transaction, and none when the database
+    // already holds every value.
+    Entries startupCopy;
 
     if (const std::optional<QString> legacy = prefs_.getString(QStringLiteral("settings.practiceLanguage"))) {
         if (!has("settings.l2Language")) {
@@ -226,7 +229,8 @@ QFuture<void> SettingsStore::runLoadSteps() {
         step.set(migrateOnboardingStepIndex(stored, static_cast<int>(schema)));
         write(QStringLiteral("onboarding.step"), P(step.value()));
         write(QStringLiteral("onboarding.stepSchema"), P(kOnboardingStepSchema));
-        mirror({{"onboarding.step", J(step.value())}, {"onboarding.stepSchema", J(kOnboardingStepSchema)}});
+        startupCopy.emplace_back(QStringLiteral("onboarding.step"), J(step.value()));
+        startupCopy.emplace_back(QStringLiteral("onboarding.stepSchema"), J(kOnboardingStepSchema));
     }
     if (isSameLanguage(l1Language.value(), l2Language.value())) {
         const LanguagePair fallback;
@@ -238,10 +242,10 @@ QFuture<void> SettingsStore::runLoadSteps() {
     }
     targetProficiencyLevel.set(readTargetProficiencyLevelForL2(l2Language.value(), true));
     const QString ownLevelKey = targetProficiencyLevelKeyFor(l2Language.value());
-    write(ownLevelKey, P(targetProficiencyLevel.value()));
-    write(kLevelKey, P(targetProficiencyLevel.value()));
-    mirror(
-        {{ownLevelKey, J(targetProficiencyLevel.value())}, {kLevelKey, J(targetProficiencyLevel.value())}});
+    writeIfChanged(ownLevelKey, P(targetProficiencyLevel.value()));
+    writeIfChanged(kLevelKey, P(targetProficiencyLevel.value()));
+    startupCopy.emplace_back(ownLevelKey, J(targetProficiencyLevel.value()));
+    startupCopy.emplace_back(kLevelKey, J(targetProficiencyLevel.value()));
     if (LanguageRegistry::isLoaded() && !isAccentAvailableForLanguage(l2Language.value(), accent.value())) {
         accent.set(defaultAccentForLanguage(l2Language.value()));
         write(QStringLiteral("settings.accent"), P(accent.value()));
@@ -249,7 +253,7 @@ QFuture<void> SettingsStore::runLoadSteps() {
 
     const std::int64_t storedSchema =
         prefs_.getInt(QStringLiteral("onboarding.stepSchema")).value_or(kOnboardingStepSchema);
-    mirror({
+    const Entries keys{
         {"settings.micDeviceId", J(micDeviceId.value())},
         {"settings.micDeviceName", J(micDeviceName.value())},
         {"settings.uiLanguage", J(uiLanguage.value())},
@@ -317,7 +321,9 @@ QFuture<void> SettingsStore::runLoadSteps() {
         {"notifications.lastCallPendingDay", J(lastCallPendingDay.value())},
         {"notifications.nagFatigueUntilDay", J(nagFatigueUntilDay.value())},
         {"notifications.newsEnabled", J(newsEnabled.value())},
-    });
+    };
+    startupCopy.insert(startupCopy.end(), keys.begin(), keys.end());
+    mirror(std::move(startupCopy), true);
 
     // Library rows from before workspaces: given the current pair's workspace. A failure is
     // logged and loading goes on.
@@ -398,6 +404,10 @@ QFuture<void> SettingsStore::write(const QString& key, const std::optional<PrefV
     return value ? prefs_.store().set(full, *value) : prefs_.store().remove(full);
 }
 
+void SettingsStore::writeIfChanged(const QString& key, const PrefValue& value) {
+    if (prefs_.store().get(prefs_.prefix() + key) != value) write(key, value);
+}
+
 QFuture<void> SettingsStore::writeAndMirror(
     const std::vector<std::pair<QString, std::optional<PrefValue>>>& entries) {
     QFuture<void> written = ready();
@@ -411,9 +421,9 @@ QFuture<void> SettingsStore::writeAndMirror(
                        [this, copies = std::move(copies)]() mutable { return mirror(std::move(copies)); });
 }
 
-QFuture<void> SettingsStore::mirror(Entries entries) {
+QFuture<void> SettingsStore::mirror(Entries entries, bool onlyChanged) {
     MirrorRequest request{std::make_shared<const Entries>(std::move(entries)),
-                          std::make_shared<QPromise<void>>()};
+                          std::make_shared<QPromise<void>>(), onlyChanged};
     request.done->start();
     QFuture<void> done = request.done->future();
     mirrorQueue_.push_back(std::move(request));
@@ -434,7 +444,7 @@ void SettingsStore::startNextMirror() {
     }
     mirrorRunning_ = true;
     const MirrorRequest& front = mirrorQueue_.front();
-    QFuture<void> run = front.entries->empty() ? ready() : runMirror(front.entries);
+    QFuture<void> run = front.entries->empty() ? ready() : runMirror(front.entries, front.onlyChanged);
     run.then(this, [this](QFuture<void>) {
         // runMirror never fails: its failures are logged.
         std::shared_ptr<QPromise<void>> done = mirrorQueue_.front().done;
@@ -444,7 +454,7 @@ void SettingsStore::startNextMirror() {
     });
 }
 
-QFuture<void> SettingsStore::runMirror(std::shared_ptr<const Entries> entries) {
+QFuture<void> SettingsStore::runMirror(std::shared_ptr<const Entries> entries, bool onlyChanged) {
     struct Run {
         std::shared_ptr<ErrorLibrary> library;
         QString where = QStringLiteral("open");
@@ -471,12 +481,15 @@ QFuture<void> SettingsStore::runMirror(std::shared_ptr<const Entries> entries) {
         run->library = std::move(lib);
         return ready();
     });
-    for (const auto& [key, value] : *entries) {
-        chain = chainFuture(chain, this, [run, key = key.toStdString(), value = value] {
-            run->where = QStringLiteral("write ") + QString::fromStdString(key);
-            return run->library->setAppPreference(key, value);
-        });
-    }
+    // One transaction for the whole request: its keys are stored together or not at all.
+    chain = chainFuture(chain, this, [run, entries, onlyChanged] {
+        PrefsDao::PreferenceEntries rows;
+        rows.reserve(entries->size());
+        for (const auto& [key, value] : *entries) rows.emplace_back(key.toStdString(), value);
+        run->where = entries->size() == 1 ? QStringLiteral("write ") + entries->front().first
+                                          : QStringLiteral("write");
+        return run->library->setAppPreferences(std::move(rows), onlyChanged);
+    });
     chain = chainFuture(chain, this, [run] {
         run->where = QStringLiteral("close");
         return std::exchange(run->library, nullptr)->close();

@@ -218,6 +218,9 @@ class SettingsStore : public QObject {
 
     // Writes (or, for none, removes) a key and waits for the file.
     QFuture<void> write(const QString& key, const std::optional<PrefValue>& value);
+    // The load's own writes: a key that already holds the value is not written again, so a load
+    // that changes nothing leaves the file alone.
+    void writeIfChanged(const QString& key, const PrefValue& value);
     // Writes every entry, then one database copy of them all.
     QFuture<void> writeAndMirror(const std::vector<std::pair<QString, std::optional<PrefValue>>>& entries);
     QFuture<void> writeAndMirror(const QString& key, const std::optional<PrefValue>& value) {
@@ -225,9 +228,10 @@ class SettingsStore : public QObject {
     }
     // Queues one database copy behind the previous one; never fails. Empty entries only
     // wait for the copies before them.
-    QFuture<void> mirror(Entries entries);
+    // `onlyChanged`: rows that already hold their value are not written (the start-up copy).
+    QFuture<void> mirror(Entries entries, bool onlyChanged = false);
     void startNextMirror();
-    QFuture<void> runMirror(std::shared_ptr<const Entries> entries);
+    QFuture<void> runMirror(std::shared_ptr<const Entries> entries, bool onlyChanged);
     QFuture<void> applyLanguagePair(const LanguagePair& pair);
     // Sequences futures made by `steps` one after another; fails at the first failure.
     QFuture<void> inTurn(std::vector<std::function<QFuture<void>()>> steps);
@@ -240,6 +244,7 @@ class SettingsStore : public QObject {
     struct MirrorRequest {
         std::shared_ptr<const Entries> entries;
         std::shared_ptr<QPromise<void>> done;
+        bool onlyChanged = false;
     };
     std::deque<MirrorRequest> mirrorQueue_;
     bool mirrorRunning_ = false;

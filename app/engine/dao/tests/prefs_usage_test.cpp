@@ -32,6 +32,46 @@ TEST_F(PrefsTest, WritesReplaceTheRowWholeUnderItsStableId) {
     EXPECT_FALSE(await(prefs.queryAppPreference("missing")));
 }
 
+// A copy of many keys with `onlyChanged` rewrites only the rows whose value differs, that are
+// deleted or absent; the others keep their timestamps and sync mark. Without it every row is
+// rewritten. A key given twice ends with its later value.
+TEST_F(PrefsTest, BatchedWritesLeaveRowsThatAlreadyHoldTheirValue) {
+    PrefsDao& prefs = db_->prefsDao();
+    for (const char* key : {"same", "changed", "deleted"})
+        await(prefs.setAppPreference(key, ordered_json(1), 100));
+    await(db_->run<void>([](Connection& c) {
+        c.execute("UPDATE app_preferences SET synced_at = 6");
+        c.execute("UPDATE app_preferences SET deleted_at = 7 WHERE key = 'deleted'");
+    }));
+    const PrefsDao::PreferenceEntries entries{{"same", ordered_json(1)},    {"changed", ordered_json(2)},
+                                              {"deleted", ordered_json(1)}, {"absent", ordered_json()},
+                                              {"twice", ordered_json(1)},   {"twice", ordered_json("last")}};
+    await(prefs.setAppPreferences(entries, true, 200));
+    struct Case {
+        const char* key;
+        std::int64_t updatedAt;
+        bool synced;
+        const char* valueJson;
+    };
+    const auto check = [this](const Case& c) {
+        const std::string where = std::string(" FROM app_preferences WHERE key = '") + c.key + "'";
+        EXPECT_EQ(scalar("SELECT updated_at" + where), c.updatedAt) << c.key;
+        EXPECT_EQ(scalar("SELECT COUNT(*)" + where + " AND synced_at IS NOT NULL"), c.synced ? 1 : 0)
+            << c.key;
+        EXPECT_EQ(scalar("SELECT COUNT(*)" + where + " AND deleted_at IS NULL AND value_json = '" +
+                         c.valueJson + "'"),
+                  1)
+            << c.key;
+    };
+    for (const Case& c :
+         {Case{"same", 100, true, "1"}, Case{"changed", 200, false, "2"}, Case{"deleted", 200, false, "1"},
+          Case{"absent", 200, false, "null"}, Case{"twice", 200, false, "\"last\""}})
+        check(c);
+
+    await(prefs.setAppPreferences({{"same", ordered_json(1)}}, false, 300));
+    check({"same", 300, false, "1"});
+}
+
 // Each update sees the value the one before it wrote; a change that answers none or throws
 // writes nothing, and a throw reaches the caller.
 TEST_F(PrefsTest, UpdatesReadAndWriteInOneTransaction) {

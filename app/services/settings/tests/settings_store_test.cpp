@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include "data/target_accent.hpp"
 #include "engine/db/app_database.hpp"
@@ -165,6 +168,44 @@ TEST_F(SettingsStoreTest, AFreshAccountLoadsDefaultsAndMirrorsThem) {
     EXPECT_EQ(row("settings.shortcutOverrides"), json("{}"));
     EXPECT_EQ(row("onboarding.stepSchema"), json(7));
     EXPECT_EQ(row("notifications.practiceHour"), json(18));
+}
+
+// Start-up runs at every launch: a load that finds everything in place writes neither the
+// preferences file nor a database row (their sync marks stay); a value changed meanwhile is
+// copied on the next load, and only that row is touched.
+TEST_F(SettingsStoreTest, ALoadThatChangesNothingWritesNothing) {
+    load();
+    await(store->mirrorIdle());
+    auto db = await(AppDatabase::openForActiveAccount(account));
+    const auto sql = [&db](const std::string& statement) {
+        return await(db->run<std::int64_t>([statement](Connection& c) {
+            const auto rows = c.select(statement);
+            return rows.empty() ? std::int64_t{0} : std::get<std::int64_t>(rows.front().values().front());
+        }));
+    };
+    sql("UPDATE app_preferences SET synced_at = 1");
+    const QByteArray path = QFile::encodeName(ActiveAccount::preferencesPath());
+    const auto inode = [&path] {
+        struct stat st {};
+        return ::stat(path.constData(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t before = inode();
+    ASSERT_NE(before, ino_t{0});
+
+    store.reset();
+    load();
+    await(store->mirrorIdle());
+    EXPECT_EQ(inode(), before) << "the preferences file was rewritten";
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM app_preferences WHERE synced_at IS NULL"), 0);
+
+    stored("settings.themeMode", QString("dark"));
+    await(prefs->flush());
+    store.reset();
+    load();
+    await(store->mirrorIdle());
+    EXPECT_EQ(row("settings.themeMode"), json("dark"));
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM app_preferences WHERE synced_at IS NULL"), 1);
+    await(db->close());
 }
 
 TEST_F(SettingsStoreTest, LoadMigratesLegacyAndInconsistentValues) {

@@ -1,6 +1,8 @@
 #include <cmath>
 
+#include "audio/audio_file_reader.hpp"
 #include "audio/audio_prep.hpp"
+#include "audio/audio_prep_error.hpp"
 #include "phonetics/espeak.hpp"
 #include "phonetics/pronunciation_target_resolver.hpp"
 #include "phonetics/unicode_text.hpp"
@@ -31,6 +33,24 @@ std::string normalizedLanguage(const std::string& code) {
 
 std::int64_t roundHalfAway(double value) {
     return static_cast<std::int64_t>(std::round(value));
+}
+
+// Refuses a transcript of more words than `seconds` of audio could hold. Audio of no known
+// length is left to the decoder's own checks.
+void refuseTranscriptBeyondAudio(std::int64_t words, double seconds) {
+    if (seconds <= 0) return;
+    const auto maximum = static_cast<std::int64_t>(std::ceil(seconds * SidecarError::maxWordsPerSecond));
+    if (words > maximum) throw SidecarError::transcriptTooLong(maximum, words);
+}
+
+// The length the file's header claims, or 0 when it cannot say (the front end then reports
+// the file's fault its usual way).
+double claimedAudioSeconds(const std::filesystem::path& audio) {
+    try {
+        return AudioPrep::AudioFileReader(audio).claimedSeconds();
+    } catch (const AudioPrep::AudioPrepError&) {
+        return 0;
+    }
 }
 
 }  // namespace
@@ -75,6 +95,15 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
                 static_cast<std::int64_t>(p.targetPronunciations->size()));
         targetWords = std::move(spine);
     }
+    // A transcript for a whole take must fit its audio. Stream chunks are not held to this: a
+    // chunk follows a window of a script that is only partly read yet. The header's claim
+    // refuses the hostile case before decoding or phonemising; the decoded length checks again.
+    const bool wholeTakeText = p.isOneShot && p.targetText && !p.liveContext;
+    const std::int64_t transcriptWords =
+        !wholeTakeText ? 0
+        : targetWords  ? static_cast<std::int64_t>(targetWords->size())
+                       : static_cast<std::int64_t>(pronunciationSpineWords(*p.targetText).size());
+    if (wholeTakeText) refuseTranscriptBeyondAudio(transcriptWords, claimedAudioSeconds(p.audioPath));
 
     // 5-6. The front end.
     e.t0 = uptime();
@@ -103,6 +132,9 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
             return p.scriptIpas->wordIpas(text, language, p.targetPronunciations, phonemise);
         });
     const auto& front = e.front;
+    if (wholeTakeText)
+        refuseTranscriptBeyondAudio(transcriptWords,
+                                    static_cast<double>(front.prepared.samples.size()) / 16000.0);
 
     // 7. The display transcription.
     if (front.usedTargetText && p.displayTargetText) {

@@ -39,6 +39,16 @@ SidecarError SidecarError::invalidTargetPronunciations(std::int64_t expected, st
             actual};
 }
 
+SidecarError SidecarError::transcriptTooLong(std::int64_t maximum, std::int64_t words) {
+    return {Case::transcriptTooLong,
+            "transcriptTooLong(words: " + std::to_string(words) + ", maximum: " + std::to_string(maximum) +
+                " for the audio at " + std::to_string(static_cast<int>(maxWordsPerSecond)) +
+                " words a second)",
+            {},
+            maximum,
+            words};
+}
+
 std::string fileUrlText(const std::filesystem::path& file) {
     std::error_code ec;
     auto absolute = std::filesystem::absolute(file, ec);

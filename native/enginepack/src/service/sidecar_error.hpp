@@ -17,7 +17,8 @@ class SidecarError : public std::runtime_error {
         audioFileMissing,
         audioFileNotRegular,
         unsupportedPreprocessing,
-        invalidTargetPronunciations
+        invalidTargetPronunciations,
+        transcriptTooLong
     };
 
     static SidecarError asrFailed(std::string text);
@@ -27,6 +28,10 @@ class SidecarError : public std::runtime_error {
     static SidecarError audioFileNotRegular(const std::filesystem::path& file);
     static SidecarError unsupportedPreprocessing(std::string reason);
     static SidecarError invalidTargetPronunciations(std::int64_t expected, std::int64_t actual);
+    // More words than the audio could hold (maxWordsPerSecond): refused before any work, as its
+    // timeline would hold a row for every word. expected() is the most the audio allows.
+    static SidecarError transcriptTooLong(std::int64_t maximum, std::int64_t words);
+    static constexpr double maxWordsPerSecond = 20.0;
 
     Case kind() const { return kind_; }
     // The text payload (for audioFileMissing and audioFileNotRegular the file's URL text).

@@ -12,6 +12,7 @@
 
 #include "audio/wav_writer.hpp"
 #include "phonetics/espeak.hpp"
+#include "service/sidecar_error.hpp"
 #include "service/sidecar_service.hpp"
 #include "tests/fake_recognizers.hpp"
 #include "testsupport/test_support.hpp"
@@ -152,6 +153,42 @@ void BM_StreamChunk(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(service.analyzeChunk(params));
 }
 BENCHMARK(BM_StreamChunk)->ArgName("script")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A 1 MB transcript (174,762 words) for a 1 s recording, as a hostile caller may send it: the
+// peak resident memory of one one-shot analysis, and whether it was refused (1) or answered
+// with a timeline of every word (0).
+void BM_HostileTranscript(benchmark::State& state) {
+    tarvello::testing::TempFolder dir{"tv-hostile-bench"};
+    AudioPrep::writePcm16Wav(testing::speechLike(1.0), 16000, dir / "take.wav");
+    std::string text;
+    while (text.size() + 6 <= (std::size_t{1} << 20)) text += "hello ";
+    std::string ipa;
+    for (const auto& word : Espeak::textToWordIpas("hello hello", "en-US"))
+        ipa += (ipa.empty() ? "" : " ") + word;
+    SidecarService service(SidecarService::Config{"", "", "large-v3-626mb", GrammarProvider::none,
+                                                  Calibration::phase3aDefaults(),
+                                                  std::string(CalibrationConfig::defaultModelKey)},
+                           std::make_shared<testing::FakeAsr>(Transcription{"hello", {}, "en", 0.99}),
+                           std::make_shared<testing::FakePhonemes>(ipa));
+    SidecarService::AnalyzeChunkParams params;
+    params.audioPath = dir / "take.wav";
+    params.languageCode = "en-US";
+    params.targetText = text;
+    params.highPassHz = 80;
+    resetPeak();
+    bool refused = false;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(service.analyzeChunk(params));
+        } catch (const SidecarError&) {
+            refused = true;
+        }
+    }
+    state.counters["words"] = static_cast<double>(text.size() / 6);
+    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["refused"] = refused ? 1 : 0;
+}
+BENCHMARK(BM_HostileTranscript)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tarvello::engine

@@ -35,6 +35,13 @@ SidecarService::Config config(std::string baseKey = std::string(CalibrationConfi
             std::move(baseKey)};
 }
 
+// `n` words of a script, "word word ...".
+std::string wordsOfText(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += i ? " word" : "word";
+    return text;
+}
+
 class AnalysisTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -165,6 +172,14 @@ TEST_F(AnalysisTest, InputChecksComeBeforeAnyWork) {
              p.targetPronunciations = std::vector<std::string>{"a", "b", "c"};
          },
          "invalidTargetPronunciations(expected: 4, actual: 3)"},
+        {"41 words for 2 s of audio", [](auto& p) { p.targetText = wordsOfText(41); },
+         "transcriptTooLong(words: 41, maximum: 40 for the audio at 20 words a second)"},
+        {"with their pronunciations",
+         [](auto& p) {
+             p.targetText = wordsOfText(41);
+             p.targetPronunciations = std::vector<std::string>(41, "a");
+         },
+         "transcriptTooLong(words: 41, maximum: 40 for the audio at 20 words a second)"},
     };
     for (const auto& row : rows) {
         auto p = params();
@@ -181,6 +196,19 @@ TEST_F(AnalysisTest, InputChecksComeBeforeAnyWork) {
     }
     EXPECT_EQ(asr->calls, 0);
     EXPECT_EQ(phonemes->calls, 0);
+    // As many words as 2 s can hold pass; so does a long script's live chunk, whose audio is
+    // only the part read so far.
+    auto full = params();
+    full.targetText = wordsOfText(40);
+    EXPECT_NO_THROW(svc.analyzeChunk(full));
+    LiveEvidenceCache cache;
+    auto live = params();
+    live.targetText = wordsOfText(400);
+    live.skipAsr = true;
+    live.isOneShot = false;
+    live.liveCache = &cache;
+    live.liveContext = LiveContext{"session-long", 0};
+    EXPECT_NO_THROW(svc.analyzeChunk(live));
     for (double hz : {80.0005, 0.0, -5.0}) {
         auto p = params();
         p.highPassHz = hz;
