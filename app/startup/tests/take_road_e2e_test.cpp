@@ -180,13 +180,26 @@ class RoadDriver : public QObject {
                  press(row());
              },
              20'000, 1000},
-            {"detail", [this] { return detailShown(); },
+            {"detail", [this] { return detailShown() && shown(window_, "WaveformReview.playButton"); },
              [this] {
                  detail_ = detailRead();
                  shoot("detail");
-                 press(shown(window_, "nav-capture"));
+                 // Played with the output muted: the window's overlay warns before the take plays.
+                 pactl({"set-sink-mute", "@DEFAULT_SINK@", "1"});
+                 press(shown(shown(window_, "history-detail-screen"), "WaveformReview.playButton"));
              },
              20'000, 1500},
+            {"low-volume", [this] { return shown(window_, "low-volume-notice") != nullptr; },
+             [this] {
+                 QWidget* banner = shown(window_, "low-volume-notice");
+                 lowVolume_ = {{"texts", QJsonArray::fromStringList(seen(banner))},
+                               {"inWindow", banner->window() == window_->window()}};
+                 shoot("low-volume");
+                 pactl({"set-sink-mute", "@DEFAULT_SINK@", "0"});
+                 press(shown(banner, "low-volume-notice-close"));
+                 press(shown(window_, "nav-capture"));
+             },
+             20'000, 800},
             // Back on the capture destination: the screen under the review is ready again.
             {"again",
              [this] {
@@ -206,13 +219,51 @@ class RoadDriver : public QObject {
                  press(shown(shown(window_, "script-picker"), "script-picker-random"));
              },
              20'000, 500},
-            {"script", [this] { return !scriptScreen().isEmpty(); },
+            {"script",
              [this] {
+                 auto* record = qobject_cast<QAbstractButton*>(
+                     shown(shown(window_, "capture-screen"), "capture-ready-prompt-record"));
+                 return !scriptScreen().isEmpty() && record && record->isEnabled();
+             },
+             [this, log] {
                  screen_["script"] = scriptScreen();
                  shoot("script");
-                 finish(QString());
+                 refinedBefore_ = log().count(QLatin1String("capture.refine.finish"));
+                 press(shown(shown(window_, "capture-screen"), "capture-ready-prompt-record"));
              },
              20'000, 500},
+            // The text read aloud: a scripted take, which the refiner compares with its live reading.
+            {"script-recording",
+             [this] {
+                 QWidget* capture = shown(window_, "capture-screen");
+                 return shown(capture, "capture-recording-bottom-stop") &&
+                        !shown(capture, "capture-starting");
+             },
+             [this] {
+                 startSpeech();
+                 recordingFrom_ = clock_.elapsed();
+             },
+             60'000, 0},
+            {"script-stop",
+             [this] {
+                 if (clock_.elapsed() - recordingFrom_ < 6000) return false;
+                 // A reading that reached the script's end may have stopped by itself.
+                 return true;
+             },
+             [this] {
+                 shoot("script-recording");
+                 stopSpeech();
+                 if (QWidget* stop = shown(shown(window_, "capture-screen"), "capture-recording-bottom-stop"))
+                     press(stop);
+             },
+             20'000, 0},
+            {"script-refined",
+             [this, log] { return log().count(QLatin1String("capture.refine.finish")) > refinedBefore_; },
+             [this] {
+                 shoot("script-review");
+                 finish(QString());
+             },
+             90'000, 1500},
         };
     }
 
@@ -280,6 +331,8 @@ class RoadDriver : public QObject {
         if (wholeapp::saveScreenshot(file)) shotFiles_.append(file);
     }
 
+    static void pactl(const QStringList& args) { QProcess::execute(QStringLiteral("pactl"), args); }
+
     // The speech plays into the null sink whose monitor the default source remaps.
     void startSpeech() {
         speech_.start(QStringLiteral("paplay"), {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"),
@@ -306,6 +359,7 @@ class RoadDriver : public QObject {
                                  {"review", review_},
                                  {"history", history_},
                                  {"detail", detail_},
+                                 {"lowVolume", lowVolume_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -319,13 +373,13 @@ class RoadDriver : public QObject {
     QTimer poll_;
     QList<Step> steps_;
     qsizetype at_ = 0;
-    qint64 stepFrom_ = -1, readySince_ = -1, recordingFrom_ = 0;
+    qint64 stepFrom_ = -1, readySince_ = -1, recordingFrom_ = 0, refinedBefore_ = 0;
     bool finishing_ = false, analysingShot_ = false;
     QProcess speech_;
     QStringList done_, shotFiles_;
     QMap<QString, QStringList> screen_;
     QString live_;
-    QJsonObject review_, history_, detail_;
+    QJsonObject review_, history_, detail_, lowVolume_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -444,6 +498,12 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_EQ(detail.value("title").toString(), review.value("title").toString());
     EXPECT_EQ(detail.value("eyebrow").toString(), eyebrow);
 
+    // Played muted, the take warned in the window's own overlay first.
+    const QJsonObject lowVolume = l.result.value("lowVolume").toObject();
+    EXPECT_TRUE(lowVolume.value("inWindow").toBool()) << wholeapp::why(l);
+    EXPECT_TRUE(lowVolume.value("texts").toArray().contains(QStringLiteral("Sound is off")))
+        << wholeapp::why(l);
+
     // The capture screen waited, ready, under the review.
     const QJsonArray again = l.result.value("screens").toObject().value("again").toArray();
     ASSERT_FALSE(again.isEmpty());
@@ -459,7 +519,15 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     QStringList shotNames;
     for (const QJsonValue& v : l.result.value("shots").toArray())
         shotNames.append(QFileInfo(v.toString()).baseName());
-    for (const char* name : {"ready", "recording", "review", "history", "detail", "script"})
+    // The scripted take: the refiner the App's start-up built compared the live reading with
+    // the refined one and stored the comparison with the take.
+    EXPECT_TRUE(l.result.value("steps").toArray().contains(QStringLiteral("script-refined")))
+        << wholeapp::why(l);
+    EXPECT_TRUE(l.log.contains(QStringLiteral("live.final_comparison json="))) << wholeapp::why(l);
+    EXPECT_TRUE(l.log.contains(QStringLiteral("\"matched_positions\""))) << wholeapp::why(l);
+
+    for (const char* name :
+         {"ready", "recording", "review", "history", "detail", "low-volume", "script", "script-review"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 }
 
