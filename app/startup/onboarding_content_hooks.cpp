@@ -108,7 +108,8 @@ std::optional<GuidedPathPreview> onboardingPathPreview(const QString& nativeLang
     return preview;
 }
 
-void connectOnboardingContent(OnboardingEnv& env, channels::BinaryMessenger& messenger, SettingsStore* store) {
+void connectOnboardingContent(OnboardingEnv& env, channels::BinaryMessenger& messenger,
+                              SettingsStore* store) {
     if (!store) return;
     env.loadMinimalPairs = [store](const QString& language) {
         return QtFuture::makeReadyFuture(onboardingMinimalPairs(store->l1Language.value(), language));

@@ -34,9 +34,10 @@ QWidget* guidedPathPreviewCard(const GuidedPathPreview& preview, QWidget* parent
     column->setSpacing(6);
     column->addWidget(onboardingText(body, texts.curriculumContinueTitle(), 13, onSurfaceVariant(), 600));
     if (!preview.units.isEmpty()) {
-        auto* unit = onboardingText(
-            body, texts.curriculumUnitLabel(1) + QStringLiteral(" · ") + pathUnitTitle(texts, preview.units.first()),
-            18, onSurface(), 700);
+        auto* unit = onboardingText(body,
+                                    texts.curriculumUnitLabel(1) + QStringLiteral(" · ") +
+                                        pathUnitTitle(texts, preview.units.first()),
+                                    18, onSurface(), 700);
         unit->setObjectName(QStringLiteral("onboarding-path-unit"));
         column->addWidget(unit);
     }
@@ -71,7 +72,8 @@ QWidget* guidedPathPreviewCard(const GuidedPathPreview& preview, QWidget* parent
         later->setObjectName(QStringLiteral("onboarding-path-later"));
         column->addWidget(later);
     }
-    auto* card = new TvCard({.padding = {18, 16, 18, 16}, .borderRadius = TvCard::kKitRadius,
+    auto* card = new TvCard({.padding = {18, 16, 18, 16},
+                             .borderRadius = TvCard::kKitRadius,
                              .key = QStringLiteral("onboarding-path-preview")},
                             body, parent);
     card->setObjectName(QStringLiteral("onboarding-path-preview"));
