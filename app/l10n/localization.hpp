@@ -39,12 +39,6 @@ class LocalizationError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A widget asked for the catalogue where no localisation scope is above it.
-class LocalizationScopeMissing : public std::logic_error {
-  public:
-    using std::logic_error::logic_error;
-};
-
 // The thirteen interface languages, in the order the lookup tests them.
 const QStringList& supportedLocaleCodes();
 

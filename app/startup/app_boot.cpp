@@ -42,6 +42,7 @@
 #include "services/own_texts/practice_text_generation.hpp"
 #include "services/own_texts/text_finder.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "startup/onboarding_content_hooks.hpp"
 #include "startup/root_view.hpp"
 #include "startup/startup_failure.hpp"
 #include "startup/startup_sequence.hpp"
@@ -772,6 +773,7 @@ void showRootView(AppServices& s, QWidget* window) {
             e->loadScripts = [](const QString& language) {
                 return ScriptRepository::loadForLanguage(language);
             };
+            connectOnboardingContent(*e, *s.messenger, store);
             if (store)
                 e->firstTake = [&s, store](QWidget* parent, const QString& language,
                                            std::function<void()> next) {

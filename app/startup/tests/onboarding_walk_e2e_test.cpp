@@ -92,6 +92,28 @@ class OnboardingDriver : public QObject {
                 click(visibleNamed(stepShown(step), "onboarding-primary"));
             }};
     }
+    // A step card that shows `shown` before it moves on; what it shows is kept.
+    Step content(const char* step, const char* shown) {
+        Step s = card(step);
+        s.ready = [this, step, shown] {
+            return stepShown(step) && visibleNamed(stepShown(step), QString::fromLatin1(shown)) &&
+                   enabledNamed(stepShown(step), "onboarding-primary");
+        };
+        auto act = s.act;
+        s.act = [this, step, act] {
+            seen_[QLatin1String(step)] = QJsonArray::fromStringList(wholeapp::textsUnder(stepShown(step)));
+            act();
+        };
+        return s;
+    }
+    // The first word button of a listening block.
+    QWidget* listenWord(QWidget* step) const {
+        if (!step) return nullptr;
+        for (QWidget* w : step->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().startsWith(QLatin1String("onboarding-listen-word-")))
+                return w;
+        return nullptr;
+    }
     void resizeTo(int width) { window_->resize(width, 860); }
 
     void buildSteps() {
@@ -123,8 +145,34 @@ class OnboardingDriver : public QObject {
                  click(visibleNamed(stepShown("film"), "onboarding-primary"));
              }},
         });
-        for (const char* step : {"scoring", "training", "pitch", "voices", "sounds", "correction"})
-            steps_.append(card(step));
+        // The guided path previews the learner's first unit; the listening steps show their pair.
+        steps_.append(content("scoring", "onboarding-path-preview"));
+        for (const char* step : {"training", "pitch", "voices"}) steps_.append(card(step));
+        steps_.append({
+            {"sounds-pair", [this] { return stepShown("sounds") && listenWord(stepShown("sounds")); },
+             [this] {
+                 seen_["sounds"] = QJsonArray::fromStringList(wholeapp::textsUnder(stepShown("sounds")));
+                 pressedAt_ = clock_.elapsed();
+                 click(listenWord(stepShown("sounds")));
+             }},
+            // A word pressed is read by the engine's synthesis (which may still be warming) and
+            // played, or its failure logged; the walk goes on once the block lets go of the word
+            // or after a while.
+            {"sounds-read",
+             [this] {
+                 QWidget* word = listenWord(stepShown("sounds"));
+                 return (word && !word->accessibleName().startsWith(QChar(0x25CC))) ||
+                        clock_.elapsed() - pressedAt_ > 15'000;
+             },
+             [this] {
+                 const QString logged = log();
+                 const qsizetype at = logged.indexOf(QLatin1String("onboarding.listen.speak.failed"));
+                 listenFailure_ = at < 0 ? QString() : logged.mid(at, logged.indexOf(u'\n', at) - at);
+             },
+             30'000, 800},
+        });
+        steps_.append(card("sounds"));
+        steps_.append(content("correction", "onboarding-correction-card"));
         steps_.append({
             {"mic",
              [this] { return stepShown("mic") && enabledNamed(stepShown("mic"), "onboarding-primary"); },
@@ -270,6 +318,8 @@ class OnboardingDriver : public QObject {
                                  {"failedAt", failedAt},
                                  {"chipAtFirstTake", chipAtFirstTake_},
                                  {"micMenuShown", micMenu_},
+                                 {"seen", seen_},
+                                 {"listenFailure", listenFailure_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -291,10 +341,11 @@ class OnboardingDriver : public QObject {
     QTimer poll_;
     QList<Step> steps_;
     qsizetype at_ = 0;
-    qint64 stepFrom_ = -1, readySince_ = -1, micMenuFrom_ = 0;
+    qint64 stepFrom_ = -1, readySince_ = -1, micMenuFrom_ = 0, pressedAt_ = 0;
     int filmFailures_ = 0;
     bool finishing_ = false, micMenu_ = false;
-    QString chipAtFirstTake_;
+    QString chipAtFirstTake_, listenFailure_;
+    QJsonObject seen_;
     QStringList done_, shotFiles_;
 };
 
@@ -358,11 +409,29 @@ TEST_P(OnboardingWalk, ANewLearnerWalksEveryStepWhileTheEngineWarmsAndReachesThe
         return s;
     }();
     for (const char* step :
-         {"welcome",   "setup",      "goal",   "film-failed", "film-play-again", "film",    "scoring",
-          "training",  "pitch",      "voices", "sounds",      "correction",      "mic",     "mic-granted",
-          "reminders", "first-take", "done",   "home",        "more-390-sheet",  "history", "more-650-sheet"})
+         {"welcome",        "setup",       "goal",          "film-failed", "film-play-again",
+          "film",           "scoring",     "training",      "pitch",       "voices",
+          "sounds-pair",    "sounds-read", "sounds",        "correction",  "mic",
+          "mic-granted",    "reminders",   "first-take",    "done",        "home",
+          "more-390-sheet", "history",     "more-650-sheet"})
         EXPECT_TRUE(steps.contains(QLatin1String(step))) << step;
     EXPECT_TRUE(steps.contains(QLatin1String("exercise-catalog"))) << wholeapp::why(l);
+    // What the steps showed of the shipped content: the learner's first unit of the guided
+    // path with its pairs, and a pair of English words to hear, read by the engine.
+    const QJsonObject seen = l.result.value("seen").toObject();
+    const QString scoring = seen.value("scoring").toVariant().toStringList().join(u'|');
+    EXPECT_TRUE(scoring.contains(QStringLiteral("Unit 1 · The TH sounds"))) << scoring.toStdString();
+    EXPECT_TRUE(scoring.contains(QStringLiteral("Up next: Minimal pairs"))) << scoring.toStdString();
+    EXPECT_FALSE(scoring.contains(QStringLiteral("No phrases have shipped"))) << scoring.toStdString();
+    const QString sounds = seen.value("sounds").toVariant().toStringList().join(u'|');
+    EXPECT_EQ(sounds.count(QStringLiteral("▶ ")), 2) << sounds.toStdString();
+    EXPECT_TRUE(sounds.contains(QStringLiteral("|⇄|"))) << sounds.toStdString();
+    EXPECT_FALSE(sounds.contains(QStringLiteral("No alpha-safe practice"))) << sounds.toStdString();
+    const QString correction = seen.value("correction").toVariant().toStringList().join(u'|');
+    EXPECT_TRUE(correction.contains(QStringLiteral("Target")) && correction.contains(QStringLiteral("Heard")))
+        << correction.toStdString();
+    EXPECT_FALSE(l.result.value("listenFailure").toString().contains(QLatin1String("no speech synthesis")))
+        << l.result.value("listenFailure").toString().toStdString();
     // The engine had not become ready by the first take.
     const QString chip = l.result.value("chipAtFirstTake").toString();
     EXPECT_FALSE(chip.isEmpty()) << wholeapp::why(l);

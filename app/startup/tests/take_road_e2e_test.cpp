@@ -175,7 +175,7 @@ class RoadDriver : public QObject {
                  press(row());
              },
              20'000, 1000},
-            {"detail", [this] { return detailShown(); },
+            {"detail", [this] { return detailShown() && shown(window_, "WaveformReview.playButton"); },
              [this] {
                  detail_ = detailRead();
                  shoot("detail");
@@ -209,7 +209,23 @@ class RoadDriver : public QObject {
              },
              30'000, 800},
             {"detail-again", [this] { return detailShown() && !shown(window_, "word-take-panel"); },
-             [this] { press(shown(window_, "nav-capture")); }, 20'000, 500},
+             [this] {
+                 // Played with the output muted: the window's overlay warns before the take plays.
+                 pactl({"set-sink-mute", "@DEFAULT_SINK@", "1"});
+                 press(shown(shown(window_, "history-detail-screen"), "WaveformReview.playButton"));
+             },
+             20'000, 1500},
+            {"low-volume", [this] { return shown(window_, "low-volume-notice") != nullptr; },
+             [this] {
+                 QWidget* banner = shown(window_, "low-volume-notice");
+                 lowVolume_ = {{"texts", QJsonArray::fromStringList(seen(banner))},
+                               {"inWindow", banner->window() == window_->window()}};
+                 shoot("low-volume");
+                 pactl({"set-sink-mute", "@DEFAULT_SINK@", "0"});
+                 press(shown(banner, "low-volume-notice-close"));
+                 press(shown(window_, "nav-capture"));
+             },
+             20'000, 800},
             // Back on the capture destination: the screen under the review is ready again.
             {"again",
              [this] {
@@ -228,13 +244,51 @@ class RoadDriver : public QObject {
                  press(shown(shown(window_, "script-picker"), "script-picker-random"));
              },
              20'000, 500},
-            {"script", [this] { return !scriptScreen().isEmpty(); },
+            {"script",
              [this] {
+                 auto* record = qobject_cast<QAbstractButton*>(
+                     shown(shown(window_, "capture-screen"), "capture-ready-prompt-record"));
+                 return !scriptScreen().isEmpty() && record && record->isEnabled();
+             },
+             [this, log] {
                  screen_["script"] = scriptScreen();
                  shoot("script");
-                 finish(QString());
+                 refinedBefore_ = log().count(QLatin1String("capture.refine.finish"));
+                 press(shown(shown(window_, "capture-screen"), "capture-ready-prompt-record"));
              },
              20'000, 500},
+            // The text read aloud: a scripted take, which the refiner compares with its live reading.
+            {"script-recording",
+             [this] {
+                 QWidget* capture = shown(window_, "capture-screen");
+                 return shown(capture, "capture-recording-bottom-stop") &&
+                        !shown(capture, "capture-starting");
+             },
+             [this] {
+                 startSpeech();
+                 recordingFrom_ = clock_.elapsed();
+             },
+             60'000, 0},
+            {"script-stop",
+             [this] {
+                 if (clock_.elapsed() - recordingFrom_ < 6000) return false;
+                 // A reading that reached the script's end may have stopped by itself.
+                 return true;
+             },
+             [this] {
+                 shoot("script-recording");
+                 stopSpeech();
+                 if (QWidget* stop = shown(shown(window_, "capture-screen"), "capture-recording-bottom-stop"))
+                     press(stop);
+             },
+             20'000, 0},
+            {"script-refined",
+             [this, log] { return log().count(QLatin1String("capture.refine.finish")) > refinedBefore_; },
+             [this] {
+                 shoot("script-review");
+                 finish(QString());
+             },
+             90'000, 1500},
         };
     }
 
@@ -308,6 +362,8 @@ class RoadDriver : public QObject {
         if (wholeapp::saveScreenshot(file)) shotFiles_.append(file);
     }
 
+    static void pactl(const QStringList& args) { QProcess::execute(QStringLiteral("pactl"), args); }
+
     // The speech plays into the null sink whose monitor the default source remaps.
     void startSpeech(const QString& wav) {
         stopSpeech();
@@ -336,6 +392,7 @@ class RoadDriver : public QObject {
                                  {"history", history_},
                                  {"detail", detail_},
                                  {"wordTake", wordTake_},
+                                 {"lowVolume", lowVolume_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -349,13 +406,13 @@ class RoadDriver : public QObject {
     QTimer poll_;
     QList<Step> steps_;
     qsizetype at_ = 0;
-    qint64 stepFrom_ = -1, readySince_ = -1, recordingFrom_ = 0;
+    qint64 stepFrom_ = -1, readySince_ = -1, recordingFrom_ = 0, refinedBefore_ = 0;
     bool finishing_ = false, analysingShot_ = false;
     QProcess speech_;
     QStringList done_, shotFiles_;
     QMap<QString, QStringList> screen_;
     QString live_;
-    QJsonObject review_, history_, detail_, wordTake_;
+    QJsonObject review_, history_, detail_, wordTake_, lowVolume_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -485,6 +542,12 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
         << wordTake.value("ipa").toString().toStdString();
     EXPECT_TRUE(l.log.contains(QStringLiteral("word-repair.mic.ready"))) << wholeapp::why(l);
 
+    // Played muted, the take warned in the window's own overlay first.
+    const QJsonObject lowVolume = l.result.value("lowVolume").toObject();
+    EXPECT_TRUE(lowVolume.value("inWindow").toBool()) << wholeapp::why(l);
+    EXPECT_TRUE(lowVolume.value("texts").toArray().contains(QStringLiteral("Sound is off")))
+        << wholeapp::why(l);
+
     // The capture screen waited, ready, under the review.
     const QJsonArray again = l.result.value("screens").toObject().value("again").toArray();
     ASSERT_FALSE(again.isEmpty());
@@ -500,7 +563,16 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     QStringList shotNames;
     for (const QJsonValue& v : l.result.value("shots").toArray())
         shotNames.append(QFileInfo(v.toString()).baseName());
-    for (const char* name : {"ready", "recording", "review", "history", "detail", "word-take", "script"})
+    // The scripted take: the refiner the App's start-up built compared the live reading with
+    // the refined one and stored the comparison with the take.
+    EXPECT_TRUE(l.result.value("steps").toArray().contains(QStringLiteral("script-refined")))
+        << wholeapp::why(l);
+    EXPECT_TRUE(l.log.contains(QStringLiteral("live.final_comparison json="))) << wholeapp::why(l);
+    EXPECT_TRUE(l.log.contains(QStringLiteral("\"matched_positions\""))) << wholeapp::why(l);
+
+    for (const char* name :
+         {"ready", "recording", "review", "history", "detail", "word-take", "low-volume", "script",
+          "script-review"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 }
 

@@ -1,6 +1,7 @@
 // Every onboarding step at phone and desktop sizes, light and dark, into
 // <build>/gallery/onboarding/<step>-<theme>-<width>.png.
 #include "onboarding_fixture.hpp"
+#include "screens/onboarding/onboarding_path_preview.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 
 #include <QDir>
@@ -28,6 +29,11 @@ std::shared_ptr<OnboardingEnv> galleryEnv(FirstLaunchSetup* setup) {
     env->loadScripts = [](const QString&) {
         return QtFuture::makeReadyFuture(
             QList<BundledScript>{BundledScript(Script("s1", "…", "Un matin au marché"), "fr-FR")});
+    };
+    env->curriculumCard = [](QWidget* parent, const QString&, const QString&) {
+        return guidedPathPreviewCard({{"fr-rounded", "fr-r", "fr-nasals", "fr-liaison"},
+                                      {{"rue", "roue", "ʁy", "ʁu"}, {"tu", "tout", "ty", "tu"}}},
+                                     parent);
     };
     return env;
 }
