@@ -51,7 +51,10 @@ QFuture<bool> confirmHistoryDelete(QWidget* over, const QString& title, const QS
         if (promise->future().isFinished()) return;
         promise->addResult(yes);
         promise->finish();
-        if (dialog) dialog->deleteLater();
+        if (dialog) {
+            dialog->hide();
+            dialog->deleteLater();
+        }
     };
     auto* content = new QWidget(card);
     auto* column = new QVBoxLayout(content);

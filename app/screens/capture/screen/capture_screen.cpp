@@ -17,15 +17,19 @@
 #include "widgets/tv_text.hpp"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tarvello::app {
@@ -66,6 +70,7 @@ CaptureScreen::CaptureScreen(Config config, std::unique_ptr<CaptureSession> sess
     : QWidget(parent), config_(std::move(config)), session_(std::move(session)) {
     setObjectName(QStringLiteral("capture-screen"));
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     // The shell's own capture destination puts its keys with the shell's window-wide ones.
     if (!config_.shortcuts)
         if (auto* shell = qobject_cast<HomeShell*>(parent)) config_.shortcuts = shell->shortcutController();
@@ -150,7 +155,9 @@ CaptureScreen::Shape CaptureScreen::shapeNow() const {
             .focus = layout.focus,
             .railShown = !layout.focus,
             .headerStackedBelow = layout.headerStackedBelow,
-            .error = session_->errorText(),
+            // A refused upload says why where the learner looks next: the ready body's error line.
+            .error = stage == CaptureStage::ready && session_->dropError() ? session_->dropError()
+                                                                           : session_->errorText(),
             .canRetry = c && c->canRetryFinish(),
             .engineBanner = session_->engineBannerText(),
             .micBanner = session_->micBannerText(),
@@ -601,6 +608,21 @@ void CaptureScreen::keyPressEvent(QKeyEvent* e) {
         }
     }
     QWidget::keyPressEvent(e);
+}
+
+void CaptureScreen::dragEnterEvent(QDragEnterEvent* e) {
+    // Files are taken only while the screen is ready for a take.
+    if (session_->stage() == CaptureStage::ready && e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CaptureScreen::dropEvent(QDropEvent* e) {
+    if (session_->stage() != CaptureStage::ready) return;
+    QList<CaptureSession::DroppedItem> items;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) items.append({url.toLocalFile(), QFileInfo(url.toLocalFile()).fileName()});
+    if (items.isEmpty()) return;
+    e->acceptProposedAction();
+    (void)session_->handleWavDropped(items);
 }
 
 void CaptureScreen::hideEvent(QHideEvent* e) {

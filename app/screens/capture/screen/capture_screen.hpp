@@ -85,6 +85,8 @@ class CaptureScreen final : public QWidget {
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dropEvent(QDropEvent*) override;
     void changeEvent(QEvent*) override;
 
   private:
