@@ -52,15 +52,21 @@ void AppShortcutHost::rebuild() {
     for (QShortcut* s : shortcuts_) delete s;
     shortcuts_.clear();
     if (!enabled_ || !controller_) return;
-    for (const auto& [chord, callback] : controller_->bindings()) {
+    shortcuts_ = makeBindingShortcuts(this, controller_->bindings());
+}
+
+std::vector<QShortcut*> makeBindingShortcuts(QWidget* on, const ShortcutBindings& bindings) {
+    std::vector<QShortcut*> made;
+    for (const auto& [chord, callback] : bindings) {
         const std::optional<QKeySequence> keys = keySequenceFor(chord);
         if (!keys) continue;
-        auto* shortcut = new QShortcut(*keys, this);
+        auto* shortcut = new QShortcut(*keys, on);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setAutoRepeat(chord.includeRepeats);
-        connect(shortcut, &QShortcut::activated, this, callback);
-        shortcuts_.push_back(shortcut);
+        QObject::connect(shortcut, &QShortcut::activated, on, callback);
+        made.push_back(shortcut);
     }
+    return made;
 }
 
 ShortcutBindings standardSettingsShortcutBindings(std::function<void()> openSettings) {

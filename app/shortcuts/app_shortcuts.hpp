@@ -62,6 +62,10 @@ class AppShortcutHost : public QWidget {
     std::vector<QShortcut*> shortcuts_;
 };
 
+// One shortcut per binding on `on`, firing with focus anywhere inside it (unmappable chords
+// are left out); the caller deletes them.
+std::vector<QShortcut*> makeBindingShortcuts(QWidget* on, const ShortcutBindings& bindings);
+
 // Command + comma and Control + comma (both fire on auto-repeat) open the settings.
 ShortcutBindings standardSettingsShortcutBindings(std::function<void()> openSettings);
 

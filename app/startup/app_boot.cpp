@@ -66,7 +66,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
@@ -702,10 +701,8 @@ void showRootView(AppServices& s, QWidget* window) {
             e->historyScreen = [&s, store](QWidget* parent) -> QWidget* {
                 HistoryScreenEnv h;
                 h.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
-                h.confirmDelete = [parent](const QString& title, const QString& body) {
-                    const auto answer = QMessageBox::question(parent, title, body);
-                    return QtFuture::makeReadyFuture(answer == QMessageBox::Yes);
-                };
+                // The screen asks with its Cancel / Delete dialog and shows its notices; the
+                // log keeps them as well.
                 h.notify = [](const QString& message) {
                     CaptureLog::instance().log(QStringLiteral("history.notice"), {{"text", message}});
                 };

@@ -41,6 +41,7 @@
 #include "widgets/take_review/waveform_host.hpp"
 #include "widgets/take_summary/capture_detail_rail.hpp"
 #include "widgets/take_summary/feedback_tolerance_controls.hpp"
+#include "widgets/take_summary/pace_bar.hpp"
 #include "widgets/take_summary/review_score_summary.hpp"
 
 // The localised text, or the English one without a catalogue.
@@ -245,14 +246,14 @@ HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, 
     top->addWidget(back);
     auto* titles = new QVBoxLayout;
     eyebrow_ = caption({}, header, "history-detail-eyebrow");
-    auto* title = new QLabel(QString::fromStdString(capture_.title), header);
-    title->setObjectName("history-detail-title");
-    QFont tf = title->font();
+    title_ = new QLabel(QString::fromStdString(capture_.title), header);
+    title_->setObjectName("history-detail-title");
+    QFont tf = title_->font();
     tf.setPointSizeF(tf.pointSizeF() * 1.6);
     tf.setBold(true);
-    title->setFont(tf);
+    title_->setFont(tf);
     titles->addWidget(eyebrow_);
-    titles->addWidget(title);
+    titles->addWidget(title_);
     top->addLayout(titles, 1);
     column->addWidget(header);
 
@@ -458,7 +459,9 @@ void HistoryDetailScreen::exportTake(TakeExportKind kind) {
     rebuild();
     QPointer<HistoryDetailScreen> guard(this);
     try {
-        const QString suggested = TakeExport::defaultFileName(opening_, kind);
+        // What the screen shows now: after a refinement, the refined analysis.
+        const Capture shown = capture_;
+        const QString suggested = TakeExport::defaultFileName(shown, kind);
         const QString ext = TakeExport::extension(kind);
         const QString path = env_.savePath
                                  ? env_.savePath(this, suggested, ext)
@@ -466,7 +469,7 @@ void HistoryDetailScreen::exportTake(TakeExportKind kind) {
                                                                 QStringLiteral("*.%1").arg(ext));
         if (!guard) return;
         if (!path.isEmpty()) {
-            TakeExport::exportTake(opening_, path, kind);
+            TakeExport::exportTake(shown, path, kind);
             if (!guard) return;
             notify(QStringLiteral("Saved ") + path);
         }
@@ -808,16 +811,13 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
             v->addWidget(new ReviewScoreBreakdown(std::move(bc), strip));
         }
         if (!compact) {
+            // The pace against its scale, with a word for how far off it is.
             auto* pace = card(strip);
             auto* pl = new QVBoxLayout(pace);
-            pl->addWidget(caption(TX(historyDetailPaceWpm, "Pace · WPM"), pace));
-            const auto score = paceScoreForWpm(wpm);
-            auto* line = new QLabel(wpm ? QStringLiteral("%1 wpm").arg(*wpm) : QStringLiteral("—"), pace);
-            line->setObjectName("history-metric-pace");
-            line->setStyleSheet(
-                QStringLiteral("color: %1;")
-                    .arg(QColor(bandColours(score, PronunciationScoreThresholds{}).text).name()));
-            pl->addWidget(line);
+            pl->addWidget(new PaceBar({.wpm = wpm,
+                                       .paceScore = paceScoreForWpm(wpm),
+                                       .valueKey = QStringLiteral("history-metric-pace")},
+                                      pace));
             v->addWidget(pace);
         }
         return strip;
@@ -1051,6 +1051,8 @@ QWidget* HistoryDetailScreen::buildWideContent(const DetailTranscript& s, QWidge
 void HistoryDetailScreen::rebuild() {
     const DetailTranscript& s = summary();
     eyebrow_->setText(historyDetailEyebrow(capture_, s.refined));
+    // A refinement may rename the take: the header follows the stored one, as the rail does.
+    title_->setText(QString::fromStdString(capture_.title));
     ribbon_->setVisible(showsPreviewRibbon());
     const bool windowFocus = usesFocusLayout(window()->size());
     delete actions_;

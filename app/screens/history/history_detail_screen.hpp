@@ -206,6 +206,7 @@ class HistoryDetailScreen final : public QWidget {
     std::shared_ptr<const DetailTranscript> summary_ = std::make_shared<const DetailTranscript>();
     std::vector<Subscription> subscriptions_;
     QLabel* eyebrow_;
+    QLabel* title_;
     QLabel* status_;
     QWidget* ribbon_;
     QWidget* actions_ = nullptr;

@@ -2,13 +2,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPromise>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations.hpp"
+#include "l10n/localization.hpp"
+#include "services/library_events/library_events.hpp"
+#include "widgets/notice/snack_bar.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
+#include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
 
@@ -22,6 +30,67 @@ QString captureWord(const AppLocalizations* texts, qint64 n) {
 }
 
 }  // namespace
+
+QFuture<bool> confirmHistoryDelete(QWidget* over, const QString& title, const QString& body) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    if (!over || !over->window()) {
+        promise->addResult(false);
+        promise->finish();
+        return promise->future();
+    }
+    const AppLocalizations* scoped =
+        LocalizationScope::nearest(over) ? &LocalizationScope::nearest(over)->catalogue() : nullptr;
+    const QString cancel = scoped ? scoped->commonCancel() : QStringLiteral("Cancel");
+    const QString remove = scoped ? scoped->commonDelete() : QStringLiteral("Delete");
+    auto* card = new TvDialog({.width = 440});
+    auto* host = new TvDialogHost(over->window(), card, true);
+    host->setObjectName(QStringLiteral("history-delete-dialog"));
+    QPointer<TvDialogHost> dialog(host);
+    const auto answer = [dialog, promise](bool yes) {
+        if (promise->future().isFinished()) return;
+        promise->addResult(yes);
+        promise->finish();
+        if (dialog) {
+            dialog->hide();
+            dialog->deleteLater();
+        }
+    };
+    auto* content = new QWidget(card);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header =
+        new TvDialogHeader({.title = title, .tone = TvDialogTone::danger, .titleSize = 22}, content);
+    column->addWidget(header);
+    column->addSpacing(header->bottomGap());
+    auto* text = new TvText(
+        {.text = body, .style = tokens::tvTheme().text.bodyMedium, .color = onSurfaceVariant(), .wrap = true},
+        content);
+    text->setObjectName(QStringLiteral("history-delete-body"));
+    column->addWidget(text);
+    column->addSpacing(20);
+    column->addWidget(
+        new TvDialogActions({new TvDialogButton({.label = cancel,
+                                                 .onPressed = [answer] { answer(false); },
+                                                 .kind = TvDialogButtonKind::text,
+                                                 .key = QStringLiteral("history-delete-cancel")}),
+                             new TvDialogButton({.label = remove,
+                                                 .onPressed = [answer] { answer(true); },
+                                                 .kind = TvDialogButtonKind::danger,
+                                                 .key = QStringLiteral("history-delete-confirm")})},
+                            content));
+    card->setChild(content);
+    // Closed any other way (Escape, a tap beside the card, the window gone): nothing is deleted.
+    QObject::connect(host, &QObject::destroyed, [promise] {
+        if (promise->future().isFinished()) return;
+        promise->addResult(false);
+        promise->finish();
+    });
+    QObject::connect(host, &QDialog::finished, host, [answer](int) { answer(false); });
+    host->setModal(true);
+    host->show();
+    return promise->future();
+}
 
 HistoryPager::HistoryPager(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("history-pager"));
@@ -78,9 +147,9 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
 
     auto* header = new QHBoxLayout();
     header->setContentsMargins(40, 16, 40, 12);
-    auto* title = new QLabel(env_.texts ? env_.texts->navHistory() : QStringLiteral("History"), this);
-    title->setObjectName(QStringLiteral("history-title"));
-    header->addWidget(title);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("history-title"));
+    header->addWidget(title_);
     header->addStretch(1);
     search_ = new TvSearchField({.hint = QStringLiteral("Search history..."),
                                  .onChanged =
@@ -105,7 +174,7 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
         setView(v);
     });
     header->addWidget(languageFilter_);
-    showDaysSwitch_ = new QCheckBox(QStringLiteral("Show days"), this);
+    showDaysSwitch_ = new QCheckBox(this);
     showDaysSwitch_->setObjectName(QStringLiteral("history-show-days"));
     showDaysSwitch_->setChecked(true);
     connect(showDaysSwitch_, &QCheckBox::toggled, this, [this](bool on) {
@@ -115,7 +184,7 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
     header->addWidget(showDaysSwitch_);
     column->addLayout(header);
 
-    status_ = new QLabel(QStringLiteral("Loading captures…"), this);
+    status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("history-status"));
     status_->setAlignment(Qt::AlignCenter);
     column->addWidget(status_);
@@ -129,7 +198,55 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
     pager_ = new HistoryPager(this);
     pager_->hide();
     column->addWidget(pager_);
+    retranslate();
+    // A take stored, refined or deleted anywhere shows here on the next look.
+    LibraryEvents& events = LibraryEvents::instance();
+    seenRevision_ = events.libraryRevision.value();
+    revisionSub_ = events.libraryRevision.listen([this](const std::int64_t& revision) {
+        if (revision == seenRevision_) return;
+        seenRevision_ = revision;
+        selected_.reset();
+        reload();
+    });
     reload();
+}
+
+HistoryScreen::~HistoryScreen() = default;
+
+const AppLocalizations* HistoryScreen::texts() const {
+    if (env_.texts) return env_.texts;
+    LocalizationScope* scope = LocalizationScope::nearest(this);
+    return scope ? &scope->catalogue() : nullptr;
+}
+
+void HistoryScreen::retranslate() {
+    const AppLocalizations* t = texts();
+    title_->setText(t ? t->navHistory() : QStringLiteral("History"));
+    showDaysSwitch_->setText(t ? t->historyShowDays() : QStringLiteral("Show days"));
+    if (!list_) {
+        status_->setText(failure_ ? (t ? t->historyUnavailable() : QStringLiteral("History unavailable")) +
+                                        QLatin1Char('\n') + *failure_
+                         : t ? t->historyLoading()
+                             : QStringLiteral("Loading captures…"));
+    }
+}
+
+void HistoryScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        rebuildPage();
+    }
+    QWidget::changeEvent(event);
+}
+
+void HistoryScreen::tell(const QString& message) {
+    TvSnackBar::show(this, message, 4000);
+    if (env_.notify) env_.notify(message);
+}
+
+QFuture<bool> HistoryScreen::confirm(const QString& title, const QString& body) {
+    if (env_.confirmDelete) return env_.confirmDelete(title, body);
+    return confirmHistoryDelete(this, title, body);
 }
 
 void HistoryScreen::reload() {
@@ -144,17 +261,21 @@ void HistoryScreen::reload() {
                             [self, generation, library](const std::vector<CaptureDay>& groups) {
                                 library->close();
                                 if (!self || generation != self->generation_) return;
+                                self->failure_.reset();
                                 self->list_ = std::make_unique<HistoryList>(historyDaysFrom(groups));
                                 self->rebuildPage();
                             })
                       .onFailed(self.data(), [self, library](const std::exception& e) {
                           library->close();
-                          if (self)
-                              self->status_->setText(QStringLiteral("History unavailable\n") + e.what());
+                          if (!self) return;
+                          self->failure_ = QString::fromUtf8(e.what());
+                          self->retranslate();
                       });
               })
         .onFailed(this, [self](const std::exception& e) {
-            if (self) self->status_->setText(QStringLiteral("History unavailable\n") + e.what());
+            if (!self) return;
+            self->failure_ = QString::fromUtf8(e.what());
+            self->retranslate();
         });
 }
 
@@ -206,8 +327,8 @@ void HistoryScreen::rebuildPage() {
     config.collapsibleDays = showDays_;
     config.emptyText = !view_.searchQuery.trimmed().isEmpty()
                            ? QStringLiteral("No recordings match your search.")
-                       : env_.texts ? env_.texts->historyCaptureToFill()
-                                    : QStringLiteral("Capture a take to start filling the timeline.");
+                       : texts() ? texts()->historyCaptureToFill()
+                                 : QStringLiteral("Capture a take to start filling the timeline.");
     config.rows = env_.rows;
     timeline_->setConfig(std::move(config));
 
@@ -228,24 +349,22 @@ void HistoryScreen::withLibrary(std::function<QFuture<void>(const std::shared_pt
 }
 
 void HistoryScreen::deleteCapture(const Capture& capture) {
-    if (!env_.confirmDelete) return;
     QPointer<HistoryScreen> self(this);
-    const QString title = env_.texts ? env_.texts->homeDeleteTitle() : QStringLiteral("Delete recording?");
-    const QString body = env_.texts ? env_.texts->homeDeleteBody()
-                                    : QStringLiteral(
-                                          "This removes the history row, saved audio, and errors linked "
-                                          "to this recording.");
-    env_.confirmDelete(title, body).then(this, [self, capture](bool yes) {
+    const QString title = texts() ? texts()->homeDeleteTitle() : QStringLiteral("Delete recording?");
+    const QString body = texts() ? texts()->homeDeleteBody()
+                                 : QStringLiteral(
+                                       "This removes the history row, saved audio, and errors linked "
+                                       "to this recording.");
+    confirm(title, body).then(this, [self, capture](bool yes) {
         if (!yes || !self) return;
         self->withLibrary([self, capture](const std::shared_ptr<ErrorLibrary>& library) {
             return library->deleteCapture(capture).then(self.data(), [self](bool deleted) {
                 if (!self) return;
-                const AppLocalizations* t = self->env_.texts;
-                if (self->env_.notify) {
-                    self->env_.notify(deleted ? (t ? t->homeDeleted() : QStringLiteral("Recording deleted."))
-                                              : (t ? t->homeAlreadyDeleted()
-                                                   : QStringLiteral("Recording was already deleted.")));
-                }
+                const AppLocalizations* t = self->texts();
+                self->tell(deleted ? (t ? t->homeDeleted() : QStringLiteral("Recording deleted."))
+                                   : (t ? t->homeAlreadyDeleted()
+                                        : QStringLiteral("Recording was already deleted.")));
+                if (deleted) LibraryEvents::instance().bumpLibraryRevision();
                 self->reload();
             });
         });
@@ -253,30 +372,29 @@ void HistoryScreen::deleteCapture(const Capture& capture) {
 }
 
 void HistoryScreen::deleteDay(const QDateTime& day, const std::vector<Capture>& takes) {
-    if (!env_.confirmDelete) return;
     const qint64 n = static_cast<qint64>(takes.size());
-    const QString unit = captureWord(env_.texts, n);
-    const QString dayLabel = env_.texts
-                                 ? localizedHistoryDayLabel(*env_.texts, day, QDateTime::currentDateTimeUtc())
-                                 : day.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString title = QStringLiteral("Delete %1?").arg(dayLabel);
+    const QString unit = captureWord(texts(), n);
+    static const AppLocalizationsEn english;
+    const AppLocalizations& t = texts() ? *texts() : english;
+    const QString dayLabel = localizedHistoryDayLabel(t, day, QDateTime::currentDateTimeUtc());
+    const QString title = t.commonDelete() + QLatin1Char(' ') + dayLabel + QLatin1Char('?');
     const QString body =
         QStringLiteral("This removes %1 %2, their saved audio files, and errors linked to this day.")
             .arg(n)
             .arg(unit);
     QPointer<HistoryScreen> self(this);
-    env_.confirmDelete(title, body).then(this, [self, takes](bool yes) {
+    confirm(title, body).then(this, [self, takes](bool yes) {
         if (!yes || !self) return;
         self->withLibrary([self, takes](const std::shared_ptr<ErrorLibrary>& library) {
             return library->deleteCaptures(takes).then(self.data(), [self](int count) {
                 if (!self) return;
-                const AppLocalizations* t = self->env_.texts;
-                if (self->env_.notify) {
-                    self->env_.notify(
-                        count > 0 ? QStringLiteral("Deleted %1 %2.").arg(count).arg(captureWord(t, count))
-                        : t       ? t->homeAlreadyDeleted()
-                                  : QStringLiteral("Recording was already deleted."));
-                }
+                const AppLocalizations* t = self->texts();
+                const QString unit = captureWord(t, count);
+                self->tell(count > 0 ? (t ? t->historyDeletedSummary(count, unit)
+                                          : QStringLiteral("Deleted %1 %2.").arg(count).arg(unit))
+                           : t       ? t->homeAlreadyDeleted()
+                                     : QStringLiteral("Recording was already deleted."));
+                if (count > 0) LibraryEvents::instance().bumpLibraryRevision();
                 self->reload();
             });
         });

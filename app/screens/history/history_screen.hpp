@@ -29,11 +29,12 @@ class AppLocalizations;
 struct HistoryScreenEnv {
     std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
     std::function<void(const Capture&)> openCapture;
-    // Asks the learner; none: nothing is deleted.
+    // Asks the learner; none: the Cancel / Delete dialog over the screen's window.
     std::function<QFuture<bool>(const QString& title, const QString& body)> confirmDelete;
-    // After a delete: what to tell the learner ("Recording deleted.", ...).
+    // After a delete, what the learner was told ("Recording deleted.", ...) in a snack bar.
     std::function<void(const QString& message)> notify;
-    const AppLocalizations* texts = nullptr;  // none: the English texts
+    // None: the catalogue of the screen's localisation scope (English without one).
+    const AppLocalizations* texts = nullptr;
     QString currentLanguage = QStringLiteral("fr-FR");
     CaptureRowContext rows;
 };
@@ -53,9 +54,14 @@ class HistoryPager final : public QWidget {
     int pageIndex_ = 0;
 };
 
+// The delete confirmation of the history screens: the danger-toned dialog with `title`,
+// `body`, a Cancel (false) and a Delete (true) button. Closing it otherwise answers false.
+QFuture<bool> confirmHistoryDelete(QWidget* over, const QString& title, const QString& body);
+
 class HistoryScreen final : public QWidget {
   public:
     explicit HistoryScreen(HistoryScreenEnv env, QWidget* parent = nullptr);
+    ~HistoryScreen() override;
 
     void reload();
     bool isLoaded() const { return list_ != nullptr; }
@@ -67,10 +73,20 @@ class HistoryScreen final : public QWidget {
     void deleteCapture(const Capture& capture);
     void deleteDay(const QDateTime& day, const std::vector<Capture>& takes);
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void rebuildPage();
+    void retranslate();
     void withLibrary(std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> work);
-
+    const AppLocalizations* texts() const;
+    void tell(const QString& message);
+    QFuture<bool> confirm(const QString& title, const QString& body);
+    std::optional<QString> failure_;
+    std::int64_t seenRevision_ = 0;
+    Subscription revisionSub_;
+    QLabel* title_ = nullptr;
     HistoryScreenEnv env_;
     HistoryView view_;
     bool showDays_ = true;

@@ -115,7 +115,8 @@ AppShellFrame::Shape AppShellFrame::currentShape() const {
             ShellState::instance().sidebarCollapsed.value(),
             env_->healthNotifier().value().health == AppHealth::warming && !busy,
             env_->settings != nullptr,
-            item_};
+            item_,
+            ShellNavSuppression::instance().depth.value() > 0};
 }
 
 void AppShellFrame::rebuild() {
@@ -124,7 +125,7 @@ void AppShellFrame::rebuild() {
     const bool sameTop = shape_ && shape_->placement == shape.placement && shape_->store == shape.store;
     const bool sameNav = shape_ && shape_->placement == shape.placement && shape_->hidden == shape.hidden &&
                          shape_->narrow == shape.narrow && shape_->collapsed == shape.collapsed &&
-                         shape_->item == shape.item;
+                         shape_->item == shape.item && shape_->locked == shape.locked;
     shape_ = shape;
     setUpdatesEnabled(false);
 
@@ -168,6 +169,13 @@ void AppShellFrame::rebuild() {
             }
         }
         if (nav_) row_->insertWidget(0, nav_);
+        // The sidebar stays while a take records, but leads nowhere else until it ends.
+        if (nav_ && shape.locked) {
+            const QString own = QStringLiteral("nav-") + NavItemMeta::name(item_);
+            for (QWidget* w : nav_->findChildren<QWidget*>())
+                if (w->objectName().startsWith(QLatin1String("nav-")) && w->objectName() != own)
+                    w->setEnabled(false);
+        }
     }
 
     retireWidget(mobileRow_);

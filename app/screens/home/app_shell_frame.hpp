@@ -49,6 +49,7 @@ class AppShellFrame final : public QWidget {
         ShellNavPlacement placement;
         bool hidden, narrow, collapsed, banner, store;
         NavItem item;
+        bool locked = false;  // a take holds the navigation: only its own destination stays
         bool operator==(const Shape&) const = default;
     };
     Shape currentShape() const;

@@ -78,7 +78,12 @@ HomeShell::HomeShell(ShellEnvPtr env, QWidget* parent) : QWidget(parent), env_(s
     auto* hostLayout = new QVBoxLayout(rootHost_);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     ShellCallbacks callbacks;
-    callbacks.selectNav = [this](NavItem item) { selectNav(item, QStringLiteral("sidebar")); };
+    callbacks.selectNav = [this](NavItem item) {
+        // A take that records or pauses holds the navigation: the learner stops it first.
+        const NavItem active = ShellState::instance().activeNavItem.value();
+        if (ShellNavSuppression::instance().count() > 0 && item != active) return;
+        selectNav(item, QStringLiteral("sidebar"));
+    };
     callbacks.openAudioSettings = [this] { openSettings(SettingsPanel::audio); };
     callbacks.openEngineSettings = [this] { openSettings(SettingsPanel::engine); };
     callbacks.openLanguageSettings = [this] { openSettings(SettingsPanel::language); };

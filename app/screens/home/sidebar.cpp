@@ -153,6 +153,8 @@ SidebarNavRow::SidebarNavRow(NavItem item, bool selected, std::function<void()> 
 void SidebarNavRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A destination the shell cannot go to now (a take records) is drawn faded.
+    if (!isEnabled()) p.setOpacity(0.38);
     const auto& theme = tvThemeOf(this);
     const auto& scheme = theme.scheme;
     if (selected_) {

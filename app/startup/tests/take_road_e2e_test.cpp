@@ -415,6 +415,121 @@ class RoadDriver : public QObject {
     QJsonObject review_, history_, detail_, wordTake_, lowVolume_;
 };
 
+// The keys of the capture screen as a learner uses them, and the sidebar while a take
+// records: the screen is opened from the sidebar and then driven by keys only, sent where the
+// window's focus is.
+class CaptureKeysDriver : public QObject {
+  public:
+    explicit CaptureKeysDriver(QWidget* window) : window_(window) {
+        clock_.start();
+        connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
+        poll_.start(50);
+    }
+
+  private:
+    QWidget* capture() const { return shown(window_, "capture-screen"); }
+    QString stageSeen() const {
+        QWidget* c = capture();
+        if (!c) return QStringLiteral("none");
+        if (shown(c, "capture-cancel-count-in")) return QStringLiteral("countIn");
+        if (shown(c, "capture-recording-body") && shown(c, "capture-recording-bottom-stop")) {
+            auto* pause = qobject_cast<QAbstractButton*>(shown(c, "capture-recording-bottom-pause"));
+            return pause && pause->text().startsWith(QStringLiteral("Resume")) ? QStringLiteral("paused")
+                                                                               : QStringLiteral("recording");
+        }
+        if (shown(c, "capture-ready-prompt-record")) return QStringLiteral("ready");
+        return QStringLiteral("other");
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window_.data();
+        QTest::keyClick(target, k, m);
+    }
+    void note(const QString& what) { seen_.append(what + QStringLiteral("=") + stageSeen()); }
+
+    void tick() {
+        const qint64 now = clock_.elapsed();
+        if (now > 150'000) return finish(QStringLiteral("timeout at step %1").arg(step_));
+        if (now < nextAt_) return;
+        const auto log = [] { return wholeapp::captureLogs(qEnvironmentVariable("XDG_DATA_HOME")); };
+        switch (step_) {
+            case 0:  // home, with the engine warm, in the window the learner works in
+                if (!shown(window_, "nav-capture") || !log().contains(QLatin1String("first_launch.report")))
+                    return;
+                // The display has no window manager to make the window active, as a desktop does.
+                if (QApplication::activeWindow() != window_->window()) {
+                    window_->window()->activateWindow();
+                    return;
+                }
+                press(shown(window_, "nav-capture"));
+                break;
+            case 1:  // the ready screen, opened from the sidebar: Enter, without a click in it
+                if (stageSeen() != u"ready") return;
+                focusOnOpen_ = capture()->isAncestorOf(QApplication::focusWidget()) ||
+                               QApplication::focusWidget() == capture();
+                key(Qt::Key_Return);
+                break;
+            case 2:  // the count-in, then the take
+                if (stageSeen() == u"countIn") countInSeen_ = true;
+                if (stageSeen() != u"recording" || shown(capture(), "capture-starting")) return;
+                key(Qt::Key_R, Qt::ControlModifier);
+                break;
+            case 3:  // paused: the sidebar leads nowhere else
+                if (stageSeen() != u"paused") return;
+                note(QStringLiteral("afterCtrlR"));
+                shoot(QStringLiteral("keys-paused"));
+                press(shown(window_, "nav-history"));
+                break;
+            case 4:
+                stayedOnCapture_ = capture() != nullptr && !shown(window_, "history-screen");
+                key(Qt::Key_R, Qt::ControlModifier);
+                break;
+            case 5:  // recording again: R gives the take up
+                if (stageSeen() != u"recording") return;
+                note(QStringLiteral("afterSecondCtrlR"));
+                key(Qt::Key_R);
+                break;
+            case 6:
+                if (stageSeen() != u"ready") return;
+                press(shown(window_, "nav-history"));
+                break;
+            case 7:  // free to leave once the take is over
+                if (!shown(window_, "history-screen")) return;
+                leftAfterTake_ = true;
+                return finish(QString());
+        }
+        ++step_;
+        nextAt_ = now + 800;
+    }
+
+    void shoot(const QString& name) {
+        const QString dir = qEnvironmentVariable("E2E_SHOTS");
+        if (!dir.isEmpty()) wholeapp::saveScreenshot(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+    void finish(const QString& failedAt) {
+        poll_.stop();
+        if (!failedAt.isEmpty()) shoot(QStringLiteral("keys-timeout"));
+        const QJsonObject result{{"failedAt", failedAt},
+                                 {"focusOnOpen", focusOnOpen_},
+                                 {"countInSeen", countInSeen_},
+                                 {"stayedOnCapture", stayedOnCapture_},
+                                 {"leftAfterTake", leftAfterTake_},
+                                 {"seen", QJsonArray::fromStringList(seen_)}};
+        QFile out(qEnvironmentVariable("E2E_RESULT"));
+        if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
+        out.close();
+        QApplication::exit(failedAt.isEmpty() ? 0 : 3);
+    }
+
+    QPointer<QWidget> window_;
+    QElapsedTimer clock_;
+    QTimer poll_;
+    int step_ = 0;
+    qint64 nextAt_ = 0;
+    bool focusOnOpen_ = false, countInSeen_ = false, stayedOnCapture_ = false, leftAfterTake_ = false;
+    QStringList seen_;
+};
+
 // ---------------------------------------------------------------------------------------
 // The test side.
 
@@ -576,12 +691,61 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 }
 
+TEST(TakeRoad, OpenedFromTheSidebarTheCaptureScreenAnswersItsKeysAndTheSidebarWaitsForTheTake) {
+    TV_REQUIRE_PULSE();
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-keys-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    // A learner past the onboarding.
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    tarvello::app::PreferenceStore(root.filePath("data/tarvello/preferences.json"))
+        .setBool(QStringLiteral("onboarding.complete"), true)
+        .waitForFinished();
+    const QStringList onsetBefore =
+        QDir::temp().entryList({QStringLiteral("tvl-onset-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QList<std::pair<QString, QString>> values{
+        {"PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER")},
+        {"PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG")},
+        {"E2E_PREFIX", root.filePath("prefix")},
+        {"E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots},
+        {"E2E_RESULT", root.filePath("keys.json")},
+        {"E2E_DRIVER", "keys"},
+    };
+    for (const auto& [k, v] : values) env.insert(k, v);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("keys.json"), root.filePath("data"), 200'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    // Enter started the count-in with no click inside the screen, and Ctrl+R paused and
+    // resumed the take.
+    EXPECT_TRUE(l.result.value("focusOnOpen").toBool()) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("countInSeen").toBool()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("seen").toArray().toVariantList(),
+              QVariantList({"afterCtrlR=paused", "afterSecondCtrlR=recording"}))
+        << wholeapp::why(l);
+    // The sidebar did not leave the paused take; once it was given up, it did.
+    EXPECT_TRUE(l.result.value("stayedOnCapture").toBool()) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("leftAfterTake").toBool()) << wholeapp::why(l);
+    // Padded playback copies stay in the App's own cache, never in the shared temporary folder.
+    EXPECT_EQ(QDir::temp().entryList({QStringLiteral("tvl-onset-*")}, QDir::Dirs | QDir::NoDotAndDotDot),
+              onsetBefore);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
         return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) { return std::make_shared<RoadDriver>(window); });
+                                 [](QWidget* window) -> std::shared_ptr<QObject> {
+                                     if (qEnvironmentVariable("E2E_DRIVER") == u"keys")
+                                         return std::make_shared<CaptureKeysDriver>(window);
+                                     return std::make_shared<RoadDriver>(window);
+                                 });
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);

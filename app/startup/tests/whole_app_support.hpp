@@ -122,6 +122,18 @@ inline bool seedModels(const QByteArray& manifest, const QString& home) {
 // The private folders of one launch under `root`, and the environment that keeps the
 // launch to them: no sound server or session bus of the machine, the engine and its
 // recogniser stand-ins, the manifest in `root`, the release check at `siteOrigin`.
+// The shipped manifest pointed at an origin that refuses every connection, written to
+// "<root>/model_distribution.json", with the recognisers it names on disk under "<root>/home"
+// (nothing to download); false when either fails.
+inline bool seedLocalModels(const QString& root, const QString& shippedManifest) {
+    const QByteArray manifest = localManifest(shippedManifest, "http://127.0.0.1:9/models");
+    QFile out(QDir(root).filePath(QStringLiteral("model_distribution.json")));
+    if (manifest.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(manifest) != manifest.size())
+        return false;
+    out.close();
+    return seedModels(manifest, QDir(root).filePath(QStringLiteral("home")));
+}
+
 inline QProcessEnvironment launchEnvironment(const QString& root, const QString& display,
                                              const QString& engined, const QString& siteOrigin) {
     for (const char* folder : {"data", "config", "cache", "runtime", "home", "prefix"})

@@ -6,10 +6,12 @@
 #include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/take_review/key_parts.hpp"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -64,26 +66,59 @@ OnsetSafeCache& OnsetSafeCache::instance() {
     return cache;
 }
 
-OnsetSafeCache::OnsetSafeCache(std::size_t capacity) : capacity_(std::max<std::size_t>(1, capacity)) {}
-OnsetSafeCache::~OnsetSafeCache() = default;
+QString OnsetSafeCache::defaultFolder() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    return QDir(base).filePath(QStringLiteral("onset-safe"));
+}
+
+OnsetSafeCache::OnsetSafeCache(std::size_t capacity, QString folder)
+    : capacity_(std::max<std::size_t>(1, capacity)), folder_(folder.isEmpty() ? defaultFolder() : folder) {}
+
+OnsetSafeCache::~OnsetSafeCache() {
+    clear();
+}
 
 void OnsetSafeCache::clear() {
+    for (const auto& [source, entry] : entries_) dropCopy(source, entry);
     entries_.clear();
     order_.clear();
+}
+
+void OnsetSafeCache::dropCopy(const QString& source, const Entry& entry) {
+    if (entry.played == source) return;
+    const QDir copyDir = QFileInfo(entry.played).dir();
+    // Only a folder of our own making is removed.
+    if (copyDir.dirName().startsWith(QLatin1String("tvl-onset-")) &&
+        QFileInfo(copyDir.absolutePath()).dir() == QDir(folder_))
+        QDir(copyDir).removeRecursively();
 }
 
 void OnsetSafeCache::forget(const QString& path) {
     auto it = entries_.find(path);
     if (it == entries_.end()) return;
+    dropCopy(path, it->second);
     order_.erase(it->second.position);
     entries_.erase(it);
 }
 
 void OnsetSafeCache::evictOverflow() {
-    while (order_.size() > capacity_) {
-        entries_.erase(order_.back());
-        order_.pop_back();
-    }
+    while (order_.size() > capacity_) forget(order_.back());
+}
+
+bool OnsetSafeCache::prepareFolder() {
+    if (prepared_) return QDir(folder_).exists();
+    prepared_ = true;
+    if (!QDir().mkpath(folder_)) return false;
+    QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Copies a run left behind when it ended without clearing (a crash); a day old, so
+    // that another running App's copies stay.
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QFileInfoList stale =
+        QDir(folder_).entryInfoList({QStringLiteral("tvl-onset-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : stale)
+        if (info.lastModified().toUTC() < dayAgo) QDir(info.absoluteFilePath()).removeRecursively();
+    return true;
 }
 
 QString OnsetSafeCache::playablePath(const QString& path) {
@@ -108,9 +143,9 @@ QString OnsetSafeCache::playablePath(const QString& path) {
         } catch (...) {
             padded = bytes;
         }
-        if (padded != bytes) {
+        if (padded != bytes && prepareFolder()) {
             // A folder per copy: the copy keeps the file's own name.
-            QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tvl-onset-XXXXXX"));
+            QTemporaryDir dir(QDir(folder_).filePath(QStringLiteral("tvl-onset-XXXXXX")));
             if (dir.isValid()) {
                 dir.setAutoRemove(false);
                 const QString target = dir.filePath(QFileInfo(path).fileName());

@@ -78,14 +78,20 @@ std::unique_ptr<AudioBackend> makeQtAudioBackend();
 
 // File path to the path actually played (the file itself, or a copy with lead silence),
 // shared by all players. Least recently used entries beyond the capacity are dropped, and
-// an entry is stale once its source file's size or modification time changed.
+// an entry is stale once its source file's size or modification time changed. The copies
+// live in "tvl-onset-*" folders under a private folder of the App's cache (0700); a copy
+// is deleted with its entry, and every copy when the cache goes.
 class OnsetSafeCache {
   public:
     static constexpr std::size_t kCapacity = 64;
     static OnsetSafeCache& instance();
+    // "<the App's cache folder>/onset-safe".
+    static QString defaultFolder();
 
-    explicit OnsetSafeCache(std::size_t capacity = kCapacity);
+    // `folder`: where the copies go; empty: `defaultFolder()`.
+    explicit OnsetSafeCache(std::size_t capacity = kCapacity, QString folder = {});
     ~OnsetSafeCache();
+    const QString& folder() const { return folder_; }
     // The playable path; reads and possibly copies the file on a miss. Never throws.
     QString playablePath(const QString& path);
     std::size_t size() const { return order_.size(); }
@@ -101,8 +107,14 @@ class OnsetSafeCache {
     };
     void evictOverflow();
     void forget(const QString& path);
+    // Removes the copy of an entry (never the file a caller gave).
+    void dropCopy(const QString& source, const Entry& entry);
+    // Creates the private folder, and clears copies an earlier run left behind, once.
+    bool prepareFolder();
 
     std::size_t capacity_;
+    QString folder_;
+    bool prepared_ = false;
     std::list<QString> order_;  // most recent first
     std::unordered_map<QString, Entry> entries_;
     int reads_ = 0;

@@ -5,7 +5,9 @@
 #include "engine/capture/capture_writer.hpp"
 #include "engine/live/stitching.hpp"
 #include "screens/capture/logic/take_async.hpp"
+#include "screens/home/nav_items.hpp"
 #include "services/settings/settings_store.hpp"
+#include "state/engine_state.hpp"
 #include "util/wav/wav_utils.hpp"
 
 #include <QFile>
@@ -135,7 +137,7 @@ CaptureSession::~CaptureSession() {
 void CaptureSession::dispose() {
     if (disposed_) return;
     disposed_ = true;
-    navSuppressed_.set(false);
+    syncNavigation();
     controllerListening_.reset();
     countIn_.reset();
     analysisTimer_.reset();
@@ -156,7 +158,14 @@ void CaptureSession::changed() {
 
 void CaptureSession::syncNavigation() {
     const CaptureStage now = stage();
-    navSuppressed_.set(now == CaptureStage::recording || now == CaptureStage::paused);
+    const bool hold = !disposed_ && (now == CaptureStage::recording || now == CaptureStage::paused);
+    // The shell keeps its navigation from leaving a take while one of these is held.
+    if (hold && !navToken_) navToken_ = ShellNavSuppression::instance().acquire();
+    if (!hold && navToken_) {
+        navToken_.reset();
+        ShellNavSuppression::instance().release();
+    }
+    navSuppressed_.set(hold);
 }
 
 CaptureStage CaptureSession::stage() const {
@@ -248,7 +257,11 @@ void CaptureSession::beginCountIn() {
             QMetaObject::invokeMethod(
                 this, [this] { completeCountIn(); }, Qt::QueuedConnection);
         });
-        log_.log(QStringLiteral("engine.warmup.kicked-from-countin"));
+        // A warm engine only needs the take's session, which opens quietly during the count-in.
+        const bool warm = services_.engineReady
+                              ? services_.engineReady()
+                              : EngineState::instance().engineWarmupState.value() == EngineWarmupState::ready;
+        if (!warm) log_.log(QStringLiteral("engine.warmup.kicked-from-countin"));
         onDone(controller_->ensureEngineSession(), this, [](const QFuture<void>&) {});
         changed();
         return;

@@ -83,6 +83,9 @@ struct CaptureServices {
     // The paused take's preview WAV (written from its chunks; its path) and its removal.
     std::function<QFuture<QString>(const QList<QByteArray>& chunks)> writePreviewWav;
     std::function<void(const QString& path)> deletePreviewWav;
+    // Whether the engine has warmed (the count-in then opens the take's session quietly);
+    // none: the process's warm-up state.
+    std::function<bool()> engineReady;
     // The whole-file analysis of an uploaded WAV.
     std::function<QFuture<AnalyzeResponse>(const QString& wavPath, const AnalyzeOptions& options)> analyze;
 };
@@ -196,6 +199,7 @@ class CaptureSession : public QObject {
     void deletePreview();
     std::optional<QString> droppedWavName_, dropError_;
     Notifier<bool> navSuppressed_{false};
+    std::shared_ptr<void> navToken_;
     Notifier<int> changes_{0};
     bool disposed_ = false;
 };

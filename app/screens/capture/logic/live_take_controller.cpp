@@ -386,8 +386,24 @@ void LiveTakeController::recordAfterPermission(int run, bool resuming, Completer
         });
 }
 
+void LiveTakeController::holdAudioStage() {
+    if (holdsAudioStage_) return;
+    holdsAudioStage_ = true;
+    AudioStage& stage = services_.audioStage ? *services_.audioStage : AudioStage::instance();
+    // A review or preview that plays now is stopped; none starts until the microphone closes.
+    (void)stage.beginRecording();
+}
+
+void LiveTakeController::releaseAudioStage() {
+    if (!holdsAudioStage_) return;
+    holdsAudioStage_ = false;
+    (services_.audioStage ? *services_.audioStage : AudioStage::instance()).endRecording();
+}
+
 void LiveTakeController::recordOpenMic(int run, bool resuming, Completer<void> done) {
     micOpenStartedMs_ = clock_.monotonicMs();
+    holdAudioStage();
+    openingRun_ = run;
     CaptureLogData data{
         {QStringLiteral("sample_rate"), 16000},
         {QStringLiteral("device_id"), device_ ? device_->id : QStringLiteral("(system default)")}};
@@ -416,6 +432,8 @@ void LiveTakeController::recordOpenMic(int run, bool resuming, Completer<void> d
                 AudioStreamHandle handle = QFuture<AudioStreamHandle>(opened).result();
                 if (handle.stop) (void)handle.stop();
             }
+            // Unless a later run opens the microphone by now.
+            if (!mic_ && openingRun_ == run) releaseAudioStage();
             return done.complete();
         }
         if (std::exception_ptr failure = failureOf(opened)) return recordOpenFailed(run, failure, done);
@@ -546,6 +564,7 @@ void LiveTakeController::failActiveStream(const QString& message, int runEpoch) 
 }
 
 QFuture<void> LiveTakeController::closeMic() {
+    releaseAudioStage();
     micSubscription_.reset();
     if (!mic_) return doneFuture();
     AudioStreamHandle handle = std::move(*mic_);
@@ -608,8 +627,11 @@ QFuture<void> LiveTakeController::openStream(int generation) {
              {{QStringLiteral("transport"), QStringLiteral("host engine channel")},
               {QStringLiteral("shared_transport"), transportFromCache_},
               {QStringLiteral("already_running"), transport_ && transport_->isRunning()}});
-    services_.health->setAppHealth(
-        makeAppHealth(AppHealth::warming, QStringLiteral("Opening engine session…")));
+    // A session on a running engine opens in moments: the app is not warming then, and the
+    // shell shows no warm-up banner over the count-in.
+    if (!transport_ || !transport_->isRunning())
+        services_.health->setAppHealth(
+            makeAppHealth(AppHealth::warming, QStringLiteral("Opening engine session…")));
     QFuture<std::shared_ptr<SidecarStreamSession>> opening;
     try {
         opening = services_.engine.openStream(transport_);
@@ -1005,6 +1027,7 @@ void LiveTakeController::dispose() {
         }
     }
     mic_.reset();
+    releaseAudioStage();
     closeStreamSession();
     engineSession_.reset();
     engineOpen_.reset();

@@ -15,6 +15,7 @@
 #include "engine/live/stream_session.hpp"
 #include "engine/takes/take_records.hpp"
 #include "screens/home/shell_env.hpp"
+#include "services/audio/audio_stage.hpp"
 #include "services/audio/live_mic_quality.hpp"
 #include "services/audio/native_audio_stream.hpp"
 #include "state/app_health.hpp"
@@ -144,6 +145,9 @@ class LiveTakeController : public QObject {
         std::function<QString(const QString& languageCode)> asrCodeFor;
         // The maximum take length; the model configuration's when none.
         std::optional<std::int64_t> maxTakeMs;
+        // Held while the microphone is open, so no player sounds over the take; none: the
+        // process's stage.
+        AudioStage* audioStage = nullptr;
     };
 
     LiveTakeController(LiveTakeCopy copy, std::optional<Script> script, SettingsStore* settings,
@@ -217,6 +221,11 @@ class LiveTakeController : public QObject {
     void failStart(const QString& message, int runEpoch);
     void failActiveStream(const QString& message, int runEpoch);
     QFuture<void> closeMic();
+    // The audio stage from the microphone's opening to its closing.
+    void holdAudioStage();
+    void releaseAudioStage();
+    bool holdsAudioStage_ = false;
+    int openingRun_ = -1;
     QFuture<void> openStream(int generation);
     void releaseTransport();
     void closeEngineSession();

@@ -88,50 +88,6 @@ class CollapseButton final : public QAbstractButton {
 
 // ---- pace scale --------------------------------------------------------------------------
 
-PaceScale::PaceScale(Config config, QWidget* parent) : QWidget(parent), config_(config) {
-    setObjectName(QStringLiteral("pace-scale"));
-    setFixedHeight(int(std::ceil(config_.height)));
-}
-
-void PaceScale::setConfig(Config config) {
-    if (config == config_) return;
-    config_ = config;
-    setFixedHeight(int(std::ceil(config_.height)));
-    update();
-}
-
-QSize PaceScale::sizeHint() const {
-    return {120, int(std::ceil(config_.height))};
-}
-
-std::optional<QRectF> PaceScale::markerRect() const {
-    if (!config_.wpm) return std::nullopt;
-    return QRectF(paceMarkerX(*config_.wpm, width(), config_.marker), 0, config_.marker, config_.height);
-}
-
-QRgb PaceScale::markerColor() const {
-    return FeedbackPalette::ink(FeedbackKindThreshold::forScore(config_.paceScore));
-}
-
-void PaceScale::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const double w = width();
-    const double y = (config_.height - config_.track) / 2;
-    const double r = config_.track / 2;
-    p.setBrush(QColor::fromRgba(tokens::schemeOf(this).surfaceContainerHighest));
-    p.drawRoundedRect(QRectF(0, y, w, config_.track), r, r);
-    QColor band = QColor::fromRgba(kGreen);
-    band.setAlphaF(0.25);
-    p.setBrush(band);
-    p.drawRect(QRectF(paceBandStart(w), y, paceBandEnd(w) - paceBandStart(w), config_.track));
-    if (const auto marker = markerRect()) {
-        p.setBrush(QColor::fromRgba(markerColor()));
-        p.drawRoundedRect(*marker, config_.marker / 2, config_.marker / 2);
-    }
-}
-
 // ---- sub-score bars ----------------------------------------------------------------------
 
 namespace {

@@ -26,32 +26,6 @@ namespace tarvello::app {
 class ContextSheet;
 class TvText;
 
-// The 60..220 wpm track with the 110..160 target band and a marker at the pace.
-class PaceScale final : public QWidget {
-  public:
-    struct Config {
-        std::optional<int> wpm;
-        std::optional<int> paceScore;
-        double height = 10;
-        double track = 6;
-        double marker = 2;
-        bool operator==(const Config&) const = default;
-    };
-    explicit PaceScale(Config config, QWidget* parent = nullptr);
-    void setConfig(Config config);
-    // The marker's box at the current width; none without a pace.
-    std::optional<QRectF> markerRect() const;
-    QRgb markerColor() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override;
-
-  private:
-    Config config_;
-};
-
 // "SUB-SCORES": the pronunciation bar and the pace bar (the heading left out where a
 // sheet's title already says it).
 class CaptureSubScoreBars final : public QWidget {

@@ -149,11 +149,6 @@ TakeScoreStatus takeScoreStatus(const AppLocalizations& l10n, bool recording, st
     return {l10n.captureListening(), gop};
 }
 
-double paceMarkerX(int wpm, double width, double markerWidth) {
-    const double x = (std::clamp(wpm, 60, 220) - 60) / 160.0 * width;
-    return std::clamp(x, 0.0, std::max(0.0, width - markerWidth));
-}
-
 QList<GrammarError> shownGrammarErrors(const QList<GrammarError>& errors) {
     return errors.mid(0, 3);
 }

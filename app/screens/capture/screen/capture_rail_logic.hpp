@@ -11,6 +11,7 @@
 #include "engine/scoring/word_pronunciation_score.hpp"
 #include "engine/takes/phoneme_diff.hpp"
 #include "services/audio/live_mic_quality.hpp"
+#include "widgets/take_summary/pace_bar.hpp"
 
 #include <QList>
 #include <QString>
@@ -66,17 +67,6 @@ struct TakeScoreStatus {
 };
 TakeScoreStatus takeScoreStatus(const AppLocalizations& l10n, bool recording, std::optional<int> score,
                                 int stableWordCount, const PronunciationScoreThresholds& thresholds);
-
-// The left edge of the pace marker on a scale `width` wide: 60..220 wpm across the width,
-// never past either end.
-double paceMarkerX(int wpm, double width, double markerWidth);
-// The target band (110..160 wpm) of a scale `width` wide.
-inline double paceBandStart(double width) {
-    return 0.3125 * width;
-}
-inline double paceBandEnd(double width) {
-    return 0.625 * width;
-}
 
 // The grammar corrections shown under the live transcript: at most the first three.
 QList<GrammarError> shownGrammarErrors(const QList<GrammarError>& errors);

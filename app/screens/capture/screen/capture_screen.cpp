@@ -7,21 +7,29 @@
 #include "screens/context/context_sheet.hpp"
 #include "screens/home/collapsible_right_rail.hpp"
 #include "screens/home/desktop_header.hpp"
+#include "screens/home/home_shell.hpp"
 #include "services/settings/settings_store.hpp"
 #include "state/engine_state.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/notice/snack_bar.hpp"
 #include "widgets/take_summary/capture_controls.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tarvello::app {
@@ -62,6 +70,10 @@ CaptureScreen::CaptureScreen(Config config, std::unique_ptr<CaptureSession> sess
     : QWidget(parent), config_(std::move(config)), session_(std::move(session)) {
     setObjectName(QStringLiteral("capture-screen"));
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    // The shell's own capture destination puts its keys with the shell's window-wide ones.
+    if (!config_.shortcuts)
+        if (auto* shell = qobject_cast<HomeShell*>(parent)) config_.shortcuts = shell->shortcutController();
     if (!config_.script && config_.mode == CaptureScreenMode::script)
         config_.script = Script::builtInDefault();
     auto* row = new QHBoxLayout(this);
@@ -99,10 +111,17 @@ CaptureScreen::CaptureScreen(Config config, std::unique_ptr<CaptureSession> sess
     healthSub_ = health.listen([this](const AppHealthValue&) {
         if (recording_) updateLive();
     });
+    // The learner's rebinding takes effect on the shown screen.
+    if (config_.settings)
+        schemeSub_ =
+            config_.settings->shortcutOverrides.listen([this](const ShortcutScheme&) { installShortcuts(); });
+    installShortcuts();
     refresh();
 }
 
 CaptureScreen::~CaptureScreen() {
+    if (config_.shortcuts) config_.shortcuts->clearOwner(this);
+    schemeSub_ = {};
     sessionSub_ = {};
     session_->dispose();
 }
@@ -136,7 +155,9 @@ CaptureScreen::Shape CaptureScreen::shapeNow() const {
             .focus = layout.focus,
             .railShown = !layout.focus,
             .headerStackedBelow = layout.headerStackedBelow,
-            .error = session_->errorText(),
+            // A refused upload says why where the learner looks next: the ready body's error line.
+            .error = stage == CaptureStage::ready && session_->dropError() ? session_->dropError()
+                                                                           : session_->errorText(),
             .canRetry = c && c->canRetryFinish(),
             .engineBanner = session_->engineBannerText(),
             .micBanner = session_->micBannerText(),
@@ -518,21 +539,95 @@ void CaptureScreen::resizeEvent(QResizeEvent* e) {
     refresh();
 }
 
+ShortcutBindings CaptureScreen::shortcutBindings() const {
+    const ShortcutScheme scheme =
+        config_.settings ? config_.settings->shortcutOverrides.value() : ShortcutScheme();
+    // The window's keys may outlive the screen by a turn of the loop: they check it is there.
+    QPointer<CaptureScreen> self(const_cast<CaptureScreen*>(this));
+    const auto onSession = [self](void (CaptureSession::*op)()) {
+        return [self, op] {
+            if (self) (self->session_.get()->*op)();
+        };
+    };
+    const std::vector<std::pair<ShortcutAction, std::function<void()>>> actions{
+        {ShortcutAction::captureToggleTake, onSession(&CaptureSession::takeShortcut)},
+        {ShortcutAction::captureRetake, onSession(&CaptureSession::retakeShortcut)},
+        {ShortcutAction::captureToggleRecord,
+         [self] {
+             if (self) self->toggleRecordShortcut();
+         }},
+        {ShortcutAction::captureStopAnalyze, onSession(&CaptureSession::stopAndAnalyzeIfRecording)},
+        {ShortcutAction::captureCancel, onSession(&CaptureSession::escapeShortcut)},
+    };
+    ShortcutBindings bindings;
+    for (const auto& [action, callback] : actions)
+        if (const std::optional<KeyChord> chord = scheme.activatorFor(action))
+            bindings.emplace_back(*chord, callback);
+    return bindings;
+}
+
+void CaptureScreen::toggleRecordShortcut() {
+    const CaptureStage before = session_->stage();
+    session_->toggleSpace();
+    TvSnackBar::show(this,
+                     before == CaptureStage::recording ? QStringLiteral("Recording stopped")
+                                                       : QStringLiteral("Recording started"),
+                     1200);
+}
+
+void CaptureScreen::installShortcuts() {
+    for (QObject* s : ownShortcuts_) delete s;
+    ownShortcuts_.clear();
+    if (config_.shortcuts) {
+        // Only the screen that shows owns the window's keys.
+        if (isVisible()) config_.shortcuts->setBindings(this, shortcutBindings());
+        return;
+    }
+    for (QShortcut* made : makeBindingShortcuts(this, shortcutBindings())) ownShortcuts_.push_back(made);
+}
+
+void CaptureScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    installShortcuts();
+    // Opened from the navigation, the screen takes the keys at once, without a click.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void CaptureScreen::keyPressEvent(QKeyEvent* e) {
-    // The keys the ready help names: Enter, Ctrl+R and Escape.
-    if (e->key() == Qt::Key_Escape) {
-        session_->escapeShortcut();
-        return;
-    }
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        session_->takeShortcut();
-        return;
-    }
-    if (e->key() == Qt::Key_R && e->modifiers() == Qt::ControlModifier) {
-        session_->toggleSpace();
-        return;
+    // A key that reached the screen itself (no shortcut took it, as in a window that is not
+    // active) acts as its binding would.
+    if (const std::optional<KeyChord> pressed = chordFromKeyPress(e->key(), e->modifiers())) {
+        for (const auto& [chord, callback] : shortcutBindings()) {
+            if (ShortcutActivatorCodec::sameChord(chord, pressed) &&
+                (chord.includeRepeats || !e->isAutoRepeat())) {
+                callback();
+                return;
+            }
+        }
     }
     QWidget::keyPressEvent(e);
+}
+
+void CaptureScreen::dragEnterEvent(QDragEnterEvent* e) {
+    // Files are taken only while the screen is ready for a take.
+    if (session_->stage() == CaptureStage::ready && e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CaptureScreen::dropEvent(QDropEvent* e) {
+    if (session_->stage() != CaptureStage::ready) return;
+    QList<CaptureSession::DroppedItem> items;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) items.append({url.toLocalFile(), QFileInfo(url.toLocalFile()).fileName()});
+    if (items.isEmpty()) return;
+    e->acceptProposedAction();
+    (void)session_->handleWavDropped(items);
+}
+
+void CaptureScreen::hideEvent(QHideEvent* e) {
+    if (config_.shortcuts) config_.shortcuts->clearOwner(this);
+    QWidget::hideEvent(e);
 }
 
 void CaptureScreen::changeEvent(QEvent* e) {

@@ -9,6 +9,7 @@
 #include "screens/capture/screen/capture_views.hpp"
 #include "screens/capture/screen/drill_routing.hpp"
 #include "screens/capture/screen/script_picker.hpp"
+#include "shortcuts/app_shortcuts.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +27,7 @@ namespace tarvello::app {
 
 class ActiveAccount;
 class AppHealthNotifier;
+class AppShortcutController;
 class CaptureCompactInsightsButton;
 class CaptureRail;
 class CollapsibleRightRail;
@@ -48,6 +50,9 @@ class CaptureScreen final : public QWidget {
         std::function<QString()> pickWav;
         // Drill content and the drill screen for the caught errors.
         DrillRouting drill;
+        // The shell's window-wide shortcuts: the screen's keys are installed there while it
+        // shows. None (a pushed screen): the screen holds its keys itself.
+        AppShortcutController* shortcuts = nullptr;
     };
     CaptureScreen(Config config, std::unique_ptr<CaptureSession> session, QWidget* parent = nullptr);
     ~CaptureScreen() override;
@@ -70,9 +75,18 @@ class CaptureScreen final : public QWidget {
     // Rebuilds to the session's state now (it follows the session by itself).
     void refresh();
 
+    // The screen's keys for the learner's scheme, in table order (unbound actions left out).
+    ShortcutBindings shortcutBindings() const;
+    // "Recording started" or "Recording stopped", after the toggle key.
+    void toggleRecordShortcut();
+
   protected:
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dropEvent(QDropEvent*) override;
     void changeEvent(QEvent*) override;
 
   private:
@@ -126,6 +140,10 @@ class CaptureScreen final : public QWidget {
     QPointer<CaptureRail> railContent_;
     QPointer<CaptureCompactInsightsButton> insights_;
     std::vector<Subscription> railSettingsSubs_;
+    // Installs the keys where they belong (the shell's controller, or the screen's own).
+    void installShortcuts();
+    Subscription schemeSub_;
+    std::vector<QObject*> ownShortcuts_;
 };
 
 // The capture screen of the App on the host's channels: the production microphone, the

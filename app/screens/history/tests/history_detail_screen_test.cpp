@@ -181,6 +181,12 @@ class HistoryDetailScreenTest : public ::testing::Test {
         f.write(wrapPcmAsWav(pcm));
         return f.fileName().toStdString();
     }
+    // The env of a screen that reads the take back from the account's library.
+    HistoryDetailEnv libraryEnv() {
+        HistoryDetailEnv e = env();
+        e.openLibrary = [this] { return ErrorLibrary::open(account_, NotationServices{}); };
+        return e;
+    }
     static QString labelText(QWidget& w, const char* name) {
         auto* l = w.findChild<QLabel*>(name);
         return l ? l->text() : QStringLiteral("<none>");
@@ -303,6 +309,32 @@ TEST_F(HistoryDetailScreenTest, ANewStoredAnalysisReplacesTheShownOneAndEndsTheP
     EXPECT_FALSE(screen.showsPreviewRibbon()) << "a refined analysis is no preview";
     EXPECT_TRUE(labelText(screen, "history-detail-eyebrow").endsWith(QStringLiteral(" · REFINED")));
     events.endRefining(id);
+}
+
+TEST_F(HistoryDetailScreenTest, ARefinementThatRenamesTheTakeRetitlesTheHeaderAndIsWhatAnExportHolds) {
+    const Capture take = storedTake(kTenWords, 5.0);
+    const std::int64_t id = *take.id;
+    HistoryDetailScreen screen(take, libraryEnv());
+    screen.resize(1280, 860);
+    screen.show();
+    settle();
+    ASSERT_EQ(labelText(screen, "history-detail-title"), QStringLiteral("Au marché"));
+
+    const std::string refined = R"({"refined":true,"words":["Je","voudrais","refined-marker"]})";
+    auto library = awaited(ErrorLibrary::open(account_, NotationServices{}));
+    awaited(library->updateCaptureAnalysis(id, 81, std::string("Ordering at the market"), refined));
+    waitFor(library->close());
+    LibraryEvents::instance().bumpLibraryRevision();
+    ASSERT_TRUE(spinUntil([&] { return screen.capture().transcriptJson == refined; }));
+    EXPECT_EQ(labelText(screen, "history-detail-title"), QStringLiteral("Ordering at the market"));
+
+    answer_ = QStringLiteral("refined.json");
+    screen.exportTake(TakeExportKind::transcriptData);
+    QFile written(dir_.filePath("refined.json"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_TRUE(bytes.contains("refined-marker")) << "the analysis the screen shows";
+    EXPECT_FALSE(bytes.contains("pommes")) << "not the one it opened with";
 }
 
 TEST_F(HistoryDetailScreenTest, ReanalyseNeedsAudioAndShowsAFailureUntilTheNextPress) {

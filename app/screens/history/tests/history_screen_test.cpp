@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -9,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/db/app_database.hpp"
+#include "l10n/localization.hpp"
 #include "screens/history/history_screen.hpp"
+#include "services/library_events/library_events.hpp"
+#include "widgets/notice/snack_bar.hpp"
+#include "widgets/scopes/app_scopes.hpp"
+#include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
 
 namespace tarvello::app {
@@ -125,6 +131,85 @@ TEST_F(HistoryScreenTest, DeletingADayReportsItsCountThenAlreadyDeleted) {
         ASSERT_TRUE(spin([&] { return messages_.size() == 3; }));
         EXPECT_EQ(messages_[2], QStringLiteral("Recording deleted."));
     }
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+// The title of a dialog's header.
+QString dialogTitle(QWidget* dialog) {
+    auto* title = dynamic_cast<TvText*>(dialog->findChild<QWidget*>("tv-dialog-title"));
+    return title ? title->config().text : QString();
+}
+
+// The dialog the screen asks with, once it shows.
+TvDialogHost* deleteDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<TvDialogHost*>(w);
+            d && d->isVisible() && d->objectName() == "history-delete-dialog")
+            return d;
+    return nullptr;
+}
+
+TEST_F(HistoryScreenTest, InAGermanWindowTheListSpeaksGermanAsksWithCancelOrDeleteAndSaysWhatWasDone) {
+    addTakes(2);
+    QWidget window;
+    window.resize(1100, 760);
+    AppScopes scopes(&window, AppLocale::fromTag(u"de"), {});
+    const AppLocalizations& de = scopes.texts().catalogue();
+    HistoryScreenEnv e = env();
+    e.confirmDelete = nullptr;  // the screen's own dialog
+    auto* screen = new HistoryScreen(std::move(e), &window);
+    screen->resize(window.size());
+    window.show();
+    ASSERT_TRUE(spin([&] { return screen->isLoaded(); }));
+    EXPECT_EQ(text(*screen, "history-title"), "Verlauf");
+    EXPECT_EQ(screen->findChild<QCheckBox*>("history-show-days")->text(), "Tage anzeigen");
+
+    // Cancel deletes nothing; Delete deletes, tells the learner and moves the library on.
+    const Capture first = screen->list()->days().front().second.front();
+    const std::int64_t revision = LibraryEvents::instance().libraryRevision.value();
+    screen->deleteCapture(first);
+    ASSERT_TRUE(spin([] { return deleteDialog() != nullptr; }));
+    QStringList labels;
+    for (auto* w : deleteDialog()->findChildren<QWidget*>())
+        if (auto* b = dynamic_cast<TvDialogButton*>(w)) labels << b->config().label;
+    EXPECT_EQ(labels, QStringList({"Abbrechen", "Löschen"}));
+    EXPECT_EQ(dialogTitle(deleteDialog()).toStdString(), de.homeDeleteTitle().toStdString());
+    QTest::mouseClick(deleteDialog()->findChild<QWidget*>("history-delete-cancel"), Qt::LeftButton);
+    ASSERT_TRUE(spin([] { return deleteDialog() == nullptr; }));
+    spin([] { return false; });  // nothing more happens
+    EXPECT_TRUE(messages_.isEmpty());
+    screen->deleteCapture(first);
+    ASSERT_TRUE(spin([] { return deleteDialog() != nullptr; }));
+    QTest::mouseClick(deleteDialog()->findChild<QWidget*>("history-delete-confirm"), Qt::LeftButton);
+    ASSERT_TRUE(spin([&] { return messages_.size() == 1; }));
+    EXPECT_EQ(messages_[0], "Aufnahme gelöscht.");
+    ASSERT_TRUE(TvSnackBar::shownIn(screen));
+    EXPECT_EQ(TvSnackBar::shownIn(screen)->text(), "Aufnahme gelöscht.");
+    EXPECT_GT(LibraryEvents::instance().libraryRevision.value(), revision);
+
+    // A day is asked about by its label, not its date.
+    ASSERT_TRUE(
+        spin([&] { return screen->list() && screen->list()->page({.filterKey = "all"}).total == 1; }));
+    const auto [day, takes] = screen->list()->days().front();
+    screen->deleteDay(day, takes);
+    ASSERT_TRUE(spin([] { return deleteDialog() != nullptr; }));
+    EXPECT_EQ(dialogTitle(deleteDialog()).toStdString(),
+              ("Löschen " + localizedHistoryDayLabel(de, day, QDateTime::currentDateTimeUtc()) + "?")
+                  .toStdString());
+    EXPECT_FALSE(dialogTitle(deleteDialog()).contains(day.toString("yyyy-MM-dd")));
+    QTest::mouseClick(deleteDialog()->findChild<QWidget*>("history-delete-cancel"), Qt::LeftButton);
+    ASSERT_TRUE(spin([] { return deleteDialog() == nullptr; }));
+
+    // A take stored elsewhere shows once the library's revision moves on.
+    addTakes(1);
+    LibraryEvents::instance().bumpLibraryRevision();
+    EXPECT_TRUE(
+        spin([&] { return screen->list() && screen->list()->page({.filterKey = "all"}).total == 2; }));
 }
 
 }  // namespace

@@ -254,6 +254,35 @@ TEST(HistoryAudioPlayer, AnAbruptStartIsPlayedFromAPaddedCopyThatIsReusedUntilTh
     EXPECT_EQ(rig.onset.playablePath(rig.dir.filePath("missing.wav")), rig.dir.filePath("missing.wav"));
 }
 
+TEST(HistoryAudioPlayer, PaddedCopiesStayInThePrivateFolderAndGoWithTheirEntryAndTheCache) {
+    QTemporaryDir sources;
+    QTemporaryDir cacheRoot;
+    const QString folder = QDir(cacheRoot.path()).filePath("onset-safe");
+    std::vector<QString> copies;
+    {
+        OnsetSafeCache cache(2, folder);
+        for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+            const QString abrupt =
+                testing::writeFile(QDir(sources.path()).filePath(name), testing::toneWav(0, 300));
+            copies.push_back(cache.playablePath(abrupt));
+            EXPECT_EQ(QFileInfo(copies.back()).dir().dirName().left(10), "tvl-onset-");
+            EXPECT_EQ(QFileInfo(QFileInfo(copies.back()).absolutePath()).absolutePath(), folder);
+        }
+        // Only the owner may look into the folder.
+        EXPECT_EQ(QFile::permissions(folder) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                  QFileDevice::Permissions());
+        // The least recently used copy was evicted with its folder; the sources are untouched.
+        EXPECT_FALSE(QFileInfo::exists(copies[0]));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(copies[0]).absolutePath()));
+        EXPECT_TRUE(QFileInfo::exists(copies[1]) && QFileInfo::exists(copies[2]));
+        EXPECT_TRUE(QFileInfo::exists(QDir(sources.path()).filePath("a.wav")));
+    }
+    // The cache's end takes the remaining copies.
+    EXPECT_TRUE(QDir(folder).entryList({"tvl-onset-*"}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(QDir(sources.path()).entryList(QDir::Files).size(), 3);
+}
+
 TEST(HistoryAudioPlayer, LateResultsAfterDisposeOrDestructionAreDropped) {
     Rig rig;
     const QString path = rig.quietStart("take.wav");

@@ -2,6 +2,8 @@
 
 #include "take_fakes.hpp"
 
+#include "screens/home/nav_items.hpp"
+
 #include <gtest/gtest.h>
 #include "util/wav/wav_utils.hpp"
 
@@ -37,6 +39,7 @@ class CaptureSessionTest : public ::testing::Test {
     std::optional<AnalyzeResponse> analysis = AnalyzeResponse{};
     bool holdAnalysis = false;
     std::vector<std::shared_ptr<QPromise<AnalyzeResponse>>> heldAnalyses;
+    std::function<bool()> engineReady = [] { return true; };
     std::unique_ptr<CaptureSession> session;
 
     void SetUp() override { useShortChunks(); }
@@ -71,6 +74,7 @@ class CaptureSessionTest : public ::testing::Test {
             return p->future();
         };
         services.reportCompletion = [this](const CaptureCompletionReport& r) { reports.push_back(r); };
+        services.engineReady = engineReady;
         services.openTakeDetail = [this](const Capture& c) {
             if (failOpenings > 0) {
                 --failOpenings;
@@ -190,6 +194,58 @@ TEST_F(CaptureSessionTest, NavigationIsSuppressedOnlyWhileRecordingOrPaused) {
     spin();
     EXPECT_FALSE(session->navigationSuppressed());
     EXPECT_EQ(seen, std::vector<bool>({true, false}));
+}
+
+TEST_F(CaptureSessionTest, TheShellNavigationIsHeldFromRecordingUntilTheTakeEndsOrTheScreenGoes) {
+    ShellNavSuppression& shell = ShellNavSuppression::instance();
+    shell.reset();
+    make();
+    record();
+    EXPECT_EQ(shell.count(), 1);
+    (void)session->pauseRecording();
+    spin();
+    EXPECT_EQ(shell.count(), 1) << "one hold for the whole take";
+    (void)session->stopAndAnalyze();
+    spin();
+    EXPECT_EQ(shell.count(), 0);
+    session->backToReady();
+    spin();
+    // A screen that goes mid-take gives its hold back.
+    record();
+    EXPECT_EQ(shell.count(), 1);
+    session.reset();
+    EXPECT_EQ(shell.count(), 0);
+}
+
+TEST_F(CaptureSessionTest, AWarmEngineCountsInWithoutAWarmUpOrAWarmingShell) {
+    struct Case {
+        bool warm;
+        bool kicked;
+        bool warming;
+    };
+    for (const Case& c : {Case{true, false, false}, Case{false, true, true}}) {
+        SCOPED_TRACE(c.warm ? "warm" : "cold");
+        engineReady = [warm = c.warm] { return warm; };
+        engine.transport->running = c.warm;
+        AppHealthNotifier::instance().setNow(readyAppHealth());
+        bool warmingSeen = false;
+        Subscription watch = AppHealthNotifier::instance().listen([&](const AppHealthValue& v) {
+            warmingSeen = warmingSeen || (v && v->health == AppHealth::warming);
+        });
+        make();
+        setCountIn(1.5);
+        session->beginCountIn();
+        spin();
+        ASSERT_EQ(session->stage(), CaptureStage::countIn);
+        EXPECT_EQ(events(log).contains("engine.warmup.kicked-from-countin"), c.kicked);
+        EXPECT_EQ(warmingSeen, c.warming);
+        EXPECT_EQ(engine.opens, 1) << "the take's session opens during the count-in either way";
+        advance(clock, 1500, 500);
+        EXPECT_EQ(session->stage(), CaptureStage::recording);
+        session.reset();
+        spin();
+        engine.opens = 0;
+    }
 }
 
 TEST_F(CaptureSessionTest, AFinishedTakeIsStoredReportedOnceAndRoutedToItsDetail) {

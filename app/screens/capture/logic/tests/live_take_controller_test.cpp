@@ -18,6 +18,7 @@ class LiveTakeTest : public ::testing::Test {
     CaptureLog log{[] { return std::int64_t{0}; }};
     std::shared_ptr<FakeMicrophone::Shared> mic = std::make_shared<FakeMicrophone::Shared>();
     FakeEngine engine;
+    AudioStage audioStage;
     std::vector<FinishedTake> finished;
     std::function<QFuture<std::optional<Capture>>(const FinishedTake&)> hook =
         [this](const FinishedTake& take) {
@@ -51,6 +52,7 @@ class LiveTakeTest : public ::testing::Test {
         services.microphone = std::make_unique<FakeMicrophone>(mic);
         services.engine = engine.link(clock);
         services.maxTakeMs = maxTakeMs;
+        services.audioStage = &audioStage;
         services.store = store;
         services.refine = refine;
         LiveTakeController::FinishHook finish;
@@ -439,6 +441,66 @@ TEST_F(LiveTakeTest, AListingThatCannotJudgeKeepsTheChosenMicrophone) {
     startRecording();
     EXPECT_FALSE(mic->opened[0]);
     EXPECT_EQ(settings.store->micDeviceId.value(), std::nullopt);
+}
+
+// Whether a player may start now (it is then stopped again so the next look starts afresh).
+bool playerMayStart(AudioStage& stage) {
+    static int owner;
+    QFuture<bool> took = stage.take(&owner, [] { return QtFuture::makeReadyFuture(); });
+    spin();
+    const bool may = took.isFinished() && took.result();
+    stage.release(&owner);
+    return may;
+}
+
+TEST_F(LiveTakeTest, APlayerIsStoppedByTheTakeAndNoneStartsWhileTheMicrophoneIsOpen) {
+    using Ending = std::function<void(LiveTakeController&)>;
+    const std::vector<std::pair<const char*, Ending>> endings{
+        {"stop", [](LiveTakeController& t) { (void)t.stop(); }},
+        {"abandon", [](LiveTakeController& t) { (void)t.abandon(); }},
+        {"dispose", [](LiveTakeController& t) { t.dispose(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        make();
+        // A review plays when Record is pressed: it stops.
+        static int review;
+        int reviewStops = 0;
+        ASSERT_TRUE(audioStage
+                        .take(&review,
+                              [&] {
+                                  ++reviewStops;
+                                  return QtFuture::makeReadyFuture();
+                              })
+                        .result());
+        startRecording();
+        EXPECT_EQ(reviewStops, 1);
+        EXPECT_FALSE(playerMayStart(audioStage));
+        // The paused take's preview may play; resuming closes the stage again.
+        (void)take->pause();
+        spin();
+        ASSERT_EQ(take->stage(), LiveTakeStage::paused);
+        EXPECT_TRUE(playerMayStart(audioStage));
+        (void)take->resume();
+        spin();
+        ASSERT_EQ(take->stage(), LiveTakeStage::recording);
+        EXPECT_FALSE(playerMayStart(audioStage));
+        end(*take);
+        spin();
+        advance(clock, 40'000, 500);
+        EXPECT_TRUE(playerMayStart(audioStage));
+        listening.reset();
+        take.reset();
+    }
+    // A microphone that never starts gives the stage back with its failure.
+    mic->holdOpen = true;
+    make();
+    (void)take->start();
+    spin();
+    EXPECT_FALSE(playerMayStart(audioStage));
+    advance(clock, 9000, 500);
+    EXPECT_EQ(take->stage(), LiveTakeStage::failed);
+    EXPECT_TRUE(playerMayStart(audioStage));
 }
 
 TEST_F(LiveTakeTest, DisposingDuringAWaitChangesNothing) {

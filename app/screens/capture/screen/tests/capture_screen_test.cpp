@@ -21,7 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
+#include <QUrl>
 
 namespace tarvello::app {
 namespace {
@@ -676,6 +680,51 @@ TEST_F(CaptureScreenTest, GalleryRecordingWithRailAndTranscript) {
         window.reset();
         spin();
     }
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST_F(CaptureScreenTest, ADroppedOrUploadedWavThatIsRefusedSaysWhyOnTheReadyScreen) {
+    open({1280, 860});
+    QTemporaryDir dir;
+    const auto writeWav = [&](const QString& name, std::uint32_t rate) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray pcm = constantPcm(200, 3000);
+        file.write(wavHeader(static_cast<std::uint32_t>(pcm.size()), rate) + pcm);
+        return path;
+    };
+    const auto errorLine = [&] {
+        auto* line = find<TvText>(screen, "capture-error-text");
+        return line ? line->config().text : QString();
+    };
+    // Dropped onto the ready screen: a CD-rate file is refused with the reason.
+    const QString cd = writeWav("cd.wav", 44100);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(cd)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen, &drop);
+    spin();
+    EXPECT_EQ(errorLine(),
+              "WavFormatError: Sample rate must be 16000 Hz (engine contract); file is 44100 Hz.");
+    // The next take clears it.
+    testing_support::await(settings.store->setCountInSeconds(1.5));
+    press("capture-ready-prompt-record");
+    screen->session().cancelCountIn();
+    spin();
+    EXPECT_EQ(errorLine(), QString());
+    // A file that is no WAV at all.
+    (void)screen->session().handleWavDropped({{dir.filePath("notes.txt"), "notes.txt"}});
+    spin();
+    EXPECT_EQ(errorLine(), "Drop a .wav file (PCM16, 16 kHz, mono).");
 }
 
 }  // namespace

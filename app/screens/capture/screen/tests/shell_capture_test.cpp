@@ -8,41 +8,60 @@
 #include "screens/home/routed_shell.hpp"
 
 #include <QTemporaryDir>
+#include <QTest>
+
+#include "widgets/notice/snack_bar.hpp"
 
 namespace tarvello::app {
 namespace {
 
 using ShellCaptureTest = testing::ShellTest;
 
-TEST_F(ShellCaptureTest, TheCaptureDestinationOpensTheCaptureScreenAndKeepsItsTake) {
+// The shell's capture destination over a fake microphone and engine; no count-in.
+struct FakeCaptureDestination {
     FakeClock clock;
     CaptureLog log{[] { return std::int64_t{0}; }};
-    auto mic = std::make_shared<take_testing::FakeMicrophone::Shared>();
+    std::shared_ptr<take_testing::FakeMicrophone::Shared> mic =
+        std::make_shared<take_testing::FakeMicrophone::Shared>();
     take_testing::FakeEngine engine;
     take_testing::TestSettings settings;
-    take_testing::useShortChunks();
-    testing_support::await(settings.store->setCountInSeconds(0));
-    env.settings = settings.store.get();
-    env.captureScreen = [&](QWidget* parent) -> QWidget* {
-        CaptureServices services;
-        services.clock = &clock;
-        services.log = &log;
-        services.settings = settings.store.get();
-        auto session = std::make_unique<CaptureSession>(
-            CaptureScreenMode::freeSpeech, std::nullopt, std::move(services),
-            [&](LiveTakeController::FinishHook finish, LiveTakeController::EngineFailure failure) {
-                LiveTakeController::Services s;
-                s.clock = &clock;
-                s.log = &log;
-                s.microphone = std::make_unique<take_testing::FakeMicrophone>(mic);
-                s.engine = engine.link(clock);
-                return std::make_unique<LiveTakeController>(LiveTakeCopy::english(), std::nullopt,
-                                                            settings.store.get(), std::move(s),
-                                                            std::move(finish), std::move(failure));
-            });
-        return new CaptureScreen({.settings = settings.store.get(), .clock = &clock}, std::move(session),
-                                 parent);
-    };
+
+    FakeCaptureDestination() {
+        take_testing::useShortChunks();
+        testing_support::await(settings.store->setCountInSeconds(0));
+    }
+    ~FakeCaptureDestination() {
+        take_testing::spin();
+        ModelConfig::setActive(std::nullopt);
+    }
+    void install(ShellEnv& env) {
+        env.settings = settings.store.get();
+        env.captureScreen = [this](QWidget* parent) -> QWidget* {
+            CaptureServices services;
+            services.clock = &clock;
+            services.log = &log;
+            services.settings = settings.store.get();
+            auto session = std::make_unique<CaptureSession>(
+                CaptureScreenMode::freeSpeech, std::nullopt, std::move(services),
+                [this](LiveTakeController::FinishHook finish, LiveTakeController::EngineFailure failure) {
+                    LiveTakeController::Services s;
+                    s.clock = &clock;
+                    s.log = &log;
+                    s.microphone = std::make_unique<take_testing::FakeMicrophone>(mic);
+                    s.engine = engine.link(clock);
+                    return std::make_unique<LiveTakeController>(LiveTakeCopy::english(), std::nullopt,
+                                                                settings.store.get(), std::move(s),
+                                                                std::move(finish), std::move(failure));
+                });
+            return new CaptureScreen({.settings = settings.store.get(), .clock = &clock}, std::move(session),
+                                     parent);
+        };
+    }
+};
+
+TEST_F(ShellCaptureTest, TheCaptureDestinationOpensTheCaptureScreenAndKeepsItsTake) {
+    FakeCaptureDestination destination;
+    destination.install(env);
     {
         testing::ShellWindow window({1280, 860});
         auto* shell = window.hold(new HomeShell(share(), &window));
@@ -66,8 +85,81 @@ TEST_F(ShellCaptureTest, TheCaptureDestinationOpensTheCaptureScreenAndKeepsItsTa
         (void)capture->session().abandonTake();
         take_testing::spin();
     }
+}
+
+// What the learner does with the keyboard: the key goes to the window, wherever the focus is.
+void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QTest::keyClick(target, key, modifiers);
     take_testing::spin();
-    ModelConfig::setActive(std::nullopt);
+    testing::settle();
+}
+
+TEST_F(ShellCaptureTest, OpenedFromTheSidebarTheScreenTakesItsKeysAndTheSidebarWaitsForTheTake) {
+    FakeCaptureDestination destination;
+    destination.install(env);
+    testing::ShellWindow window({1280, 860});
+    auto* shell = window.hold(new HomeShell(share(), &window));
+    // The learner's window is the active one: the window-wide keys apply only there.
+    QApplication::setActiveWindow(&window);
+    testing::settle();
+    QWidget* navCapture = shell->findChild<QWidget*>("nav-capture");
+    ASSERT_TRUE(navCapture);
+    QTest::mouseClick(navCapture, Qt::LeftButton, {}, navCapture->rect().center());
+    testing::settle();
+    auto* capture = dynamic_cast<CaptureScreen*>(shell->rootContent());
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(capture->hasFocus() || capture->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(shell->shortcutController()->owner(), capture);
+
+    // Enter records, without a click inside the screen.
+    pressKey(&window, Qt::Key_Return);
+    ASSERT_EQ(capture->stage(), CaptureStage::recording);
+    EXPECT_EQ(ShellNavSuppression::instance().depth.value(), 1);
+
+    // The sidebar stays but leads nowhere else while the take records or pauses.
+    QWidget* navHome = shell->findChild<QWidget*>("nav-home");
+    ASSERT_TRUE(navHome);
+    EXPECT_FALSE(navHome->isEnabled());
+    QTest::mouseClick(navHome, Qt::LeftButton, {}, navHome->rect().center());
+    testing::settle();
+    EXPECT_EQ(shell->rootContent(), capture);
+
+    // Ctrl+R pauses and says so; Ctrl+R again records on.
+    pressKey(&window, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(capture->stage(), CaptureStage::paused);
+    ASSERT_TRUE(TvSnackBar::shownIn(capture));
+    EXPECT_EQ(TvSnackBar::shownIn(capture)->text(), "Recording stopped");
+    EXPECT_EQ(shell->rootContent(), capture);
+    pressKey(&window, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(capture->stage(), CaptureStage::recording);
+    EXPECT_EQ(TvSnackBar::shownIn(capture)->text(), "Recording started");
+
+    // Ctrl+Enter while paused stops the take.
+    pressKey(&window, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(capture->stage(), CaptureStage::paused);
+    destination.mic->emitter.chunk(take_testing::constantPcm(300, 6000));
+    pressKey(&window, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_NE(capture->stage(), CaptureStage::paused);
+    capture->session().backToReady();
+    take_testing::spin();
+    testing::settle();
+
+    // R abandons a take under way; the sidebar leads anywhere again.
+    pressKey(&window, Qt::Key_Return);
+    ASSERT_EQ(capture->stage(), CaptureStage::recording);
+    pressKey(&window, Qt::Key_R);
+    EXPECT_EQ(capture->stage(), CaptureStage::ready);
+    EXPECT_EQ(ShellNavSuppression::instance().depth.value(), 0);
+    navHome = shell->findChild<QWidget*>("nav-home");
+    ASSERT_TRUE(navHome && navHome->isEnabled());
+    QTest::mouseClick(navHome, Qt::LeftButton, {}, navHome->rect().center());
+    testing::settle();
+    EXPECT_NE(shell->rootContent(), capture);
+    // Away from the screen its keys are gone: Enter records nothing.
+    EXPECT_EQ(shell->shortcutController()->owner(), nullptr);
+    pressKey(&window, Qt::Key_Return);
+    EXPECT_EQ(capture->stage(), CaptureStage::ready);
 }
 
 TEST_F(ShellCaptureTest, ADiagnosticResultIsPushedAboveTheCaptureScreenUnderTheCaptureDestination) {
