@@ -9,6 +9,22 @@
 
 namespace tarvello::testing {
 
+// Whether this build runs under AddressSanitizer. Its instrumented arithmetic makes the slow
+// reference forms of the equivalence tests minutes long on five-minute takes, past the
+// test's time limit on a two-core machine; the release build compares those lengths, and
+// the memory checks need no take longer than a minute.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // A fresh 0700 folder under TMPDIR (or /tmp), removed with everything in it.
 class TempFolder {
   public:

@@ -98,8 +98,8 @@ class LiaisonDriver : public QObject {
             {"coach",
              [this] {
                  QWidget* panel = shownNamed(window_, "word-take-panel");
-                 return panel && wholeapp::textsUnder(panel).join('\n').contains(
-                                       QLatin1String("les amis"), Qt::CaseInsensitive);
+                 return panel && wholeapp::textsUnder(panel).join('\n').contains(QLatin1String("les amis"),
+                                                                                 Qt::CaseInsensitive);
              },
              [this] {
                  coach_ = wholeapp::textsUnder(shownNamed(window_, "word-take-panel"));

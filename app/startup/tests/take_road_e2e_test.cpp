@@ -265,7 +265,7 @@ class RoadDriver : public QObject {
                         !shown(capture, "capture-starting");
              },
              [this] {
-                 startSpeech();
+                 startSpeech(qEnvironmentVariable("E2E_SPEECH_WAV"));
                  recordingFrom_ = clock_.elapsed();
              },
              60'000, 0},
@@ -685,9 +685,8 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_TRUE(l.log.contains(QStringLiteral("live.final_comparison json="))) << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QStringLiteral("\"matched_positions\""))) << wholeapp::why(l);
 
-    for (const char* name :
-         {"ready", "recording", "review", "history", "detail", "word-take", "low-volume", "script",
-          "script-review"})
+    for (const char* name : {"ready", "recording", "review", "history", "detail", "word-take", "low-volume",
+                             "script", "script-review"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 }
 

@@ -93,6 +93,8 @@ bool SpokenPrompt::event(QEvent* e) {
 }
 
 void SpokenPrompt::refit(bool force) {
+    // Whatever view shows it, the prompt is announced as the text to say.
+    setAccessibleName(config_.text);
     const Metrics m = metricsFor(this);
     setMinimumHeight(static_cast<int>(std::ceil(m.minHeight)));
     const double available = width() > 0 ? width() : std::numeric_limits<double>::infinity();

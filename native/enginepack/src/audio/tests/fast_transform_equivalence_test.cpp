@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "audio/complex_dft.hpp"
 #include "audio/f0_tracker.hpp"
@@ -16,7 +16,9 @@
 namespace tarvello::engine {
 namespace {
 
-constexpr std::array<double, 3> kTakeSeconds{10, 60, 300};
+// The five-minute take only where the reference forms are not instrumented.
+const std::vector<double> kTakeSeconds =
+    ::tarvello::testing::kSanitizedBuild ? std::vector<double>{10, 60} : std::vector<double>{10, 60, 300};
 
 // The high-pass as it was: a full complex spectrum through complexDft (chirp-z
 // padded to a power of two for other lengths), gains mirrored above Nyquist.

@@ -19,6 +19,8 @@ TEST(WsolaEquivalence, GeneratedTakesStretchAsBefore) {
     for (const Case c :
          {Case{10, 16000, 1.5f}, Case{60, 16000, 1.5f}, Case{300, 16000, 1.5f}, Case{10, 16000, 2.0f},
           Case{10, 44100, 1.5f}, Case{10, 48000, 1.25f}, Case{0.01, 16000, 3.0f}}) {
+        // The five-minute take only where the reference form is not instrumented.
+        if (c.seconds > 60 && ::tarvello::testing::kSanitizedBuild) continue;
         SCOPED_TRACE(::testing::Message() << c.seconds << " s at " << c.rate << " Hz x" << c.factor);
         auto take = testing::speechLikeTake(c.seconds, c.rate, 21);
         // Digital silence inside: segments below the energy floor score zero.
