@@ -13,6 +13,7 @@
 #include "tone/mandarin_lexicon.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/tv_text.hpp"
+#include "widgets/word_coach/phoneme_short_card.hpp"
 #include "widgets/word_coach/word_coach_ipa_pair.hpp"
 
 namespace tarvello::app {
@@ -90,6 +91,66 @@ TEST(WordCoachGallery, IpaPairs) {
                 QDir().mkpath(QFileInfo(path).absolutePath());
                 EXPECT_TRUE(stage.grab().save(path)) << path.toStdString();
             }
+        }
+    }
+}
+
+WordCoachPhoneme galleryPhoneme(const char* expected, const char* heard, std::optional<int> score,
+                                const char* reason = nullptr) {
+    WordCoachPhoneme p{
+        QString::fromUtf8(expected), QString::fromUtf8(heard),
+        QString::fromUtf8(expected) == QString::fromUtf8(heard) ? PhonemeKind::match : PhonemeKind::differ};
+    p.alignment = PhonemeAlignment{.ipa = p.expected, .score = score};
+    if (reason) p.alignment->reason = QString::fromLatin1(reason);
+    return p;
+}
+
+// Chip rows that fit and overflow, each with the card of its selected sound open: a differing,
+// an unclear, a missed and an unscored sound.
+TEST(WordCoachGallery, PhonemeChipsWithTheirCards) {
+    const QList<WordCoachPhoneme> think{galleryPhoneme("θ", "s", 41), galleryPhoneme("ɪ", "ɪ", 93),
+                                        galleryPhoneme("ŋ", "", 55),
+                                        galleryPhoneme("k", "", std::nullopt, "absent")};
+    QList<WordCoachPhoneme> long_;
+    for (const char* e : {"ɪ", "n", "t", "ɚ", "n", "æ", "ʃ", "ə", "n", "ə", "l", "ɪ", "t", "i"})
+        long_ << galleryPhoneme(e, e, 90);
+    long_[6] = galleryPhoneme("ʃ", "s", 62);
+    const PhonemeViewLanguage lang{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("en-US")};
+    for (const int width : {390, 900}) {
+        for (const Brightness b : {Brightness::light, Brightness::dark}) {
+            CoachStage stage(b, width);
+            const auto caption = [&](const char* text) {
+                stage.layout_->addWidget(
+                    new TvText({.text = QString::fromUtf8(text),
+                                .style = tokens::TvTextStyle{tokens::kFamilyInter, 12, 600},
+                                .color = onSurfaceVariant()},
+                               &stage));
+            };
+            const auto chips = [&](const char* text, QList<WordCoachPhoneme> phonemes, int selected) {
+                caption(text);
+                stage.layout_->addWidget(new PhonemeChipsWithDetail({.phonemes = std::move(phonemes),
+                                                                     .language = lang,
+                                                                     .showHelp = true,
+                                                                     .onPlayPhoneme = [](int) {},
+                                                                     .selectedIndex = selected},
+                                                                    &stage));
+            };
+            chips("think · a differing sound", think, 0);
+            chips("think · not reliably identified", think, 2);
+            chips("think · missed", think, 3);
+            chips("international · 14 sounds (scrolls when narrow)", long_, 6);
+            stage.layout_->addStretch();
+            stage.resize(width, 1600);
+            stage.show();
+            QCoreApplication::processEvents();
+            stage.resize(width, stage.layout_->totalSizeHint().height());
+            QCoreApplication::processEvents();
+            const QString path = QDir(tokens::galleryDirFor(QStringLiteral("word_coach")))
+                                     .filePath(QStringLiteral("phoneme-chips-%1-%2.png")
+                                                   .arg(b == Brightness::dark ? "dark" : "light")
+                                                   .arg(width));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            EXPECT_TRUE(stage.grab().save(path)) << path.toStdString();
         }
     }
 }
