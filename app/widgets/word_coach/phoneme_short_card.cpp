@@ -437,6 +437,9 @@ void PhonemeShortCard::resizeEvent(QResizeEvent*) {
         return;
     }
     const int top = kCardTopSpace + kPointerHeight - 1;
+    // Wrapped lines grow with a narrower width: ask for the height the surface needs at this one.
+    const int needed = top + surface_->layout()->totalHeightForWidth(width());
+    if (needed > 0 && minimumHeight() != needed) setMinimumHeight(needed);
     surface_->setGeometry(0, top, width(), std::max(0, height() - top));
     if (auto* bar = surface_->findChild<QWidget*>(QStringLiteral("phoneme-card-band")))
         bar->setGeometry(0, 8, 4, std::max(0, surface_->height() - 16));
