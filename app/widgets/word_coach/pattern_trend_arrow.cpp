@@ -15,9 +15,12 @@ namespace tarvello::app {
 
 QString toString(TrendDirection direction) {
     switch (direction) {
-        case TrendDirection::improving: return QStringLiteral("TrendDirection.improving");
-        case TrendDirection::flat: return QStringLiteral("TrendDirection.flat");
-        case TrendDirection::worsening: return QStringLiteral("TrendDirection.worsening");
+        case TrendDirection::improving:
+            return QStringLiteral("TrendDirection.improving");
+        case TrendDirection::flat:
+            return QStringLiteral("TrendDirection.flat");
+        case TrendDirection::worsening:
+            return QStringLiteral("TrendDirection.worsening");
     }
     return {};
 }
@@ -26,7 +29,8 @@ TrendDirection trendFromErrorCounts(const QList<int>& counts) {
     if (counts.size() < 2) return TrendDirection::flat;
     const qsizetype half = counts.size() / 2;
     const double first = std::accumulate(counts.begin(), counts.begin() + half, 0.0) / double(half);
-    const double second = std::accumulate(counts.begin() + half, counts.end(), 0.0) / double(counts.size() - half);
+    const double second =
+        std::accumulate(counts.begin() + half, counts.end(), 0.0) / double(counts.size() - half);
     if (second < first - 0.5) return TrendDirection::improving;
     if (second > first + 0.5) return TrendDirection::worsening;
     return TrendDirection::flat;
@@ -52,34 +56,43 @@ void TrendGlyph::paintEvent(QPaintEvent*) {
         return;
     }
     if (direction_ == TrendDirection::improving) {
-        p.drawPolyline(QPolygonF({QPointF(s * 0.1, s * 0.75), QPointF(s * 0.4, s * 0.45), QPointF(s * 0.55, s * 0.6),
-                                  QPointF(s * 0.88, s * 0.28)}));
-        p.drawPolyline(QPolygonF({QPointF(s * 0.62, s * 0.28), QPointF(s * 0.88, s * 0.28), QPointF(s * 0.88, s * 0.54)}));
+        p.drawPolyline(QPolygonF({QPointF(s * 0.1, s * 0.75), QPointF(s * 0.4, s * 0.45),
+                                  QPointF(s * 0.55, s * 0.6), QPointF(s * 0.88, s * 0.28)}));
+        p.drawPolyline(QPolygonF(
+            {QPointF(s * 0.62, s * 0.28), QPointF(s * 0.88, s * 0.28), QPointF(s * 0.88, s * 0.54)}));
         return;
     }
     p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.86, s * 0.5));
-    p.drawPolyline(QPolygonF({QPointF(s * 0.66, s * 0.3), QPointF(s * 0.86, s * 0.5), QPointF(s * 0.66, s * 0.7)}));
+    p.drawPolyline(
+        QPolygonF({QPointF(s * 0.66, s * 0.3), QPointF(s * 0.86, s * 0.5), QPointF(s * 0.66, s * 0.7)}));
 }
 
 QRgb PatternTrendArrow::colorFor(TrendDirection direction, const tokens::TvColorScheme& scheme) {
     switch (direction) {
-        case TrendDirection::improving: return wordCoachVisualColor(PhonemeVisual::good);
-        case TrendDirection::worsening: return wordCoachVisualColor(PhonemeVisual::off);
-        case TrendDirection::flat: break;
+        case TrendDirection::improving:
+            return wordCoachVisualColor(PhonemeVisual::good);
+        case TrendDirection::worsening:
+            return wordCoachVisualColor(PhonemeVisual::off);
+        case TrendDirection::flat:
+            break;
     }
     return scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface;
 }
 
 QString PatternTrendArrow::wordFor(TrendDirection direction) {
     switch (direction) {
-        case TrendDirection::improving: return QStringLiteral("good");
-        case TrendDirection::flat: return QStringLiteral("average");
-        case TrendDirection::worsening: return QStringLiteral("slipping");
+        case TrendDirection::improving:
+            return QStringLiteral("good");
+        case TrendDirection::flat:
+            return QStringLiteral("average");
+        case TrendDirection::worsening:
+            return QStringLiteral("slipping");
     }
     return {};
 }
 
-PatternTrendArrow::PatternTrendArrow(TrendDirection direction, bool showLabel, QWidget* parent) : QWidget(parent) {
+PatternTrendArrow::PatternTrendArrow(TrendDirection direction, bool showLabel, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("pattern-trend-arrow"));
     const QRgb color = colorFor(direction, tokens::schemeOf(parent ? parent : this));
     setAccessibleName(AppLocalizations::of(this).patternTrendSemantics(wordFor(direction)));
@@ -88,7 +101,9 @@ PatternTrendArrow::PatternTrendArrow(TrendDirection direction, bool showLabel, Q
     row->setSpacing(4);
     row->addWidget(new TrendGlyph(direction, color, 16, this));
     if (showLabel) {
-        auto* word = new TvText({.text = wordFor(direction), .style = {tokens::kFamilyInter, 13, 600}, .color = fixedColor(color)},
+        auto* word = new TvText({.text = wordFor(direction),
+                                 .style = {tokens::kFamilyInter, 13, 600},
+                                 .color = fixedColor(color)},
                                 this);
         word->setObjectName(QStringLiteral("pattern-trend-word"));
         row->addWidget(word);

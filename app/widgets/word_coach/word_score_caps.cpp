@@ -18,27 +18,39 @@ namespace {
 
 QString capKindName(WordScoreCapKind kind) {
     switch (kind) {
-        case WordScoreCapKind::wrongSound: return QStringLiteral("wrongSound");
-        case WordScoreCapKind::missedSound: return QStringLiteral("missedSound");
-        case WordScoreCapKind::weakSound: return QStringLiteral("weakSound");
-        case WordScoreCapKind::stress: return QStringLiteral("stress");
-        case WordScoreCapKind::engineWord: return QStringLiteral("engineWord");
+        case WordScoreCapKind::wrongSound:
+            return QStringLiteral("wrongSound");
+        case WordScoreCapKind::missedSound:
+            return QStringLiteral("missedSound");
+        case WordScoreCapKind::weakSound:
+            return QStringLiteral("weakSound");
+        case WordScoreCapKind::stress:
+            return QStringLiteral("stress");
+        case WordScoreCapKind::engineWord:
+            return QStringLiteral("engineWord");
     }
     return {};
 }
 
 QString capLabel(const AppLocalizations& t, WordScoreCapKind kind) {
     switch (kind) {
-        case WordScoreCapKind::wrongSound: return t.wordScoreCapSoundDiffers();
-        case WordScoreCapKind::missedSound: return t.wordScoreCapSoundMissing();
-        case WordScoreCapKind::weakSound: return t.wordScoreCapSoundUnclear();
-        case WordScoreCapKind::stress: return t.wordScoreCapStressDiffers();
-        case WordScoreCapKind::engineWord: return t.wordScoreCapHeardDifferentWord();
+        case WordScoreCapKind::wrongSound:
+            return t.wordScoreCapSoundDiffers();
+        case WordScoreCapKind::missedSound:
+            return t.wordScoreCapSoundMissing();
+        case WordScoreCapKind::weakSound:
+            return t.wordScoreCapSoundUnclear();
+        case WordScoreCapKind::stress:
+            return t.wordScoreCapStressDiffers();
+        case WordScoreCapKind::engineWord:
+            return t.wordScoreCapHeardDifferentWord();
     }
     return {};
 }
 
-bool capIsNear(WordScoreCapKind kind) { return kind == WordScoreCapKind::weakSound || kind == WordScoreCapKind::stress; }
+bool capIsNear(WordScoreCapKind kind) {
+    return kind == WordScoreCapKind::weakSound || kind == WordScoreCapKind::stress;
+}
 
 // The cap's 12-pixel icon: swap arrows, a struck circle, a falling line, an underline, a struck ear.
 void paintCapIcon(QPainter& p, WordScoreCapKind kind, const QRectF& b, const QColor& ink) {
@@ -48,9 +60,11 @@ void paintCapIcon(QPainter& p, WordScoreCapKind kind, const QRectF& b, const QCo
     switch (kind) {
         case WordScoreCapKind::wrongSound:
             p.drawLine(QPointF(l + 1, t + 3.5), QPointF(r - 1, t + 3.5));
-            p.drawPolyline(QPolygonF({QPointF(r - 3.5, t + 1), QPointF(r - 1, t + 3.5), QPointF(r - 3.5, t + 6)}));
+            p.drawPolyline(
+                QPolygonF({QPointF(r - 3.5, t + 1), QPointF(r - 1, t + 3.5), QPointF(r - 3.5, t + 6)}));
             p.drawLine(QPointF(r - 1, bt - 3.5), QPointF(l + 1, bt - 3.5));
-            p.drawPolyline(QPolygonF({QPointF(l + 3.5, bt - 6), QPointF(l + 1, bt - 3.5), QPointF(l + 3.5, bt - 1)}));
+            p.drawPolyline(
+                QPolygonF({QPointF(l + 3.5, bt - 6), QPointF(l + 1, bt - 3.5), QPointF(l + 3.5, bt - 1)}));
             break;
         case WordScoreCapKind::missedSound:
             p.drawEllipse(b.adjusted(1, 1, -1, -1));
@@ -104,7 +118,8 @@ void CapChip::paintEvent(QPaintEvent*) {
 
 WordScoreCapsRow::WordScoreCapsRow(Config config, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("word-score-caps-row"));
-    const std::vector<WordScoreCap> caps = config.breakdown ? config.breakdown->activeCaps() : std::vector<WordScoreCap>{};
+    const std::vector<WordScoreCap> caps =
+        config.breakdown ? config.breakdown->activeCaps() : std::vector<WordScoreCap>{};
     if (caps.empty()) {
         // Nothing held the score down: a box that takes no space.
         setFixedSize(0, 0);
@@ -130,16 +145,19 @@ WordScoreCapsRow::WordScoreCapsRow(Config config, QWidget* parent) : QWidget(par
     }
 }
 
-WordCoachHeaderWord::WordCoachHeaderWord(WordCoachDataPtr data, double scale, QWidget* parent) : QWidget(parent) {
+WordCoachHeaderWord::WordCoachHeaderWord(WordCoachDataPtr data, double scale, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("word-coach-header-word"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    const tokens::TvTextStyle face = tokens::TvTextStyle{tokens::kFamilyGeist, 36 * scale, 900}.withHeight(1.05);
+    const tokens::TvTextStyle face =
+        tokens::TvTextStyle{tokens::kFamilyGeist, 36 * scale, 900}.withHeight(1.05);
     const auto word = [&] {
-        col->addWidget(new TvText({.text = data ? data->word : QString(), .style = face, .alignment = Qt::AlignCenter},
-                                  this),
-                       0, Qt::AlignHCenter);
+        col->addWidget(
+            new TvText({.text = data ? data->word : QString(), .style = face, .alignment = Qt::AlignCenter},
+                       this),
+            0, Qt::AlignHCenter);
     };
     if (!data || isMandarinTargetLanguage(std::optional<QString>(data->language))) {
         word();

@@ -60,7 +60,8 @@ TEST(WordCoachHeaderWord, TheStressStripShowsWhenThereIsAStressToShow) {
     const auto caption = [](const QWidget* w) {
         return w->findChild<QWidget*>(QStringLiteral("word-coach-stress-not-measured"));
     };
-    auto* unmeasured = new WordCoachHeaderWord(data("banana", "b ə ˈn æ n ə", "en-US", std::nullopt), 1.0, &stage);
+    auto* unmeasured =
+        new WordCoachHeaderWord(data("banana", "b ə ˈn æ n ə", "en-US", std::nullopt), 1.0, &stage);
     ASSERT_NE(unmeasured->strip(), nullptr);
     ASSERT_NE(caption(unmeasured), nullptr);
     EXPECT_EQ(dynamic_cast<TvText*>(caption(unmeasured))->shownText(), "Stress not measured");
@@ -77,16 +78,19 @@ TEST(PatternTrend, ErrorCountsGiveATrendAndTheArrowSaysIt) {
         TrendDirection trend;
     };
     const Case cases[] = {
-        {{3}, TrendDirection::flat},          {{}, TrendDirection::flat},
-        {{5, 1}, TrendDirection::improving},  {{1, 2}, TrendDirection::worsening},
-        {{2, 2, 3}, TrendDirection::flat},    // means 2 and 2.5: exactly 0.5 is flat
+        {{3}, TrendDirection::flat},
+        {{}, TrendDirection::flat},
+        {{5, 1}, TrendDirection::improving},
+        {{1, 2}, TrendDirection::worsening},
+        {{2, 2, 3}, TrendDirection::flat},  // means 2 and 2.5: exactly 0.5 is flat
         {{4, 4, 1, 1, 1}, TrendDirection::improving},
     };
     for (const Case& c : cases) EXPECT_EQ(trendFromErrorCounts(c.counts), c.trend) << c.counts.size();
 
     CapsStage stage;
     QStringList names;
-    for (const TrendDirection d : {TrendDirection::improving, TrendDirection::flat, TrendDirection::worsening}) {
+    for (const TrendDirection d :
+         {TrendDirection::improving, TrendDirection::flat, TrendDirection::worsening}) {
         auto* arrow = new PatternTrendArrow(d, true, &stage);
         names << arrow->accessibleName();
         EXPECT_NE(arrow->findChild<QWidget*>(QStringLiteral("pattern-trend-word")), nullptr);
