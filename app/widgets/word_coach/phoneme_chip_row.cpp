@@ -444,9 +444,13 @@ void PhonemeChipRow::setConfig(Config config) {
 }
 
 void PhonemeChipRow::build() {
-    delete empty_;
+    // Deleted from the event loop: a rebuild may run inside a tap on one of the old chips.
+    for (QWidget* old : {empty_, static_cast<QWidget*>(scroller_)}) {
+        if (!old) continue;
+        old->hide();
+        old->deleteLater();
+    }
     empty_ = nullptr;
-    delete scroller_;
     scroller_ = nullptr;
     content_ = nullptr;
     utility_ = nullptr;

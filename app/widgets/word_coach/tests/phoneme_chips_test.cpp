@@ -129,6 +129,23 @@ TEST(PhonemeChipRow, TapsSelectAndPlayWhereASoundCanBePlayed) {
     EXPECT_NE(row->chip(0)->playButton(), nullptr);
 }
 
+TEST(PhonemeChipRow, ATapThatRebuildsTheRowWithNewControlsLeavesTheTappedChipAlive) {
+    ChipsStage stage(600);
+    PhonemeChipRow* row = nullptr;
+    PhonemeChipRow::Config c{
+        .phonemes = word({"k", "æ", "t"}), .utilityActions = {new QWidget}, .language = kEnglish};
+    c.onSelect = [&](int i) {
+        PhonemeChipRow::Config next = row->config();
+        next.selectedIndex = i;
+        next.utilityActions = {new QWidget};  // new controls: the chips are made afresh
+        row->setConfig(next);
+    };
+    row = stage.add<PhonemeChipRow>(c);
+    tap(row->chip(1));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(row->chip(1)->config().selected);
+}
+
 TEST(PhonemeChipRow, TheEndCueFollowsTheScrollToTheRightEnd) {
     ChipsStage stage(300);
     auto* row = stage.add<PhonemeChipRow>(
