@@ -1,5 +1,6 @@
 #include "screens/word_take/word_take_panel.hpp"
 
+#include "engine/word_coach/word_coach_builders.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/stage_player.hpp"
 #include "services/settings/settings_store.hpp"
@@ -10,10 +11,13 @@
 #include "widgets/practice/practice_mic_indicator.hpp"
 #include "widgets/practice/spoken_prompt.hpp"
 #include "widgets/tv_button.hpp"
+#include "widgets/word_coach/phoneme_short_card.hpp"
+#include "widgets/word_coach/word_score_caps.hpp"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tarvello::app {
@@ -91,7 +95,23 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
     result->addWidget(new AutoplayMineToggle(env_.settings, resultRow_));
     result->addStretch(1);
     column->addWidget(resultRow_);
-    column->addStretch(1);
+    // The word's sounds as chips, with the card of the first slipped one open, and why the score
+    // was held down; it scrolls so the lines above keep their height in a short window.
+    auto* coachScroll = new QScrollArea(this);
+    coachScroll->setObjectName(QStringLiteral("word-take-coach-scroller"));
+    coachScroll->setFrameShape(QFrame::NoFrame);
+    coachScroll->setWidgetResizable(true);
+    coachScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    coachScroll->viewport()->setAutoFillBackground(false);
+    coachSlot_ = new QWidget(coachScroll);
+    coachSlot_->setObjectName(QStringLiteral("word-take-coach"));
+    coachSlot_->setAutoFillBackground(false);
+    coachColumn_ = new QVBoxLayout(coachSlot_);
+    coachColumn_->setContentsMargins(0, 0, 0, 0);
+    coachColumn_->setSpacing(8);
+    coachColumn_->addStretch(1);
+    coachScroll->setWidget(coachSlot_);
+    column->addWidget(coachScroll, 1);
 
     PracticeRecordControls::Config c;
     c.onRecord = [this] { record(); };
@@ -129,6 +149,7 @@ void WordTakePanel::setPhase(PracticeRecordPhase phase) {
         verdict_->clear();
         ipa_->clear();
         phonemes_->clear();
+        clearCoach();
     }
 }
 
@@ -220,6 +241,46 @@ void WordTakePanel::showResult() {
     for (const auto& [symbol, score] : a.phonemeScores)
         scores << QStringLiteral("%1 %2").arg(QString::fromStdString(symbol)).arg(score);
     phonemes_->setText(scores.join(QStringLiteral(" · ")));
+    showCoach(language, FeedbackDisplayProfile::forLanguage(language, tolerance));
+}
+
+void WordTakePanel::clearCoach() {
+    // Everything but the closing stretch.
+    while (coachColumn_->count() > 1) {
+        QLayoutItem* item = coachColumn_->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+}
+
+void WordTakePanel::showCoach(const std::string& language, const FeedbackDisplayProfile& profile) {
+    clearCoach();
+    const WordAttemptAnalysis& a = *analysis_;
+    const QString tag = recorder_->languageCode();
+    const QString native = env_.settings ? env_.settings->l1Language.value() : QStringLiteral("en");
+    RepairTakeOptions options;
+    options.stressMarker = a.stressMarker;
+    options.recordingQuality = a.quality;
+    const WordCoachDataPtr data = wordCoachDataForRepairTake(
+        QString::fromStdString(a.heardIpa.value_or(std::string())), a.phonemes,
+        QString::fromStdString(a.expectedIpa.value_or(std::string())), native, a.score, tag,
+        a.audioPath.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(a.audioPath)),
+        word_, options);
+    if (!data) return;
+    coachColumn_->insertWidget(0, new WordScoreCapsRow({.breakdown = data->scoreBreakdown}, coachSlot_), 0,
+                               Qt::AlignHCenter);
+    const QString base = QString::fromStdString(language).section(QLatin1Char('-'), 0, 0);
+    coachColumn_->insertWidget(
+        1, new PhonemeChipsWithDetail({.phonemes = data->phonemes,
+                                       .language = {native, base, tag},
+                                       .profile = profile,
+                                       .showHelp = true,
+                                       .helpMentionsDetailCard = true,
+                                       .learnerPhonemeAt = [data](int i) -> std::optional<WordCoachPhoneme> {
+                                           return data->phonemeForLearner(i);
+                                       },
+                                       .clock = clock_},
+                                      coachSlot_));
 }
 
 QFuture<void> WordTakePanel::playTake() {

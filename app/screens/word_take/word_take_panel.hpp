@@ -6,6 +6,7 @@
 // hear again. Every answer that arrives after a newer take began, or after the panel
 // went, is dropped.
 
+#include "engine/scoring/feedback_profile.hpp"
 #include "engine/word_recording/silence_auto_stop.hpp"
 #include "engine/word_recording/word_repair_recorder.hpp"
 #include "screens/context/mic_picker.hpp"
@@ -18,6 +19,7 @@
 #include <optional>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace tarvello::app {
 
@@ -52,6 +54,8 @@ class WordTakePanel final : public QWidget {
     void showResult();
     void fail();
     QFuture<void> playTake();
+    void clearCoach();
+    void showCoach(const std::string& language, const FeedbackDisplayProfile& profile);
 
     QString word_;
     WordTakePanelEnv env_;
@@ -68,6 +72,8 @@ class WordTakePanel final : public QWidget {
     QLabel* ipa_;
     QLabel* phonemes_;
     QWidget* resultRow_;
+    QWidget* coachSlot_ = nullptr;
+    QVBoxLayout* coachColumn_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

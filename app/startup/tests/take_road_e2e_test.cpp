@@ -203,6 +203,8 @@ class RoadDriver : public QObject {
                  wordTake_ = {{"verdict", labelText(panel, "word-take-verdict")},
                               {"ipa", labelText(panel, "word-take-ipa")},
                               {"phonemes", labelText(panel, "word-take-phonemes")},
+                              {"chips", shown(panel, "phoneme-chip-0") != nullptr},
+                              {"card", shown(panel, "phoneme-detail-card-surface") != nullptr},
                               {"texts", QJsonArray::fromStringList(seen(panel))}};
                  shoot("word-take");
                  press(shown(panel, "word-take-back"));
@@ -655,6 +657,9 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_FALSE(wordTake.value("verdict").toString().isEmpty()) << wholeapp::why(l);
     EXPECT_TRUE(wordTake.value("ipa").toString().contains(QStringLiteral("TARGET  /")))
         << wordTake.value("ipa").toString().toStdString();
+    // The word's sounds as chips under it, the card of one sound open.
+    EXPECT_TRUE(wordTake.value("chips").toBool()) << wholeapp::why(l);
+    EXPECT_TRUE(wordTake.value("card").toBool()) << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QStringLiteral("word-repair.mic.ready"))) << wholeapp::why(l);
 
     // Played muted, the take warned in the window's own overlay first.

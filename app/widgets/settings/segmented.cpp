@@ -2,11 +2,52 @@
 
 #include "widgets/flow_layout.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace tarvello::app {
+
+namespace {
+
+// A segment is announced as a selected (or not) button; a toggle as a toggled (or not) button
+// that is never "selected". Qt's own button interface would call both "checked".
+class SegmentedChromeAccessible final : public QAccessibleWidget {
+  public:
+    explicit SegmentedChromeAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const auto* chrome = static_cast<const SegmentedButtonChrome*>(widget());
+        const SegmentedButtonChrome::Config& c = chrome->config();
+        if (c.toggled) {
+            s.checkable = true;
+            s.checked = *c.toggled;
+            s.selectable = false;
+            s.selected = false;
+        } else {
+            s.checkable = false;
+            s.checked = false;
+            s.selectable = true;
+            s.selected = c.selected;
+        }
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* segmentedChromeAccessibleFactory(const QString& key, QObject* object) {
+    // The chrome has no meta-object of its own: Qt asks under its base class's name.
+    if (key != QLatin1String("QAbstractButton") || !object || !object->isWidgetType()) return nullptr;
+    auto* chrome = dynamic_cast<SegmentedButtonChrome*>(object);
+    return chrome ? new SegmentedChromeAccessible(chrome) : nullptr;
+}
+
+}  // namespace
 
 using tokens::color;
 
@@ -23,6 +64,11 @@ void SegmentedFrame::paintEvent(QPaintEvent*) {
 
 SegmentedButtonChrome::SegmentedButtonChrome(Config config, QWidget* content, QWidget* parent)
     : QAbstractButton(parent), content_(content) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(segmentedChromeAccessibleFactory);
+        return true;
+    }();
+    (void)accessibleInstalled;
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(12, 6, 12, 6);
     l->setSpacing(0);
@@ -41,8 +87,9 @@ void SegmentedButtonChrome::setConfig(Config config) {
     config_ = std::move(config);
     setToolTip(config_.tooltip);
     setAccessibleName(config_.accessibilityLabel);
-    setCheckable(true);
-    setChecked(config_.toggled.value_or(config_.selected));
+    // Checkable only as a toggle; the caller owns the state, so a tap never flips it here.
+    setCheckable(config_.toggled.has_value());
+    setChecked(config_.toggled.value_or(false));
     update();
 }
 

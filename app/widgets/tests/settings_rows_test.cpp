@@ -2,6 +2,7 @@
 #include "widgets/settings/set_card.hpp"
 #include "widgets/settings/transcript_sound_control.hpp"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -132,6 +133,30 @@ TEST(Segmented, LayoutChoiceAndSelection) {
 
     Segmented<int> none({.options = {{1, QStringLiteral("One")}, {2, QStringLiteral("Two")}}, .value = 3});
     EXPECT_FALSE(none.segment(0)->config().selected || none.segment(1)->config().selected);
+}
+
+TEST(Segmented, ASegmentIsAnnouncedAsSelectedAndAToggleAsToggled) {
+    QWidget host;
+    struct Case {
+        SegmentedButtonChrome::Config config;
+        bool selected, checkable, checked;
+    };
+    const Case cases[] = {
+        {{.selected = true}, true, false, false},
+        {{.selected = false}, false, false, false},
+        {{.selected = true, .toggled = true}, false, true, true},  // a toggle that is on is not "selected"
+        {{.selected = false, .toggled = false}, false, true, false},
+    };
+    for (const Case& c : cases) {
+        auto* chrome = new SegmentedButtonChrome(c.config, new QWidget, &host);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(chrome);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::Button);
+        EXPECT_EQ(bool(a->state().selected), c.selected);
+        EXPECT_EQ(bool(a->state().checkable), c.checkable);
+        EXPECT_EQ(bool(a->state().checked), c.checked);
+        EXPECT_TRUE(chrome->toolTip().isEmpty());  // an empty tooltip gives none
+    }
 }
 
 TEST(Segmented, TappingTheSelectedSegmentFiresAgain) {

@@ -97,12 +97,19 @@ TEST(WordTakePanel, AWordThenSilenceEndsTheTakeByItselfAndShowsTheWord) {
     EXPECT_EQ(text("word-take-verdict"), "Clear · 91");
     EXPECT_EQ(text("word-take-ipa"), "TARGET  /k a f e/\nYOU  /k a f e/");
     EXPECT_EQ(text("word-take-phonemes"), "k 91");
+    // The word's sounds as chips under the word, the card of the first one open.
+    QWidget* coach = panel->findChild<QWidget*>(QStringLiteral("word-take-coach"));
+    ASSERT_TRUE(coach);
+    EXPECT_TRUE(coach->findChild<QWidget*>(QStringLiteral("phoneme-chip-0")));
+    EXPECT_TRUE(coach->findChild<QWidget*>(QStringLiteral("phoneme-detail-card-surface")));
+    EXPECT_TRUE(coach->findChild<QWidget*>(QStringLiteral("sound-cards-help-button")));
     EXPECT_TRUE(buttonKeyed(panel, "practice-record-again"));
     EXPECT_TRUE(buttonKeyed(panel, "word-take-play-yours"));
 
     const QString dir = tokens::galleryDirFor(QStringLiteral("practice"));
     QDir().mkpath(dir);
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    QApplication::processEvents();  // the layout shows the chips from the event loop
     EXPECT_TRUE(window.grab().save(QDir(dir).filePath("word-take-result-light-480.png")));
 }
 

@@ -1,0 +1,70 @@
+// What opening a long word's sounds costs: building the chips of a 14-phoneme word with the wide
+// card of its slipped sound open, laying them out and painting them into a 1600 × 900 image.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include "l10n/localization.hpp"
+#include "tv_design_tokens/fonts.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/word_coach/phoneme_short_card.hpp"
+
+namespace tarvello::app {
+namespace {
+
+struct ChipsBenchRoot {
+    ChipsBenchRoot() : texts(&widget, AppLocale::fromTag(u"en")) {
+        tokens::TvThemeScope::install(&widget, tokens::tvTheme());
+        widget.resize(1600, 900);
+    }
+    QWidget widget;
+    LocalizationScope texts;
+};
+
+QList<WordCoachPhoneme> fourteenSounds() {
+    QList<WordCoachPhoneme> out;
+    for (const char* e : {"ɪ", "n", "t", "ɚ", "n", "æ", "ʃ", "ə", "n", "ə", "l", "ɪ", "t", "i"}) {
+        WordCoachPhoneme p{QString::fromUtf8(e), QString::fromUtf8(e), PhonemeKind::match};
+        p.alignment = PhonemeAlignment{.ipa = p.expected, .score = 90};
+        out << p;
+    }
+    out[6].heard = QStringLiteral("s");
+    out[6].kind = PhonemeKind::differ;
+    out[6].alignment->score = 48;
+    return out;
+}
+
+void BM_PhonemeChipsFirstPaintWithWideCard(benchmark::State& state) {
+    ChipsBenchRoot root;
+    const QList<WordCoachPhoneme> phonemes = fourteenSounds();
+    QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        auto* view = new PhonemeChipsWithDetail(
+            {.phonemes = phonemes,
+             .language = {QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("en-US")},
+             .showHelp = true,
+             .onPlayPhoneme = [](int) {}},
+            &root.widget);
+        view->setGeometry(0, 0, 1600, 900);
+        image.fill(Qt::white);
+        view->render(&image, QPoint(), QRegion(0, 0, 1600, 900), QWidget::RenderFlags());
+        state.PauseTiming();
+        delete view;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PhonemeChipsFirstPaintWithWideCard)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarvello::app
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    tarvello::tokens::loadTvFonts(tarvello::tokens::tvFontFolders());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
