@@ -40,6 +40,14 @@ bool insertLine(Connection& c, const LedgerEntry& e, const std::string& assetId,
 // (source, asset, reason) with the same sign.
 bool hasEquivalent(Connection& c, const LedgerEntry& e, const std::string& assetId,
                    const std::string& alternativeId, bool grant) {
+    // A daily plan's source id is its local row number, which another device reuses for another
+    // day; its key already names the account, target and day, so only the keys decide.
+    if (e.sourceType == kWorkoutPlanSource)
+        return !c.select(
+                     "SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL AND"
+                     " source_event_id IN (?, ?) LIMIT 1",
+                     {SqlValue(e.accountId), SqlValue(e.sourceEventId), SqlValue(alternativeId)})
+                    .empty();
     const auto rows = c.select(
         std::string("SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL AND"
                     " (source_event_id IN (?, ?) OR (source_type = ? AND source_id = ? AND asset_id = ? AND"
@@ -130,9 +138,14 @@ QFuture<bool> RewardDao::insertSpend(const LedgerEntry& entry) {
 QFuture<bool> RewardDao::insertGrantIfNoEquivalent(const LedgerEntry& entry,
                                                    const std::string& alternativeSourceEventId) {
     return db_.transaction<bool>([entry, alternativeSourceEventId](Connection& c) {
-        if (hasEquivalent(c, entry, entry.assetId, alternativeSourceEventId, true)) return false;
-        return insertGrantOn(c, entry);
+        return insertGrantIfNoEquivalentOn(c, entry, alternativeSourceEventId);
     });
+}
+
+bool RewardDao::insertGrantIfNoEquivalentOn(Connection& c, const LedgerEntry& entry,
+                                            const std::string& alternativeSourceEventId) {
+    if (hasEquivalent(c, entry, entry.assetId, alternativeSourceEventId, true)) return false;
+    return insertGrantOn(c, entry);
 }
 
 QFuture<bool> RewardDao::insertSpendIfNoEquivalent(const LedgerEntry& entry,
