@@ -42,6 +42,7 @@
 #include "services/own_texts/practice_text_generation.hpp"
 #include "services/own_texts/text_finder.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_service.hpp"
 #include "startup/root_view.hpp"
 #include "startup/startup_failure.hpp"
@@ -680,6 +681,9 @@ void showRootView(AppServices& s, QWidget* window) {
                                s.rewards->reconcilePathProgress(home.targetLanguage, home.key,
                                                                 QDateTime::currentDateTimeUtc()),
                                CaptureLog::instance());
+            logDetachedFailure(QCoreApplication::instance(), QStringLiteral("rewards.reconcile_economy"),
+                               s.rewards->reconcileEconomy(home.targetLanguage, home.key),
+                               CaptureLog::instance());
             auto e = std::make_shared<ShellEnv>();
             e->settings = store;
             e->captureScreen = [&s, store](QWidget* parent) {
@@ -702,6 +706,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 c.store = store;
                 c.account = &s.account;
                 c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                c.economyRevision = &EconomyRevision::listenable();
                 auto* chip = new ActiveWorkspaceChip(std::move(c), parent);
                 QPointer<QWidget> guard(chip);
                 chip->setTapHandler([guard] {

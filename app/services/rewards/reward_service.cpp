@@ -5,6 +5,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/opened_library.hpp"
 #include "services/account/active_account.hpp"
+#include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_ledger.hpp"
 #include "util/core/future_chain.hpp"
 
@@ -40,6 +41,18 @@ QFuture<void> RewardService::reconcilePathProgress(const QString& languageCode,
     return withLedger<void>(languageCode, workspaceId, [time](ErrorLibrary&, RewardLedger& ledger) {
         return ledger.reconcilePathProgress(time);
     });
+}
+
+QFuture<void> RewardService::reconcileEconomy(const QString& languageCode,
+                                              const std::optional<QString>& workspaceId) const {
+    const ActiveAccount* account = account_;
+    return withOpenedLibrary<void>(
+        open_, [account, language = languageCode.toStdString(),
+                workspace = rewardWorkspaceOf(workspaceId)](ErrorLibrary& library) {
+            auto economy = std::make_shared<EconomyService>(library, *account, language, workspace);
+            return chainFuture(economy->reconcile(), QCoreApplication::instance(),
+                               [economy] { return QtFuture::makeReadyFuture(); });
+        });
 }
 
 QFuture<std::map<std::string, std::int64_t>> RewardService::balances(

@@ -33,6 +33,9 @@ class RewardService {
     QFuture<void> reconcilePathProgress(const QString& languageCode,
                                         const std::optional<QString>& workspaceId,
                                         const QDateTime& time) const;
+    // Settles equipped shields against missed days and gives the one free shield.
+    QFuture<void> reconcileEconomy(const QString& languageCode,
+                                   const std::optional<QString>& workspaceId) const;
     QFuture<std::map<std::string, std::int64_t>> balances(const QString& languageCode,
                                                           const std::optional<QString>& workspaceId) const;
     QFuture<bool> grantDailyPlan(const QString& languageCode, const std::optional<QString>& workspaceId,

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "../../curriculum/tests/catalog_fixture.hpp"
-#include "../../exercises/tests/settle.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/exercise_dao.hpp"
 #include "engine/dao/practice_activity.hpp"
 #include "engine/dao/reward_dao.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/db/connection.hpp"
+#include "rewards_on_disk.hpp"
 #include "services/account/active_account.hpp"
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
@@ -38,26 +38,19 @@ CurriculumScenarioStage ledgerStageOf(const QString& id, const QStringList& less
     return stage;
 }
 
-class LedgerOnDisk : public ::testing::Test {
+class LedgerOnDisk : public testing::RewardsOnDisk {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        library_ = settle(AppDatabase::openAt(dir_.filePath(AppDatabase::fileName()))
-                              .then([](std::shared_ptr<AppDatabase> db) {
-                                  return ErrorLibrary::openOn(std::move(db), NotationServices{});
-                              })
-                              .unwrap());
+        RewardsOnDisk::SetUp();
         CurriculumProgressHooks::remove();
         testsupport::installCatalog(
             {testsupport::scenarioOf("fr-core", "fr-FR", true,
                                      {ledgerStageOf("s1", {"l1", "l2"}), ledgerStageOf("s2", {"l3"})}, 4),
              testsupport::scenarioOf("de-core", "de-DE", true, {ledgerStageOf("d1", {"g1"})})});
-        library_->database().lazyDao<RewardDao>().setTimeZone(QTimeZone::utc());
     }
     void TearDown() override {
         CurriculumScenarioRepository::reset();
-        settle(library_->close());
-        settle(AppDatabase::closeAllShared());
+        RewardsOnDisk::TearDown();
     }
 
     RewardLedger ledger(const std::string& account = "guest") {
@@ -90,9 +83,7 @@ class LedgerOnDisk : public ::testing::Test {
     }
     std::map<std::string, std::int64_t> balances() { return settle(ledger().balances()); }
 
-    QDateTime at_ = QDateTime(QDate(2025, 3, 3), QTime(10, 0), QTimeZone::utc());
-    QTemporaryDir dir_{QDir::tempPath() + "/tv-ledger-XXXXXX"};
-    std::shared_ptr<ErrorLibrary> library_;
+    const QDateTime at_ = now_;
 };
 
 TEST_F(LedgerOnDisk, ALessonEarnsOnceAndAnOlderKeyCountsAsEarned) {
