@@ -219,8 +219,20 @@ QFuture<std::vector<RewardTransactionRow>> RewardDao::transactions(
 QFuture<std::map<std::string, std::int64_t>> RewardDao::balances(
     const std::string& l2Code, const std::optional<std::string>& workspaceId) {
     return db_.run<std::map<std::string, std::int64_t>>([l2Code, workspaceId](Connection& c) {
+        // Summed by SQLite: the home screen asks on every load, and a ledger only grows. Only lines
+        // the listing can read count, as when the lines were summed one by one.
+        std::vector<SqlValue> args{SqlValue(l2Code)};
+        const std::string where =
+            "l2_code = ? AND deleted_at IS NULL AND typeof(amount) = 'integer' AND typeof(asset_id) = 'text'"
+            " AND typeof(reason) = 'text' AND typeof(source_event_id) = 'text' AND typeof(created_at) = "
+            "'integer'"
+            " AND " +
+            workspaceScope(workspaceId, args);
         std::map<std::string, std::int64_t> out;
-        for (const auto& line : scopeLines(c, l2Code, workspaceId)) out[line.assetId] += line.amount;
+        for (const auto& row : c.select("SELECT asset_id, SUM(amount) FROM reward_transactions WHERE " +
+                                            where + " GROUP BY asset_id",
+                                        args))
+            out[std::get<std::string>(row.values().at(0))] = std::get<std::int64_t>(row.values().at(1));
         return out;
     });
 }
