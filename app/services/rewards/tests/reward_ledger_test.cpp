@@ -18,6 +18,7 @@
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
 #include "services/rewards/catalog/reward_bundles.hpp"
+#include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_ledger.hpp"
 #include "services/rewards/reward_service.hpp"
 #include "services/rewards/session_reward_recorder.hpp"
@@ -285,6 +286,31 @@ TEST_F(LedgerOnDisk, TheServiceOverAYearOfPracticeWritesEachRewardOnce) {
               " HAVING COUNT(*) > 1)"),
         0);
     EXPECT_EQ(count(), 9);
+
+    // Another device's plan of yesterday arrives by sync under the same local row number; today's
+    // plan of tomorrow still pays.
+    ASSERT_TRUE(storeOlderLine(R"(daily:["guest","fr-fr","2025-03-02","path_xp"])", "daily_plan_completed",
+                               "workout_plan", "1", 20, now.addDays(-1)));
+    EXPECT_TRUE(settle(rewards.grantDailyPlan("fr-FR", QString("fr-fr"), "2025-03-04", now.addDays(1), 1)));
+
+    // Two shields bought with a challenge's crystals, then two days without practice.
+    ASSERT_TRUE(settle(
+        RewardLedger(*library_, "guest", "fr-FR", std::string("fr-fr")).grantChallengePayout(1, now, 4)));
+    EconomyService economy(*library_, account, "fr-FR", std::string("fr-fr"));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(settle(economy.buyShield()), SpendAttempt::inserted);
+    now = now.addDays(3);
+    settle(rewards.reconcileEconomy("fr-FR", QString("fr-fr")));
+    settle(rewards.reconcileEconomy("fr-FR", QString("fr-fr")));
+    EXPECT_EQ(settle(library_->queryProtectedIsoDays({"guest", "fr-fr", "fr-FR"})),
+              (std::set<std::string>{"2025-03-04", "2025-03-05"}));
+    EXPECT_EQ(settle(rewards.balances("fr-FR", QString("fr-fr"))),
+              (std::map<std::string, std::int64_t>{{"crystal", 0}, {"path_xp", 255}}))
+        << "the synced line is of the other device's workspace";
+    EXPECT_EQ(settle(library_->queryAccountCrystalBalance(account)), 0);
+    EXPECT_EQ(
+        count("source_event_id IN (SELECT source_event_id FROM reward_transactions GROUP BY source_event_id"
+              " HAVING COUNT(*) > 1)"),
+        0);
 }
 
 }  // namespace
