@@ -42,6 +42,8 @@
 #include "services/own_texts/practice_text_generation.hpp"
 #include "services/own_texts/text_finder.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "services/rewards/economy_service.hpp"
+#include "services/rewards/reward_service.hpp"
 #include "startup/onboarding_content_hooks.hpp"
 #include "startup/root_view.hpp"
 #include "startup/startup_failure.hpp"
@@ -131,6 +133,8 @@ struct AppServices {
     QPointer<RootView> root;
     // The learner's curriculum path: resolution, completions, snapshots and position reports.
     std::unique_ptr<CurriculumService> curriculum;
+    // The reward ledger of the active account: path reconcile, daily plans, session rewards.
+    std::unique_ptr<RewardService> rewards;
 };
 
 AppServices& services() {
@@ -598,6 +602,8 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
                                             [&s](const QString& kind, const nlohmann::ordered_json& payload) {
                                                 return storeUsageEvent(s, kind, payload);
                                             });
+    s.rewards = std::make_unique<RewardService>([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
+                                                s.account);
     // The host's channels end with its event loop. What listens on them is let go while
     // they still exist: the engine bridge is a process-wide slot that would otherwise be
     // torn down after them, at exit, and touch a messenger that is gone.
@@ -668,6 +674,16 @@ void showRootView(AppServices& s, QWidget* window) {
                                sweepCaptures(s), CaptureLog::instance());
         };
         env.shellEnv = [&s](SettingsStore* store) {
+            // The home shell's load fills the path rewards the completed steps have earned
+            // (steps completed on another device or before the ledger existed).
+            const LauncherWorkspace home = LauncherWorkspace::fromSettings(store);
+            logDetachedFailure(QCoreApplication::instance(), QStringLiteral("rewards.reconcile_path"),
+                               s.rewards->reconcilePathProgress(home.targetLanguage, home.key,
+                                                                QDateTime::currentDateTimeUtc()),
+                               CaptureLog::instance());
+            logDetachedFailure(QCoreApplication::instance(), QStringLiteral("rewards.reconcile_economy"),
+                               s.rewards->reconcileEconomy(home.targetLanguage, home.key),
+                               CaptureLog::instance());
             auto e = std::make_shared<ShellEnv>();
             e->settings = store;
             e->captureScreen = [&s, store](QWidget* parent) {
@@ -690,6 +706,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 c.store = store;
                 c.account = &s.account;
                 c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                c.economyRevision = &EconomyRevision::listenable();
                 auto* chip = new ActiveWorkspaceChip(std::move(c), parent);
                 QPointer<QWidget> guard(chip);
                 chip->setTapHandler([guard] {

@@ -6,10 +6,14 @@
 
 namespace tarvello::app {
 
-std::string isoDay(const QDate& date) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+std::string isoDayFromParts(int year, int month, int day) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
     return buffer;
+}
+
+std::string isoDay(const QDate& date) {
+    return isoDayFromParts(date.year(), date.month(), date.day());
 }
 
 QDate localCalendarDate(const QDateTime& instant, const QTimeZone& zone) {

@@ -13,7 +13,10 @@
 
 namespace tarvello::app {
 
-// "YYYY-MM-DD" of a date (year padded to 4 digits).
+// "YYYY-MM-DD" of three numbers as given: the year padded to at least 4 digits, month and day
+// to 2 (no calendar check).
+std::string isoDayFromParts(int year, int month, int day);
+// "YYYY-MM-DD" of a date.
 std::string isoDay(const QDate& date);
 // The local calendar date of an instant in `zone`.
 QDate localCalendarDate(const QDateTime& instant, const QTimeZone& zone);

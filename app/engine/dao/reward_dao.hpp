@@ -29,6 +29,8 @@ inline constexpr const char* kStreakShieldAsset = "streak_shield";
 // Crystals a streak shield costs.
 inline constexpr std::int64_t kStreakShieldPrice = 3;
 inline constexpr std::int64_t kMaxShieldsEquipped = 2;
+// The source type of daily-plan lines.
+inline constexpr const char* kWorkoutPlanSource = "workout_plan";
 
 // A ledger write given an amount below 1; nothing was written.
 class RewardAmountError : public std::invalid_argument {
@@ -92,7 +94,8 @@ class RewardDao {
     // ---- Ledger writes: a repeated source event id is ignored (false, or alreadyRecorded).
     QFuture<bool> insertGrant(const LedgerEntry& entry);
     // False also when the account already has an equivalent live grant: the same or the alternative
-    // source event id, or the same source type, source id, asset and reason with a positive amount.
+    // source event id, or (except for daily-plan lines) the same source type, source id, asset and
+    // reason with a positive amount.
     QFuture<bool> insertGrantIfNoEquivalent(const LedgerEntry& entry,
                                             const std::string& alternativeSourceEventId);
     // A crystal spend of the entry's magnitude.
@@ -155,6 +158,8 @@ class RewardDao {
 
     // The same statements on a connection already inside a transaction.
     static bool insertGrantOn(Connection& c, const LedgerEntry& entry);
+    static bool insertGrantIfNoEquivalentOn(Connection& c, const LedgerEntry& entry,
+                                            const std::string& alternativeSourceEventId);
     static bool insertSpendOn(Connection& c, const LedgerEntry& entry);
     static bool hasSourceEventOn(Connection& c, const std::string& sourceEventId);
     static std::int64_t accountCrystalBalanceOn(Connection& c, const std::string& accountId);

@@ -40,6 +40,14 @@ bool insertLine(Connection& c, const LedgerEntry& e, const std::string& assetId,
 // (source, asset, reason) with the same sign.
 bool hasEquivalent(Connection& c, const LedgerEntry& e, const std::string& assetId,
                    const std::string& alternativeId, bool grant) {
+    // A daily plan's source id is its local row number, which another device reuses for another
+    // day; its key already names the account, target and day, so only the keys decide.
+    if (e.sourceType == kWorkoutPlanSource)
+        return !c.select(
+                     "SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL AND"
+                     " source_event_id IN (?, ?) LIMIT 1",
+                     {SqlValue(e.accountId), SqlValue(e.sourceEventId), SqlValue(alternativeId)})
+                    .empty();
     const auto rows = c.select(
         std::string("SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL AND"
                     " (source_event_id IN (?, ?) OR (source_type = ? AND source_id = ? AND asset_id = ? AND"
@@ -130,9 +138,14 @@ QFuture<bool> RewardDao::insertSpend(const LedgerEntry& entry) {
 QFuture<bool> RewardDao::insertGrantIfNoEquivalent(const LedgerEntry& entry,
                                                    const std::string& alternativeSourceEventId) {
     return db_.transaction<bool>([entry, alternativeSourceEventId](Connection& c) {
-        if (hasEquivalent(c, entry, entry.assetId, alternativeSourceEventId, true)) return false;
-        return insertGrantOn(c, entry);
+        return insertGrantIfNoEquivalentOn(c, entry, alternativeSourceEventId);
     });
+}
+
+bool RewardDao::insertGrantIfNoEquivalentOn(Connection& c, const LedgerEntry& entry,
+                                            const std::string& alternativeSourceEventId) {
+    if (hasEquivalent(c, entry, entry.assetId, alternativeSourceEventId, true)) return false;
+    return insertGrantOn(c, entry);
 }
 
 QFuture<bool> RewardDao::insertSpendIfNoEquivalent(const LedgerEntry& entry,
@@ -206,8 +219,20 @@ QFuture<std::vector<RewardTransactionRow>> RewardDao::transactions(
 QFuture<std::map<std::string, std::int64_t>> RewardDao::balances(
     const std::string& l2Code, const std::optional<std::string>& workspaceId) {
     return db_.run<std::map<std::string, std::int64_t>>([l2Code, workspaceId](Connection& c) {
+        // Summed by SQLite: the home screen asks on every load, and a ledger only grows. Only lines
+        // the listing can read count, as when the lines were summed one by one.
+        std::vector<SqlValue> args{SqlValue(l2Code)};
+        const std::string where =
+            "l2_code = ? AND deleted_at IS NULL AND typeof(amount) = 'integer' AND typeof(asset_id) = 'text'"
+            " AND typeof(reason) = 'text' AND typeof(source_event_id) = 'text' AND typeof(created_at) = "
+            "'integer'"
+            " AND " +
+            workspaceScope(workspaceId, args);
         std::map<std::string, std::int64_t> out;
-        for (const auto& line : scopeLines(c, l2Code, workspaceId)) out[line.assetId] += line.amount;
+        for (const auto& row : c.select("SELECT asset_id, SUM(amount) FROM reward_transactions WHERE " +
+                                            where + " GROUP BY asset_id",
+                                        args))
+            out[std::get<std::string>(row.values().at(0))] = std::get<std::int64_t>(row.values().at(1));
         return out;
     });
 }

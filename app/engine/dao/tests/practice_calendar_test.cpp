@@ -48,6 +48,44 @@ TEST(PracticeCalendar, LocalDaysFollowTheZoneAndItsClockChanges) {
     EXPECT_EQ(isoDay(QDate(7, 3, 1)), "0007-03-01");
 }
 
+TEST(PracticeCalendar, DayKeysArePaddedAndReadBackStrictly) {
+    EXPECT_EQ(isoDayFromParts(987, 3, 7), "0987-03-07");
+    EXPECT_EQ(isoDayFromParts(2025, 12, 31), "2025-12-31");
+    EXPECT_EQ(isoDayFromParts(12025, 1, 2), "12025-01-02");
+    const struct {
+        const char* key;
+        const char* message;
+    } bad[] = {{"2024-03", "expected YYYY-MM-DD: 2024-03"},
+               {"2024-03-01-02", "expected YYYY-MM-DD: 2024-03-01-02"},
+               {"2024-ab-01", "invalid integer: ab"},
+               {"2024--01", "invalid integer: "}};
+    for (const auto& c : bad) {
+        try {
+            parseIsoDay(c.key);
+            ADD_FAILURE() << c.key << " was read";
+        } catch (const IsoDayFormatError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_EQ(parseIsoDay("0987-03-07"), QDate(987, 3, 7));
+    EXPECT_EQ(parseIsoDay("2024-01-32"), QDate(2024, 2, 1));
+}
+
+TEST(PracticeCalendar, AnEveningInUtcIsTomorrowEastAndTodayWest) {
+    const QDateTime lateUtc(QDate(2025, 6, 30), QTime(23, 30), QTimeZone::utc());
+    EXPECT_EQ(localIsoDay(lateUtc, zoneNamed("Asia/Tokyo")), "2025-07-01");
+    EXPECT_EQ(localIsoDay(lateUtc, zoneNamed("America/Los_Angeles")), "2025-06-30");
+    // Across the spring-forward night the next day still starts at local midnight.
+    const QTimeZone berlin = zoneNamed("Europe/Berlin");
+    const QDateTime next =
+        addLocalCalendarDays(QDateTime(QDate(2025, 3, 30), QTime(0, 30), berlin), 1, berlin);
+    EXPECT_EQ(next.toTimeZone(berlin), QDateTime(QDate(2025, 3, 31), QTime(0, 0), berlin));
+    EXPECT_EQ(addLocalCalendarDays(QDateTime(QDate(2024, 3, 1), QTime(8, 0), berlin), -1, berlin)
+                  .toTimeZone(berlin)
+                  .date(),
+              QDate(2024, 2, 29));
+}
+
 TEST(PracticeCalendar, StreaksCountPractisedDaysAndSkipProtectedOnes) {
     const QTimeZone zone = zoneNamed("America/New_York");
     const QDateTime lateToday = local(zone, 2024, 3, 10, 23, 30);  // 2024-03-11 in UTC
