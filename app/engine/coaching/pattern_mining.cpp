@@ -21,10 +21,13 @@ namespace {
 
 constexpr std::int64_t kWindowMs = 2'592'000'000;  // 30 days
 
+const std::string kMinedNoWord;
+
+// Points at its take's word table, so a month of hits copies no word text.
 struct PhoneHit {
     std::string phone;
-    std::string word;         // normalised; may be empty
-    std::string displayWord;  // trimmed; may be empty
+    const std::string* word = &kMinedNoWord;         // normalised; may be empty
+    const std::string* displayWord = &kMinedNoWord;  // trimmed; may be empty
     std::optional<int> score;
     bool isIssue = false;
     std::int64_t captureId = 0;
@@ -36,9 +39,16 @@ bool isKnownLabel(const QString& label) {
            label == u"clarity_risk";
 }
 
-std::vector<PhoneHit> extractHits(const Capture& take) {
+// A take's hits with the word table they point into (a moved vector keeps its elements in place).
+struct TakeHits {
+    std::vector<std::pair<std::string, std::string>> words;  // per word position: trimmed, normalised
     std::vector<PhoneHit> hits;
-    if (!take.id) return hits;
+};
+
+TakeHits extractHits(const Capture& take) {
+    TakeHits out;
+    std::vector<PhoneHit>& hits = out.hits;
+    if (!take.id) return out;
     // Only three members are read; the rest of a stored analysis (prosody, tone, live review) is
     // dropped while parsing.
     const nlohmann::json::parser_callback_t onlyRead = [](int depth, nlohmann::json::parse_event_t event,
@@ -48,10 +58,10 @@ std::vector<PhoneHit> extractHits(const Capture& take) {
         return key == "words" || key == "review_timeline" || key == "phoneme_alignments";
     };
     const nlohmann::json json = nlohmann::json::parse(take.transcriptJson, onlyRead, false);
-    if (json.is_discarded() || !json.is_object()) return hits;
+    if (json.is_discarded() || !json.is_object()) return out;
 
     // Per word position: the trimmed text and its normalised form, worked out once per take.
-    std::vector<std::pair<std::string, std::string>> words;
+    std::vector<std::pair<std::string, std::string>>& words = out.words;
     if (const auto it = json.find("words"); it != json.end() && it->is_array()) {
         words.resize(it->size());
         for (std::size_t i = 0; i < it->size(); ++i) {
@@ -83,14 +93,15 @@ std::vector<PhoneHit> extractHits(const Capture& take) {
 
     // Qt keeps milliseconds, so the stored start needs no further flooring.
     const std::int64_t takeMs = take.startedAt.toMSecsSinceEpoch();
+    hits.reserve(static_cast<std::size_t>(alignments.size()));
     for (const PhonemeAlignment& a : alignments) {
         if (!a.scoreable || a.ipa.isEmpty() || a.ipa == u"∅") continue;
         if (!a.label || !isKnownLabel(*a.label) || *a.label == u"needs_review") continue;
         PhoneHit hit;
         hit.phone = a.ipa.toStdString();
         if (a.wordIndex >= 0 && static_cast<std::size_t>(a.wordIndex) < words.size()) {
-            hit.displayWord = words[static_cast<std::size_t>(a.wordIndex)].first;
-            hit.word = words[static_cast<std::size_t>(a.wordIndex)].second;
+            hit.displayWord = &words[static_cast<std::size_t>(a.wordIndex)].first;
+            hit.word = &words[static_cast<std::size_t>(a.wordIndex)].second;
         }
         hit.score = a.score;
         hit.isIssue = *a.label == u"likely_issue" || *a.label == u"clarity_risk";
@@ -98,7 +109,7 @@ std::vector<PhoneHit> extractHits(const Capture& take) {
         hit.takeTimeMs = takeMs;
         hits.push_back(std::move(hit));
     }
-    return hits;
+    return out;
 }
 
 // Hits are pointed at, not copied: a month of takes holds tens of thousands of them.
@@ -145,7 +156,7 @@ PronunciationPattern toPattern(const std::string& phone, const HitRefs& hits, st
     std::set<std::string> distinctWords;
     std::set<std::int64_t> distinctTakes;
     for (const PhoneHit* h : issues) {
-        if (!h->word.empty()) distinctWords.insert(h->word);
+        if (!h->word->empty()) distinctWords.insert(*h->word);
         distinctTakes.insert(h->captureId);
     }
     p.distinctWordCount = static_cast<std::int64_t>(distinctWords.size());
@@ -158,9 +169,9 @@ PronunciationPattern toPattern(const std::string& phone, const HitRefs& hits, st
     std::set<std::string> seen;
     std::set<std::int64_t> seenTakes;
     for (const PhoneHit* h : issues) {
-        if (!h->displayWord.empty()) {
-            const bool fresh = seen.insert(h->word).second;
-            if (fresh && p.exampleWords.size() < 5) p.exampleWords.push_back(h->displayWord);
+        if (!h->displayWord->empty()) {
+            const bool fresh = seen.insert(*h->word).second;
+            if (fresh && p.exampleWords.size() < 5) p.exampleWords.push_back(*h->displayWord);
         }
         if (seenTakes.insert(h->captureId).second) p.captureIds.push_back(h->captureId);
     }
@@ -214,14 +225,14 @@ std::vector<PronunciationPattern> materializePatterns(const std::vector<Capture>
     // Takes are decoded side by side (parsing is most of the work); hits are then gathered in
     // take order, so the result does not depend on the split.
     // Each take's hits are moved into its own slot, so gathering them copies nothing.
-    std::vector<std::vector<PhoneHit>> perTake(kept.size());
+    std::vector<TakeHits> perTake(kept.size());
     std::vector<std::size_t> indexes(kept.size());
     std::iota(indexes.begin(), indexes.end(), std::size_t{0});
     QtConcurrent::blockingMap(indexes, [&](std::size_t& i) { perTake[i] = extractHits(*kept[i]); });
     std::vector<std::string> order;  // phones in first-met order
     std::map<std::string, HitRefs> byPhone;
-    for (const auto& hits : perTake) {
-        for (const PhoneHit& hit : hits) {
+    for (const TakeHits& take : perTake) {
+        for (const PhoneHit& hit : take.hits) {
             auto [it, inserted] = byPhone.try_emplace(hit.phone);
             if (inserted) order.push_back(hit.phone);
             it->second.push_back(&hit);

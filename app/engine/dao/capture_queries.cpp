@@ -62,12 +62,18 @@ QFuture<std::vector<Capture>> CapturesDao::queryCapturesForPatterns(
 QFuture<std::vector<CaptureDay>> CapturesDao::queryCapturesGroupedByDay(
     int days, const std::optional<QDateTime>& now, const std::optional<std::string>& workspaceId,
     const QTimeZone& zone) {
+    return db_.run<std::vector<CaptureDay>>(capturesGroupedByDayRead(days, now, workspaceId, zone));
+}
+
+DbRead<std::vector<CaptureDay>> CapturesDao::capturesGroupedByDayRead(
+    int days, const std::optional<QDateTime>& now, const std::optional<std::string>& workspaceId,
+    const QTimeZone& zone) {
     const QDateTime reference = now ? *now : utcFromMs(clock_());
     // Calendar days, not 24-hour steps: a window across a clock change still starts at midnight.
     const std::int64_t cutoff = msOf(addLocalCalendarDays(reference, -days, zone));
     SqlFilter filter;
     filter.add("deleted_at IS NULL").add("started_at >= ?", {SqlValue(cutoff)}).workspace(workspaceId);
-    return db_.run<std::vector<CaptureDay>>([filter, zone](Connection& c) {
+    return [filter, zone](Connection& c) {
         std::vector<CaptureDay> out;
         for (Capture& take :
              readCaptures(c, "SELECT * FROM captures" + filter.where() + kNewestFirst, filter.args)) {
@@ -79,31 +85,39 @@ QFuture<std::vector<CaptureDay>> CapturesDao::queryCapturesGroupedByDay(
             day->captures.push_back(std::move(take));
         }
         return out;
-    });
+    };
 }
 
 QFuture<std::optional<double>> CapturesDao::queryAvgScore(const std::optional<std::string>& workspaceId) {
+    return db_.run<std::optional<double>>(avgScoreRead(workspaceId));
+}
+
+DbRead<std::optional<double>> CapturesDao::avgScoreRead(const std::optional<std::string>& workspaceId) {
     SqlFilter filter;
     filter.add("deleted_at IS NULL")
         .add("started_at >= ?", {SqlValue(clock_() - 7 * kDayMs)})
         .add("score IS NOT NULL")
         .workspace(workspaceId);
-    return db_.run<std::optional<double>>([filter](Connection& c) -> std::optional<double> {
+    return [filter](Connection& c) -> std::optional<double> {
         const auto rows =
             c.select("SELECT AVG(score) AS avg_score FROM captures" + filter.where(), filter.args);
         const SqlValue& v = rows.at(0).at("avg_score");
         if (isNull(v)) return std::nullopt;
         return rowcodec::readReal(v, "avg_score");
-    });
+    };
 }
 
 QFuture<int> CapturesDao::queryStreakForWorkspace(const std::optional<std::string>& workspaceId) {
+    return db_.run<int>(streakForWorkspaceRead(workspaceId));
+}
+
+DbRead<int> CapturesDao::streakForWorkspaceRead(const std::optional<std::string>& workspaceId) {
     const std::int64_t now = clock_();
     SqlFilter filter;
     filter.add("deleted_at IS NULL")
         .add("started_at >= ?", {SqlValue(now - 60 * kDayMs)})
         .workspace(workspaceId);
-    return db_.run<int>([filter, now](Connection& c) {
+    return [filter, now](Connection& c) {
         std::set<std::string> days;  // UTC calendar days
         for (const ResultRow& r :
              c.select("SELECT DISTINCT started_at FROM captures" + filter.where(), filter.args)) {
@@ -117,7 +131,7 @@ QFuture<int> CapturesDao::queryStreakForWorkspace(const std::optional<std::strin
         int count = 0;
         for (QDate day = utcFromMs(now).date(); days.count(isoDay(day)); day = day.addDays(-1)) ++count;
         return count;
-    });
+    };
 }
 
 QFuture<std::map<std::string, ScriptPracticeStat>> CapturesDao::queryPracticeStatsBySourceMode(

@@ -305,14 +305,19 @@ QFuture<std::map<std::int64_t, Capture>> CapturesDao::capturesByIds(const std::v
 
 QFuture<std::vector<Capture>> CapturesDao::queryRecentCaptures(
     int limit, const std::optional<std::string>& workspaceId) {
+    return db_.run<std::vector<Capture>>(recentCapturesRead(limit, workspaceId));
+}
+
+DbRead<std::vector<Capture>> CapturesDao::recentCapturesRead(int limit,
+                                                             const std::optional<std::string>& workspaceId) {
     SqlFilter filter;
     filter.add("deleted_at IS NULL").workspace(workspaceId);
     filter.args.emplace_back(std::int64_t{limit});
-    return db_.run<std::vector<Capture>>([filter](Connection& c) {
+    return [filter](Connection& c) {
         return readCaptures(
             c, "SELECT * FROM captures" + filter.where() + " ORDER BY started_at DESC, id DESC LIMIT ?",
             filter.args);
-    });
+    };
 }
 
 QFuture<std::vector<WordOccurrenceRow>> CapturesDao::queryWordOccurrencesOfCapture(std::int64_t captureId) {

@@ -97,6 +97,7 @@ class CapturesDao {
     QFuture<std::map<std::int64_t, Capture>> capturesByIds(const std::vector<std::int64_t>& ids);
     QFuture<std::vector<Capture>> queryRecentCaptures(int limit,
                                                       const std::optional<std::string>& workspaceId = {});
+    DbRead<std::vector<Capture>> recentCapturesRead(int limit, const std::optional<std::string>& workspaceId);
     QFuture<std::vector<WordOccurrenceRow>> queryWordOccurrencesOfCapture(std::int64_t captureId);
 
     // Read queries of the history, dashboard, pattern and script screens. Take lists are newest
@@ -116,10 +117,15 @@ class CapturesDao {
         int days, const std::optional<QDateTime>& now = {},
         const std::optional<std::string>& workspaceId = {},
         const QTimeZone& zone = QTimeZone::systemTimeZone());
+    DbRead<std::vector<CaptureDay>> capturesGroupedByDayRead(int days, const std::optional<QDateTime>& now,
+                                                             const std::optional<std::string>& workspaceId,
+                                                             const QTimeZone& zone);
     // Mean score of the scored live takes of the last 7 days; none without one.
     QFuture<std::optional<double>> queryAvgScore(const std::optional<std::string>& workspaceId);
+    DbRead<std::optional<double>> avgScoreRead(const std::optional<std::string>& workspaceId);
     // Consecutive UTC days with a live take, ending today (0 when today has none); at most 61.
     QFuture<int> queryStreakForWorkspace(const std::optional<std::string>& workspaceId);
+    DbRead<int> streakForWorkspaceRead(const std::optional<std::string>& workspaceId);
     // Per practice source id (trimmed): live take count and latest start.
     QFuture<std::map<std::string, ScriptPracticeStat>> queryPracticeStatsBySourceMode(
         const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId);

@@ -15,6 +15,13 @@
 
 namespace tarvello::app {
 
+class Connection;
+
+// One read, its arguments bound on the calling thread, to run on the database's worker: the
+// dashboard runs several in one job.
+template <class T>
+using DbRead = std::function<T(Connection&)>;
+
 // Wall time in epoch milliseconds UTC; DAOs read it on the calling thread and hand the value on.
 using DaoClock = std::function<std::int64_t()>;
 DaoClock systemDaoClock();

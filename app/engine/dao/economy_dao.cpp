@@ -234,13 +234,17 @@ QFuture<bool> RewardDao::insertProtectedDay(const EconomyScope& scope, const std
 }
 
 QFuture<std::set<std::string>> RewardDao::protectedIsoDays(const EconomyScope& scope) {
-    return db_.run<std::set<std::string>>([scope](Connection& c) {
+    return db_.run<std::set<std::string>>(protectedIsoDaysRead(scope));
+}
+
+DbRead<std::set<std::string>> RewardDao::protectedIsoDaysRead(const EconomyScope& scope) {
+    return [scope](Connection& c) {
         std::set<std::string> out;
         for (const auto& r :
              c.select("SELECT local_day FROM streak_protected_days WHERE " + kScopeFilter, scopeArgs(scope)))
             out.insert(rowcodec::textOf(r.values().at(0)));
         return out;
-    });
+    };
 }
 
 QFuture<std::map<std::string, std::set<std::string>>> RewardDao::protectedIsoDaysByWorkspace(

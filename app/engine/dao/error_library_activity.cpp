@@ -1,5 +1,8 @@
-// The ErrorLibrary's practice activity, streak and dashboard queries. Each awaits its reads one
-// after the other; continuations hold the database, not the facade, which its user may close.
+// The ErrorLibrary's practice activity, streak and dashboard queries. The activity and streak
+// await their reads one after the other; the dashboard reads in one job. Continuations hold the
+// database, not the facade, which its user may close.
+#include <map>
+
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/practice_calendar.hpp"
 #include "engine/db/app_database.hpp"
@@ -76,54 +79,108 @@ QFuture<int> ErrorLibrary::queryPracticeStreak(const ActiveAccount& account,
 QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& account,
                                                         const std::optional<std::string>& languageCode,
                                                         const std::optional<std::string>& workspaceId) {
+    // The whole board is one job on the database's worker: the takes and events are read once (the
+    // 60-day practice streak is cut from the board's 84 days) and each error's details are parsed
+    // once, where thirteen round trips read the takes three times and parsed the errors three times.
+    constexpr int kBoardDays = 84;
+    constexpr int kStreakDays = 60;
     auto db = db_;
-    const ActiveAccount accountCopy = account;  // the steps run after this call has returned
-    const std::string key = accountKeyOf(account);
+    CapturesDao& takes = db->capturesDao();
+    const PracticeCalendarClock& calendar = calendarOf(*db);
+    const QDateTime now = calendar.now();
+    const QTimeZone zone = calendar.zone();
     const std::string language = shieldLanguage(languageCode, workspaceId);
-    auto board = std::make_shared<HomeDashboard>();
-    auto captureStreak = std::make_shared<int>(0);
-    auto self = [db] { return ErrorLibrary(db); };
+    const std::int64_t errorsNowMs = db->lazyDao<ErrorRowsReader>().nowMs();
 
-    auto overview = self().queryErrorOverview({.languageCode = languageCode,
-                                               .workspaceId = workspaceId,
-                                               .soundLimit = 3,
-                                               .wordLimit = 3,
-                                               .grammarLimit = 3,
-                                               .includeFunctionWords = false});
-    auto recent = andThen(overview, db.get(), [=](const ErrorOverview& o) {
-        board->topSounds = o.topSounds();
-        board->topWords = o.topWords;
-        board->grammarPatterns = o.grammarPatterns;
-        return self().queryRecentCaptures(3, workspaceId);
+    struct BoardReads {
+        std::vector<AggregateRow> errors;
+        std::vector<AggregateRow> accent;
+        std::vector<AggregateRow> grammar;
+        std::vector<Capture> recent;
+        int captureStreak = 0;
+        std::optional<double> avgScore;
+        std::vector<CaptureDay> days;
+        std::vector<UsageEventRow> events;
+        std::set<std::string> protectedDays;
+    };
+    ErrorsDao& errorsDao = db->errorsDao();
+    auto errors = errorsDao.errorRowsRead(languageCode, kErrorAggregateWindow, workspaceId);
+    // Each kind is read in its own order (rows of one instant keep the order its index gives).
+    auto accent =
+        errorsDao.errorRowsRead(languageCode, kErrorAggregateWindow, workspaceId, ErrorKind::accent);
+    auto grammar =
+        errorsDao.errorRowsRead(languageCode, kErrorAggregateWindow, workspaceId, ErrorKind::grammar);
+    auto recent = takes.recentCapturesRead(3, workspaceId);
+    auto streak = takes.streakForWorkspaceRead(workspaceId);
+    auto average = takes.avgScoreRead(workspaceId);
+    auto byDay = takes.capturesGroupedByDayRead(kBoardDays, now, workspaceId, zone);
+    auto events = db->usageDao().usageEventsRead(now, std::chrono::hours(24) * kBoardDays);
+    DbRead<std::set<std::string>> shields = [](Connection&) { return std::set<std::string>{}; };
+    if (!language.empty())
+        shields =
+            RewardDao::protectedIsoDaysRead({accountKeyOf(account), workspaceId.value_or(""), language});
+    auto reads = db->run<BoardReads>([=](Connection& c) {
+        BoardReads r;
+        const std::vector<ErrorEntriesRow> all = errors(c);
+        std::map<std::int64_t, AggregateRow> decoded;
+        for (const ErrorEntriesRow& row : all) {
+            std::vector<AggregateRow> one = decodeAggregateRows({row});
+            if (one.empty()) continue;
+            r.errors.push_back(one.front());
+            decoded.emplace(row.id, std::move(one.front()));
+        }
+        // The kinds' rows are among those just read: their details are not parsed again.
+        const auto pick = [&decoded](const std::vector<ErrorEntriesRow>& rows) {
+            std::vector<AggregateRow> out;
+            for (const ErrorEntriesRow& row : rows)
+                if (const auto found = decoded.find(row.id); found != decoded.end())
+                    out.push_back(found->second);
+            return out;
+        };
+        r.accent = pick(accent(c));
+        r.grammar = pick(grammar(c));
+        r.recent = recent(c);
+        r.captureStreak = streak(c);
+        r.avgScore = average(c);
+        r.days = byDay(c);
+        r.events = events(c);
+        r.protectedDays = shields(c);
+        return r;
     });
-    auto streak = andThen(recent, db.get(), [=](const std::vector<Capture>& captures) {
-        board->recentCaptures = captures;
-        return self().queryStreak(workspaceId);
-    });
-    auto average = andThen(streak, db.get(), [=](int days) {
-        *captureStreak = days;
-        return self().queryAvgScore(workspaceId);
-    });
-    auto byDay = andThen(average, db.get(), [=](const std::optional<double>& avg) {
-        board->avgScore = avg;
-        const PracticeCalendarClock& calendar = calendarOf(*db);
-        return self().queryCapturesGroupedByDay(84, calendar.now(), workspaceId, calendar.zone());
-    });
-    auto activity = andThen(byDay, db.get(), [=](const std::vector<CaptureDay>& days) {
-        board->capturesByDay = days;
-        return self().queryPracticeActivityGroupedByDay(84, {.workspaceId = workspaceId});
-    });
-    auto practice = andThen(activity, db.get(), [=](const std::vector<PracticeActivityDay>& days) {
-        board->activityByDay = days;
-        return self().queryPracticeStreak(accountCopy, workspaceId, languageCode);
-    });
-    auto protectedDays = andThen(practice, db.get(), [=](int practiceStreak) {
-        board->streak = practiceStreak != 0 ? practiceStreak : *captureStreak;
-        return protectedDaysOf(*db, key, language, workspaceId);
-    });
-    return protectedDays.then(db.get(), [board](const std::set<std::string>& days) {
-        board->protectedDays = days;
-        return *board;
+    return reads.then(db.get(), [=](const BoardReads& r) {
+        HomeDashboard board;
+        const ErrorOverview overview{
+            limitByFamily(aggregateByFamily(r.errors, languageCode), 3),
+            aggregateTopWords(r.accent, errorsNowMs, languageCode, /*includeFunctionWords=*/false, 3),
+            aggregateGrammarPatterns(r.grammar, 3)};
+        board.topSounds = overview.topSounds();
+        board.topWords = overview.topWords;
+        board.grammarPatterns = overview.grammarPatterns;
+        board.recentCaptures = r.recent;
+        board.avgScore = r.avgScore;
+        board.capturesByDay = r.days;
+        board.activityByDay =
+            groupPracticeActivity(r.days, r.events, kBoardDays, {.workspaceId = workspaceId}, now, zone);
+
+        // The streak's window: takes from local midnight 60 days back, events from 60 × 24 hours.
+        const QDateTime takesFrom = addLocalCalendarDays(now, -kStreakDays, zone);
+        const QDateTime eventsFrom = now.addMSecs(-std::int64_t{kStreakDays} * 86'400'000);
+        std::vector<CaptureDay> streakDays;
+        for (const CaptureDay& day : r.days) {
+            CaptureDay kept{day.day, {}};
+            for (const Capture& take : day.captures)
+                if (msOf(take.startedAt) >= msOf(takesFrom)) kept.captures.push_back(take);
+            if (!kept.captures.empty()) streakDays.push_back(std::move(kept));
+        }
+        std::vector<UsageEventRow> streakEvents;
+        for (const UsageEventRow& e : r.events)
+            if (msOf(e.at) >= msOf(eventsFrom)) streakEvents.push_back(e);
+        const auto practised = practisedDayTexts(groupPracticeActivity(
+            streakDays, streakEvents, kStreakDays, {languageCode, now, workspaceId}, now, zone));
+        const int practiceStreak = streakFromPracticeAndProtected(practised, now, r.protectedDays, zone);
+        board.streak = practiceStreak != 0 ? practiceStreak : r.captureStreak;
+        board.protectedDays = r.protectedDays;
+        return board;
     });
 }
 

@@ -86,15 +86,22 @@ QFuture<std::vector<ErrorEntriesRow>> ErrorsDao::errorRowsIn(const std::optional
                                                              std::chrono::milliseconds window,
                                                              const std::optional<std::string>& workspaceId,
                                                              std::optional<ErrorKind> kind) {
+    return db_.run<std::vector<ErrorEntriesRow>>(errorRowsRead(languageCode, window, workspaceId, kind));
+}
+
+DbRead<std::vector<ErrorEntriesRow>> ErrorsDao::errorRowsRead(const std::optional<std::string>& languageCode,
+                                                              std::chrono::milliseconds window,
+                                                              const std::optional<std::string>& workspaceId,
+                                                              std::optional<ErrorKind> kind) {
     SqlFilter filter;
     filter.add("created_at >= ?", {SqlValue(clock_() - window.count())}).add("deleted_at IS NULL");
     if (kind) filter.add("kind = ?", {SqlValue(std::string(wireText(*kind)))});
     filter.workspace(workspaceId).language(languageCode);
-    return db_.run<std::vector<ErrorEntriesRow>>([filter](Connection& c) {
+    return [filter](Connection& c) {
         return c.selectRows(ErrorEntries{},
                             "SELECT * FROM error_entries" + filter.where() + " ORDER BY created_at DESC",
                             filter.args);
-    });
+    };
 }
 
 QFuture<std::int64_t> ErrorsDao::deleteErrorEntriesForCapture(std::int64_t captureId) {

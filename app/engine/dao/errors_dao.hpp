@@ -32,6 +32,10 @@ class ErrorsDao {
                                                       std::chrono::milliseconds window,
                                                       const std::optional<std::string>& workspaceId,
                                                       std::optional<ErrorKind> kind = std::nullopt);
+    DbRead<std::vector<ErrorEntriesRow>> errorRowsRead(const std::optional<std::string>& languageCode,
+                                                       std::chrono::milliseconds window,
+                                                       const std::optional<std::string>& workspaceId,
+                                                       std::optional<ErrorKind> kind = std::nullopt);
     // Deletes every row of the take for real, soft-deleted ones included.
     QFuture<std::int64_t> deleteErrorEntriesForCapture(std::int64_t captureId);
 

@@ -150,6 +150,7 @@ class RewardDao {
     QFuture<bool> insertProtectedDay(const EconomyScope& scope, const std::string& localDay,
                                      const QDateTime& at, const std::string& sourceEventId);
     QFuture<std::set<std::string>> protectedIsoDays(const EconomyScope& scope);
+    static DbRead<std::set<std::string>> protectedIsoDaysRead(const EconomyScope& scope);
     // Workspace → protected local days, every language of the account together.
     QFuture<std::map<std::string, std::set<std::string>>> protectedIsoDaysByWorkspace(
         const std::string& accountId);

@@ -42,10 +42,15 @@ QFuture<void> UsageDao::insertUsageEvent(const std::string& appVersion, const QD
 
 QFuture<std::vector<UsageEventRow>> UsageDao::queryUsageEvents(const QDateTime& reference,
                                                                std::chrono::milliseconds window) {
+    return db_.run<std::vector<UsageEventRow>>(usageEventsRead(reference, window));
+}
+
+DbRead<std::vector<UsageEventRow>> UsageDao::usageEventsRead(const QDateTime& reference,
+                                                             std::chrono::milliseconds window) {
     const std::int64_t bound = msOf(reference) - window.count();
-    return db_.run<std::vector<UsageEventRow>>([bound](Connection& c) {
+    return [bound](Connection& c) {
         return readEvents(c, "SELECT * FROM usage_events WHERE at >= ? ORDER BY at DESC", {SqlValue(bound)});
-    });
+    };
 }
 
 QFuture<std::vector<UsageEventRow>> UsageDao::queryUnsyncedUsageEvents() {

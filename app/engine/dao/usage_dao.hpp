@@ -36,6 +36,8 @@ class UsageDao {
     // Events at or after reference − window, newest first.
     QFuture<std::vector<UsageEventRow>> queryUsageEvents(const QDateTime& reference,
                                                          std::chrono::milliseconds window);
+    DbRead<std::vector<UsageEventRow>> usageEventsRead(const QDateTime& reference,
+                                                       std::chrono::milliseconds window);
     // The oldest unsynced events (by at, then id), at most 200.
     QFuture<std::vector<UsageEventRow>> queryUnsyncedUsageEvents();
     QFuture<void> markUsageEventsSynced(const std::vector<std::string>& syncIds);

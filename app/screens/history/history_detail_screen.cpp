@@ -143,20 +143,22 @@ QString historyDetailEyebrow(const Capture& capture, bool refined) {
     return text;
 }
 
-std::optional<QString> storedExpectedText(const std::string& transcriptJson) {
-    const auto value = decoded(transcriptJson);
-    if (!value || !value->is_object()) return std::nullopt;
-    auto it = value->find("original_expected_text");
-    if (it == value->end()) it = value->find("expected_text");
-    if (it == value->end() || !it->is_string()) return std::nullopt;
+namespace {
+
+// The readers of a decoded stored analysis; the screen decodes its take's text once for all of them.
+std::optional<QString> expectedTextOfStored(const nlohmann::json& value) {
+    if (!value.is_object()) return std::nullopt;
+    auto it = value.find("original_expected_text");
+    if (it == value.end()) it = value.find("expected_text");
+    if (it == value.end() || !it->is_string()) return std::nullopt;
     const QString text = QString::fromStdString(it->get<std::string>()).trimmed();
     if (text.isEmpty()) return std::nullopt;
     return text;
 }
 
-std::vector<engine::AccentMarker> storedAccentMarkers(const std::string& transcriptJson) {
-    const auto root = decoded(transcriptJson);
-    if (!root || !root->is_object()) return {};
+std::vector<engine::AccentMarker> accentMarkersOfStored(const nlohmann::json& value) {
+    if (!value.is_object()) return {};
+    const nlohmann::json* root = &value;
     std::vector<const nlohmann::json*> raw;
     if (const auto top = root->find("accent_markers"); top != root->end() && top->is_array()) {
         for (const auto& m : *top) raw.push_back(&m);
@@ -186,6 +188,31 @@ std::vector<engine::AccentMarker> storedAccentMarkers(const std::string& transcr
     return out;
 }
 
+bool refinedInStored(const nlohmann::json& value) {
+    if (!value.is_object()) return false;
+    const auto it = value.find("refined");
+    return it != value.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<Script> retryScriptWith(const Capture& capture, const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    const QString id =
+        capture.id ? QString::number(*capture.id) : QString::number(capture.startedAt.toMSecsSinceEpoch());
+    return Script(QStringLiteral("retry-capture-") + id, *text, QString::fromStdString(capture.title));
+}
+
+}  // namespace
+
+std::optional<QString> storedExpectedText(const std::string& transcriptJson) {
+    const auto value = decoded(transcriptJson);
+    return value ? expectedTextOfStored(*value) : std::nullopt;
+}
+
+std::vector<engine::AccentMarker> storedAccentMarkers(const std::string& transcriptJson) {
+    const auto value = decoded(transcriptJson);
+    return value ? accentMarkersOfStored(*value) : std::vector<engine::AccentMarker>{};
+}
+
 QString prettyStoredAnalysis(const std::string& transcriptJson) {
     const auto value = decoded(transcriptJson);
     if (!value) return QString::fromStdString(transcriptJson);
@@ -203,18 +230,12 @@ std::function<std::optional<NativeExampleServices>()> exampleServicesOn(channels
 }
 
 std::optional<Script> retryScriptFor(const Capture& capture) {
-    const auto text = storedExpectedText(capture.transcriptJson);
-    if (!text) return std::nullopt;
-    const QString id =
-        capture.id ? QString::number(*capture.id) : QString::number(capture.startedAt.toMSecsSinceEpoch());
-    return Script(QStringLiteral("retry-capture-") + id, *text, QString::fromStdString(capture.title));
+    return retryScriptWith(capture, storedExpectedText(capture.transcriptJson));
 }
 
 bool storedAnalysisRefined(const std::string& transcriptJson) {
     const auto value = decoded(transcriptJson);
-    if (!value || !value->is_object()) return false;
-    const auto it = value->find("refined");
-    return it != value->end() && it->is_boolean() && it->get<bool>();
+    return value && refinedInStored(*value);
 }
 
 std::optional<int> takeWordsPerMinute(int wordCount, double durationS) {
@@ -328,7 +349,7 @@ void HistoryDetailScreen::showEvent(QShowEvent* event) {
 
 void HistoryDetailScreen::maybeAutoRefine() {
     if (!env_.autoRefine || !capture_.id || !capture_.audioPath) return;
-    if (storedAnalysisRefined(capture_.transcriptJson)) return;
+    if (refinedInStored(storedAnalysis())) return;
     LibraryEvents& events = LibraryEvents::instance();
     if (events.refiningCaptures.value().contains(*capture_.id)) return;
     if (events.refineWasAttemptedThisSession(*capture_.id)) return;
@@ -389,8 +410,13 @@ const DetailTranscript& HistoryDetailScreen::summary() {
                       summaryKey_->language == language && summaryKey_->tolerance == t &&
                       summaryKey_->json == capture_.transcriptJson;
     if (!same) {
-        summary_ = std::make_shared<const DetailTranscript>(parseDetailTranscript(
-            QString::fromStdString(capture_.transcriptJson), language, env_.texts, durationMs, t));
+        const nlohmann::json& stored = storedAnalysis();
+        // Text that is not JSON as it stands takes the text path, which reads it as the stored
+        // text's UTF-16 form.
+        summary_ = std::make_shared<const DetailTranscript>(
+            stored.is_discarded() ? parseDetailTranscript(QString::fromStdString(capture_.transcriptJson),
+                                                          language, env_.texts, durationMs, t)
+                                  : detailTranscriptFromPayload(stored, env_.texts, durationMs, language, t));
         summaryKey_ = SummaryKey{capture_.transcriptJson, durationMs, language, t};
     }
     return *summary_;
@@ -525,7 +551,7 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
     const auto exportLater = [this](TakeExportKind kind) {
         return [this, kind] { QTimer::singleShot(0, this, [this, kind] { exportTake(kind); }); };
     };
-    const bool canRetry = env_.retryTake && retryScriptFor(capture_);
+    const bool canRetry = env_.retryTake && retryScriptWith(capture_, expectedTextOfStored(storedAnalysis()));
     // Practice needs words to choose from.
     const bool canTrain = env_.trainWords && !practiceWords().candidates.isEmpty();
     if (canRetry && !focus)
@@ -736,10 +762,19 @@ QWidget* HistoryDetailScreen::buildTranscriptCard(const DetailTranscript& s) {
     return box;
 }
 
+const nlohmann::json& HistoryDetailScreen::storedAnalysis() {
+    if (!storedRead_ || storedText_ != capture_.transcriptJson) {
+        stored_ = nlohmann::json::parse(capture_.transcriptJson, nullptr, false);
+        storedText_ = capture_.transcriptJson;
+        storedRead_ = true;
+    }
+    return stored_;
+}
+
 const std::vector<AccentMarker>& HistoryDetailScreen::storedMarkers() {
     // Read again only when the stored analysis changed.
     if (markersJson_ != capture_.transcriptJson || !markersRead_) {
-        markers_ = storedAccentMarkers(capture_.transcriptJson);
+        markers_ = accentMarkersOfStored(storedAnalysis());
         markersJson_ = capture_.transcriptJson;
         markersRead_ = true;
     }
@@ -858,7 +893,7 @@ void HistoryDetailScreen::setWaveformZoom(double zoom) {
 }
 
 void HistoryDetailScreen::retryTake() {
-    const auto script = retryScriptFor(capture_);
+    const auto script = retryScriptWith(capture_, expectedTextOfStored(storedAnalysis()));
     if (script && env_.retryTake) env_.retryTake(*script);
 }
 

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "data/prosody/records/analysis_markers.hpp"
 #include "data/prosody/scripts/script.hpp"
 #include "engine/review/detail_transcript.hpp"
@@ -188,6 +190,12 @@ class HistoryDetailScreen final : public QWidget {
     bool bodyDocks_ = false;
     bool showExampleLane_ = false;
     bool autoRefineChecked_ = false;
+    // The stored analysis decoded once per text (discarded when it is not JSON): the summary, the
+    // markers, the retry script and the refined flag all read it.
+    const nlohmann::json& storedAnalysis();
+    std::string storedText_;
+    bool storedRead_ = false;
+    nlohmann::json stored_;
     std::string markersJson_;
     bool markersRead_ = false;
     std::vector<engine::AccentMarker> markers_;

@@ -228,6 +228,60 @@ TEST_F(PracticeActivityTest, TheDashboardGathersEveryCardAndFallsBackToTheTakeSt
     EXPECT_EQ(board.streak, 2);  // the 12th and the 10th, the 11th protected; the take streak is 1
 }
 
+// The board reads every table once and cuts the streak's 60 days from its 84; it must hold what
+// the separate queries give: a practised run longer than 60 days, events on both sides of the
+// cut, a clock change inside the window, and error rows of one instant whose order picks the kept
+// IPA and the grammar examples.
+TEST_F(PracticeActivityTest, TheDashboardHoldsWhatItsSeparateQueriesGive) {
+    const QDate today(2024, 3, 12);  // New York changed its clock on the 10th
+    setNow(local(today, 12));
+    const std::optional<std::string> ws = std::string("en__fr");
+    const std::optional<std::string> fr = std::string("fr-FR");
+    for (int back = 0; back < 70; ++back) addTake(local(today.addDays(-back), 9), 30, ws, fr, 60 + back % 30);
+    addTake(local(today.addDays(-90), 9), 30, ws, fr, 10);        // outside every window
+    addTake(local(today, 8), 30, std::string("de__fr"), fr, 99);  // another workspace
+    for (int back : {0, 2, 59, 61, 83}) addEvent(local(today.addDays(-back), 7), {{"seconds", 40}});
+    for (const char* ipa : {"ʃa", "ʒa", "sa"}) {
+        addError({.token = "chat",
+                  .details = nlohmann::ordered_json{{"expected_ipa", ipa}}.dump(),
+                  .ageMs = 5000,
+                  .l2Code = fr,
+                  .workspaceId = ws});
+        addError({.kind = "grammar",
+                  .token = "je va",
+                  .details = nlohmann::ordered_json{{"original", ipa}, {"corrected", "je vais"}}.dump(),
+                  .ageMs = 5000,
+                  .summary = "verb",
+                  .l2Code = fr,
+                  .workspaceId = ws});
+    }
+    protect(*ws, *fr, today.addDays(-75));
+
+    const HomeDashboard board = await(lib().queryHomeDashboard(account_, fr, ws));
+
+    const auto& calendar = db_->lazyDao<PracticeCalendarClock>();
+    const ErrorOverview overview = await(lib().queryErrorOverview(
+        {.languageCode = fr, .workspaceId = ws, .soundLimit = 3, .wordLimit = 3, .grammarLimit = 3}));
+    const int practiceStreak = await(lib().queryPracticeStreak(account_, ws, fr));
+    HomeDashboard expected;
+    expected.topSounds = overview.topSounds();
+    expected.topWords = overview.topWords;
+    expected.grammarPatterns = overview.grammarPatterns;
+    expected.recentCaptures = await(lib().queryRecentCaptures(3, ws));
+    expected.streak = practiceStreak != 0 ? practiceStreak : await(lib().queryStreak(ws));
+    expected.avgScore = await(lib().queryAvgScore(ws));
+    expected.capturesByDay = await(lib().queryCapturesGroupedByDay(84, calendar.now(), ws, calendar.zone()));
+    expected.activityByDay = await(lib().queryPracticeActivityGroupedByDay(84, {.workspaceId = ws}));
+    expected.protectedDays = await(db_->lazyDao<RewardDao>().protectedIsoDays({"guest", *ws, *fr}));
+
+    EXPECT_GE(practiceStreak, 60);  // the run is cut at the streak's window, not the board's
+    EXPECT_LT(practiceStreak, 70);
+    EXPECT_EQ(board.capturesByDay.size(), 70u);
+    ASSERT_EQ(board.grammarPatterns.size(), 1u);
+    EXPECT_EQ(board.grammarPatterns[0].examples.size(), 3u);
+    EXPECT_TRUE(board == expected);
+}
+
 TEST_F(PracticeActivityTest, WorkspaceSummariesJoinTakesErrorsAndRewards) {
     const QDate today(2024, 3, 12);
     setNow(local(today, 12));

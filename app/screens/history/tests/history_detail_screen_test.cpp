@@ -396,6 +396,16 @@ TEST_F(HistoryDetailScreenTest, AnEmptyOrUnreadableAnalysisShowsNoTranscriptAndD
     }
 }
 
+// The screen decodes the stored text once; a text with a stray Latin-1 byte is no JSON as it
+// stands but still reads as it did through its UTF-16 form.
+TEST_F(HistoryDetailScreenTest, AStoredAnalysisWithAStrayByteStillShowsItsWords) {
+    const std::string json = "{\"words\":[\"caf\xE9\",\"au\",\"lait\"]}";
+    HistoryDetailScreen screen(storedTake(json, 2.0), env());
+    ASSERT_EQ(screen.summary().words.size(), 3);
+    EXPECT_EQ(screen.summary().words,
+              QStringList({QStringLiteral("caf\uFFFD"), QStringLiteral("au"), QStringLiteral("lait")}));
+}
+
 TEST_F(HistoryDetailScreenTest, DisplayTogglesPersistInTheStoreOrLiveInTheScreen) {
     const Capture take = storedTake(kTenWords, 5.0);
     {
