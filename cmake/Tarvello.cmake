@@ -104,6 +104,31 @@ function(tv_unity target)
   endif()
 endfunction()
 
+# AUTOMOC gives every target an object of generated meta-object code, even an empty one;
+# in a test target that object also loads the 190 MB precompiled header, some four seconds
+# of a cold build each. A target none of whose sources (or the headers of the same name
+# beside them, which are what AUTOMOC reads) declares a Qt meta-object skips it.
+function(tv_automoc_if_needed target)
+  if(NOT CMAKE_AUTOMOC)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_filename_component(dir "${path}" DIRECTORY)
+    get_filename_component(stem "${path}" NAME_WE)
+    foreach(file IN ITEMS "${path}" "${dir}/${stem}.hpp" "${dir}/${stem}.h")
+      if(EXISTS "${file}" AND NOT IS_DIRECTORY "${file}")
+        file(STRINGS "${file}" hits REGEX "(Q_OBJECT|Q_GADGET|Q_NAMESPACE)" LIMIT_COUNT 1)
+        if(hits)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # tv_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE dir])
 # A static library of our own; its include root defaults to the folder's parent
 # so headers are included as "<module>/<file>.hpp".
@@ -117,6 +142,7 @@ function(tv_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   tv_warnings(${name})
   tv_unity(${name})
+  tv_automoc_if_needed(${name})
 endfunction()
 
 # Test code is assertions around calls into the libraries, which keep the build's own
@@ -171,6 +197,7 @@ function(tv_test name)
   tv_test_optimization(${name})
   tv_test_precompiled_headers(${name})
   tv_unity(${name})
+  tv_automoc_if_needed(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" ${A_ENV})
   if(TARVELLO_SANITIZE)
@@ -202,6 +229,7 @@ function(tv_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   tv_warnings(${name})
   tv_unity(${name})
+  tv_automoc_if_needed(${name})
 endfunction()
 
 # tv_app_module(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])

@@ -50,8 +50,12 @@ class ContentGeneration : public testsupport::RegistryTest {
         testsupport::loadBundledRegistry();
         first_ = new QTemporaryDir;
         second_ = new QTemporaryDir;
-        firstLog_ = new QString(run(first_->path()));
-        secondLog_ = new QString(run(second_->path()));
+        // The two runs are independent processes: side by side they take the time of one.
+        QProcess firstRun, secondRun;
+        start(firstRun, first_->path());
+        start(secondRun, second_->path());
+        firstLog_ = new QString(finish(firstRun));
+        secondLog_ = new QString(finish(secondRun));
     }
     static void TearDownTestSuite() {
         delete first_;
@@ -60,12 +64,15 @@ class ContentGeneration : public testsupport::RegistryTest {
         delete secondLog_;
     }
 
-    // The script's stderr, or "exit N: …" when it failed.
-    static QString run(const QString& out) {
-        QProcess p;
+    static void start(QProcess& p, const QString& out) {
+        p.setStandardOutputFile(QProcess::nullDevice());  // only stderr is read, after the end
         const QString python = qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3"));
         p.start(python, {qEnvironmentVariable("TV_CONTENT_SCRIPT"), QStringLiteral("--out"), out,
                          QStringLiteral("--reference-tool"), qEnvironmentVariable("TV_CONTENT_REFERENCE")});
+    }
+
+    // The script's stderr, or "exit N: …" when it failed.
+    static QString finish(QProcess& p) {
         if (!p.waitForFinished(600'000)) return QStringLiteral("exit timeout");
         const QString err = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
