@@ -290,9 +290,9 @@ QFuture<void> sweepCaptures(AppServices& s) {
             if (removed > 0) CaptureLog::instance().log(QString::fromLatin1(event), {{"removed", removed}});
         };
     };
-    return chainFuture(writer->sweepStale().then(loop, counted("captures.previews.swept")), loop,
+    return chainFuture(thenOn(writer->sweepStale(), loop, counted("captures.previews.swept")), loop,
                        [writer, loop, counted] {
-                           return writer->sweepOrphans().then(loop, counted("captures.orphans.swept"));
+                           return thenOn(writer->sweepOrphans(), loop, counted("captures.orphans.swept"));
                        });
 }
 
@@ -320,13 +320,12 @@ StartupHooks realHooks(AppServices& s) {
     // Off only for a device that can never run the on-device model; a model that is only
     // not enabled or not ready yet keeps the offer, as does no answer at all.
     h.resolveTextOffer = [&s] {
-        return AppleIntelligenceLlmProvider(*s.messenger)
-            .eligibility()
-            .then(QCoreApplication::instance(), [](LlmEligibility e) {
-                const bool offered = e != LlmEligibility::deviceIneligible;
-                PracticeTextGenerationOffer::notifier().set(offered);
-                return offered;
-            });
+        return thenOn(AppleIntelligenceLlmProvider(*s.messenger).eligibility(), QCoreApplication::instance(),
+                      [](LlmEligibility e) {
+                          const bool offered = e != LlmEligibility::deviceIneligible;
+                          PracticeTextGenerationOffer::notifier().set(offered);
+                          return offered;
+                      });
     };
     h.openPreferences = [&s] {
         s.prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
@@ -382,14 +381,15 @@ StartupHooks realHooks(AppServices& s) {
     // holder, so after an account switch it follows the new account's store.
     h.prepareVoices = [&s](CurrentSettings& settings) {
         s.voiceNetwork = std::make_unique<VoiceNetworkEligibilityService>(*s.messenger);
-        return ModelSource::forPlatformAsync().then(
-            QCoreApplication::instance(), [&s, &settings](std::shared_ptr<ModelSource> source) {
-                RuntimeSpeechModelManager::Options options;
-                options.source = std::move(source);
-                s.voices = std::make_unique<EnhancedVoiceAcquisitionCoordinator>(
-                    settings.voiceSettings(), std::make_shared<RuntimeSpeechModelManager>(std::move(options)),
-                    s.voiceNetwork.get());
-            });
+        return thenOn(ModelSource::forPlatformAsync(), QCoreApplication::instance(),
+                      [&s, &settings](std::shared_ptr<ModelSource> source) {
+                          RuntimeSpeechModelManager::Options options;
+                          options.source = std::move(source);
+                          s.voices = std::make_unique<EnhancedVoiceAcquisitionCoordinator>(
+                              settings.voiceSettings(),
+                              std::make_shared<RuntimeSpeechModelManager>(std::move(options)),
+                              s.voiceNetwork.get());
+                      });
     };
     h.startVoiceCoordinator = [&s] {
         if (s.voiceNetwork) s.voiceNetwork->start();
@@ -465,17 +465,18 @@ StartupHooks realHooks(AppServices& s) {
         });
     };
     h.mojibakeHygiene = [] {
-        return MojibakeDbHygiene::runOnce().then(
-            QCoreApplication::instance(), [](std::optional<QHash<QString, int>> counts) {
-                if (!counts) return;
-                CaptureLogData data;
-                bool any = false;
-                for (auto it = counts->cbegin(); it != counts->cend(); ++it) {
-                    data.append({it.key(), it.value()});
-                    any = any || it.value() > 0;
-                }
-                if (any) CaptureLog::instance().log(QStringLiteral("db.mojibake_hygiene.removed"), data);
-            });
+        return thenOn(MojibakeDbHygiene::runOnce(), QCoreApplication::instance(),
+                      [](std::optional<QHash<QString, int>> counts) {
+                          if (!counts) return;
+                          CaptureLogData data;
+                          bool any = false;
+                          for (auto it = counts->cbegin(); it != counts->cend(); ++it) {
+                              data.append({it.key(), it.value()});
+                              any = any || it.value() > 0;
+                          }
+                          if (any)
+                              CaptureLog::instance().log(QStringLiteral("db.mojibake_hygiene.removed"), data);
+                      });
     };
     return h;
 }
@@ -627,16 +628,15 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
                      });
     // Asked once: the shell's coach row says "Checking" until this answers (false on no
     // answer within its limit, as on a machine without an on-device model).
-    AppleIntelligenceLlmProvider(*messenger)
-        .available()
-        .then(QCoreApplication::instance(), [&s](QFuture<bool> f) {
-            bool available = false;
-            try {
-                available = f.result();
-            } catch (...) {
-            }
-            s.coachingAvailable.set(available);
-        });
+    thenOn(AppleIntelligenceLlmProvider(*messenger).available(), QCoreApplication::instance(),
+           [&s](QFuture<bool> f) {
+               bool available = false;
+               try {
+                   available = f.result();
+               } catch (...) {
+               }
+               s.coachingAvailable.set(available);
+           });
     // Asked now so the answer is in before the first animated view; views follow its changes.
     s.motion = std::make_unique<PortalReducedMotion>();
     // On the top window, so dialogs parented to it see it as well.
@@ -646,7 +646,7 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
     SystemVolume::setInstance(s.volume.get());
     LowVolumeNotice::setOverlayHost(content);
     QPointer<QWidget> window(content);
-    s.sequence->run().then(content, [&s, window](StartupOutcome) {
+    thenOn(s.sequence->run(), content, [&s, window](StartupOutcome) {
         guardedContinuation(s, window, [&s, window] { showRootView(s, window); });
     });
 }

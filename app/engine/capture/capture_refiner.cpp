@@ -23,6 +23,7 @@
 #include "services/own_texts/take_titles.hpp"
 #include "tone/tone_analysis.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
 
 namespace tarvello::app {
@@ -109,15 +110,15 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
         const std::optional<QString> language =
             take_.l2Code ? std::optional<QString>(QString::fromStdString(*take_.l2Code)) : std::nullopt;
         auto self = shared_from_this();
-        refiner_.preparedJapaneseTargetForRefine(expected_, language, exact, script)
-            .then(uiLoop(), [self](QFuture<std::optional<JapaneseAnalysisText>> f) {
-                try {
-                    self->japanese_ = f.result();
-                } catch (...) {
-                    self->japanese_.reset();  // the engine reads the text without it
-                }
-                self->chooseAudio();
-            });
+        thenOn(refiner_.preparedJapaneseTargetForRefine(expected_, language, exact, script), uiLoop(),
+               [self](QFuture<std::optional<JapaneseAnalysisText>> f) {
+                   try {
+                       self->japanese_ = f.result();
+                   } catch (...) {
+                       self->japanese_.reset();  // the engine reads the text without it
+                   }
+                   self->chooseAudio();
+               });
     }
 
     void chooseAudio() {
@@ -126,7 +127,7 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
             analyse(audioPath_);
             return;
         }
-        refiner_.trailingTrimmedAudioOrOriginal(audioPath_).then(uiLoop(), [self](QFuture<QString> f) {
+        thenOn(refiner_.trailingTrimmedAudioOrOriginal(audioPath_), uiLoop(), [self](QFuture<QString> f) {
             QString chosen = self->audioPath_;
             try {
                 chosen = f.result();
@@ -164,7 +165,7 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
             engineFailed(std::current_exception());
             return;
         }
-        call.then(uiLoop(), [self](QFuture<AnalyzeResponse> f) {
+        thenOn(call, uiLoop(), [self](QFuture<AnalyzeResponse> f) {
             std::optional<AnalyzeResponse> response;
             try {
                 response = f.result();
@@ -241,8 +242,9 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
 
         if (liveTranscriptWasEmpty(take_.transcriptJson) && !refined_.words.isEmpty() && env_.summariseTake) {
             auto self = shared_from_this();
-            env_.summariseTake(QString::fromStdString(l2()), refined_.transcript, take_.durationS)
-                .then(uiLoop(), [self](QFuture<QString> f) {
+            thenOn(
+                env_.summariseTake(QString::fromStdString(l2()), refined_.transcript, take_.durationS),
+                uiLoop(), [self](QFuture<QString> f) {
                     try {
                         self->title_ = f.result().toStdString();
                     } catch (...) {
@@ -282,7 +284,7 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
             done_.fail(std::current_exception());
             return;
         }
-        opening.then(uiLoop(), [self](QFuture<std::shared_ptr<ErrorLibrary>> f) {
+        thenOn(opening, uiLoop(), [self](QFuture<std::shared_ptr<ErrorLibrary>> f) {
             try {
                 self->library_ = f.result();
             } catch (...) {
@@ -311,18 +313,18 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
         auto self = shared_from_this();
         // The analysis, its word rows and the entries change together: a take deleted meanwhile
         // keeps none of it, and a failure keeps the old analysis with its old entries.
-        library_->replaceCaptureAnalysis(*take_.id, score_, title_, json_, std::move(entries))
-            .then(uiLoop(), [self](QFuture<bool> f) {
-                std::exception_ptr error;
-                bool updated = false;
-                try {
-                    updated = f.result();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                if (!error && updated) self->announce();
-                self->finish(error, updated);
-            });
+        thenOn(library_->replaceCaptureAnalysis(*take_.id, score_, title_, json_, std::move(entries)),
+               uiLoop(), [self](QFuture<bool> f) {
+                   std::exception_ptr error;
+                   bool updated = false;
+                   try {
+                       updated = f.result();
+                   } catch (...) {
+                       error = std::current_exception();
+                   }
+                   if (!error && updated) self->announce();
+                   self->finish(error, updated);
+               });
     }
 
     void announce() {
@@ -351,7 +353,7 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
             settle();
             return;
         }
-        library_->close().then(uiLoop(), [settle](QFuture<void> f) {
+        thenOn(library_->close(), uiLoop(), [settle](QFuture<void> f) {
             try {
                 f.waitForFinished();
             } catch (const std::exception& e) {
@@ -468,13 +470,13 @@ QFuture<Result> CaptureRefiner::refine(const Capture& capture, RefineOptions opt
         }
         // A step whose future is dropped unfinished still ends, or every later take
         // would wait behind it for the life of the process.
-        now.then(uiLoop(), ended).onCanceled(uiLoop(), [ended] {
+        onCanceledOn(thenOn(now, uiLoop(), ended), uiLoop(), [ended] {
             Completer<Result> cancelled;
             cancelled.fail(std::runtime_error("the refinement was cancelled"));
             ended(cancelled.future());
         });
     };
-    previous.then(uiLoop(), [step](QFuture<void>) { step(); }).onCanceled(uiLoop(), [step] { step(); });
+    onCanceledOn(thenOn(previous, uiLoop(), [step](QFuture<void>) { step(); }), uiLoop(), [step] { step(); });
     return result.future();
 }
 
@@ -490,10 +492,10 @@ QFuture<std::optional<JapaneseAnalysisText>> CaptureRefiner::preparedJapaneseTar
                         env_.prepareJapanese;
     if (!wanted) return QtFuture::makeReadyFuture(std::optional<JapaneseAnalysisText>());
     const QString expected = *expectedText;
-    return env_.prepareJapanese(*exactExpectedText, *languageCode, scriptId)
-        .then(uiLoop(), [expected](const std::optional<JapaneseAnalysisText>& analysis) {
-            return analysis ? exactPrefixAnalysis(*analysis, expected) : std::nullopt;
-        });
+    return thenOn(env_.prepareJapanese(*exactExpectedText, *languageCode, scriptId), uiLoop(),
+                  [expected](const std::optional<JapaneseAnalysisText>& analysis) {
+                      return analysis ? exactPrefixAnalysis(*analysis, expected) : std::nullopt;
+                  });
 }
 
 QFuture<QString> CaptureRefiner::trailingTrimmedAudioOrOriginal(const QString& audioPath) const {
@@ -504,49 +506,50 @@ QFuture<QString> CaptureRefiner::trailingTrimmedAudioOrOriginal(const QString& a
         TailTrimDecision decision;
         qint64 fromBytes = 0;
     };
-    return QtConcurrent::run([audioPath, stamp]() -> Outcome {
-               Outcome out{audioPath, {}, 0};
-               try {
-                   QFile file(audioPath);
-                   if (!file.open(QIODevice::ReadOnly)) return out;
-                   const QByteArray bytes = file.readAll();
-                   out.fromBytes = bytes.size();
-                   out.decision = decideTailTrim(bytes);
-                   if (!out.decision.trimmed) return out;
-                   const QString temp = QFileInfo(audioPath).absoluteDir().filePath(
-                       QStringLiteral("_refine-trim-%1.wav").arg(stamp));
-                   QFile trimmed(temp);
-                   if (!trimmed.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return out;
-                   const bool ok = trimmed.write(*out.decision.trimmed) == out.decision.trimmed->size() &&
-                                   trimmed.flush();
-                   trimmed.close();
-                   if (!ok) {
-                       trimmed.remove();
-                       return out;
-                   }
-                   out.path = temp;
-               } catch (...) {
-                   out.path = audioPath;  // an unreadable file is analysed as it is
-               }
-               return out;
-           })
-        .then(uiLoop(), [log](const Outcome& out) {
-            const TailTrimDecision& d = out.decision;
-            if (d.rejected) {
-                log->log(QStringLiteral("capture.refine.tail-trim-rejected"),
-                         {{QStringLiteral("from_ms"), qlonglong(d.fromMs)},
-                          {QStringLiteral("to_ms"), qlonglong(d.toMs)},
-                          {QStringLiteral("removed_ms"), qlonglong(d.removedMs)},
-                          {QStringLiteral("max_trim_ms"), qlonglong(d.maxTrimMs)}});
-            } else if (d.trimmed && out.path.contains(QLatin1String("_refine-trim-"))) {
-                log->log(QStringLiteral("capture.refine.tail-trimmed"),
-                         {{QStringLiteral("from_bytes"), out.fromBytes},
-                          {QStringLiteral("to_bytes"), qlonglong(d.trimmed->size())},
-                          {QStringLiteral("from_ms"), qlonglong(d.fromMs)},
-                          {QStringLiteral("to_ms"), qlonglong(d.toMs)}});
-            }
-            return out.path;
-        });
+    return thenOn(QtConcurrent::run([audioPath, stamp]() -> Outcome {
+                      Outcome out{audioPath, {}, 0};
+                      try {
+                          QFile file(audioPath);
+                          if (!file.open(QIODevice::ReadOnly)) return out;
+                          const QByteArray bytes = file.readAll();
+                          out.fromBytes = bytes.size();
+                          out.decision = decideTailTrim(bytes);
+                          if (!out.decision.trimmed) return out;
+                          const QString temp = QFileInfo(audioPath).absoluteDir().filePath(
+                              QStringLiteral("_refine-trim-%1.wav").arg(stamp));
+                          QFile trimmed(temp);
+                          if (!trimmed.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return out;
+                          const bool ok =
+                              trimmed.write(*out.decision.trimmed) == out.decision.trimmed->size() &&
+                              trimmed.flush();
+                          trimmed.close();
+                          if (!ok) {
+                              trimmed.remove();
+                              return out;
+                          }
+                          out.path = temp;
+                      } catch (...) {
+                          out.path = audioPath;  // an unreadable file is analysed as it is
+                      }
+                      return out;
+                  }),
+                  uiLoop(), [log](const Outcome& out) {
+                      const TailTrimDecision& d = out.decision;
+                      if (d.rejected) {
+                          log->log(QStringLiteral("capture.refine.tail-trim-rejected"),
+                                   {{QStringLiteral("from_ms"), qlonglong(d.fromMs)},
+                                    {QStringLiteral("to_ms"), qlonglong(d.toMs)},
+                                    {QStringLiteral("removed_ms"), qlonglong(d.removedMs)},
+                                    {QStringLiteral("max_trim_ms"), qlonglong(d.maxTrimMs)}});
+                      } else if (d.trimmed && out.path.contains(QLatin1String("_refine-trim-"))) {
+                          log->log(QStringLiteral("capture.refine.tail-trimmed"),
+                                   {{QStringLiteral("from_bytes"), out.fromBytes},
+                                    {QStringLiteral("to_bytes"), qlonglong(d.trimmed->size())},
+                                    {QStringLiteral("from_ms"), qlonglong(d.fromMs)},
+                                    {QStringLiteral("to_ms"), qlonglong(d.toMs)}});
+                      }
+                      return out.path;
+                  });
 }
 
 void CaptureRefiner::deleteIfTemp(const QString& analysed, const QString& original) {

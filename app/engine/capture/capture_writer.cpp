@@ -20,6 +20,7 @@
 #include "services/account/active_account.hpp"
 #include "services/library_events/library_events.hpp"
 #include "tone/tone_analysis.hpp"
+#include "util/core/then_on.hpp"
 #include "util/wav/wav_utils.hpp"
 
 namespace tarvello::app {
@@ -127,17 +128,14 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(
     QFuture<std::optional<QString>> audio = QtFuture::makeReadyFuture(std::optional<QString>());
     if (hasAudio) {
         const QString stem = QString::number(startedAt.toMSecsSinceEpoch());
-        audio = env.capturesDir(true)
-                    .then(loop,
-                          [stem, pcmChunks](const QString& folder) {
-                              return QtConcurrent::run([folder, stem, pcmChunks] {
-                                  return std::optional<QString>(writeWavExclusive(folder, stem, pcmChunks));
-                              });
-                          })
-                    .unwrap();
+        audio = thenOn(env.capturesDir(true), loop, [stem, pcmChunks](const QString& folder) {
+                    return QtConcurrent::run([folder, stem, pcmChunks] {
+                        return std::optional<QString>(writeWavExclusive(folder, stem, pcmChunks));
+                    });
+                }).unwrap();
     }
 
-    audio.then(loop, [=](QFuture<std::optional<QString>> written) {
+    thenOn(audio, loop, [=](QFuture<std::optional<QString>> written) {
         std::optional<QString> audioPath;
         try {
             audioPath = written.result();
@@ -202,7 +200,7 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(
             return;
         }
 
-        env.openLibrary().then(loop, [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
+        thenOn(env.openLibrary(), loop, [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
             std::shared_ptr<ErrorLibrary> library;
             try {
                 library = opened.result();
@@ -211,7 +209,7 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(
                 done.fail(std::current_exception());
                 return;
             }
-            library->addCaptureWithEntries(take, entriesOf).then(loop, [=](QFuture<Capture> added) {
+            thenOn(library->addCaptureWithEntries(take, entriesOf), loop, [=](QFuture<Capture> added) {
                 std::optional<Capture> stored;
                 std::exception_ptr error;
                 try {
@@ -221,7 +219,7 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(
                     dropAudio();  // the transaction rolled back: no row refers to it
                 }
                 if (stored && env.libraryChanged) env.libraryChanged();
-                library->close().then(loop, [=](QFuture<void> closed) {
+                thenOn(library->close(), loop, [=](QFuture<void> closed) {
                     try {
                         closed.waitForFinished();
                     } catch (const std::exception& e) {
@@ -241,12 +239,11 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(
 
 QFuture<QString> CaptureWriter::writeTempWav(const QList<QByteArray>& pcmChunks) const {
     const QString stem = QStringLiteral("_preview-%1").arg(env_.now().toMSecsSinceEpoch());
-    return env_.capturesDir(true)
-        .then(QCoreApplication::instance(),
-              [stem, pcmChunks](const QString& folder) {
-                  return QtConcurrent::run(
-                      [folder, stem, pcmChunks] { return writeWavExclusive(folder, stem, pcmChunks); });
-              })
+    return thenOn(env_.capturesDir(true), QCoreApplication::instance(),
+                  [stem, pcmChunks](const QString& folder) {
+                      return QtConcurrent::run(
+                          [folder, stem, pcmChunks] { return writeWavExclusive(folder, stem, pcmChunks); });
+                  })
         .unwrap();
 }
 
@@ -257,25 +254,24 @@ QFuture<void> CaptureWriter::deletePreviewWav(const std::optional<QString>& path
 
 QFuture<int> CaptureWriter::sweepStale() const {
     const QDateTime cutoff = env_.now().addSecs(-kPreviewMaxAgeS);
-    return env_.capturesDir(false)
-        .then(QCoreApplication::instance(),
-              [cutoff](const QString& folder) {
-                  return QtConcurrent::run([folder, cutoff] {
-                      int deleted = 0;
-                      const QDir dir(folder);
-                      if (folder.isEmpty() || !dir.exists()) return 0;
-                      const QFileInfoList entries = dir.entryInfoList(
-                          {QStringLiteral("*.wav")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-                      for (const QFileInfo& info : entries) {
-                          if (!info.fileName().startsWith(QLatin1String("_preview-"))) continue;
-                          if (!info.isFile() || info.isSymLink()) continue;
-                          const QDateTime modified = info.lastModified().toUTC();
-                          if (!modified.isValid() || modified >= cutoff) continue;
-                          if (QFile::remove(info.absoluteFilePath())) ++deleted;
-                      }
-                      return deleted;
-                  });
-              })
+    return thenOn(env_.capturesDir(false), QCoreApplication::instance(),
+                  [cutoff](const QString& folder) {
+                      return QtConcurrent::run([folder, cutoff] {
+                          int deleted = 0;
+                          const QDir dir(folder);
+                          if (folder.isEmpty() || !dir.exists()) return 0;
+                          const QFileInfoList entries = dir.entryInfoList(
+                              {QStringLiteral("*.wav")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+                          for (const QFileInfo& info : entries) {
+                              if (!info.fileName().startsWith(QLatin1String("_preview-"))) continue;
+                              if (!info.isFile() || info.isSymLink()) continue;
+                              const QDateTime modified = info.lastModified().toUTC();
+                              if (!modified.isValid() || modified >= cutoff) continue;
+                              if (QFile::remove(info.absoluteFilePath())) ++deleted;
+                          }
+                          return deleted;
+                      });
+                  })
         .unwrap();
 }
 
@@ -284,7 +280,7 @@ QFuture<int> CaptureWriter::sweepOrphans() const {
     const CaptureWriterEnvironment env = env_;
     QObject* loop = QCoreApplication::instance();
     Completer<int> done;
-    env.capturesDir(false).then(loop, [=](QFuture<QString> found) {
+    thenOn(env.capturesDir(false), loop, [=](QFuture<QString> found) {
         QString folder;
         try {
             folder = found.result();
@@ -304,7 +300,7 @@ QFuture<int> CaptureWriter::sweepOrphans() const {
             }
         }
         if (candidates.isEmpty()) return done.complete(0);
-        env.openLibrary().then(loop, [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
+        thenOn(env.openLibrary(), loop, [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
             std::shared_ptr<ErrorLibrary> library;
             try {
                 library = opened.result();
@@ -312,34 +308,32 @@ QFuture<int> CaptureWriter::sweepOrphans() const {
                 done.fail(std::current_exception());
                 return;
             }
-            library->database()
-                .run<std::set<QString>>([](Connection& c) {
-                    std::set<QString> named;
-                    for (const char* table : {"captures", "drill_attempts", "word_repair_attempts"})
-                        for (const ResultRow& r : c.select(std::string("SELECT audio_path FROM ") + table +
-                                                           " WHERE audio_path IS NOT NULL"))
-                            named.insert(
-                                QFileInfo(QString::fromStdString(rowcodec::textOf(r.at("audio_path"))))
-                                    .absoluteFilePath());
-                    return named;
-                })
-                .then(loop, [=](QFuture<std::set<QString>> rows) {
-                    int deleted = 0;
-                    std::exception_ptr error;
-                    try {
-                        const std::set<QString> named = rows.result();
-                        for (const QString& path : candidates)
-                            if (!named.count(path) && QFile::remove(path)) ++deleted;
-                    } catch (...) {
-                        error = std::current_exception();  // nothing is removed without the rows
-                    }
-                    library->close().then(loop, [=](QFuture<void>) {
-                        if (error)
-                            done.fail(error);
-                        else
-                            done.complete(deleted);
-                    });
-                });
+            thenOn(library->database().run<std::set<QString>>([](Connection& c) {
+                std::set<QString> named;
+                for (const char* table : {"captures", "drill_attempts", "word_repair_attempts"})
+                    for (const ResultRow& r : c.select(std::string("SELECT audio_path FROM ") + table +
+                                                       " WHERE audio_path IS NOT NULL"))
+                        named.insert(QFileInfo(QString::fromStdString(rowcodec::textOf(r.at("audio_path"))))
+                                         .absoluteFilePath());
+                return named;
+            }),
+                   loop, [=](QFuture<std::set<QString>> rows) {
+                       int deleted = 0;
+                       std::exception_ptr error;
+                       try {
+                           const std::set<QString> named = rows.result();
+                           for (const QString& path : candidates)
+                               if (!named.count(path) && QFile::remove(path)) ++deleted;
+                       } catch (...) {
+                           error = std::current_exception();  // nothing is removed without the rows
+                       }
+                       thenOn(library->close(), loop, [=](QFuture<void>) {
+                           if (error)
+                               done.fail(error);
+                           else
+                               done.complete(deleted);
+                       });
+                   });
         });
     });
     return done.future();

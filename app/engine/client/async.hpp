@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "util/core/then_on.hpp"
+
 namespace tarvello::app {
 
 template <typename T>
@@ -148,7 +150,7 @@ QObject* processContext();
 // Runs `next` on `context`'s thread once the future has finished.
 template <typename T>
 void whenDone(const QFuture<T>& future, QObject* context, std::function<void(QFuture<T>)> next) {
-    QFuture<T>(future).then(context, [next = std::move(next)](QFuture<T> done) { next(done); });
+    thenOn(QFuture<T>(future), context, [next = std::move(next)](QFuture<T> done) { next(done); });
 }
 
 }  // namespace tarvello::app

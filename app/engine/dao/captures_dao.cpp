@@ -13,6 +13,7 @@
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/db/capture_files.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -271,7 +272,7 @@ QFuture<int> CapturesDao::deleteCaptures(const std::vector<Capture>& captures) {
     auto count = std::make_shared<int>(0);
     QFuture<void> chain = QtFuture::makeReadyFuture();
     for (const Capture& capture : captures)
-        chain = chain.then(&db_, [this, capture] { return deleteCapture(capture); })
+        chain = thenOn(chain, &db_, [this, capture] { return deleteCapture(capture); })
                     .unwrap()
                     .then([count](bool ok) {
                         if (ok) ++*count;

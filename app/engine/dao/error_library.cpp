@@ -9,6 +9,7 @@
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/account/active_account.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -25,9 +26,8 @@ std::set<std::string> keysOf(const std::optional<AppPreferenceRow>& row) {
 
 QFuture<std::shared_ptr<ErrorLibrary>> ErrorLibrary::open(const ActiveAccount& account,
                                                           NotationServices services) {
-    return AppDatabase::openForActiveAccount(account)
-        .then(QCoreApplication::instance(),
-              [services](std::shared_ptr<AppDatabase> db) { return openOn(std::move(db), services); })
+    return thenOn(AppDatabase::openForActiveAccount(account), QCoreApplication::instance(),
+                  [services](std::shared_ptr<AppDatabase> db) { return openOn(std::move(db), services); })
         .unwrap();
 }
 
@@ -46,8 +46,8 @@ QFuture<std::shared_ptr<ErrorLibrary>> ErrorLibrary::openOn(std::shared_ptr<AppD
     }
     auto library = std::make_shared<ErrorLibrary>(db);
     AppDatabase* raw = db.get();
-    return rekeyStaleTargets(*raw, services, QDateTime::currentMSecsSinceEpoch())
-        .then(raw, [library](const RekeyReport&) { return library; });
+    return thenOn(rekeyStaleTargets(*raw, services, QDateTime::currentMSecsSinceEpoch()), raw,
+                  [library](const RekeyReport&) { return library; });
 }
 
 QFuture<void> ErrorLibrary::close() {
@@ -464,7 +464,7 @@ QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     waiters_.push_back(promise);
     if (!opening_) {
         opening_ = true;
-        opener_().then(&context_, [this](QFuture<std::shared_ptr<ErrorLibrary>> done) {
+        thenOn(opener_(), &context_, [this](QFuture<std::shared_ptr<ErrorLibrary>> done) {
             // Settled from the event loop, never inside ensure() (an open may be complete already):
             // a dispose right after ensure() still finds the open pending.
             QMetaObject::invokeMethod(

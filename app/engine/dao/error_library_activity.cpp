@@ -7,6 +7,7 @@
 #include "engine/dao/practice_calendar.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/account/active_account.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -18,7 +19,7 @@ PracticeCalendarClock& calendarOf(AppDatabase& db) {
 // Runs `step` (which starts the next read) on the database's thread once `future` is done.
 template <class T, class F>
 auto andThen(QFuture<T> future, AppDatabase* db, F&& step) {
-    return future.then(db, std::forward<F>(step)).unwrap();
+    return thenOn(future, db, std::forward<F>(step)).unwrap();
 }
 
 std::string accountKeyOf(const ActiveAccount& account) {
@@ -49,9 +50,9 @@ QFuture<std::vector<PracticeActivityDay>> ErrorLibrary::queryPracticeActivityGro
     auto db = db_;
     return andThen(db->capturesDao().queryCapturesGroupedByDay(days, reference, query.workspaceId, zone),
                    db.get(), [db, days, query, reference, zone](const std::vector<CaptureDay>& takes) {
-                       return db->usageDao()
-                           .queryUsageEvents(reference, std::chrono::hours(24) * days)
-                           .then(db.get(), [=](const std::vector<UsageEventRow>& events) {
+                       return thenOn(
+                           db->usageDao().queryUsageEvents(reference, std::chrono::hours(24) * days),
+                           db.get(), [=](const std::vector<UsageEventRow>& events) {
                                return groupPracticeActivity(takes, events, days, query, reference, zone);
                            });
                    });
@@ -66,14 +67,15 @@ QFuture<int> ErrorLibrary::queryPracticeStreak(const ActiveAccount& account,
     const std::string key = accountKeyOf(account);
     const std::string language = shieldLanguage(languageCode, workspaceId);
     auto db = db_;
-    return andThen(queryPracticeActivityGroupedByDay(60, {languageCode, now, workspaceId}), db.get(),
-                   [=](const std::vector<PracticeActivityDay>& days) {
-                       return protectedDaysOf(*db, key, language, workspaceId)
-                           .then(db.get(), [=, practised = practisedDayTexts(days)](
-                                               const std::set<std::string>& protectedDays) {
-                               return streakFromPracticeAndProtected(practised, now, protectedDays, zone);
-                           });
-                   });
+    return andThen(
+        queryPracticeActivityGroupedByDay(60, {languageCode, now, workspaceId}), db.get(),
+        [=](const std::vector<PracticeActivityDay>& days) {
+            return thenOn(
+                protectedDaysOf(*db, key, language, workspaceId), db.get(),
+                [=, practised = practisedDayTexts(days)](const std::set<std::string>& protectedDays) {
+                    return streakFromPracticeAndProtected(practised, now, protectedDays, zone);
+                });
+        });
 }
 
 QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& account,
@@ -147,7 +149,7 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
         r.protectedDays = shields(c);
         return r;
     });
-    return reads.then(db.get(), [=](const BoardReads& r) {
+    return thenOn(reads, db.get(), [=](const BoardReads& r) {
         HomeDashboard board;
         const ErrorOverview overview{
             limitByFamily(aggregateByFamily(r.errors, languageCode), 3),
@@ -224,7 +226,7 @@ QFuture<std::vector<WorkspaceSummary>> ErrorLibrary::queryWorkspaceSummaries(con
         rewards->framesByWorkspace = byWs;
         return rewardsDao().protectedIsoDaysByWorkspace(key);
     });
-    return protectedDays.then(db.get(), [=](const std::map<std::string, std::set<std::string>>& byWs) {
+    return thenOn(protectedDays, db.get(), [=](const std::map<std::string, std::set<std::string>>& byWs) {
         rewards->protectedByWorkspace = byWs;
         return buildWorkspaceSummaries(*totals, *rewards, now, zone);
     });

@@ -3,6 +3,7 @@
 #include "engine/dao/error_library.hpp"
 
 #include "engine/db/app_database.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -15,11 +16,10 @@ ErrorRowsReader& rowsReader(AppDatabase& db) {
 
 QFuture<PhonemeFamilyMap> ErrorLibrary::queryByFamily(const std::optional<std::string>& languageCode,
                                                       const std::optional<std::string>& workspaceId) {
-    return rowsReader(*db_)
-        .rowsIn(kErrorAggregateWindow, languageCode, workspaceId)
-        .then(db_.get(), [languageCode](const std::vector<AggregateRow>& rows) {
-            return aggregateByFamily(rows, languageCode);
-        });
+    return thenOn(rowsReader(*db_).rowsIn(kErrorAggregateWindow, languageCode, workspaceId), db_.get(),
+                  [languageCode](const std::vector<AggregateRow>& rows) {
+                      return aggregateByFamily(rows, languageCode);
+                  });
 }
 
 QFuture<std::vector<WordAggregate>> ErrorLibrary::queryTopWords(
@@ -27,49 +27,48 @@ QFuture<std::vector<WordAggregate>> ErrorLibrary::queryTopWords(
     bool includeFunctionWords, int limit) {
     ErrorRowsReader& reader = rowsReader(*db_);
     const std::int64_t now = reader.nowMs();
-    return reader.rowsIn(kErrorAggregateWindow, languageCode, workspaceId, ErrorKind::accent)
-        .then(db_.get(), [=](const std::vector<AggregateRow>& rows) {
-            return aggregateTopWords(rows, now, languageCode, includeFunctionWords, limit);
-        });
+    return thenOn(reader.rowsIn(kErrorAggregateWindow, languageCode, workspaceId, ErrorKind::accent),
+                  db_.get(), [=](const std::vector<AggregateRow>& rows) {
+                      return aggregateTopWords(rows, now, languageCode, includeFunctionWords, limit);
+                  });
 }
 
 QFuture<std::vector<GrammarPattern>> ErrorLibrary::queryGrammarPatterns(
     const std::optional<std::string>& languageCode, int limit,
     const std::optional<std::string>& workspaceId) {
-    return rowsReader(*db_)
-        .rowsIn(kErrorAggregateWindow, languageCode, workspaceId, ErrorKind::grammar)
-        .then(db_.get(), [limit](const std::vector<AggregateRow>& rows) {
-            return aggregateGrammarPatterns(rows, limit);
-        });
+    return thenOn(
+        rowsReader(*db_).rowsIn(kErrorAggregateWindow, languageCode, workspaceId, ErrorKind::grammar),
+        db_.get(),
+        [limit](const std::vector<AggregateRow>& rows) { return aggregateGrammarPatterns(rows, limit); });
 }
 
 QFuture<ErrorOverview> ErrorLibrary::queryErrorOverview(const ErrorOverviewQuery& q) {
     auto db = db_;
-    return queryByFamily(q.languageCode, q.workspaceId)
-        .then(db.get(),
-              [db, q](const PhonemeFamilyMap& byFamily) {
-                  return ErrorLibrary(db)
-                      .queryTopWords(q.languageCode, q.workspaceId, q.includeFunctionWords, q.wordLimit)
-                      .then(db.get(),
-                            [db, q, byFamily](const std::vector<WordAggregate>& words) {
-                                return ErrorLibrary(db)
-                                    .queryGrammarPatterns(q.languageCode, q.grammarLimit, q.workspaceId)
-                                    .then(db.get(),
-                                          [q, byFamily, words](const std::vector<GrammarPattern>& patterns) {
-                                              return ErrorOverview{limitByFamily(byFamily, q.soundLimit),
-                                                                   words, patterns};
-                                          });
-                            })
-                      .unwrap();
-              })
+    return thenOn(queryByFamily(q.languageCode, q.workspaceId), db.get(),
+                  [db, q](const PhonemeFamilyMap& byFamily) {
+                      return thenOn(
+                                 ErrorLibrary(db).queryTopWords(q.languageCode, q.workspaceId,
+                                                                q.includeFunctionWords, q.wordLimit),
+                                 db.get(),
+                                 [db, q, byFamily](const std::vector<WordAggregate>& words) {
+                                     return thenOn(
+                                         ErrorLibrary(db).queryGrammarPatterns(q.languageCode, q.grammarLimit,
+                                                                               q.workspaceId),
+                                         db.get(),
+                                         [q, byFamily, words](const std::vector<GrammarPattern>& patterns) {
+                                             return ErrorOverview{limitByFamily(byFamily, q.soundLimit),
+                                                                  words, patterns};
+                                         });
+                                 })
+                          .unwrap();
+                  })
         .unwrap();
 }
 
 QFuture<std::vector<ErrorFrequency>> ErrorLibrary::queryTopErrors(
     const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
-    return rowsReader(*db_)
-        .rowsIn(kErrorAggregateWindow, languageCode, workspaceId)
-        .then(db_.get(), [](const std::vector<AggregateRow>& rows) { return topFrequencies(rows); });
+    return thenOn(rowsReader(*db_).rowsIn(kErrorAggregateWindow, languageCode, workspaceId), db_.get(),
+                  [](const std::vector<AggregateRow>& rows) { return topFrequencies(rows); });
 }
 
 QFuture<SoundCardStats> ErrorLibrary::querySoundCard(const std::string& phoneme,
@@ -77,29 +76,28 @@ QFuture<SoundCardStats> ErrorLibrary::querySoundCard(const std::string& phoneme,
                                                      const std::optional<std::string>& workspaceId) {
     ErrorRowsReader& reader = rowsReader(*db_);
     const std::int64_t now = reader.nowMs();
-    return reader.rowsIn(kSoundCardWindow, languageCode, workspaceId, ErrorKind::accent)
-        .then(db_.get(), [=](const std::vector<AggregateRow>& rows) {
-            return soundCardStats(rows, phoneme, languageCode, now);
-        });
+    return thenOn(reader.rowsIn(kSoundCardWindow, languageCode, workspaceId, ErrorKind::accent), db_.get(),
+                  [=](const std::vector<AggregateRow>& rows) {
+                      return soundCardStats(rows, phoneme, languageCode, now);
+                  });
 }
 
 QFuture<PhonemeTrends> ErrorLibrary::queryAccentTrendsByPhoneme(
     const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
     ErrorRowsReader& reader = rowsReader(*db_);
     const std::int64_t now = reader.nowMs();
-    return reader.rowsIn(kAccentTrendWindow, languageCode, workspaceId, ErrorKind::accent)
-        .then(db_.get(), [=](const std::vector<AggregateRow>& rows) {
-            return accentTrendsByPhoneme(rows, languageCode, now);
-        });
+    return thenOn(reader.rowsIn(kAccentTrendWindow, languageCode, workspaceId, ErrorKind::accent), db_.get(),
+                  [=](const std::vector<AggregateRow>& rows) {
+                      return accentTrendsByPhoneme(rows, languageCode, now);
+                  });
 }
 
 QFuture<std::map<std::string, std::int64_t>> ErrorLibrary::queryAccentCountsByPhoneme(
     const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
-    return rowsReader(*db_)
-        .rowsIn(kSoundCardWindow, languageCode, workspaceId, ErrorKind::accent)
-        .then(db_.get(), [languageCode](const std::vector<AggregateRow>& rows) {
-            return accentCountsByPhoneme(rows, languageCode);
-        });
+    return thenOn(rowsReader(*db_).rowsIn(kSoundCardWindow, languageCode, workspaceId, ErrorKind::accent),
+                  db_.get(), [languageCode](const std::vector<AggregateRow>& rows) {
+                      return accentCountsByPhoneme(rows, languageCode);
+                  });
 }
 
 }  // namespace tarvello::app

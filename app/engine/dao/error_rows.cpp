@@ -7,6 +7,7 @@
 #include "engine/dao/errors_dao.hpp"
 #include "engine/dao/practice_calendar.hpp"
 #include "engine/db/app_database.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
@@ -58,9 +59,8 @@ QFuture<std::vector<AggregateRow>> ErrorRowsReader::rowsIn(std::chrono::seconds 
                                                            const std::optional<std::string>& languageCode,
                                                            const std::optional<std::string>& workspaceId,
                                                            std::optional<ErrorKind> kind) {
-    return db_.errorsDao()
-        .errorRowsIn(languageCode, window, workspaceId, kind)
-        .then(&db_, [](const std::vector<ErrorEntriesRow>& rows) { return decodeAggregateRows(rows); });
+    return thenOn(db_.errorsDao().errorRowsIn(languageCode, window, workspaceId, kind), &db_,
+                  [](const std::vector<ErrorEntriesRow>& rows) { return decodeAggregateRows(rows); });
 }
 
 }  // namespace tarvello::app

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "engine/dao/error_library.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
@@ -34,7 +35,7 @@ QFuture<T> withOpenedLibrary(const std::function<QFuture<std::shared_ptr<ErrorLi
         fail(std::current_exception());
         return out;
     }
-    opened.then(loop, [promise, use, loop, fail](QFuture<std::shared_ptr<ErrorLibrary>> done) {
+    thenOn(opened, loop, [promise, use, loop, fail](QFuture<std::shared_ptr<ErrorLibrary>> done) {
         std::shared_ptr<ErrorLibrary> library;
         try {
             library = done.result();
@@ -49,8 +50,8 @@ QFuture<T> withOpenedLibrary(const std::function<QFuture<std::shared_ptr<ErrorLi
         } catch (...) {
             work = QtFuture::makeExceptionalFuture<T>(std::current_exception());
         }
-        work.then(loop, [promise, library, loop](QFuture<T> finished) {
-            library->close().then(loop, [promise, library, finished](QFuture<void>) mutable {
+        thenOn(work, loop, [promise, library, loop](QFuture<T> finished) {
+            thenOn(library->close(), loop, [promise, library, finished](QFuture<void>) mutable {
                 try {
                     if constexpr (std::is_void_v<T>)
                         finished.waitForFinished();

@@ -16,6 +16,7 @@
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -61,17 +62,16 @@ QFuture<void> phonemizeFrom(std::shared_ptr<RekeyRun> run, NotationServices serv
             ++run->report.failedTokens;
             continue;
         }
-        return call
-            .then(context,
-                  [run, key](const std::vector<std::string>& texts) {
-                      for (const std::string& t : texts)
-                          if (!trimmed(t).empty()) {
-                              run->newIpa[key] = trimmed(t);
-                              break;
-                          }
-                  })
-            .onFailed(context, [run] { ++run->report.failedTokens; })
-            .then(context, [run, services, context] { return phonemizeFrom(run, services, context); })
+        return thenOn(onFailedOn(thenOn(call, context,
+                                        [run, key](const std::vector<std::string>& texts) {
+                                            for (const std::string& t : texts)
+                                                if (!trimmed(t).empty()) {
+                                                    run->newIpa[key] = trimmed(t);
+                                                    break;
+                                                }
+                                        }),
+                                 context, [run] { ++run->report.failedTokens; }),
+                      context, [run, services, context] { return phonemizeFrom(run, services, context); })
             .unwrap();
     }
     return QtFuture::makeReadyFuture();
@@ -171,46 +171,47 @@ struct RekeyGate {
 
 QFuture<RekeyReport> runRekey(AppDatabase& db, const NotationServices& services, std::int64_t now) {
     auto run = std::make_shared<RekeyRun>();
-    return db
-        .run<std::vector<ErrorEntriesRow>>([](Connection& c) {
-            return c.selectRows(ErrorEntries{},
-                                "SELECT * FROM error_entries WHERE kind = 'accent'"
-                                " AND deleted_at IS NULL AND l2_code IS NOT NULL");
-        })
-        .then(&db,
-              [&db, run, services, now](const std::vector<ErrorEntriesRow>& rows) -> QFuture<RekeyReport> {
-                  for (const ErrorEntriesRow& r : rows) {
-                      const auto stamp =
-                          services.currentStamp ? services.currentStamp(*r.l2Code) : std::nullopt;
-                      if (stamp && r.targetNotationStamp != stamp)
-                          run->stale.push_back({r.id, r.token, *r.l2Code, *stamp});
-                  }
-                  run->report.staleRows = static_cast<int>(run->stale.size());
-                  if (run->stale.empty()) return QtFuture::makeReadyFuture(run->report);
-                  return phonemizeFrom(run, services, &db)
-                      .then(&db,
-                            [&db, run, now] {
-                                return db.transaction<Renames>(
-                                    [run, now](Connection& c) { return rewriteRows(c, *run, now); });
-                            })
-                      .unwrap()
-                      .then(&db,
-                            [&db, now](const Renames& renames) {
-                                return db.transaction<int>(
-                                    [renames, now](Connection& c) { return applyRenames(c, renames, now); });
-                            })
-                      .unwrap()
-                      .then(&db, [run](int personal) {
-                          run->report.personalKeys = personal;
-                          const nlohmann::ordered_json data{{"stale_rows", run->report.staleRows},
-                                                            {"rewritten_rows", run->report.rewrittenRows},
-                                                            {"merged_rows", run->report.mergedRows},
-                                                            {"personal_keys", run->report.personalKeys},
-                                                            {"failed_tokens", run->report.failedTokens}};
-                          qInfo("library.target_ipa_rekey %s", data.dump().c_str());
-                          return run->report;
-                      });
-              })
+    return thenOn(
+               db.run<std::vector<ErrorEntriesRow>>([](Connection& c) {
+                   return c.selectRows(ErrorEntries{},
+                                       "SELECT * FROM error_entries WHERE kind = 'accent'"
+                                       " AND deleted_at IS NULL AND l2_code IS NOT NULL");
+               }),
+               &db,
+               [&db, run, services, now](const std::vector<ErrorEntriesRow>& rows) -> QFuture<RekeyReport> {
+                   for (const ErrorEntriesRow& r : rows) {
+                       const auto stamp =
+                           services.currentStamp ? services.currentStamp(*r.l2Code) : std::nullopt;
+                       if (stamp && r.targetNotationStamp != stamp)
+                           run->stale.push_back({r.id, r.token, *r.l2Code, *stamp});
+                   }
+                   run->report.staleRows = static_cast<int>(run->stale.size());
+                   if (run->stale.empty()) return QtFuture::makeReadyFuture(run->report);
+                   return thenOn(
+                       thenOn(thenOn(phonemizeFrom(run, services, &db), &db,
+                                     [&db, run, now] {
+                                         return db.transaction<Renames>(
+                                             [run, now](Connection& c) { return rewriteRows(c, *run, now); });
+                                     })
+                                  .unwrap(),
+                              &db,
+                              [&db, now](const Renames& renames) {
+                                  return db.transaction<int>([renames, now](Connection& c) {
+                                      return applyRenames(c, renames, now);
+                                  });
+                              })
+                           .unwrap(),
+                       &db, [run](int personal) {
+                           run->report.personalKeys = personal;
+                           const nlohmann::ordered_json data{{"stale_rows", run->report.staleRows},
+                                                             {"rewritten_rows", run->report.rewrittenRows},
+                                                             {"merged_rows", run->report.mergedRows},
+                                                             {"personal_keys", run->report.personalKeys},
+                                                             {"failed_tokens", run->report.failedTokens}};
+                           qInfo("library.target_ipa_rekey %s", data.dump().c_str());
+                           return run->report;
+                       });
+               })
         .unwrap();
 }
 
@@ -225,27 +226,26 @@ QFuture<RekeyReport> rekeyStaleTargets(AppDatabase& db, const NotationServices& 
     if (gate.running) return promise->future();
     gate.running = true;
     RekeyGate* g = &gate;
-    runRekey(db, services, nowMs)
-        .then(&db,
-              [g](const RekeyReport& report) {
-                  auto waiters = std::exchange(g->waiters, {});
-                  g->running = false;
-                  for (auto& w : waiters) {
-                      w->addResult(report);
-                      w->finish();
-                  }
-              })
-        .onFailed(&db, [g] {
-            // Qt calls a failure handler inside its catch block; an exception_ptr parameter would
-            // be taken as the exception type to catch, and nothing is ever thrown as one.
-            const std::exception_ptr e = std::current_exception();
-            auto waiters = std::exchange(g->waiters, {});
-            g->running = false;
-            for (auto& w : waiters) {
-                w->setException(e);
-                w->finish();
-            }
-        });
+    onFailedOn(thenOn(runRekey(db, services, nowMs), &db,
+                      [g](const RekeyReport& report) {
+                          auto waiters = std::exchange(g->waiters, {});
+                          g->running = false;
+                          for (auto& w : waiters) {
+                              w->addResult(report);
+                              w->finish();
+                          }
+                      }),
+               &db, [g] {
+                   // Qt calls a failure handler inside its catch block; an exception_ptr parameter would
+                   // be taken as the exception type to catch, and nothing is ever thrown as one.
+                   const std::exception_ptr e = std::current_exception();
+                   auto waiters = std::exchange(g->waiters, {});
+                   g->running = false;
+                   for (auto& w : waiters) {
+                       w->setException(e);
+                       w->finish();
+                   }
+               });
     return promise->future();
 }
 

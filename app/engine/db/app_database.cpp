@@ -10,6 +10,7 @@
 #include "engine/db/database_worker.hpp"
 #include "engine/db/hard_reset.hpp"
 #include "services/account/active_account.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
@@ -111,7 +112,7 @@ QFuture<std::shared_ptr<AppDatabase>> AppDatabase::openShared(const QString& pat
     auto promise = std::make_shared<QPromise<std::shared_ptr<AppDatabase>>>();
     QFuture<std::shared_ptr<AppDatabase>> future = promise->future();
     promise->start();
-    hardResetIfPreReset(path).then(uiContext(), [promise, path, entry](QFuture<void> reset) {
+    thenOn(hardResetIfPreReset(path), uiContext(), [promise, path, entry](QFuture<void> reset) {
         try {
             reset.waitForFinished();  // rethrows the reset's error
             std::shared_ptr<AppDatabase> db(new AppDatabase(path, false));
@@ -149,10 +150,10 @@ QFuture<std::shared_ptr<AppDatabase>> AppDatabase::openForActiveAccount(const Ac
     auto promise = std::make_shared<QPromise<std::shared_ptr<AppDatabase>>>();
     QFuture<std::shared_ptr<AppDatabase>> future = promise->future();
     promise->start();
-    account.dataDir().then(uiContext(), [promise](QFuture<QString> dir) {
+    thenOn(account.dataDir(), uiContext(), [promise](QFuture<QString> dir) {
         try {
             const QString path = QDir(dir.result()).filePath(fileName());
-            openAt(path).then(uiContext(), [promise](QFuture<std::shared_ptr<AppDatabase>> opened) {
+            thenOn(openAt(path), uiContext(), [promise](QFuture<std::shared_ptr<AppDatabase>> opened) {
                 try {
                     promise->addResult(opened.result());
                 } catch (...) {
@@ -201,19 +202,20 @@ QFuture<void> AppDatabase::closeAllShared() {
             auto& entry = (*entries)[i];
             entry->database.reset();
             db->sharedEntry_.reset();
-            db->close().then(uiContext(), [db, next, i](QFuture<void>) { (*next)(i + 1); });
+            thenOn(db->close(), uiContext(), [db, next, i](QFuture<void>) { (*next)(i + 1); });
         };
         const auto& entry = (*entries)[i];
         if (entry->database) return closeEntry(entry->database);
-        entry->opening.then(uiContext(), [closeEntry, next, i](QFuture<std::shared_ptr<AppDatabase>> opened) {
-            std::shared_ptr<AppDatabase> db;
-            try {
-                db = opened.result();
-            } catch (...) {
-                return (*next)(i + 1);
-            }
-            closeEntry(db);
-        });
+        thenOn(entry->opening, uiContext(),
+               [closeEntry, next, i](QFuture<std::shared_ptr<AppDatabase>> opened) {
+                   std::shared_ptr<AppDatabase> db;
+                   try {
+                       db = opened.result();
+                   } catch (...) {
+                       return (*next)(i + 1);
+                   }
+                   closeEntry(db);
+               });
     };
     (*next)(0);
     return future;

@@ -14,6 +14,7 @@
 #include "engine/live/stitching.hpp"
 #include "engine/live/stitching_parts.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
@@ -240,7 +241,7 @@ void StreamSession::dispatchChunkNow(const AudioChunk& chunk, std::optional<int>
     } catch (...) {
         answer = failedFuture<StreamResponse>(std::current_exception());
     }
-    answer.then(context_.get(), [this, pending](QFuture<StreamResponse> done) {
+    thenOn(answer, context_.get(), [this, pending](QFuture<StreamResponse> done) {
         if (failureOf(done)) {
             onResponseError(pending);
         } else {

@@ -2,6 +2,7 @@
 
 #include "l10n/localization.hpp"
 #include "screens/home/app_shell_frame.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_text.hpp"
@@ -229,7 +230,7 @@ DependencyBlockedScreen::DependencyBlockedScreen(DependencyFailure failure, Capt
     column_ = centredPage(this, 460);
     rebuild();
     QPointer<DependencyBlockedScreen> self(this);
-    log_->currentLogPath().then(this, [self](const std::optional<QString>& path) {
+    thenOn(log_->currentLogPath(), this, [self](const std::optional<QString>& path) {
         if (!self || !path) return;
         self->logPath_ = path;
         self->rebuild();

@@ -29,6 +29,7 @@
 #include "screens/home/nav_items.hpp"
 #include "services/library_events/library_events.hpp"
 #include "services/settings/settings_store.hpp"
+#include "util/core/then_on.hpp"
 #include "util/ipa/language_code.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/review/intonation_panels.hpp"
@@ -369,8 +370,8 @@ void HistoryDetailScreen::reloadCapture() {
     if (!opening_.id || !env_.openLibrary) return;
     QPointer<HistoryDetailScreen> guard(this);
     const std::int64_t id = *opening_.id;
-    env_.openLibrary().then(this, [guard, id](std::shared_ptr<ErrorLibrary> library) {
-        library->captureById(id).then(guard.data(), [guard, library](std::optional<Capture> row) {
+    thenOn(env_.openLibrary(), this, [guard, id](std::shared_ptr<ErrorLibrary> library) {
+        thenOn(library->captureById(id), guard.data(), [guard, library](std::optional<Capture> row) {
             library->close();
             if (!guard || !row) return;
             // Only a new analysis or score is worth a new build; a renamed take keeps its page.
@@ -524,9 +525,9 @@ void HistoryDetailScreen::reanalyse() {
         guard->rebuild();
     };
     QTimer::singleShot(kReanalyseTimeoutMs, this, [finish] { finish(true); });
-    env_.reanalyse(capture_, denoise)
-        .then(this, [finish](std::optional<Capture> result) { finish(!result.has_value()); })
-        .onFailed(this, [finish] { finish(true); });
+    onFailedOn(thenOn(env_.reanalyse(capture_, denoise), this,
+                      [finish](std::optional<Capture> result) { finish(!result.has_value()); }),
+               this, [finish] { finish(true); });
 }
 
 QWidget* HistoryDetailScreen::buildActions(bool focus) {

@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.hpp"
 #include "l10n/localization.hpp"
 #include "services/library_events/library_events.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_dialog.hpp"
@@ -253,30 +254,29 @@ void HistoryScreen::reload() {
     if (!env_.openLibrary) return;
     const int generation = ++generation_;
     QPointer<HistoryScreen> self(this);
-    env_.openLibrary()
-        .then(this,
-              [self, generation](const std::shared_ptr<ErrorLibrary>& library) {
-                  library->queryCapturesGroupedByDay(30)
-                      .then(self.data(),
-                            [self, generation, library](const std::vector<CaptureDay>& groups) {
-                                library->close();
-                                if (!self || generation != self->generation_) return;
-                                self->failure_.reset();
-                                self->list_ = std::make_unique<HistoryList>(historyDaysFrom(groups));
-                                self->rebuildPage();
-                            })
-                      .onFailed(self.data(), [self, library](const std::exception& e) {
-                          library->close();
-                          if (!self) return;
-                          self->failure_ = QString::fromUtf8(e.what());
-                          self->retranslate();
-                      });
-              })
-        .onFailed(this, [self](const std::exception& e) {
-            if (!self) return;
-            self->failure_ = QString::fromUtf8(e.what());
-            self->retranslate();
-        });
+    onFailedOn(thenOn(env_.openLibrary(), this,
+                      [self, generation](const std::shared_ptr<ErrorLibrary>& library) {
+                          onFailedOn(
+                              thenOn(library->queryCapturesGroupedByDay(30), self.data(),
+                                     [self, generation, library](const std::vector<CaptureDay>& groups) {
+                                         library->close();
+                                         if (!self || generation != self->generation_) return;
+                                         self->failure_.reset();
+                                         self->list_ = std::make_unique<HistoryList>(historyDaysFrom(groups));
+                                         self->rebuildPage();
+                                     }),
+                              self.data(), [self, library](const std::exception& e) {
+                                  library->close();
+                                  if (!self) return;
+                                  self->failure_ = QString::fromUtf8(e.what());
+                                  self->retranslate();
+                              });
+                      }),
+               this, [self](const std::exception& e) {
+                   if (!self) return;
+                   self->failure_ = QString::fromUtf8(e.what());
+                   self->retranslate();
+               });
 }
 
 void HistoryScreen::setView(const HistoryView& view) {
@@ -343,7 +343,7 @@ void HistoryScreen::rebuildPage() {
 void HistoryScreen::withLibrary(std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> work) {
     if (!env_.openLibrary) return;
     QPointer<HistoryScreen> self(this);
-    env_.openLibrary().then(this, [self, work](const std::shared_ptr<ErrorLibrary>& library) {
+    thenOn(env_.openLibrary(), this, [self, work](const std::shared_ptr<ErrorLibrary>& library) {
         work(library).then([library] { library->close(); }).onFailed([library] { library->close(); });
     });
 }
@@ -355,10 +355,10 @@ void HistoryScreen::deleteCapture(const Capture& capture) {
                                  : QStringLiteral(
                                        "This removes the history row, saved audio, and errors linked "
                                        "to this recording.");
-    confirm(title, body).then(this, [self, capture](bool yes) {
+    thenOn(confirm(title, body), this, [self, capture](bool yes) {
         if (!yes || !self) return;
         self->withLibrary([self, capture](const std::shared_ptr<ErrorLibrary>& library) {
-            return library->deleteCapture(capture).then(self.data(), [self](bool deleted) {
+            return thenOn(library->deleteCapture(capture), self.data(), [self](bool deleted) {
                 if (!self) return;
                 const AppLocalizations* t = self->texts();
                 self->tell(deleted ? (t ? t->homeDeleted() : QStringLiteral("Recording deleted."))
@@ -383,10 +383,10 @@ void HistoryScreen::deleteDay(const QDateTime& day, const std::vector<Capture>& 
             .arg(n)
             .arg(unit);
     QPointer<HistoryScreen> self(this);
-    confirm(title, body).then(this, [self, takes](bool yes) {
+    thenOn(confirm(title, body), this, [self, takes](bool yes) {
         if (!yes || !self) return;
         self->withLibrary([self, takes](const std::shared_ptr<ErrorLibrary>& library) {
-            return library->deleteCaptures(takes).then(self.data(), [self](int count) {
+            return thenOn(library->deleteCaptures(takes), self.data(), [self](int count) {
                 if (!self) return;
                 const AppLocalizations* t = self->texts();
                 const QString unit = captureWord(t, count);

@@ -1,4 +1,5 @@
 #include "screens/home/routed_shell.hpp"
+#include "util/core/then_on.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QPromise>
@@ -138,7 +139,7 @@ QFuture<bool> whenLeaveAllowed(QWidget* context, std::function<bool(ShellNavigat
     if (!nav) return QtFuture::makeReadyFuture(false);
     if (!nav->env()->requestLeave) return QtFuture::makeReadyFuture(then(*nav));
     QPointer<QWidget> guard = context;
-    return nav->env()->requestLeave().then(nav, [guard, then](bool allowed) {
+    return thenOn(nav->env()->requestLeave(), nav, [guard, then](bool allowed) {
         ShellNavigator* current = guard ? ShellNavigator::of(guard) : nullptr;
         if (!allowed || !current) return false;
         return then(*current);

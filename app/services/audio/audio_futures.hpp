@@ -6,6 +6,7 @@
 
 #include "channels/binary_messenger.hpp"
 #include "channels/method_codec.hpp"
+#include "util/core/then_on.hpp"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -51,7 +52,7 @@ template <typename T, typename F>
 void whenDone(QFuture<T> future, F then) {
     auto run = [then = std::move(then)](QFuture<T> done) mutable { then(done); };
     if (QCoreApplication* app = QCoreApplication::instance())
-        future.then(app, std::move(run));
+        thenOn(future, app, std::move(run));
     else
         future.then(std::move(run));
 }

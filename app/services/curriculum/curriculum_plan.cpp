@@ -9,6 +9,7 @@
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_kind.hpp"
 #include "util/core/fnv1a.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -234,31 +235,28 @@ QFuture<ResolvedCurriculumPlan> CurriculumPlanResolver::resolve(
     QFuture<QSet<QString>> completed =
         completedStepIds ? QtFuture::makeReadyFuture(*completedStepIds)
                          : CurriculumProgressStore(*library).completedStepIds(language, level, scenarioId);
-    return completed
-        .then(loop,
-              [library, language, level, scenarioId, loop](const QSet<QString>& ids) {
-                  const auto latest =
-                      languageHasComposablePath(language)
-                          ? composeGeneratedPath(declaredExerciseAvailability(language), language, level)
-                          : std::nullopt;
-                  if (!latest)
-                      return QtFuture::makeReadyFuture(
-                          ResolvedCurriculumPlan{resolvedCurriculumFor(language, ids, level)});
-                  return CurriculumPlanStore(*library)
-                      .read(language, level, scenarioId)
-                      .then(loop,
-                            [library, language, level, scenarioId, ids,
-                             latest](const std::optional<ComposedPath>& pinned) {
-                                CurriculumPlanResolution resolution =
-                                    resolveComposedPlan(*latest, pinned, ids);
-                                ResolvedCurriculumPlan resolved{std::move(resolution.path)};
-                                if (!resolution.planToPin) return QtFuture::makeReadyFuture(resolved);
-                                return CurriculumPlanStore(*library)
-                                    .write(language, *resolution.planToPin, level, scenarioId)
-                                    .then([resolved] { return resolved; });
-                            })
-                      .unwrap();
-              })
+    return thenOn(completed, loop,
+                  [library, language, level, scenarioId, loop](const QSet<QString>& ids) {
+                      const auto latest =
+                          languageHasComposablePath(language)
+                              ? composeGeneratedPath(declaredExerciseAvailability(language), language, level)
+                              : std::nullopt;
+                      if (!latest)
+                          return QtFuture::makeReadyFuture(
+                              ResolvedCurriculumPlan{resolvedCurriculumFor(language, ids, level)});
+                      return thenOn(CurriculumPlanStore(*library).read(language, level, scenarioId), loop,
+                                    [library, language, level, scenarioId, ids,
+                                     latest](const std::optional<ComposedPath>& pinned) {
+                                        CurriculumPlanResolution resolution =
+                                            resolveComposedPlan(*latest, pinned, ids);
+                                        ResolvedCurriculumPlan resolved{std::move(resolution.path)};
+                                        if (!resolution.planToPin) return QtFuture::makeReadyFuture(resolved);
+                                        return CurriculumPlanStore(*library)
+                                            .write(language, *resolution.planToPin, level, scenarioId)
+                                            .then([resolved] { return resolved; });
+                                    })
+                          .unwrap();
+                  })
         .unwrap();
 }
 

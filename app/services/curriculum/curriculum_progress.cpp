@@ -11,6 +11,7 @@
 #include "engine/db/connection.hpp"
 #include "services/curriculum/curriculum_path.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -198,23 +199,23 @@ QFuture<bool> CurriculumProgressStore::markStepCompleted(const QString& language
         QSet<QString> ids;
     };
     auto outcome = std::make_shared<Outcome>();
-    return updateProgressRows(*library_,
-                              [rows, stepId, outcome](const ReadRow& read) {
-                                  Writes writes;
-                                  const QString level = levelIn(read, rows);
-                                  QSet<QString> ids = completedIn(read, writes, rows, level);
-                                  if (ids.contains(stepId)) return writes;
-                                  ids.insert(stepId);
-                                  writes[rows.levelled(level)] = encodeIds(ids);
-                                  *outcome = {true, level, std::move(ids)};
-                                  return writes;
-                              })
-        .then(QCoreApplication::instance(), [rows, outcome] {
-            if (!outcome->added) return false;
-            if (const auto& told = CurriculumProgressHooks::current().onLocalProgressChanged)
-                told({rows.language, rows.scenario, outcome->level, outcome->ids});
-            return true;
-        });
+    return thenOn(updateProgressRows(*library_,
+                                     [rows, stepId, outcome](const ReadRow& read) {
+                                         Writes writes;
+                                         const QString level = levelIn(read, rows);
+                                         QSet<QString> ids = completedIn(read, writes, rows, level);
+                                         if (ids.contains(stepId)) return writes;
+                                         ids.insert(stepId);
+                                         writes[rows.levelled(level)] = encodeIds(ids);
+                                         *outcome = {true, level, std::move(ids)};
+                                         return writes;
+                                     }),
+                  QCoreApplication::instance(), [rows, outcome] {
+                      if (!outcome->added) return false;
+                      if (const auto& told = CurriculumProgressHooks::current().onLocalProgressChanged)
+                          told({rows.language, rows.scenario, outcome->level, outcome->ids});
+                      return true;
+                  });
 }
 
 QFuture<bool> CurriculumProgressStore::mergeSnapshot(const CurriculumProgressSnapshot& snapshot) {
@@ -314,27 +315,27 @@ QFuture<void> PathProgressReporter::report(const QString& language, const QStrin
     QObject* loop = QCoreApplication::instance();
     QFuture<void> run;
     try {
-        run =
-            library->queryAppPreference(key)
-                .then(loop,
-                      [record, payload, signature](const std::optional<AppPreferenceRow>& row) {
-                          if (textOf(row) == signature) return QtFuture::makeReadyFuture(false);
-                          return record(QStringLiteral("path_progress"), payload).then([] { return true; });
-                      })
-                .unwrap()
-                .then(
-                    loop,
-                    [library, key, signature](bool recorded) {
-                        if (!recorded) return QtFuture::makeReadyFuture(false);
-                        return library->setAppPreference(key, ProgressJson(signature.toStdString())).then([] {
-                            return true;
-                        });
-                    })
-                .unwrap()
-                .then(loop, [](bool stored) {
-                    if (!stored) return;
-                    if (const auto& sync = CurriculumProgressHooks::current().requestSync) sync();
-                });
+        run = thenOn(
+            thenOn(thenOn(library->queryAppPreference(key), loop,
+                          [record, payload, signature](const std::optional<AppPreferenceRow>& row) {
+                              if (textOf(row) == signature) return QtFuture::makeReadyFuture(false);
+                              return record(QStringLiteral("path_progress"), payload).then([] {
+                                  return true;
+                              });
+                          })
+                       .unwrap(),
+                   loop,
+                   [library, key, signature](bool recorded) {
+                       if (!recorded) return QtFuture::makeReadyFuture(false);
+                       return library->setAppPreference(key, ProgressJson(signature.toStdString())).then([] {
+                           return true;
+                       });
+                   })
+                .unwrap(),
+            loop, [](bool stored) {
+                if (!stored) return;
+                if (const auto& sync = CurriculumProgressHooks::current().requestSync) sync();
+            });
     } catch (...) {
         return QtFuture::makeReadyFuture();
     }

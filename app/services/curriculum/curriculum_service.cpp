@@ -2,6 +2,7 @@
 
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/opened_library.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
@@ -33,13 +34,11 @@ QFuture<void> CurriculumService::reportProgress(const QString& language, const Q
     return withOpenedLibrary<void>(
                open_,
                [=](ErrorLibrary& library) {
-                   return CurriculumPlanResolver(library)
-                       .resolve(language, level)
-                       .then(loop,
-                             [&library, record, language, level](const ResolvedCurriculumPlan& resolved) {
-                                 return PathProgressReporter(library, record)
-                                     .report(language, level, resolved.path);
-                             })
+                   return thenOn(CurriculumPlanResolver(library).resolve(language, level), loop,
+                                 [&library, record, language, level](const ResolvedCurriculumPlan& resolved) {
+                                     return PathProgressReporter(library, record)
+                                         .report(language, level, resolved.path);
+                                 })
                        .unwrap();
                })
         .onFailed([] {});

@@ -13,6 +13,7 @@
 #include "engine/client/async.hpp"
 #include "services/models/sha256_stream.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
@@ -234,17 +235,16 @@ class DownloadRun : public QObject {
             return future;
         }
         total_ = artifact_.sizeBytes();
-        QtConcurrent::run([a = artifact_, d = dir_, s = staging_] {
-            return seedStaging(a, d, s);
-        }).then(this, [this](QFuture<QList<bool>> seeded) {
-            try {
-                complete_ = seeded.result();
-            } catch (...) {
-                settle(std::current_exception());
-                return;
-            }
-            nextFile();
-        });
+        thenOn(QtConcurrent::run([a = artifact_, d = dir_, s = staging_] { return seedStaging(a, d, s); }),
+               this, [this](QFuture<QList<bool>> seeded) {
+                   try {
+                       complete_ = seeded.result();
+                   } catch (...) {
+                       settle(std::current_exception());
+                       return;
+                   }
+                   nextFile();
+               });
         return future;
     }
 
@@ -311,15 +311,17 @@ class DownloadRun : public QObject {
         }
         // The digest covers the whole file: take in what the part file already holds
         // before the rest arrives.
-        QtConcurrent::run([path = part_, limit = offset_, f = file()]() -> std::shared_ptr<FileDigests> {
-            auto hash = std::make_shared<FileDigests>(f);
-            if (hash->isEmpty()) return QFile(path).open(QIODevice::ReadOnly) ? hash : nullptr;
-            return addFileTo(*hash, path, limit) ? hash : nullptr;
-        }).then(this, [this](QFuture<std::shared_ptr<FileDigests>> prefix) {
-            auto hash = prefix.result();
-            if (!hash) offset_ = 0;
-            send(std::move(hash));
-        });
+        thenOn(
+            QtConcurrent::run([path = part_, limit = offset_, f = file()]() -> std::shared_ptr<FileDigests> {
+                auto hash = std::make_shared<FileDigests>(f);
+                if (hash->isEmpty()) return QFile(path).open(QIODevice::ReadOnly) ? hash : nullptr;
+                return addFileTo(*hash, path, limit) ? hash : nullptr;
+            }),
+            this, [this](QFuture<std::shared_ptr<FileDigests>> prefix) {
+                auto hash = prefix.result();
+                if (!hash) offset_ = 0;
+                send(std::move(hash));
+            });
     }
 
     void send(std::shared_ptr<FileDigests> prefixHash) {
@@ -532,12 +534,13 @@ class DownloadRun : public QObject {
     }
 
     void finish() {
-        QtConcurrent::run([a = artifact_, d = dir_, s = staging_] {
-            if (!stagedFilesPresent(a, s))
-                throw ArtifactDownloadException(
-                    QStringLiteral("Download finished but verification failed for %1.").arg(a.id));
-            publish(s, d);
-        }).then(this, [this](QFuture<void> published) { settle(failureOf(published)); });
+        thenOn(QtConcurrent::run([a = artifact_, d = dir_, s = staging_] {
+                   if (!stagedFilesPresent(a, s))
+                       throw ArtifactDownloadException(
+                           QStringLiteral("Download finished but verification failed for %1.").arg(a.id));
+                   publish(s, d);
+               }),
+               this, [this](QFuture<void> published) { settle(failureOf(published)); });
     }
 
     void settle(std::exception_ptr error) {

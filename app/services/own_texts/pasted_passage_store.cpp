@@ -15,6 +15,7 @@
 #include "services/account/active_account.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
@@ -60,9 +61,9 @@ QFuture<void> runSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t at 
             continue;
         }
         Completer<void> out;
-        done.then(processContext(), [steps, at, out](QFuture<void> finished) {
+        thenOn(done, processContext(), [steps, at, out](QFuture<void> finished) {
             if (auto failure = failureOf(finished)) return out.fail(failure);
-            runSteps(steps, at + 1).then(processContext(), [out](QFuture<void> rest) {
+            thenOn(runSteps(steps, at + 1), processContext(), [out](QFuture<void> rest) {
                 if (auto failure = failureOf(rest)) return out.fail(failure);
                 out.complete();
             });
@@ -93,7 +94,7 @@ class WriteQueue {
                 next();
                 return;
             }
-            done.then(processContext(), [this, out](QFuture<T> finished) {
+            thenOn(done, processContext(), [this, out](QFuture<T> finished) {
                 if (auto failure = failureOf(finished)) {
                     out.fail(failure);
                 } else if constexpr (std::is_void_v<T>) {
@@ -575,7 +576,7 @@ QFuture<bool> PastedPassageStore::applySynced(const QString& idText, const Json&
         auto steps = std::make_shared<std::vector<Step>>();
         steps->push_back([self, kept] { return self->writePassageArray(kept); });
         steps->push_back([self, tombstones] { return self->write(kTombstonesKey, tombstones); });
-        return runSteps(steps).then(processContext(), [](QFuture<void> done) {
+        return thenOn(runSteps(steps), processContext(), [](QFuture<void> done) {
             done.waitForFinished();
             return true;
         });
@@ -613,7 +614,7 @@ QFuture<bool> PastedPassageStore::applySyncedFolder(const QString& id, const Jso
             Impl::setFolderRecord(records, name, updatedAt, deleted);
             return self->write(kFolderSyncKey, records);
         });
-        return runSteps(steps).then(processContext(), [](QFuture<void> done) {
+        return thenOn(runSteps(steps), processContext(), [](QFuture<void> done) {
             done.waitForFinished();
             return true;
         });

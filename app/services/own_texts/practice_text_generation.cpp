@@ -8,6 +8,7 @@
 #include "engine/scoring/word_filter.hpp"
 #include "services/own_texts/pasted_passage.hpp"
 #include "services/own_texts/take_titles.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -202,25 +203,24 @@ QFuture<QString> generatePracticeTextVia(const AppleIntelligenceLlmProvider& pro
     const QString prompt = buildPracticeTextPrompt(request);
     const int limit = wordLimitFor(request);
     Completer<QString> out;
-    provider
-        .generatePracticeText(request.languageCode,
-                              languageLabelFor(request.languageCode).value_or(QString()), prompt)
-        .then(processContext(), [out, limit](QFuture<QString> done) {
-            if (auto failure = failureOf(done)) {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const LlmGenerationException& e) {
-                    return out.fail(PracticeTextGenerationException(e.what()));
-                } catch (...) {
-                    return out.fail(failure);
-                }
-            }
-            const QString cleaned = cleanGeneratedPracticeText(done.result(), limit);
-            if (cleaned.isEmpty())
-                return out.fail(PracticeTextGenerationException(
-                    "The on-device model returned an empty passage. Try again with a shorter request."));
-            out.complete(cleaned);
-        });
+    thenOn(provider.generatePracticeText(request.languageCode,
+                                         languageLabelFor(request.languageCode).value_or(QString()), prompt),
+           processContext(), [out, limit](QFuture<QString> done) {
+               if (auto failure = failureOf(done)) {
+                   try {
+                       std::rethrow_exception(failure);
+                   } catch (const LlmGenerationException& e) {
+                       return out.fail(PracticeTextGenerationException(e.what()));
+                   } catch (...) {
+                       return out.fail(failure);
+                   }
+               }
+               const QString cleaned = cleanGeneratedPracticeText(done.result(), limit);
+               if (cleaned.isEmpty())
+                   return out.fail(PracticeTextGenerationException(
+                       "The on-device model returned an empty passage. Try again with a shorter request."));
+               out.complete(cleaned);
+           });
     return out.future();
 }
 

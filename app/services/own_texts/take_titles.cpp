@@ -9,6 +9,7 @@
 #include "engine/coaching/llm_provider.hpp"
 #include "services/own_texts/pasted_passage.hpp"
 #include "services/own_texts/practice_excerpt.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -117,7 +118,7 @@ QFuture<QString> summariseTakeWithLlm(const std::optional<QString>& tag, const Q
         return QtFuture::makeReadyFuture(fallback);
     }
     Completer<QString> out;
-    asked.then(processContext(), [out, fallback, tag, whole](QFuture<std::optional<QString>> done) {
+    thenOn(asked, processContext(), [out, fallback, tag, whole](QFuture<std::optional<QString>> done) {
         if (failureOf(done)) return out.complete(fallback);
         const auto answer = done.result();
         if (!answer) return out.complete(fallback);

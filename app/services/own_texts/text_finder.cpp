@@ -10,6 +10,7 @@
 
 #include "engine/client/async.hpp"
 #include "engine/client/engine_errors.hpp"
+#include "util/core/then_on.hpp"
 #include "util/ipa/language_code.hpp"
 
 namespace tarvello::app {
@@ -254,7 +255,7 @@ QFuture<QList<TextFinderProposal>> searchAcrossSources(const std::shared_ptr<Tex
         } catch (...) {
             one = failedFuture<Proposals>(std::current_exception());
         }
-        one.then(processContext(), [settleOne, i](QFuture<Proposals> done) { settleOne(i, done); });
+        thenOn(one, processContext(), [settleOne, i](QFuture<Proposals> done) { settleOne(i, done); });
     }
     return gather->done.future();
 }

@@ -10,6 +10,7 @@
 #include "services/own_texts/pasted_passage.hpp"
 #include "services/own_texts/practice_excerpt.hpp"
 #include "services/own_texts/text_finder.hpp"
+#include "util/core/then_on.hpp"
 #include "util/ipa/language_code.hpp"
 
 namespace tarvello::app {
@@ -31,7 +32,7 @@ QFuture<QString> fetchOrThrow(const TextFetch& fetch, const QUrl& url) {
         fetched = failedFuture<QString>(std::current_exception());
     }
     Completer<QString> out;
-    fetched.then(processContext(), [out, url](QFuture<QString> done) {
+    thenOn(fetched, processContext(), [out, url](QFuture<QString> done) {
         if (auto failure = failureOf(done)) {
             try {
                 std::rethrow_exception(failure);
@@ -50,7 +51,7 @@ QFuture<QString> fetchOrThrow(const TextFetch& fetch, const QUrl& url) {
 template <typename T, typename F>
 QFuture<T> onBody(QFuture<QString> body, F then) {
     Completer<T> out;
-    body.then(processContext(), [out, then](QFuture<QString> done) {
+    thenOn(body, processContext(), [out, then](QFuture<QString> done) {
         if (auto failure = failureOf(done)) return out.fail(failure);
         try {
             out.complete(then(done.result()));

@@ -12,6 +12,7 @@
 
 #include "data/prosody/records/review_timeline_json.hpp"
 #include "engine/client/async.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -113,7 +114,7 @@ QFuture<void> ExampleRenderCache::ensureLoaded() {
     Completer<void> done;
     load_ = done.future();
     QFuture<Loaded> read = QtConcurrent::run(&writer_, [path = filePath_] { return readFile(path); });
-    read.then(this, [this, done](QFuture<Loaded> finished) {
+    thenOn(read, this, [this, done](QFuture<Loaded> finished) {
         Loaded entries;
         try {
             entries = finished.result();
@@ -177,13 +178,16 @@ void ExampleRenderCache::runNextWrite() {
     writing_ = true;
     // The snapshot is taken as the write starts, so a burst of puts ends with all of them.
     const QByteArray content = serialise();
-    QtConcurrent::run(&writer_, [path = filePath_, content] {
-        if (!path.isEmpty())
-            writeAtomically(path, content);  // a failed write is dropped; the next tries again
-    }).then(this, [this] {
-        ++written_;
-        runNextWrite();
-    });
+    thenOn(QtConcurrent::run(&writer_,
+                             [path = filePath_, content] {
+                                 if (!path.isEmpty())
+                                     writeAtomically(
+                                         path, content);  // a failed write is dropped; the next tries again
+                             }),
+           this, [this] {
+               ++written_;
+               runNextWrite();
+           });
 }
 
 QFuture<void> ExampleRenderCache::writesIdle() {

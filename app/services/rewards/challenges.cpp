@@ -119,18 +119,18 @@ ChallengeState settleChallenge(const Challenge& challenge, const ChallengeProgre
 }
 
 QFuture<std::optional<Challenge>> ChallengeService::activeChallenge() {
-    return library_->queryActiveChallenge("active", languageCode_, workspaceId_)
-        .then(challengeLoop(), [](const std::optional<ChallengeRow>& row) {
-            return row ? std::optional<Challenge>(Challenge::fromRow(*row)) : std::nullopt;
-        });
+    return thenOn(library_->queryActiveChallenge("active", languageCode_, workspaceId_), challengeLoop(),
+                  [](const std::optional<ChallengeRow>& row) {
+                      return row ? std::optional<Challenge>(Challenge::fromRow(*row)) : std::nullopt;
+                  });
 }
 
 QFuture<std::int64_t> ChallengeService::crystalBalance() {
-    return library_->queryRewardBalances(languageCode_, workspaceId_)
-        .then(challengeLoop(), [](const std::map<std::string, std::int64_t>& balances) {
-            const auto it = balances.find(kCrystalAsset);
-            return it == balances.end() ? std::int64_t{0} : it->second;
-        });
+    return thenOn(library_->queryRewardBalances(languageCode_, workspaceId_), challengeLoop(),
+                  [](const std::map<std::string, std::int64_t>& balances) {
+                      const auto it = balances.find(kCrystalAsset);
+                      return it == balances.end() ? std::int64_t{0} : it->second;
+                  });
 }
 
 QFuture<std::optional<ChallengeOffer>> ChallengeService::offer(std::int64_t streakDays,
@@ -144,7 +144,7 @@ QFuture<std::optional<ChallengeOffer>> ChallengeService::offer(std::int64_t stre
                                std::optional<std::int64_t> daysSince;
                                if (!recent.empty())
                                    daysSince = recent.front().startedAt.toUTC().secsTo(now.toUTC()) / 86'400;
-                               return crystalBalance().then(challengeLoop(), [=](std::int64_t balance) {
+                               return thenOn(crystalBalance(), challengeLoop(), [=](std::int64_t balance) {
                                    return proposeChallenge(balance, streakDays, daysSince,
                                                            hasCurrentPathStep);
                                });
@@ -174,9 +174,8 @@ QFuture<std::optional<Challenge>> ChallengeService::accept(const QDateTime& now,
                 library_->insertChallenge(row), challengeLoop(), [=, this](const ChallengeRow& stored) {
                     auto ledger =
                         std::make_shared<RewardLedger>(*library_, account_, languageCode_, workspaceId_);
-                    return ledger->spendChallengeStake(stored.id, start, stake)
-                        .then(challengeLoop(),
-                              [ledger, stored](bool) { return Started(Challenge::fromRow(stored)); });
+                    return thenOn(ledger->spendChallengeStake(stored.id, start, stake), challengeLoop(),
+                                  [ledger, stored](bool) { return Started(Challenge::fromRow(stored)); });
                 });
         });
     });
@@ -204,10 +203,10 @@ QFuture<std::optional<ChallengeSettlement>> ChallengeService::refresh(const Chal
                 if (payout < 1) return QtFuture::makeReadyFuture(Settled(ChallengeSettlement{settled, 0}));
                 auto ledger =
                     std::make_shared<RewardLedger>(*library_, account_, languageCode_, workspaceId_);
-                return ledger->grantChallengePayout(challenge.id, now, payout)
-                    .then(challengeLoop(), [ledger, settled, payout](bool written) {
-                        return Settled(ChallengeSettlement{settled, written ? payout : 0});
-                    });
+                return thenOn(ledger->grantChallengePayout(challenge.id, now, payout), challengeLoop(),
+                              [ledger, settled, payout](bool written) {
+                                  return Settled(ChallengeSettlement{settled, written ? payout : 0});
+                              });
             });
     });
 }

@@ -109,11 +109,11 @@ QFuture<EconomyLanguageSnapshot> EconomyService::load() {
     return chainFuture(owned, economyLoop(),
                        [library, owner, account, snapshot](const std::set<std::string>& ids) {
                            snapshot->ownedCosmeticIds = ids;
-                           return library->queryAccountCrystalBalance(*owner, account)
-                               .then(economyLoop(), [snapshot](std::int64_t c) {
-                                   snapshot->crystalBalance = c;
-                                   return *snapshot;
-                               });
+                           return thenOn(library->queryAccountCrystalBalance(*owner, account), economyLoop(),
+                                         [snapshot](std::int64_t c) {
+                                             snapshot->crystalBalance = c;
+                                             return *snapshot;
+                                         });
                        });
 }
 
@@ -186,11 +186,11 @@ QFuture<SpendAttempt> EconomyService::buyShield() {
     const std::string key = "shield_buy:" + account_ + ":" + newSyncId(now);
     const std::string language = languageCode_;
     return chainFuture(consumeShields(), economyLoop(), [library, scope, version, now, key, language](bool) {
-        return library->buyStreakShieldIfAffordable(scope, version, now, key, language)
-            .then(economyLoop(), [](SpendAttempt attempt) {
-                if (attempt == SpendAttempt::inserted) EconomyRevision::bump();
-                return attempt;
-            });
+        return thenOn(library->buyStreakShieldIfAffordable(scope, version, now, key, language), economyLoop(),
+                      [](SpendAttempt attempt) {
+                          if (attempt == SpendAttempt::inserted) EconomyRevision::bump();
+                          return attempt;
+                      });
     });
 }
 
@@ -222,7 +222,7 @@ QFuture<SpendAttempt> EconomyService::buyCosmetic(const std::string& frameId) {
                             .workspaceId = scope_.workspaceId.empty()
                                                ? std::nullopt
                                                : std::optional<std::string>(scope_.workspaceId)};
-    return library_->insertRewardSpendIfAffordable(entry).then(economyLoop(), [](SpendAttempt attempt) {
+    return thenOn(library_->insertRewardSpendIfAffordable(entry), economyLoop(), [](SpendAttempt attempt) {
         if (attempt == SpendAttempt::inserted) EconomyRevision::bump();
         return attempt;
     });

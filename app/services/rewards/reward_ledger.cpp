@@ -54,7 +54,7 @@ void writeNextLedgerLine(std::shared_ptr<std::vector<std::function<QFuture<bool>
     } catch (...) {
         step = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }
-    step.then(ledgerLoop(), [writes, at, results, promise](QFuture<bool> done) {
+    thenOn(step, ledgerLoop(), [writes, at, results, promise](QFuture<bool> done) {
         try {
             results->push_back(done.result());
         } catch (...) {

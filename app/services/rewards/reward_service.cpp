@@ -82,10 +82,10 @@ QFuture<SessionRewardReceipt> RewardService::recordSession(
             ErrorLibrary& library, RewardLedger&) {
             auto recorder = std::make_shared<SessionRewardRecorder>(library, *account, language,
                                                                     dailyTargetMinutes, workspace);
-            return recorder
-                ->recordWithReceipt(creditedItems, passedItems, scoredItems, sessionRowId, sessionStart, tier)
-                .then(QCoreApplication::instance(),
-                      [recorder](const SessionRewardReceipt& receipt) { return receipt; });
+            return thenOn(recorder->recordWithReceipt(creditedItems, passedItems, scoredItems, sessionRowId,
+                                                      sessionStart, tier),
+                          QCoreApplication::instance(),
+                          [recorder](const SessionRewardReceipt& receipt) { return receipt; });
         });
 }
 

@@ -49,7 +49,7 @@ QFuture<SessionRewardReceipt> SessionRewardRecorder::recordWithReceipt(int credi
     auto facts = std::make_shared<SessionRewardFacts>();
 
     QFuture<int> streak =
-        library->queryPracticeStreak(*account_, workspace).then(loop, [](QFuture<int> done) {
+        thenOn(library->queryPracticeStreak(*account_, workspace), loop, [](QFuture<int> done) {
             try {
                 return done.result();
             } catch (...) {
@@ -58,17 +58,18 @@ QFuture<SessionRewardReceipt> SessionRewardRecorder::recordWithReceipt(int credi
         });
     auto activity = chainFuture(streak, loop, [library, workspace, now, facts, loop](int days) {
         facts->streakDays = days;
-        return library->queryPracticeActivityGroupedByDay(1, {.now = now, .workspaceId = workspace})
-            .then(loop, [facts](QFuture<std::vector<PracticeActivityDay>> done) {
-                try {
-                    const auto today = done.result();
-                    const int sessions = today.empty() ? 1 : today.front().sessions();
-                    facts->firstSessionToday = sessions < 2;  // the finished session is among them
-                    facts->todayMinutes = wholeMinutesUp(today.empty() ? 0.0 : today.front().durationS());
-                    facts->activityRead = true;
-                } catch (...) {
-                }
-            });
+        return thenOn(library->queryPracticeActivityGroupedByDay(1, {.now = now, .workspaceId = workspace}),
+                      loop, [facts](QFuture<std::vector<PracticeActivityDay>> done) {
+                          try {
+                              const auto today = done.result();
+                              const int sessions = today.empty() ? 1 : today.front().sessions();
+                              facts->firstSessionToday = sessions < 2;  // the finished session is among them
+                              facts->todayMinutes =
+                                  wholeMinutesUp(today.empty() ? 0.0 : today.front().durationS());
+                              facts->activityRead = true;
+                          } catch (...) {
+                          }
+                      });
     });
     return chainFuture(activity, loop, [=]() {
         const int sessionMinutes = wholeMinutesUp(static_cast<double>(sessionStart.secsTo(now)));
@@ -82,15 +83,15 @@ QFuture<SessionRewardReceipt> SessionRewardRecorder::recordWithReceipt(int credi
                                                            .streakDays = facts->streakDays,
                                                            .dailyGoalReached = goal});
         auto ledger = std::make_shared<RewardLedger>(*library, account, language, workspace);
-        return ledger->grantSessionReward(now, reward, sessionRowId)
-            .then(loop, [ledger, reward, facts, target](const std::vector<SessionRewardLine>& granted) {
-                return SessionRewardReceipt{.grantedLines = granted,
-                                            .reward = reward,
-                                            .streakDays = facts->streakDays,
-                                            .firstSessionToday = facts->firstSessionToday,
-                                            .todayMinutes = facts->todayMinutes,
-                                            .dailyTargetMinutes = target};
-            });
+        return thenOn(ledger->grantSessionReward(now, reward, sessionRowId), loop,
+                      [ledger, reward, facts, target](const std::vector<SessionRewardLine>& granted) {
+                          return SessionRewardReceipt{.grantedLines = granted,
+                                                      .reward = reward,
+                                                      .streakDays = facts->streakDays,
+                                                      .firstSessionToday = facts->firstSessionToday,
+                                                      .todayMinutes = facts->todayMinutes,
+                                                      .dailyTargetMinutes = target};
+                      });
     });
 }
 

@@ -98,7 +98,7 @@ QFuture<std::shared_ptr<SettingsStore>> SettingsStore::load(PreferenceStore& pre
     std::shared_ptr<SettingsStore> store(
         new SettingsStore(prefs, account.prefsPrefix(), std::move(openLibrary), log));
     store->readAll();
-    return store->runLoadSteps().then(store.get(), [store] { return store; });
+    return thenOn(store->runLoadSteps(), store.get(), [store] { return store; });
 }
 
 // --- Reading
@@ -352,7 +352,7 @@ QFuture<void> SettingsStore::runLoadSteps() {
                     });
     auto settled = std::make_shared<QPromise<void>>();
     settled->start();
-    normalize.then(this, [failed, settled](QFuture<void> finished) {
+    thenOn(normalize, this, [failed, settled](QFuture<void> finished) {
         try {
             finished.waitForFinished();
         } catch (const std::exception& e) {
@@ -445,7 +445,7 @@ void SettingsStore::startNextMirror() {
     mirrorRunning_ = true;
     const MirrorRequest& front = mirrorQueue_.front();
     QFuture<void> run = front.entries->empty() ? ready() : runMirror(front.entries, front.onlyChanged);
-    run.then(this, [this](QFuture<void>) {
+    thenOn(run, this, [this](QFuture<void>) {
         // runMirror never fails: its failures are logged.
         std::shared_ptr<QPromise<void>> done = mirrorQueue_.front().done;
         mirrorQueue_.pop_front();
@@ -471,7 +471,7 @@ QFuture<void> SettingsStore::runMirror(std::shared_ptr<const Entries> entries, b
                                                             {QStringLiteral("err"), err},
                                                             {QStringLiteral("where"), run->where}});
         if (auto lib = std::exchange(run->library, nullptr)) {
-            lib->close().then(this, [promise](QFuture<void>) { promise->finish(); });
+            thenOn(lib->close(), this, [promise](QFuture<void>) { promise->finish(); });
         } else {
             promise->finish();
         }
@@ -494,7 +494,7 @@ QFuture<void> SettingsStore::runMirror(std::shared_ptr<const Entries> entries, b
         run->where = QStringLiteral("close");
         return std::exchange(run->library, nullptr)->close();
     });
-    chain.then(this, [promise, failed](QFuture<void> finished) {
+    thenOn(chain, this, [promise, failed](QFuture<void> finished) {
         try {
             finished.waitForFinished();
             promise->finish();

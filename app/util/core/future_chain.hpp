@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "util/core/then_on.hpp"
+
 namespace tarvello::app {
 
 namespace future_chain_detail {
@@ -49,7 +51,7 @@ auto chainFuture(QFuture<T> first, QObject* owner, F next) {
     auto promise = std::make_shared<QPromise<U>>();
     promise->start();
     QFuture<U> out = promise->future();
-    first.then(owner, [promise, owner, next = std::move(next)](QFuture<T> done) mutable {
+    thenOn(first, owner, [promise, owner, next = std::move(next)](QFuture<T> done) mutable {
         try {
             done.waitForFinished();
             QFuture<U> inner;
@@ -60,8 +62,8 @@ auto chainFuture(QFuture<T> first, QObject* owner, F next) {
                 if (done.resultCount() == 0) throw std::runtime_error("The operation was cancelled");
                 inner = next(done.result());
             }
-            inner.then(owner,
-                       [promise](QFuture<U> finished) { future_chain_detail::settle(promise, finished); });
+            thenOn(inner, owner,
+                   [promise](QFuture<U> finished) { future_chain_detail::settle(promise, finished); });
         } catch (...) {
             promise->setException(std::current_exception());
             promise->finish();

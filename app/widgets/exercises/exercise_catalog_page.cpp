@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -51,7 +52,7 @@ ExerciseCatalogPage::ExerciseCatalogPage(Env env, QWidget* parent) : QWidget(par
     } catch (...) {
         return;
     }
-    resolved.then(this, [this](const ExerciseAvailability& availability) {
+    thenOn(resolved, this, [this](const ExerciseAvailability& availability) {
         ExerciseCatalogSection::Config c = section_->config();
         c.availability = availability;
         c.resolved = true;
@@ -62,8 +63,9 @@ ExerciseCatalogPage::ExerciseCatalogPage(Env env, QWidget* parent) : QWidget(par
 OutcomeFuture ExerciseCatalogPage::start(const ExerciseKind& kind) {
     CaptureLog* log = env_.log ? env_.log : &CaptureLog::instance();
     const QString id = kind.id;
-    return launchExerciseSpec(this, ExerciseSpec::standalone(kind), env_.launchers, env_.launchOptions, log)
-        .then(this, [log, id](ExerciseOutcome outcome) {
+    return thenOn(
+        launchExerciseSpec(this, ExerciseSpec::standalone(kind), env_.launchers, env_.launchOptions, log),
+        this, [log, id](ExerciseOutcome outcome) {
             log->log(
                 QStringLiteral("exercise.catalog.outcome"),
                 {{QStringLiteral("kind"), id}, {QStringLiteral("outcome"), exerciseOutcomeName(outcome)}});

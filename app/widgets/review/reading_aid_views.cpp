@@ -7,6 +7,7 @@
 #include "services/settings/settings_store.hpp"
 #include "tone/mandarin_lexicon.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/review/reading_aid_ruby.hpp"
 #include "widgets/review/review_texts.hpp"
 #include "widgets/settings/segmented.hpp"
@@ -93,7 +94,7 @@ void ReadingAidGate::followData(const ReadingAidProvider* provider) {
     followsLexicon_ = false;
     if (!JapaneseReadings::value() && !furiganaAwaited_) {
         furiganaAwaited_ = true;
-        JapaneseReadings::ensureLoadedAsync().then(this, [this](QFuture<void>) { rebuild(); });
+        thenOn(JapaneseReadings::ensureLoadedAsync(), this, [this](QFuture<void>) { rebuild(); });
     }
 }
 

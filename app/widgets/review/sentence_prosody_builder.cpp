@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "data/language_registry.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/review/review_texts.hpp"
 
 namespace tarvello::app {
@@ -70,7 +71,7 @@ SentenceProsodyAnalysisBuilder::SentenceProsodyAnalysisBuilder(Config config, Pr
     if (catalog_.isFinished())
         arrived(catalog_);
     else
-        catalog_.then(this, arrived).onCanceled(this, [this] { rebuild(); });
+        onCanceledOn(thenOn(catalog_, this, arrived), this, [this] { rebuild(); });
     if (!catalog_.isFinished()) rebuild();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/client/engine_errors.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/then_on.hpp"
 #include "util/wav/wav_utils.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/take_review/key_parts.hpp"
@@ -194,7 +195,7 @@ TapedeckHistoryPlayer::~TapedeckHistoryPlayer() {
 
 template <typename T, typename F>
 void TapedeckHistoryPlayer::after(const QFuture<T>& future, F next) {
-    QFuture<T>(future).then(this, [next = std::move(next)](QFuture<T> done) mutable { next(done); });
+    thenOn(QFuture<T>(future), this, [next = std::move(next)](QFuture<T> done) mutable { next(done); });
 }
 
 void TapedeckHistoryPlayer::step(const QFuture<void>& future, int epoch, const Completer<void>& done,

@@ -6,6 +6,7 @@
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/take_review/key_parts.hpp"
 #include "widgets/take_review/mini_spinner.hpp"
 #include "widgets/take_review/review_timeline_segs.hpp"
@@ -149,7 +150,7 @@ QFuture<void> SlowClipPlayback::play(const std::function<std::optional<ReadingRe
         return a && *a && !disposed_;
     };
     if (auto it = slowed_.find(sourcePath); it != slowed_.end()) {
-        QFuture<void>(player.play(*it)).then(processContext(), [done](QFuture<void>) { done.complete(); });
+        thenOn(QFuture<void>(player.play(*it)), processContext(), [done](QFuture<void>) { done.complete(); });
         return done.future();
     }
     const int generation = ++generation_;
@@ -165,7 +166,7 @@ QFuture<void> SlowClipPlayback::play(const std::function<std::optional<ReadingRe
             return done.complete();
         }
         slowed_[sourcePath] = slowed;
-        QFuture<void>(target->play(slowed)).then(processContext(), [clear, done](QFuture<void>) {
+        thenOn(QFuture<void>(target->play(slowed)), processContext(), [clear, done](QFuture<void>) {
             clear();
             done.complete();
         });
@@ -175,21 +176,21 @@ QFuture<void> SlowClipPlayback::play(const std::function<std::optional<ReadingRe
         const std::optional<ReadingRequest> request = halfPaceRequest ? halfPaceRequest() : std::nullopt;
         if (!request || !synthesizer) return playMade({});
         ReadingSpeechService speech(store, synthesizer, *log_, stretcher_);
-        QFuture<ReadingResult>(speech.read(*request))
-            .then(processContext(), [playMade](QFuture<ReadingResult> r) {
-                playMade(failureOf(r) ? QString() : r.result().wavPath);
-            });
+        thenOn(QFuture<ReadingResult>(speech.read(*request)), processContext(),
+               [playMade](QFuture<ReadingResult> r) {
+                   playMade(failureOf(r) ? QString() : r.result().wavPath);
+               });
     };
     if (!stretcher_) {
         resynthesise();
         return done.future();
     }
-    QFuture<std::optional<StretchedClip>>(stretcher_->stretch(sourcePath, 2.0))
-        .then(processContext(), [=](QFuture<std::optional<StretchedClip>> r) {
-            if (!failureOf(r) && r.result() && !r.result()->wavPath.isEmpty())
-                return playMade(r.result()->wavPath);
-            resynthesise();
-        });
+    thenOn(QFuture<std::optional<StretchedClip>>(stretcher_->stretch(sourcePath, 2.0)), processContext(),
+           [=](QFuture<std::optional<StretchedClip>> r) {
+               if (!failureOf(r) && r.result() && !r.result()->wavPath.isEmpty())
+                   return playMade(r.result()->wavPath);
+               resynthesise();
+           });
     return done.future();
 }
 

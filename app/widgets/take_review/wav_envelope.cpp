@@ -1,6 +1,7 @@
 #include "widgets/take_review/wav_envelope.hpp"
 
 #include "engine/client/async.hpp"
+#include "util/core/then_on.hpp"
 #include "util/wav/wav_utils.hpp"
 
 #include <QDateTime>
@@ -148,13 +149,12 @@ class EnvelopeCache {
         ++loads_;
         const SharedOutcome<WavAudioInfo> outcome = entry.outcome;
         auto ready = entry.ready;
-        QtConcurrent::run([path, buckets] {
-            return readInfo(path, buckets);
-        }).then(processContext(), [outcome, ready](QFuture<WavAudioInfo> done) {
-            if (auto error = failureOf(done)) return outcome.fail(error);
-            *ready = done.result();
-            outcome.complete(done.result());
-        });
+        thenOn(QtConcurrent::run([path, buckets] { return readInfo(path, buckets); }), processContext(),
+               [outcome, ready](QFuture<WavAudioInfo> done) {
+                   if (auto error = failureOf(done)) return outcome.fail(error);
+                   *ready = done.result();
+                   outcome.complete(done.result());
+               });
         evictOverflow();
         return outcome.future();
     }

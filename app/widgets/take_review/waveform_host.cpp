@@ -4,6 +4,7 @@
 #include "engine/client/async.hpp"
 #include "tv_viz/viz/compact_waveform_lane.hpp"
 #include "tv_viz/viz/waveform_body.hpp"
+#include "util/core/then_on.hpp"
 #include "util/ipa/ipa_display.hpp"
 
 #include <QCoreApplication>
@@ -134,7 +135,7 @@ void WaveformReviewWithEnvelope::startLoad() {
                                              ? config_.audioInfoLoader(*config_.wavPath)
                                              : loadWavAudioInfo(*config_.wavPath, kReviewEnvelopeBuckets);
     QPointer<WaveformReviewWithEnvelope> self(this);
-    QFuture<WavAudioInfo>(future).then(this, [self, generation](QFuture<WavAudioInfo> done) {
+    thenOn(QFuture<WavAudioInfo>(future), this, [self, generation](QFuture<WavAudioInfo> done) {
         if (!self || generation != self->loadGeneration_) return;
         self->infoPending_ = false;
         // A failed read leaves the view on its given duration without an envelope.
@@ -377,9 +378,10 @@ AudioWaveform::AudioWaveform(const QString& path, QColor colour, QWidget* parent
     layout->addWidget(bars_);
     if (readyWavEnvelope(path)) return;
     QPointer<WaveformBars> bars(bars_);
-    QFuture<std::vector<double>>(loadWavEnvelope(path)).then(this, [bars](QFuture<std::vector<double>> done) {
-        if (bars && !failureOf(done)) bars->setEnvelope(done.result());
-    });
+    thenOn(QFuture<std::vector<double>>(loadWavEnvelope(path)), this,
+           [bars](QFuture<std::vector<double>> done) {
+               if (bars && !failureOf(done)) bars->setEnvelope(done.result());
+           });
 }
 
 }  // namespace tarvello::app

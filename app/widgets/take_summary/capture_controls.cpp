@@ -15,6 +15,7 @@
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/take_summary/summary_support.hpp"
@@ -322,46 +323,45 @@ QFuture<void> MicRouteWatcher::check(bool announceChanges) {
         busy_ = false;
         done->finish();
     };
-    services_.loadDevices()
-        .then(this,
-              [this, announceChanges, finish, done](const std::optional<QList<AudioInputDevice>>& listing) {
-                  // A failed or empty listing cannot tell a vanished microphone from a listing
-                  // that did not answer: nothing is judged and nothing is learnt.
-                  if (!listing || listing->isEmpty()) return finish();
-                  QSet<QString> ids;
-                  for (const auto& d : *listing) ids.insert(d.id);
-                  const std::optional<QSet<QString>> previous = known_;
-                  known_ = ids;
-                  if (!announceChanges || !previous) return finish();
-                  const std::optional<QString> chosen =
-                      services_.storedId ? services_.storedId() : std::nullopt;
-                  if (chosen && !chosen->isEmpty() && !ids.contains(*chosen)) {
-                      const std::optional<QString> stored =
-                          services_.storedName ? services_.storedName() : std::nullopt;
-                      const QString name = stored && !stored->isEmpty() ? *stored : *chosen;
-                      setMicInputStale(name);
-                      auto cleared = services_.setMicDevice
-                                         ? services_.setMicDevice(std::nullopt, std::nullopt)
-                                         : QtFuture::makeReadyFuture();
-                      cleared
-                          .then(this,
-                                [this, name, finish] {
-                                    announce(textsOf(textContext_)->micRouteDisconnected(name));
-                                    finish();
-                                })
-                          .onFailed(this, [this, done] {
-                              busy_ = false;
-                              done->finish();
-                          });
-                      return;
-                  }
-                  const AudioInputDevice* newest = nullptr;
-                  for (const auto& d : *listing)
-                      if (!previous->contains(d.id)) newest = &d;
-                  if (newest) announce(textsOf(textContext_)->micRouteConnected(newest->label));
-                  finish();
-              })
-        .onFailed(this, [this, done] {
+    onFailedOn(
+        thenOn(services_.loadDevices(), this,
+               [this, announceChanges, finish, done](const std::optional<QList<AudioInputDevice>>& listing) {
+                   // A failed or empty listing cannot tell a vanished microphone from a listing
+                   // that did not answer: nothing is judged and nothing is learnt.
+                   if (!listing || listing->isEmpty()) return finish();
+                   QSet<QString> ids;
+                   for (const auto& d : *listing) ids.insert(d.id);
+                   const std::optional<QSet<QString>> previous = known_;
+                   known_ = ids;
+                   if (!announceChanges || !previous) return finish();
+                   const std::optional<QString> chosen =
+                       services_.storedId ? services_.storedId() : std::nullopt;
+                   if (chosen && !chosen->isEmpty() && !ids.contains(*chosen)) {
+                       const std::optional<QString> stored =
+                           services_.storedName ? services_.storedName() : std::nullopt;
+                       const QString name = stored && !stored->isEmpty() ? *stored : *chosen;
+                       setMicInputStale(name);
+                       auto cleared = services_.setMicDevice
+                                          ? services_.setMicDevice(std::nullopt, std::nullopt)
+                                          : QtFuture::makeReadyFuture();
+                       onFailedOn(thenOn(cleared, this,
+                                         [this, name, finish] {
+                                             announce(textsOf(textContext_)->micRouteDisconnected(name));
+                                             finish();
+                                         }),
+                                  this, [this, done] {
+                                      busy_ = false;
+                                      done->finish();
+                                  });
+                       return;
+                   }
+                   const AudioInputDevice* newest = nullptr;
+                   for (const auto& d : *listing)
+                       if (!previous->contains(d.id)) newest = &d;
+                   if (newest) announce(textsOf(textContext_)->micRouteConnected(newest->label));
+                   finish();
+               }),
+        this, [this, done] {
             busy_ = false;
             done->finish();
         });

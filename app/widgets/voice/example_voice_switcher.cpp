@@ -1,6 +1,7 @@
 #include "widgets/voice/example_voice_switcher.hpp"
 
 #include "l10n/localization.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_icons.hpp"
 #include "widgets/tv_text.hpp"
@@ -35,9 +36,9 @@ void runFrom(std::shared_ptr<std::vector<Step>> steps, size_t index, std::shared
         return;
     }
     QFuture<void> f = (*steps)[index]();
-    f.then(context.data(), [steps, index, done, context] {
-         runFrom(steps, index + 1, done, context);
-     }).onFailed(context.data(), [steps, index, done, context] { runFrom(steps, index + 1, done, context); });
+    onFailedOn(thenOn(f, context.data(),
+                      [steps, index, done, context] { runFrom(steps, index + 1, done, context); }),
+               context.data(), [steps, index, done, context] { runFrom(steps, index + 1, done, context); });
 }
 
 class VoiceRadioTile final : public QWidget {

@@ -5,6 +5,7 @@
 #include "engine/client/async.hpp"
 #include "engine/client/engine_errors.hpp"
 #include "util/core/clock.hpp"
+#include "util/core/then_on.hpp"
 
 #include <QFuture>
 #include <QObject>
@@ -39,7 +40,7 @@ QFuture<T> withTimeout(QFuture<T> work, Clock& clock, std::int64_t limitMs, cons
         *timedOut = true;
         out.fail(TimeoutException(what, limitMs));
     });
-    work.then(context, [out, timedOut, timer, late = std::move(late)](QFuture<T> done) {
+    thenOn(work, context, [out, timedOut, timer, late = std::move(late)](QFuture<T> done) {
         timer->reset();
         if (*timedOut) {
             if (late) late(done);
@@ -64,7 +65,7 @@ inline bool isTimeout(const std::exception_ptr& error) {
 // is gone.
 template <typename T, typename F>
 void onDone(const QFuture<T>& future, QObject* context, F next) {
-    QFuture<T>(future).then(context, [next = std::move(next)](QFuture<T> done) mutable { next(done); });
+    thenOn(QFuture<T>(future), context, [next = std::move(next)](QFuture<T> done) mutable { next(done); });
 }
 
 }  // namespace tarvello::app::take_detail

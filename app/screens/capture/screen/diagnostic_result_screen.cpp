@@ -5,6 +5,7 @@
 #include "l10n/localization.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "services/settings/settings_store.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/tv_button.hpp"
@@ -215,77 +216,77 @@ QFuture<bool> openDiagnosticResult(const DiagnosticRouting& routing, const QStri
         return out;
     }
     QObject* loop = QCoreApplication::instance();
-    opening
-        .then(loop,
-              [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
-                  std::shared_ptr<ErrorLibrary> library;
-                  try {
-                      opened.waitForFinished();  // rethrows the open's failure
-                      if (opened.resultCount() == 0 || !opened.result())
-                          throw std::runtime_error("The learner's database could not be opened");
-                      library = opened.result();
-                  } catch (...) {
-                      return fail(std::current_exception());
-                  }
-                  auto provider = std::make_shared<DiagnosticProvider>(library);
-                  QFuture<DiagnosticResult> saving;
-                  try {
-                      saving = provider->saveResultFromAlignments(alignments, language, thresholds);
-                  } catch (...) {
-                      saving = QtFuture::makeExceptionalFuture<DiagnosticResult>(std::current_exception());
-                  }
-                  saving
-                      .then(loop,
-                            [=](QFuture<DiagnosticResult> saved) {
-                                auto result = std::make_shared<std::optional<DiagnosticResult>>();
-                                std::exception_ptr error;
-                                try {
-                                    saved.waitForFinished();
-                                    if (saved.resultCount() == 0)
-                                        throw std::runtime_error("The diagnostic result was not saved");
-                                    *result = saved.result();
-                                } catch (...) {
-                                    error = std::current_exception();
-                                }
-                                (void)provider;
-                                // The library closes only after the save is over, whatever its outcome.
-                                library->close().then(loop, [=](QFuture<void>) {
-                                    if (error) return fail(error);
-                                    if (!routing.context) {
-                                        promise->addResult(false);
-                                        return promise->finish();
-                                    }
-                                    // Built under the capture screen, whose scopes give its texts and theme,
-                                    // until shown.
-                                    bool shown = false;
-                                    try {
-                                        auto* page = new DiagnosticResultScreen(
-                                            {.result = **result,
-                                             .onPracticeFocus =
-                                                 [practice = routing.practice,
-                                                  language](const QStringList& sounds) {
-                                                     if (practice && !sounds.isEmpty())
-                                                         practice(sounds, language);
-                                                 },
-                                             .settings = routing.settings},
-                                            routing.context);
-                                        shown = routing.show(page);
-                                        if (!shown) delete page;
-                                    } catch (...) {
-                                        return fail(std::current_exception());
-                                    }
-                                    promise->addResult(shown);
-                                    promise->finish();
-                                });
-                            })
-                      .onCanceled(loop, [library, fail] {
-                          // A save that never answered still closes the library and fails the opening.
-                          library->close();
-                          fail(std::make_exception_ptr(
-                              std::runtime_error("The diagnostic result was not saved")));
-                      });
-              })
-        .onCanceled(loop, [fail] {
+    onCanceledOn(
+        thenOn(opening, loop,
+               [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
+                   std::shared_ptr<ErrorLibrary> library;
+                   try {
+                       opened.waitForFinished();  // rethrows the open's failure
+                       if (opened.resultCount() == 0 || !opened.result())
+                           throw std::runtime_error("The learner's database could not be opened");
+                       library = opened.result();
+                   } catch (...) {
+                       return fail(std::current_exception());
+                   }
+                   auto provider = std::make_shared<DiagnosticProvider>(library);
+                   QFuture<DiagnosticResult> saving;
+                   try {
+                       saving = provider->saveResultFromAlignments(alignments, language, thresholds);
+                   } catch (...) {
+                       saving = QtFuture::makeExceptionalFuture<DiagnosticResult>(std::current_exception());
+                   }
+                   onCanceledOn(
+                       thenOn(saving, loop,
+                              [=](QFuture<DiagnosticResult> saved) {
+                                  auto result = std::make_shared<std::optional<DiagnosticResult>>();
+                                  std::exception_ptr error;
+                                  try {
+                                      saved.waitForFinished();
+                                      if (saved.resultCount() == 0)
+                                          throw std::runtime_error("The diagnostic result was not saved");
+                                      *result = saved.result();
+                                  } catch (...) {
+                                      error = std::current_exception();
+                                  }
+                                  (void)provider;
+                                  // The library closes only after the save is over, whatever its outcome.
+                                  thenOn(library->close(), loop, [=](QFuture<void>) {
+                                      if (error) return fail(error);
+                                      if (!routing.context) {
+                                          promise->addResult(false);
+                                          return promise->finish();
+                                      }
+                                      // Built under the capture screen, whose scopes give its texts and
+                                      // theme, until shown.
+                                      bool shown = false;
+                                      try {
+                                          auto* page = new DiagnosticResultScreen(
+                                              {.result = **result,
+                                               .onPracticeFocus =
+                                                   [practice = routing.practice,
+                                                    language](const QStringList& sounds) {
+                                                       if (practice && !sounds.isEmpty())
+                                                           practice(sounds, language);
+                                                   },
+                                               .settings = routing.settings},
+                                              routing.context);
+                                          shown = routing.show(page);
+                                          if (!shown) delete page;
+                                      } catch (...) {
+                                          return fail(std::current_exception());
+                                      }
+                                      promise->addResult(shown);
+                                      promise->finish();
+                                  });
+                              }),
+                       loop, [library, fail] {
+                           // A save that never answered still closes the library and fails the opening.
+                           library->close();
+                           fail(std::make_exception_ptr(
+                               std::runtime_error("The diagnostic result was not saved")));
+                       });
+               }),
+        loop, [fail] {
             fail(std::make_exception_ptr(std::runtime_error("The learner's database could not be opened")));
         });
     return out;
@@ -302,12 +303,11 @@ void startDiagnosticPractice(const QStringList& sounds, const QString& language,
     }
     QPointer<QObject> alive(context);
     const QString first = sounds.first();
-    loading
-        .then(context,
-              [alive, open = routing.openDrill, first](const DrillCatalog& catalog) {
-                  if (alive) open(first, catalog);
-              })
-        .onFailed(context, [] {});
+    onFailedOn(thenOn(loading, context,
+                      [alive, open = routing.openDrill, first](const DrillCatalog& catalog) {
+                          if (alive) open(first, catalog);
+                      }),
+               context, [] {});
 }
 
 std::function<QFuture<bool>(const QString& language, const StitchedResult& result)> shellDiagnosticOpener(

@@ -1,6 +1,7 @@
 #include "screens/capture/screen/drill_routing.hpp"
 
 #include "screens/capture/screen/capture_view_logic.hpp"
+#include "util/core/then_on.hpp"
 
 #include <QPointer>
 #include <QPromise>
@@ -42,32 +43,32 @@ QFuture<void> routeCaughtErrorsToDrill(const QList<AccentMarker>& markers, const
     QPointer<QObject> alive(context);
     const QString sound = *target;
     auto finish = [promise] { promise->finish(); };
-    loading
-        .then(context,
-              [alive, routing, sound, language, fallback, finish](const DrillCatalog& catalog) {
-                  if (!alive) return finish();
-                  const QList<DrillSentence> sentences = catalog.drillSentencesFor(sound);
-                  if (!sentences.isEmpty()) {
-                      qInfo("drill.route.opened target=%s sentences=%d language=%s", qUtf8Printable(sound),
-                            int(sentences.size()), qUtf8Printable(language));
-                      routing.openDrill(sound, catalog);
-                      return finish();
-                  }
-                  qInfo("drill.catalog.no-content target=%s language=%s", qUtf8Printable(sound),
-                        qUtf8Printable(language));
-                  fallback();
-                  finish();
-              })
-        .onFailed(context,
-                  [alive, sound, fallback, finish](const std::exception& e) {
-                      if (alive) {
-                          qWarning("drill.catalog.load.failed err=%s target=%s", e.what(),
-                                   qUtf8Printable(sound));
-                          fallback();
-                      }
-                      finish();
-                  })
-        .onFailed(context, [alive, sound, fallback, finish] {
+    onFailedOn(
+        onFailedOn(
+            thenOn(loading, context,
+                   [alive, routing, sound, language, fallback, finish](const DrillCatalog& catalog) {
+                       if (!alive) return finish();
+                       const QList<DrillSentence> sentences = catalog.drillSentencesFor(sound);
+                       if (!sentences.isEmpty()) {
+                           qInfo("drill.route.opened target=%s sentences=%d language=%s",
+                                 qUtf8Printable(sound), int(sentences.size()), qUtf8Printable(language));
+                           routing.openDrill(sound, catalog);
+                           return finish();
+                       }
+                       qInfo("drill.catalog.no-content target=%s language=%s", qUtf8Printable(sound),
+                             qUtf8Printable(language));
+                       fallback();
+                       finish();
+                   }),
+            context,
+            [alive, sound, fallback, finish](const std::exception& e) {
+                if (alive) {
+                    qWarning("drill.catalog.load.failed err=%s target=%s", e.what(), qUtf8Printable(sound));
+                    fallback();
+                }
+                finish();
+            }),
+        context, [alive, sound, fallback, finish] {
             if (alive) {
                 qWarning("drill.catalog.load.failed err=unknown target=%s", qUtf8Printable(sound));
                 fallback();

@@ -13,6 +13,7 @@
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_viz/atoms/level_meter.hpp"
+#include "util/core/then_on.hpp"
 #include "util/ipa/language_code.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
@@ -568,7 +569,8 @@ void LiveScriptTake::startGated() {
         if (allowed && self && self->isVisible()) (void)self->controller_->start();
     };
     if (!env_.awaitWarmup) return go(true);
-    env_.awaitWarmup(this, surface).then(this, [go](bool allowed) { go(allowed); }).onFailed(this, [] {});
+    onFailedOn(thenOn(env_.awaitWarmup(this, surface), this, [go](bool allowed) { go(allowed); }), this,
+               [] {});
 }
 
 void LiveScriptTake::hearPassage() {
@@ -592,7 +594,7 @@ void LiveScriptTake::hearPassage() {
         self->follow();
     };
     // Playback failures are not the learner's concern here: the button just stops playing.
-    env_.playPassage(passage, targetLanguage()).then(this, done).onFailed(this, done);
+    onFailedOn(thenOn(env_.playPassage(passage, targetLanguage()), this, done), this, done);
 }
 
 QString firstTakePassage(const QString& language) {

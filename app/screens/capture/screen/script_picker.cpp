@@ -1,6 +1,7 @@
 #include "screens/capture/screen/script_picker.hpp"
 
 #include "engine/dao/error_library.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
@@ -162,17 +163,16 @@ ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
     column->addWidget(scroll, 1);
 
     rebuildList();
-    config_.scripts
-        .then(this,
-              [this](QList<BundledScript> scripts) {
-                  scripts_ = std::move(scripts);
-                  rebuildList();
-              })
-        .onFailed(this, [this] {
-            // A failing asset reads as no texts.
-            scripts_ = QList<BundledScript>{};
-            rebuildList();
-        });
+    onFailedOn(thenOn(config_.scripts, this,
+                      [this](QList<BundledScript> scripts) {
+                          scripts_ = std::move(scripts);
+                          rebuildList();
+                      }),
+               this, [this] {
+                   // A failing asset reads as no texts.
+                   scripts_ = QList<BundledScript>{};
+                   rebuildList();
+               });
     refreshStats();
 }
 
@@ -188,7 +188,7 @@ void ScriptPickerSheet::refreshStats() {
     const int generation = ++statsGeneration_;
     if (!config_.loadStats) return;
     QPointer<ScriptPickerSheet> self(this);
-    config_.loadStats().then(this, [self, generation](ScriptPracticeStats stats) {
+    thenOn(config_.loadStats(), this, [self, generation](ScriptPracticeStats stats) {
         // Late answers of an older refresh, and empty ones, change nothing.
         if (!self || self->closed_ || generation != self->statsGeneration_ || stats.empty()) return;
         self->stats_ = std::move(stats);

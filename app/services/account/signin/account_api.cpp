@@ -1,4 +1,5 @@
 #include "services/account/signin/account_api.hpp"
+#include "util/core/then_on.hpp"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -290,63 +291,63 @@ QFuture<AccountApiClient::Reply> AccountApiClient::send_(const QByteArray& metho
 
 QFuture<ApiResult> AccountApiClient::send(const QByteArray& method, const QString& path,
                                           const std::optional<QJsonValue>& body) {
-    return send_(method, path, body).then(this, [this](const Reply& r) {
+    return thenOn(send_(method, path, body), this, [this](const Reply& r) {
         if (r.status == 401) clearSessionForCurrent(r);
         return ApiResult{r.status, decode(r)};
     });
 }
 
 QFuture<AuthOutcome> AccountApiClient::signUp(const QString& email, const QString& password) {
-    return send_("POST", QStringLiteral("/api/auth/signup"),
-                 QJsonObject{{"email", email}, {"password", password}})
-        .then(this, [this](const Reply& r) {
-            if (r.status == 202) return AuthOutcome{std::nullopt, std::nullopt, true};
-            return authOutcome(r);
-        });
+    return thenOn(send_("POST", QStringLiteral("/api/auth/signup"),
+                        QJsonObject{{"email", email}, {"password", password}}),
+                  this, [this](const Reply& r) {
+                      if (r.status == 202) return AuthOutcome{std::nullopt, std::nullopt, true};
+                      return authOutcome(r);
+                  });
 }
 
 QFuture<AuthOutcome> AccountApiClient::logIn(const QString& email, const QString& password) {
-    return send_("POST", QStringLiteral("/api/auth/login"),
-                 QJsonObject{{"email", email}, {"password", password}})
-        .then(this, [this](const Reply& r) { return authOutcome(r); });
+    return thenOn(send_("POST", QStringLiteral("/api/auth/login"),
+                        QJsonObject{{"email", email}, {"password", password}}),
+                  this, [this](const Reply& r) { return authOutcome(r); });
 }
 
 QFuture<std::optional<AuthUser>> AccountApiClient::me() {
-    return send_("GET", QStringLiteral("/api/auth/me"), std::nullopt)
-        .then(this, [this](const Reply& r) -> std::optional<AuthUser> {
-            if (r.status == 401) clearSessionForCurrent(r);
-            if (r.status != 200) return std::nullopt;
-            const auto json = decode(r);
-            return json ? AuthUser::tryParse(*json) : std::nullopt;
-        });
+    return thenOn(send_("GET", QStringLiteral("/api/auth/me"), std::nullopt), this,
+                  [this](const Reply& r) -> std::optional<AuthUser> {
+                      if (r.status == 401) clearSessionForCurrent(r);
+                      if (r.status != 200) return std::nullopt;
+                      const auto json = decode(r);
+                      return json ? AuthUser::tryParse(*json) : std::nullopt;
+                  });
 }
 
 QFuture<void> AccountApiClient::logOut() {
     const std::uint64_t g = generation_;
-    return send_("POST", QStringLiteral("/api/auth/logout"), std::nullopt)
-        .then(this, [this, g](QFuture<Reply> done) {
-            try {
-                const Reply r = done.result();
-                if (isCurrent(r)) setSession(std::nullopt);
-            } catch (...) {
-                if (generation_ == g) setSession(std::nullopt);
-            }
-        });
+    return thenOn(send_("POST", QStringLiteral("/api/auth/logout"), std::nullopt), this,
+                  [this, g](QFuture<Reply> done) {
+                      try {
+                          const Reply r = done.result();
+                          if (isCurrent(r)) setSession(std::nullopt);
+                      } catch (...) {
+                          if (generation_ == g) setSession(std::nullopt);
+                      }
+                  });
 }
 
 QFuture<std::optional<SessionTokens>> AccountApiClient::exchangeOAuthCode(const QString& code,
                                                                           const QString& verifier) {
-    return send_("POST", QStringLiteral("/api/auth/oauth/exchange"),
-                 QJsonObject{{"code", code}, {"verifier", verifier}})
-        .then(this, [](const Reply& r) -> std::optional<SessionTokens> {
-            if (r.status != 200) return std::nullopt;
-            const auto json = decode(r);
-            if (!json || !json->isObject())
-                throw AccountFormatException("The exchange reply is not an object");
-            const QJsonValue session = json->toObject().value(u"session");
-            if (!session.isString() || session.toString().isEmpty()) return std::nullopt;
-            return SessionTokens{session.toString()};
-        });
+    return thenOn(send_("POST", QStringLiteral("/api/auth/oauth/exchange"),
+                        QJsonObject{{"code", code}, {"verifier", verifier}}),
+                  this, [](const Reply& r) -> std::optional<SessionTokens> {
+                      if (r.status != 200) return std::nullopt;
+                      const auto json = decode(r);
+                      if (!json || !json->isObject())
+                          throw AccountFormatException("The exchange reply is not an object");
+                      const QJsonValue session = json->toObject().value(u"session");
+                      if (!session.isString() || session.toString().isEmpty()) return std::nullopt;
+                      return SessionTokens{session.toString()};
+                  });
 }
 
 QUrl AccountApiClient::oauthStartUri(const QString& provider, const QString& appState,
@@ -364,30 +365,29 @@ QUrl AccountApiClient::oauthStartUri(const QString& provider, const QString& app
 }
 
 QFuture<std::optional<bool>> AccountApiClient::getOnboardingComplete() {
-    return send_("GET", QStringLiteral("/api/account/onboarding"), std::nullopt)
-        .then(this, [](const Reply& r) -> std::optional<bool> {
-            if (r.status != 200) return std::nullopt;
-            const auto json = decode(r);
-            if (!json || !json->isObject()) return std::nullopt;
-            const QJsonValue complete = json->toObject().value(u"complete");
-            return complete.isBool() && complete.toBool();
-        });
+    return thenOn(send_("GET", QStringLiteral("/api/account/onboarding"), std::nullopt), this,
+                  [](const Reply& r) -> std::optional<bool> {
+                      if (r.status != 200) return std::nullopt;
+                      const auto json = decode(r);
+                      if (!json || !json->isObject()) return std::nullopt;
+                      const QJsonValue complete = json->toObject().value(u"complete");
+                      return complete.isBool() && complete.toBool();
+                  });
 }
 
 QFuture<bool> AccountApiClient::setOnboardingComplete(int dailyGoalMinutes,
                                                       const std::optional<QString>& learningGoal) {
     QJsonObject body{{"complete", true}, {"dailyGoalMinutes", dailyGoalMinutes}};
     body.insert(QStringLiteral("learningGoal"), learningGoal ? QJsonValue(*learningGoal) : QJsonValue());
-    return send_("PUT", QStringLiteral("/api/account/onboarding"), body).then(this, [](const Reply& r) {
-        return r.status == 200;
-    });
+    return thenOn(send_("PUT", QStringLiteral("/api/account/onboarding"), body), this,
+                  [](const Reply& r) { return r.status == 200; });
 }
 
 QFuture<bool> AccountApiClient::deleteAccount(const QString& typedEmail) {
     lastDeleteError_.reset();
-    return send_("POST", QStringLiteral("/api/account/danger/delete"),
-                 QJsonObject{{"typedEmail", typedEmail}})
-        .then(this, [this](const Reply& r) {
+    return thenOn(
+        send_("POST", QStringLiteral("/api/account/danger/delete"), QJsonObject{{"typedEmail", typedEmail}}),
+        this, [this](const Reply& r) {
             // A 200 means the account is gone even when another reply renewed the session
             // meanwhile; only dropping the session follows the generation.
             if (r.status == 200) {
@@ -410,45 +410,45 @@ QFuture<std::optional<QList<PathProgressState>>> AccountApiClient::syncPathProgr
     const QList<PathProgressState>& states) {
     QJsonArray paths;
     for (const auto& s : states) paths.append(s.toJson());
-    return send_("POST", QStringLiteral("/api/account/path-progress"), QJsonObject{{"paths", paths}})
-        .then(this, [this](const Reply& r) -> std::optional<QList<PathProgressState>> {
-            if (r.status == 401 && isCurrent(r)) {
-                setSession(std::nullopt);
-                throw AccountUnauthorizedException();
-            }
-            if (r.status != 200) return std::nullopt;
-            const auto json = decode(r);
-            if (!json || !json->isObject() || !json->toObject().value(u"paths").isArray())
-                return std::nullopt;
-            QList<PathProgressState> out;
-            for (const QJsonValue& item : json->toObject().value(u"paths").toArray()) {
-                if (!item.isObject()) return std::nullopt;
-                try {
-                    out.append(PathProgressState::fromJson(item.toObject()));
-                } catch (const AccountFormatException&) {
-                    return std::nullopt;
-                }
-            }
-            return out;
-        });
+    return thenOn(send_("POST", QStringLiteral("/api/account/path-progress"), QJsonObject{{"paths", paths}}),
+                  this, [this](const Reply& r) -> std::optional<QList<PathProgressState>> {
+                      if (r.status == 401 && isCurrent(r)) {
+                          setSession(std::nullopt);
+                          throw AccountUnauthorizedException();
+                      }
+                      if (r.status != 200) return std::nullopt;
+                      const auto json = decode(r);
+                      if (!json || !json->isObject() || !json->toObject().value(u"paths").isArray())
+                          return std::nullopt;
+                      QList<PathProgressState> out;
+                      for (const QJsonValue& item : json->toObject().value(u"paths").toArray()) {
+                          if (!item.isObject()) return std::nullopt;
+                          try {
+                              out.append(PathProgressState::fromJson(item.toObject()));
+                          } catch (const AccountFormatException&) {
+                              return std::nullopt;
+                          }
+                      }
+                      return out;
+                  });
 }
 
 QFuture<void> AccountApiClient::postUsage(const UsageHeartbeat& heartbeat) {
-    return send_("POST", QStringLiteral("/api/account/usage"), heartbeat.toJson())
-        .then(this, [](const Reply&) {});
+    return thenOn(send_("POST", QStringLiteral("/api/account/usage"), heartbeat.toJson()), this,
+                  [](const Reply&) {});
 }
 
 QFuture<bool> AccountApiClient::postActivity(const QList<ActivityEvent>& events) {
     if (events.isEmpty()) return QtFuture::makeReadyFuture(true);
     QJsonArray list;
     for (const auto& e : events) list.append(e.toJson());
-    return send_("POST", QStringLiteral("/api/account/activity"), QJsonObject{{"events", list}})
-        .then(this, [](const Reply& r) { return r.status == 200; });
+    return thenOn(send_("POST", QStringLiteral("/api/account/activity"), QJsonObject{{"events", list}}), this,
+                  [](const Reply& r) { return r.status == 200; });
 }
 
 QFuture<bool> AccountApiClient::postPronunciationFeedback(const QJsonObject& report) {
-    return send_("POST", QStringLiteral("/api/pronunciation-feedback/reports"), report)
-        .then(this, [](const Reply& r) { return r.status == 200; });
+    return thenOn(send_("POST", QStringLiteral("/api/pronunciation-feedback/reports"), report), this,
+                  [](const Reply& r) { return r.status == 200; });
 }
 
 }  // namespace tarvello::app

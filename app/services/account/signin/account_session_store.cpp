@@ -1,6 +1,7 @@
 #include "services/account/signin/account_session_store.hpp"
 
 #include "services/prefs/preference_store.hpp"
+#include "util/core/then_on.hpp"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -78,7 +79,7 @@ QFuture<void> AccountSessionStore::clearExplicitSignOut() {
 
 QFuture<void> AccountSessionStore::clear() {
     PreferenceStore* prefs = prefs_;
-    return writeTokens(std::nullopt).then(QCoreApplication::instance(), [prefs](QFuture<void> deleted) {
+    return thenOn(writeTokens(std::nullopt), QCoreApplication::instance(), [prefs](QFuture<void> deleted) {
         std::exception_ptr failure;
         try {
             deleted.waitForFinished();

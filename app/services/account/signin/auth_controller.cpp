@@ -4,6 +4,7 @@
 #include "services/account/signin/pronunciation_feedback_queue.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/exception_text.hpp"
+#include "util/core/then_on.hpp"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -21,7 +22,7 @@ namespace {
 template <typename T>
 void whenDone(QFuture<T> future, QObject* context,
               std::function<void(std::optional<T>, std::exception_ptr)> done) {
-    future.then(context, [done](QFuture<T> f) {
+    thenOn(future, context, [done](QFuture<T> f) {
         try {
             f.waitForFinished();
             if (f.resultCount() == 0) throw std::runtime_error("The operation was cancelled");
@@ -33,7 +34,7 @@ void whenDone(QFuture<T> future, QObject* context,
 }
 
 void whenDoneVoid(QFuture<void> future, QObject* context, std::function<void(std::exception_ptr)> done) {
-    future.then(context, [done](QFuture<void> f) {
+    thenOn(future, context, [done](QFuture<void> f) {
         try {
             f.waitForFinished();
             done(nullptr);

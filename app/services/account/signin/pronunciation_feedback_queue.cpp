@@ -1,6 +1,7 @@
 #include "services/account/signin/pronunciation_feedback_queue.hpp"
 
 #include "services/prefs/preference_store.hpp"
+#include "util/core/then_on.hpp"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,19 +52,20 @@ void postNext(const std::shared_ptr<FlushRun>& run) {
         }
         const auto report = PronunciationFeedbackQueue::readReport(value.toObject());
         if (!report) continue;
-        run->client->postPronunciationFeedback(*report).then(run->client, [run, text](QFuture<bool> posted) {
-            bool accepted = false;
-            try {
-                accepted = posted.result();
-            } catch (...) {
-                accepted = false;  // kept for the next flush
-            }
-            if (accepted) {
-                run->gone << text;
-                ++run->sent;
-            }
-            postNext(run);
-        });
+        thenOn(run->client->postPronunciationFeedback(*report), run->client,
+               [run, text](QFuture<bool> posted) {
+                   bool accepted = false;
+                   try {
+                       accepted = posted.result();
+                   } catch (...) {
+                       accepted = false;  // kept for the next flush
+                   }
+                   if (accepted) {
+                       run->gone << text;
+                       ++run->sent;
+                   }
+                   postNext(run);
+               });
         return;
     }
     writeBack(run);

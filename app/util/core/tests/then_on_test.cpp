@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+
+#include "util/core/then_on.hpp"
+
+using namespace tarvello::app;
+
+namespace {
+
+template <typename T>
+void settleOf(const QFuture<T>& f) {
+    for (int i = 0; i < 100000 && !f.isFinished(); ++i) QCoreApplication::processEvents();
+}
+
+QFuture<int> failedInt() {
+    return QtFuture::makeExceptionalFuture<int>(std::make_exception_ptr(std::runtime_error("boom")));
+}
+
+QFuture<int> cancelledInt() {
+    QPromise<int> p;
+    p.start();
+    p.future().cancel();
+    p.finish();
+    return p.future();
+}
+
+// A promise finished on a pool thread once `go` is set.
+struct WorkerPromise {
+    std::shared_ptr<QPromise<int>> promise = std::make_shared<QPromise<int>>();
+    std::shared_ptr<std::atomic<bool>> go = std::make_shared<std::atomic<bool>>(false);
+    WorkerPromise() {
+        promise->start();
+        QThreadPool::globalInstance()->start([p = promise, g = go] {
+            while (!*g) QThread::yieldCurrentThread();
+            p->addResult(7);
+            p->finish();
+        });
+    }
+};
+
+}  // namespace
+
+// A worker finishing the future while the owner is being destroyed on its own thread:
+// Qt's own hop delivers to the freed owner here; ours never runs the step and cancels.
+TEST(ThenOn, AnOwnerDestroyedWhileAWorkerFinishesIsNeverCalled) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    std::atomic<int> ranAfterDeath{0};
+    int cancelled = 0;
+    std::vector<QFuture<int>> outs;
+    for (int i = 0; i < 10000; ++i) {
+        auto owner = std::make_unique<QObject>();
+        auto alive = std::make_shared<bool>(true);
+        WorkerPromise work;
+        outs.push_back(thenOn(work.promise->future(), owner.get(), [alive, &ranAfterDeath](int v) {
+            if (!*alive) ++ranAfterDeath;
+            return v;
+        }));
+        *work.go = true;
+        *alive = false;
+        owner.reset();
+        QCoreApplication::processEvents();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    for (const auto& f : outs) {
+        settleOf(f);
+        ASSERT_TRUE(f.isFinished());
+        if (f.isCanceled()) ++cancelled;
+    }
+    EXPECT_EQ(ranAfterDeath, 0);
+    EXPECT_EQ(cancelled, 10000) << "every owner died before its step could run";
+}
+
+TEST(ThenOn, RunsOnTheOwnersThreadAndPassesOutcomesOnAsQtDoes) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QObject owner;
+
+    WorkerPromise work;
+    QThread* ranOn = nullptr;
+    QFuture<int> doubled = thenOn(work.promise->future(), &owner, [&](int v) {
+        ranOn = QThread::currentThread();
+        return v * 2;
+    });
+    *work.go = true;
+    settleOf(doubled);
+    EXPECT_EQ(doubled.result(), 14);
+    EXPECT_EQ(ranOn, app.thread());
+
+    // The value form skips failures and cancellations and passes them on; the future form
+    // sees them.
+    bool ran = false;
+    QFuture<int> failed = thenOn(failedInt(), &owner, [&](int v) {
+        ran = true;
+        return v;
+    });
+    settleOf(failed);
+    EXPECT_FALSE(ran);
+    EXPECT_THROW(failed.waitForFinished(), std::runtime_error);
+
+    QFuture<void> cancelled = thenOn(cancelledInt(), &owner, [&](int) { ran = true; });
+    settleOf(cancelled);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(cancelled.isCanceled());
+
+    QFuture<bool> seen = thenOn(failedInt(), &owner, [](QFuture<int> f) {
+        try {
+            f.waitForFinished();
+        } catch (const std::runtime_error&) {
+            return true;
+        }
+        return false;
+    });
+    settleOf(seen);
+    EXPECT_TRUE(seen.result());
+
+    // A step that throws fails its future.
+    QFuture<void> threw = thenOn(QtFuture::makeReadyFuture(), &owner, [] { throw std::logic_error("step"); });
+    settleOf(threw);
+    EXPECT_THROW(threw.waitForFinished(), std::logic_error);
+}
+
+TEST(ThenOn, FailureAndCancellationHandlers) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QObject owner;
+    const struct {
+        const char* what;
+        QFuture<int> (*source)();
+        int expected;  // -1: the outcome passes on unhandled
+    } cases[] = {
+        {"failure, untyped handler", failedInt, 1},
+        {"success passes", [] { return QtFuture::makeReadyFuture(5); }, 5},
+        {"cancellation passes", cancelledInt, -1},
+    };
+    for (const auto& c : cases) {
+        QFuture<int> f = onFailedOn(c.source(), &owner, [] { return 1; });
+        settleOf(f);
+        if (c.expected < 0)
+            EXPECT_TRUE(f.isCanceled()) << c.what;
+        else
+            EXPECT_EQ(f.result(), c.expected) << c.what;
+    }
+
+    // A typed handler takes its own type only.
+    QFuture<int> typed = onFailedOn(failedInt(), &owner, [](const std::runtime_error& e) {
+        return QString::fromUtf8(e.what()) == u"boom" ? 2 : 0;
+    });
+    settleOf(typed);
+    EXPECT_EQ(typed.result(), 2);
+    QFuture<int> other = onFailedOn(failedInt(), &owner, [](const std::logic_error&) { return 3; });
+    settleOf(other);
+    EXPECT_THROW(other.waitForFinished(), std::runtime_error);
+
+    QFuture<int> revived = onCanceledOn(cancelledInt(), &owner, [] { return 4; });
+    settleOf(revived);
+    EXPECT_EQ(revived.result(), 4);
+    QFuture<int> stillFailed = onCanceledOn(failedInt(), &owner, [] { return 4; });
+    settleOf(stillFailed);
+    EXPECT_THROW(stillFailed.waitForFinished(), std::runtime_error);
+}
