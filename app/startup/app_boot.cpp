@@ -694,7 +694,13 @@ void showRootView(AppServices& s, QWidget* window) {
                             [home, workoutMinutes](const std::shared_ptr<ErrorLibrary>& library) {
                                 return WorkoutService(library, home.key, home.targetLanguage)
                                     .loadToday(workoutMinutes)
-                                    .then([](const TodayWorkout&) {});
+                                    .then([](const TodayWorkout& today) {
+                                        CaptureLog::instance().log(
+                                            QStringLiteral("workout.today"),
+                                            {{"day", today.dayKey},
+                                             {"situation", QString::fromLatin1(nameOf(today.plan.situation))},
+                                             {"blocks", QString::number(today.plan.blocks.size())}});
+                                    });
                             }),
                 CaptureLog::instance());
             auto e = std::make_shared<ShellEnv>();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "engine/dao/reward_dao.hpp"
 
 namespace tarvello::app {
 
@@ -80,6 +83,17 @@ PathRewardSummary PathRewardSummary::withLedgerBalances(int crystalBalance, int 
     s.crystals = crystalBalance;
     s.points = pointBalance;
     return s;
+}
+
+PathRewardSummary PathRewardSummary::withLedgerBalances(
+    const std::map<std::string, std::int64_t>& balances) const {
+    const auto balanceOr = [&](const char* asset, int derived) {
+        const auto it = balances.find(asset);
+        if (it == balances.end()) return derived;
+        return static_cast<int>(std::clamp<std::int64_t>(it->second, std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::max()));
+    };
+    return withLedgerBalances(balanceOr(kCrystalAsset, crystals), balanceOr(kPathXpAsset, points));
 }
 
 PathRewardSummary derivePathRewards(const std::optional<CurriculumPath>& path) {

@@ -53,6 +53,9 @@ struct PathRewardSummary {
 
     // The same counts with the ledger's "crystal" and "path_xp" balances in place of the derived.
     PathRewardSummary withLedgerBalances(int crystalBalance, int pointBalance) const;
+    // From the ledger's balances by asset (RewardService::balances): each of "crystal" and
+    // "path_xp" that the ledger holds replaces the derived number.
+    PathRewardSummary withLedgerBalances(const std::map<std::string, std::int64_t>& balances) const;
 };
 
 PathRewardSummary derivePathRewards(const std::optional<CurriculumPath>& path);

@@ -36,6 +36,14 @@ class WorkoutService {
     // words and the kinds the language can offer now.
     QFuture<WorkoutInputs> gatherInputs(int requestedMinutes, const QDateTime& now) const;
 
+    // One piece of skill evidence for a completed block of the workspace (see skill_stability.hpp).
+    QFuture<QList<SkillChange>> recordSkillEvidence(const QDateTime& at, const WorkoutBlock& block,
+                                                    const SkillMeasurement& measurement,
+                                                    const QString& sessionKey) const {
+        return app::recordSkillEvidence(library_, workspaceId_, languageCode_, at, block, measurement,
+                                        sessionKey);
+    }
+
     const QString& workspaceId() const { return workspaceId_; }
     const QString& languageCode() const { return languageCode_; }
 

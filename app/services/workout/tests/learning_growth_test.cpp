@@ -129,6 +129,12 @@ TEST(PathRewards, PointsPerStepAndUnit) {
     EXPECT_EQ(ledger.crystals, 7);
     EXPECT_EQ(ledger.points, 900);
     EXPECT_EQ(ledger.completedSteps, 6);
+
+    // Only what the ledger holds replaces the derived numbers.
+    EXPECT_EQ(s.withLedgerBalances(std::map<std::string, std::int64_t>{{"path_xp", 40}}).points, 40);
+    EXPECT_EQ(s.withLedgerBalances(std::map<std::string, std::int64_t>{{"path_xp", 40}}).crystals, 1);
+    EXPECT_EQ(s.withLedgerBalances(std::map<std::string, std::int64_t>{{"crystal", 3}, {"streak_shield", 2}}),
+              s.withLedgerBalances(3, 250));
 }
 
 }  // namespace

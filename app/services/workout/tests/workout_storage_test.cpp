@@ -9,6 +9,7 @@
 #include "services/exercises/exercise_kind.hpp"
 #include "services/workout/skill_stability.hpp"
 #include "services/workout/workout_composer.hpp"
+#include "services/workout/workout_service.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -24,8 +25,8 @@ class PlannerOnDisk : public testing::RewardsOnDisk {
 
     QList<SkillChange> record(const WorkoutBlock& block, MeasurementConfidence confidence,
                               std::optional<double> score, const QDateTime& at, const QString& session) {
-        return settle(
-            recordSkillEvidence(library_, "ws-1", "fr-FR", at, block, {confidence, score}, session));
+        return settle(WorkoutService(library_, "ws-1", "fr-FR", ExerciseBankChecks{})
+                          .recordSkillEvidence(at, block, {confidence, score}, session));
     }
     std::vector<SkillEvidenceRow> evidence(const std::string& skill) {
         return settle(library_->querySkillEvidence(skill, std::string("ws-1")));
