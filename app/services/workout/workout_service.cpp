@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/practice_calendar.hpp"
@@ -19,6 +20,12 @@ namespace {
 
 constexpr int kActivityDays = 30;
 constexpr int kRecentCaptures = 3;
+
+// A stored plan's row id, or why it could not be stored.
+struct StoredPlanId {
+    std::int64_t id = 0;
+    std::string error;
+};
 
 // What the gathering has learnt so far, step by step.
 struct GatheredWorkoutFacts {
@@ -74,11 +81,30 @@ QFuture<TodayWorkout> WorkoutService::loadToday(int requestedMinutes, const QDat
                     NewWorkoutPlan stored{day.toStdString(),      self.languageCode_.toStdString(),
                                           local.toUTC(),          plan.toJsonText(),
                                           nameOf(plan.situation), self.workspaceId_.toStdString()};
-                    return chainFuture(self.library_->insertWorkoutPlan(stored), loop,
-                                       [plan, day](std::int64_t id) {
-                                           return QtFuture::makeReadyFuture(
-                                               TodayWorkout{id, day, plan, {}, 0, WorkoutPlanStatus::ready});
-                                       });
+                    // Two loads of one day may both find no plan (the home load and the start
+                    // action); the day's row is unique, so the later insert fails and reads the
+                    // plan the earlier one stored.
+                    auto inserted = self.library_->insertWorkoutPlan(stored)
+                                        .then([](std::int64_t id) {
+                                            return StoredPlanId{id, {}};
+                                        })
+                                        .onFailed([](const std::exception& e) {
+                                            return StoredPlanId{0, e.what()};
+                                        });
+                    return chainFuture(inserted, loop, [self, plan, day, loop](StoredPlanId stored) {
+                        if (stored.error.empty())
+                            return QtFuture::makeReadyFuture(
+                                TodayWorkout{stored.id, day, plan, {}, 0, WorkoutPlanStatus::ready});
+                        return chainFuture(
+                            self.library_->queryWorkoutPlanForDay(day.toStdString(),
+                                                                  self.workspaceId_.toStdString()),
+                            loop, [error = stored.error](std::optional<WorkoutPlanRow> row) {
+                                if (!row || row->status == WorkoutPlanStatus::abandoned)
+                                    throw std::runtime_error("workout plan: the day's plan was not stored: " +
+                                                             error);
+                                return QtFuture::makeReadyFuture(TodayWorkout::fromRow(*row));
+                            });
+                    });
                 });
         });
 }

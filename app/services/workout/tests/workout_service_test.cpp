@@ -69,6 +69,16 @@ TEST_F(TodayOnDisk, TheFirstLoadOfADayStoresThePlanAndLaterLoadsReadIt) {
     EXPECT_NE(tomorrow.planRowId, first.planRowId);
 }
 
+TEST_F(TodayOnDisk, TwoLoadsOfOneDayAgreeOnItsPlan) {
+    // Both start before either has stored a plan, as the home load and the start action may.
+    QFuture<TodayWorkout> first = service().loadToday(20, kServiceNow);
+    QFuture<TodayWorkout> second = service().loadToday(20, kServiceNow.addSecs(5));
+    const TodayWorkout a = settle(first), b = settle(second);
+    EXPECT_EQ(a.planRowId, b.planRowId);
+    EXPECT_EQ(a.plan, b.plan);
+    EXPECT_EQ(settle(service().loadToday(20, kServiceNow)).planRowId, a.planRowId);
+}
+
 TEST_F(TodayOnDisk, AnAbandonedPlanIsComposedAgain) {
     const TodayWorkout first = load();
     settle(library_->database().run<void>([id = first.planRowId](Connection& c) {
