@@ -44,6 +44,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_service.hpp"
+#include "services/workout/workout_service.hpp"
 #include "startup/onboarding_content_hooks.hpp"
 #include "startup/root_view.hpp"
 #include "startup/startup_failure.hpp"
@@ -684,8 +685,33 @@ void showRootView(AppServices& s, QWidget* window) {
             logDetachedFailure(QCoreApplication::instance(), QStringLiteral("rewards.reconcile_economy"),
                                s.rewards->reconcileEconomy(home.targetLanguage, home.key),
                                CaptureLog::instance());
+            // The home load asks for today's workout: the day's plan is composed and stored once,
+            // before the learner opens it.
+            const int workoutMinutes = store ? store->dailyLoopTargetMinutes.value() : 15;
+            logDetachedFailure(
+                QCoreApplication::instance(), QStringLiteral("workout.load_today"),
+                withLibrary(s,
+                            [home, workoutMinutes](const std::shared_ptr<ErrorLibrary>& library) {
+                                return WorkoutService(library, home.key, home.targetLanguage)
+                                    .loadToday(workoutMinutes)
+                                    .then([](const TodayWorkout& today) {
+                                        CaptureLog::instance().log(
+                                            QStringLiteral("workout.today"),
+                                            {{"day", today.dayKey},
+                                             {"situation", QString::fromLatin1(nameOf(today.plan.situation))},
+                                             {"blocks", QString::number(today.plan.blocks.size())}});
+                                    });
+                            }),
+                CaptureLog::instance());
             auto e = std::make_shared<ShellEnv>();
             e->settings = store;
+            // The shell's start action: today's workout of the workspace the shell is in.
+            e->openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            e->closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
+            e->loadTodayWorkout = [](const std::shared_ptr<ErrorLibrary>& library,
+                                     const LauncherWorkspace& workspace, int minutes) {
+                return WorkoutService(library, workspace.key, workspace.targetLanguage).loadToday(minutes);
+            };
             e->captureScreen = [&s, store](QWidget* parent) {
                 // A text chosen in the script picker is read on a capture screen of its own,
                 // above this one; a stored take opens its detail screen above the screen.

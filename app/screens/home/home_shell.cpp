@@ -239,8 +239,8 @@ QFuture<void> HomeShell::startWorkout() {
             }
             if (env->recordEvent)
                 env->recordEvent(QStringLiteral("workout_started"),
-                                 {{QStringLiteral("situation"), plan.situation},
-                                  {QStringLiteral("blocks"), QString::number(plan.blockCount)},
+                                 {{QStringLiteral("situation"), QLatin1String(nameOf(plan.plan.situation))},
+                                  {QStringLiteral("blocks"), QString::number(plan.plan.blocks.size())},
                                   {QStringLiteral("workspace_id"), workspace.key}});
             QWidget* page = env->workoutScreen ? env->workoutScreen({library, plan, dailyTarget, workspace})
                                                : new ShellPlaceholderPage(NavItem::home, self->navigator_);

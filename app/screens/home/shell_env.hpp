@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "services/workout/workout_plan.hpp"
 #include "state/app_health.hpp"
 #include "state/engine_state.hpp"
 #include "util/core/notifier.hpp"
@@ -31,12 +32,6 @@ struct LauncherWorkspace {
 
     // From the store's pair; the French-for-English workspace without a store.
     static LauncherWorkspace fromSettings(const SettingsStore* store);
-};
-
-// Today's workout as the launcher reports it.
-struct TodayWorkout {
-    QString situation;
-    int blockCount = 0;
 };
 
 // What the workout page is built from; the page owns the opened library and closes it.

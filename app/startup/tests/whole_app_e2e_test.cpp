@@ -304,6 +304,10 @@ TEST_F(WholeApp, WithTheModelsPresentTheHomeShellOpensAndTheEngineWarms) {
     EXPECT_TRUE(l.log.contains(QStringLiteral("app.root.first_frame"))) << why(l);
     // The engine says this machine can never run the on-device model: no generation offer.
     EXPECT_TRUE(l.log.contains(QStringLiteral("app.textgen.offered offered=false"))) << why(l);
+    // The home load composed and stored today's workout: a first day, as no take is stored.
+    EXPECT_TRUE(l.log.contains(QStringLiteral("workout.today"))) << why(l);
+    EXPECT_TRUE(l.log.contains(QStringLiteral("situation=firstDay"))) << why(l);
+    EXPECT_FALSE(l.log.contains(QStringLiteral("workout.load_today"))) << why(l);  // no failure logged
     // The sweeps of the start-up: the stale preview and the orphan went, the fresh take stayed.
     EXPECT_EQ(captures.entryList(QDir::Files), QStringList{QStringLiteral("1800000000000.wav")}) << why(l);
 }

@@ -156,7 +156,11 @@ TEST_F(ShellTest, WorkoutReportsItsStartAndThePageClosesItsLibrary) {
                                int minutes) {
         target = minutes;
         EXPECT_EQ(ws.key, "fr-fr");
-        return QtFuture::makeReadyFuture(TodayWorkout{QStringLiteral("commute"), 3});
+        TodayWorkout today;
+        today.plan.situation = WorkoutSituation::returnAfterAbsence;
+        today.plan.blocks = {WorkoutBlock{.id = "words"}, WorkoutBlock{.id = "reading"},
+                             WorkoutBlock{.id = "free"}};
+        return QtFuture::makeReadyFuture(today);
     };
     env.recordEvent = [&](const QString& kind, const UsagePayload& payload) {
         events.append({kind, payload});
@@ -168,7 +172,7 @@ TEST_F(ShellTest, WorkoutReportsItsStartAndThePageClosesItsLibrary) {
     EXPECT_EQ(target, 25);
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].first, "workout_started");
-    EXPECT_EQ(payloadValue(events[0].second, "situation"), "commute");
+    EXPECT_EQ(payloadValue(events[0].second, "situation"), "returnAfterAbsence");
     EXPECT_EQ(payloadValue(events[0].second, "blocks"), "3");
     EXPECT_EQ(payloadValue(events[0].second, "workspace_id"), "fr-fr");
     ASSERT_EQ(s.shell->navigator()->pageCount(), 1);
