@@ -4,6 +4,8 @@
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
+#include "shortcuts/key_chord.hpp"
+#include "shortcuts/shortcut_scheme.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/ipa/ipa_display.hpp"
 #include "util/wav/wav_utils.hpp"
@@ -40,6 +42,17 @@ WordTargetRender withNativeSilence(const SynthesizeResponse& r) {
     const WavVoicedSpan span = wavVoicedSpanFractions(file.readAll());
     out.leadFraction = span.leadFraction;
     out.tailFraction = span.tailFraction;
+    return out;
+}
+
+// The play/pause chord of the learner's shortcut scheme (the default scheme without settings).
+viz::WaveformShortcutConfig playOnlyShortcutsOf(const SettingsStore* settings) {
+    const ShortcutScheme scheme = settings ? settings->shortcutOverrides.value() : ShortcutScheme{};
+    viz::WaveformShortcutConfig out;
+    if (const auto chord = WaveformShortcutsFromScheme::waveformPlayOnlyConfig(scheme).playPause)
+        if (const auto key = qtKeyForLogicalKey(chord->key))
+            out[viz::ShortcutSlot::playPause] =
+                viz::KeyActivator{*key, chord->control, chord->shift, chord->alt, chord->meta};
     return out;
 }
 
@@ -353,7 +366,7 @@ void DualWordWaveform::rebuild() {
     const auto addLane = [&](WaveformHostConfig c, const QString& key) {
         c.density = viz::ChromeDensity::micro;
         c.presentation = presentation;
-        c.shortcuts = viz::WaveformShortcutConfig::playOnly();
+        c.shortcuts = playOnlyShortcutsOf(config_.settings);
         auto* lane = new WaveformReviewWithEnvelope(std::move(c), content_);
         lane->setObjectName(key);
         column->addWidget(lane);
@@ -429,6 +442,7 @@ void DualWordWaveform::rebuild() {
         c.selection = spoken;
     }
     userLane_ = addLane(std::move(c), QStringLiteral("word-coach-user-lane"));
+    column->addStretch(1);  // the lanes keep their own height in a tall host
 }
 
 }  // namespace tarvello::app
