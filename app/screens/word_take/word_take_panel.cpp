@@ -309,7 +309,22 @@ void WordTakePanel::showEvent(QShowEvent* event) {
     // The learner who opens a word hears its target once, unless the example autoplay is off.
     if (exampleAutoplayed_ || !example_) return;
     exampleAutoplayed_ = true;
-    if (!env_.settings || env_.settings->wordPracticeAutoplay.value()) (void)playExample(false);
+    if (!env_.settings || env_.settings->wordPracticeAutoplay.value()) {
+        (void)playExample(false);
+    } else {
+        // Rendered and loaded ahead, so the first tap starts at once.
+        (void)example_->prime(exampleRequest());
+    }
+}
+
+WordExampleRequest WordTakePanel::exampleRequest() const {
+    return {wordLocale(), targetPlayer_, QStringLiteral("word-take:") + word_.trimmed(), env_.synthesizer,
+            word_};
+}
+
+QString WordTakePanel::wordLocale() const {
+    if (recorder_) return recorder_->languageCode();
+    return env_.source && !env_.source->language.isEmpty() ? env_.source->language : QStringLiteral("en-US");
 }
 
 QFuture<void> WordTakePanel::playExample(bool slow) {

@@ -33,6 +33,7 @@ class SequentialReferencePlayer;
 class SettingsStore;
 class StagePlayer;
 class WordExampleAudio;
+struct WordExampleRequest;
 
 struct WordTakePanelEnv {
     SettingsStore* settings = nullptr;
@@ -78,6 +79,8 @@ class WordTakePanel final : public QWidget {
     void clearCoach();
     void showCoach(const std::string& language, const FeedbackDisplayProfile& profile);
     void showWordWave(const WordCoachDataPtr& data);
+    WordExampleRequest exampleRequest() const;
+    QString wordLocale() const;
     void showEvent(QShowEvent* event) override;
 
     QString word_;

@@ -77,7 +77,7 @@ struct SequentialReferencePlayer::Shared : std::enable_shared_from_this<Shared> 
     std::optional<QString> lastKey;
     OptResponse lastResponse;
     Notifier<OptResponse>* rendersTarget = nullptr;
-    Subscription rendersSub;
+    std::vector<Subscription> rendersSubs;  // an earlier target keeps its mirror
     std::unique_ptr<HistoryAudioPlayer> ownPlayer;
     // Pending waits: completed early when the player goes, so no sequence is left hanging.
     std::map<int, std::pair<Subscription, Completer<void>>> waits;
@@ -583,7 +583,7 @@ void SequentialReferencePlayer::reportRendersTo(Notifier<std::optional<Synthesiz
     if (&target == s_->rendersTarget) return;
     s_->rendersTarget = &target;
     target.set(s_->lastRender.value());
-    s_->rendersSub = s_->lastRender.listen([t = &target](const OptResponse& r) { t->set(r); });
+    s_->rendersSubs.push_back(s_->lastRender.listen([t = &target](const OptResponse& r) { t->set(r); }));
 }
 
 Notifier<double>* SequentialReferencePlayer::position() {

@@ -4,6 +4,7 @@
 #include "widgets/word_coach/tests/word_audio_fixture.hpp"
 #include "widgets/word_coach/tests/word_clip_pad.hpp"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -278,7 +279,11 @@ TEST_F(WordWaveformViewsTest, MiniWaveformSlicesAndBars) {
     OccurrenceMiniWaveform mini({dir.filePath("missing.wav"), {}, {}, Qt::black});
     mini.resize(60, OccurrenceMiniWaveform::kHeight);
     mini.show();
-    for (int i = 0; i < 50 && mini.envelope().empty(); ++i) testing_support::drain();
+    // The envelope loads off the UI thread.
+    QElapsedTimer waited;
+    waited.start();
+    while (mini.envelope().empty() && waited.elapsed() < 5'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_FALSE(mini.envelope().empty());
     QImage image(mini.size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
