@@ -42,6 +42,7 @@
 #include "services/own_texts/practice_text_generation.hpp"
 #include "services/own_texts/text_finder.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "services/reference_audio/native_synthesizer.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_service.hpp"
 #include "services/workout/workout_service.hpp"
@@ -186,11 +187,15 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
 // One word said on its own, pushed above `context` inside the shell: the take's language,
 // the chosen microphone, the warm-up gate before each take.
 void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavItem item, const QString& word,
-                  const QString& languageCode) {
+                  const QString& languageCode, WordCoachDataPtr source = nullptr) {
     if (!context) return;
     auto page = std::make_shared<QPointer<QWidget>>();
     WordTakePanelEnv env;
     env.settings = store;
+    // The word's target is spoken by the engine; the tapped word's lanes show its source take.
+    env.synthesizer = NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
+    env.stretcher = AudioStretcher::native(*s.messenger);
+    env.source = std::move(source);
     env.devices.host = s.messenger;
     env.makeRecorder = [&s, store, languageCode] {
         WordRepairRecorderEnvironment r;
@@ -533,7 +538,7 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
             return;
         }
         pushWordTake(s, store, *detail, item, word->word.trimmed(),
-                     QString::fromStdString(c.l2Code.value_or("en-US")));
+                     QString::fromStdString(c.l2Code.value_or("en-US")), word);
     };
     d.trainWords = [&s, store, detail, title = take.title, id = take.id](const ReviewTakePracticeWords& words,
                                                                          const QString&, const QString&) {

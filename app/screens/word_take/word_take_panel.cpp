@@ -11,7 +11,11 @@
 #include "widgets/practice/practice_mic_indicator.hpp"
 #include "widgets/practice/spoken_prompt.hpp"
 #include "widgets/tv_button.hpp"
+#include "widgets/word_coach/dual_word_waveform.hpp"
+#include "widgets/word_coach/occurrence_mini_waveform.hpp"
 #include "widgets/word_coach/phoneme_short_card.hpp"
+#include "widgets/word_coach/sequential_reference_player.hpp"
+#include "widgets/word_coach/word_example_audio.hpp"
 #include "widgets/word_coach/word_score_caps.hpp"
 
 #include <QFile>
@@ -73,6 +77,46 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
     };
     column->addWidget(new SpokenPrompt({.text = word_, .styleFor = style}, this));
 
+    // The word's target at once, and slowly: rendered in the reading voice, kept per voice.
+    if (env_.synthesizer) {
+        const auto makePlayer = [this]() -> std::shared_ptr<HistoryAudioPlayer> {
+            if (env_.makePlayer) return env_.makePlayer();
+            return std::shared_ptr<HistoryAudioPlayer>(new TapedeckHistoryPlayer(),
+                                                       [](HistoryAudioPlayer* p) {
+                                                           p->dispose();
+                                                           delete p;
+                                                       });
+        };
+        targetPlayer_ = makePlayer();
+        userPlayer_ = makePlayer();
+        example_ = std::make_unique<WordExampleAudio>([] {});
+        example_->attach(env_.settings, {});
+        SequentialReferencePlayerOptions sounds;
+        sounds.host = targetPlayer_;
+        sounds.settings = env_.settings;
+        sounds.clock = clock_;
+        sounds_ = std::make_unique<SequentialReferencePlayer>(
+            recorder_ ? recorder_->languageCode() : QStringLiteral("en-US"), env_.synthesizer,
+            std::move(sounds));
+        exampleRow_ = new QWidget(this);
+        auto* row = new QHBoxLayout(exampleRow_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(28);  // room for each button's halo
+        row->addStretch(1);
+        auto* play = new HearItIconButton({.label = t.wordCoachPlayWord(),
+                                           .onPressed = [this] { return playExample(false); },
+                                           .icon = TvIcon::volume,
+                                           .key = QStringLiteral("word-take-play-example")});
+        auto* slow = new HearItIconButton({.label = t.drillSlowHalf(),
+                                           .onPressed = [this] { return playExample(true); },
+                                           .icon = TvIcon::speed,
+                                           .key = QStringLiteral("word-take-play-example-slow")});
+        row->addWidget(HearItIconButton::withHalo(play, exampleRow_));
+        row->addWidget(HearItIconButton::withHalo(slow, exampleRow_));
+        row->addStretch(1);
+        column->addWidget(exampleRow_);
+    }
+
     verdict_ = textLine(20, false, this);
     verdict_->setObjectName(QStringLiteral("word-take-verdict"));
     ipa_ = textLine(18, true, this);
@@ -82,6 +126,13 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
     column->addWidget(verdict_);
     column->addWidget(ipa_);
     column->addWidget(phonemes_);
+    // The target over the learner's word: the source take's until a new take is scored.
+    auto* waveSlot = new QWidget(this);
+    waveSlot->setObjectName(QStringLiteral("word-take-wave"));
+    waveColumn_ = new QVBoxLayout(waveSlot);
+    waveColumn_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(waveSlot);
+    if (env_.source) showWordWave(env_.source);
 
     resultRow_ = new QWidget(this);
     auto* result = new QHBoxLayout(resultRow_);
@@ -92,6 +143,10 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
                                         .icon = TvIcon::play,
                                         .key = QStringLiteral("word-take-play-yours")});
     result->addWidget(HearItIconButton::withHalo(yours, resultRow_));
+    // The take as the small bars of a history entry.
+    takeBars_ = new OccurrenceMiniWaveform({}, resultRow_);
+    takeBars_->setFixedWidth(160);
+    result->addWidget(takeBars_);
     result->addWidget(new AutoplayMineToggle(env_.settings, resultRow_));
     result->addStretch(1);
     column->addWidget(resultRow_);
@@ -125,6 +180,9 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
 
 WordTakePanel::~WordTakePanel() {
     *alive_ = false;
+    delete wave_;  // its lanes play on the panel's players
+    if (example_) example_->dispose();
+    if (sounds_) (void)sounds_->dispose();
     if (disarm_) disarm_();
     if (recorder_) {
         // The recorder outlives the panel until its queue has run the disposal.
@@ -241,7 +299,69 @@ void WordTakePanel::showResult() {
     for (const auto& [symbol, score] : a.phonemeScores)
         scores << QStringLiteral("%1 %2").arg(QString::fromStdString(symbol)).arg(score);
     phonemes_->setText(scores.join(QStringLiteral(" · ")));
+    takeBars_->setConfig(
+        {QString::fromStdString(a.audioPath), std::nullopt, std::nullopt, QColor::fromRgba(brand.accent)});
     showCoach(language, FeedbackDisplayProfile::forLanguage(language, tolerance));
+}
+
+void WordTakePanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The learner who opens a word hears its target once, unless the example autoplay is off.
+    if (exampleAutoplayed_ || !example_) return;
+    exampleAutoplayed_ = true;
+    if (!env_.settings || env_.settings->wordPracticeAutoplay.value()) {
+        (void)playExample(false);
+    } else {
+        // Rendered and loaded ahead, so the first tap starts at once.
+        (void)example_->prime(exampleRequest());
+    }
+}
+
+WordExampleRequest WordTakePanel::exampleRequest() const {
+    return {wordLocale(), targetPlayer_, QStringLiteral("word-take:") + word_.trimmed(), env_.synthesizer,
+            word_};
+}
+
+QString WordTakePanel::wordLocale() const {
+    if (recorder_) return recorder_->languageCode();
+    return env_.source && !env_.source->language.isEmpty() ? env_.source->language : QStringLiteral("en-US");
+}
+
+QFuture<void> WordTakePanel::playExample(bool slow) {
+    if (!example_ || !targetPlayer_) return QtFuture::makeReadyFuture();
+    const QString locale = recorder_     ? recorder_->languageCode()
+                           : env_.source ? env_.source->language
+                                         : QStringLiteral("en-US");
+    WordExampleRequest request{locale, targetPlayer_, QStringLiteral("word-take:") + word_.trimmed(),
+                               env_.synthesizer, word_};
+    return example_->play(
+        request,
+        [this] {
+            if (player_) (void)player_->stop();
+            if (userPlayer_) (void)userPlayer_->stop();
+            return QtFuture::makeReadyFuture();
+        },
+        slow);
+}
+
+void WordTakePanel::showWordWave(const WordCoachDataPtr& data) {
+    if (!data || !env_.synthesizer) return;
+    const std::string language = data->language.toStdString();
+    DualWordWaveformConfig c;
+    c.data = data;
+    c.userPlayer = userPlayer_;
+    c.targetPlayer = targetPlayer_;
+    c.comparisonLabels = !env_.settings || env_.settings->waveformComparisonLabels.value();
+    c.showPadding = !env_.settings || env_.settings->wordCoachShowPadding.value();
+    c.profile = FeedbackDisplayProfile::forLanguage(
+        language, env_.settings ? env_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced);
+    c.synthesizer = env_.synthesizer;
+    c.stretcher = env_.stretcher;
+    c.settings = env_.settings;
+    c.clock = clock_;
+    if (wave_) return wave_->setConfig(std::move(c));
+    wave_ = new DualWordWaveform(std::move(c), waveColumn_->parentWidget());
+    waveColumn_->addWidget(wave_);
 }
 
 void WordTakePanel::clearCoach() {
@@ -267,15 +387,25 @@ void WordTakePanel::showCoach(const std::string& language, const FeedbackDisplay
         a.audioPath.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(a.audioPath)),
         word_, options);
     if (!data) return;
+    showWordWave(data);
     coachColumn_->insertWidget(0, new WordScoreCapsRow({.breakdown = data->scoreBreakdown}, coachSlot_), 0,
                                Qt::AlignHCenter);
     const QString base = QString::fromStdString(language).section(QLatin1Char('-'), 0, 0);
+    // A chip's sound: its slice of the aligned target word, else the sound rendered alone.
+    std::function<void(int)> playSound;
+    if (sounds_)
+        playSound = [this, data](int i) {
+            if (i < 0 || i >= data->phonemes.size() || data->phonemes[i].expected.isEmpty()) return;
+            (void)sounds_->playEachSound({data->phonemes[i].expected},
+                                         QStringLiteral("word-take:") + word_.trimmed(), word_);
+        };
     coachColumn_->insertWidget(
         1, new PhonemeChipsWithDetail({.phonemes = data->phonemes,
                                        .language = {native, base, tag},
                                        .profile = profile,
                                        .showHelp = true,
                                        .helpMentionsDetailCard = true,
+                                       .onPlayPhoneme = playSound,
                                        .learnerPhonemeAt = [data](int i) -> std::optional<WordCoachPhoneme> {
                                            return data->phonemeForLearner(i);
                                        },

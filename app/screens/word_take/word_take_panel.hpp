@@ -7,6 +7,7 @@
 // went, is dropped.
 
 #include "engine/scoring/feedback_profile.hpp"
+#include "engine/word_coach/word_coach_data.hpp"
 #include "engine/word_recording/silence_auto_stop.hpp"
 #include "engine/word_recording/word_repair_recorder.hpp"
 #include "screens/context/mic_picker.hpp"
@@ -23,8 +24,16 @@ class QVBoxLayout;
 
 namespace tarvello::app {
 
+class AudioStretcher;
+class DualWordWaveform;
+class HistoryAudioPlayer;
+class NativeSynthesizer;
+class OccurrenceMiniWaveform;
+class SequentialReferencePlayer;
 class SettingsStore;
 class StagePlayer;
+class WordExampleAudio;
+struct WordExampleRequest;
 
 struct WordTakePanelEnv {
     SettingsStore* settings = nullptr;
@@ -37,6 +46,13 @@ struct WordTakePanelEnv {
     Clock* clock = nullptr;
     // Plays a take's WAV bytes; a player on the audio stage when none.
     std::function<QFuture<bool>(const QByteArray& wav)> play;
+    // Speaks the word's target: the example buttons and the target lane; none: neither shows.
+    std::shared_ptr<NativeSynthesizer> synthesizer;
+    std::shared_ptr<AudioStretcher> stretcher;  // slow play; none: a half-pace render
+    // The word as the take the panel was opened from has it: its lanes show until a new take.
+    WordCoachDataPtr source;
+    // The players of the example and of the word lanes; none: players on the platform output.
+    std::function<std::shared_ptr<HistoryAudioPlayer>()> makePlayer;
 };
 
 class WordTakePanel final : public QWidget {
@@ -48,6 +64,12 @@ class WordTakePanel final : public QWidget {
     const std::optional<WordAttemptAnalysis>& analysis() const { return analysis_; }
     void record();
     void stopTake();
+    // The word's target, at normal pace or slowly.
+    QFuture<void> playExample(bool slow);
+    DualWordWaveform* wordWave() const { return wave_; }
+    WordExampleAudio* example() const { return example_.get(); }
+    // Speaks one expected sound of the word, cut from an aligned render of the word.
+    SequentialReferencePlayer* soundPlayer() const { return sounds_.get(); }
 
   private:
     void setPhase(PracticeRecordPhase phase);
@@ -56,6 +78,10 @@ class WordTakePanel final : public QWidget {
     QFuture<void> playTake();
     void clearCoach();
     void showCoach(const std::string& language, const FeedbackDisplayProfile& profile);
+    void showWordWave(const WordCoachDataPtr& data);
+    WordExampleRequest exampleRequest() const;
+    QString wordLocale() const;
+    void showEvent(QShowEvent* event) override;
 
     QString word_;
     WordTakePanelEnv env_;
@@ -72,7 +98,16 @@ class WordTakePanel final : public QWidget {
     QLabel* ipa_;
     QLabel* phonemes_;
     QWidget* resultRow_;
+    OccurrenceMiniWaveform* takeBars_ = nullptr;
     QWidget* coachSlot_ = nullptr;
+    std::shared_ptr<HistoryAudioPlayer> targetPlayer_;
+    std::shared_ptr<HistoryAudioPlayer> userPlayer_;
+    std::unique_ptr<WordExampleAudio> example_;
+    std::unique_ptr<SequentialReferencePlayer> sounds_;
+    QWidget* exampleRow_ = nullptr;
+    DualWordWaveform* wave_ = nullptr;
+    QVBoxLayout* waveColumn_ = nullptr;
+    bool exampleAutoplayed_ = false;
     QVBoxLayout* coachColumn_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

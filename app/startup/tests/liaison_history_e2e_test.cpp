@@ -98,8 +98,12 @@ class LiaisonDriver : public QObject {
             {"coach",
              [this] {
                  QWidget* panel = shownNamed(window_, "word-take-panel");
-                 return panel && wholeapp::textsUnder(panel).join('\n').contains(QLatin1String("les amis"),
-                                                                                 Qt::CaseInsensitive);
+                 // The span's target, rendered by the engine, over the span in the stored take.
+                 return panel &&
+                        wholeapp::textsUnder(panel).join('\n').contains(QLatin1String("les amis"),
+                                                                        Qt::CaseInsensitive) &&
+                        shownNamed(panel, "word-coach-target-lane") &&
+                        shownNamed(panel, "word-coach-user-lane");
              },
              [this] {
                  coach_ = wholeapp::textsUnder(shownNamed(window_, "word-take-panel"));
@@ -276,6 +280,8 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
     // The tap on "Les" coached the span: the one-word panel says "les amis".
     const QString coach = l.result.value("coach").toVariant().toStringList().join('\n');
     EXPECT_TRUE(coach.contains(QLatin1String("les amis"), Qt::CaseInsensitive)) << coach.toStdString();
+    EXPECT_TRUE(coach.contains(QLatin1String("TARGET")) && coach.contains(QLatin1String("YOU")))
+        << coach.toStdString();
     EXPECT_EQ(l.result.value("shots").toArray().size(), 3) << wholeapp::why(l);
     // The take's detail judged the liaison from the stored words' IPA and marked it made.
     EXPECT_TRUE(l.log.contains(QLatin1String("capture.refine.done"))) << wholeapp::why(l);

@@ -2,7 +2,13 @@
 // clock: a word, then silence, ends the take by itself and shows the word's result.
 #include "screens/word_take/word_take_panel.hpp"
 #include "engine/word_recording/tests/recorder_fakes.hpp"
+#include "services/reference_audio/tests/reference_fakes.hpp"
 #include "widgets/practice/tests/practice_fixture.hpp"
+#include "widgets/take_review/tests/fake_history_player.hpp"
+#include "widgets/take_review/tests/wav_fixtures.hpp"
+#include "widgets/word_coach/dual_word_waveform.hpp"
+#include "widgets/word_coach/occurrence_mini_waveform.hpp"
+#include "widgets/word_coach/tests/word_clip_pad.hpp"
 
 #include "tv_design_tokens/gallery_stage.hpp"
 
@@ -130,6 +136,116 @@ TEST(WordTakePanel, AMicrophoneThatDoesNotOpenShowsTheErrorRow) {
     }));
     delete panel;  // mid-take: the recorder is disposed, late answers dropped
     flushEvents();
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+// The word's target: the example buttons and the lanes of the target over the learner's word.
+struct SpokenPanelRig : PanelRig {
+    std::shared_ptr<testing_support::FakeSynthesisTransport> transport =
+        std::make_shared<testing_support::FakeSynthesisTransport>();
+    std::vector<std::shared_ptr<testing::FakeHistoryPlayer>> players;
+    QString targetWav;
+    QString sourceWav;
+
+    SpokenPanelRig() {
+        targetWav = testing::writeFile(takes.filePath("target.wav"), testing::toneWav(80, 420, 80));
+        sourceWav = testing::writeFile(takes.filePath("source.wav"), testing::toneWav(300, 500, 400));
+        transport->autoReply = [this](const SynthesizeRequest&) {
+            return testing_support::audio(targetWav, 580);
+        };
+    }
+    WordTakePanelEnv spokenEnv() {
+        WordTakePanelEnv e = env();
+        e.synthesizer = std::make_shared<NativeSynthesizer>(transport, account.log);
+        e.makePlayer = [this] {
+            players.push_back(std::make_shared<testing::FakeHistoryPlayer>());
+            return players.back();
+        };
+        auto source = std::make_shared<WordCoachData>();
+        source->word = QStringLiteral("café");
+        source->expectedIpa = QStringLiteral("k a f e");
+        source->language = QStringLiteral("fr-FR");
+        source->audioPath = sourceWav;
+        source->wordStart = std::chrono::milliseconds(300);
+        source->wordEnd = std::chrono::milliseconds(800);
+        source->clipDuration = std::chrono::milliseconds(1200);
+        int at = 300;
+        for (const char* ipa : {"k", "a", "f", "e"}) {
+            PhonemeAlignment a;
+            a.ipa = QString::fromUtf8(ipa);
+            a.startMs = at;
+            a.endMs = at += 125;
+            a.score = 88;
+            source->alignments.append(a);
+            WordCoachPhoneme p;
+            p.expected = p.heard = a.ipa;
+            source->phonemes.append(p);
+        }
+        e.source = source;
+        return e;
+    }
+};
+
+TEST(WordTakePanel, TheTargetSpeaksAtOnceAndItsLanesStandOverTheLearnersWord) {
+    testing_support::WordClipPadConfig pad(40);
+    SpokenPanelRig rig;
+    PracticeWindow window({480, 760});
+    auto* panel = window.add(new WordTakePanel(QStringLiteral("café"), rig.spokenEnv(), &window));
+    flushEvents();
+    ASSERT_EQ(rig.players.size(), 2u);  // the target's, the learner's
+    const auto& target = rig.players[0];
+    // Opened: the target is heard once, in the reading voice.
+    ASSERT_TRUE(spinFor([&] { return !target->playFroms.empty(); }));
+    EXPECT_EQ(target->playFroms[0].path, rig.targetWav);
+    DualWordWaveform* wave = panel->wordWave();
+    ASSERT_TRUE(wave);
+    ASSERT_TRUE(spinFor([&] { return wave->targetLane() != nullptr; }));
+    ASSERT_TRUE(wave->userLane());
+    EXPECT_EQ(wave->userLane()->config().wavPath, rig.sourceWav);
+    EXPECT_EQ(wave->targetLane()->config().segments.size(), 4u);
+
+    // Slowly: a half-pace render of the word on the target's player.
+    QTest::mouseClick(buttonKeyed(panel, "word-take-play-example-slow"), Qt::LeftButton);
+    ASSERT_TRUE(spinFor([&] { return rig.transport->calls.size() >= 2 && target->playFroms.size() >= 2; }));
+    EXPECT_LT(rig.transport->calls.back().request.paceScale, 1.0);
+
+    const QString dir = tokens::galleryDirFor(QStringLiteral("practice"));
+    QDir().mkpath(dir);
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    flushEvents();
+    EXPECT_TRUE(window.grab().save(QDir(dir).filePath("word-take-word-wave-light-480.png")));
+
+    // A new take: the lanes follow the learner's new word.
+    QTest::mouseClick(buttonKeyed(panel, "practice-record"), Qt::LeftButton);
+    ASSERT_TRUE(spinFor([&] {
+        rig.mic->say(pcmOf(160, 0));
+        return panel->phase() == PracticeRecordPhase::recording;
+    }));
+    rig.speak(5, 20);
+    rig.speak(8, 9000);
+    rig.speak(14, 20);
+    ASSERT_TRUE(spinFor([&] { return panel->phase() == PracticeRecordPhase::result; }));
+    ASSERT_TRUE(panel->analysis());
+    ASSERT_TRUE(spinFor([&] { return wave->userLane() != nullptr; }));
+    EXPECT_EQ(wave->userLane()->config().wavPath, QString::fromStdString(panel->analysis()->audioPath));
+
+    // A chip's play button: the word rendered aligned, and (without engine timing) the sound alone.
+    auto* hear = panel->findChild<QAbstractButton*>(QStringLiteral("phoneme-chip-play"));
+    ASSERT_TRUE(hear);
+    const std::size_t asked = rig.transport->calls.size();
+    QTest::mouseClick(hear, Qt::LeftButton);
+    ASSERT_TRUE(spinFor([&] { return rig.transport->calls.size() >= asked + 2; }));
+    EXPECT_TRUE(rig.transport->calls[asked].request.align);
+    EXPECT_TRUE(QStringList({"k", "a", "f", "e"}).contains(rig.transport->calls[asked + 1].request.text));
+    // The take just made shows as the small bars of a history entry beside its play button.
+    auto* bars = panel->findChild<OccurrenceMiniWaveform*>(QStringLiteral("occurrence-mini-waveform"));
+    ASSERT_TRUE(bars);
+    EXPECT_TRUE(spinFor([&] { return !bars->envelope().empty(); }));
 }
 
 }  // namespace
