@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+#include "widgets/review/sentence_prosody_builder.hpp"
+
 #include <gtest/gtest.h>
 
 #include "data/prosody/pace/live_pace.hpp"
@@ -944,6 +946,51 @@ TEST_F(HistoryDetailScreenTest, TheExampleIsRenderedBesideTheTakeAndTheFocusLane
     choose("waveform-settings-example");
     EXPECT_FALSE(screen.showsExampleLane());
     EXPECT_NE(screen.findChild<QWidget*>("history-detail-wave-lane"), nullptr);
+}
+
+// The ten words as one sentence read over 3 s, one aligned phoneme each, with a pitch that falls
+// at the end.
+std::string tenWordsWithMelody() {
+    nlohmann::json take = nlohmann::json::parse(kTenWords);
+    // One sentence, ended by its full stop.
+    take["expected_text"] = "Je voudrais un kilo de pommes et deux belles poires.";
+    take["words"][9] = "poires.";
+    nlohmann::json alignments = nlohmann::json::array();
+    for (int w = 0; w < 10; ++w)
+        alignments.push_back(
+            {{"word_index", w}, {"ipa", "a"}, {"start_ms", w * 300}, {"end_ms", w * 300 + 280}});
+    take["phoneme_alignments"] = alignments;
+    std::vector<double> f0, rms;
+    for (int f = 0; f < 300; ++f) {
+        f0.push_back(f < 240 ? 190.0 : 190.0 - (f - 240) * 1.5);
+        rms.push_back(0.1);
+    }
+    take["f0_contour"] = f0;
+    take["f0_hop_ms"] = 10;
+    take["rms_contour"] = rms;
+    take["rms_hop_ms"] = 10;
+    return take.dump();
+}
+
+TEST_F(HistoryDetailScreenTest, ATakeWithAHeardStreamHasItsSentenceMelodyJudgedAndMarkedOnItsWords) {
+    for (const QSize size : {QSize(1280, 860), QSize(700, 860)}) {
+        HistoryDetailScreen screen(storedTake(tenWordsWithMelody(), 3.0), env());
+        screen.resize(size);
+        screen.show();
+        settle();
+        auto* builder = screen.findChild<SentenceProsodyAnalysisBuilder*>("history-detail-prosody-builder");
+        ASSERT_NE(builder, nullptr) << size.width();
+        EXPECT_TRUE(spinUntil([&] { return builder->analysis().has_value(); })) << size.width();
+        ASSERT_TRUE(builder->analysis().has_value());
+        EXPECT_TRUE(builder->analysis()->languageCode.startsWith(QStringLiteral("fr")));
+        EXPECT_FALSE(builder->analysis()->sentences.isEmpty());
+        settle();
+        auto* block = builder->findChild<TranscriptBlock*>("history-detail-transcript");
+        ASSERT_NE(block, nullptr);
+        int cues = 0;
+        for (const auto& word : block->config().words) cues += word.prosodyCue.has_value() ? 1 : 0;
+        EXPECT_GE(cues, 1) << "the sentence's cue sits on one of its words";
+    }
 }
 
 TEST_F(HistoryDetailScreenTest, TheWideSplitLeavesNoBandUnderAShortTranscriptAndNeverCutsTheLanes) {
