@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/language_registry.hpp"
 #include "data/prosody/melody/semitone_contour.hpp"
 #include "data/prosody/pace/live_pace.hpp"
 #include "data/prosody/stress/stress_display.hpp"
@@ -34,6 +35,7 @@
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/review/intonation_panels.hpp"
 #include "widgets/review/intonation_review.hpp"
+#include "widgets/review/sentence_prosody_builder.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_history/engine_debug_card.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
@@ -727,9 +729,40 @@ QWidget* HistoryDetailScreen::buildViewButton() {
 }
 
 QWidget* HistoryDetailScreen::buildTranscriptCard(const DetailTranscript& s) {
+    if (!s.heard) return buildTranscriptCardWith(s, std::nullopt);
+    // A take with a heard stream has its sentences' melody judged; the card marks the cues.
+    SentenceProsodyAnalysisBuilder::Config c;
+    c.words = s.words;
+    c.alignments = s.phonemeAlignments;
+    c.f0Hz = QList<double>(s.f0Contour.begin(), s.f0Contour.end());
+    c.f0HopMs = s.f0HopMs;
+    c.rms = QList<double>(s.rmsContour.begin(), s.rmsContour.end());
+    c.rmsHopMs = s.rmsHopMs;
+    c.languageCode = targetLanguage();
+    c.family = LanguageRegistry::familyForCode(c.languageCode);
+    // Called again when the catalogue arrives: the screen's current transcript then.
+    c.builder = [this](const std::optional<SentenceProsodyAnalysis>& analysis) {
+        return buildTranscriptCardWith(summary(), analysis);
+    };
+    auto* builder = new SentenceProsodyAnalysisBuilder(std::move(c));
+    builder->setObjectName("history-detail-prosody-builder");
+    return builder;
+}
+
+QWidget* HistoryDetailScreen::buildTranscriptCardWith(
+    const DetailTranscript& s, const std::optional<SentenceProsodyAnalysis>& analysis) {
     const ReviewDisplayValues v = displayValues();
     const bool heard = showHeard_ && s.heard.has_value();
     TranscriptWordDataOptions options;
+    if (analysis) {
+        std::optional<QList<std::optional<int>>> rendered;
+        if (heard) {
+            const std::optional<OptionalIndexes>& mapping =
+                s.scriptToHeard ? s.scriptToHeard : s.scriptToRecognized;
+            if (mapping) rendered = QList<std::optional<int>>(mapping->begin(), mapping->end());
+        }
+        options.prosodyCues = buildTranscriptProsodyCues(s.phonemeAlignments, analysis, s.words, rendered);
+    }
     options.showHeard = heard;
     options.targetLanguageCode = targetLanguage();
     options.liaisonEvaluations = transcriptLiaisonEvaluations(s, heard, options.targetLanguageCode);

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/prosody/melody/sentence_prosody.hpp"
 #include "data/prosody/records/analysis_markers.hpp"
 #include "data/prosody/scripts/script.hpp"
 #include "engine/review/detail_transcript.hpp"
@@ -161,6 +162,9 @@ class HistoryDetailScreen final : public QWidget {
     QWidget* buildToolbar(bool wrap);
     QWidget* buildViewButton();
     QWidget* buildTranscriptCard(const DetailTranscript& summary);
+    // The card over the sentence melody analysis (none while it loads, or without one).
+    QWidget* buildTranscriptCardWith(const DetailTranscript& summary,
+                                     const std::optional<SentenceProsodyAnalysis>& analysis);
     QWidget* buildMetricStrip(const DetailTranscript& summary, bool compact);
     QWidget* buildActions(bool focus);
     QWidget* buildProsodySurface(const DetailTranscript& summary, bool hasWaveform);

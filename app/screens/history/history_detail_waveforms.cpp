@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -124,9 +125,26 @@ void DebriefSplit::resizeEvent(QResizeEvent*) {
     place();
 }
 
+namespace {
+// What a widget needs at a width: its height for that width when it has one, else its hint.
+int debriefNeededHeight(const QWidget* w, int width) {
+    if (!w) return 0;
+    if (const auto* scroll = qobject_cast<const QScrollArea*>(w); scroll && scroll->widget())
+        w = scroll->widget();
+    return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+}
+// The transcript keeps at least this much when the waveforms need the rest.
+constexpr int kDebriefMinTop = 120;
+}  // namespace
+
 void DebriefSplit::place() {
     const int h = height();
-    const int bottomHeight = static_cast<int>(std::lround(debriefBottomHeight(h, split_)));
+    const int room = std::max(0, h - kSplitHandleHeight);
+    int bottomHeight = static_cast<int>(std::lround(debriefBottomHeight(h, split_)));
+    // A transcript shorter than its share leaves no empty band above the handle: the
+    // waveforms get the rest.
+    const int topNeed = debriefNeededHeight(config_.top, width());
+    if (config_.top && topNeed > 0 && room - bottomHeight > topNeed) bottomHeight = room - topNeed;
     const std::optional<int> lanes = debriefLaneHeight(bottomHeight);
     if (!bottomBuilt_ || lanes != laneHeight_) {
         // Only the lane height class rebuilds the panel; a drag within it just moves it.
@@ -139,7 +157,12 @@ void DebriefSplit::place() {
             bottom_->show();
         }
     }
-    const int topHeight = std::max(0, h - kSplitHandleHeight - bottomHeight);
+    // The waveforms are never cut off at the bottom: they take what they need from the
+    // transcript, which scrolls, down to its least.
+    if (bottom_)
+        bottomHeight = std::max(bottomHeight, std::min(debriefNeededHeight(bottom_, width()),
+                                                       std::max(0, room - kDebriefMinTop)));
+    const int topHeight = std::max(0, room - bottomHeight);
     if (config_.top) config_.top->setGeometry(0, 0, width(), topHeight);
     handle_->setGeometry(0, topHeight, width(), kSplitHandleHeight);
     if (bottom_) bottom_->setGeometry(0, topHeight + kSplitHandleHeight, width(), bottomHeight);

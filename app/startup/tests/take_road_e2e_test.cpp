@@ -19,18 +19,24 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
 
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/speech_wav.hpp"
+#include "util/wav/wav_utils.hpp"
 
 namespace {
 
@@ -417,16 +423,38 @@ class RoadDriver : public QObject {
     QJsonObject review_, history_, detail_, wordTake_, lowVolume_;
 };
 
+// A driver that looks at the window every `everyMs` and ends the host run with its result.
+class PolledDriver : public QObject {
+  public:
+    PolledDriver(QWidget* window, int everyMs) : window_(window) {
+        clock_.start();
+        connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
+        poll_.start(everyMs);
+    }
+
+  protected:
+    virtual void tick() = 0;
+    // Writes the result where the test side reads it and leaves the event loop.
+    void end(const QJsonObject& result, bool failed) {
+        poll_.stop();
+        QFile out(qEnvironmentVariable("E2E_RESULT"));
+        if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
+        out.close();
+        QApplication::exit(failed ? 3 : 0);
+    }
+    QPointer<QWidget> window_;
+    QElapsedTimer clock_;
+
+  private:
+    QTimer poll_;
+};
+
 // The keys of the capture screen as a learner uses them, and the sidebar while a take
 // records: the screen is opened from the sidebar and then driven by keys only, sent where the
 // window's focus is.
-class CaptureKeysDriver : public QObject {
+class CaptureKeysDriver final : public PolledDriver {
   public:
-    explicit CaptureKeysDriver(QWidget* window) : window_(window) {
-        clock_.start();
-        connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
-        poll_.start(50);
-    }
+    explicit CaptureKeysDriver(QWidget* window) : PolledDriver(window, 50) {}
 
   private:
     QWidget* capture() const { return shown(window_, "capture-screen"); }
@@ -447,8 +475,18 @@ class CaptureKeysDriver : public QObject {
         QTest::keyClick(target, k, m);
     }
     void note(const QString& what) { seen_.append(what + QStringLiteral("=") + stageSeen()); }
+    // A file dragged from the desktop and let go over the capture screen.
+    void dropFile(const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = capture()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(capture(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(capture(), &drop);
+    }
 
-    void tick() {
+    void tick() override {
         const qint64 now = clock_.elapsed();
         if (now > 150'000) return finish(QStringLiteral("timeout at step %1").arg(step_));
         if (now < nextAt_) return;
@@ -490,11 +528,17 @@ class CaptureKeysDriver : public QObject {
                 note(QStringLiteral("afterSecondCtrlR"));
                 key(Qt::Key_R);
                 break;
-            case 6:
+            case 6:  // ready again: a CD-rate WAV dragged onto the screen
                 if (stageSeen() != u"ready") return;
+                dropFile(qEnvironmentVariable("E2E_CD_WAV"));
+                break;
+            case 7:  // refused, with the reason on the screen
+                if (!shown(capture(), "capture-dropped-wav-badge")) return;
+                dropBadge_ = spokenName(shown(capture(), "capture-dropped-wav-badge"));
+                shoot(QStringLiteral("keys-drop-rejected"));
                 press(shown(window_, "nav-history"));
                 break;
-            case 7:  // free to leave once the take is over
+            case 8:  // free to leave once the take is over
                 if (!shown(window_, "history-screen")) return;
                 leftAfterTake_ = true;
                 return finish(QString());
@@ -509,27 +553,58 @@ class CaptureKeysDriver : public QObject {
     }
 
     void finish(const QString& failedAt) {
-        poll_.stop();
         if (!failedAt.isEmpty()) shoot(QStringLiteral("keys-timeout"));
-        const QJsonObject result{{"failedAt", failedAt},
-                                 {"focusOnOpen", focusOnOpen_},
-                                 {"countInSeen", countInSeen_},
-                                 {"stayedOnCapture", stayedOnCapture_},
-                                 {"leftAfterTake", leftAfterTake_},
-                                 {"seen", QJsonArray::fromStringList(seen_)}};
-        QFile out(qEnvironmentVariable("E2E_RESULT"));
-        if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
-        out.close();
-        QApplication::exit(failedAt.isEmpty() ? 0 : 3);
+        end({{"failedAt", failedAt},
+             {"focusOnOpen", focusOnOpen_},
+             {"countInSeen", countInSeen_},
+             {"stayedOnCapture", stayedOnCapture_},
+             {"leftAfterTake", leftAfterTake_},
+             {"dropBadge", dropBadge_},
+             {"seen", QJsonArray::fromStringList(seen_)}},
+            !failedAt.isEmpty());
     }
 
-    QPointer<QWidget> window_;
-    QElapsedTimer clock_;
-    QTimer poll_;
     int step_ = 0;
     qint64 nextAt_ = 0;
     bool focusOnOpen_ = false, countInSeen_ = false, stayedOnCapture_ = false, leftAfterTake_ = false;
     QStringList seen_;
+    QString dropBadge_;
+};
+
+// History with the interface in German: opened from the sidebar, its texts read and pictured.
+class GermanHistoryDriver final : public PolledDriver {
+  public:
+    explicit GermanHistoryDriver(QWidget* window) : PolledDriver(window, 100) {}
+
+  private:
+    void tick() override {
+        if (clock_.elapsed() > 90'000) return finish(QStringLiteral("timeout"));
+        if (!opened_) {
+            if (QWidget* nav = shown(window_, "nav-history")) {
+                press(nav);
+                opened_ = true;
+            }
+            return;
+        }
+        QWidget* history = shown(window_, "history-screen");
+        // Settled once the list has been read (the loading text has gone).
+        if (!history || wholeapp::textsUnder(history).contains(QStringLiteral("Aufnahmen werden geladen…")))
+            return;
+        if (++quietTicks_ < 10) return;
+        texts_ = wholeapp::textsUnder(history);
+        title_ = labelText(history, "history-title");
+        const QString dir = qEnvironmentVariable("E2E_SHOTS");
+        if (!dir.isEmpty()) wholeapp::saveScreenshot(QDir(dir).filePath(QStringLiteral("history-de.png")));
+        finish(QString());
+    }
+    void finish(const QString& failedAt) {
+        end({{"failedAt", failedAt}, {"title", title_}, {"texts", QJsonArray::fromStringList(texts_)}},
+            !failedAt.isEmpty());
+    }
+    bool opened_ = false;
+    int quietTicks_ = 0;
+    QString title_;
+    QStringList texts_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -709,6 +784,14 @@ TEST(TakeRoad, OpenedFromTheSidebarTheCaptureScreenAnswersItsKeysAndTheSidebarWa
         .waitForFinished();
     const QStringList onsetBefore =
         QDir::temp().entryList({QStringLiteral("tvl-onset-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    // A recording at the CD rate, which the engine does not take.
+    const QString cd = root.filePath("cd-rate.wav");
+    {
+        QFile out(cd);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QByteArray pcm(44100 * 2, '\0');
+        out.write(tarvello::app::wavHeader(static_cast<std::uint32_t>(pcm.size()), 44100) + pcm);
+    }
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
@@ -719,6 +802,7 @@ TEST(TakeRoad, OpenedFromTheSidebarTheCaptureScreenAnswersItsKeysAndTheSidebarWa
         {"E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots},
         {"E2E_RESULT", root.filePath("keys.json")},
         {"E2E_DRIVER", "keys"},
+        {"E2E_CD_WAV", cd},
     };
     for (const auto& [k, v] : values) env.insert(k, v);
     const wholeapp::Launch l =
@@ -738,6 +822,49 @@ TEST(TakeRoad, OpenedFromTheSidebarTheCaptureScreenAnswersItsKeysAndTheSidebarWa
     // Padded playback copies stay in the App's own cache, never in the shared temporary folder.
     EXPECT_EQ(QDir::temp().entryList({QStringLiteral("tvl-onset-*")}, QDir::Dirs | QDir::NoDotAndDotDot),
               onsetBefore);
+    // The CD-rate file dropped on the ready screen was refused with the reason on the screen.
+    EXPECT_EQ(
+        l.result.value("dropBadge").toString(),
+        QStringLiteral("WAV rejected · WavFormatError: Sample rate must be 16000 Hz (engine contract); file "
+                       "is 44100 Hz."))
+        << wholeapp::why(l);
+}
+
+TEST(TakeRoad, WithTheInterfaceInGermanHistorySpeaksGerman) {
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-history-de-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.uiLanguage"), QStringLiteral("de")).waitForFinished();
+    }
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QList<std::pair<QString, QString>> values{
+        {"E2E_PREFIX", root.filePath("prefix")},
+        {"E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots},
+        {"E2E_RESULT", root.filePath("history-de.json")},
+        {"E2E_DRIVER", "history-de"},
+    };
+    for (const auto& [k, v] : values) env.insert(k, v);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("history-de.json"), root.filePath("data"), 120'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    const QStringList texts = l.result.value("texts").toVariant().toStringList();
+    // The title and the empty timeline in German, and nothing of the English list left.
+    EXPECT_EQ(l.result.value("title").toString(), QStringLiteral("Verlauf")) << wholeapp::why(l);
+    EXPECT_TRUE(texts.contains(QStringLiteral("LETZTE 7 TAGE, 0 Einheiten")))
+        << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Nimm einen Take auf, um die Zeitleiste zu füllen.")))
+        << texts.join(" | ").toStdString();
+    for (const char* english : {"History", "Show days", "Capture a take to start filling the timeline."})
+        EXPECT_FALSE(texts.contains(QLatin1String(english))) << english;
 }
 
 }  // namespace
@@ -748,6 +875,8 @@ int main(int argc, char** argv) {
                                  [](QWidget* window) -> std::shared_ptr<QObject> {
                                      if (qEnvironmentVariable("E2E_DRIVER") == u"keys")
                                          return std::make_shared<CaptureKeysDriver>(window);
+                                     if (qEnvironmentVariable("E2E_DRIVER") == u"history-de")
+                                         return std::make_shared<GermanHistoryDriver>(window);
                                      return std::make_shared<RoadDriver>(window);
                                  });
     using namespace tarvello::host::testing;

@@ -437,7 +437,8 @@ QFont pillFont() {
 
 QSize CaptureMicPill::sizeHint() const {
     const int text = std::min(220, QFontMetrics(pillFont()).horizontalAdvance(label_));
-    return {14 + 6 + 8 + text + 4 + 14 + 14, 12 + QFontMetrics(pillFont()).height() + 12};
+    // Two spare pixels: an exactly fitting width can still elide after rounding.
+    return {14 + 6 + 8 + text + 2 + 4 + 14 + 14, 12 + QFontMetrics(pillFont()).height() + 12};
 }
 
 void CaptureMicPill::paintEvent(QPaintEvent*) {

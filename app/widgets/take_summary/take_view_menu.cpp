@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -404,16 +405,32 @@ void TakeViewMenu::pressViewButton() {
     }
     if (dropDown_) return closeDropDown();
     auto* panel = new DropDownPanel(win);
-    auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(16, 16, 16, 16);
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(1, 1, 1, 1);
+    // The controls scroll inside the panel when they are taller than the room below the button.
+    auto* scroll = new QScrollArea(panel);
+    scroll->setObjectName(QStringLiteral("take-view-menu-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* inner = new QWidget;
+    inner->setAutoFillBackground(false);
+    auto* col = new QVBoxLayout(inner);
+    col->setContentsMargins(15, 15, 15, 15);
     col->addWidget(buildControls(true));
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
     const int w = dropDownWidth(win->width());
     panel->setFixedWidth(w);
-    // The wrapping controls know their height only for a width.
-    panel->resize(w, col->hasHeightForWidth() ? col->totalHeightForWidth(w) : col->totalSizeHint().height());
     // Below the button, kept inside the window; taps elsewhere reach what is under them.
     QPoint at = mapTo(win, QPoint(0, height() + 4));
     at.setX(std::clamp(at.x(), 16, std::max(16, win->width() - w - 16)));
+    // The wrapping controls know their height only for a width.
+    const int contentHeight =
+        2 + (col->hasHeightForWidth() ? col->totalHeightForWidth(w - 2) : col->totalSizeHint().height());
+    const int room = std::max(120, win->height() - at.y() - 16);
+    panel->resize(w, std::min(contentHeight, room));
     panel->move(at);
     panel->raise();
     panel->show();

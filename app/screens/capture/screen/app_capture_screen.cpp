@@ -7,11 +7,51 @@
 #include "screens/capture/screen/app_capture_peers.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
 #include "screens/capture/screen/diagnostic_result_screen.hpp"
+#include "screens/home/routed_shell.hpp"
 #include "screens/home/shell_env.hpp"
 #include "services/own_texts/take_titles.hpp"
 #include "services/settings/settings_store.hpp"
+#include "widgets/notice/snack_bar.hpp"
+#include "widgets/take_summary/capture_controls.hpp"
 
 namespace tarvello::app {
+
+std::function<QWidget*(QWidget* parent)> captureMicPillFactory(SettingsStore& settings, MicDevicesEnv devices,
+                                                               std::function<void()> openAudioSettings,
+                                                               int pollIntervalMs) {
+    return [store = &settings, devices, openAudioSettings, pollIntervalMs](QWidget* parent) -> QWidget* {
+        auto anchor = std::make_shared<QPointer<QWidget>>();
+        MicPillServices s;
+        s.loadDevices = [devices] {
+            return MicPicker::loadDevices(devices).then([](const QList<AudioInputDevice>& list) {
+                return std::optional<QList<AudioInputDevice>>(list);
+            });
+        };
+        s.storedId = [store] { return store->micDeviceId.value(); };
+        s.storedName = [store] { return store->micDeviceName.value(); };
+        s.setMicDevice = [store](const std::optional<QString>& id, const std::optional<QString>& label) {
+            return store->setMicDevice(id, label);
+        };
+        s.openSheet = [anchor, store, devices, openAudioSettings] {
+            if (*anchor) (void)showMicPickerSheet(*anchor, *store, devices, openAudioSettings);
+        };
+        // The window's snack bar carries the notice; its closer hides it only while it still
+        // shows that message.
+        s.showNotice = [anchor](const QString& message, const QString&, std::function<void()>,
+                                std::function<void()>) -> std::function<void()> {
+            if (!*anchor) return {};
+            TvSnackBar::show(*anchor, message, 6000);
+            return [anchor, message] {
+                if (!*anchor) return;
+                if (TvSnackBar* bar = TvSnackBar::shownIn(*anchor); bar && bar->text() == message)
+                    TvSnackBar::hideIn(*anchor);
+            };
+        };
+        auto* pill = new CaptureMicPill(std::move(s), store, pollIntervalMs, parent);
+        *anchor = pill;
+        return pill;
+    };
+}
 
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,
@@ -67,6 +107,13 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
     config.script = script;
     config.settings = settings;
     config.back = std::move(back);
+    if (settings) {
+        MicDevicesEnv devices;
+        devices.host = host;
+        config.micPill = captureMicPillFactory(*settings, devices, [screenRef] {
+            if (*screenRef) openShellSettings(*screenRef, SettingsPanel::audio);
+        });
+    }
     auto* screen = new CaptureScreen(std::move(config), std::move(session), parent);
     *shown = screen;
     *screenRef = screen;

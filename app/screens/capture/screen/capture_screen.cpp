@@ -4,6 +4,7 @@
 #include "engine/scoring/feedback_profile.hpp"
 #include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_rail.hpp"
+#include "screens/capture/screen/capture_view_builders.hpp"
 #include "screens/context/context_sheet.hpp"
 #include "screens/home/collapsible_right_rail.hpp"
 #include "screens/home/desktop_header.hpp"
@@ -13,6 +14,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/take_summary/capture_controls.hpp"
+#include "widgets/take_summary/take_view_menu.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -116,6 +118,10 @@ CaptureScreen::CaptureScreen(Config config, std::unique_ptr<CaptureSession> sess
         schemeSub_ =
             config_.settings->shortcutOverrides.listen([this](const ShortcutScheme&) { installShortcuts(); });
     installShortcuts();
+    dropBadge_ = new DroppedWavBadge([this] { session_->clearDroppedWav(); }, this);
+    dropBadge_->hide();
+    dropOverlay_ = new DropHoverOverlay(this);
+    dropOverlay_->hide();
     refresh();
 }
 
@@ -162,7 +168,8 @@ CaptureScreen::Shape CaptureScreen::shapeNow() const {
             .engineBanner = session_->engineBannerText(),
             .micBanner = session_->micBannerText(),
             .stopping = session_->isStopping(),
-            .compactActions = layout.compactBottomActions};
+            .compactActions = layout.compactBottomActions,
+            .inlineViewControls = width() >= 2200};
 }
 
 QFuture<void> CaptureScreen::drillCaughtErrors() {
@@ -179,13 +186,39 @@ void CaptureScreen::refresh() {
     const Shape shape = shapeNow();
     if (!shape_ || !(*shape_ == shape)) rebuild(shape);
     updateLive();
+    if (!dropBadge_) return;
+    dropBadge_->setState(session_->droppedWavName(), session_->dropError());
+    const bool badge = session_->droppedWavName() || session_->dropError();
+    dropBadge_->setVisible(badge);
+    // The column keeps the badge's corner free, so it never covers the record button.
+    centerLayout_->setContentsMargins(0, 0, 0, badge ? dropBadge_->sizeHint().height() + 16 : 0);
+    // A drag that outlives the ready stage (a take started by key) no longer offers the drop.
+    if (shape.stage != CaptureStage::ready) setDropHovering(false);
+    placeDropViews();
+}
+
+void CaptureScreen::placeDropViews() {
+    dropOverlay_->setGeometry(rect());
+    const QSize badge = dropBadge_->sizeHint();
+    dropBadge_->setGeometry(16, height() - 16 - badge.height(), std::min(badge.width(), width() - 32),
+                            badge.height());
+    dropBadge_->raise();
+    dropOverlay_->raise();
+}
+
+void CaptureScreen::setDropHovering(bool hovering) {
+    if (dropOverlay_->isVisible() == hovering) return;
+    dropOverlay_->setVisible(hovering);
+    if (hovering) placeDropViews();
 }
 
 void CaptureScreen::rebuild(const Shape& shape) {
     const bool stageChanged = !shape_ || shape_->stage != shape.stage;
-    const bool bodyKept = !stageChanged && body_ && shape_->starting == shape.starting &&
-                          shape_->error == shape.error && shape_->canRetry == shape.canRetry &&
-                          shape_->focus == shape.focus;
+    const bool bodyKept =
+        !stageChanged && body_ && shape_->starting == shape.starting && shape_->error == shape.error &&
+        shape_->canRetry == shape.canRetry && shape_->focus == shape.focus &&
+        // The record row gains or loses its microphone pill at 600.
+        (shape.stage != CaptureStage::ready || shape_->compactActions == shape.compactActions);
     shape_ = shape;
     QWidget* h = header_;
     retire(h);
@@ -337,6 +370,18 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
             mode->setObjectName(QStringLiteral("capture-mode-label"));
             actions << mode;
         }
+        // A script take's reading and review switches, behind "View" below 2200 wide.
+        if (live && script && config_.settings)
+            actions << new TakeViewMenu(
+                {.groups = TakeViewGroups::scriptReader,
+                 .display = TakeViewDisplay::fromSettings(*config_.settings),
+                 .presentation = shape.inlineViewControls ? TakeViewPresentation::inlineControls
+                                                          : TakeViewPresentation::menu,
+                 .buttonKey = QStringLiteral("script-reader-view-menu"),
+                 .contentKey = QStringLiteral("script-reader-view-menu-content"),
+                 .parts = captureTakeViewMenuParts(config_.settings),
+                 .scopeSettings = config_.settings},
+                this);
         if (stage == CaptureStage::countIn) {
             actions << new TvButton({.onPressed = [this] { session_->cancelCountIn(); },
                                      .label = QStringLiteral("Cancel · Esc"),
@@ -398,7 +443,9 @@ QWidget* CaptureScreen::buildBody(const Shape& shape) {
                  .onRetake =
                      [c] {
                          if (c) c->retake();
-                     }},
+                     },
+                 .micPill = shape.compactActions && config_.settings ? config_.micPill
+                                                                     : std::function<QWidget*(QWidget*)>()},
                 center_);
         case CaptureStage::countIn: {
             const QStringList live = session_->stitched().words;
@@ -612,10 +659,19 @@ void CaptureScreen::keyPressEvent(QKeyEvent* e) {
 
 void CaptureScreen::dragEnterEvent(QDragEnterEvent* e) {
     // Files are taken only while the screen is ready for a take.
-    if (session_->stage() == CaptureStage::ready && e->mimeData()->hasUrls()) e->acceptProposedAction();
+    if (session_->stage() == CaptureStage::ready && e->mimeData()->hasUrls()) {
+        e->acceptProposedAction();
+        setDropHovering(true);
+    }
+}
+
+void CaptureScreen::dragLeaveEvent(QDragLeaveEvent* e) {
+    setDropHovering(false);
+    QWidget::dragLeaveEvent(e);
 }
 
 void CaptureScreen::dropEvent(QDropEvent* e) {
+    setDropHovering(false);
     if (session_->stage() != CaptureStage::ready) return;
     QList<CaptureSession::DroppedItem> items;
     for (const QUrl& url : e->mimeData()->urls())

@@ -9,6 +9,7 @@
 #include "screens/capture/screen/capture_views.hpp"
 #include "screens/capture/screen/drill_routing.hpp"
 #include "screens/capture/screen/script_picker.hpp"
+#include "screens/context/mic_picker.hpp"
 #include "shortcuts/app_shortcuts.hpp"
 
 #include <QPointer>
@@ -53,6 +54,9 @@ class CaptureScreen final : public QWidget {
         // The shell's window-wide shortcuts: the screen's keys are installed there while it
         // shows. None (a pushed screen): the screen holds its keys itself.
         AppShortcutController* shortcuts = nullptr;
+        // Makes the microphone pill of the record row, shown in a compact window (narrower
+        // than 600) with settings; none: no pill.
+        std::function<QWidget*(QWidget* parent)> micPill;
     };
     CaptureScreen(Config config, std::unique_ptr<CaptureSession> session, QWidget* parent = nullptr);
     ~CaptureScreen() override;
@@ -67,6 +71,10 @@ class CaptureScreen final : public QWidget {
     QWidget* body() const { return body_; }
     CaptureFooter* footer() const { return footer_; }
     QWidget* mismatchToast() const { return toast_; }
+    // The drop overlay (shown while a file is dragged over the ready screen) and the badge of
+    // the dropped file or its refusal.
+    DropHoverOverlay* dropOverlay() const { return dropOverlay_; }
+    DroppedWavBadge* droppedWavBadge() const { return dropBadge_; }
     // What "Practice your script" does (read when pressed).
     void setPickScript(std::function<void()> pick) { config_.onPickScript = std::move(pick); }
     const DrillRouting& drillRouting() const { return config_.drill; }
@@ -74,6 +82,9 @@ class CaptureScreen final : public QWidget {
     QFuture<void> drillCaughtErrors();
     // Rebuilds to the session's state now (it follows the session by itself).
     void refresh();
+    // The screen lays itself out again for any width: the wide header and rail never hold a
+    // narrowing window at their own width.
+    QSize minimumSizeHint() const override { return {320, 320}; }
 
     // The screen's keys for the learner's scheme, in table order (unbound actions left out).
     ShortcutBindings shortcutBindings() const;
@@ -86,6 +97,7 @@ class CaptureScreen final : public QWidget {
     void hideEvent(QHideEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void dragEnterEvent(QDragEnterEvent*) override;
+    void dragLeaveEvent(QDragLeaveEvent*) override;
     void dropEvent(QDropEvent*) override;
     void changeEvent(QEvent*) override;
 
@@ -101,6 +113,7 @@ class CaptureScreen final : public QWidget {
         std::optional<QString> engineBanner, micBanner;
         bool stopping;
         bool compactActions;
+        bool inlineViewControls;  // 2200 wide or wider: a script take's view switches in place
         bool operator==(const Shape&) const = default;
     };
     Shape shapeNow() const;
@@ -144,7 +157,19 @@ class CaptureScreen final : public QWidget {
     void installShortcuts();
     Subscription schemeSub_;
     std::vector<QObject*> ownShortcuts_;
+    // The dropped-file views float over the content, outside the layout.
+    void placeDropViews();
+    void setDropHovering(bool hovering);
+    DropHoverOverlay* dropOverlay_ = nullptr;
+    DroppedWavBadge* dropBadge_ = nullptr;
 };
+
+// The record row's microphone pill over the shell's device listing: a tap or the route notice's
+// "Change" opens the microphone sheet, whose settings row calls `openAudioSettings`; a vanished
+// or newly connected microphone is told in a snack bar.
+std::function<QWidget*(QWidget* parent)> captureMicPillFactory(SettingsStore& settings, MicDevicesEnv devices,
+                                                               std::function<void()> openAudioSettings,
+                                                               int pollIntervalMs = 5000);
 
 // The capture screen of the App on the host's channels: the production microphone, the
 // engine's stream sessions, the account's capture writer.

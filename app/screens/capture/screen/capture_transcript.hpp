@@ -70,6 +70,7 @@ class CaptureTranscript final : public QWidget {
     explicit CaptureTranscript(Config config, QWidget* parent = nullptr);
     ~CaptureTranscript() override;
     void setConfig(Config config);
+    const Config& config() const { return config_; }
     const QList<TranscriptWordData>& wordData() const { return data_; }
     TranscriptBlock* block() const { return block_; }
 

@@ -2,7 +2,10 @@
 
 #include "engine/takes/tone_analysis_json.hpp"
 #include "l10n/localization.hpp"
+#include "reading_aid/reading_aid.hpp"
 #include "services/settings/settings_store.hpp"
+#include "widgets/review/intonation_preferences.hpp"
+#include "widgets/review/reading_aid_views.hpp"
 #include "widgets/settings/segmented.hpp"
 
 #include <QEvent>
@@ -126,6 +129,21 @@ void AccentsToggle::rebuild() {
 bool AccentsToggle::event(QEvent* e) {
     if (pending_ && (e->type() == QEvent::ParentChange || e->type() == QEvent::Show)) rebuild();
     return PreferenceBuiltView::event(e);
+}
+
+TakeViewMenuParts captureTakeViewMenuParts(SettingsStore* settings) {
+    TakeViewMenuParts parts;
+    parts.hasReadingAid = [](const QString& language) { return ReadingAid::isSupported(language); };
+    parts.readingAidToggle = [](SettingsStore* store, bool preview) -> QWidget* {
+        return new ReadingAidToggle(store, preview);
+    };
+    parts.accentsToggle = [settings](bool value, std::function<void(bool)> onChanged) -> QWidget* {
+        return new AccentsToggle(settings, value, std::move(onChanged));
+    };
+    parts.intonationControl = [](SettingsStore* store, bool compact) -> QWidget* {
+        return new IntonationDisplayPreferenceControl(store, compact);
+    };
+    return parts;
 }
 
 }  // namespace tarvello::app

@@ -9,6 +9,7 @@
 #include "services/settings/modes/display_modes.hpp"
 #include "tv_viz/viz/waveform_source.hpp"
 #include "util/core/notifier.hpp"
+#include "widgets/take_summary/take_view_menu.hpp"
 
 #include <QWidget>
 
@@ -105,5 +106,10 @@ class AccentsToggle final : public PreferenceBuiltView {
     std::function<void(bool)> onChanged_;
     Subscription sub_;
 };
+
+// The controls the take view menu borrows, as the capture screen shows them: the reading-aid
+// switch for a language with an aid, the accents switch (none for Mandarin) and the intonation
+// display preference.
+TakeViewMenuParts captureTakeViewMenuParts(SettingsStore* settings);
 
 }  // namespace tarvello::app

@@ -2,11 +2,14 @@
 
 #include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_transcript.hpp"
+#include "screens/capture/screen/capture_view_builders.hpp"
 #include "services/settings/settings_store.hpp"
 #include "state/engine_state.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/take_summary/take_view_menu.hpp"
 #include "widgets/tv_button.hpp"
+#include "widgets/tv_icons.hpp"
 #include "widgets/tv_text.hpp"
 #include "widgets/window_size_class.hpp"
 
@@ -510,6 +513,7 @@ ReadyBody::ReadyBody(Config config, QWidget* parent) : QWidget(parent) {
                            this);
     row->addWidget(record_);
     row->addStretch();
+    if (config.micPill && (micPill_ = config.micPill(this))) row->addWidget(micPill_, 0, Qt::AlignVCenter);
     outer->addLayout(row);
     if (errorView && !script) outer->addWidget(errorView);
 }
@@ -549,7 +553,10 @@ RecordingBody::RecordingBody(QWidget* parent) : QWidget(parent) {
     headline_ = new TvText(
         {.text = {}, .style = text.labelMedium.withLetterSpacing(1.4), .color = onSurfaceVariant()}, this);
     headline_->setObjectName(QStringLiteral("recording-headline"));
-    layout->addWidget(headline_);
+    headRow_ = new QHBoxLayout;
+    headRow_->setContentsMargins(0, 0, 0, 0);
+    headRow_->addWidget(headline_, 1, Qt::AlignVCenter);
+    layout->addLayout(headRow_);
     quality_ = new TvText({.text = {}, .style = text.labelMedium, .color = onSurfaceVariant()}, this);
     quality_->setObjectName(QStringLiteral("recording-quality-pill"));
     quality_->hide();
@@ -608,7 +615,34 @@ void RecordingBody::resizeEvent(QResizeEvent* e) {
     live_->setMaximumWidth(limit);
 }
 
+void RecordingBody::bindViewMenu(SettingsStore* settings) {
+    if (settings == menuStore_) return;
+    menuStore_ = settings;
+    viewSubs_.clear();
+    if (viewMenu_) viewMenu_->deleteLater();
+    viewMenu_ = nullptr;
+    if (!settings) return;
+    viewMenu_ = new TakeViewMenu({.groups = TakeViewGroups::freeSpeech,
+                                  .display = TakeViewDisplay::fromSettings(*settings),
+                                  .presentation = TakeViewPresentation::menu,
+                                  .buttonKey = QStringLiteral("free-speech-view-menu"),
+                                  .contentKey = QStringLiteral("free-speech-view-menu-content"),
+                                  .parts = captureTakeViewMenuParts(settings),
+                                  .scopeSettings = settings},
+                                 this);
+    headRow_->addWidget(viewMenu_, 0, Qt::AlignRight | Qt::AlignVCenter);
+    // Whatever changes the switches (this menu or another screen), the words follow.
+    for (const TakeViewListenable& listen : takeViewListenables(*settings))
+        viewSubs_.push_back(listen([this] { restyleTranscript(); }));
+}
+
+void RecordingBody::restyleTranscript() {
+    if (!in_.stitched.words.isEmpty())
+        live_->setConfig(liveTranscriptConfig(in_.stitched, !in_.paused, in_.settings));
+}
+
 void RecordingBody::setInputs(Inputs in) {
+    bindViewMenu(in.settings);
     const auto& l10n = AppLocalizations::of(this);
     const QWidget* top = window();
     const bool compact = top && (top->width() < 600 || top->height() < 600);
@@ -653,6 +687,126 @@ void RecordingBody::setInputs(Inputs in) {
         lastWordCount_ = words;
     }
     in_ = std::move(in);
+}
+
+// ---- dropped WAV ------------------------------------------------------------------------
+
+DropHoverOverlay::DropHoverOverlay(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("capture-drop-hover-overlay"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void DropHoverOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = QColor::fromRgba(tokens::kTvBrand.accent);
+    p.fillRect(rect(), rgba(tokens::kTvBrand.accent, 0.08));
+    p.setPen(QPen(accent, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    QFont f = tokens::tvTheme().text.titleMedium.font();
+    f.setWeight(QFont::DemiBold);
+    const QFontMetrics fm(f);
+    const QSize box(fm.horizontalAdvance(message()) + 48, fm.height() + 28);
+    const QRectF r(QPointF((width() - box.width()) / 2.0, (height() - box.height()) / 2.0), QSizeF(box));
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent);
+    p.drawRoundedRect(r, 12, 12);
+    p.setPen(Qt::white);
+    p.setFont(f);
+    p.drawText(r, Qt::AlignCenter, message());
+}
+
+namespace {
+constexpr int kDropBadgeTextWidth = 360;
+QFont dropBadgeFont() {
+    return tokens::tvTheme().text.bodyMedium.withWeight(500).font();
+}
+}  // namespace
+
+DroppedWavBadge::DroppedWavBadge(std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent), onDismiss_(std::move(onDismiss)) {
+    setObjectName(QStringLiteral("capture-dropped-wav-badge"));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleDescription(QStringLiteral("Dismiss"));
+}
+
+void DroppedWavBadge::setState(const std::optional<QString>& name, const std::optional<QString>& error) {
+    rejected_ = error.has_value();
+    text_ = error  ? QStringLiteral("WAV rejected · %1").arg(*error)
+            : name ? QStringLiteral("WAV loaded · %1 — analyzing").arg(*name)
+                   : QString();
+    setAccessibleName(text_);
+    setToolTip(text_);
+    updateGeometry();
+    adjustSize();
+    update();
+}
+
+QStringList DroppedWavBadge::lines() const {
+    const QFontMetrics fm(dropBadgeFont());
+    QStringList out;
+    QString rest = text_;
+    while (!rest.isEmpty() && out.size() < 2) {
+        if (out.size() == 1 || fm.horizontalAdvance(rest) <= kDropBadgeTextWidth) {
+            out << fm.elidedText(rest, Qt::ElideRight, kDropBadgeTextWidth);
+            break;
+        }
+        // The longest head that fits, broken at a space when there is one.
+        int cut = 1;
+        while (cut < rest.size() && fm.horizontalAdvance(rest.left(cut + 1)) <= kDropBadgeTextWidth) ++cut;
+        const int space = rest.left(cut + 1).lastIndexOf(QLatin1Char(' '));
+        if (space > 0 && cut < rest.size()) cut = space;
+        out << rest.left(cut);
+        rest = rest.mid(cut).trimmed();
+    }
+    return out;
+}
+
+QSize DroppedWavBadge::sizeHint() const {
+    const QFontMetrics fm(dropBadgeFont());
+    int textW = 0;
+    const QStringList ls = lines();
+    for (const QString& l : ls) textW = std::max(textW, fm.horizontalAdvance(l));
+    const int textH = std::max<int>(1, static_cast<int>(ls.size())) * fm.lineSpacing();
+    // Padding 12, icon 18, gap 8, text, gap 8, close 14, padding 12.
+    return {12 + 18 + 8 + textW + 8 + 14 + 12, std::max(18, textH) + 20};
+}
+
+void DroppedWavBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = tokens::schemeOf(this);
+    const QRgb fill = rejected_ ? scheme.errorContainer : scheme.secondaryContainer;
+    const QColor ink = QColor::fromRgba(rejected_ ? scheme.onErrorContainer : scheme.onSecondaryContainer);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(fill));
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+    const QRectF icon(12, height() / 2.0 - 9, 18, 18);
+    if (rejected_) {
+        // A warning triangle with its mark.
+        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolygon(QPolygonF({QPointF(icon.center().x(), icon.top() + 1),
+                                 icon.bottomRight() - QPointF(0, 1), icon.bottomLeft() - QPointF(0, 1)}));
+        p.drawLine(QPointF(icon.center().x(), icon.top() + 7), QPointF(icon.center().x(), icon.bottom() - 6));
+        p.drawPoint(QPointF(icon.center().x(), icon.bottom() - 3.5));
+    } else {
+        paintIcon(p, TvIcon::graphicEq, icon, ink);
+    }
+    p.setPen(ink);
+    p.setFont(dropBadgeFont());
+    const QFontMetrics fm(dropBadgeFont());
+    const QStringList ls = lines();
+    double y = (height() - ls.size() * fm.lineSpacing()) / 2.0;
+    for (const QString& l : ls) {
+        p.drawText(QRectF(38, y, kDropBadgeTextWidth, fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, l);
+        y += fm.lineSpacing();
+    }
+    paintIcon(p, TvIcon::close, QRectF(width() - 12 - 14, height() / 2.0 - 7, 14, 14), ink);
+}
+
+void DroppedWavBadge::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onDismiss_) onDismiss_();
 }
 
 }  // namespace tarvello::app

@@ -7,6 +7,8 @@
 #include "engine/live/script_tracking.hpp"
 #include "screens/capture/screen/capture_view_logic.hpp"
 #include "util/core/notifier.hpp"
+#include "util/core/subscription.hpp"
+#include "widgets/take_summary/take_view_menu.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QScrollArea;
 class QVariantAnimation;
 
@@ -47,6 +50,40 @@ class CaptureFooter final : public QWidget {
     int rate_ = 16000;
     QList<double> bars_;
     Subscription levelSub_;
+};
+
+// Over the whole screen while a file is dragged onto it: a faint accent wash, an accent
+// border and the format the screen takes. Pointer events pass through.
+class DropHoverOverlay final : public QWidget {
+  public:
+    explicit DropHoverOverlay(QWidget* parent = nullptr);
+    static QString message() { return QStringLiteral("Drop a 16 kHz mono PCM16 WAV"); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The dropped or picked file in the bottom-left corner: "WAV loaded · {name} — analyzing", or
+// "WAV rejected · {error}" on the error colours. A tap anywhere on it dismisses it.
+class DroppedWavBadge final : public QWidget {
+  public:
+    DroppedWavBadge(std::function<void()> onDismiss, QWidget* parent = nullptr);
+    // Shows the file or the refusal (the refusal wins); neither hides the badge.
+    void setState(const std::optional<QString>& name, const std::optional<QString>& error);
+    QString text() const { return text_; }
+    bool rejected() const { return rejected_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+  private:
+    // The text broken into at most two lines of at most 360 wide, the last one elided.
+    QStringList lines() const;
+    std::function<void()> onDismiss_;
+    QString text_;
+    bool rejected_ = false;
 };
 
 // The dark card naming the engine's step, with the five steps as pills and Cancel.
@@ -129,12 +166,16 @@ class ReadyBody final : public QWidget {
         std::optional<QString> errorText;
         bool canRetryFinish = false;
         std::function<void()> onRecord, onRetryFinish, onRetake;
+        // The microphone pill at the right end of the record row; none: the button stands alone.
+        std::function<QWidget*(QWidget* parent)> micPill;
     };
     explicit ReadyBody(Config config, QWidget* parent = nullptr);
     TvButton* recordButton() const { return record_; }
+    QWidget* micPill() const { return micPill_; }
 
   private:
     TvButton* record_ = nullptr;
+    QWidget* micPill_ = nullptr;
 };
 
 // Free speech while recording: the live transcript; while paused: the review of the take so far.
@@ -160,12 +201,21 @@ class RecordingBody final : public QWidget {
     std::optional<QString> silentHint() const;
     CaptureTranscript* liveTranscript() const { return live_; }
     InlineGrammarNudge* grammarNudge() const { return nudge_; }
+    // "free-speech-view-menu" beside the headline (with settings only).
+    TakeViewMenu* viewMenu() const { return viewMenu_; }
 
   protected:
     void resizeEvent(QResizeEvent*) override;
 
   private:
+    // The view menu over the store, and the transcript following what it changes.
+    void bindViewMenu(SettingsStore* settings);
+    void restyleTranscript();
     Inputs in_;
+    QHBoxLayout* headRow_;
+    QPointer<TakeViewMenu> viewMenu_;
+    SettingsStore* menuStore_ = nullptr;
+    std::vector<Subscription> viewSubs_;
     TvText *headline_, *quality_, *drop_, *flushing_, *transcript_, *silent_;
     CaptureTranscript* live_;
     InlineGrammarNudge* nudge_;

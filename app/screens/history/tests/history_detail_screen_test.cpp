@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+#include "widgets/review/sentence_prosody_builder.hpp"
+
 #include <gtest/gtest.h>
 
 #include "data/prosody/pace/live_pace.hpp"
@@ -185,6 +187,30 @@ class HistoryDetailScreenTest : public ::testing::Test {
     HistoryDetailEnv libraryEnv() {
         HistoryDetailEnv e = env();
         e.openLibrary = [this] { return ErrorLibrary::open(account_, NotationServices{}); };
+        return e;
+    }
+    // An example renderer whose engine is down: the panel shows the take's lane with its notice.
+    struct FailingExample {
+        CaptureLog log;
+        ExampleRenderCache cache{QString()};
+        std::shared_ptr<testing_support::FakeSynthesisTransport> transport =
+            std::make_shared<testing_support::FakeSynthesisTransport>();
+        int renders = 0;
+    };
+    HistoryDetailEnv envWithExample(FailingExample& example) {
+        example.transport->autoReply = [&example](const SynthesizeRequest&) -> SynthesizeResponse {
+            ++example.renders;
+            throw SynthesisException("engine down");
+        };
+        HistoryDetailEnv e = env();
+        e.exampleServices = [&example]() -> std::optional<NativeExampleServices> {
+            NativeExampleServices s;
+            s.synthesizer = std::make_shared<NativeSynthesizer>(example.transport, example.log);
+            s.cache = &example.cache;
+            s.log = &example.log;
+            s.makeTargetHost = [] { return std::make_unique<testing::FakeHistoryPlayer>(); };
+            return s;
+        };
         return e;
     }
     static QString labelText(QWidget& w, const char* name) {
@@ -553,7 +579,8 @@ TEST_F(HistoryDetailScreenTest, TheSplitDragsWithinItsBoundsAndFoldsIntoAStripAn
     ASSERT_NE(split, nullptr);
     EXPECT_DOUBLE_EQ(split->split(), 0.6);
     ASSERT_NE(split->bottom(), nullptr);
-    EXPECT_EQ(split->bottom()->height(),
+    // At least the panel's share; a transcript shorter than its own share gives the panel the rest.
+    EXPECT_GE(split->bottom()->height(),
               static_cast<int>(std::lround(debriefBottomHeight(split->height(), 0.6))));
     auto* lane = split->bottom()->findChild<WaveformReviewWithEnvelope*>("history-detail-waveform-panel");
     ASSERT_NE(lane, nullptr) << "without example services the take's own lane";
@@ -883,23 +910,9 @@ TEST_F(HistoryDetailScreenTest, TheIntonationPanelShowsWhereNothingElseDrawsTheM
 TEST_F(HistoryDetailScreenTest, TheExampleIsRenderedBesideTheTakeAndTheFocusLaneSwitchesToIt) {
     Capture take = storedTake(kTenWords, 4.0);
     take.audioPath = speechWav();
-    CaptureLog log;
-    ExampleRenderCache cache{QString()};
-    auto transport = std::make_shared<testing_support::FakeSynthesisTransport>();
-    int renders = 0;
-    transport->autoReply = [&renders](const SynthesizeRequest&) -> SynthesizeResponse {
-        ++renders;
-        throw SynthesisException("engine down");
-    };
-    HistoryDetailEnv e = env();
-    e.exampleServices = [&]() -> std::optional<NativeExampleServices> {
-        NativeExampleServices s;
-        s.synthesizer = std::make_shared<NativeSynthesizer>(transport, log);
-        s.cache = &cache;
-        s.log = &log;
-        s.makeTargetHost = [] { return std::make_unique<testing::FakeHistoryPlayer>(); };
-        return s;
-    };
+    FailingExample example;
+    int& renders = example.renders;
+    HistoryDetailEnv e = envWithExample(example);
     (void)store_->setWaveformShowExample(false);
     HistoryDetailScreen screen(take, e);
     screen.resize(1280, 860);
@@ -933,6 +946,92 @@ TEST_F(HistoryDetailScreenTest, TheExampleIsRenderedBesideTheTakeAndTheFocusLane
     choose("waveform-settings-example");
     EXPECT_FALSE(screen.showsExampleLane());
     EXPECT_NE(screen.findChild<QWidget*>("history-detail-wave-lane"), nullptr);
+}
+
+// The ten words as one sentence read over 3 s, one aligned phoneme each, with a pitch that falls
+// at the end.
+std::string tenWordsWithMelody() {
+    nlohmann::json take = nlohmann::json::parse(kTenWords);
+    // One sentence, ended by its full stop.
+    take["expected_text"] = "Je voudrais un kilo de pommes et deux belles poires.";
+    take["words"][9] = "poires.";
+    nlohmann::json alignments = nlohmann::json::array();
+    for (int w = 0; w < 10; ++w)
+        alignments.push_back(
+            {{"word_index", w}, {"ipa", "a"}, {"start_ms", w * 300}, {"end_ms", w * 300 + 280}});
+    take["phoneme_alignments"] = alignments;
+    std::vector<double> f0, rms;
+    for (int f = 0; f < 300; ++f) {
+        f0.push_back(f < 240 ? 190.0 : 190.0 - (f - 240) * 1.5);
+        rms.push_back(0.1);
+    }
+    take["f0_contour"] = f0;
+    take["f0_hop_ms"] = 10;
+    take["rms_contour"] = rms;
+    take["rms_hop_ms"] = 10;
+    return take.dump();
+}
+
+TEST_F(HistoryDetailScreenTest, ATakeWithAHeardStreamHasItsSentenceMelodyJudgedAndMarkedOnItsWords) {
+    for (const QSize size : {QSize(1280, 860), QSize(700, 860)}) {
+        HistoryDetailScreen screen(storedTake(tenWordsWithMelody(), 3.0), env());
+        screen.resize(size);
+        screen.show();
+        settle();
+        auto* builder = screen.findChild<SentenceProsodyAnalysisBuilder*>("history-detail-prosody-builder");
+        ASSERT_NE(builder, nullptr) << size.width();
+        EXPECT_TRUE(spinUntil([&] { return builder->analysis().has_value(); })) << size.width();
+        ASSERT_TRUE(builder->analysis().has_value());
+        EXPECT_TRUE(builder->analysis()->languageCode.startsWith(QStringLiteral("fr")));
+        EXPECT_FALSE(builder->analysis()->sentences.isEmpty());
+        settle();
+        auto* block = builder->findChild<TranscriptBlock*>("history-detail-transcript");
+        ASSERT_NE(block, nullptr);
+        int cues = 0;
+        for (const auto& word : block->config().words) cues += word.prosodyCue.has_value() ? 1 : 0;
+        EXPECT_GE(cues, 1) << "the sentence's cue sits on one of its words";
+    }
+}
+
+TEST_F(HistoryDetailScreenTest, TheWideSplitLeavesNoBandUnderAShortTranscriptAndNeverCutsTheLanes) {
+    Capture take = storedTake(kTenWords, 4.0);
+    take.audioPath = speechWav();
+    FailingExample example;
+    const HistoryDetailEnv withExample = envWithExample(example);
+    const struct {
+        QSize size;
+        bool example;
+        const char* gallery;
+    } cases[] = {{{1600, 1000}, true, "history-detail-wide-example-1600x1000.png"},
+                 {{1600, 1000}, false, nullptr},
+                 // What the body keeps of a 1600 × 1000 window under the shell's chrome, and less.
+                 {{1600, 820}, true, "history-detail-wide-example-1600x820.png"}};
+    for (const auto& c : cases) {
+        (void)store_->setWaveformShowExample(c.example);
+        HistoryDetailScreen screen(take, c.example ? withExample : env());
+        screen.resize(c.size);
+        screen.show();
+        settle();
+        auto* split = screen.findChild<DebriefSplit*>("debrief-split");
+        ASSERT_NE(split, nullptr);
+        ASSERT_NE(split->bottom(), nullptr);
+        auto* transcript = screen.findChild<QWidget*>("history-detail-transcript");
+        ASSERT_NE(transcript, nullptr);
+        const QWidget* card = transcript->parentWidget();
+        const int cardBottom = card->mapTo(split, QPoint(0, card->height())).y();
+        const int handleTop = split->handle()->geometry().top();
+        const QString what =
+            QStringLiteral("%1x%2 example=%3").arg(c.size.width()).arg(c.size.height()).arg(c.example);
+        // The short transcript ends just above the handle: no empty band between them.
+        EXPECT_LE(handleTop - cardBottom, 32) << what.toStdString();
+        // The lanes get all the height they ask for, inside the split.
+        QWidget* bottom = split->bottom();
+        const int need = bottom->hasHeightForWidth() ? bottom->heightForWidth(bottom->width())
+                                                     : bottom->sizeHint().height();
+        EXPECT_GE(bottom->height(), need) << what.toStdString();
+        EXPECT_LE(bottom->geometry().bottom(), split->height() - 1) << what.toStdString();
+        if (c.gallery) saveGallery(screen, c.gallery);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Review display values with and without a store, the take view notifiers, the group tables and
 // the take view menu's controls in both presentations, with its width edge.
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -227,6 +230,34 @@ TEST_F(WithStore, ViewButtonOpensDropDownFrom600AndDialogBelow) {
             EXPECT_TRUE(has(menu->openDialog(), "content"));
             static_cast<QDialog*>(menu->openDialog())->reject();
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(WithStore, ADropDownTallerThanTheRoomBelowItsButtonScrollsInsideTheWindow) {
+    const auto display = TakeViewDisplay::fromSettings(*store);
+    for (const int height : {1400, 640}) {
+        QWidget win;
+        win.resize(1280, height);
+        auto* menu = new TakeViewMenu({TakeViewGroups::scriptReader,
+                                       display,
+                                       TakeViewPresentation::menu,
+                                       "script-reader-view-menu",
+                                       "content",
+                                       {},
+                                       parts()},
+                                      &win);
+        menu->move(40, 100);
+        win.show();
+        menu->pressViewButton();
+        QWidget* panel = menu->openDropDown();
+        ASSERT_NE(panel, nullptr);
+        auto* scroll = panel->findChild<QScrollArea*>("take-view-menu-scroll");
+        ASSERT_NE(scroll, nullptr);
+        QCoreApplication::processEvents();
+        // Never past the window's bottom; when all fits, nothing scrolls.
+        EXPECT_LE(panel->geometry().bottom(), height - 16) << height;
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, height == 640) << height;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -6,6 +6,8 @@
 #include "screens/home/desktop_header.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/notice/snack_bar.hpp"
+#include "widgets/take_summary/capture_controls.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -77,6 +79,8 @@ class CaptureScreenTest : public ::testing::Test {
     DrillRouting drill;
     // Set: takes stay in storing until the test finishes the promise.
     std::shared_ptr<QPromise<std::optional<Capture>>> holdPersist;
+    // The record row's microphone pill; none: no pill.
+    std::function<QWidget*(QWidget*)> micPill;
 
     void SetUp() override { useShortChunks(); }
     void TearDown() override {
@@ -125,7 +129,8 @@ class CaptureScreenTest : public ::testing::Test {
                                                  .clock = &clock,
                                                  .onPickScript = [this] { ++picks; },
                                                  .back = [] {},
-                                                 .drill = drill},
+                                                 .drill = drill,
+                                                 .micPill = micPill},
                                                 std::move(session), window.get()));
         spin();
         return screen;
@@ -688,16 +693,20 @@ TEST_F(CaptureScreenTest, GalleryRecordingWithRailAndTranscript) {
 namespace tarvello::app {
 namespace {
 
+QString writeTestWav(const QTemporaryDir& dir, const QString& name, std::uint32_t rate) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray pcm = constantPcm(200, 3000);
+    file.write(wavHeader(static_cast<std::uint32_t>(pcm.size()), rate) + pcm);
+    return path;
+}
+
 TEST_F(CaptureScreenTest, ADroppedOrUploadedWavThatIsRefusedSaysWhyOnTheReadyScreen) {
     open({1280, 860});
     QTemporaryDir dir;
     const auto writeWav = [&](const QString& name, std::uint32_t rate) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        const QByteArray pcm = constantPcm(200, 3000);
-        file.write(wavHeader(static_cast<std::uint32_t>(pcm.size()), rate) + pcm);
-        return path;
+        return writeTestWav(dir, name, rate);
     };
     const auto errorLine = [&] {
         auto* line = find<TvText>(screen, "capture-error-text");
@@ -725,6 +734,244 @@ TEST_F(CaptureScreenTest, ADroppedOrUploadedWavThatIsRefusedSaysWhyOnTheReadyScr
     (void)screen->session().handleWavDropped({{dir.filePath("notes.txt"), "notes.txt"}});
     spin();
     EXPECT_EQ(errorLine(), "Drop a .wav file (PCM16, 16 kHz, mono).");
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+// The sheet's level meter without a microphone.
+class PillSheetMeterRecorder final : public MeterRecorder {
+  public:
+    QFuture<bool> hasPermission() override { return QtFuture::makeReadyFuture(true); }
+    QFuture<ChunkStream> startStream(const std::optional<AudioInputDevice>&) override {
+        return QtFuture::makeReadyFuture(ChunkStream());
+    }
+    QFuture<void> stop() override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> dispose() override { return QtFuture::makeReadyFuture(); }
+};
+
+void sendDrag(QWidget* target, QMimeData& data, bool drop) {
+    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!drop) return;
+    QDropEvent dropped(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+}
+
+TEST_F(CaptureScreenTest, ADraggedFileWashesTheReadyScreenAndTheBadgeNamesTheFileOrWhyItWasRefused) {
+    // The engine holds the analysis, so an accepted file stays "analyzing".
+    auto held = std::make_shared<QPromise<AnalyzeResponse>>();
+    held->start();
+    analyze = [held](const QString&, const AnalyzeOptions&) { return held->future(); };
+    QTemporaryDir dir;
+    for (const auto b : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        const QString theme = b == tokens::Brightness::light ? "light" : "dark";
+        for (const int width : {560, 1280}) {
+            open({width, 820}, CaptureScreenMode::freeSpeech, std::nullopt, b);
+            ASSERT_TRUE(screen->dropOverlay() && screen->droppedWavBadge());
+            EXPECT_FALSE(screen->dropOverlay()->isVisible());
+            EXPECT_FALSE(screen->droppedWavBadge()->isVisible());
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(writeTestWav(dir, "cd.wav", 44100))});
+            sendDrag(screen, data, false);
+            EXPECT_TRUE(screen->dropOverlay()->isVisible());
+            EXPECT_EQ(screen->dropOverlay()->geometry(), screen->rect());
+            if (width == 1280) shoot(QString("drop-hover-%1-%2").arg(theme).arg(width));
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(screen, &leave);
+            EXPECT_FALSE(screen->dropOverlay()->isVisible());
+            sendDrag(screen, data, true);
+            spin();
+            EXPECT_FALSE(screen->dropOverlay()->isVisible());
+            DroppedWavBadge* badge = screen->droppedWavBadge();
+            ASSERT_TRUE(badge->isVisible());
+            EXPECT_TRUE(badge->rejected());
+            EXPECT_EQ(badge->text(),
+                      "WAV rejected · WavFormatError: Sample rate must be 16000 Hz (engine "
+                      "contract); file is 44100 Hz.");
+            // Bottom-left, 16 from both edges, over the content, at most 360 of text wide.
+            EXPECT_EQ(badge->geometry().left(), 16);
+            EXPECT_EQ(badge->geometry().bottom() + 1, screen->height() - 16);
+            EXPECT_LE(badge->width(), 360 + 72);
+            // It covers no control of the column: the record button stays above it.
+            auto* record = find(screen, "capture-ready-prompt-record");
+            ASSERT_TRUE(record);
+            EXPECT_LE(record->mapTo(screen, QPoint(0, record->height())).y(), badge->geometry().top());
+            shoot(QString("drop-rejected-%1-%2").arg(theme).arg(width));
+            // A tap dismisses it and clears the refusal.
+            QTest::mouseClick(badge, Qt::LeftButton, Qt::NoModifier, QPoint(20, badge->height() / 2));
+            spin();
+            EXPECT_FALSE(badge->isVisible());
+            EXPECT_FALSE(screen->session().dropError());
+            // A file in the engine's format is named while it is analysed.
+            QMimeData good;
+            good.setUrls({QUrl::fromLocalFile(writeTestWav(dir, "Lecture du soir.WAV", 16000))});
+            sendDrag(screen, good, true);
+            spin();
+            ASSERT_TRUE(badge->isVisible());
+            EXPECT_FALSE(badge->rejected());
+            EXPECT_EQ(badge->text(), "WAV loaded · Lecture du soir.WAV — analyzing");
+            shoot(QString("drop-loaded-%1-%2").arg(theme).arg(width));
+            window.reset();
+            spin();
+        }
+    }
+    // While a take records, a drag is not offered the drop and washes nothing.
+    open({1280, 820});
+    recordThroughCountIn();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(writeTestWav(dir, "late.wav", 16000))});
+    sendDrag(screen, data, true);
+    spin();
+    EXPECT_FALSE(screen->dropOverlay()->isVisible());
+    EXPECT_FALSE(screen->droppedWavBadge()->isVisible());
+    held->finish();
+}
+
+TEST_F(CaptureScreenTest, ALiveTakeHasItsViewMenuAndItsSwitchesReachTheWords) {
+    struct Case {
+        CaptureScreenMode mode;
+        const char* button;
+        const char* content;
+        std::vector<const char*> controls;  // in the open menu
+    };
+    const Script script("v", "Le petit chat dort sur le canapé.", "Le chat");
+    for (const Case& c : std::vector<Case>{
+             {CaptureScreenMode::freeSpeech,
+              "free-speech-view-menu",
+              "free-speech-view-menu-content",
+              {"feedback-tolerance-control", "transcript-sounds-switch", "review-accents"}},
+             {CaptureScreenMode::script,
+              "script-reader-view-menu",
+              "script-reader-view-menu-content",
+              {"feedback-tolerance-control", "menu-reading-text-decrease", "transcript-sounds-switch",
+               "review-accents", "review-view-intonation-preferences"}}}) {
+        testing_support::await(settings.store->setTranscriptSoundsOn(true));
+        open({1280, 820}, c.mode, c.mode == CaptureScreenMode::script ? std::optional(script) : std::nullopt);
+        // Not before the take.
+        EXPECT_FALSE(find(screen, c.button)) << c.button;
+        engine.holdAnswers = true;
+        recordThroughCountIn();
+        auto* button = find<QAbstractButton>(screen, c.button);
+        ASSERT_TRUE(button) << c.button;
+        QTest::mouseClick(button, Qt::LeftButton);
+        spin();
+        auto* content = window->findChild<QWidget*>(c.content);
+        ASSERT_TRUE(content) << c.content;
+        for (const char* key : c.controls)
+            EXPECT_TRUE(content->findChild<QWidget*>(key)) << c.button << " " << key;
+        if (c.mode == CaptureScreenMode::freeSpeech) {
+            // The phonetic line goes off in the store and in the live words at once.
+            mic->emitter.chunk(constantPcm(1200, 6000));
+            advance(clock, 300, 100);
+            const LiveTakeSample sample;
+            answerHeldChunks(engine, sample.text, 82, sample.markers, sample.grammar);
+            spin();
+            auto* body = dynamic_cast<RecordingBody*>(screen->body());
+            ASSERT_TRUE(body);
+            ASSERT_FALSE(body->liveTranscript()->isHidden());
+            EXPECT_TRUE(body->liveTranscript()->config().showIpa);
+            shoot("recording-free-view-menu-light-1280");
+            auto* sounds = content->findChild<QWidget*>("transcript-sounds-switch");
+            ASSERT_TRUE(sounds);
+            auto* chrome = sounds->findChild<QAbstractButton*>();
+            ASSERT_TRUE(chrome);
+            QTest::mouseClick(chrome, Qt::LeftButton);
+            spin();
+            EXPECT_FALSE(settings.store->transcriptSoundsOn.value());
+            EXPECT_FALSE(body->liveTranscript()->config().showIpa);
+        } else {
+            shoot("recording-script-view-menu-light-1280");
+        }
+        window.reset();
+        spin();
+    }
+}
+
+TEST_F(CaptureScreenTest, ACompactReadyScreenShowsTheMicrophonePillThatFollowsTheDevices) {
+    // The devices the machine has now; the test plugs and unplugs them.
+    const auto dev = [](const char* id, const char* label) {
+        return AudioInputDevice{id, label, AudioInputDeviceKind::unknown, {}};
+    };
+    auto plugged = std::make_shared<QList<AudioInputDevice>>(
+        QList<AudioInputDevice>{dev("usb-1", "USB Mic"), dev("builtin", "Built-in")});
+    MicDevicesEnv devices;
+    devices.listDevices = [plugged] {
+        // (makeReadyFuture of a list would make one result per device.)
+        QPromise<QList<AudioInputDevice>> promise;
+        promise.start();
+        promise.addResult(*plugged);
+        promise.finish();
+        return promise.future();
+    };
+    devices.meterRecorders = [] { return std::make_unique<PillSheetMeterRecorder>(); };
+    int audioSettings = 0;
+    testing_support::await(settings.store->setMicDevice(QStringLiteral("usb-1"), QStringLiteral("USB Mic")));
+    micPill = captureMicPillFactory(
+        *settings.store, devices, [&] { ++audioSettings; }, 60);
+    // Only a window narrower than 600 puts the pill in the record row.
+    for (const auto& [width, shown] :
+         std::vector<std::pair<int, bool>>{{1280, false}, {700, false}, {500, true}}) {
+        open({width, 820});
+        auto* body = dynamic_cast<ReadyBody*>(screen->body());
+        ASSERT_TRUE(body) << width;
+        EXPECT_EQ(body->micPill() != nullptr, shown) << width;
+        EXPECT_EQ(find(screen, "capture-mic-pill") != nullptr, shown) << width;
+        if (shown) break;
+        window.reset();
+        spin();
+    }
+    auto* pill = find<CaptureMicPill>(screen, "capture-mic-pill");
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->labelText(), "USB Mic");
+    // Beside the record button, at the right end of the row.
+    auto* record = find(screen, "capture-ready-prompt-record");
+    EXPECT_NEAR(pill->mapTo(screen, pill->rect().center()).y(),
+                record->mapTo(screen, record->rect().center()).y(), 2);
+    EXPECT_GT(pill->mapTo(screen, QPoint()).x(), screen->width() / 2);
+    shoot("ready-free-mic-pill-light-500");
+    // The first check only learns; a later one tells of the headset, and one after that finds
+    // the chosen microphone gone and falls back to the system default.
+    QTest::qWait(200);
+    EXPECT_FALSE(TvSnackBar::shownIn(screen));
+    plugged->append(dev("hs", "Headset"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TvSnackBar::shownIn(screen) != nullptr; }, 3000));
+    ASSERT_TRUE(TvSnackBar::shownIn(screen));
+    EXPECT_EQ(TvSnackBar::shownIn(screen)->text(), "Headset connected");
+    plugged->removeFirst();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* bar = TvSnackBar::shownIn(screen);
+            return bar && bar->text() != "Headset connected";
+        },
+        3000));
+    ASSERT_TRUE(TvSnackBar::shownIn(screen));
+    EXPECT_EQ(TvSnackBar::shownIn(screen)->text(), "USB Mic disconnected — using system default");
+    EXPECT_EQ(settings.store->micDeviceId.value(), std::nullopt);
+    // Widened, the row loses the pill; narrowed again, it has it back.
+    window->resize(1280, 820);
+    spin();
+    EXPECT_FALSE(find(screen, "capture-mic-pill"));
+    window->resize(500, 820);
+    spin();
+    EXPECT_EQ(screen->width(), 500);
+    pill = find<CaptureMicPill>(screen, "capture-mic-pill");
+    ASSERT_TRUE(pill);
+    // A tap opens the microphone sheet; its settings row leads to the audio settings.
+    QTest::mouseClick(pill, Qt::LeftButton);
+    spin();
+    auto* sheet = window->findChild<MicPickerSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    shoot("ready-free-mic-sheet-light-500");
+    auto* manage = sheet->findChild<QWidget*>("mic-sheet-open-settings");
+    ASSERT_TRUE(manage);
+    QTest::mouseClick(manage, Qt::LeftButton);
+    spin();
+    EXPECT_EQ(audioSettings, 1);
 }
 
 }  // namespace
