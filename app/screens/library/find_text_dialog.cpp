@@ -1,6 +1,7 @@
 #include "screens/library/find_text_dialog.hpp"
 
 #include "l10n/localization.hpp"
+#include "screens/home/shell_controls.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/then_on.hpp"
@@ -22,48 +23,15 @@ namespace tarvello::app {
 
 namespace {
 
-QString findCss(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 QLabel* findLabel(const QString& text, QRgb color, int px, int weight, QWidget* parent, int maxLines = 0) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;")
-                             .arg(findCss(QColor::fromRgba(color)))
+                             .arg(libraryCss(QColor::fromRgba(color)))
                              .arg(px)
                              .arg(weight));
     if (maxLines > 0) label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * maxLines + px);
     return label;
-}
-
-// A one-button alert over the window.
-void showFindAlert(QWidget* over, const QString& title, const QString& body, const QString& ok) {
-    auto* card = new TvDialog({.width = 440});
-    auto* host = new TvDialogHost(over->window(), card, true);
-    host->setObjectName(QStringLiteral("find-text-alert"));
-    auto* content = new QWidget(card);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* header =
-        new TvDialogHeader({.title = title, .tone = TvDialogTone::warning, .titleSize = 22}, content);
-    column->addWidget(header);
-    column->addSpacing(header->bottomGap());
-    auto* text = findLabel(body, tokens::schemeOf(over).onSurfaceVariant, 14, 400, content);
-    text->setObjectName(QStringLiteral("find-text-alert-body"));
-    column->addWidget(text);
-    column->addSpacing(20);
-    QPointer<TvDialogHost> dialog(host);
-    column->addWidget(new TvDialogActions({new TvDialogButton({.label = ok,
-                                                               .onPressed =
-                                                                   [dialog] {
-                                                                       if (dialog) dialog->accept();
-                                                                   },
-                                                               .key = QStringLiteral("find-text-alert-ok")})},
-                                          content));
-    card->setChild(content);
-    QObject::connect(host, &QDialog::finished, host, &QObject::deleteLater);
-    host->open();
 }
 
 }  // namespace
@@ -195,27 +163,29 @@ void FindTextDialog::setLength(PracticeLength length) {
 
 void FindTextDialog::rebuildSources() {
     const AppLocalizations& t = texts();
-    for (QWidget* chip : sourceRow_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        chip->deleteLater();
-    QStringList labels;
     const auto& scheme = tokens::schemeOf(this);
+    QStringList labels;
     for (const TextFinderSource& s : availableSources()) {
+        auto* chip = sourceRow_->findChild<QPushButton*>(QStringLiteral("find-source-") + s.id);
+        if (!chip) {
+            chip = new QPushButton(sourceRow_);
+            chip->setObjectName(QStringLiteral("find-source-") + s.id);
+            chip->setCheckable(true);
+            connect(chip, &QPushButton::clicked, this,
+                    [this, id = s.id](bool checked) { toggleSource(id, checked); });
+            sourceRow_->layout()->addWidget(chip);
+            chip->show();
+        }
         const bool on = selected_.contains(s.id);
         if (on) labels << s.label;
-        auto* chip = new QPushButton((on ? QStringLiteral("✓ ") : QString()) + s.label, sourceRow_);
-        chip->setObjectName(QStringLiteral("find-source-") + s.id);
-        chip->setCheckable(true);
+        chip->setText((on ? QStringLiteral("✓ ") : QString()) + s.label);
         chip->setChecked(on);
         chip->setStyleSheet(
             QStringLiteral("QPushButton{border-radius:8px;padding:6px 12px;font-size:13px;"
                            "background:%1;color:%2;border:1px solid %3;}")
-                .arg(findCss(QColor::fromRgba(on ? scheme.secondaryContainer : scheme.surface)),
-                     findCss(QColor::fromRgba(on ? scheme.onSecondaryContainer : scheme.onSurface)),
-                     findCss(QColor::fromRgba(scheme.outlineVariant))));
-        connect(chip, &QPushButton::clicked, this,
-                [this, id = s.id](bool checked) { toggleSource(id, checked); });
-        sourceRow_->layout()->addWidget(chip);
-        chip->show();
+                .arg(libraryCss(QColor::fromRgba(on ? scheme.secondaryContainer : scheme.surface)),
+                     libraryCss(QColor::fromRgba(on ? scheme.onSecondaryContainer : scheme.onSurface)),
+                     libraryCss(QColor::fromRgba(scheme.outlineVariant))));
     }
     const bool any = !selected_.isEmpty();
     description_->setText(any ? t.findTextSearchingSources(labels.join(QStringLiteral(", ")))
@@ -279,7 +249,8 @@ void FindTextDialog::importProposal(const TextFinderProposal& proposal) {
             body = t.findTextImportFailedBody(QString());
         }
         self->rebuildResults();
-        showFindAlert(self, t.findTextImportFailedTitle(), body, t.findTextOk());
+        showShelfAlert(self, QStringLiteral("find-text-alert"), t.findTextImportFailedTitle(), body,
+                       t.findTextOk());
     };
     QFuture<TextFinderImport> downloading = config_.finder->importProposal(proposal);
     thenOn(downloading, this, [self, key, fail](QFuture<TextFinderImport> done) {
@@ -306,10 +277,8 @@ void FindTextDialog::importProposal(const TextFinderProposal& proposal) {
 void FindTextDialog::rebuildResults() {
     const AppLocalizations& t = texts();
     while (QLayoutItem* item = resultsLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
+        // Out of the tree at once, so a lookup by name finds only the new card.
+        retireWidget(item->widget());
         delete item;
     }
     const auto& scheme = tokens::schemeOf(this);
@@ -332,9 +301,12 @@ void FindTextDialog::rebuildResults() {
         const QString key = proposalKey(p);
         auto* card = new QFrame(results_);
         card->setObjectName(QStringLiteral("find-proposal-") + key);
-        card->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:14px;}")
-                                .arg(card->objectName(), findCss(QColor::fromRgba(scheme.surface)),
-                                     findCss(QColor::fromRgba(scheme.outlineVariant))));
+        // Labels are frames too: the rule names the card by a property only it has.
+        card->setProperty("proposalCard", true);
+        card->setStyleSheet(QStringLiteral("QFrame[proposalCard=\"true\"]{background:%1;border:1px solid %2;"
+                                           "border-radius:14px;}")
+                                .arg(libraryCss(QColor::fromRgba(scheme.surface)),
+                                     libraryCss(QColor::fromRgba(scheme.outlineVariant))));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(16, 12, 16, 12);
         auto* text = new QVBoxLayout;

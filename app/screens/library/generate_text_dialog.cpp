@@ -3,11 +3,13 @@
 #include "data/cefr_levels.hpp"
 #include "engine/client/engine_errors.hpp"
 #include "l10n/localization.hpp"
+#include "screens/home/shell_controls.hpp"
 #include "screens/library/script_shelf.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/flow_layout.hpp"
+#include "widgets/library/library_look.hpp"
 #include "widgets/tv_dialog.hpp"
 
 #include <QCheckBox>
@@ -22,16 +24,11 @@ namespace tarvello::app {
 
 namespace {
 
-QString generateCss(QRgb c) {
-    const QColor q = QColor::fromRgba(c);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(q.alpha());
-}
-
 QLabel* generateLabel(const QString& text, QRgb color, int px, int weight, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;")
-                             .arg(generateCss(color))
+                             .arg(libraryCss(QColor::fromRgba(color)))
                              .arg(px)
                              .arg(weight));
     return label;
@@ -105,7 +102,7 @@ void GenerateTextDialog::showBody() {
     const AppLocalizations& t = texts();
     const auto& scheme = tokens::schemeOf(this);
     while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        retireWidget(item->widget());
         delete item;
     }
     form_ = nullptr;
@@ -168,7 +165,7 @@ void GenerateTextDialog::showBody() {
                 chip->setStyleSheet(
                     QStringLiteral("background:%1;color:%2;font-weight:700;border-radius:12px;"
                                    "padding:4px 10px;")
-                        .arg(generateCss(fill), generateCss(ink)));
+                        .arg(libraryCss(QColor::fromRgba(fill)), libraryCss(QColor::fromRgba(ink))));
                 flow->addWidget(chip);
             }
             form->addWidget(chips);
@@ -258,27 +255,8 @@ void GenerateTextDialog::generate() {
             message = QStringLiteral("The on-device text generator did not return a readable passage.");
         }
         const AppLocalizations& t = self->texts();
-        auto* card = new TvDialog({.width = 440});
-        auto* host = new TvDialogHost(self->window(), card, true);
-        host->setObjectName(QStringLiteral("generate-text-error"));
-        auto* content = new QWidget(card);
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(
-            new TvDialogHeader({.title = t.generateTextError(), .tone = TvDialogTone::warning}, content));
-        auto* body = generateLabel(message, tokens::schemeOf(self).onSurfaceVariant, 14, 400, content);
-        body->setObjectName(QStringLiteral("generate-text-error-message"));
-        column->addWidget(body);
-        QPointer<TvDialogHost> alert(host);
-        column->addWidget(new TvDialogActions({new TvDialogButton({.label = t.commonOk(),
-                                                                   .onPressed =
-                                                                       [alert] {
-                                                                           if (alert) alert->accept();
-                                                                       }})},
-                                              content));
-        card->setChild(content);
-        QObject::connect(host, &QDialog::finished, host, &QObject::deleteLater);
-        host->open();
+        showShelfAlert(self, QStringLiteral("generate-text-error"), t.generateTextError(), message,
+                       t.commonOk());
     };
     const auto titleOf = config_.title ? config_.title : titleForGeneratedPracticeText;
     thenOn(config_.generator->generate(r), this, [self, r, fail, titleOf](QFuture<QString> done) {

@@ -3,6 +3,7 @@
 #include "data/cefr_levels.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/desktop_header.hpp"
+#include "screens/home/shell_controls.hpp"
 #include "screens/library/find_text_dialog.hpp"
 #include "screens/library/generate_text_dialog.hpp"
 #include "services/own_texts/own_text_entry.hpp"
@@ -14,6 +15,7 @@
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_dialog.hpp"
+#include "widgets/tv_icons.hpp"
 #include "widgets/tv_search_field.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -39,21 +41,22 @@ constexpr QRgb kShelfAccent = 0xFF16D488;
 constexpr QRgb kShelfChipFill = 0xFFD8FBE8;
 constexpr QRgb kShelfChipInk = 0xFF0A3A2A;
 
-QString shelfCss(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 // A pill of the category and level rows.
 class ShelfChip final : public QPushButton {
   public:
-    ShelfChip(const QString& key, const QString& label, bool selected, std::function<void()> onTap,
-              QWidget* parent)
-        : QPushButton(label, parent), selected_(selected) {
+    ShelfChip(const QString& key, const QString& label, std::function<bool()> selected,
+              std::function<void()> onTap, QWidget* parent)
+        : QPushButton(label, parent), isSelected_(std::move(selected)) {
         setObjectName(key);
         setCheckable(true);
-        setChecked(selected);
         setCursor(Qt::PointingHandCursor);
         connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+        refresh();
+    }
+    // Follows the filter: checked and coloured as it says now.
+    void refresh() {
+        selected_ = isSelected_();
+        setChecked(selected_);
         restyle();
     }
 
@@ -67,21 +70,20 @@ class ShelfChip final : public QPushButton {
     void restyle() {
         const auto& scheme = tokens::schemeOf(this);
         const LibraryPalette& p = LibraryPalette::of(this);
-        const QString base =
-            QStringLiteral("QPushButton{border-radius:15px;padding:5px 14px;font-size:13px;");
-        if (selected_)
-            setStyleSheet(base +
-                          QStringLiteral("background:%1;border:1px solid %2;color:%3;font-weight:700;}")
-                              .arg(shelfCss(QColor::fromRgba(kShelfChipFill)),
-                                   shelfCss(QColor::fromRgba(kShelfAccent)),
-                                   shelfCss(QColor::fromRgba(kShelfChipInk))));
-        else
-            setStyleSheet(base +
-                          QStringLiteral("background:%1;border:1px solid %2;color:%3;font-weight:500;}")
-                              .arg(shelfCss(QColor::fromRgba(scheme.surfaceContainerLow)),
-                                   shelfCss(QColor::fromRgba(scheme.outlineVariant)), shelfCss(p.inkMuted)));
+        const QString fill =
+            libraryCss(QColor::fromRgba(selected_ ? kShelfChipFill : scheme.surfaceContainerLow));
+        const QString border = libraryCss(QColor::fromRgba(selected_ ? kShelfAccent : scheme.outlineVariant));
+        const QString ink = selected_ ? libraryCss(QColor::fromRgba(kShelfChipInk)) : libraryCss(p.inkMuted);
+        const QString css =
+            QStringLiteral(
+                "QPushButton{border-radius:15px;padding:5px 14px;font-size:13px;"
+                "background:%1;border:1px solid %2;color:%3;font-weight:%4;}")
+                .arg(fill, border, ink, selected_ ? QStringLiteral("700") : QStringLiteral("500"));
+        // A style sheet changes the palette, which comes back here: apply changes only.
+        if (css != styleSheet()) setStyleSheet(css);
     }
-    bool selected_;
+    std::function<bool()> isSelected_;
+    bool selected_ = false;
 };
 
 // One entry: title, summary and meta painted on a library surface; star and (for imported
@@ -104,8 +106,8 @@ class ShelfScriptCard final : public QWidget {
         star->setText(starred ? QStringLiteral("★") : QStringLiteral("☆"));
         star->setToolTip(starred ? t.libraryStarRemoveTooltip() : t.libraryStarAddTooltip());
         star->setStyleSheet(QStringLiteral("QToolButton{font-size:20px;color:%1;border:none;}")
-                                .arg(starred ? shelfCss(QColor::fromRgba(kShelfAccent))
-                                             : shelfCss(LibraryPalette::of(parent).inkMuted)));
+                                .arg(starred ? libraryCss(QColor::fromRgba(kShelfAccent))
+                                             : libraryCss(LibraryPalette::of(parent).inkMuted)));
         star->setProperty("starred", starred);
         connect(star, &QToolButton::clicked, this, [onStar = std::move(onStar)] { onStar(); });
         star_ = star;
@@ -113,7 +115,15 @@ class ShelfScriptCard final : public QWidget {
             auto* remove = new QToolButton(this);
             remove->setObjectName(QStringLiteral("script-delete-") + entry.script.id);
             remove->setAutoRaise(true);
-            remove->setText(QStringLiteral("🗑"));
+            QPixmap glyph(40, 40);
+            glyph.setDevicePixelRatio(2);
+            glyph.fill(Qt::transparent);
+            {
+                QPainter painter(&glyph);
+                painter.setRenderHint(QPainter::Antialiasing);
+                paintIcon(painter, TvIcon::close, QRectF(2, 2, 16, 16), LibraryPalette::of(parent).inkSoft);
+            }
+            remove->setIcon(QIcon(glyph));
             remove->setToolTip(t.libraryDeleteTextTooltip());
             connect(remove, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
             delete_ = remove;
@@ -162,7 +172,7 @@ class ShelfScriptCard final : public QWidget {
             QStringList parts;
             if (!entry_.source.isEmpty()) parts << entry_.source;
             if (!entry_.license.isEmpty()) parts << entry_.license;
-            line = QStringLiteral("🌐 ") + parts.join(QStringLiteral(" · "));
+            line = parts.join(QStringLiteral(" · "));
         }
         painter.drawText(QRect(16, height() - 40, w - 96, 28), Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(meta).elidedText(line, Qt::ElideRight, w - 96));
@@ -179,7 +189,7 @@ QLabel* shelfLabel(const QString& text, const QColor& color, int px, int weight,
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setStyleSheet(
-        QStringLiteral("color:%1;font-size:%2px;font-weight:%3;").arg(shelfCss(color)).arg(px).arg(weight));
+        QStringLiteral("color:%1;font-size:%2px;font-weight:%3;").arg(libraryCss(color)).arg(px).arg(weight));
     return label;
 }
 
@@ -297,7 +307,7 @@ ScriptShelfScreen::ScriptShelfScreen(ScriptShelfEnv env, ScriptShelfParams param
         }));
     adoptSettings();
     buildHeader();
-    rebuildChips();
+    buildChips();
     refilter();
     reload();
     scheduleStartDialogs();
@@ -394,58 +404,75 @@ void ScriptShelfScreen::buildHeader() {
 }
 
 void ScriptShelfScreen::rebuildChips() {
-    const AppLocalizations& t = texts();
     for (QWidget* row : {categoryRow_, levelRow_})
-        for (QWidget* chip : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            chip->deleteLater();
-    const auto addChip = [](QWidget* row, const QString& key, const QString& label, bool selected,
-                            std::function<void()> tap) {
-        auto* chip = new ShelfChip(key, label, selected, std::move(tap), row);
+        for (auto* button : row->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+            if (auto* chip = dynamic_cast<ShelfChip*>(button)) chip->refresh();
+}
+
+void ScriptShelfScreen::buildChips() {
+    const AppLocalizations& t = texts();
+    // Only on construction and a change of language, never from a chip's own click.
+    for (QWidget* row : {categoryRow_, levelRow_})
+        qDeleteAll(row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    const auto addChip = [](QWidget* row, const QString& key, const QString& label,
+                            std::function<bool()> selected, std::function<void()> tap) {
+        auto* chip = new ShelfChip(key, label, std::move(selected), std::move(tap), row);
         row->layout()->addWidget(chip);
         chip->show();
     };
-    const auto toggle = [this](const QString& category) {
-        return [this, category] {
+    const auto changed = [this] {
+        rebuildChips();
+        refilter();
+    };
+    const auto toggle = [this, changed](const QString& category) {
+        return [this, category, changed] {
             filter_.category = filter_.category == category ? std::nullopt : std::optional<QString>(category);
-            rebuildChips();
-            refilter();
+            changed();
         };
     };
-    addChip(categoryRow_, QStringLiteral("shelf-category-All"), t.libraryFilterAll(), !filter_.category,
-            [this] {
-                filter_.category.reset();
-                rebuildChips();
-                refilter();
-            });
+    const auto isCategory = [this](const QString& category) {
+        return [this, category] { return filter_.category == category; };
+    };
+    addChip(
+        categoryRow_, QStringLiteral("shelf-category-All"), t.libraryFilterAll(),
+        [this] { return !filter_.category; },
+        [this, changed] {
+            filter_.category.reset();
+            changed();
+        });
     using namespace shelf_category;
-    addChip(categoryRow_, "shelf-category-" + imported, t.libraryFilterImported(),
-            filter_.category == imported, toggle(imported));
-    addChip(categoryRow_, "shelf-category-" + twisters, t.libraryFilterTwisters(),
-            filter_.category == twisters, toggle(twisters));
-    addChip(categoryRow_, QStringLiteral("shelf-starred"), QStringLiteral("★ ") + t.libraryFilterStarred(),
-            filter_.starredOnly, [this] {
-                filter_.starredOnly = !filter_.starredOnly;
-                rebuildChips();
-                refilter();
-            });
+    const std::pair<QString, QString> before[] = {{imported, t.libraryFilterImported()},
+                                                  {twisters, t.libraryFilterTwisters()}};
+    for (const auto& [id, label] : before)
+        addChip(categoryRow_, "shelf-category-" + id, label, isCategory(id), toggle(id));
+    addChip(
+        categoryRow_, QStringLiteral("shelf-starred"), QStringLiteral("★ ") + t.libraryFilterStarred(),
+        [this] { return filter_.starredOnly; },
+        [this, changed] {
+            filter_.starredOnly = !filter_.starredOnly;
+            changed();
+        });
     const std::pair<QString, QString> rest[] = {{warmups, t.libraryFilterWarmups()},
                                                 {pitches, t.libraryFilterPitches()},
                                                 {standup, t.libraryFilterStandup()},
                                                 {newscast, t.libraryFilterNewscast()},
                                                 {monologue, t.libraryFilterMonologue()}};
     for (const auto& [id, label] : rest)
-        addChip(categoryRow_, "shelf-category-" + id, label, filter_.category == id, toggle(id));
-    addChip(levelRow_, QStringLiteral("shelf-level-all"), t.libraryShelfAllLevels(), !filter_.level, [this] {
-        filter_.level.reset();
-        rebuildChips();
-        refilter();
-    });
-    for (const QString& level : shelfLevels())
-        addChip(levelRow_, "shelf-level-" + level, level, filter_.level == level, [this, level] {
-            filter_.level = filter_.level == level ? std::nullopt : std::optional<QString>(level);
-            rebuildChips();
-            refilter();
+        addChip(categoryRow_, "shelf-category-" + id, label, isCategory(id), toggle(id));
+    addChip(
+        levelRow_, QStringLiteral("shelf-level-all"), t.libraryShelfAllLevels(),
+        [this] { return !filter_.level; },
+        [this, changed] {
+            filter_.level.reset();
+            changed();
         });
+    for (const QString& level : shelfLevels())
+        addChip(
+            levelRow_, "shelf-level-" + level, level, [this, level] { return filter_.level == level; },
+            [this, level, changed] {
+                filter_.level = filter_.level == level ? std::nullopt : std::optional<QString>(level);
+                changed();
+            });
 }
 
 void ScriptShelfScreen::setSearchText(const QString& text) {
@@ -458,10 +485,7 @@ void ScriptShelfScreen::setSearchText(const QString& text) {
 void ScriptShelfScreen::refilter() {
     const AppLocalizations& t = texts();
     while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
+        if (QWidget* w = item->widget()) retireWidget(w);
         delete item;
     }
     built_ = 0;
@@ -472,6 +496,7 @@ void ScriptShelfScreen::refilter() {
         busy->setObjectName(QStringLiteral("script-shelf-loading"));
         busy->setAlignment(Qt::AlignCenter);
         listLayout_->addWidget(busy);
+        busy->show();
         return;
     }
     shown_ = filterShelf(data_->entries, data_->starred, filter_);
@@ -487,6 +512,7 @@ void ScriptShelfScreen::refilter() {
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(160);
         listLayout_->addWidget(empty);
+        empty->show();
         return;
     }
     if (filter_.category == shelf_category::pitches) {
@@ -494,8 +520,7 @@ void ScriptShelfScreen::refilter() {
         bar->setObjectName(QStringLiteral("shelf-pitches-help"));
         auto* row = new QHBoxLayout(bar);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(shelfLabel(QStringLiteral("📣 ") + t.libraryPitchesHelpBody(), p.inkSoft, 14, 500, bar),
-                       1);
+        row->addWidget(shelfLabel(t.libraryPitchesHelpBody(), p.inkSoft, 14, 500, bar), 1);
         row->addWidget(new TvButton({.onPressed =
                                          [this] {
                                              if (env_.openMyPitch) env_.openMyPitch();
@@ -507,6 +532,7 @@ void ScriptShelfScreen::refilter() {
                                      .key = QStringLiteral("shelf-open-my-pitch")},
                                     bar));
         listLayout_->addWidget(bar);
+        bar->show();
     }
     if (filter_.category == shelf_category::twisters) {
         auto* bar = new QWidget(list_);
@@ -514,7 +540,7 @@ void ScriptShelfScreen::refilter() {
         auto* row = new QHBoxLayout(bar);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(shelfLabel(QStringLiteral("⟲ ") + t.libraryTwisterMixTitle(), p.ink, 14, 700, bar), 1);
+        row->addWidget(shelfLabel(t.libraryTwisterMixTitle(), p.ink, 14, 700, bar), 1);
         for (int count : {3, 5, 10, 15})
             row->addWidget(new TvButton({.onPressed = [this, count] { startTwisterMix(count); },
                                          .label = t.libraryTwisterMixLines(count),
@@ -523,6 +549,8 @@ void ScriptShelfScreen::refilter() {
                                          .key = QStringLiteral("shelf-twister-%1").arg(count)},
                                         bar));
         listLayout_->addWidget(bar);
+        bar->show();
+        bar->show();
     }
     buildMoreCards();
 }
@@ -551,7 +579,7 @@ void ScriptShelfScreen::buildMoreCards() {
                     shelfLabel(QString::number(group.entries.size()), p.inkMuted, 13, 500, header));
                 auto* rule = new QFrame(header);
                 rule->setFixedHeight(1);
-                rule->setStyleSheet(QStringLiteral("background:%1;").arg(shelfCss(p.line)));
+                rule->setStyleSheet(QStringLiteral("background:%1;").arg(libraryCss(p.line)));
                 row->addWidget(rule, 1);
                 listLayout_->addWidget(header);
                 header->show();
@@ -727,7 +755,7 @@ void ScriptShelfScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         buildHeader();
-        rebuildChips();
+        buildChips();
         refilter();
     }
 }

@@ -92,6 +92,7 @@ class ScriptShelfScreen final : public QWidget {
 
   private:
     void buildHeader();
+    void buildChips();
     void rebuildChips();
     void refilter();
     void buildMoreCards();

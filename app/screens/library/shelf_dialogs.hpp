@@ -20,4 +20,8 @@ QFuture<std::optional<Script>> presentShelfDialog(
     QWidget* over, TvDialog::Config card, const QString& hostName,
     const std::function<QWidget*(QWidget* card, ShelfDialogClose)>& build);
 
+// A one-button alert over the window, named `name`; its body is "<name>-body", its button "<name>-ok".
+void showShelfAlert(QWidget* over, const QString& name, const QString& title, const QString& body,
+                    const QString& ok);
+
 }  // namespace tarvello::app

@@ -26,11 +26,11 @@ QColor libraryAlpha(QRgb rgb, int alpha) {
     return c;
 }
 
-QString libraryColorCss(const QColor& c) {
+}  // namespace
+
+QString libraryCss(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
-
-}  // namespace
 
 const LibraryPalette& LibraryPalette::light() {
     static const LibraryPalette p{QColor::fromRgba(0xFFFBFAF6), QColor::fromRgba(0xFFFFFFFF),
@@ -212,9 +212,9 @@ void LibraryChrome::restyle() {
     const LibraryPalette& p = LibraryPalette::of(this);
     eyebrow_->setStyleSheet(
         QStringLiteral("color:%1;font-family:Inter;font-size:12px;font-weight:600;letter-spacing:1.4px;")
-            .arg(libraryColorCss(p.inkMuted)));
-    title_->setStyleSheet(QStringLiteral("color:%1;").arg(libraryColorCss(p.ink)));
-    if (back_) back_->setStyleSheet(QStringLiteral("color:%1;font-size:20px;").arg(libraryColorCss(p.ink)));
+            .arg(libraryCss(p.inkMuted)));
+    title_->setStyleSheet(QStringLiteral("color:%1;").arg(libraryCss(p.ink)));
+    if (back_) back_->setStyleSheet(QStringLiteral("color:%1;font-size:20px;").arg(libraryCss(p.ink)));
 }
 
 void LibraryChrome::resizeEvent(QResizeEvent* event) {

@@ -33,6 +33,9 @@ struct LibraryPalette {
     static const LibraryPalette& of(const QWidget* widget);
 };
 
+// A colour as a style-sheet value, alpha kept ("rgba(r,g,b,a)").
+QString libraryCss(const QColor& color);
+
 // The label of a sound family of the sound catalogue; a key outside the table comes back unchanged.
 QString localizedDisplayFamily(const AppLocalizations& texts, const QString& familyKey);
 

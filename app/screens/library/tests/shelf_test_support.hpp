@@ -7,6 +7,13 @@
 
 #include "data/prosody/scripts/bundled_script.hpp"
 
+#include <ostream>
+
+// gtest prints a QString by its text (its byte dump reads past short strings).
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace tarvello::app::shelf_test {
 
 template <class Done>
