@@ -105,9 +105,14 @@ class ShelfScriptCard final : public QWidget {
         star->setAutoRaise(true);
         star->setText(starred ? QStringLiteral("★") : QStringLiteral("☆"));
         star->setToolTip(starred ? t.libraryStarRemoveTooltip() : t.libraryStarAddTooltip());
-        star->setStyleSheet(QStringLiteral("QToolButton{font-size:20px;color:%1;border:none;}")
-                                .arg(starred ? libraryCss(QColor::fromRgba(kShelfAccent))
-                                             : libraryCss(LibraryPalette::of(parent).inkMuted)));
+        // A palette, not a style sheet: cards are built on every keystroke of the search.
+        QPalette colours = star->palette();
+        colours.setColor(QPalette::ButtonText,
+                         starred ? QColor::fromRgba(kShelfAccent) : LibraryPalette::of(parent).inkMuted);
+        star->setPalette(colours);
+        QFont glyph = star->font();
+        glyph.setPixelSize(20);
+        star->setFont(glyph);
         star->setProperty("starred", starred);
         connect(star, &QToolButton::clicked, this, [onStar = std::move(onStar)] { onStar(); });
         star_ = star;

@@ -58,8 +58,8 @@ struct ScriptShelfParams {
 class ScriptShelfScreen final : public QWidget {
     Q_OBJECT
   public:
-    // Cards are built a page at a time as the list scrolls into view.
-    static constexpr int kCardsPerPage = 24;
+    // Cards are built a page at a time as the list scrolls into view; a page fills a tall window.
+    static constexpr int kCardsPerPage = 12;
 
     ScriptShelfScreen(ScriptShelfEnv env, ScriptShelfParams params = {}, QWidget* parent = nullptr);
     ~ScriptShelfScreen() override;
