@@ -21,6 +21,7 @@
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
 #include "screens/word_take/word_take_panel.hpp"
@@ -210,6 +211,23 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
     auto shelf = std::make_shared<QPointer<QWidget>>();
     env.startReading = [&s, store, shelf](const Script& script) {
         pushScriptCapture(s, store, *shelf, script, NavItem::library);
+    };
+    // The paste screen inside the Library frame. There is no training-set launcher yet: its
+    // practise step reads the saved text on the capture screen.
+    env.pasteCustom = [&s, store, shelf] {
+        if (!*shelf) return;
+        auto page = std::make_shared<QPointer<QWidget>>();
+        PasteTextScreen::Env paste;
+        paste.ownTexts = s.ownTexts.get();
+        paste.languageCode = LauncherWorkspace::fromSettings(store).targetLanguage;
+        paste.practise = [&s, store, page](const BundledScript& text, const PasteTextFocus&) {
+            pushScriptCapture(s, store, *page, text.script, NavItem::library);
+        };
+        paste.back = [page] {
+            if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
+        };
+        *page = new PasteTextScreen(std::move(paste), *shelf);
+        pushShellScreen(*shelf, NavItem::library, *page);
     };
     env.openMyPitch = [shelf] {
         if (*shelf) (void)selectShellNav(*shelf, NavItem::myPitch);

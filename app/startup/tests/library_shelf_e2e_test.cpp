@@ -82,9 +82,9 @@ class ShelfDriver : public QObject {
              20'000, 1000},
             {"capture",
              [this] {
-                 // The script's reading pane, the shelf under it.
+                 // The script mode's preview of the text, the shelf under it.
                  return !visibleNamed(window_, "script-shelf-screen") &&
-                        visibleNamed(window_, "script-reader-" + kScriptId);
+                        visibleNamed(window_, "capture-ready-script-preview");
              },
              [this] {
                  // The Library item stays selected above the pushed capture screen.

@@ -152,8 +152,10 @@ void LibraryChrome::setTitle(const QString& title) {
 }
 
 QString LibraryChrome::elidedTitle() const {
-    // At most two lines at the header's width, the rest cut with an ellipsis.
-    const int w = std::max(1, title_->width());
+    // At most two lines at the width the title block gets, the rest cut with an ellipsis.
+    int room = columnWidth() - 2 * metrics_.sidePadding - (back_ ? 48 : 0);
+    if (actionBox_ && metrics_.wide) room -= actionBox_->sizeHint().width() + 12;
+    const int w = std::max(1, room);
     QTextLayout layout(config_.title, title_->font());
     layout.beginLayout();
     QStringList lines;
