@@ -21,6 +21,8 @@
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/library/paste_text_screen.hpp"
+#include "screens/library/script_shelf_screen.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "services/account/signin/auth_controller.hpp"
@@ -46,6 +48,7 @@
 #include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_service.hpp"
 #include "services/workout/workout_service.hpp"
+#include "services/workspace/active_workspace.hpp"
 #include "startup/onboarding_content_hooks.hpp"
 #include "startup/root_view.hpp"
 #include "startup/startup_failure.hpp"
@@ -167,7 +170,8 @@ QFuture<void> storeUsageEvent(AppServices& s, const QString& event, const nlohma
 }
 
 // The capture screen on a text to read, pushed above `context` inside the shell.
-void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, const Script& script) {
+void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, const Script& script,
+                       NavItem item = NavItem::capture) {
     if (!context) return;
     auto page = std::make_shared<QPointer<QWidget>>();
     const auto back = [page] {
@@ -181,7 +185,58 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
             openTakeDetail(s, store, screen, NavItem::capture, take);
         },
         script, back);
-    pushShellScreen(context, NavItem::capture, *page);
+    pushShellScreen(context, item, *page);
+}
+
+// The script shelf over the account's own texts, the shipped scripts and the preferences;
+// a chosen text is read on a capture screen pushed inside the Library destination.
+QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* parent, ScriptShelfParams params) {
+    ScriptShelfEnv env;
+    env.sources.loadScripts = [](const QString& language) {
+        return ScriptRepository::loadForLanguage(language);
+    };
+    env.sources.ownTexts = s.ownTexts.get();
+    env.sources.prefs = s.prefs.get();
+    env.settings = store;
+    env.finder = s.textFinder;
+    // The generator lives as long as the process; the shelf only borrows it.
+    if (s.textGenerator)
+        env.generator = std::shared_ptr<PracticeTextGenerator>(s.textGenerator.get(), [](auto*) {});
+    env.generationOffer = &PracticeTextGenerationOffer::notifier();
+    const std::optional<QString> language = store ? std::optional(store->l2Language.value()) : std::nullopt;
+    const std::optional<QString> workspace =
+        store ? std::optional(ActiveWorkspace::fromSettings(*store).id) : std::nullopt;
+    env.commonErrorHints = [&s, language, workspace] {
+        return loadPracticeTextCommonErrorHints([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
+                                                language, workspace);
+    };
+    auto shelf = std::make_shared<QPointer<QWidget>>();
+    env.startReading = [&s, store, shelf](const Script& script) {
+        pushScriptCapture(s, store, *shelf, script, NavItem::library);
+    };
+    // The paste screen inside the Library frame. There is no training-set launcher yet: its
+    // practise step reads the saved text on the capture screen.
+    env.pasteCustom = [&s, store, shelf] {
+        if (!*shelf) return;
+        auto page = std::make_shared<QPointer<QWidget>>();
+        PasteTextScreen::Env paste;
+        paste.ownTexts = s.ownTexts.get();
+        paste.languageCode = LauncherWorkspace::fromSettings(store).targetLanguage;
+        paste.practise = [&s, store, page](const BundledScript& text, const PasteTextFocus&) {
+            pushScriptCapture(s, store, *page, text.script, NavItem::library);
+        };
+        paste.back = [page] {
+            if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
+        };
+        *page = new PasteTextScreen(std::move(paste), *shelf);
+        pushShellScreen(*shelf, NavItem::library, *page);
+    };
+    env.openMyPitch = [shelf] {
+        if (*shelf) (void)selectShellNav(*shelf, NavItem::myPitch);
+    };
+    auto* screen = new ScriptShelfScreen(std::move(env), std::move(params), parent);
+    *shelf = screen;
+    return screen;
 }
 
 // One word said on its own, pushed above `context` inside the shell: the take's language,
@@ -776,6 +831,9 @@ void showRootView(AppServices& s, QWidget* window) {
                         workspace.targetLanguage, workspace.key);
                 };
                 return new ExerciseCatalogPage(std::move(page), parent);
+            };
+            e->libraryScreen = [&s, store](QWidget* parent) -> QWidget* {
+                return makeAppScriptShelf(s, store, parent, {});
             };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;

@@ -172,6 +172,7 @@ QWidget* HomeShell::buildContent(NavItem item) {
     }
     if (item == NavItem::history && env_->historyScreen) return env_->historyScreen(this);
     if (item == NavItem::drills && env_->drillsScreen) return env_->drillsScreen(this);
+    if (item == NavItem::library && env_->libraryScreen) return env_->libraryScreen(this);
     return new ShellPlaceholderPage(item, this);
 }
 

@@ -67,6 +67,8 @@ struct ShellEnv {
     WidgetFactory historyScreen;
     // The Drills destination's screen (the exercise catalogue); absent: its placeholder.
     WidgetFactory drillsScreen;
+    // The Library destination's screen (the script shelf); absent: its placeholder.
+    WidgetFactory libraryScreen;
     // The capture destination's screen, made once for the shell's lifetime; absent: a placeholder.
     WidgetFactory captureScreen;
     // Launchers: today's workout and its page.

@@ -1,0 +1,370 @@
+#include "screens/library/paste_text_screen.hpp"
+
+#include "data/ipa_validation.hpp"
+#include "l10n/localization.hpp"
+#include "screens/home/shell_controls.hpp"
+#include "services/own_texts/own_text_entry.hpp"
+#include "services/own_texts/pasted_passage_store.hpp"
+#include "util/core/then_on.hpp"
+#include "widgets/flow_layout.hpp"
+#include "widgets/library/library_look.hpp"
+#include "widgets/notice/snack_bar.hpp"
+#include "widgets/tv_button.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvello::app {
+
+namespace {
+
+constexpr QRgb kPasteMarkFill = 0xFFD8FBE8;
+constexpr QRgb kPasteMarkInk = 0xFF0A3A2A;
+
+QLabel* pasteLabel(const QString& text, const QColor& color, int px, int weight, QWidget* parent,
+                   bool mono = false) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;%4")
+                             .arg(libraryCss(color))
+                             .arg(px)
+                             .arg(weight)
+                             .arg(mono ? QStringLiteral("font-family:'JetBrains Mono';") : QString()));
+    return label;
+}
+
+// This screen's panel: a plain title in 18-point extra-bold ink.
+LibraryPanel* pastePanel(const QString& title, QWidget* child, QWidget* parent) {
+    return new LibraryPanel({.header =
+                                 [title](QWidget* panel) {
+                                     return pasteLabel(title, LibraryPalette::of(panel).ink, 18, 800, panel);
+                                 }},
+                            child, parent);
+}
+
+int pasteHitCount(const PastedPassage& passage, const QString& sound) {
+    for (const auto& [symbol, count] : passage.phonemeHits)
+        if (symbol == sound) return count;
+    return 0;
+}
+
+}  // namespace
+
+PasteTextFocus pasteTextFocus(const PasteAnalysis& analysis, const std::optional<QString>& focusSound) {
+    PasteTextFocus f;
+    f.sounds = focusSound ? QStringList{*focusSound} : analysis.rankedSounds.mid(0, 3);
+    for (const auto& hit : analysis.passage.phonemeHits)
+        if (f.sounds.contains(hit.first)) f.hits << hit;
+    if (f.hits.isEmpty()) f.hits = analysis.passage.phonemeHits;
+    return f;
+}
+
+PasteTextScreen::PasteTextScreen(Env env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
+    setObjectName(QStringLiteral("paste-text-screen"));
+    const AppLocalizations& t = texts();
+    auto* body = new QWidget;
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    // The frame's paper shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    bodyLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, body);
+    bodyLayout_->setSpacing(16);
+
+    auto* composeBody = new QWidget;
+    auto* compose = new QVBoxLayout(composeBody);
+    compose->setContentsMargins(0, 0, 0, 0);
+    compose->setSpacing(12);
+    title_ = new QLineEdit(composeBody);
+    title_->setObjectName(QStringLiteral("paste-text-title"));
+    title_->setPlaceholderText(QStringLiteral("Title (optional)"));
+    compose->addWidget(title_);
+    text_ = new QPlainTextEdit(composeBody);
+    text_->setObjectName(QStringLiteral("paste-text-text"));
+    text_->setPlaceholderText(t.pasteTextHint());
+    const int line = text_->fontMetrics().lineSpacing();
+    text_->setMinimumHeight(12 * line + 16);
+    text_->setMaximumHeight(18 * line + 16);
+    compose->addWidget(text_);
+    compose->addWidget(new TvButton({.onPressed = [this] { analyze(); },
+                                     .label = t.pasteTextAnalyze(),
+                                     .prefixIcon = TvIcon::autoAwesome,
+                                     .key = QStringLiteral("paste-text-analyze")},
+                                    composeBody),
+                       0, Qt::AlignLeft);
+    const LibraryPalette& p = LibraryPalette::of(parent);
+    compose->addWidget(pasteLabel(QStringLiteral("Recent texts"), p.ink, 14, 800, composeBody));
+    recent_ = new QWidget(composeBody);
+    recent_->setObjectName(QStringLiteral("paste-text-recent"));
+    recentLayout_ = new QVBoxLayout(recent_);
+    recentLayout_->setContentsMargins(0, 0, 0, 0);
+    recentLayout_->setSpacing(6);
+    compose->addWidget(recent_);
+    compose_ = pastePanel(t.pasteTextPasteOrType(), composeBody, body);
+    compose_->setObjectName(QStringLiteral("paste-text-compose"));
+
+    analysisBody_ = new QWidget;
+    analysisLayout_ = new QVBoxLayout(analysisBody_);
+    analysisLayout_->setContentsMargins(0, 0, 0, 0);
+    analysisLayout_->setSpacing(16);
+    analysisPanel_ = pastePanel(t.pasteTextDetectedSounds(), analysisBody_, body);
+    analysisPanel_->setObjectName(QStringLiteral("paste-text-analysis"));
+
+    auto* action = new TvButton({.label = t.pasteTextAnalyzePractise(),
+                                 .prefixIcon = TvIcon::play,
+                                 .key = QStringLiteral("paste-text-practise-header")});
+    headerAction_ = action;
+    chrome_ = new LibraryChrome({.eyebrow = QStringLiteral("Library · your text"),
+                                 .title = t.pasteTextHeroTitle(),
+                                 .actions = {action},
+                                 .onBack = env_.back},
+                                scroll, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(chrome_);
+    rebuildAnalysis();
+    reloadRecent();
+    relayout();
+}
+
+const AppLocalizations& PasteTextScreen::texts() const {
+    return AppLocalizations::of(this);
+}
+
+int PasteTextScreen::analysisPanelWidth() const {
+    return std::clamp(chrome_->columnWidth() - 526, 320, 760);
+}
+
+void PasteTextScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void PasteTextScreen::relayout() {
+    wide_ = window()->width() >= kWideFrom;
+    bodyLayout_->removeWidget(compose_);
+    bodyLayout_->removeWidget(analysisPanel_);
+    while (bodyLayout_->count() > 0) delete bodyLayout_->takeAt(0);
+    if (wide_) {
+        bodyLayout_->setDirection(QBoxLayout::LeftToRight);
+        bodyLayout_->setContentsMargins(40, 8, 40, 40);
+        compose_->setFixedWidth(430);
+        analysisPanel_->setFixedWidth(analysisPanelWidth());
+        bodyLayout_->addWidget(compose_, 0, Qt::AlignTop);
+        bodyLayout_->addWidget(analysisPanel_, 0, Qt::AlignTop);
+        bodyLayout_->addStretch(1);
+    } else {
+        bodyLayout_->setDirection(QBoxLayout::TopToBottom);
+        bodyLayout_->setContentsMargins(24, 8, 24, 40);
+        for (QWidget* w : {compose_, analysisPanel_}) {
+            w->setMinimumWidth(0);
+            w->setMaximumWidth(QWIDGETSIZE_MAX);
+            bodyLayout_->addWidget(w);
+        }
+        bodyLayout_->addStretch(1);
+    }
+}
+
+void PasteTextScreen::setTexts(const QString& title, const QString& text) {
+    title_->setText(title);
+    text_->setPlainText(text);
+}
+
+void PasteTextScreen::analyze() {
+    const QString text = text_->toPlainText().trimmed();
+    if (text.isEmpty()) {
+        TvSnackBar::show(this, texts().pasteTextEmptyWarning(), 4000);
+        return;
+    }
+    runAnalysis(text);
+}
+
+void PasteTextScreen::runAnalysis(const QString& text) {
+    const PasteTextAnalyzer analyzer;
+    analysis_ = analyzer.analyze(env_.languageCode, text, title_->text(), env_.candidateSounds);
+    focus_ =
+        analysis_->rankedSounds.isEmpty() ? std::nullopt : std::optional(analysis_->rankedSounds.first());
+    rebuildAnalysis();
+}
+
+void PasteTextScreen::restore(const PastedPassage& passage) {
+    setTexts(passage.title, passage.text);
+    // A new passage with a new id: the stored one stays as it was.
+    runAnalysis(passage.text);
+}
+
+void PasteTextScreen::setFocus(const std::optional<QString>& sound) {
+    focus_ = sound;
+    rebuildAnalysis();
+}
+
+void PasteTextScreen::rebuildAnalysis() {
+    const AppLocalizations& t = texts();
+    const LibraryPalette& p = LibraryPalette::of(this);
+    while (QLayoutItem* item = analysisLayout_->takeAt(0)) {
+        retireWidget(item->widget());
+        delete item;
+    }
+    static_cast<TvButton*>(headerAction_)
+        ->setConfig({.onPressed = analysis_ ? std::function<void()>([this] { (void)start(); }) : nullptr,
+                     .label = t.pasteTextAnalyzePractise(),
+                     .prefixIcon = TvIcon::play,
+                     .key = QStringLiteral("paste-text-practise-header")});
+    if (!analysis_) {
+        auto* hint = pasteLabel(
+            QStringLiteral(
+                "Paste text and analyze it to see focus sounds, marked words, and the drill set preview."),
+            p.inkSoft, 16, 400, analysisBody_);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setObjectName(QStringLiteral("paste-text-analysis-hint"));
+        analysisLayout_->addWidget(hint);
+        hint->show();
+        return;
+    }
+    const PasteAnalysis& a = *analysis_;
+    auto* chips = new QWidget(analysisBody_);
+    chips->setObjectName(QStringLiteral("paste-text-sounds"));
+    auto* flow = new FlowLayout(chips, 8, 8, true);
+    const auto chip = [&](const QString& key, const QString& label, bool selected,
+                          std::optional<QString> sound) {
+        auto* b = new QPushButton(label, chips);
+        b->setObjectName(key);
+        b->setCheckable(true);
+        b->setChecked(selected);
+        b->setStyleSheet(QStringLiteral("QPushButton{border-radius:14px;padding:5px 12px;font-size:13px;"
+                                        "background:%1;color:%2;border:1px solid %3;font-weight:%4;}")
+                             .arg(libraryCss(selected ? QColor::fromRgba(kPasteMarkFill) : p.surfaceAlt),
+                                  libraryCss(selected ? QColor::fromRgba(kPasteMarkInk) : p.inkSoft),
+                                  libraryCss(p.line),
+                                  selected ? QStringLiteral("700") : QStringLiteral("500")));
+        connect(b, &QPushButton::clicked, this, [this, sound] { setFocus(sound); });
+        flow->addWidget(b);
+    };
+    chip(QStringLiteral("paste-sound-all"), t.pasteTextAllSounds(), !focus_, std::nullopt);
+    for (const QString& s : a.rankedSounds)
+        chip(QStringLiteral("paste-sound-") + s,
+             phonemeDisplayLabel(s) + QStringLiteral(" ×") + QString::number(pasteHitCount(a.passage, s)),
+             focus_ == s, s);
+    analysisLayout_->addWidget(chips);
+
+    auto* metrics = new QWidget(analysisBody_);
+    auto* row = new QHBoxLayout(metrics);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    int reps = 0;
+    for (const auto& hit : a.passage.phonemeHits) reps += hit.second;
+    const std::pair<QString, QString> tiles[] = {
+        {t.pasteTextMetricWords(), QString::number(a.markedWords.size())},
+        {t.pasteTextMetricReps(), QString::number(reps)}};
+    for (const auto& [label, value] : tiles) {
+        auto* tile = new QWidget(metrics);
+        tile->setObjectName(QStringLiteral("paste-metric-") + label);
+        tile->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(libraryCss(p.surfaceAlt)));
+        auto* col = new QVBoxLayout(tile);
+        col->setContentsMargins(12, 12, 12, 12);
+        auto* v = pasteLabel(value, p.ink, 18, 800, tile);
+        v->setObjectName(QStringLiteral("paste-metric-value"));
+        col->addWidget(v);
+        col->addWidget(pasteLabel(label, p.inkMuted, 11, 400, tile, true));
+        row->addWidget(tile, 1);
+    }
+    analysisLayout_->addWidget(metrics);
+
+    auto* wordsBox = new QScrollArea(analysisBody_);
+    wordsBox->setFixedHeight(280);
+    wordsBox->setWidgetResizable(true);
+    wordsBox->setFrameShape(QFrame::NoFrame);
+    wordsBox->viewport()->setAutoFillBackground(false);
+    auto* words = new QWidget(wordsBox);
+    words->setAutoFillBackground(false);
+    words->setObjectName(QStringLiteral("paste-text-words"));
+    auto* wordFlow = new FlowLayout(words, 6, 6, true);
+    for (const MarkedWord& w : a.markedWords) {
+        if (focus_ && !w.sounds.contains(*focus_)) continue;
+        const bool marked = !w.sounds.isEmpty();
+        auto* label = new QLabel(w.word, words);
+        label->setObjectName(QStringLiteral("paste-word"));
+        label->setProperty("marked", marked);
+        label->setStyleSheet(
+            QStringLiteral("background:%1;color:%2;font-weight:%3;border-radius:6px;padding:7px 10px;")
+                .arg(libraryCss(marked ? QColor::fromRgba(kPasteMarkFill) : p.surfaceAlt),
+                     libraryCss(marked ? QColor::fromRgba(kPasteMarkInk) : p.inkSoft),
+                     marked ? QStringLiteral("800") : QStringLiteral("500")));
+        wordFlow->addWidget(label);
+    }
+    wordsBox->setWidget(words);
+    analysisLayout_->addWidget(wordsBox);
+    analysisLayout_->addWidget(new TvButton({.onPressed = [this] { (void)start(); },
+                                             .label = t.pasteTextAnalyzePractise(),
+                                             .prefixIcon = TvIcon::play,
+                                             .key = QStringLiteral("paste-text-practise")},
+                                            analysisBody_),
+                               0, Qt::AlignLeft);
+    for (int i = 0; i < analysisLayout_->count(); ++i)
+        if (QWidget* w = analysisLayout_->itemAt(i)->widget()) w->show();
+}
+
+void PasteTextScreen::reloadRecent() {
+    if (!env_.ownTexts) return;
+    QPointer<PasteTextScreen> self(this);
+    const auto show = [self](const QList<PastedPassage>& stored) {
+        if (!self) return;
+        while (QLayoutItem* item = self->recentLayout_->takeAt(0)) {
+            retireWidget(item->widget());
+            delete item;
+        }
+        const LibraryPalette& p = LibraryPalette::of(self);
+        if (stored.isEmpty()) {
+            auto* none = pasteLabel(QStringLiteral("Saved locally after you start a drill."), p.inkMuted, 13,
+                                    400, self->recent_);
+            none->setObjectName(QStringLiteral("paste-text-no-recent"));
+            self->recentLayout_->addWidget(none);
+            none->show();
+            return;
+        }
+        for (const PastedPassage& passage : stored) {
+            QStringList hits;
+            for (const auto& [symbol, count] : passage.phonemeHits.mid(0, 3))
+                hits << phonemeHitDisplayLabel(symbol, count);
+            auto* tile = new QPushButton(self->recent_);
+            tile->setObjectName(QStringLiteral("paste-recent-") + passage.id);
+            tile->setFlat(true);
+            tile->setText(passage.title + QStringLiteral("\n") + hits.join(QStringLiteral("  ")) +
+                          QStringLiteral("  ›"));
+            tile->setStyleSheet(
+                QStringLiteral("QPushButton{text-align:left;color:%1;border:none;padding:2px 0;}")
+                    .arg(libraryCss(p.ink)));
+            connect(tile, &QPushButton::clicked, self, [self, passage] {
+                if (self) self->restore(passage);
+            });
+            self->recentLayout_->addWidget(tile);
+            tile->show();
+        }
+    };
+    onFailedOn(thenOn(env_.ownTexts->load(), this, show), this, [show](const std::exception&) { show({}); });
+}
+
+QFuture<void> PasteTextScreen::start() {
+    if (!analysis_ || !env_.ownTexts) return QtFuture::makeReadyFuture();
+    const PasteTextFocus focus = pasteTextFocus(*analysis_, focus_);
+    const PastedPassage passage = analysis_->passage;
+    QPointer<PasteTextScreen> self(this);
+    // Saved before practice starts, so leaving the practice at once keeps it.
+    return thenOn(env_.ownTexts->save(passage), this, [self, passage, focus] {
+        if (!self) return;
+        self->reloadRecent();
+        if (self->env_.practise) self->env_.practise(toBundledScript(passage), focus);
+    });
+}
+
+}  // namespace tarvello::app

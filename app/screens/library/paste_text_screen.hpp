@@ -1,0 +1,89 @@
+#pragma once
+
+// Turning the learner's own text into a drill: a title and a text, Analyze text, the practice
+// sounds the text holds with their counts, the words that carry the focus sound, two metrics,
+// the recent own texts (one tap puts one back), and practising, which saves the text first.
+
+#include <QFuture>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "services/own_texts/paste_text_analyzer.hpp"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
+class QBoxLayout;
+
+namespace tarvello::app {
+
+class PastedPassageStore;
+class LibraryChrome;
+class AppLocalizations;
+struct BundledScript;
+
+// The sounds and hits a practice set around the analysed text is built on: the focus sound
+// alone, else the first three ranked; the passage's hits of those sounds, or all its hits when
+// none of them has any.
+struct PasteTextFocus {
+    QStringList sounds;
+    QList<QPair<QString, int>> hits;
+};
+PasteTextFocus pasteTextFocus(const PasteAnalysis& analysis, const std::optional<QString>& focusSound);
+
+class PasteTextScreen final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kWideFrom = 980;
+
+    struct Env {
+        PastedPassageStore* ownTexts = nullptr;
+        QString languageCode = QStringLiteral("fr-FR");
+        // The sounds the learner works on (the analyzer adds its own inventory).
+        QStringList candidateSounds;
+        // Practises the saved text with its focus; none: nothing after saving.
+        std::function<void(const BundledScript& text, const PasteTextFocus& focus)> practise;
+        std::function<void()> back;
+    };
+    explicit PasteTextScreen(Env env, QWidget* parent = nullptr);
+
+    const std::optional<PasteAnalysis>& analysis() const { return analysis_; }
+    const std::optional<QString>& focusSound() const { return focus_; }
+    bool isWide() const { return wide_; }
+    int analysisPanelWidth() const;
+    void setTexts(const QString& title, const QString& text);
+    void analyze();
+    void setFocus(const std::optional<QString>& sound);
+    QFuture<void> start();
+
+  protected:
+    void resizeEvent(QResizeEvent*) override;
+
+  private:
+    void relayout();
+    void rebuildAnalysis();
+    void reloadRecent();
+    void restore(const PastedPassage& passage);
+    void runAnalysis(const QString& text);
+    const AppLocalizations& texts() const;
+
+    Env env_;
+    std::optional<PasteAnalysis> analysis_;
+    std::optional<QString> focus_;
+    bool wide_ = true;
+    LibraryChrome* chrome_;
+    QWidget* compose_;
+    QWidget* analysisPanel_;
+    QBoxLayout* bodyLayout_;
+    QLineEdit* title_;
+    QPlainTextEdit* text_;
+    QWidget* recent_;
+    QVBoxLayout* recentLayout_;
+    QWidget* analysisBody_;
+    QVBoxLayout* analysisLayout_;
+    QWidget* headerAction_;
+};
+
+}  // namespace tarvello::app

@@ -1,0 +1,170 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "screens/library/find_text_dialog.hpp"
+#include "screens/library/tests/shelf_fixture.hpp"
+#include "testsupport/local_http_server.hpp"
+#include "widgets/notice/snack_bar.hpp"
+#include "widgets/tv_dialog.hpp"
+#include "widgets/tv_search_field.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using namespace shelf_test;
+using testsupport::HttpRoute;
+using testsupport::LocalHttpServer;
+
+TvDialogHost* findShownDialog(const QString& name) {
+    spinUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* h = dynamic_cast<TvDialogHost*>(w); h && h->objectName() == name && h->isVisible())
+                    return true;
+            return false;
+        },
+        5000);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* h = dynamic_cast<TvDialogHost*>(w); h && h->objectName() == name && h->isVisible())
+            return h;
+    return nullptr;
+}
+
+QString prose(int sentences) {
+    QStringList out;
+    for (int i = 0; i < sentences; ++i) out << QStringList(10, "sea").join(' ') + '.';
+    return out.join(' ');
+}
+
+// The shelf with the library's five sources, all served by one local server: the book
+// catalogue answers, the MediaWiki sites have no routes and so fail.
+struct FinderWorld {
+    ShelfAccount account;
+    LocalHttpServer server;
+    std::shared_ptr<CompositeTextFinder> finder;
+    FinderWorld() {
+        EXPECT_TRUE(server.listen());
+        finder = CompositeTextFinder::standard(
+            {server.url(""), QStringLiteral("https://www.gutenberg.org"), server.url("/{site}/{lang}")});
+    }
+    void serveBooks(const QList<int>& ids) {
+        QStringList results;
+        for (int id : ids)
+            results
+                << QString(
+                       R"({"id": %1, "title": "Book %1", "media_type": "Text", "authors": [{"name": "Anon"}],
+                                  "formats": {"text/plain; charset=utf-8": "%2/%1.txt"}})")
+                       .arg(id)
+                       .arg(server.url(""));
+        HttpRoute r = HttpRoute::answer(200, ("{\"results\": [" + results.join(',') + "]}").toUtf8());
+        r.contentType = "application/json";
+        server.setRoute("/books/", r);
+    }
+    void serveText(int id) {
+        server.setRoute(
+            QString("/%1.txt").arg(id),
+            HttpRoute::answer(200, ("*** START OF THE PROJECT GUTENBERG EBOOK X ***\n\n" + prose(12) +
+                                    "\n\n*** END OF THE PROJECT GUTENBERG EBOOK X ***\n")
+                                       .toUtf8()));
+    }
+};
+
+QAbstractButton* named(QWidget* root, const QString& name) {
+    return root->findChild<QAbstractButton*>(name);
+}
+
+TEST(FindTextDialogTest, SearchImportOpenAndTheImportJoinsTheShelf) {
+    FinderWorld world;
+    world.serveBooks({84, 85});
+    world.serveText(84);  // 85's download fails
+    ShelfWindow window({1280, 900});
+    ScriptShelfEnv env = world.account.env();
+    env.finder = world.finder;
+    auto* shelf = window.hold(new ScriptShelfScreen(env, {}, &window));
+    ASSERT_TRUE(spinUntil([&] { return shelf->isLoaded(); }));
+    QTest::mouseClick(named(&window, "shelf-find-text"), Qt::LeftButton);
+    TvDialogHost* host = findShownDialog("find-text-dialog-host");
+    ASSERT_NE(host, nullptr);
+    auto* dialog = host->findChild<FindTextDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->selectedSources().size(), 5) << "every source serves English";
+    EXPECT_EQ(host->findChild<QLabel*>("find-text-empty")->text(),
+              "Search by topic, or ask for a random readable excerpt.");
+    saveGallery(*host, "find-text-light-1280");
+
+    // Deselecting every source disables the search and says why; the choice is remembered.
+    for (const auto& source : dialog->availableSources())
+        QTest::mouseClick(named(host, "find-source-" + source.id), Qt::LeftButton);
+    EXPECT_EQ(host->findChild<QLabel*>("find-text-sources")->text(), "Select at least one source to search.");
+    ASSERT_NE(host->findChild<QLineEdit*>("find-text-query"), nullptr);
+    EXPECT_FALSE(host->findChild<QLineEdit*>("find-text-query")->isEnabled());
+    EXPECT_FALSE(named(host, "find-text-search")->isEnabled());
+    EXPECT_FALSE(named(host, "find-text-surprise")->isEnabled());
+    QTest::mouseClick(named(host, "find-source-wikipedia"), Qt::LeftButton);
+    QTest::mouseClick(named(host, "find-source-project-gutenberg"), Qt::LeftButton);
+    EXPECT_EQ(world.account.prefs->getStringList(FindTextDialog::kSourcesKey),
+              QStringList({"project-gutenberg", "wikipedia"}))
+        << "in the sources' order";
+    EXPECT_EQ(host->findChild<QLabel*>("find-text-sources")->text(),
+              "Searching Project Gutenberg, Wikipedia.");
+
+    QTest::mouseClick(named(host, "find-text-search"), Qt::LeftButton);
+    ASSERT_TRUE(
+        spinUntil([&] { return named(host, "find-proposal-action-project-gutenberg::84") != nullptr; }));
+    saveGallery(*host, "find-text-results-light-1280");
+
+    // A failed download keeps the proposal and says the source failed.
+    QTest::mouseClick(named(host, "find-proposal-action-project-gutenberg::85"), Qt::LeftButton);
+    TvDialogHost* alert = findShownDialog("find-text-alert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->findChild<QLabel*>("find-text-alert-body")->text(),
+              "Source search failed. Check connection and try again.");
+    QTest::mouseClick(named(alert, "find-text-alert-ok"), Qt::LeftButton);
+    EXPECT_NE(named(host, "find-proposal-action-project-gutenberg::85"), nullptr);
+
+    // Import, then Open: the text is stored, the shelf shows it under Imported and reads it.
+    QTest::mouseClick(named(host, "find-proposal-action-project-gutenberg::84"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] {
+        auto* b = named(host, "find-proposal-action-project-gutenberg::84");
+        return b && b->isEnabled() && static_cast<TvDialogButton*>(b)->config().label == "Open";
+    }));
+    const auto stored = awaitShelf(world.account.ownTexts->load());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.first().id.startsWith("imported-project-gutenberg-84-"));
+    EXPECT_EQ(stored.first().folder, "Imported texts");
+    ASSERT_TRUE(spinUntil([&] { return shelf->shownEntries().size() == 1; }));
+    EXPECT_EQ(shelf->filter().category, "Imported");
+    EXPECT_EQ(shelf->shownEntries().first().script.id, stored.first().id);
+    EXPECT_EQ(TvSnackBar::shownIn(shelf)->text(), "Imported \"Book 84\".");
+    QTest::mouseClick(named(host, "find-proposal-action-project-gutenberg::84"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return world.account.read.size() == 1; }));
+    EXPECT_EQ(world.account.read.first().id, stored.first().id);
+
+    // Every selected source failing fails the search.
+    world.server.removeRoute("/books/");
+    QTest::mouseClick(named(&window, "shelf-find-text"), Qt::LeftButton);
+    host = findShownDialog("find-text-dialog-host");
+    ASSERT_NE(host, nullptr);
+    QTest::mouseClick(named(host, "find-text-surprise"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return host->findChild<QLabel*>("find-text-failed") != nullptr; }));
+    EXPECT_EQ(host->findChild<QLabel*>("find-text-failed")->text(),
+              "Source search failed. Check connection and try again.");
+    host->reject();
+}
+
+TEST(FindTextDialogTest, StoredSourcesNoLongerAvailableLeaveEverySourceSelected) {
+    FinderWorld world;
+    (void)world.account.prefs->setStringList(FindTextDialog::kSourcesKey, {"gone"});
+    (void)world.account.prefs->setString(FindTextDialog::kLengthKey, "twoMinutes");
+    ShelfWindow window({900, 800});
+    FindTextDialog dialog(
+        {world.finder, "fr-FR", world.account.prefs.get(), {}}, [](std::optional<Script>) {}, &window);
+    EXPECT_EQ(dialog.selectedSources().size(), dialog.availableSources().size());
+    EXPECT_EQ(dialog.length(), PracticeLength::twoMinutes);
+    EXPECT_EQ(world.account.prefs->getStringList(FindTextDialog::kSourcesKey), QStringList({"gone"}))
+        << "opening never writes";
+}
+
+}  // namespace
+}  // namespace tarvello::app

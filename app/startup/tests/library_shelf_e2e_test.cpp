@@ -1,0 +1,150 @@
+// The Library destination in the running application under Xvfb, light and dark: the learner
+// opens Library from the sidebar, sees the shelf filtered to their level, widens it to all
+// levels, picks a French script and lands on the capture screen reading it in script mode.
+// A screenshot of the shelf and of the capture screen each; the test side checks the steps.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+using namespace tarvello::app;
+
+const QString kScriptId = QStringLiteral("fr.au_marche");
+
+QWidget* visibleNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// The launched side: Library, All levels, the script's card, the capture screen.
+class ShelfDriver : public wholeapp::StepDriver {
+  public:
+    explicit ShelfDriver(QWidget* window) : StepDriver(window, QStringLiteral("library")) {
+        window_->resize(1280, 860);
+        const QString card = QStringLiteral("script-card-") + kScriptId;
+        steps_ = {
+            {"home",
+             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton); }, 90'000},
+            {"shelf",
+             [this] {
+                 return visibleNamed(window_, "script-shelf-screen") &&
+                        visibleNamed(window_, "shelf-level-all");
+             },
+             [this] {
+                 auto* empty = qobject_cast<QLabel*>(visibleNamed(window_, "script-shelf-empty"));
+                 levelled_ = empty ? empty->text() : QStringLiteral("cards");
+                 QTest::mouseClick(visibleNamed(window_, "shelf-level-all"), Qt::LeftButton);
+             },
+             30'000, 1200},
+            {"all-levels", [this, card] { return visibleNamed(window_, card) != nullptr; },
+             [this] {
+                 shoot("shelf-1280");
+                 window_->resize(720, 860);
+             },
+             20'000, 800},
+            {"narrow", [this, card] { return window_->width() <= 740 && visibleNamed(window_, card); },
+             [this] {
+                 shoot("shelf-720");
+                 window_->resize(1280, 860);
+             },
+             20'000, 1200},
+            {"pick", [this, card] { return window_->width() >= 1200 && visibleNamed(window_, card); },
+             [this, card] {
+                 QTest::mouseClick(visibleNamed(window_, card), Qt::LeftButton, {}, {40, 30});
+             },
+             20'000, 1000},
+            {"capture",
+             [this] {
+                 // The script mode's preview of the text, the shelf under it.
+                 return !visibleNamed(window_, "script-shelf-screen") &&
+                        visibleNamed(window_, "capture-ready-script-preview");
+             },
+             [this] {
+                 shoot("capture-script");
+                 finish({});
+             },
+             30'000, 2000},
+        };
+    }
+
+  private:
+    QJsonObject result() const override { return {{"levelled", levelled_}}; }
+    QString levelled_;
+};
+
+class LibraryShelf : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LibraryShelf, LibraryOpensTheShelfAndAScriptOpensTheCaptureScreenInScriptMode) {
+    const QString theme = QString::fromLatin1(GetParam());
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-shelf-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QByteArray manifest = wholeapp::localManifest(
+        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+    ASSERT_FALSE(manifest.isEmpty());
+    {
+        QFile out(root.filePath("model_distribution.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(manifest);
+    }
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("shelf.json"));
+    env.insert("E2E_THEME", theme);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("shelf.json"), root.filePath("data"), 200'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    // The French scripts are A2; a learner at the default B1 first sees the shelf say so.
+    EXPECT_EQ(l.result.value("levelled").toString(),
+              "No scripts bundled for fr-FR — paste your own to start.");
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 3) << wholeapp::why(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, LibraryShelf, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<ShelfDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
