@@ -412,7 +412,8 @@ MobileLanguageStatusRow::MobileLanguageStatusRow(RewardsEnvPtr env, std::functio
     : QWidget(parent) {
     setObjectName(QStringLiteral("mobile-language-status-row"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The shell places the row flush with the window; it keeps clear of the edges itself.
+    row->setContentsMargins(12, 8, 12, 4);
     row->setSpacing(8);
     status_ = new LanguageStatusChip(env, std::move(onPairChanged), this);
     wallet_ = new CrystalWalletChip(std::move(env), true, this);
