@@ -2,9 +2,11 @@
 // learner database.
 #include "rewards_fixture.hpp"
 
+#include "screens/context/active_workspace_chip.hpp"
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
+#include "services/rewards/economy_service.hpp"
 #include "widgets/tv_button.hpp"
 
 #include <QPromise>
@@ -174,6 +176,38 @@ TEST_F(ChipsOnDisk, TheMidnightTimerFiresOneSecondAfterLocalMidnight) {
     else
         qputenv("TZ", oldTz);
     tzset();
+}
+
+TEST_F(ChipsOnDisk, TheSidebarCardWearsTheFrameEquippedForItsLanguage) {
+    account.crystals(15);
+    {
+        std::shared_ptr<ErrorLibrary> lib = awaitResult(account.open());
+        EconomyService economy(*lib, account.account, "fr-FR", std::string("fr-fr"));
+        ASSERT_EQ(awaitResult(economy.buyCosmetic("frame_ember")), SpendAttempt::inserted);
+        awaitResult(economy.setEquippedFrame(std::string("frame_ember")));
+        awaitResult(lib->close());
+    }
+    Notifier<std::int64_t> revision{0};
+    ActiveWorkspaceChip::Config c;
+    c.store = account.store.get();
+    c.account = &account.account;
+    c.openLibrary = [this] { return account.open(); };
+    c.economyRevision = &revision;
+    auto* chip = new ActiveWorkspaceChip(std::move(c), &window);
+    ASSERT_TRUE(spinUntil([chip] { return chip->equippedFrame().has_value(); }));
+    EXPECT_EQ(chip->equippedFrame(), std::optional<std::string>("frame_ember"));
+    // Unequipped elsewhere: the economy revision brings the plain card back.
+    {
+        std::shared_ptr<ErrorLibrary> lib = awaitResult(account.open());
+        EconomyService economy(*lib, account.account, "fr-FR", std::string("fr-fr"));
+        awaitResult(economy.setEquippedFrame(std::nullopt));
+        awaitResult(lib->close());
+    }
+    revision.set(1);
+    ASSERT_TRUE(spinUntil([chip] { return !chip->equippedFrame().has_value(); }));
+    settleEvents();
+    delete chip;
+    settleEvents();
 }
 
 }  // namespace
