@@ -24,6 +24,9 @@
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
+#include "screens/rewards/reward_chips.hpp"
+#include "screens/rewards/rewards_panel.hpp"
+#include "screens/rewards/xp_history_sheet.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
@@ -787,12 +790,35 @@ void showRootView(AppServices& s, QWidget* window) {
                 return screen->data();
             };
             e->displayVersion = AppVersion::current().displayVersion();
-            e->workspaceChip = [&s, store](QWidget* parent) -> QWidget* {
+            // The rewards views of this store's pair: the wallet beside the sidebar, the
+            // narrow layouts' language row, and the sheets the chips open.
+            auto rewards = std::make_shared<RewardsEnv>();
+            rewards->account = &s.account;
+            rewards->openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            rewards->store = store;
+            rewards->manageLanguages = [](QWidget* context) {
+                openShellSettings(context, SettingsPanel::language);
+            };
+            e->crystalWallet = [rewards](QWidget* parent) -> QWidget* {
+                return new CrystalWalletChip(rewards, false, parent);
+            };
+            if (store)
+                e->mobileLanguageRow = [rewards](QWidget* parent) -> QWidget* {
+                    return new MobileLanguageStatusRow(rewards, {}, parent);
+                };
+            e->workspaceChip = [&s, store, rewards](QWidget* parent) -> QWidget* {
                 ActiveWorkspaceChip::Config c;
                 c.store = store;
                 c.account = &s.account;
                 c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
                 c.economyRevision = &EconomyRevision::listenable();
+                QPointer<QWidget> context(parent);
+                c.onStreakTap = [context, rewards] {
+                    if (context) showRewardsPanel(context, rewards);
+                };
+                c.onXpTap = [context, rewards, store] {
+                    if (context && store) showXpHistorySheet(context, rewards, store->l2Language.value());
+                };
                 auto* chip = new ActiveWorkspaceChip(std::move(c), parent);
                 QPointer<QWidget> guard(chip);
                 chip->setTapHandler([guard] {

@@ -251,6 +251,90 @@ void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color)
                 QPolygonF({at(0.24, 0.44), at(0.26, 0.56), at(0.5, 0.7), at(0.74, 0.56), at(0.76, 0.44)}));
             p.drawLine(at(0.5, 0.7), at(0.5, 0.9));
             break;
+        case TvIcon::today:
+            // A calendar page with its rings and the day's square.
+            p.drawRoundedRect(QRectF(at(0.16, 0.22), at(0.84, 0.86)), s * 0.06, s * 0.06);
+            p.drawLine(at(0.16, 0.38), at(0.84, 0.38));
+            p.drawLine(at(0.34, 0.12), at(0.34, 0.28));
+            p.drawLine(at(0.66, 0.12), at(0.66, 0.28));
+            p.setBrush(color);
+            p.drawRect(QRectF(at(0.3, 0.5), at(0.46, 0.66)));
+            break;
+        case TvIcon::route: {
+            // Two stops joined by a winding path.
+            QPainterPath path(at(0.26, 0.78));
+            path.cubicTo(at(0.26, 0.5), at(0.74, 0.62), at(0.74, 0.3));
+            p.drawPath(path);
+            p.setBrush(color);
+            p.drawEllipse(at(0.26, 0.8), s * 0.08, s * 0.08);
+            p.drawEllipse(at(0.74, 0.24), s * 0.1, s * 0.1);
+            break;
+        }
+        case TvIcon::shield:
+        case TvIcon::shieldOutlined: {
+            QPainterPath path(at(0.5, 0.1));
+            path.lineTo(at(0.82, 0.22));
+            path.cubicTo(at(0.82, 0.56), at(0.7, 0.78), at(0.5, 0.9));
+            path.cubicTo(at(0.3, 0.78), at(0.18, 0.56), at(0.18, 0.22));
+            path.closeSubpath();
+            if (icon == TvIcon::shield) p.setBrush(color);
+            p.drawPath(path);
+            break;
+        }
+        case TvIcon::stars: {
+            // A five-pointed star in a ring.
+            p.drawEllipse(at(0.5, 0.5), s * 0.4, s * 0.4);
+            QPolygonF star;
+            for (int i = 0; i < 10; ++i) {
+                const double a = -M_PI / 2 + i * M_PI / 5, rr = i % 2 ? 0.1 : 0.24;
+                star << at(0.5 + rr * std::cos(a), 0.52 + rr * std::sin(a));
+            }
+            p.setBrush(color);
+            p.drawPolygon(star);
+            break;
+        }
+        case TvIcon::diamond:
+            // A cut gem: table, crown and the pavilion's point.
+            p.drawPolygon(
+                QPolygonF({at(0.3, 0.2), at(0.7, 0.2), at(0.88, 0.4), at(0.5, 0.86), at(0.12, 0.4)}));
+            p.drawLine(at(0.12, 0.4), at(0.88, 0.4));
+            p.drawPolyline(
+                QPolygonF({at(0.3, 0.2), at(0.42, 0.4), at(0.5, 0.86), at(0.58, 0.4), at(0.7, 0.2)}));
+            break;
+        case TvIcon::unfoldMore:
+            p.drawPolyline(QPolygonF({at(0.32, 0.4), at(0.5, 0.22), at(0.68, 0.4)}));
+            p.drawPolyline(QPolygonF({at(0.32, 0.6), at(0.5, 0.78), at(0.68, 0.6)}));
+            break;
+        case TvIcon::history:
+            // A clock face opened at the left, with the arrow that turns it back.
+            p.drawArc(QRectF(at(0.14, 0.14), at(0.86, 0.86)), 200 * 16, -330 * 16);
+            p.drawPolyline(QPolygonF({at(0.5, 0.32), at(0.5, 0.52), at(0.64, 0.62)}));
+            p.drawPolyline(QPolygonF({at(0.06, 0.46), at(0.17, 0.6), at(0.3, 0.48)}));
+            break;
+        case TvIcon::info:
+            p.drawEllipse(at(0.5, 0.5), s * 0.4, s * 0.4);
+            p.drawLine(at(0.5, 0.46), at(0.5, 0.72));
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawEllipse(at(0.5, 0.31), s * 0.05, s * 0.05);
+            break;
+        case TvIcon::cloudOff: {
+            QPainterPath cloud(at(0.26, 0.74));
+            cloud.cubicTo(at(0.06, 0.74), at(0.06, 0.46), at(0.26, 0.46));
+            cloud.cubicTo(at(0.28, 0.22), at(0.62, 0.18), at(0.7, 0.42));
+            cloud.cubicTo(at(0.94, 0.42), at(0.96, 0.74), at(0.74, 0.74));
+            cloud.closeSubpath();
+            p.drawPath(cloud);
+            p.drawLine(at(0.12, 0.14), at(0.88, 0.9));
+            break;
+        }
+        case TvIcon::checkCircle:
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawEllipse(at(0.5, 0.5), s * 0.44, s * 0.44);
+            p.setPen(QPen(Qt::white, std::max(1.2, s / 10), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF({at(0.3, 0.52), at(0.45, 0.66), at(0.72, 0.38)}));
+            break;
     }
     p.restore();
 }

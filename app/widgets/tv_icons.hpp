@@ -44,7 +44,19 @@ enum class TvIcon {
     link,
     menuBook,
     sunny,
-    mic
+    mic,
+    // The rewards views: ledger reasons, wallet, shields and their notices.
+    today,
+    route,
+    shield,
+    shieldOutlined,
+    stars,
+    diamond,
+    unfoldMore,
+    history,
+    info,
+    cloudOff,
+    checkCircle
 };
 
 void paintIcon(QPainter& painter, TvIcon icon, const QRectF& box, const QColor& color);

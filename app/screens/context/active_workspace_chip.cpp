@@ -11,6 +11,7 @@
 #include "services/settings/settings_store.hpp"
 #include "services/workspace/active_workspace.hpp"
 #include "widgets/language/language_badges.hpp"
+#include "widgets/rewards/language_card_frames.hpp"
 #include "widgets/tv_text.hpp"
 
 #include <QEvent>
@@ -203,10 +204,30 @@ void ActiveWorkspaceChip::loadStreak() {
     });
 }
 
+void ActiveWorkspaceChip::loadFrame(const QString& workspaceId) {
+    const int request = ++frameRequest_;
+    const ActiveAccount* account = config_.account;
+    if (!account) return;
+    whenDone(owned_->ensure(), [this, alive = alive_, request, account,
+                                workspaceId](QFuture<std::shared_ptr<ErrorLibrary>> done) {
+        if (!*alive || failureOf(done) || !done.result()) return;
+        std::shared_ptr<ErrorLibrary> lib = done.result();
+        whenDone(lib->queryEquippedFramesByWorkspace(*account),
+                 [this, alive, request, workspaceId](QFuture<std::map<std::string, std::string>> frames) {
+                     if (!*alive || failureOf(frames) || request != frameRequest_) return;
+                     const auto all = frames.result();
+                     const auto it = all.find(workspaceId.toStdString());
+                     frame_ = it == all.end() ? std::nullopt : std::optional<std::string>(it->second);
+                     update();
+                 });
+    });
+}
+
 void ActiveWorkspaceChip::loadXp() {
     const int request = ++xpRequest_;
     const ActiveWorkspace ws =
         config_.store ? ActiveWorkspace::fromSettings(*config_.store) : ActiveWorkspace::defaultWorkspace();
+    if (!config_.loadXp) loadFrame(ws.id);
     QFuture<std::int64_t> load;
     try {
         load = config_.loadXp ? config_.loadXp(ws.l2Code) : defaultLoadXp(ws.l2Code);
@@ -274,13 +295,12 @@ void ActiveWorkspaceChip::rebuild() {
 
 void ActiveWorkspaceChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const auto& scheme = tokens::tvThemeOf(this).scheme;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 12, 12);
-    p.fillPath(path, QColor::fromRgba(scheme.surface));
-    p.setPen(QPen(QColor::fromRgba(kContextAccent), 1.2));
-    p.drawPath(path);
+    // The card of the chosen language, in the frame the learner equipped for it.
+    LanguageCardDecoration decoration =
+        languageCardDecoration(true, scheme, QColor::fromRgba(scheme.surface), frame_);
+    decoration.radius = 12;
+    paintLanguageCardDecoration(p, QRectF(rect()).adjusted(1, 1, -1, -1), decoration);
 }
 
 void ActiveWorkspaceChip::mousePressEvent(QMouseEvent* event) {

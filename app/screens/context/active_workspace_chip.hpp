@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QTimer;
@@ -57,6 +59,7 @@ class ActiveWorkspaceChip final : public QWidget {
     int streakDays() const { return streak_; }
     std::int64_t pathXp() const { return xp_; }
     QString streakLine() const;
+    const std::optional<std::string>& equippedFrame() const { return frame_; }
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -72,6 +75,8 @@ class ActiveWorkspaceChip final : public QWidget {
     void rebuild();
     QFuture<int> defaultLoad(const QString& workspaceId);
     QFuture<std::int64_t> defaultLoadXp(const QString& practiceLanguage);
+    // The frame the learner equipped for this workspace's card, read with the points.
+    void loadFrame(const QString& workspaceId);
 
     Config config_;
     Clock* clock_;
@@ -80,6 +85,8 @@ class ActiveWorkspaceChip final : public QWidget {
     std::int64_t xp_ = 0;
     int streakRequest_ = 0;
     int xpRequest_ = 0;
+    int frameRequest_ = 0;
+    std::optional<std::string> frame_;
     Subscription midnight_;
     std::vector<Subscription> languageSubs_;
     Subscription librarySub_, economySub_;

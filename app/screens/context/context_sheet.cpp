@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <algorithm>
 
 namespace tarvello::app {
 
@@ -26,13 +27,23 @@ QRgb selectedLanguageSurface(const tokens::TvColorScheme& scheme) {
     return blend(kContextAccent, scheme.isDark() ? 0.16 : 0.12, scheme.surfaceContainerHigh);
 }
 
-ContextSheet::ContextSheet(QWidget* window, const QString& key) : QWidget(window) {
+QRect contextSheetGeometry(QSize window, int contentHeight, const ContextSheetPlacement& placement) {
+    const int width = std::min(window.width(), placement.maxWidth);
+    const int height = std::min({int(window.height() * placement.heightShare), placement.maxHeight,
+                                 std::max(200, contentHeight + 2 * placement.verticalPadding + 4)});
+    const bool centred = placement.centredFrom >= 0 && window.width() >= placement.centredFrom;
+    const int top = centred ? (window.height() - height) / 2 : window.height() - height;
+    return {(window.width() - width) / 2, top, width, height};
+}
+
+ContextSheet::ContextSheet(QWidget* window, const QString& key, ContextSheetPlacement placement)
+    : QWidget(window), placement_(placement) {
     setObjectName(key);
     setAttribute(Qt::WA_DeleteOnClose);
     panel_ = new QWidget(this);
     panel_->setObjectName(key + QStringLiteral("-panel"));
     auto* outer = new QVBoxLayout(panel_);
-    outer->setContentsMargins(0, 16, 0, 16);
+    outer->setContentsMargins(0, placement_.verticalPadding, 0, placement_.verticalPadding);
     auto* scroll = new QScrollArea(panel_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -74,9 +85,7 @@ void ContextSheet::finish(std::optional<QString> choice) {
 void ContextSheet::place() {
     QWidget* w = parentWidget();
     setGeometry(w->rect());
-    const int width = std::min(w->width(), 640);
-    const int height = std::min(int(w->height() * 0.9), std::max(200, content_->sizeHint().height() + 36));
-    panel_->setGeometry((w->width() - width) / 2, w->height() - height, width, height);
+    panel_->setGeometry(contextSheetGeometry(w->size(), content_->sizeHint().height(), placement_));
 }
 
 bool ContextSheet::eventFilter(QObject* watched, QEvent* event) {
@@ -92,10 +101,13 @@ void ContextSheet::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(0, 0, 0, 82));
     const auto& scheme = tokens::tvThemeOf(this).scheme;
     const QRectF r = panel_->geometry();
+    const bool atBottom = r.bottom() >= height() - 1;
     QPainterPath path;
-    path.addRoundedRect(r.adjusted(0, 0, 0, 20), 20, 20);
-    p.fillPath(path, QColor::fromRgba(scheme.surfaceContainerLow));
-    p.fillRect(QRectF(r.center().x() - 16, r.top() + 6, 32, 4), QColor::fromRgba(scheme.outlineVariant));
+    path.addRoundedRect(atBottom ? r.adjusted(0, 0, 0, placement_.radius) : r, placement_.radius,
+                        placement_.radius);
+    p.fillPath(path, QColor::fromRgba(placement_.surfaceFill ? scheme.surface : scheme.surfaceContainerLow));
+    if (placement_.handle)
+        p.fillRect(QRectF(r.center().x() - 16, r.top() + 6, 32, 4), QColor::fromRgba(scheme.outlineVariant));
 }
 
 void ContextSheet::mousePressEvent(QMouseEvent* event) {

@@ -18,13 +18,27 @@ namespace tarvello::app {
 // The accent green at 0.16 (dark) or 0.12 (light) over the high surface container.
 QRgb selectedLanguageSurface(const tokens::TvColorScheme& scheme);
 
+// Where a sheet sits in its window and how it looks there.
+struct ContextSheetPlacement {
+    int maxWidth = 640;
+    int centredFrom = -1;  // window widths from this one centre the sheet; -1: always at the bottom
+    double heightShare = 0.9;
+    int maxHeight = 1 << 20;
+    double radius = 20;
+    bool surfaceFill = false;  // the surface colour; otherwise the low surface container
+    bool handle = true;        // the drag handle at the top
+    int verticalPadding = 16;
+};
+// The panel's rectangle in a window of `window` size for content of `contentHeight`.
+QRect contextSheetGeometry(QSize window, int contentHeight, const ContextSheetPlacement& placement);
+
 // A modal sheet at the bottom of a window with a scrim above it. It closes on a tap on the
 // scrim (with no choice) or through `finish` (with one); `onClosed` hears either once, and
 // the sheet then deletes itself.
 class ContextSheet final : public QWidget {
     Q_OBJECT
   public:
-    ContextSheet(QWidget* window, const QString& key);
+    ContextSheet(QWidget* window, const QString& key, ContextSheetPlacement placement = {});
     ~ContextSheet() override;
     QVBoxLayout* column() const { return column_; }
     QWidget* panel() const { return panel_; }
@@ -38,6 +52,7 @@ class ContextSheet final : public QWidget {
 
   private:
     void place();
+    ContextSheetPlacement placement_;
     QWidget* panel_;
     QWidget* content_ = nullptr;
     QVBoxLayout* column_;

@@ -58,47 +58,6 @@ LanguagePairBadges::LanguagePairBadges(Config config, QWidget* parent) : QWidget
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
-LanguageXpProgress::LanguageXpProgress(Config config, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)) {
-    setObjectName(QStringLiteral("language-xp-") + config_.workspaceId);
-    setFixedHeight(16);
-    setMinimumWidth(60);
-    if (config_.onTap) setCursor(Qt::PointingHandCursor);
-}
-
-QString LanguageXpProgress::text() const {
-    return QStringLiteral("%1 XP").arg(config_.xp);
-}
-
-void LanguageXpProgress::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto& scheme = tokens::tvThemeOf(this).scheme;
-    QFont f(tokens::kFamilyMono);
-    f.setPixelSize(10);
-    f.setWeight(QFont::DemiBold);
-    p.setFont(f);
-    const QString label = text();
-    const int textWidth = p.fontMetrics().horizontalAdvance(label) + 8;
-    p.setPen(QColor::fromRgba(scheme.onSurfaceVariant));
-    p.drawText(QRect(width() - textWidth, 0, textWidth, height()), Qt::AlignRight | Qt::AlignVCenter, label);
-    // The bar fills within each 100-point step of the path.
-    const QRectF track(0, height() / 2.0 - 2, std::max(0, width() - textWidth - 4), 4);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(scheme.outlineVariant));
-    p.drawRoundedRect(track, 2, 2);
-    const double share = double(config_.xp % 100) / 100.0;
-    p.setBrush(QColor::fromRgba(kContextAccent));
-    p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * share, track.height())), 2, 2);
-}
-
-void LanguageXpProgress::mouseReleaseEvent(QMouseEvent* event) {
-    if (config_.onTap && rect().contains(event->position().toPoint()))
-        config_.onTap();
-    else
-        QWidget::mouseReleaseEvent(event);
-}
-
 QWidget* practiceLevelBadgeFor(SettingsStore* store, const QString& languageCode) {
     if (!store) return nullptr;
     return new PracticeLevelBadge(

@@ -6,6 +6,7 @@
 
 #include "screens/context/context_sheet.hpp"
 #include "screens/context/language_pair_menu.hpp"
+#include "widgets/rewards/reward_history.hpp"
 
 #include <QFuture>
 #include <QWidget>
@@ -27,28 +28,6 @@ class LanguagePairBadges final : public QWidget {
         std::optional<QRgb> practiceColor;
     };
     explicit LanguagePairBadges(Config config, QWidget* parent = nullptr);
-};
-
-// The path experience points of a workspace's practice language.
-class LanguageXpProgress final : public QWidget {
-    Q_OBJECT
-  public:
-    struct Config {
-        std::int64_t xp = 0;
-        QString workspaceId;
-        QString languageCode;
-        std::function<void()> onTap;  // none: not tappable
-    };
-    explicit LanguageXpProgress(Config config, QWidget* parent = nullptr);
-    const Config& config() const { return config_; }
-    QString text() const;
-
-  protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-
-  private:
-    Config config_;
 };
 
 // The level badge of a language, read from the store (nothing without one).

@@ -1,4 +1,5 @@
 #include "screens/context/workspace_overview.hpp"
+#include "widgets/rewards/language_card_frames.hpp"
 
 #include "data/language_display.hpp"
 #include "l10n/localization.hpp"
@@ -137,6 +138,14 @@ void WorkspaceCard::paintEvent(QPaintEvent*) {
     p.drawPath(path);
 }
 
+CardFrameLookup languageCardFrameLookup() {
+    return [](const std::string& frameId) -> std::optional<LanguageCardFrame> {
+        const auto style = languageCardFrameStyle(frameId);
+        if (!style) return std::nullopt;
+        return LanguageCardFrame{style->border.rgba(), style->borderWidth};
+    };
+}
+
 CrossLanguageOverview::CrossLanguageOverview(const WorkspaceSummaries& summaries, const QString& activeId,
                                              SettingsStore* store, CardFrameLookup frames, QWidget* parent)
     : QWidget(parent) {
@@ -144,7 +153,8 @@ CrossLanguageOverview::CrossLanguageOverview(const WorkspaceSummaries& summaries
     auto* flow = new FlowLayout(this, 16, 16, false);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const auto& s : summaries)
-        flow->addWidget(new WorkspaceCard(s, qs(s.workspaceId) == activeId, store, frames, this));
+        flow->addWidget(new WorkspaceCard(s, qs(s.workspaceId) == activeId, store,
+                                          frames ? frames : languageCardFrameLookup(), this));
 }
 
 QuickLanguagePairCard::QuickLanguagePairCard(const WorkspaceSummary& summary, bool active,

@@ -24,6 +24,8 @@ struct LanguageCardFrame {
 };
 // Which equipped frame ids name a frame; none knows no frames.
 using CardFrameLookup = std::function<std::optional<LanguageCardFrame>(const std::string& frameId)>;
+// The frames of the cosmetic catalogue, as the language card frames style them.
+CardFrameLookup languageCardFrameLookup();
 
 // The average score rounded (halves away from zero), or the catalogue's dash.
 QString workspaceScoreText(const AppLocalizations& texts, const WorkspaceSummary& summary);
