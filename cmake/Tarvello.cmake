@@ -146,16 +146,14 @@ function(tv_library name)
 endfunction()
 
 # Test code is assertions around calls into the libraries, which keep the build's own
-# optimisation; at -O1 it compiles in a third less time (and GCC 12 gives no false
-# out-of-bounds warnings on inlined string code). Under the sanitizers, optimising the
-# instrumented test code is most of its cost (a heavy batch: 155 s at -O1, 90 s at -O0),
-# so it is not optimised there; the libraries it tests keep -O1. The shared headers are
-# precompiled alike.
+# optimisation, so it is not optimised: a heavy batch compiles in 23 s at -O0, 32 s at
+# -O1 and about 45 s at -O2 (and GCC 12 gives no false out-of-bounds warnings on inlined
+# string code). Under the sanitizers the instrumented test code is most of the cost
+# (155 s at -O1, 90 s at -O0); the libraries it tests keep -O1 there. The shared headers
+# are precompiled alike.
 function(tv_test_optimization target)
-  if(TARVELLO_SANITIZE)
+  if(NOT TARVELLO_FUZZ)
     target_compile_options(${target} PRIVATE -O0)
-  elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$" AND NOT TARVELLO_FUZZ)
-    target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
 
