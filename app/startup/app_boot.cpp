@@ -30,6 +30,10 @@
 #include "screens/word_take/word_take_panel.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
+#include "services/account/usage/activity_sync_service.hpp"
+#include "services/account/usage/usage_sync_service.hpp"
+#include "services/activity/activity_hub.hpp"
+#include "services/activity/usage_metrics.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/config/app_config.hpp"
 #include "services/config/text_generation_offer.hpp"
@@ -143,6 +147,10 @@ struct AppServices {
     std::unique_ptr<CurriculumService> curriculum;
     // The reward ledger of the active account: path reconcile, daily plans, session rewards.
     std::unique_ptr<RewardService> rewards;
+    // The usage heartbeat and the upload of usage events: only with an account server.
+    std::unique_ptr<UsageSyncService> usageSync;
+    std::unique_ptr<ActivitySyncService> activitySync;
+    Subscription authChanges;
 };
 
 AppServices& services() {
@@ -163,13 +171,17 @@ QFuture<void> withLibrary(AppServices& s,
 void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavItem item,
                     const Capture& take);
 
-// Stores one usage event in the active account's own log of usage events.
-QFuture<void> storeUsageEvent(AppServices& s, const QString& event, const nlohmann::ordered_json& payload) {
-    const QString version = AppVersion::current().diaryTag();
-    return withLibrary(s, [event, payload, version](const std::shared_ptr<ErrorLibrary>& lib) {
-        return lib->insertUsageEvent(event.toStdString(), QDateTime::currentDateTimeUtc(),
-                                     version.toStdString(), payload);
-    });
+// Stores one usage event in the active account's own log of usage events, through the one
+// writer of usage events.
+QFuture<void> storeUsageEvent(AppServices&, const QString& event, const nlohmann::ordered_json& payload) {
+    return UsageMetrics::recordEvent(event, std::nullopt, payload);
+}
+
+// A usage payload of texts as a JSON object.
+nlohmann::ordered_json usagePayloadJson(const UsagePayload& payload) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : payload) json[key.toStdString()] = value.toStdString();
+    return json;
 }
 
 // The capture screen on a text to read, pushed above `context` inside the shell.
@@ -501,6 +513,30 @@ StartupHooks realHooks(AppServices& s) {
             {s.sessionStore.get(), s.prefs.get(), &s.account, &CaptureLog::instance(), nullptr});
         logDetachedFailure(QCoreApplication::instance(), QStringLiteral("account.initialize"),
                            s.auth->initialize(), CaptureLog::instance());
+        // The heartbeat and the upload run on a sign-in change and on each return to the foreground.
+        AuthController* signedInBy = s.auth.get();
+        const auto signedIn = [signedInBy] { return signedInBy->user().has_value(); };
+        s.usageSync = std::make_unique<UsageSyncService>(s.auth->client(), signedIn, *s.prefs,
+                                                         [] { return AppVersion::current().diaryTag(); });
+        s.activitySync = std::make_unique<ActivitySyncService>(
+            s.auth->client(), signedIn, [&s] { return s.settings.shareUsageData(); },
+            [&s] { return ErrorLibrary::open(s.account, *s.messenger); });
+        UsageSyncService::setCurrent(s.usageSync.get());
+        ActivitySyncService::setCurrent(s.activitySync.get());
+        const auto syncUsage = [&s] {
+            if (s.usageSync) (void)s.usageSync->sync();
+            if (s.activitySync) (void)s.activitySync->sync();
+        };
+        s.authChanges = s.auth->listen([signedInBy, syncUsage, was = std::make_shared<bool>(false)] {
+            const bool now = signedInBy->user().has_value();
+            if (now == *was) return;
+            *was = now;
+            syncUsage();
+        });
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, s.auth.get(),
+                         [syncUsage](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive) syncUsage();
+                         });
         AuthController* auth = s.auth.get();
         s.deepLinks = channels::EventChannel(*s.messenger, QStringLiteral("tarvello/deep_links"))
                           .listen({[auth](const QVariant& event) {
@@ -542,6 +578,7 @@ StartupHooks realHooks(AppServices& s) {
                               CaptureLog::instance().log(QStringLiteral("db.mojibake_hygiene.removed"), data);
                       });
     };
+    h.recordOpen = [] { return UsageMetrics::recordEvent(QStringLiteral("open")); };
     return h;
 }
 
@@ -661,12 +698,26 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
         return FirstLaunchSetup::instance().status.listen([f](const FirstLaunchStatus&) { f(); });
     });
     s.sequence = std::make_unique<StartupSequence>(realHooks(s), s.settings, CaptureLog::instance());
+    // Usage events land in the database of the account active when each is recorded; every
+    // finished practice activity becomes one.
+    UsageMetrics::configure({[&s](const QString& scope) {
+                                 ActiveAccount owner;
+                                 owner.setAccountKey(scope);
+                                 return ErrorLibrary::open(owner, *s.messenger);
+                             },
+                             [&s] { return s.account.key(); },
+                             [] { return std::optional<QString>(AppVersion::current().diaryTag()); }});
+    ActivityHub::installDefaults();
     // Each call works on the account active at that moment.
-    s.curriculum =
-        std::make_unique<CurriculumService>([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
-                                            [&s](const QString& kind, const nlohmann::ordered_json& payload) {
-                                                return storeUsageEvent(s, kind, payload);
-                                            });
+    s.curriculum = std::make_unique<CurriculumService>(
+        [&s] { return ErrorLibrary::open(s.account, *s.messenger); },
+        [&s](const QString& kind, const nlohmann::ordered_json& payload) {
+            // A recorded position goes up with the next upload, started now.
+            return chainFuture(storeUsageEvent(s, kind, payload), QCoreApplication::instance(), [&s] {
+                if (s.activitySync) (void)s.activitySync->sync();
+                return QtFuture::makeReadyFuture();
+            });
+        });
     s.rewards = std::make_unique<RewardService>([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
                                                 s.account);
     // The host's channels end with its event loop. What listens on them is let go while
@@ -678,6 +729,10 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
         s.deepLinks.cancel();
         CurriculumProgressHooks::remove();
         TransportCache::install(nullptr);
+        // A last upload starts while closing; what does not make it stays for the next run.
+        if (s.activitySync) (void)s.activitySync->sync();
+        UsageSyncService::setCurrent(nullptr);
+        ActivitySyncService::setCurrent(nullptr);
     });
     // The application's lifecycle as the platform reports it: returns to the foreground are
     // followed by the gates that re-check then (the release check); the rest is only logged.
@@ -754,16 +809,16 @@ void showRootView(AppServices& s, QWidget* window) {
             logDetachedFailure(
                 QCoreApplication::instance(), QStringLiteral("workout.load_today"),
                 withLibrary(s,
-                            [home, workoutMinutes](const std::shared_ptr<ErrorLibrary>& library) {
-                                return WorkoutService(library, home.key, home.targetLanguage)
-                                    .loadToday(workoutMinutes)
-                                    .then([](const TodayWorkout& today) {
-                                        CaptureLog::instance().log(
-                                            QStringLiteral("workout.today"),
-                                            {{"day", today.dayKey},
-                                             {"situation", QString::fromLatin1(nameOf(today.plan.situation))},
-                                             {"blocks", QString::number(today.plan.blocks.size())}});
-                                    });
+                            [&s, home, workoutMinutes](const std::shared_ptr<ErrorLibrary>& library) {
+                                WorkoutService service(library, home.key, home.targetLanguage);
+                                service.setAccountKey(s.account.key());
+                                return service.loadToday(workoutMinutes).then([](const TodayWorkout& today) {
+                                    CaptureLog::instance().log(
+                                        QStringLiteral("workout.today"),
+                                        {{"day", today.dayKey},
+                                         {"situation", QString::fromLatin1(nameOf(today.plan.situation))},
+                                         {"blocks", QString::number(today.plan.blocks.size())}});
+                                });
                             }),
                 CaptureLog::instance());
             auto e = std::make_shared<ShellEnv>();
@@ -771,9 +826,22 @@ void showRootView(AppServices& s, QWidget* window) {
             // The shell's start action: today's workout of the workspace the shell is in.
             e->openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
             e->closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
-            e->loadTodayWorkout = [](const std::shared_ptr<ErrorLibrary>& library,
-                                     const LauncherWorkspace& workspace, int minutes) {
-                return WorkoutService(library, workspace.key, workspace.targetLanguage).loadToday(minutes);
+            e->loadTodayWorkout = [&s](const std::shared_ptr<ErrorLibrary>& library,
+                                       const LauncherWorkspace& workspace, int minutes) {
+                WorkoutService service(library, workspace.key, workspace.targetLanguage);
+                service.setAccountKey(s.account.key());
+                return service.loadToday(minutes);
+            };
+            // The shell's events and its route selections go through the one writer of usage events;
+            // a route selection also asks for an upload.
+            e->recordEvent = [](const QString& kind, const UsagePayload& payload) {
+                (void)UsageMetrics::recordEvent(kind, std::nullopt, usagePayloadJson(payload));
+            };
+            e->telemetry.recordUsage = [](const QString& kind, const UsagePayload& payload) {
+                return UsageMetrics::recordEvent(kind, std::nullopt, usagePayloadJson(payload));
+            };
+            e->telemetry.syncNow = [&s] {
+                if (s.activitySync) (void)s.activitySync->sync();
             };
             e->captureScreen = [&s, store](QWidget* parent) {
                 // A text chosen in the script picker is read on a capture screen of its own,

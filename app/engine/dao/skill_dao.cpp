@@ -1,4 +1,5 @@
 #include "engine/dao/skill_dao.hpp"
+#include "engine/dao/workout_block_store.hpp"
 
 #include "engine/dao/dao_support.hpp"
 #include "engine/dao/scoped_reads.hpp"
@@ -29,7 +30,7 @@ SkillStatesCompanion stateValues(const SkillStateRow& s, std::int64_t t) {
 
 }  // namespace
 
-QFuture<void> SkillDao::upsertState(const SkillStateRow& s, const QDateTime& time) {
+void upsertSkillStateOn(Connection& c, const SkillStateRow& s, const QDateTime& time) {
     const std::int64_t t = msOf(time);
     const SkillStatesCompanion update = stateValues(s, t);
     SkillStatesCompanion insert = update;
@@ -37,10 +38,12 @@ QFuture<void> SkillDao::upsertState(const SkillStateRow& s, const QDateTime& tim
     insert.skillId = s.skillId;
     insert.workspaceId = s.workspaceId;
     insert.createdAt = t;
-    return db_.run<void>([insert, update](Connection& c) {
-        c.insert(SkillStates{}, insert, InsertMode::Insert,
-                 Upsert{{"skill_id", "workspace_id"}, toInsertable(update)});
-    });
+    c.insert(SkillStates{}, insert, InsertMode::Insert,
+             Upsert{{"skill_id", "workspace_id"}, toInsertable(update)});
+}
+
+QFuture<void> SkillDao::upsertState(const SkillStateRow& s, const QDateTime& time) {
+    return db_.run<void>([s, time](Connection& c) { upsertSkillStateOn(c, s, time); });
 }
 
 QFuture<std::optional<SkillStateRow>> SkillDao::stateForSkill(const std::string& skillId,
@@ -56,7 +59,7 @@ QFuture<std::optional<SkillStateRow>> SkillDao::stateForSkill(const std::string&
         });
 }
 
-QFuture<std::int64_t> SkillDao::insertEvidence(const NewSkillEvidence& e) {
+std::int64_t insertSkillEvidenceOn(Connection& c, const NewSkillEvidence& e) {
     const std::int64_t at = msOf(e.at);
     SkillEvidenceCompanion row;
     row.syncId = newSyncIdAtMs(at);
@@ -72,7 +75,11 @@ QFuture<std::int64_t> SkillDao::insertEvidence(const NewSkillEvidence& e) {
     row.source = e.source;
     row.createdAt = at;
     row.updatedAt = at;
-    return db_.run<std::int64_t>([row](Connection& c) { return c.insert(SkillEvidenceTable{}, row); });
+    return c.insert(SkillEvidenceTable{}, row);
+}
+
+QFuture<std::int64_t> SkillDao::insertEvidence(const NewSkillEvidence& e) {
+    return db_.run<std::int64_t>([e](Connection& c) { return insertSkillEvidenceOn(c, e); });
 }
 
 QFuture<std::vector<SkillEvidenceRow>> SkillDao::evidenceForSkill(

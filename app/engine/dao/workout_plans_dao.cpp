@@ -1,4 +1,5 @@
 #include "engine/dao/workout_plans_dao.hpp"
+#include "engine/dao/workout_block_store.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -73,9 +74,9 @@ QFuture<std::optional<WorkoutPlanRow>> WorkoutDao::planById(std::int64_t id) {
         [id](Connection& c) { return firstPlan(c, "id = ? AND deleted_at IS NULL", {SqlValue(id)}); });
 }
 
-QFuture<void> WorkoutDao::updateProgress(std::int64_t activeSeconds,
-                                         const std::vector<std::string>& doneBlockIds, const QDateTime& at,
-                                         std::int64_t planId) {
+void updateWorkoutPlanProgressOn(Connection& c, std::int64_t activeSeconds,
+                                 const std::vector<std::string>& doneBlockIds, const QDateTime& at,
+                                 std::int64_t planId) {
     const std::int64_t ms = msOf(at);
     WorkoutPlansCompanion row;
     row.status = std::string("in_progress");
@@ -86,8 +87,26 @@ QFuture<void> WorkoutDao::updateProgress(std::int64_t activeSeconds,
     // One statement: the start is stamped by the first progress only, with no read in between.
     values.values.emplace_back("started_at",
                                SqlExpression{"COALESCE(started_at, " + std::to_string(ms) + ")"});
-    return db_.run<void>([values, planId](Connection& c) {
-        c.update(WorkoutPlans::info(), values, "id = ?", {SqlValue(planId)});
+    c.update(WorkoutPlans::info(), values, "id = ?", {SqlValue(planId)});
+}
+
+QFuture<void> WorkoutDao::updateProgress(std::int64_t activeSeconds,
+                                         const std::vector<std::string>& doneBlockIds, const QDateTime& at,
+                                         std::int64_t planId) {
+    return db_.run<void>([activeSeconds, doneBlockIds, at, planId](Connection& c) {
+        updateWorkoutPlanProgressOn(c, activeSeconds, doneBlockIds, at, planId);
+    });
+}
+
+QFuture<void> storeWorkoutBlockCompletion(AppDatabase& db, const std::optional<NewSkillEvidence>& evidence,
+                                          const std::optional<SkillStateRow>& state,
+                                          std::int64_t activeSeconds,
+                                          const std::vector<std::string>& doneBlockIds, const QDateTime& at,
+                                          std::int64_t planId) {
+    return db.transaction<void>([=](Connection& c) {
+        if (evidence) insertSkillEvidenceOn(c, *evidence);
+        if (state) upsertSkillStateOn(c, *state, at);
+        updateWorkoutPlanProgressOn(c, activeSeconds, doneBlockIds, at, planId);
     });
 }
 

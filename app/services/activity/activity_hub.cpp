@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "services/activity/usage_metrics.hpp"
+
 namespace tarvello::app {
 
 Q_LOGGING_CATEGORY(lcActivityHub, "tarvello.activity.hub")
@@ -32,9 +34,8 @@ void ActivityHub::report(const LearnerActivity& activity) {
     const auto observers = activityObservers();
     for (const auto& observer : observers) {
         try {
-            observer->onActivity(activity).onFailed([id = observer->id()] {
-                qCWarning(lcActivityHub) << "activity observer failed:" << id;
-            });
+            observer->onActivity(activity).onFailed(
+                [id = observer->id()] { qCWarning(lcActivityHub) << "activity observer failed:" << id; });
         } catch (const std::exception& error) {
             qCWarning(lcActivityHub) << "activity observer failed:" << observer->id() << error.what();
         }
@@ -57,6 +58,10 @@ void ActivityHub::registerObserver(std::shared_ptr<ActivityObserver> observer) {
 
 void ActivityHub::unregisterObserver(const QString& id) {
     std::erase_if(activityObservers(), [&](const auto& observer) { return observer->id() == id; });
+}
+
+void ActivityHub::installDefaults() {
+    registerObserver(std::make_shared<UsageMetricsActivityObserver>());
 }
 
 bool ActivityHub::hasObserver(const QString& id) {

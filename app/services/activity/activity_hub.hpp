@@ -25,6 +25,8 @@ class ActivityHub : public QObject {
     static void registerObserver(std::shared_ptr<ActivityObserver> observer);
     static void unregisterObserver(const QString& id);
     static bool hasObserver(const QString& id);
+    // Registers the usage metrics observer ("usage-metrics"); called once at start-up.
+    static void installDefaults();
 
   signals:
     void reported(const tarvello::app::LearnerActivity& activity);

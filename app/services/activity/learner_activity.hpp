@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "services/exercises/exercise_kind.hpp"
 
 namespace tarvello::app {
@@ -30,7 +32,15 @@ struct LearnerActivity {
     bool completed = true;
 
     bool operator==(const LearnerActivity&) const = default;
+
+    // The payload of the "practice_activity" usage event it is recorded as; optional keys
+    // only when they have a value.
+    nlohmann::ordered_json toUsagePayload() const;
 };
+
+// The name of a tier as payloads carry it ("passage"), and back; none for another text.
+const char* exerciseTierName(ExerciseTier tier);
+std::optional<ExerciseTier> exerciseTierFromName(const std::string& name);
 
 // Receives every reported activity; its work runs on without the reporter waiting.
 class ActivityObserver {

@@ -148,15 +148,14 @@ SkillStabilityUpdate applySkillEvidence(const QList<SkillEvidence>& added,
     return u;
 }
 
-QFuture<QList<SkillChange>> recordSkillEvidence(std::shared_ptr<ErrorLibrary> library,
-                                                const QString& workspaceId, const QString& languageCode,
-                                                const QDateTime& at, const WorkoutBlock& block,
-                                                const SkillMeasurement& measurement,
-                                                const QString& sessionKey) {
+QFuture<std::optional<PreparedSkillEvidence>> prepareSkillEvidence(
+    std::shared_ptr<ErrorLibrary> library, const QString& workspaceId, const QString& languageCode,
+    const QDateTime& at, const WorkoutBlock& block, const SkillMeasurement& measurement,
+    const QString& sessionKey) {
     const bool trusted = measurement.confidence == MeasurementConfidence::usable ||
                          measurement.confidence == MeasurementConfidence::high;
     if (!block.targetSkillId || !block.countsForStability || !trusted || !measurement.averageScore)
-        return QtFuture::makeReadyFuture(QList<SkillChange>{});
+        return QtFuture::makeReadyFuture(std::optional<PreparedSkillEvidence>());
     const QString skillId = *block.targetSkillId;
     const SkillEvidence piece{at,
                               measurement.confidence,
@@ -174,33 +173,49 @@ QFuture<QList<SkillChange>> recordSkillEvidence(std::shared_ptr<ErrorLibrary> li
                 library->querySkillState(skill, workspace), loop, [=](std::optional<SkillStateRow> stateRow) {
                     const SkillStabilitySnapshot before =
                         stateRow ? SkillStabilitySnapshot::fromRow(*stateRow) : SkillStabilitySnapshot{};
-                    NewSkillEvidence row{at,
-                                         measurementConfidenceWire(piece.confidence),
-                                         piece.contextKey.toStdString(),
-                                         languageCode.toStdString(),
-                                         sessionKey.toStdString(),
-                                         skill,
-                                         std::string("workout:") + nameOf(block.kind),
-                                         piece.success,
-                                         workspace};
-                    return chainFuture(library->insertSkillEvidence(row), loop, [=](std::int64_t) {
-                        const SkillStabilityUpdate update = applySkillEvidence({piece}, previous, at, before);
-                        return chainFuture(library->upsertSkillState(
-                                               update.snapshot.toRow(skillId, workspaceId, languageCode), at),
-                                           loop, [=] {
-                                               QList<SkillChange> changes;
-                                               if (update.promoted || update.demoted || update.recovered) {
-                                                   std::optional<QString> unit;
-                                                   for (const SkillTarget& t : skillCatalogFor(languageCode))
-                                                       if (t.skillId == skillId) {
-                                                           unit = t.unitId;
-                                                           break;
-                                                       }
-                                                   changes.append({unit, update.snapshot.state,
-                                                                   update.promoted, update.recovered});
-                                               }
-                                               return QtFuture::makeReadyFuture(changes);
-                                           });
+                    PreparedSkillEvidence prepared;
+                    prepared.row = NewSkillEvidence{at,
+                                                    measurementConfidenceWire(piece.confidence),
+                                                    piece.contextKey.toStdString(),
+                                                    languageCode.toStdString(),
+                                                    sessionKey.toStdString(),
+                                                    skill,
+                                                    std::string("workout:") + nameOf(block.kind),
+                                                    piece.success,
+                                                    workspace};
+                    const SkillStabilityUpdate update = applySkillEvidence({piece}, previous, at, before);
+                    prepared.state = update.snapshot.toRow(skillId, workspaceId, languageCode);
+                    if (update.promoted || update.demoted || update.recovered) {
+                        std::optional<QString> unit;
+                        for (const SkillTarget& t : skillCatalogFor(languageCode))
+                            if (t.skillId == skillId) {
+                                unit = t.unitId;
+                                break;
+                            }
+                        prepared.changes.append(
+                            {unit, update.snapshot.state, update.promoted, update.recovered});
+                    }
+                    return QtFuture::makeReadyFuture(
+                        std::optional<PreparedSkillEvidence>(std::move(prepared)));
+                });
+        });
+}
+
+QFuture<QList<SkillChange>> recordSkillEvidence(std::shared_ptr<ErrorLibrary> library,
+                                                const QString& workspaceId, const QString& languageCode,
+                                                const QDateTime& at, const WorkoutBlock& block,
+                                                const SkillMeasurement& measurement,
+                                                const QString& sessionKey) {
+    QObject* loop = QCoreApplication::instance();
+    return chainFuture(
+        prepareSkillEvidence(library, workspaceId, languageCode, at, block, measurement, sessionKey), loop,
+        [library, at, loop](std::optional<PreparedSkillEvidence> prepared) {
+            if (!prepared) return QtFuture::makeReadyFuture(QList<SkillChange>{});
+            return chainFuture(
+                library->insertSkillEvidence(prepared->row), loop,
+                [library, at, loop, prepared](std::int64_t) {
+                    return chainFuture(library->upsertSkillState(prepared->state, at), loop, [prepared] {
+                        return QtFuture::makeReadyFuture(QList<SkillChange>(prepared->changes));
                     });
                 });
         });

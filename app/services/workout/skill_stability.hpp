@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/dao/skill_dao.hpp"
 #include "engine/db/db_row_types.hpp"
 #include "services/workout/workout_plan.hpp"
 
@@ -85,6 +86,18 @@ SkillStabilitySnapshot deriveSkillSnapshot(QList<SkillEvidence> evidence, const 
 SkillStabilityUpdate applySkillEvidence(const QList<SkillEvidence>& added,
                                         const QList<SkillEvidence>& previous, const QDateTime& now,
                                         const SkillStabilitySnapshot& previousSnapshot);
+
+// One piece of evidence ready to store with the skill's rewritten state row, and the change it
+// makes; nothing when the measurement is not evidence (see recordSkillEvidence).
+struct PreparedSkillEvidence {
+    NewSkillEvidence row;
+    SkillStateRow state;
+    QList<SkillChange> changes;
+};
+QFuture<std::optional<PreparedSkillEvidence>> prepareSkillEvidence(
+    std::shared_ptr<ErrorLibrary> library, const QString& workspaceId, const QString& languageCode,
+    const QDateTime& at, const WorkoutBlock& block, const SkillMeasurement& measurement,
+    const QString& sessionKey);
 
 // Records one piece of evidence for the block's target skill in the workspace and rewrites the
 // skill's state row; answers the change when the state moved (empty or one element). Nothing is

@@ -83,13 +83,6 @@ std::optional<QString> reservedKindOfStep(const WorkoutPathStep& step) {
     return std::nullopt;
 }
 
-WorkoutBlockKind blockKindOfExercise(const QString& kindId) {
-    if (kindId == QLatin1String("read.passage")) return WorkoutBlockKind::reading;
-    if (kindId == QLatin1String("word.repair")) return WorkoutBlockKind::wordReview;
-    if (kindId == QLatin1String("speak.free")) return WorkoutBlockKind::freeSpeech;
-    return WorkoutBlockKind::exercise;
-}
-
 std::optional<WorkoutBlock> exerciseBlockOf(const WorkoutSlot& slot, const WorkoutInputs& in,
                                             const QSet<QString>& used) {
     for (const QString& candidate : slot.candidates) {
@@ -149,6 +142,13 @@ WorkoutBlock fallbackBlock() {
 }
 
 }  // namespace
+
+WorkoutBlockKind blockKindOfExercise(const QString& kindId) {
+    if (kindId == QLatin1String("read.passage")) return WorkoutBlockKind::reading;
+    if (kindId == QLatin1String("word.repair")) return WorkoutBlockKind::wordReview;
+    if (kindId == QLatin1String("speak.free")) return WorkoutBlockKind::freeSpeech;
+    return WorkoutBlockKind::exercise;
+}
 
 WorkoutSituation workoutSituationFor(const WorkoutInputs& in) {
     if (!in.hasHistory) return WorkoutSituation::firstDay;

@@ -64,6 +64,8 @@ struct SkillTarget {
 WorkoutSituation workoutSituationFor(const WorkoutInputs& inputs);
 const QList<WorkoutSlot>& workoutRecipeFor(WorkoutSituation situation);
 WorkoutPlan composeWorkout(const WorkoutInputs& inputs);
+// How a block built from the exercise kind is run: reading, word review, free speech or exercise.
+WorkoutBlockKind blockKindOfExercise(const QString& kindId);
 
 // "fr-FR" gives "fr", " EN" gives "en".
 QString skillLanguageOf(const QString& languageCode);

@@ -69,7 +69,7 @@ QFuture<TodayWorkout> WorkoutService::loadToday(int requestedMinutes, const QDat
     const QString day = dayKey(local);
     QObject* loop = QCoreApplication::instance();
     const WorkoutService self = *this;
-    return chainFuture(
+    QFuture<TodayWorkout> loaded = chainFuture(
         library_->queryWorkoutPlanForDay(day.toStdString(), workspaceId_.toStdString()), loop,
         [self, day, local, requestedMinutes, loop](std::optional<WorkoutPlanRow> row) {
             if (row && row->status != WorkoutPlanStatus::abandoned)
@@ -107,6 +107,9 @@ QFuture<TodayWorkout> WorkoutService::loadToday(int requestedMinutes, const QDat
                     });
                 });
         });
+    return chainFuture(loaded, loop, [self, local](TodayWorkout today) {
+        return self.adoptWorkDoneElsewhere(today, local);
+    });
 }
 
 QFuture<WorkoutInputs> WorkoutService::gatherInputs(int requestedMinutes, const QDateTime& now) const {
@@ -201,25 +204,6 @@ MeasurementConfidence captureConfidence(const Capture& capture) {
         return capture.durationS >= 5.0 && words >= 8 ? MeasurementConfidence::high
                                                       : MeasurementConfidence::usable;
     return MeasurementConfidence::low;
-}
-
-int scoredWordCountFromTranscript(const std::string& transcriptJson) {
-    try {
-        const auto json = nlohmann::json::parse(transcriptJson);
-        if (!json.is_object()) return 0;
-        const auto listSize = [](const nlohmann::json& obj, const char* key) {
-            const auto it = obj.find(key);
-            return it != obj.end() && it->is_array() ? static_cast<int>(it->size()) : 0;
-        };
-        const auto expected = json.find("expected_text");
-        const bool reading = expected != json.end() && expected->is_string() &&
-                             !QString::fromStdString(expected->get<std::string>()).trimmed().isEmpty();
-        if (!reading) return listSize(json, "words");
-        const auto heard = json.find("heard");
-        return heard != json.end() && heard->is_object() ? listSize(*heard, "words") : 0;
-    } catch (const nlohmann::json::exception&) {
-        return 0;
-    }
 }
 
 }  // namespace tarvello::app

@@ -14,6 +14,8 @@
 #include "services/exercises/exercise_availability.hpp"
 #include "services/workout/skill_stability.hpp"
 #include "services/workout/workout_composer.hpp"
+#include "services/workout/workout_encore.hpp"
+#include "services/workout/workout_measure.hpp"
 #include "services/workout/workout_plan.hpp"
 
 namespace tarvello::app {
@@ -46,18 +48,55 @@ class WorkoutService {
 
     const QString& workspaceId() const { return workspaceId_; }
     const QString& languageCode() const { return languageCode_; }
+    // The account whose reward ledger and streak shields completions use ("guest" unless set).
+    void setAccountKey(const QString& key) { accountKey_ = key; }
+
+    // Whether stored evidence shows real work for the block in [start, end]: exercise sessions and
+    // their attempts, drill attempts on its sounds, captures, or practice events of the library.
+    // None when the block's kind gives nothing to measure.
+    QFuture<std::optional<MeasuredBlock>> measureBlock(const WorkoutBlock& block, const QDateTime& start,
+                                                       const QDateTime& end) const;
+    // Measures the block over [start, finish] and stores its completion; fails with
+    // WorkoutBlockNotCompleted (storing nothing) when the practice left no countable work.
+    QFuture<WorkoutBlockOutcome> completeBlock(const WorkoutBlock& block, const QDateTime& finish,
+                                               const QDateTime& start, const TodayWorkout& today) const;
+    // A curriculum step practised from the path outside the workout; no plan row is touched.
+    QFuture<bool> completePathLesson(const WorkoutBlock& block, const QDateTime& finish,
+                                     const QDateTime& start) const;
+    // Stores the finished plan, grants the daily reward and picks the message; fails with
+    // WorkoutPlanNotCompleted (storing nothing) unless the stored plan is today's and complete.
+    QFuture<WorkoutFinishResult> finishPlan(const QList<WorkoutBlockOutcome>& outcomes, int dailyMinutes,
+                                            const TodayWorkout& today,
+                                            const QDateTime& now = QDateTime::currentDateTime()) const;
+    QFuture<void> recordMessageAction(MotivationAction action, std::int64_t impressionId,
+                                      const QDateTime& now = QDateTime::currentDateTime()) const;
+    // What the encore rounds are composed from; any failure gives the empty inputs.
+    QFuture<EncoreInputs> encoreInputs() const;
 
   private:
+    QFuture<TodayWorkout> adoptWorkDoneElsewhere(const TodayWorkout& today, const QDateTime& now) const;
+    QFuture<std::optional<MeasuredBlock>> measureExerciseBlock(const WorkoutBlock& block,
+                                                               const QDateTime& start,
+                                                               const QDateTime& end) const;
+    QFuture<MeasuredBlock> measureSessionBlock(const QStringList& sessionTypes, const QDateTime& start,
+                                               const QDateTime& end, bool acceptAbandoned = false) const;
+    QFuture<MeasuredBlock> measureDrillBlock(const WorkoutBlock& block, const QDateTime& start,
+                                             const QDateTime& end) const;
+    QFuture<MeasuredBlock> measureCaptureBlock(const QDateTime& start, const QDateTime& end) const;
+    QFuture<MeasuredBlock> measureCaptureBlockFor(const WorkoutBlock& block, const QDateTime& start,
+                                                  const QDateTime& end) const;
+    QFuture<bool> hasActivityFrom(const QString& source, const QDateTime& start, const QDateTime& end) const;
+    // Marks the block's curriculum step completed and grants its milestone; false without a step.
+    QFuture<bool> completeCurriculumStep(const WorkoutBlock& block, const QDateTime& finish) const;
+
     std::shared_ptr<ErrorLibrary> library_;
     QString workspaceId_;
     QString languageCode_;
     ExerciseBankChecks checks_;
+    QString accountKey_ = QStringLiteral("guest");
 };
 
 // How far a saved take's scores can be trusted, from its duration, score and scored words.
 MeasurementConfidence captureConfidence(const Capture& capture);
-// The scored words of a stored transcript: the heard words of a read text, else its words; 0 for
-// text that is blank or no JSON object.
-int scoredWordCountFromTranscript(const std::string& transcriptJson);
 
 }  // namespace tarvello::app

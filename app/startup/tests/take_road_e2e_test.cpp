@@ -31,16 +31,40 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 
+#include "engine/db/app_database.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
 #include "testsupport/e2e/speech_wav.hpp"
 #include "util/wav/wav_utils.hpp"
 
 namespace {
 
 namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+
+// The usage events the app stored, oldest first, as "kind payload"; read after it exited.
+QStringList storedUsageEvents(const QString& databasePath) {
+    using namespace tarvello::app;
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(databasePath));
+    if (!db) return {};
+    const QStringList out = e2e::settledResult(db->run<QStringList>([](Connection& c) {
+        QStringList rows;
+        for (const ResultRow& r :
+             c.select("SELECT event_kind, payload_json FROM usage_events ORDER BY at, id")) {
+            const auto* kind = std::get_if<std::string>(&r.at("event_kind"));
+            const auto* payload = std::get_if<std::string>(&r.at("payload_json"));
+            rows << QString::fromStdString(kind ? *kind : std::string()) + u' ' +
+                        QString::fromStdString(payload ? *payload : std::string());
+        }
+        return rows;
+    }));
+    db.reset();
+    e2e::settle(AppDatabase::closeAllShared(), 60'000);
+    return out;
+}
 
 // ---------------------------------------------------------------------------------------
 // The launched side: the host with a driver.
@@ -768,6 +792,21 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     for (const char* name : {"ready", "recording", "review", "history", "detail", "word-take", "low-volume",
                              "script", "script-review"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
+
+    // Each stored take was announced once: its usage event, and the practice activity the
+    // rings count (the activity hub's usage observer wrote it); the app opened with "open".
+    const QStringList events = storedUsageEvents(root.filePath("data/tarvello/quindle.sqlite"));
+    const int captures =
+        static_cast<int>(events.filter(QRegularExpression(QStringLiteral("^capture_complete "))).size());
+    const QStringList activities = events.filter(QRegularExpression(QStringLiteral("^practice_activity ")));
+    EXPECT_GE(captures, 1) << events.join(u'\n').toStdString();
+    EXPECT_EQ(activities.size(), captures) << events.join(u'\n').toStdString();
+    for (const QString& a : activities) {
+        EXPECT_TRUE(a.contains(QStringLiteral("\"activity_kind\":\"capture\""))) << a.toStdString();
+        EXPECT_TRUE(a.contains(QStringLiteral("\"tier\":\"passage\""))) << a.toStdString();
+    }
+    EXPECT_TRUE(events.filter(QRegularExpression(QStringLiteral("^open "))).size() == 1)
+        << events.join(u'\n').toStdString();
 }
 
 TEST(TakeRoad, OpenedFromTheSidebarTheCaptureScreenAnswersItsKeysAndTheSidebarWaitsForTheTake) {

@@ -9,6 +9,10 @@
 #include "screens/capture/screen/diagnostic_result_screen.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/home/shell_env.hpp"
+#include "services/account/usage/activity_sync_service.hpp"
+#include "services/account/usage/usage_sync_service.hpp"
+#include "services/activity/activity_hub.hpp"
+#include "services/activity/usage_metrics.hpp"
 #include "services/own_texts/take_titles.hpp"
 #include "services/settings/settings_store.hpp"
 #include "widgets/notice/snack_bar.hpp"
@@ -53,6 +57,29 @@ std::function<QWidget*(QWidget* parent)> captureMicPillFactory(SettingsStore& se
     };
 }
 
+// A stored take, once: its usage event, the learner activity the rings and observers see, the
+// heartbeat's counter and an upload. None of it is waited for.
+void reportAppCaptureCompletion(const CaptureCompletionReport& report) {
+    (void)UsageMetrics::recordEvent(
+        QStringLiteral("capture_complete"), std::nullopt,
+        nlohmann::ordered_json{{"seconds_in_capture", report.secondsInCapture}, {"words", report.words}});
+    LearnerActivity activity;
+    activity.activityKind = QStringLiteral("capture");
+    activity.source = QStringLiteral("capture");
+    activity.at = QDateTime::currentDateTimeUtc();
+    activity.seconds = report.wholeSeconds;
+    activity.spokenMs = report.spokenMs;
+    activity.items = 1;
+    activity.itemsPassed = report.itemsPassed;
+    activity.itemsScored = report.itemsScored;
+    activity.averageScore = report.averageScore;
+    activity.tier = ExerciseTier::passage;
+    activity.completed = true;
+    ActivityHub::report(activity);
+    if (UsageSyncService* usage = UsageSyncService::current()) usage->recordCaptureComplete();
+    if (ActivitySyncService* upload = ActivitySyncService::current()) (void)upload->sync();
+}
+
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,
                               std::function<void(const BundledScript&)> startScriptTake,
@@ -65,6 +92,7 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
     CaptureServices services;
     services.settings = settings;
     services.persist = capturePersistWith(peers->writer);
+    services.reportCompletion = reportAppCaptureCompletion;
     // A take without a script is titled from what was said.
     services.summarise = [host = &messenger](const QString& language, const QString& transcript,
                                              double seconds) {

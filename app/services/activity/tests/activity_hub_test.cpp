@@ -84,7 +84,8 @@ TEST_F(ActivityHubTest, ASecondObserverUnderAnIdReplacesTheFirstInItsPlace) {
 }
 
 TEST_F(ActivityHubTest, FailingObserversDoNotStopTheOthers) {
-    for (auto mode : {HubObserverMode::throws, HubObserverMode::failedFuture, HubObserverMode::unregistersItself}) {
+    for (auto mode :
+         {HubObserverMode::throws, HubObserverMode::failedFuture, HubObserverMode::unregistersItself}) {
         log_.clear();
         ActivityHub::registerObserver(std::make_shared<RecordingHubObserver>("a", log_, mode));
         ActivityHub::registerObserver(std::make_shared<RecordingHubObserver>("b", log_));

@@ -57,10 +57,13 @@ TEST_F(TodayOnDisk, TheFirstLoadOfADayStoresThePlanAndLaterLoadsReadIt) {
     EXPECT_EQ(row->l2Code, "en-US");
     EXPECT_EQ(row->workspaceId, "ws-1");
 
-    // Takes later the same day change nothing: the day's plan is only read.
+    // Takes later the same day compose nothing: the day's plan is only read (a take may tick off a
+    // block it is evidence for, which is adoption, not a new plan).
     addTake(0.1);
     const TodayWorkout again = load(kServiceNow.addSecs(3600));
-    EXPECT_EQ(again, first);
+    EXPECT_EQ(again.planRowId, first.planRowId);
+    EXPECT_EQ(again.plan, first.plan);
+    EXPECT_EQ(again.activeSeconds, 0);
 
     // 21:30 UTC is 23:30 in Berlin, still the same local day; 22:30 UTC is past local midnight.
     EXPECT_EQ(load(QDateTime::fromString("2026-04-15T21:30:00Z", Qt::ISODate)).planRowId, first.planRowId);
