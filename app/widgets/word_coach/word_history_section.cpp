@@ -122,6 +122,33 @@ class WordHistoryTileBase : public QWidget {
 
   protected:
     virtual void refresh() = 0;
+    // Plays what `start` starts, the button showing it meanwhile; a failed play mutes the tile
+    // for good.
+    QFuture<void> runPlay(const std::function<QFuture<void>()>& start) {
+        playing_ = true;
+        refreshSoon();
+        Completer<void> done;
+        whenDone<void>(start(), this, [this, done](QFuture<void> finished) {
+            if (failureOf(finished)) audioFailed_ = true;
+            playing_ = false;
+            refresh();
+            done.complete();
+        });
+        return done.future();
+    }
+    void refreshPlayButton(const AppLocalizations& t, bool playable, std::function<QFuture<void>()> play) {
+        HearItIconButton::Config c;
+        c.label = playable ? t.wordCoachHistoryPlayTake() : t.wordCoachHistoryNoAudio();
+        c.onPressed = playable ? HearItRun::Callback(std::move(play)) : HearItRun::Callback();
+        c.playing = playing_;
+        c.icon = TvIcon::play;
+        c.key = QStringLiteral("word-history-play");
+        play_->setConfig(c);
+        play_->setEnabled(playable);
+    }
+    bool playing_ = false;
+    bool audioFailed_ = false;
+    HearItIconButton* play_ = nullptr;
     // After the play button's own press handling, which must not see its config replaced.
     void refreshSoon() {
         QMetaObject::invokeMethod(
@@ -231,18 +258,10 @@ class WordHistoryOccurrenceTile final : public WordHistoryTileBase {
 
     QFuture<void> play() {
         if (!player_ || !row_.canPlaySlice()) return doneFuture();
-        playing_ = true;
-        refreshSoon();
-        Completer<void> done;
-        const QFuture<void> run = player_->playFrom(QString::fromStdString(*row_.audioPath),
-                                                    PlayerMicros(*row_.start), PlayerMicros(*row_.end));
-        whenDone<void>(run, this, [this, done](QFuture<void> finished) {
-            if (failureOf(finished)) audioFailed_ = true;
-            playing_ = false;
-            refresh();
-            done.complete();
+        return runPlay([this] {
+            return player_->playFrom(QString::fromStdString(*row_.audioPath), PlayerMicros(*row_.start),
+                                     PlayerMicros(*row_.end));
         });
-        return done.future();
     }
 
     void refresh() override {
@@ -250,15 +269,7 @@ class WordHistoryOccurrenceTile final : public WordHistoryTileBase {
         const tokens::TvColorScheme& s = tokens::schemeOf(this);
         const tokens::TvBrand brand = tokens::TvBrand::of(this);
         const bool muted = audioFailed_;
-        const bool playable = canPlay();
-        HearItIconButton::Config c;
-        c.label = playable ? t.wordCoachHistoryPlayTake() : t.wordCoachHistoryNoAudio();
-        c.onPressed = playable ? HearItRun::Callback([this] { return play(); }) : HearItRun::Callback();
-        c.playing = playing_;
-        c.icon = TvIcon::play;
-        c.key = QStringLiteral("word-history-play");
-        play_->setConfig(c);
-        play_->setEnabled(playable);
+        refreshPlayButton(t, canPlay(), [this] { return play(); });
         const QRgb textColor = muted ? s.onSurfaceVariant : s.onSurface;
         date_->setText(formatHistoryDate(row_.captureStartedAt));
         setLabelColor(date_, textColor);
@@ -313,9 +324,6 @@ class WordHistoryOccurrenceTile final : public WordHistoryTileBase {
     std::shared_ptr<HistoryAudioPlayer> player_;
     QString language_;
     std::optional<PhonemeDiff> diff_;
-    bool playing_ = false;
-    bool audioFailed_ = false;
-    HearItIconButton* play_;
     QLabel* date_;
     QLabel* score_;
     OccurrenceMiniWaveform* wave_;
@@ -384,17 +392,7 @@ class WordHistoryAttemptTile final : public WordHistoryTileBase {
 
     QFuture<void> play() {
         if (!player_ || !hasAudio()) return doneFuture();
-        playing_ = true;
-        refreshSoon();
-        Completer<void> done;
-        whenDone<void>(player_->play(QString::fromStdString(*attempt_.audioPath)), this,
-                       [this, done](QFuture<void> finished) {
-                           if (failureOf(finished)) audioFailed_ = true;
-                           playing_ = false;
-                           refresh();
-                           done.complete();
-                       });
-        return done.future();
+        return runPlay([this] { return player_->play(QString::fromStdString(*attempt_.audioPath)); });
     }
 
     void refresh() override {
@@ -402,15 +400,7 @@ class WordHistoryAttemptTile final : public WordHistoryTileBase {
         const tokens::TvColorScheme& s = tokens::schemeOf(this);
         const tokens::TvBrand brand = tokens::TvBrand::of(this);
         const bool muted = audioFailed_;
-        const bool playable = canPlay();
-        HearItIconButton::Config c;
-        c.label = playable ? t.wordCoachHistoryPlayTake() : t.wordCoachHistoryNoAudio();
-        c.onPressed = playable ? HearItRun::Callback([this] { return play(); }) : HearItRun::Callback();
-        c.playing = playing_;
-        c.icon = TvIcon::play;
-        c.key = QStringLiteral("word-history-play");
-        play_->setConfig(c);
-        play_->setEnabled(playable);
+        refreshPlayButton(t, canPlay(), [this] { return play(); });
         QPixmap mic(14 * devicePixelRatioF(), 14 * devicePixelRatioF());
         mic.setDevicePixelRatio(devicePixelRatioF());
         mic.fill(Qt::transparent);
@@ -441,9 +431,6 @@ class WordHistoryAttemptTile final : public WordHistoryTileBase {
     WordRepairAttempt attempt_;
     std::shared_ptr<HistoryAudioPlayer> player_;
     Clock* clock_ = nullptr;
-    bool playing_ = false;
-    bool audioFailed_ = false;
-    HearItIconButton* play_;
     QWidget* surface_;
     QLabel* mic_;
     QLabel* heading_;
