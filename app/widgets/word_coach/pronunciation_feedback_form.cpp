@@ -539,7 +539,8 @@ void PronunciationFeedbackReportButton::paintEvent(QPaintEvent*) {
 
 QWidget* PronunciationFeedbackReportButton::openReport() {
     if (!config_.data) return nullptr;
-    auto* card = new TvDialog({520, std::nullopt, 28, QMargins(24, 24, 24, 20), true});
+    // Not scrollable: a scroll area sized before the form is built collapses the card.
+    auto* card = new TvDialog({520, std::nullopt, 28, QMargins(24, 24, 24, 20), false});
     card->setObjectName(QStringLiteral("pronunciation-feedback-report-dialog"));
     auto* host = new TvDialogHost(window(), card);
     host->setAttribute(Qt::WA_DeleteOnClose);
