@@ -267,6 +267,11 @@ void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavIte
     env.stretcher = AudioStretcher::native(*s.messenger);
     env.source = std::move(source);
     env.devices.host = s.messenger;
+    // The word's history and coaching cache, the on-device coaching model, the report queue.
+    env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    env.messenger = s.messenger;
+    env.feedbackPrefs = s.prefs.get();
+    env.auth = s.auth.get();
     env.makeRecorder = [&s, store, languageCode] {
         WordRepairRecorderEnvironment r;
         r.host = s.messenger;

@@ -1,5 +1,6 @@
 #include "screens/word_take/word_take_panel.hpp"
 
+#include "engine/dao/error_library.hpp"
 #include "engine/word_coach/word_coach_builders.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/stage_player.hpp"
@@ -11,11 +12,15 @@
 #include "widgets/practice/practice_mic_indicator.hpp"
 #include "widgets/practice/spoken_prompt.hpp"
 #include "widgets/tv_button.hpp"
+#include "widgets/word_coach/coach_view.hpp"
+#include "widgets/word_coach/coaching_upgrade.hpp"
 #include "widgets/word_coach/dual_word_waveform.hpp"
 #include "widgets/word_coach/occurrence_mini_waveform.hpp"
 #include "widgets/word_coach/phoneme_short_card.hpp"
+#include "widgets/word_coach/pronunciation_feedback_form.hpp"
 #include "widgets/word_coach/sequential_reference_player.hpp"
 #include "widgets/word_coach/word_example_audio.hpp"
+#include "widgets/word_coach/word_history_section.hpp"
 #include "widgets/word_coach/word_score_caps.hpp"
 
 #include <QFile>
@@ -79,16 +84,8 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
 
     // The word's target at once, and slowly: rendered in the reading voice, kept per voice.
     if (env_.synthesizer) {
-        const auto makePlayer = [this]() -> std::shared_ptr<HistoryAudioPlayer> {
-            if (env_.makePlayer) return env_.makePlayer();
-            return std::shared_ptr<HistoryAudioPlayer>(new TapedeckHistoryPlayer(),
-                                                       [](HistoryAudioPlayer* p) {
-                                                           p->dispose();
-                                                           delete p;
-                                                       });
-        };
-        targetPlayer_ = makePlayer();
-        userPlayer_ = makePlayer();
+        targetPlayer_ = newPlayer();
+        userPlayer_ = newPlayer();
         example_ = std::make_unique<WordExampleAudio>([] {});
         example_->attach(env_.settings, {});
         SequentialReferencePlayerOptions sounds;
@@ -164,6 +161,26 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
     coachColumn_ = new QVBoxLayout(coachSlot_);
     coachColumn_->setContentsMargins(0, 0, 0, 0);
     coachColumn_->setSpacing(8);
+    // After the take's chips: the coaching and the flag, then the word's history.
+    explainBox_ = new QWidget(coachSlot_);
+    explainBox_->setObjectName(QStringLiteral("word-take-explain"));
+    auto* explain = new QVBoxLayout(explainBox_);
+    explain->setContentsMargins(0, 0, 0, 0);
+    explain->setSpacing(8);
+    coachColumn_->addWidget(explainBox_);
+    auto* historyBox = new QWidget(coachSlot_);
+    historyBox->setObjectName(QStringLiteral("word-take-history"));
+    auto* historyColumn = new QVBoxLayout(historyBox);
+    historyColumn->setContentsMargins(0, 8, 0, 0);
+    historyColumn->setSpacing(8);
+    auto* historyTitle = textLine(15, false, historyBox);
+    historyTitle->setAlignment(Qt::AlignLeft);
+    historyTitle->setText(t.wordCoachHistoryTitle());
+    historyColumn->addWidget(historyTitle);
+    history_ = new WordHistorySection(
+        {.language = env_.source ? env_.source->language : wordLocale(), .clock = clock_}, historyBox);
+    historyColumn->addWidget(history_);
+    coachColumn_->addWidget(historyBox);
     coachColumn_->addStretch(1);
     coachScroll->setWidget(coachSlot_);
     column->addWidget(coachScroll, 1);
@@ -176,6 +193,127 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
     controls_ = new PracticeRecordControls(c, *clock_, this);
     column->addWidget(controls_);
     setPhase(PracticeRecordPhase::prompt);
+    // One upgrade function per opening: the model's availability is asked once.
+    if (env_.messenger)
+        upgrade_ = appleCoachingUpgraderFor(env_.settings, slippedSoundEvidence, env_.openLibrary,
+                                            AppleIntelligenceLlmProvider(*env_.messenger, *clock_));
+    if (env_.source) showExplanation(env_.source);
+    loadHistory();
+}
+
+std::shared_ptr<HistoryAudioPlayer> WordTakePanel::newPlayer() const {
+    if (env_.makePlayer) return env_.makePlayer();
+    return std::shared_ptr<HistoryAudioPlayer>(new TapedeckHistoryPlayer(), [](HistoryAudioPlayer* p) {
+        p->dispose();
+        delete p;
+    });
+}
+
+void WordTakePanel::loadHistory() {
+    if (!env_.openLibrary || word_.trimmed().isEmpty()) return;
+    WordHistoryQuery query;
+    query.token = word_.trimmed().toStdString();
+    query.l2Code = wordLocale().toStdString();
+    query.limit = 50;
+    if (env_.source && !env_.source->expectedIpa.trimmed().isEmpty()) {
+        query.expectedIpa = env_.source->expectedIpa.toStdString();
+    } else {
+        query.anyPronunciation = true;
+    }
+    // Earlier takes: the take the word was opened from is not one of them.
+    if (env_.source) query.excludeCaptureId = env_.source->captureId;
+    const std::string token = query.token;
+    const std::string l2 = query.l2Code;
+    const std::optional<std::string> expected =
+        query.anyPronunciation ? std::nullopt : std::optional<std::string>(query.expectedIpa);
+    struct Loaded {
+        std::vector<WordOccurrenceRow> occurrences;
+        std::vector<WordRepairAttempt> attempts;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    QFuture<std::shared_ptr<ErrorLibrary>> opened;
+    try {
+        opened = env_.openLibrary();
+    } catch (...) {
+        return;
+    }
+    // Each load opens its own handle and closes it, also on failure; a failure shows nothing.
+    whenDone<std::shared_ptr<ErrorLibrary>>(
+        opened, this, [this, query, token, l2, expected, loaded](QFuture<std::shared_ptr<ErrorLibrary>> f) {
+            if (failureOf(f) || !f.result()) return;
+            std::shared_ptr<ErrorLibrary> library = f.result();
+            whenDone<std::vector<WordOccurrenceRow>>(
+                library->queryWordHistory(query), this,
+                [this, library, token, l2, expected, loaded](QFuture<std::vector<WordOccurrenceRow>> rows) {
+                    if (!failureOf(rows)) loaded->occurrences = rows.result();
+                    whenDone<std::vector<WordRepairAttempt>>(
+                        library->queryRepairAttemptsForWord(l2, token, 50, expected), this,
+                        [this, library, loaded](QFuture<std::vector<WordRepairAttempt>> attempts) {
+                            if (!failureOf(attempts)) loaded->attempts = attempts.result();
+                            (void)library->close();
+                            // The entries share one player, made once there is something to play.
+                            if (!historyPlayer_) historyPlayer_ = newPlayer();
+                            WordHistorySectionConfig c = history_->config();
+                            c.player = historyPlayer_;
+                            c.occurrences = std::move(loaded->occurrences);
+                            c.attempts = std::move(loaded->attempts);
+                            history_->setConfig(std::move(c));
+                        });
+                });
+        });
+}
+
+void WordTakePanel::showExplanation(const WordCoachDataPtr& data) {
+    QLayout* box = explainBox_->layout();
+    while (QLayoutItem* item = box->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!data) return;
+    const QString tag = data->language.isEmpty() ? wordLocale() : data->language;
+    const FeedbackDisplayProfile profile = FeedbackDisplayProfile::forLanguage(
+        tag.toStdString(),
+        env_.settings ? env_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced);
+    // The flag that reports a wrong verdict, at the end of the word's sounds.
+    auto* flag = new QWidget(explainBox_);
+    flag->setObjectName(QStringLiteral("word-take-report-row"));
+    auto* flagRow = new QHBoxLayout(flag);
+    flagRow->setContentsMargins(0, 0, 0, 0);
+    flagRow->addStretch(1);
+    flagRow->addWidget(new PronunciationFeedbackReportButton(
+        {.data = data,
+         .profile = profile,
+         .compact = true,
+         .services = {env_.settings, env_.auth, env_.feedbackPrefs, this, clock_}},
+        flag));
+    box->addWidget(flag);
+    const QString native = data->nativeLanguage.isEmpty() && env_.settings ? env_.settings->l1Language.value()
+                                                                           : data->nativeLanguage;
+    CoachViewConfig coach;
+    coach.data = data;
+    coach.nativeLanguage = native;
+    coach.languageCode = tag.section(QLatin1Char('-'), 0, 0);
+    const std::optional<CoachingEvidence> evidence = slippedSoundEvidence(*data);
+    if (upgrade_ && evidence) {
+        CoachingCardConfig card;
+        card.content = templatedCoachingFor(*evidence, env_.settings);
+        card.upgrade = [upgrade = upgrade_, data] { return upgrade(*data); };
+        card.language = tag;
+        card.synthesizer = env_.synthesizer;
+        card.settings = env_.settings;
+        card.onRecord = [this](const QString&) { record(); };
+        card.makePlayer = [this] { return newPlayer(); };
+        card.clock = clock_;
+        coach.llmSlot = [card, data](QWidget* parent) -> QWidget* {
+            auto* view = new CoachingCard(card, parent);
+            view->setObjectName(
+                QStringLiteral("coaching-card-%1-%2").arg(data->captureId.value_or(0)).arg(data->wordIndex));
+            return view;
+        };
+    }
+    // A word without a slipped sound has nothing to explain here.
+    if (coach.llmSlot || !CoachView::slippedSounds(*data, native, coach.languageCode).empty())
+        box->addWidget(new CoachView(std::move(coach), explainBox_));
 }
 
 WordTakePanel::~WordTakePanel() {
@@ -365,8 +503,8 @@ void WordTakePanel::showWordWave(const WordCoachDataPtr& data) {
 }
 
 void WordTakePanel::clearCoach() {
-    // Everything but the closing stretch.
-    while (coachColumn_->count() > 1) {
+    // Everything but the explanation, the history and the closing stretch.
+    while (coachColumn_->count() > 3) {
         QLayoutItem* item = coachColumn_->takeAt(0);
         delete item->widget();
         delete item;
@@ -388,6 +526,7 @@ void WordTakePanel::showCoach(const std::string& language, const FeedbackDisplay
         word_, options);
     if (!data) return;
     showWordWave(data);
+    showExplanation(data);
     coachColumn_->insertWidget(0, new WordScoreCapsRow({.breakdown = data->scoreBreakdown}, coachSlot_), 0,
                                Qt::AlignHCenter);
     const QString base = QString::fromStdString(language).section(QLatin1Char('-'), 0, 0);

@@ -6,6 +6,8 @@
 // hear again. Every answer that arrives after a newer take began, or after the panel
 // went, is dropped.
 
+#include "channels/binary_messenger.hpp"
+#include "engine/coaching/records/coaching_records.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
 #include "engine/word_recording/silence_auto_stop.hpp"
@@ -25,7 +27,11 @@ class QVBoxLayout;
 namespace tarvello::app {
 
 class AudioStretcher;
+class AuthController;
 class DualWordWaveform;
+class ErrorLibrary;
+class PreferenceStore;
+class WordHistorySection;
 class HistoryAudioPlayer;
 class NativeSynthesizer;
 class OccurrenceMiniWaveform;
@@ -53,6 +59,14 @@ struct WordTakePanelEnv {
     WordCoachDataPtr source;
     // The players of the example and of the word lanes; none: players on the platform output.
     std::function<std::shared_ptr<HistoryAudioPlayer>()> makePlayer;
+    // The learner's database: the word's earlier takes and practice takes, and the coaching
+    // cache; none: no history and no cache.
+    std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
+    // The host's channels, for the on-device coaching model; none: templated coaching only.
+    channels::BinaryMessenger* messenger = nullptr;
+    // Where a scoring-issue report is queued (the machine-wide preferences) and who uploads it.
+    PreferenceStore* feedbackPrefs = nullptr;
+    AuthController* auth = nullptr;
 };
 
 class WordTakePanel final : public QWidget {
@@ -70,6 +84,10 @@ class WordTakePanel final : public QWidget {
     WordExampleAudio* example() const { return example_.get(); }
     // Speaks one expected sound of the word, cut from an aligned render of the word.
     SequentialReferencePlayer* soundPlayer() const { return sounds_.get(); }
+    // What the panel says about the word: its earlier takes, the coaching of its slipped
+    // sounds and the scoring-issue flag (none before they show).
+    WordHistorySection* history() const { return history_; }
+    QWidget* explanation() const { return explainBox_; }
 
   private:
     void setPhase(PracticeRecordPhase phase);
@@ -79,6 +97,10 @@ class WordTakePanel final : public QWidget {
     void clearCoach();
     void showCoach(const std::string& language, const FeedbackDisplayProfile& profile);
     void showWordWave(const WordCoachDataPtr& data);
+    // The coach view (with its card when on-device coaching is on) and the report flag.
+    void showExplanation(const WordCoachDataPtr& data);
+    void loadHistory();
+    std::shared_ptr<HistoryAudioPlayer> newPlayer() const;
     WordExampleRequest exampleRequest() const;
     QString wordLocale() const;
     void showEvent(QShowEvent* event) override;
@@ -109,6 +131,11 @@ class WordTakePanel final : public QWidget {
     QVBoxLayout* waveColumn_ = nullptr;
     bool exampleAutoplayed_ = false;
     QVBoxLayout* coachColumn_ = nullptr;
+    QWidget* explainBox_ = nullptr;
+    WordHistorySection* history_ = nullptr;
+    std::shared_ptr<HistoryAudioPlayer> historyPlayer_;
+    // The coaching upgrade of this opening of the word (asks the model at most once).
+    std::function<QFuture<std::optional<CoachingContent>>(const WordCoachData&)> upgrade_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -4,9 +4,11 @@
 // stores it in the learner's database before the launch. The launched side opens History, the
 // take's detail (wide, then narrow, with a screenshot of each, where the liaison mark stands
 // between the linked words), and taps "Les", which opens the one-word panel on the coached
-// span "Les amis". The test side checks what it saw.
+// span "Les amis", whose history and scoring-issue report show under its lanes. The test side
+// checks what it saw.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
@@ -19,6 +21,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -108,6 +111,28 @@ class LiaisonDriver : public QObject {
              [this] {
                  coach_ = wholeapp::textsUnder(shownNamed(window_, "word-take-panel"));
                  shoot("coach");
+                 // What the panel says about the word, under its lanes: the flag and the history.
+                 if (auto* scroller = shownNamed(window_, "word-take-coach-scroller"))
+                     if (auto* area = qobject_cast<QAbstractScrollArea*>(scroller))
+                         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+             },
+             20'000, 800},
+            {"explain",
+             [this] {
+                 return shownNamed(window_, "word-history-section") &&
+                        shownNamed(window_, "pronunciation-feedback-report-button");
+             },
+             [this] {
+                 explain_ = wholeapp::textsUnder(shownNamed(window_, "word-take-history"));
+                 shoot("explain");
+                 QTest::mouseClick(shownNamed(window_, "pronunciation-feedback-report-button"),
+                                   Qt::LeftButton);
+             },
+             20'000, 800},
+            {"report",
+             [this] { return shownNamed(window_, "pronunciation-feedback-report-form") != nullptr; },
+             [this] {
+                 shoot("report");
                  finish({});
              },
              20'000, 800},
@@ -167,6 +192,7 @@ class LiaisonDriver : public QObject {
                                  {"failedAt", failedAt},
                                  {"transcript", transcript_},
                                  {"coach", QJsonArray::fromStringList(coach_)},
+                                 {"explain", QJsonArray::fromStringList(explain_)},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -182,7 +208,7 @@ class LiaisonDriver : public QObject {
     qsizetype at_ = 0;
     qint64 stepFrom_ = -1, readySince_ = -1;
     bool finishing_ = false;
-    QStringList done_, shotFiles_, coach_;
+    QStringList done_, shotFiles_, coach_, explain_;
     QString transcript_;
 };
 
@@ -282,7 +308,11 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
     EXPECT_TRUE(coach.contains(QLatin1String("les amis"), Qt::CaseInsensitive)) << coach.toStdString();
     EXPECT_TRUE(coach.contains(QLatin1String("TARGET")) && coach.contains(QLatin1String("YOU")))
         << coach.toStdString();
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 3) << wholeapp::why(l);
+    // Under the lanes, the word's history (no earlier take of the span) and the report dialog.
+    const QString explain = l.result.value("explain").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(explain.contains(QLatin1String("No earlier takes of this word yet.")))
+        << explain.toStdString();
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
     // The take's detail judged the liaison from the stored words' IPA and marked it made.
     EXPECT_TRUE(l.log.contains(QLatin1String("capture.refine.done"))) << wholeapp::why(l);
 }

@@ -1,5 +1,6 @@
 #include "widgets/rewards/reward_history.hpp"
 
+#include "l10n/local_dates.hpp"
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/rewards/reward_colors.hpp"
@@ -12,11 +13,6 @@
 #include <QPainterPath>
 #include <QTimeZone>
 #include <QVBoxLayout>
-
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
 #include <array>
 #include <memory>
@@ -58,9 +54,6 @@ const RewardReasonEntry* rewardReasonEntry(const std::string& reason) {
     return nullptr;
 }
 
-QString fromIcu(const icu::UnicodeString& s) {
-    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
-}
 }  // namespace
 
 QString rewardHistoryReasonLabel(const AppLocalizations& texts, const std::string& reason) {
@@ -86,19 +79,7 @@ QString rewardHistoryAmountText(const AppLocalizations& texts, const RewardTrans
 }
 
 QString rewardHistoryDate(const QString& localeName, const QDateTime& createdAt) {
-    // The learner's calendar day, formatted as that day at noon in a UTC formatter, so the
-    // formatter's own zone cannot move it.
-    const QDate day = createdAt.toLocalTime().date();
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(localeName.toUtf8().constData());
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createInstanceForSkeleton(icu::UnicodeString::fromUTF8("MMMd"), locale, status));
-    if (U_FAILURE(status) || !format) return QLocale(localeName).toString(day, QStringLiteral("MMM d"));
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8("UTC")));
-    const double noon = double(QDateTime(day, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
-    icu::UnicodeString out;
-    format->format(noon, out);
-    return fromIcu(out);
+    return l10n::localMonthDay(localeName, createdAt);
 }
 
 RewardHistoryRow::RewardHistoryRow(const RewardTransactionRow& line, bool compact, QWidget* parent)

@@ -6,9 +6,17 @@
 #include "widgets/practice/tests/practice_fixture.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
+#include "widgets/word_coach/coach_view.hpp"
 #include "widgets/word_coach/dual_word_waveform.hpp"
 #include "widgets/word_coach/occurrence_mini_waveform.hpp"
 #include "widgets/word_coach/tests/word_clip_pad.hpp"
+#include "widgets/word_coach/word_history_section.hpp"
+
+#include "channels/local_messenger.hpp"
+#include "channels/method_channel.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "util/core/host_channels.hpp"
 
 #include "tv_design_tokens/gallery_stage.hpp"
 
@@ -246,6 +254,70 @@ TEST(WordTakePanel, TheTargetSpeaksAtOnceAndItsLanesStandOverTheLearnersWord) {
     auto* bars = panel->findChild<OccurrenceMiniWaveform*>(QStringLiteral("occurrence-mini-waveform"));
     ASSERT_TRUE(bars);
     EXPECT_TRUE(spinFor([&] { return !bars->envelope().empty(); }));
+}
+
+// The source word's earlier takes from the learner's database, the flag that reports a wrong
+// verdict and the coaching of its slipped sound, whose on-device upgrade the host refuses.
+TEST(WordTakePanel, TheSourceWordsHistoryFlagAndCoachingShowUnderItsLanes) {
+    testing_support::WordClipPadConfig pad(40);
+    SpokenPanelRig rig;
+    WordTakePanelEnv env = rig.spokenEnv();
+    auto source = std::make_shared<WordCoachData>(*env.source);
+    source->captureId = 1;
+    source->nativeLanguage = QStringLiteral("en");
+    source->phonemes[0].heard = QStringLiteral("g");
+    source->phonemes[0].kind = PhonemeKind::differ;
+    env.source = source;
+    QTemporaryDir data;
+    const QString path = data.filePath(AppDatabase::fileName());
+    int opens = 0;
+    env.openLibrary = [path, &opens] {
+        ++opens;
+        return AppDatabase::openAt(path)
+            .then([](std::shared_ptr<AppDatabase> db) { return ErrorLibrary::openOn(std::move(db), {}); })
+            .unwrap();
+    };
+    {
+        auto opened = env.openLibrary();
+        ASSERT_TRUE(spinFor([&] { return opened.isFinished(); }));
+        std::shared_ptr<ErrorLibrary> library = opened.result();
+        for (int i = 0; i < 3; ++i) {
+            Capture c;
+            c.title = "Take";
+            c.startedAt = QDateTime::currentDateTimeUtc().addSecs(-3600 * (3 - i));
+            c.durationS = 1;
+            c.l2Code = "fr-FR";
+            c.transcriptJson =
+                R"({"words":[{"text":"café","expected_ipa":"k a f e","actual_ipa":"g a f e"}]})";
+            auto added = library->addCapture(c);
+            ASSERT_TRUE(spinFor([&] { return added.isFinished(); }));
+            auto words = library->addWordOccurrencesForCapture(added.result());
+            ASSERT_TRUE(spinFor([&] { return words.isFinished(); }));
+        }
+        auto closed = library->close();
+        ASSERT_TRUE(spinFor([&] { return closed.isFinished(); }));
+    }
+    channels::LocalMessengerPair channels;
+    std::vector<QString> asked;
+    channels::MethodChannel(channels.host(), kEngineChannel)
+        .setMethodCallHandler([&](const channels::MethodCall& call, const channels::MethodResult& result) {
+            asked.push_back(call.method);
+            result.respond(channels::MethodResponse::success(false));
+        });
+    env.messenger = &channels.app();
+    PracticeWindow window({480, 900});
+    auto* panel = window.add(new WordTakePanel(QStringLiteral("café"), env, &window));
+    // The take the word was opened from (capture 1) is no earlier take of it.
+    ASSERT_TRUE(spinFor([&] { return panel->history()->tiles().size() == 2; }));
+    EXPECT_EQ(panel->history()->tiles()[0]->objectName(), "word-history-3-0") << "newest first";
+    ASSERT_TRUE(panel->findChild<QWidget*>("pronunciation-feedback-report-button"));
+    ASSERT_TRUE(panel->findChild<QWidget*>("word-coach-coach-symbol-0"));
+    auto* card = panel->findChild<CoachingCard*>("coaching-card-1-0");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(spinFor([&] { return !card->upgrading(); }));
+    EXPECT_EQ(card->upgraded(), std::nullopt) << "no on-device model: the templated text stays";
+    EXPECT_EQ(asked, std::vector<QString>{"coachingAvailable"});
+    EXPECT_GE(opens, 3) << "the seeding, the history and the coaching cache each open a handle";
 }
 
 }  // namespace
