@@ -521,7 +521,7 @@ void DailyReminderScheduler::scheduleNext(const NotificationEntry& entry) {
     if (slot <= now()) slot = reminderSlot(now().date().addDays(1), entry.hourFor(settings_));
     const NotificationEntry* e = &entry;
     addTimer(slot, [this, e] {
-        (void)thenOn(fire(*e), this, [this](QFuture<void> f) {
+        (void)thenOn(fire(*e), this, [this, e](QFuture<void> f) {
             try {
                 f.waitForFinished();
             } catch (...) {
@@ -529,6 +529,8 @@ void DailyReminderScheduler::scheduleNext(const NotificationEntry& entry) {
                     "reminder");
             }
             reschedule();
+            // The re-plan cleared the cue the final reminder's hour raised at the same time.
+            if (e->rung == NotificationRung::lastCall) raiseLastCallCue(generation_);
         });
     });
 }
@@ -568,21 +570,22 @@ void DailyReminderScheduler::scheduleForegroundLastCall() {
     const QDateTime slot = slotToday(goal);
     if (!goal.isEnabled(settings_) || slot <= now()) return;
     const quint64 g = generation_;
-    addTimer(slot, [this, g] {
-        const NotificationEntry* entry = &notificationEntryOf(NotificationRung::lastCall);
-        (void)thenOn(loadContext(), this, [this, g, entry](QFuture<NotificationContext> f) {
-            try {
-                const NotificationContext ctx = f.result();
-                if (disposed_ || generation_ != g || !entry->isEnabled(settings_) ||
-                    !entry->shouldSend(ctx) || now() > reminderSlot(now().date(), 20) ||
-                    !deps_.inForeground())
-                    return;
-                appInAppNotificationCue().set(InAppNotificationCue{entry, ctx, entry->hourFor(settings_)});
-            } catch (...) {
-                log(QStringLiteral("notifications.banner.failed"), exceptionText(std::current_exception()),
-                    "banner");
-            }
-        });
+    addTimer(slot, [this, g] { raiseLastCallCue(g); });
+}
+
+void DailyReminderScheduler::raiseLastCallCue(quint64 g) {
+    const NotificationEntry* entry = &notificationEntryOf(NotificationRung::lastCall);
+    (void)thenOn(loadContext(), this, [this, g, entry](QFuture<NotificationContext> f) {
+        try {
+            const NotificationContext ctx = f.result();
+            if (disposed_ || generation_ != g || !entry->isEnabled(settings_) || !entry->shouldSend(ctx) ||
+                now() > reminderSlot(now().date(), 20) || !deps_.inForeground())
+                return;
+            appInAppNotificationCue().set(InAppNotificationCue{entry, ctx, entry->hourFor(settings_)});
+        } catch (...) {
+            log(QStringLiteral("notifications.banner.failed"), exceptionText(std::current_exception()),
+                "banner");
+        }
     });
 }
 

@@ -105,6 +105,7 @@ class DailyReminderScheduler : public QObject {
     void scheduleNext(const NotificationEntry& entry);
     QFuture<void> fire(const NotificationEntry& entry);
     void scheduleForegroundLastCall();
+    void raiseLastCallCue(quint64 generation);
     void addTimer(const QDateTime& at, std::function<void()> fire);
     bool praiseSpacingAllows() const;
     void restorePraise();
