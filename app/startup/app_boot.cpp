@@ -47,6 +47,8 @@
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
 #include "services/models/runtime_speech_models.hpp"
+#include "services/notifications/daily_reminder_scheduler.hpp"
+#include "services/notifications/native_notifications.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/own_texts/practice_text_generation.hpp"
 #include "services/own_texts/text_finder.hpp"
@@ -73,6 +75,7 @@
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/word_coach/word_coach_builders.hpp"
 #include "l10n/localization.hpp"
+#include "util/core/clock.hpp"
 #include "util/core/future_chain.hpp"
 #include "util/ipa/language_code.hpp"
 
@@ -151,6 +154,9 @@ struct AppServices {
     std::unique_ptr<UsageSyncService> usageSync;
     std::unique_ptr<ActivitySyncService> activitySync;
     Subscription authChanges;
+    // The host's notifications channel, and the daily reminders over the active account's store.
+    std::unique_ptr<NativeNotifications> notifications;
+    std::unique_ptr<DailyReminderScheduler> reminders;
 };
 
 AppServices& services() {
@@ -170,6 +176,49 @@ QFuture<void> withLibrary(AppServices& s,
 
 void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavItem item,
                     const Capture& take);
+
+// The wall clock moved to a start of its own ("TARVELLO_REMINDER_CLOCK", an ISO local time) and
+// running on from there; the timers are the system's. Whole-application tests set it to see
+// the reminders of an hour they choose.
+class ShiftedReminderClock final : public Clock {
+  public:
+    explicit ShiftedReminderClock(const QDateTime& start)
+        : offsetMs_(QDateTime::currentDateTimeUtc().msecsTo(start)) {}
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc().addMSecs(offsetMs_); }
+    std::int64_t monotonicMs() const override { return Clock::system().monotonicMs(); }
+    Subscription startTimer(std::int64_t ms, std::function<void()> fire, bool repeating) override {
+        return Clock::system().startTimer(ms, std::move(fire), repeating);
+    }
+
+  private:
+    qint64 offsetMs_;
+};
+
+Clock* reminderClock() {
+    static const QDateTime start =
+        QDateTime::fromString(qEnvironmentVariable("TARVELLO_REMINDER_CLOCK").trimmed(), Qt::ISODate);
+    if (!start.isValid()) return &Clock::system();
+    static ShiftedReminderClock clock(start);
+    return &clock;
+}
+
+// The daily reminders over `store`: a scheduler made before replaces the old one (an account
+// switch), whose armed reminders the new one's first re-plan cancels.
+void startReminderScheduler(AppServices& s, SettingsStore& store) {
+    if (!s.notifications) {
+        s.notifications = std::make_unique<NativeNotifications>(*s.messenger);
+        NativeNotifications::setInstance(s.notifications.get());
+    }
+    if (s.reminders) s.reminders->dispose();
+    s.reminders.reset();
+    DailyReminderDependencies deps;
+    deps.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    deps.account = &s.account;
+    deps.clock = reminderClock();
+    deps.inForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    s.reminders = std::make_unique<DailyReminderScheduler>(store, *s.notifications, std::move(deps));
+    s.reminders->start();
+}
 
 // Stores one usage event in the active account's own log of usage events, through the one
 // writer of usage events.
@@ -509,6 +558,9 @@ StartupHooks realHooks(AppServices& s) {
         FirstLaunchSetup::setInstance(
             std::make_unique<FirstLaunchSetup>(FirstLaunchSetup::defaultCollaborators(s.history.get())));
     };
+    h.startReminders = [&s](CurrentSettings& settings) {
+        if (const std::shared_ptr<SettingsStore>& store = settings.store()) startReminderScheduler(s, *store);
+    };
     // The sign-in controller restores and revalidates the stored session while the root view
     // shows its splash; "tarvello://auth" links from the browser complete a browser sign-in.
     h.startAccountServices = [&s] {
@@ -732,6 +784,7 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
         CaptureLog::instance().log(QStringLiteral("app.lifecycle"), {{"state", QStringLiteral("detached")}});
         s.subscriptions.clear();
         s.deepLinks.cancel();
+        if (s.reminders) s.reminders->dispose();
         CurriculumProgressHooks::remove();
         TransportCache::install(nullptr);
         // A last upload starts while closing; what does not make it stays for the next run.
@@ -742,7 +795,9 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
     // The application's lifecycle as the platform reports it: returns to the foreground are
     // followed by the gates that re-check then (the release check); the rest is only logged.
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, QCoreApplication::instance(),
-                     [](Qt::ApplicationState state) {
+                     [&s](Qt::ApplicationState state) {
+                         // Back in front: the day's reminders are planned again.
+                         if (state == Qt::ApplicationActive && s.reminders) s.reminders->reschedule();
                          const char* name = state == Qt::ApplicationActive     ? "resumed"
                                             : state == Qt::ApplicationInactive ? "inactive"
                                             : state == Qt::ApplicationHidden   ? "hidden"
@@ -793,7 +848,8 @@ void showRootView(AppServices& s, QWidget* window) {
                                          CaptureLog::instance(), QCoreApplication::instance());
         };
         // The new account's captures folder is swept as the start-up sweeps the first one.
-        env.storeReloaded = [&s](const std::shared_ptr<SettingsStore>&) {
+        env.storeReloaded = [&s](const std::shared_ptr<SettingsStore>& store) {
+            if (store) startReminderScheduler(s, *store);
             logDetachedFailure(QCoreApplication::instance(), QStringLiteral("captures.sweep_stale"),
                                sweepCaptures(s), CaptureLog::instance());
         };

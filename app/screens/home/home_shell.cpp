@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.hpp"
 #include "screens/home/desktop_header.hpp"
+#include "screens/home/in_app_reminder_card.hpp"
 #include "services/library_events/library_events.hpp"
 #include "services/settings/settings_store.hpp"
 #include "widgets/tv_text.hpp"
@@ -96,6 +97,10 @@ HomeShell::HomeShell(ShellEnvPtr env, QWidget* parent) : QWidget(parent), env_(s
 
     subscriptions_.push_back(state.activeNavItem.listen([this](const NavItem&) { rebuild(); }));
     rebuild();
+    // Over whatever is shown, while the day's reminder cue is up.
+    new InAppReminderCard(this, [self = QPointer<HomeShell>(this)] {
+        if (self) (void)self->startWorkout();
+    });
 }
 
 HomeShell::~HomeShell() {

@@ -41,6 +41,14 @@ inline QStringList textsUnder(QWidget* root) {
     return out;
 }
 
+// The first shown widget of that object name under `root`; null when none is.
+inline QWidget* shownNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
 // The X server's own pixels, as a learner sees them, saved to `file`.
 inline bool saveScreenshot(const QString& file) {
     QDir().mkpath(QFileInfo(file).path());

@@ -3,6 +3,7 @@
 #include "screens/home/collapsible_right_rail.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "screens/home/phone_nav.hpp"
+#include "services/notifications/daily_reminder_scheduler.hpp"
 #include "shell_fixture.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/tv_button.hpp"
@@ -108,6 +109,18 @@ TEST_F(ShellGallery, EveryWindowClassLightAndDark) {
     // The busy banner at the sidebar size.
     health.setNow(makeAppHealth(AppHealth::warming, "Loading"));
     render({"shell-banner", {1440, 900}, NavItem::home}, Brightness::light);
+}
+
+TEST_F(ShellGallery, TheReminderCardOverHomeLightAndDark) {
+    health.setNow(readyAppHealth());
+    NotificationContext context{.streakDays = 4, .dayOfYear = 352};
+    context.firstName = QStringLiteral("Ana");
+    appInAppNotificationCue().set(
+        InAppNotificationCue{&notificationEntryOf(NotificationRung::lastCall), context, 18});
+    for (const Shot& shot : {Shot{"reminder-card", {390, 844}, NavItem::home},
+                             Shot{"reminder-card", {1440, 900}, NavItem::home}})
+        for (Brightness b : {Brightness::light, Brightness::dark}) render(shot, b);
+    appInAppNotificationCue().set(std::nullopt);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include "screens/home/phone_nav.hpp"
 #include "screens/home/sidebar.hpp"
 #include "services/library_events/library_events.hpp"
+#include "services/notifications/daily_reminder_scheduler.hpp"
 #include "shell_fixture.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/tv_text.hpp"
 
 #include <QPromise>
 
@@ -208,6 +211,45 @@ TEST_F(ShellTest, WorkoutThatFailsToLoadClosesItsLibraryAndPushesNothing) {
     EXPECT_THROW(done.waitForFinished(), std::runtime_error);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(s.shell->navigator()->pageCount(), 0);
+}
+
+TEST_F(ShellTest, TheReminderCueShowsItsCardAndBothButtonsClearIt) {
+    int opened = 0;
+    env.openLibrary = [&] {
+        ++opened;
+        return QtFuture::makeReadyFuture(std::make_shared<ErrorLibrary>(nullptr));
+    };
+    env.loadTodayWorkout = [](const std::shared_ptr<ErrorLibrary>&, const LauncherWorkspace&, int) {
+        return QtFuture::makeReadyFuture(TodayWorkout{});
+    };
+    Shell s(share());
+    auto* card = s.shell->findChild<QWidget*>("in-app-reminder-card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->isVisible());
+    const NotificationEntry& goal = notificationEntryOf(NotificationRung::lastCall);
+    const InAppNotificationCue cue{&goal, NotificationContext{.dayOfYear = 1}, 18};
+    struct Case {
+        const char* button;
+        int opened;
+    };
+    for (const Case& c : {Case{"in-app-reminder-card.later", 0}, Case{"in-app-reminder-card.start", 1}}) {
+        SCOPED_TRACE(c.button);
+        appInAppNotificationCue().set(cue);
+        settle();
+        ASSERT_TRUE(card->isVisible());
+        EXPECT_EQ(card->findChild<TvText*>("in-app-reminder-card.label")->config().text,
+                  "Next nudge · 18:00");
+        EXPECT_EQ(card->findChild<TvText*>("in-app-reminder-card.body")->config().text,
+                  "Three phrases? I’ll join you.");
+        EXPECT_LE(card->geometry().right(), s.shell->width());
+        auto* button = card->findChild<TvButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(appInAppNotificationCue().value().has_value());
+        EXPECT_FALSE(card->isVisible());
+        EXPECT_EQ(opened, c.opened) << "only the start button starts the workout";
+    }
 }
 
 }  // namespace

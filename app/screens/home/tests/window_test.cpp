@@ -3,6 +3,7 @@
 // each step in <build>/screenshots/shell.
 #include "screens/home/phone_nav.hpp"
 #include "screens/home/sidebar.hpp"
+#include "services/notifications/daily_reminder_scheduler.hpp"
 #include "shell_fixture.hpp"
 
 #include <QDir>
@@ -59,6 +60,36 @@ TEST_F(ShellTest, ResizingTheWindowPassesThroughEveryLayoutClass) {
             QStringLiteral("shell-%1x800%2.png").arg(step.width).arg(step.collapsed ? "-collapsed" : ""))));
     }
     EXPECT_EQ(seen.size(), 4);
+}
+
+TEST_F(ShellTest, TheReminderCardOverTheHomeScreenWideAndNarrowLightAndDark) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    const QString dir =
+        qEnvironmentVariable("TARVELLO_SCREENSHOT_DIR", QDir::currentPath() + "/screenshots/shell");
+    QDir().mkpath(dir);
+    const NotificationEntry& goal = notificationEntryOf(NotificationRung::lastCall);
+    NotificationContext context{.streakDays = 3, .dayOfYear = 352};
+    context.firstName = QStringLiteral("Ana");
+    for (const tokens::Brightness b : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        for (const int width : {1200, 390}) {
+            ShellWindow window({width, 800}, b);
+            window.setWindowTitle("Tarvello");
+            auto* shell = window.hold(new HomeShell(share(), &window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            appInAppNotificationCue().set(InAppNotificationCue{&goal, context, 18});
+            settle();
+            auto* card = shell->findChild<QWidget*>("in-app-reminder-card");
+            ASSERT_TRUE(card && card->isVisible());
+            EXPECT_GE(card->geometry().left(), 0);
+            QPixmap shot = window.screen()->grabWindow(window.winId());
+            if (shot.isNull() || shot.width() < width / 2) shot = window.grab();
+            EXPECT_TRUE(
+                shot.save(QDir(dir).filePath(QStringLiteral("reminder-card-%1x800-%2.png")
+                                                 .arg(width)
+                                                 .arg(b == tokens::Brightness::dark ? "dark" : "light"))));
+            appInAppNotificationCue().set(std::nullopt);
+        }
+    }
 }
 
 }  // namespace

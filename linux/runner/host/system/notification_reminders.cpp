@@ -11,10 +11,13 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace tarvello::host {
 
@@ -31,11 +34,25 @@ std::optional<QDateTime> nextFireTime(const Reminder& r, const QDateTime& after)
     return at;
 }
 
+std::optional<QDateTime> dueTime(const Reminder& r) {
+    if (r.daily) return r.nextDue.isValid() ? std::optional<QDateTime>(r.nextDue) : std::nullopt;
+    const QDateTime at(QDate(r.year, r.month, r.day), QTime(r.hour, r.minute, r.second));
+    return at.isValid() ? std::optional<QDateTime>(at) : std::nullopt;
+}
+
+std::optional<QDateTime> earliestDue(const std::vector<Reminder>& reminders) {
+    std::optional<QDateTime> first;
+    for (const Reminder& r : reminders)
+        if (const auto due = dueTime(r); due && (!first || *due < *first)) first = due;
+    return first;
+}
+
 namespace {
 
 QJsonObject toJson(const Reminder& r) {
     QJsonObject o{{"id", r.id},       {"title", r.title}, {"body", r.body},
                   {"daily", r.daily}, {"hour", r.hour},   {"minute", r.minute}};
+    if (r.daily && r.nextDue.isValid()) o.insert("nextDue", r.nextDue.toMSecsSinceEpoch());
     if (!r.daily) {
         o.insert("year", r.year);
         o.insert("month", r.month);
@@ -64,6 +81,8 @@ std::optional<Reminder> fromJson(const QJsonValue& v) {
     r.day = o.value("day").toInt();
     r.second = o.value("second").toInt();
     r.attachmentPng = QByteArray::fromBase64(o.value("attachmentPng").toString().toLatin1());
+    if (r.daily && o.value("nextDue").isDouble())
+        r.nextDue = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(o.value("nextDue").toDouble()));
     return r;
 }
 
@@ -152,6 +171,73 @@ bool ReminderStore::save(const std::vector<Reminder>& reminders, QString* error)
         return false;
     }
     return true;
+}
+
+ReminderStoreLock::ReminderStoreLock(const ReminderStore& store) {
+    const QString folder = QFileInfo(store.path()).absolutePath();
+    createPrivateFolder(folder);
+    const QByteArray name = QFile::encodeName(store.path() + QStringLiteral(".lock"));
+    fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+ReminderStoreLock::~ReminderStoreLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+DueReminders takeDueReminders(const ReminderStore& store, const QDateTime& now, QString* error) {
+    DueReminders out;
+    const ReminderStoreLock lock(store);
+    if (!lock.locked()) {
+        if (error)
+            *error =
+                QStringLiteral("Could not lock the reminders: ") + QString::fromLocal8Bit(strerror(errno));
+        return out;
+    }
+    bool changed = false;
+    for (Reminder r : store.load()) {
+        if (r.daily && !r.nextDue.isValid()) {
+            if (const auto next = nextFireTime(r, now)) r.nextDue = *next;
+            changed = true;
+        }
+        const auto due = dueTime(r);
+        if (!due || *due > now) {
+            if (due) out.left.push_back(r);
+            changed = changed || !due;
+            continue;
+        }
+        changed = true;
+        const bool late = due->secsTo(now) > kReminderLateLimitSecs;
+        if (r.daily) {
+            // A daily reminder long past its time (the machine slept) goes out at its next time.
+            if (!late) out.post.push_back(r);
+            if (const auto next = nextFireTime(r, now)) {
+                r.nextDue = *next;
+                out.left.push_back(r);
+            }
+        } else if (late) {
+            out.missed << r.id;
+        } else {
+            out.post.push_back(r);
+        }
+    }
+    if (changed) {
+        QString message;
+        if (!store.save(out.left, &message)) {
+            // Posting what could not be taken out would post it again next time.
+            if (error) *error = message;
+            out.post.clear();
+        }
+    }
+    return out;
 }
 
 }  // namespace tarvello::host

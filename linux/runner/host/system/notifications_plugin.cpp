@@ -2,6 +2,7 @@
 
 #include "host/engine/call_arguments.hpp"
 #include "host/system/host_log.hpp"
+#include "host/system/notification_post.hpp"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -17,38 +18,18 @@ namespace tarvello::host {
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 constexpr int kBusTimeoutMs = 10000;
 
 void badArguments(const channels::MethodResult& result, const char* message) {
     result.error(QStringLiteral("BAD_ARGUMENTS"), QString::fromLatin1(message));
 }
 
-// The picture as the "image-data" hint: (width, height, rowstride, alpha, bits, channels, bytes).
-std::optional<QVariant> imageHint(const QByteArray& png) {
-    if (png.isEmpty() || png.size() > TarvelloNotificationsPlugin::kMaxAttachmentBytes) return std::nullopt;
-    QImage image = QImage::fromData(png, "PNG");
-    if (image.isNull()) {
-        hostLog(
-            QStringLiteral("Notification mascot attachment unavailable: the picture is not a readable PNG."));
-        return std::nullopt;
-    }
-    constexpr int side = TarvelloNotificationsPlugin::kMaxImageSide;
-    if (image.width() > side || image.height() > side)
-        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    image = image.convertToFormat(QImage::Format_RGBA8888);
-    QDBusArgument arg;
-    arg.beginStructure();
-    arg << image.width() << image.height() << int(image.bytesPerLine()) << true << 8 << 4
-        << QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
-    arg.endStructure();
-    return QVariant::fromValue(arg);
-}
-
 }  // namespace
 
 void TarvelloNotificationsPlugin::registerWith(channels::PluginRegistrar& registrar) {
-    auto& plugin = registrar.addPlugin(std::make_unique<TarvelloNotificationsPlugin>(defaultStorePath()));
+    const QString store = defaultStorePath();
+    auto& plugin = registrar.addPlugin(
+        std::make_unique<TarvelloNotificationsPlugin>(store, ReminderTimerOptions::forThisUser(store)));
     channels::MethodChannel(registrar.messenger(), kChannel)
         .setMethodCallHandler(
             [p = &plugin](const channels::MethodCall& call, const channels::MethodResult& result) {
@@ -61,22 +42,31 @@ QString TarvelloNotificationsPlugin::defaultStorePath() {
            QStringLiteral("/tarvello/notification-reminders.json");
 }
 
-TarvelloNotificationsPlugin::TarvelloNotificationsPlugin(const QString& storePath) : store_(storePath) {
+TarvelloNotificationsPlugin::TarvelloNotificationsPlugin(const QString& storePath, ReminderTimerOptions timer)
+    : store_(storePath), systemd_(std::move(timer)) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { tick(); });
-    const QDateTime now = QDateTime::currentDateTime();
-    const std::vector<Reminder> stored = store_.load();
-    for (const Reminder& r : stored)
-        if (const auto due = nextFireTime(r, now)) scheduled_.push_back({r, *due});
-    if (scheduled_.size() != stored.size()) persist(nullptr);
-    arm();
+    syncTimer_.setSingleShot(true);
+    syncTimer_.setInterval(kTimerSyncDelayMs);
+    QObject::connect(&syncTimer_, &QTimer::timeout, &context_, [this] { syncTimerNow(); });
+    // What fell due while nothing ran: posted when less than 10 minutes late, else dropped.
+    QTimer::singleShot(0, &context_, [this] { tick(); });
+}
+
+TarvelloNotificationsPlugin::~TarvelloNotificationsPlugin() {
+    // The host is going: a change the timer has not heard of yet is written now, so the
+    // reminders still fire after it.
+    syncTimerNow();
 }
 
 std::vector<Reminder> TarvelloNotificationsPlugin::scheduledReminders() const {
-    std::vector<Reminder> out;
-    for (const Scheduled& s : scheduled_) out.push_back(s.reminder);
-    return out;
+    const ReminderStoreLock lock(store_);
+    return store_.load();
+}
+
+bool TarvelloNotificationsPlugin::timerOwnsReminders() {
+    return !systemdFailed_ && systemd_.available();
 }
 
 void TarvelloNotificationsPlugin::handle(const channels::MethodCall& call,
@@ -103,7 +93,9 @@ void TarvelloNotificationsPlugin::handle(const channels::MethodCall& call,
         return result.success(auth.granted);
     }
     if (m == QLatin1String("permissionStatus")) {
+        // No bus to ask: nothing is decided yet, which is not a refusal.
         const Authorisation auth = authorise();
+        if (auth.error) return result.success(QStringLiteral("notDetermined"));
         return result.success(auth.granted ? QStringLiteral("authorized") : QStringLiteral("denied"));
     }
     if (m == QLatin1String("show")) {
@@ -181,29 +173,31 @@ void TarvelloNotificationsPlugin::add(const Reminder& content, bool schedule,
                 result.success(true);
         });
     }
-    // A request with the same id replaces the earlier one.
-    const std::vector<Scheduled> before = scheduled_;
-    std::erase_if(scheduled_, [&](const Scheduled& s) { return s.reminder.id == content.id; });
-    if (const auto due = nextFireTime(content, QDateTime::currentDateTime()))
-        scheduled_.push_back({content, *due});
     QString error;
-    if (!persist(&error)) {
-        scheduled_ = before;
-        return result.error(QStringLiteral("SHOW_FAILED"), error);
+    {
+        // A request with the same id replaces the earlier one; a one-off time already past is
+        // not kept.
+        const ReminderStoreLock lock(store_);
+        std::vector<Reminder> reminders = store_.load();
+        std::erase_if(reminders, [&](const Reminder& r) { return r.id == content.id; });
+        Reminder kept = content;
+        const auto next = nextFireTime(kept, QDateTime::currentDateTime());
+        if (kept.daily && next) kept.nextDue = *next;
+        if (next) reminders.push_back(kept);
+        if (!lock.locked())
+            error = QStringLiteral("Could not lock the reminders");
+        else if (!store_.save(reminders, &error))
+            hostLog(error);
     }
+    if (!error.isEmpty()) return result.error(QStringLiteral("SHOW_FAILED"), error);
     arm();
     result.success(true);
 }
 
 void TarvelloNotificationsPlugin::notify(const Reminder& content,
                                          std::function<void(std::optional<QString>)> done) {
-    QVariantMap hints{{"desktop-entry", QStringLiteral("tarvello")},
-                      {"sound-name", QStringLiteral("message-new-instant")},
-                      {"urgency", QVariant::fromValue(uchar(1))}};
-    if (const auto image = imageHint(content.attachmentPng)) hints.insert("image-data", *image);
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-    call << QStringLiteral("Tarvello") << shown_.value(content.id, 0u) << QString() << content.title
-         << content.body << QStringList() << hints << int(-1);
+    const QDBusMessage call =
+        notifyCall(content.title, content.body, content.attachmentPng, shown_.value(content.id, 0u));
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kBusTimeoutMs), &context_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &context_,
@@ -217,54 +211,54 @@ void TarvelloNotificationsPlugin::notify(const Reminder& content,
 }
 
 void TarvelloNotificationsPlugin::removeWhere(const std::function<bool(const QString&)>& match) {
-    const auto removed = std::erase_if(scheduled_, [&](const Scheduled& s) { return match(s.reminder.id); });
-    if (removed == 0) return;
-    persist(nullptr);
+    {
+        const ReminderStoreLock lock(store_);
+        std::vector<Reminder> reminders = store_.load();
+        if (std::erase_if(reminders, [&](const Reminder& r) { return match(r.id); }) == 0) return;
+        QString error;
+        if (!store_.save(reminders, &error)) hostLog(error);
+    }
     arm();
 }
 
-bool TarvelloNotificationsPlugin::persist(QString* error) {
-    QString message;
-    if (store_.save(scheduledReminders(), &message)) return true;
-    hostLog(message);
-    if (error) *error = message;
-    return false;
-}
-
 void TarvelloNotificationsPlugin::tick() {
-    const QDateTime now = QDateTime::currentDateTime();
-    std::vector<Reminder> due;
-    bool removedOnce = false;
-    for (auto it = scheduled_.begin(); it != scheduled_.end();) {
-        if (it->due > now) {
-            ++it;
-            continue;
-        }
-        due.push_back(it->reminder);
-        if (const auto next = it->reminder.daily ? nextFireTime(it->reminder, now) : std::nullopt) {
-            it->due = *next;
-            ++it;
-        } else {
-            it = scheduled_.erase(it);
-            removedOnce = true;
-        }
-    }
-    if (removedOnce) persist(nullptr);
-    for (const Reminder& r : due)
-        notify(r, [id = r.id](std::optional<QString> error) {
-            if (error) hostLog("Reminder " + id + " could not be shown: " + *error);
+    if (timerOwnsReminders()) return arm();
+    QString error;
+    const DueReminders due = takeDueReminders(store_, QDateTime::currentDateTime(), &error);
+    if (!error.isEmpty()) hostLog(error);
+    for (const QString& id : due.missed)
+        hostLog("Reminder " + id + " was missed: it is more than 10 minutes late");
+    for (const Reminder& r : due.post)
+        notify(r, [id = r.id](std::optional<QString> failure) {
+            if (failure) hostLog("Reminder " + id + " could not be shown: " + *failure);
         });
     arm();
 }
 
 void TarvelloNotificationsPlugin::arm() {
     timer_.stop();
-    if (scheduled_.empty()) return;
-    QDateTime first = scheduled_.front().due;
-    for (const Scheduled& s : scheduled_) first = std::min(first, s.due);
+    if (timerOwnsReminders()) {
+        syncPending_ = true;
+        syncTimer_.start();
+        return;
+    }
+    const auto first = earliestDue(scheduledReminders());
+    if (!first) return;
     // Looked at again at least each minute, so a changed clock or a wake from sleep is noticed.
-    const qint64 wait = std::clamp<qint64>(QDateTime::currentDateTime().msecsTo(first), 0, 60000);
+    const qint64 wait = std::clamp<qint64>(QDateTime::currentDateTime().msecsTo(*first), 0, 60000);
     timer_.start(int(wait));
+}
+
+void TarvelloNotificationsPlugin::syncTimerNow() {
+    if (!syncPending_) return;
+    syncPending_ = false;
+    syncTimer_.stop();
+    QString error;
+    if (systemd_.apply(earliestDue(scheduledReminders()), &error)) return;
+    // The host fires while it runs; the next start tries the timer again.
+    hostLog("Reminders: the systemd user timer could not be armed: " + error);
+    systemdFailed_ = true;
+    arm();
 }
 
 }  // namespace tarvello::host

@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
     tarvello::host::ignoreSigpipe();
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    // The reminder timer tests write their units below this, never into the user's own folder.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
     startPrivateServers(true);
     ::testing::InitGoogleTest(&argc, argv);

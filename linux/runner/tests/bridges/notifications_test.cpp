@@ -7,7 +7,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -342,6 +344,273 @@ TEST(ReminderStore, TemporariesOfAnInterruptedSaveAreSweptWhenOld) {
     }
     EXPECT_TRUE(ReminderStore(path).load().empty());
     for (const Case& c : cases) EXPECT_EQ(QFile::exists(dir.filePath(c.name)), !c.swept) << c.name;
+}
+
+namespace {
+
+// A stand-in for systemctl on PATH: records each argument list, one line per call, and
+// answers "is-system-running" with the state in the file "state" beside it.
+struct FakeSystemctl {
+    QTemporaryDir dir;
+    explicit FakeSystemctl(const char* state = "running") {
+        writeBytes(dir.filePath("state"), state);
+        const QString script = dir.filePath("systemctl");
+        writeBytes(script, QStringLiteral("#!/bin/sh\n"
+                                          "echo \"$*\" >> '%1'\n"
+                                          "if [ \"$2\" = is-system-running ]; then cat '%2'; fi\n")
+                               .arg(callsPath(), dir.filePath("state"))
+                               .toUtf8());
+        ::chmod(QFile::encodeName(script).constData(), 0755);
+    }
+    QString program() const { return dir.filePath("systemctl"); }
+    QString callsPath() const { return dir.filePath("calls.txt"); }
+    QStringList calls() const {
+        QFile f(callsPath());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    void clearCalls() const { QFile::remove(callsPath()); }
+};
+
+QString readText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The plugin answering the notifications channel on the host's side of `pair`.
+void serveNotifications(channels::LocalMessengerPair& pair, TarvelloNotificationsPlugin& plugin) {
+    channels::MethodChannel(pair.host(), TarvelloNotificationsPlugin::kChannel)
+        .setMethodCallHandler([p = &plugin](const channels::MethodCall& c, const channels::MethodResult& r) {
+            p->handle(c, r);
+        });
+}
+
+// The host with a systemd user timer owning its reminders, in a registry a test can drop (the
+// host quitting).
+struct TimerHostFixture : AppSide {
+    QTemporaryDir dir;
+    FakeSystemctl systemctl;
+    std::unique_ptr<channels::PluginRegistry> registry;
+    TarvelloNotificationsPlugin* plugin = nullptr;
+
+    TimerHostFixture() { startHost(); }
+    ReminderTimerOptions options() const {
+        ReminderTimerOptions o;
+        o.systemctl = systemctl.program();
+        o.unitDir = dir.filePath("config/systemd/user");
+        o.helperPath = qEnvironmentVariable("TV_REMINDER_HELPER");
+        o.storePath = storePath();
+        o.busAddress = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        return o;
+    }
+    QString storePath() const { return dir.filePath("data/tarvello/reminders.json"); }
+    QString timerFile() const { return dir.filePath("config/systemd/user/tarvello-reminders.timer"); }
+    QString serviceFile() const { return dir.filePath("config/systemd/user/tarvello-reminders.service"); }
+    void startHost() {
+        registry = std::make_unique<channels::PluginRegistry>(pair.host());
+        auto& r = registry->registrarForPlugin("TarvelloNotificationsPlugin");
+        plugin = &r.addPlugin(std::make_unique<TarvelloNotificationsPlugin>(storePath(), options()));
+        serveNotifications(pair, *plugin);
+    }
+    void quitHost() {
+        channels::MethodChannel(pair.host(), TarvelloNotificationsPlugin::kChannel).setMethodCallHandler({});
+        registry.reset();
+        plugin = nullptr;
+    }
+    channels::MethodResponse notifications(const QString& method, const QVariant& args = {}) {
+        return call(TarvelloNotificationsPlugin::kChannel, method, args);
+    }
+    // The helper as the timer's service runs it, with the fake systemctl first on its PATH;
+    // the test's loop keeps answering the bus meanwhile.
+    int runHelper() {
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", systemctl.dir.path() + ":" + env.value("PATH"));
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        helper.setProcessEnvironment(env);
+        helper.start(qEnvironmentVariable("TV_REMINDER_HELPER"), {"--fire", "--store", storePath()});
+        EXPECT_TRUE(spinUntil([&] { return helper.state() == QProcess::NotRunning; }, 20000));
+        if (helper.exitCode() != 0) ADD_FAILURE() << helper.readAllStandardError().toStdString();
+        return helper.exitCode();
+    }
+};
+
+}  // namespace
+
+TEST(ReminderTimer, UnitFilesFollowTheEarliestReminderAndGoWithTheLast) {
+    TV_REQUIRE_BUS();
+    TestNotificationServer server;
+    ASSERT_TRUE(server.registered());
+    TimerHostFixture f;
+    ASSERT_TRUE(f.plugin->timerOwnsReminders());
+    const QDateTime later = QDateTime::currentDateTime().addDays(2);
+    const QDateTime sooner = QDateTime::currentDateTime().addDays(1);
+    const QTime at(18, 0, 0);
+    EXPECT_EQ(f.notifications("scheduleOnce", once("daily-b", QDateTime(later.date(), at))).value,
+              QVariant(true));
+    EXPECT_EQ(f.notifications("scheduleOnce", once("daily-a", QDateTime(sooner.date(), at))).value,
+              QVariant(true));
+    f.plugin->syncTimerNow();
+    const QString timer = readText(f.timerFile());
+    EXPECT_TRUE(timer.contains("OnCalendar=" + sooner.date().toString("yyyy-MM-dd") + " 18:00:00"))
+        << timer.toStdString();
+    EXPECT_TRUE(timer.contains("Unit=tarvello-reminders.service"));
+    const QString service = readText(f.serviceFile());
+    EXPECT_TRUE(service.contains("ExecStart=\"" + qEnvironmentVariable("TV_REMINDER_HELPER") +
+                                 "\" --fire --store \"" + f.storePath() + "\""))
+        << service.toStdString();
+    EXPECT_TRUE(service.contains("Environment=\"DBUS_SESSION_BUS_ADDRESS="));
+    const QStringList calls = f.systemctl.calls();
+    ASSERT_GE(calls.size(), 4);
+    EXPECT_EQ(calls.first(), "--user is-system-running");
+    EXPECT_EQ(calls.mid(calls.size() - 3),
+              QStringList({"--user daemon-reload", "--user enable tarvello-reminders.timer",
+                           "--user restart tarvello-reminders.timer"}));
+    EXPECT_LE(calls.filter("restart").size(), 2) << "a batch of armings writes the timer once";
+
+    // Cancelling every reminder stops the timer and removes its units.
+    f.systemctl.clearCalls();
+    EXPECT_EQ(f.notifications("cancelPrefix", QVariantMap{{"prefix", "daily-"}}).value, QVariant(true));
+    f.plugin->syncTimerNow();
+    EXPECT_FALSE(QFile::exists(f.timerFile()));
+    EXPECT_FALSE(QFile::exists(f.serviceFile()));
+    EXPECT_EQ(f.systemctl.calls(),
+              QStringList({"--user stop tarvello-reminders.timer", "--user disable tarvello-reminders.timer",
+                           "--user daemon-reload"}));
+}
+
+TEST(ReminderTimer, UnitTextsQuoteWhatSystemdWouldExpand) {
+    EXPECT_EQ(systemdQuoted("/opt/my apps/tarvello-reminders", true), "\"/opt/my apps/tarvello-reminders\"");
+    EXPECT_EQ(systemdQuoted("/home/a%b/$HOME/\"x\"\\", true), "\"/home/a%%b/$$HOME/\\\"x\\\"\\\\\"");
+    EXPECT_EQ(systemdQuoted("unix:path=/run/user/1000/bus", false), "\"unix:path=/run/user/1000/bus\"");
+    EXPECT_EQ(systemdQuoted("line\nExecStart=/bin/sh", true), std::nullopt);
+    ReminderTimerOptions o;
+    o.helperPath = "/bin/helper";
+    o.storePath = "/data/r\n.json";
+    EXPECT_EQ(SystemdReminderTimer(o).serviceUnitText(), std::nullopt) << "no unit line can hold a newline";
+}
+
+TEST(ReminderTimer, WithoutASystemdUserInstanceTheHostFiresItself) {
+    TV_REQUIRE_BUS();
+    TestNotificationServer server;
+    ASSERT_TRUE(server.registered());
+    QTemporaryDir dir;
+    FakeSystemctl offline("offline");
+    ReminderTimerOptions o;
+    o.systemctl = offline.program();
+    o.unitDir = dir.filePath("systemd/user");
+    o.helperPath = qEnvironmentVariable("TV_REMINDER_HELPER");
+    o.storePath = dir.filePath("r.json");
+    TarvelloNotificationsPlugin plugin(o.storePath, o);
+    EXPECT_FALSE(plugin.timerOwnsReminders());
+    AppSide side;
+    serveNotifications(side.pair, plugin);
+    EXPECT_EQ(side.call(TarvelloNotificationsPlugin::kChannel, "scheduleOnce",
+                        once("daily-soon", QDateTime::currentDateTime().addSecs(1)))
+                  .value,
+              QVariant(true));
+    ASSERT_TRUE(spinUntil([&] { return !server.calls.empty(); }, 6000));
+    EXPECT_FALSE(QDir(o.unitDir).exists()) << "no unit is written without a user instance";
+}
+
+TEST(ReminderHelper, PostsAReminderOnceAfterTheHostQuit) {
+    TV_REQUIRE_BUS();
+    TestNotificationServer server;
+    ASSERT_TRUE(server.registered());
+    TimerHostFixture f;
+    QVariantMap soon = once("daily-2026-goal", QDateTime::currentDateTime().addSecs(1));
+    soon.insert("attachmentPng", png(48, 48));
+    EXPECT_EQ(f.notifications("scheduleOnce", soon).value, QVariant(true));
+    EXPECT_EQ(
+        f.notifications("scheduleOnce", once("daily-later", QDateTime::currentDateTime().addDays(3))).value,
+        QVariant(true));
+    f.quitHost();  // writes the timer it had not written yet
+    ASSERT_TRUE(QFile::exists(f.timerFile()));
+    spinFor(1500);
+    EXPECT_TRUE(server.calls.empty()) << "the timer owns the reminders: the host posted nothing";
+
+    // The timer's service runs; a second run (the timer and a host both firing) posts nothing.
+    EXPECT_EQ(f.runHelper(), 0);
+    EXPECT_EQ(f.runHelper(), 0);
+    ASSERT_EQ(server.calls.size(), 1u);
+    EXPECT_EQ(server.calls[0].summary, "T daily-2026-goal");
+    EXPECT_EQ(server.calls[0].image, QSize(48, 48));
+    // It re-armed the timer for the one left.
+    const QString timer = readText(f.timerFile());
+    EXPECT_TRUE(
+        timer.contains("OnCalendar=" + QDateTime::currentDateTime().addDays(3).date().toString("yyyy-MM-dd")))
+        << timer.toStdString();
+
+    // A host started afterwards finds nothing due either.
+    f.startHost();
+    spinFor(300);
+    EXPECT_EQ(server.calls.size(), 1u);
+    EXPECT_EQ(ids(f.plugin->scheduledReminders()), QStringList({"daily-later"}));
+    EXPECT_EQ(f.notifications("cancelPrefix", QVariantMap{{"prefix", "daily-"}}).value, QVariant(true));
+    f.plugin->syncTimerNow();
+    EXPECT_FALSE(QFile::exists(f.timerFile())) << "no timer is left that would fire one";
+}
+
+TEST(ReminderStore, DueRemindersAreTakenOnceAndLateOnesDropped) {
+    QTemporaryDir dir;
+    const ReminderStore store(dir.filePath("r.json"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto at = [](const QString& id, const QDateTime& t) {
+        return Reminder{.id = id,
+                        .year = t.date().year(),
+                        .month = t.date().month(),
+                        .day = t.date().day(),
+                        .hour = t.time().hour(),
+                        .minute = t.time().minute(),
+                        .second = t.time().second()};
+    };
+    Reminder daily{.id = "daily", .daily = true, .hour = 9};
+    daily.nextDue = now.addSecs(-30);
+    ASSERT_TRUE(store.save({at("recent", now.addSecs(-60)), at("old", now.addSecs(-11 * 60)),
+                            at("future", now.addSecs(3600)), daily},
+                           nullptr));
+    const DueReminders first = takeDueReminders(store, now);
+    EXPECT_EQ(ids(first.post), QStringList({"daily", "recent"}));
+    EXPECT_EQ(first.missed, QStringList({"old"}));
+    EXPECT_EQ(ids(store.load()), QStringList({"daily", "future"}));
+    for (const Reminder& r : store.load()) {
+        if (r.daily) {
+            EXPECT_GT(r.nextDue, now) << "the daily one moved to its next time";
+        }
+    }
+    EXPECT_TRUE(takeDueReminders(store, now).post.empty());
+}
+
+TEST(ReminderTimer, ARealUserTimerPostsAfterTheHostQuit) {
+    TV_REQUIRE_BUS();
+    QProcess probe;
+    probe.start("systemctl", {"--user", "is-system-running"});
+    const bool ran = probe.waitForFinished(10000);
+    const QString state = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    if (!ran || !(state == "running" || state == "degraded"))
+        GTEST_SKIP() << "no systemd user instance here: systemctl --user is-system-running says \""
+                     << (ran ? state.toStdString() : probe.errorString().toStdString()) << "\"";
+    TestNotificationServer server;
+    ASSERT_TRUE(server.registered());
+    QTemporaryDir dir;
+    ReminderTimerOptions o = ReminderTimerOptions::forThisUser(dir.filePath("r.json"));
+    // The user manager reads its own folder, not this test's XDG_CONFIG_HOME; a unit name of
+    // the test's own keeps the learner's timer alone.
+    o.unitDir = QDir::homePath() + "/.config/systemd/user";
+    o.unitName = QStringLiteral("tarvello-reminders-test-%1").arg(QCoreApplication::applicationPid());
+    o.systemctl = "systemctl";
+    o.helperPath = qEnvironmentVariable("TV_REMINDER_HELPER");
+    {
+        AppSide side;
+        TarvelloNotificationsPlugin plugin(o.storePath, o);
+        serveNotifications(side.pair, plugin);
+        EXPECT_EQ(side.call(TarvelloNotificationsPlugin::kChannel, "scheduleOnce",
+                            once("daily-real", QDateTime::currentDateTime().addSecs(2)))
+                      .value,
+                  QVariant(true));
+    }  // the host quits
+    EXPECT_TRUE(spinUntil([&] { return !server.calls.empty(); }, 20000)) << "the user timer did not post";
+    SystemdReminderTimer(o).apply(std::nullopt, nullptr);
 }
 
 #include "notifications_test.moc"

@@ -1,0 +1,112 @@
+// The in-app reminder in the running application under Xvfb, light and dark: with reminders on
+// and the reminders' clock started shortly before the final reminder's hour (18:00), the card
+// comes up over the home screen at 18:00, stays over it in a narrow window and goes with
+// "Later". Screenshots of the card wide and narrow go to screenshots/reminders.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+using namespace tarvello::app;
+
+// The launched side: home, the card at 18:00, the card narrow, "Later".
+class ReminderCardDriver : public wholeapp::StepDriver {
+  public:
+    explicit ReminderCardDriver(QWidget* window) : StepDriver(window, QStringLiteral("reminders")) {
+        window_->resize(1280, 860);
+        // In front: the card only comes up while the application is.
+        window_->activateWindow();
+        steps_ = {
+            {"home", [this] { return wholeapp::shownNamed(window_, "home-shell") != nullptr; },
+             [this] { window_->activateWindow(); }, 90'000},
+            {"card", [this] { return card() != nullptr; },
+             [this] {
+                 said_ = card()->accessibleDescription();
+                 shoot("card-1280");
+                 window_->resize(390, 844);
+             },
+             120'000},
+            {"narrow", [this] { return card() && window_->width() <= 400; },
+             [this] {
+                 shoot("card-390");
+                 if (QWidget* later = wholeapp::shownNamed(window_, "in-app-reminder-card.later"))
+                     QTest::mouseClick(later, Qt::LeftButton);
+             },
+             20'000, 1500},
+            {"dismissed", [this] { return card() == nullptr; }, [this] { finish({}); }},
+        };
+    }
+
+  protected:
+    QJsonObject result() const override { return {{"said", said_}}; }
+
+  private:
+    QWidget* card() const { return wholeapp::shownNamed(window_, "in-app-reminder-card"); }
+    QString said_;
+};
+
+class ReminderCardInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReminderCardInTheApp, TheFinalReminderComesUpOverTheHomeScreenAtItsHour) {
+    const QString theme = QString::fromLatin1(GetParam());
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-reminders-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        prefs.setBool(QStringLiteral("onboarding.remindersEnabled"), true).waitForFinished();
+        prefs.setBool(QStringLiteral("notifications.streakRemindersEnabled"), true).waitForFinished();
+    }
+    // The reminders' day starts 45 seconds before the final reminder at 18:00 (the default hour).
+    const QDateTime start(QDate::currentDate(), QTime(17, 59, 15));
+    env.insert("TARVELLO_REMINDER_CLOCK", start.toString(Qt::ISODate));
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("reminders.json"));
+    env.insert("E2E_THEME", theme);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("reminders.json"), root.filePath("data"), 240'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("said").toString().startsWith("Next nudge · 18:00: ")) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 2) << wholeapp::why(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ReminderCardInTheApp, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
+            return std::make_shared<ReminderCardDriver>(window);
+        });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
