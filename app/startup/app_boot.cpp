@@ -255,6 +255,8 @@ void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavIte
     env.stretcher = AudioStretcher::native(*s.messenger);
     env.source = std::move(source);
     env.devices.host = s.messenger;
+    env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    env.workspaceId = LauncherWorkspace::fromSettings(store).key;
     env.makeRecorder = [&s, store, languageCode] {
         WordRepairRecorderEnvironment r;
         r.host = s.messenger;

@@ -11,6 +11,7 @@
 #include "engine/word_recording/silence_auto_stop.hpp"
 #include "engine/word_recording/word_repair_recorder.hpp"
 #include "screens/context/mic_picker.hpp"
+#include "services/exercises/content_helpers.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 
 #include <QWidget>
@@ -29,6 +30,7 @@ class DualWordWaveform;
 class HistoryAudioPlayer;
 class NativeSynthesizer;
 class OccurrenceMiniWaveform;
+class PersonalTrainingToggle;
 class SequentialReferencePlayer;
 class SettingsStore;
 class StagePlayer;
@@ -53,6 +55,9 @@ struct WordTakePanelEnv {
     WordCoachDataPtr source;
     // The players of the example and of the word lanes; none: players on the platform output.
     std::function<std::shared_ptr<HistoryAudioPlayer>()> makePlayer;
+    // The learner's "My words" of the workspace, stored through the error library; none: no toggle.
+    ErrorLibraryOpener openLibrary;
+    QString workspaceId;
 };
 
 class WordTakePanel final : public QWidget {
@@ -70,6 +75,8 @@ class WordTakePanel final : public QWidget {
     WordExampleAudio* example() const { return example_.get(); }
     // Speaks one expected sound of the word, cut from an aligned render of the word.
     SequentialReferencePlayer* soundPlayer() const { return sounds_.get(); }
+    // The My words toggle, once the word's target IPA is known.
+    PersonalTrainingToggle* myWordsToggle() const { return myWords_; }
 
   private:
     void setPhase(PracticeRecordPhase phase);
@@ -82,6 +89,8 @@ class WordTakePanel final : public QWidget {
     WordExampleRequest exampleRequest() const;
     QString wordLocale() const;
     void showEvent(QShowEvent* event) override;
+    void showMyWords(const QString& expectedIpa);
+    void showQuality(RecordingQuality quality);
 
     QString word_;
     WordTakePanelEnv env_;
@@ -109,6 +118,11 @@ class WordTakePanel final : public QWidget {
     QVBoxLayout* waveColumn_ = nullptr;
     bool exampleAutoplayed_ = false;
     QVBoxLayout* coachColumn_ = nullptr;
+    QWidget* myWordsSlot_ = nullptr;
+    PersonalTrainingToggle* myWords_ = nullptr;
+    QString myWordsIpa_;
+    std::shared_ptr<std::set<std::string>> myWordKeys_ = std::make_shared<std::set<std::string>>();
+    QWidget* qualitySlot_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
