@@ -127,7 +127,7 @@ QSize PersonalTrainingToggle::sizeHint() const {
     if (!config_.labelled) return config_.compact ? QSize(44, 44) : QSize(48, 48);
     const int text = QFontMetrics(myWordsLabelFont()).horizontalAdvance(label());
     // 12 of padding, the 16 icon, 8, the label, 12; 36 high in a 48 tap target.
-    return {12 + 16 + 8 + text + 12, 48};
+    return {12 + 16 + 8 + text + 12 + 2, 48};
 }
 
 void PersonalTrainingToggle::paintEvent(QPaintEvent*) {

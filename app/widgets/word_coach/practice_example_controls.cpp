@@ -210,7 +210,7 @@ void PracticeExampleControls::relayout(int width) {
         row->setSpacing(12);
         row->addStretch(1);
         row->addWidget(characterSlot_);
-        row->addWidget(exampleHalo, 1);
+        row->addWidget(exampleHalo);
         // A space as wide as the character keeps the button centred.
         const std::optional<EffectiveVoice> voice = shownVoice();
         if (voice && voice->persona) row->addSpacing(int(characterSize_));

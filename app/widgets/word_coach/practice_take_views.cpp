@@ -123,6 +123,7 @@ QRgb practiceSummaryScoreColor(std::optional<int> score, QRgb muted) {
 PracticeSummaryRow::PracticeSummaryRow(Config config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("practice-summary-row"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (config_.onTap) setCursor(Qt::PointingHandCursor);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 8);

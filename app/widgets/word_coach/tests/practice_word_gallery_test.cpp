@@ -63,7 +63,9 @@ void save(PracticeGalleryStage& stage, const QString& name, Brightness b, int wi
         std::max(stage.layout_->totalHeightForWidth(width), stage.layout_->totalSizeHint().height());
     stage.resize(width, height);
     stage.show();
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    // The characters finish their entrance first.
+    QDeadlineTimer entrance(700);
+    while (!entrance.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     // Views that relaid out for the window's width may want more height now.
     stage.resize(
         width, std::max(stage.layout_->totalHeightForWidth(width), stage.layout_->totalSizeHint().height()));
