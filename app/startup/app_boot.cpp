@@ -321,6 +321,7 @@ void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavIte
     env.messenger = s.messenger;
     env.feedbackPrefs = s.prefs.get();
     env.auth = s.auth.get();
+    env.workspaceId = LauncherWorkspace::fromSettings(store).key;
     env.makeRecorder = [&s, store, languageCode] {
         WordRepairRecorderEnvironment r;
         r.host = s.messenger;

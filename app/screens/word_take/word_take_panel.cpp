@@ -1,6 +1,7 @@
 #include "screens/word_take/word_take_panel.hpp"
 
 #include "engine/dao/error_library.hpp"
+#include "engine/dao/workspace_keys.hpp"
 #include "engine/word_coach/word_coach_builders.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/stage_player.hpp"
@@ -16,8 +17,10 @@
 #include "widgets/word_coach/coaching_upgrade.hpp"
 #include "widgets/word_coach/dual_word_waveform.hpp"
 #include "widgets/word_coach/occurrence_mini_waveform.hpp"
+#include "widgets/word_coach/personal_training_toggle.hpp"
 #include "widgets/word_coach/phoneme_short_card.hpp"
 #include "widgets/word_coach/pronunciation_feedback_form.hpp"
+#include "widgets/word_coach/practice_recording_notices.hpp"
 #include "widgets/word_coach/sequential_reference_player.hpp"
 #include "widgets/word_coach/word_example_audio.hpp"
 #include "widgets/word_coach/word_history_section.hpp"
@@ -81,6 +84,14 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
         return f;
     };
     column->addWidget(new SpokenPrompt({.text = word_, .styleFor = style}, this));
+    // "Add to My words", once the word's target is known (from its source take or a scored take).
+    myWordsSlot_ = new QWidget(this);
+    myWordsSlot_->setObjectName(QStringLiteral("word-take-my-words"));
+    auto* myWordsRow = new QHBoxLayout(myWordsSlot_);
+    myWordsRow->setContentsMargins(0, 0, 0, 0);
+    myWordsSlot_->hide();
+    column->addWidget(myWordsSlot_);
+    if (env_.source) showMyWords(env_.source->expectedIpa);
 
     // The word's target at once, and slowly: rendered in the reading voice, kept per voice.
     if (env_.synthesizer) {
@@ -121,6 +132,13 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
     phonemes_ = textLine(14, true, this);
     phonemes_->setObjectName(QStringLiteral("word-take-phonemes"));
     column->addWidget(verdict_);
+    // A silent, clipped or quiet take says so under the verdict.
+    qualitySlot_ = new QWidget(this);
+    qualitySlot_->setObjectName(QStringLiteral("word-take-quality"));
+    auto* qualityColumn = new QVBoxLayout(qualitySlot_);
+    qualityColumn->setContentsMargins(0, 0, 0, 0);
+    qualitySlot_->hide();
+    column->addWidget(qualitySlot_);
     column->addWidget(ipa_);
     column->addWidget(phonemes_);
     // The target over the learner's word: the source take's until a new take is scored.
@@ -346,6 +364,7 @@ void WordTakePanel::setPhase(PracticeRecordPhase phase) {
         ipa_->clear();
         phonemes_->clear();
         clearCoach();
+        showQuality(RecordingQuality::ok);
     }
 }
 
@@ -440,6 +459,55 @@ void WordTakePanel::showResult() {
     takeBars_->setConfig(
         {QString::fromStdString(a.audioPath), std::nullopt, std::nullopt, QColor::fromRgba(brand.accent)});
     showCoach(language, FeedbackDisplayProfile::forLanguage(language, tolerance));
+    showQuality(a.quality);
+    if (a.expectedIpa) showMyWords(QString::fromStdString(*a.expectedIpa));
+}
+
+void WordTakePanel::showQuality(RecordingQuality quality) {
+    QLayout* box = qualitySlot_->layout();
+    while (QLayoutItem* item = box->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    qualitySlot_->setVisible(quality != RecordingQuality::ok);
+    if (quality == RecordingQuality::ok) return;
+    if (quality == RecordingQuality::silent)
+        box->addWidget(new NoSoundNotice({env_.settings, env_.devices}, qualitySlot_));
+    else
+        static_cast<QVBoxLayout*>(box)->addWidget(new RecordingIssueChip(quality, qualitySlot_), 0,
+                                                  Qt::AlignHCenter);
+}
+
+void WordTakePanel::showMyWords(const QString& expectedIpa) {
+    const QString ipa = expectedIpa.trimmed();
+    if (!env_.openLibrary || ipa.isEmpty() || ipa == myWordsIpa_) return;
+    myWordsIpa_ = ipa;
+    const QString language = wordLocale();
+    const QString token = word_.trimmed().toLower();
+    const ErrorLibraryOpener open = env_.openLibrary;
+    const QString workspace = env_.workspaceId;
+    const auto keys = myWordKeys_;
+    // The stored mark first, so the toggle starts as the list has it.
+    whenDone<std::set<std::string>>(
+        loadPersonalTrainingWordKeys(language, open, workspace), this,
+        [this, ipa, language, token, open, workspace, keys](QFuture<std::set<std::string>> loaded) {
+            if (ipa != myWordsIpa_) return;
+            if (!failureOf(loaded)) *keys = loaded.result();
+            const bool marked = keys->count(aggregateMarkKey(token.toStdString(), ipa.toStdString())) > 0;
+            delete myWords_;
+            myWords_ = new PersonalTrainingToggle(
+                {.enabled = marked,
+                 .onChanged =
+                     [ipa, language, token, open, workspace, keys](bool on) {
+                         return setPersonalTrainingWord(on, ipa, language, open, keys, token, workspace);
+                     },
+                 .labelled = true,
+                 .word = word_.trimmed(),
+                 .buttonKey = QStringLiteral("word-practice-my-words-toggle")},
+                myWordsSlot_);
+            static_cast<QHBoxLayout*>(myWordsSlot_->layout())->addWidget(myWords_, 0, Qt::AlignHCenter);
+            myWordsSlot_->show();
+        });
 }
 
 void WordTakePanel::showEvent(QShowEvent* event) {

@@ -13,6 +13,7 @@
 #include "engine/word_recording/silence_auto_stop.hpp"
 #include "engine/word_recording/word_repair_recorder.hpp"
 #include "screens/context/mic_picker.hpp"
+#include "services/exercises/content_helpers.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 
 #include <QWidget>
@@ -35,6 +36,7 @@ class WordHistorySection;
 class HistoryAudioPlayer;
 class NativeSynthesizer;
 class OccurrenceMiniWaveform;
+class PersonalTrainingToggle;
 class SequentialReferencePlayer;
 class SettingsStore;
 class StagePlayer;
@@ -59,9 +61,10 @@ struct WordTakePanelEnv {
     WordCoachDataPtr source;
     // The players of the example and of the word lanes; none: players on the platform output.
     std::function<std::shared_ptr<HistoryAudioPlayer>()> makePlayer;
-    // The learner's database: the word's earlier takes and practice takes, and the coaching
-    // cache; none: no history and no cache.
-    std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
+    // The learner's database: the word's earlier takes and practice takes, the coaching cache and
+    // the learner's "My words" of the workspace; none: no history, no cache and no toggle.
+    ErrorLibraryOpener openLibrary;
+    QString workspaceId;
     // The host's channels, for the on-device coaching model; none: templated coaching only.
     channels::BinaryMessenger* messenger = nullptr;
     // Where a scoring-issue report is queued (the machine-wide preferences) and who uploads it.
@@ -88,6 +91,8 @@ class WordTakePanel final : public QWidget {
     // sounds and the scoring-issue flag (none before they show).
     WordHistorySection* history() const { return history_; }
     QWidget* explanation() const { return explainBox_; }
+    // The My words toggle, once the word's target IPA is known.
+    PersonalTrainingToggle* myWordsToggle() const { return myWords_; }
 
   private:
     void setPhase(PracticeRecordPhase phase);
@@ -104,6 +109,8 @@ class WordTakePanel final : public QWidget {
     WordExampleRequest exampleRequest() const;
     QString wordLocale() const;
     void showEvent(QShowEvent* event) override;
+    void showMyWords(const QString& expectedIpa);
+    void showQuality(RecordingQuality quality);
 
     QString word_;
     WordTakePanelEnv env_;
@@ -136,6 +143,11 @@ class WordTakePanel final : public QWidget {
     std::shared_ptr<HistoryAudioPlayer> historyPlayer_;
     // The coaching upgrade of this opening of the word (asks the model at most once).
     std::function<QFuture<std::optional<CoachingContent>>(const WordCoachData&)> upgrade_;
+    QWidget* myWordsSlot_ = nullptr;
+    PersonalTrainingToggle* myWords_ = nullptr;
+    QString myWordsIpa_;
+    std::shared_ptr<std::set<std::string>> myWordKeys_ = std::make_shared<std::set<std::string>>();
+    QWidget* qualitySlot_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -235,6 +235,7 @@ class RoadDriver : public QObject {
                               {"phonemes", labelText(panel, "word-take-phonemes")},
                               {"chips", shown(panel, "phoneme-chip-0") != nullptr},
                               {"card", shown(panel, "phoneme-detail-card-surface") != nullptr},
+                              {"myWords", shown(panel, "word-practice-my-words-toggle") != nullptr},
                               {"texts", QJsonArray::fromStringList(seen(panel))}};
                  shoot("word-take");
                  press(shown(panel, "word-take-back"));
@@ -759,6 +760,8 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     // The word's sounds as chips under it, the card of one sound open.
     EXPECT_TRUE(wordTake.value("chips").toBool()) << wholeapp::why(l);
     EXPECT_TRUE(wordTake.value("card").toBool()) << wholeapp::why(l);
+    // The word can go into My words from here.
+    EXPECT_TRUE(wordTake.value("myWords").toBool()) << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QStringLiteral("word-repair.mic.ready"))) << wholeapp::why(l);
 
     // Played muted, the take warned in the window's own overlay first.

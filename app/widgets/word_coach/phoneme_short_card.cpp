@@ -539,7 +539,18 @@ void PhonemeChipsWithDetail::sync() {
     if (!row_) {
         if (config_.utilityActions) rc.utilityActions = config_.utilityActions();
         row_ = new PhonemeChipRow(std::move(rc), this);
-        column_->addWidget(row_);
+        if (config_.rowTrailing) {
+            auto* line = new QWidget(this);
+            auto* h = new QHBoxLayout(line);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(12);
+            row_->setParent(line);
+            h->addWidget(row_, 1);
+            h->addWidget(config_.rowTrailing(line), 0, Qt::AlignVCenter);
+            column_->addWidget(line);
+        } else {
+            column_->addWidget(row_);
+        }
     } else {
         // The caller's controls are made afresh only when the row is rebuilt for other sounds.
         if (config_.utilityActions && !_sameTargets(row_->config().phonemes, config_.phonemes))

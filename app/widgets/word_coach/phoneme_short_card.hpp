@@ -78,6 +78,8 @@ class PhonemeChipsWithDetail final : public QWidget {
         std::optional<int> selectedIndex;  // given: the caller owns the selection
         std::function<void(int)> onSelectedChanged;
         Clock* clock = nullptr;
+        // Placed 12 to the right of the chip row (the result card's side score); made once.
+        std::function<QWidget*(QWidget* parent)> rowTrailing;
     };
     explicit PhonemeChipsWithDetail(Config config, QWidget* parent = nullptr);
     void setConfig(Config config);

@@ -9,6 +9,7 @@
 #include "widgets/word_coach/coach_view.hpp"
 #include "widgets/word_coach/dual_word_waveform.hpp"
 #include "widgets/word_coach/occurrence_mini_waveform.hpp"
+#include "widgets/word_coach/personal_training_toggle.hpp"
 #include "widgets/word_coach/tests/word_clip_pad.hpp"
 #include "widgets/word_coach/word_history_section.hpp"
 
@@ -318,6 +319,49 @@ TEST(WordTakePanel, TheSourceWordsHistoryFlagAndCoachingShowUnderItsLanes) {
     EXPECT_EQ(card->upgraded(), std::nullopt) << "no on-device model: the templated text stays";
     EXPECT_EQ(asked, std::vector<QString>{"coachingAvailable"});
     EXPECT_GE(opens, 3) << "the seeding, the history and the coaching cache each open a handle";
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+// The word goes into My words from the panel, stored in the account's database: a panel opened
+// on the word again starts with it marked.
+TEST(WordTakePanel, TheWordGoesIntoMyWordsAndStaysThere) {
+    PanelRig rig;
+    const auto open = [&rig] { return ErrorLibrary::open(rig.account.account, NotationServices{}); };
+    const auto source = [] {
+        auto d = std::make_shared<WordCoachData>();
+        d->word = QStringLiteral("café");
+        d->expectedIpa = QStringLiteral("k a f e");
+        d->language = QStringLiteral("fr-FR");
+        return d;
+    };
+    PracticeWindow window({480, 760});
+    WordTakePanelEnv env = rig.env();
+    env.source = source();
+    env.openLibrary = open;
+    env.workspaceId = QStringLiteral("fr-fr");
+    auto* panel = window.add(new WordTakePanel(QStringLiteral("café"), std::move(env), &window));
+    ASSERT_TRUE(spinFor([&] { return panel->myWordsToggle() != nullptr; }));
+    EXPECT_FALSE(panel->myWordsToggle()->shownEnabled());
+    QTest::mouseClick(panel->myWordsToggle(), Qt::LeftButton);
+    ASSERT_TRUE(spinFor([&] { return !panel->myWordsToggle()->storing(); }, 10000));
+    EXPECT_TRUE(panel->myWordsToggle()->shownEnabled());
+    delete panel;
+    flushEvents();
+
+    WordTakePanelEnv again = rig.env();
+    again.source = source();
+    again.openLibrary = open;
+    again.workspaceId = QStringLiteral("fr-fr");
+    auto* reopened = window.add(new WordTakePanel(QStringLiteral("café"), std::move(again), &window));
+    ASSERT_TRUE(spinFor([&] { return reopened->myWordsToggle() != nullptr; }));
+    EXPECT_TRUE(reopened->myWordsToggle()->shownEnabled()) << "the stored mark";
+    delete reopened;
+    flushEvents();
 }
 
 }  // namespace

@@ -13,19 +13,11 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
+#include "widgets/word_coach/bench/word_coach_bench_support.hpp"
 #include "widgets/word_coach/dual_word_waveform.hpp"
 
 namespace tarvello::app {
 namespace {
-
-struct DualBenchRoot {
-    DualBenchRoot() : texts(&widget, AppLocale::fromTag(u"en")) {
-        tokens::TvThemeScope::install(&widget, tokens::tvTheme());
-        widget.resize(1600, 900);
-    }
-    QWidget widget;
-    LocalizationScope texts;
-};
 
 void spinDual(const std::function<bool()>& done) {
     for (int i = 0; i < 2000 && !done(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -64,7 +56,7 @@ void BM_DualWordWaveformPaintOfAWordInA45sTake(benchmark::State& state) {
         data->phonemes.append(WordCoachPhoneme{ipa, ipa, PhonemeKind::match});
     }
 
-    DualBenchRoot root;
+    bench::WordCoachBenchRoot root;
     DualWordWaveformConfig c;
     c.data = data;
     c.userPlayer = player;

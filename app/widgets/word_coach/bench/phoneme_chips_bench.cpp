@@ -8,36 +8,16 @@
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/fonts.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/word_coach/bench/word_coach_bench_support.hpp"
 #include "widgets/word_coach/phoneme_short_card.hpp"
 
 namespace tarvello::app {
 namespace {
 
-struct ChipsBenchRoot {
-    ChipsBenchRoot() : texts(&widget, AppLocale::fromTag(u"en")) {
-        tokens::TvThemeScope::install(&widget, tokens::tvTheme());
-        widget.resize(1600, 900);
-    }
-    QWidget widget;
-    LocalizationScope texts;
-};
-
-QList<WordCoachPhoneme> fourteenSounds() {
-    QList<WordCoachPhoneme> out;
-    for (const char* e : {"ɪ", "n", "t", "ɚ", "n", "æ", "ʃ", "ə", "n", "ə", "l", "ɪ", "t", "i"}) {
-        WordCoachPhoneme p{QString::fromUtf8(e), QString::fromUtf8(e), PhonemeKind::match};
-        p.alignment = PhonemeAlignment{.ipa = p.expected, .score = 90};
-        out << p;
-    }
-    out[6].heard = QStringLiteral("s");
-    out[6].kind = PhonemeKind::differ;
-    out[6].alignment->score = 48;
-    return out;
-}
-
 void BM_PhonemeChipsFirstPaintWithWideCard(benchmark::State& state) {
-    ChipsBenchRoot root;
-    const QList<WordCoachPhoneme> phonemes = fourteenSounds();
+    bench::WordCoachBenchRoot root;
+    const QList<WordCoachPhoneme> phonemes =
+        bench::soundsWithOneSlip({"ɪ", "n", "t", "ɚ", "n", "æ", "ʃ", "ə", "n", "ə", "l", "ɪ", "t", "i"}, 6);
     QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         auto* view = new PhonemeChipsWithDetail(
