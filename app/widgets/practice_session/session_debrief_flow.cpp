@@ -213,20 +213,21 @@ DebriefStatTile::DebriefStatTile(const DebriefStat& stat, QWidget* parent) : QWi
     column->setSpacing(2);
     tokens::TvTextStyle label = tokens::tvMonoStyle();
     label.size = 11;
-    column->addWidget(debriefText(debriefStatLabel(stat.kind), label, onSurfaceVariant(), {}, false, true));
+    column->addWidget(debriefText(debriefStatLabel(stat.kind), label, onSurfaceVariant(), {}, false, true), 0,
+                      Qt::AlignHCenter);
     tokens::TvTextStyle value;
     value.size = 26;
     value.weight = 700;
     value.height = 1.2;
     const QString shown = debriefStatValue(stat);
-    column->addWidget(debriefText(shown, value, onSurface(), {}, false));
+    column->addWidget(debriefText(shown, value, onSurface(), {}, false), 0, Qt::AlignHCenter);
     const auto detail = debriefStatDetail(stat);
     if (detail) {
         tokens::TvTextStyle small;
         small.size = 12;
         auto* d = debriefText(*detail, small, onSurfaceVariant(), {}, false, false, true);
         d->setMaximumWidth(160);
-        column->addWidget(d);
+        column->addWidget(d, 0, Qt::AlignHCenter);
     }
     setAccessibleName(debriefStatLabel(stat.kind) + QStringLiteral(" ") + shown +
                       (detail ? QStringLiteral(" ") + *detail : QString()));
@@ -379,7 +380,7 @@ DebriefPage::DebriefPage(DebriefScreen screen, const SessionDebriefFacts& facts,
         row->setObjectName(QStringLiteral("debrief-stats"));
         auto* flow = new FlowLayout(row, 12, 12, true);
         for (const DebriefStat& s : stats) flow->addWidget(new DebriefStatTile(s, row));
-        column->addWidget(row);
+        column->addWidget(row, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);
 }
