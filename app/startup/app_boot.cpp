@@ -1,5 +1,8 @@
 #include "startup/app_boot.hpp"
 #include "l10n/scope_faults.hpp"
+#include "tv_design_tokens/fonts.hpp"
+
+#include <QDebug>
 
 #include "data/language_registry.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
@@ -720,6 +723,17 @@ void runTarvelloApp(AppServices& s, QWidget* content);
 
 }  // namespace
 
+void startTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
+    // The App's own fonts first, so every screen built later finds its families.
+    const auto fonts = tokens::loadTvFonts(tokens::tvFontFolders());
+    for (const QString& file : fonts.failedFiles)
+        qWarning().noquote() << "tarvello: unreadable font file" << file;
+    if (!fonts.missingFamilies.isEmpty())
+        qWarning().noquote() << "tarvello: fonts not found, using fallbacks:"
+                             << fonts.missingFamilies.join(", ");
+    bootTarvelloApp(messenger, content);
+}
+
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
@@ -887,6 +901,7 @@ void showRootView(AppServices& s, QWidget* window) {
             e->settings = store;
             // The shell's start action: today's workout of the workspace the shell is in.
             e->openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            e->account = &s.account;
             e->closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
             e->loadTodayWorkout = [&s](const std::shared_ptr<ErrorLibrary>& library,
                                        const LauncherWorkspace& workspace, int minutes) {

@@ -13,5 +13,8 @@ namespace tarvello::app {
 
 // Runs the start-up and fills `content` with the root view; returns at once.
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content);
+// What the App library's entry does: the App's fonts (a missing family falls back and is
+// only reported), then the boot.
+void startTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content);
 
 }  // namespace tarvello::app

@@ -22,6 +22,7 @@ namespace tarvello::app {
 
 class SettingsStore;
 class ErrorLibrary;
+class ActiveAccount;
 
 // The language pair a launcher runs in.
 struct LauncherWorkspace {
@@ -78,6 +79,8 @@ struct ShellEnv {
                                         int dailyTargetMinutes)>
         loadTodayWorkout;
     std::function<QWidget*(const WorkoutPageInputs&)> workoutScreen;
+    // The account whose books a practice session keeps (its rewards); none: nothing is granted.
+    const ActiveAccount* account = nullptr;
     // Stores one usage event ("workout_started", ...); never waited for.
     std::function<void(const QString& kind, const UsagePayload& payload)> recordEvent;
 

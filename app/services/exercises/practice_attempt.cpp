@@ -3,6 +3,9 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/exercise_dao.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tarvello::app {
 
 QString PracticeAttempt::storedStatus() const {
@@ -33,14 +36,63 @@ void PracticeTally::add(const PracticeAttempt& attempt) {
     PracticeItemOutcome& item = outcomes_[attempt.target];
     if (attempt.counted) item.attempted = true;
     if (attempt.scored && attempt.score) {
-        // The best score decides, with its own passed flag.
+        // The best score decides, with its own passed flag; a tie keeps the earlier attempt.
         if (!item.bestScore || *attempt.score > *item.bestScore) {
             item.bestScore = attempt.score;
+            item.bestTarget = attempt.target;
             item.passed = attempt.passed;
         }
-    } else {
-        item.passed = item.passed || attempt.passed;
+        item.scored = true;
+        return;
     }
+    if (attempt.scored) item.scored = true;
+    // An unscored pass counts only until a score decides the item.
+    if (item.bestScore) return;
+    if (attempt.passed) item.passed = true;
+    if (!item.bestTarget) item.bestTarget = attempt.target;
+}
+
+int PracticeTally::credited() const {
+    return static_cast<int>(std::count_if(outcomes_.cbegin(), outcomes_.cend(),
+                                          [](const PracticeItemOutcome& o) { return o.attempted; }));
+}
+
+int PracticeTally::scored() const {
+    return static_cast<int>(std::count_if(outcomes_.cbegin(), outcomes_.cend(),
+                                          [](const PracticeItemOutcome& o) { return o.scored; }));
+}
+
+int PracticeTally::passed() const {
+    return static_cast<int>(std::count_if(outcomes_.cbegin(), outcomes_.cend(),
+                                          [](const PracticeItemOutcome& o) { return o.passed; }));
+}
+
+int PracticeTally::close(int threshold) const {
+    return static_cast<int>(std::count_if(outcomes_.cbegin(), outcomes_.cend(), [threshold](const auto& o) {
+        return o.scored && !o.passed && o.bestScore && *o.bestScore >= threshold;
+    }));
+}
+
+std::optional<int> PracticeTally::meanScore() const {
+    qint64 sum = 0;
+    int count = 0;
+    for (const PracticeItemOutcome& o : outcomes_) {
+        if (!o.bestScore) continue;
+        sum += *o.bestScore;
+        ++count;
+    }
+    if (count == 0) return std::nullopt;
+    return static_cast<int>(std::lround(static_cast<double>(sum) / count));
+}
+
+std::optional<PracticeBestItem> PracticeTally::bestItem() const {
+    std::optional<PracticeBestItem> best;
+    for (const QString& target : order_) {
+        const PracticeItemOutcome& o = outcomes_[target];
+        if (!o.bestScore || (best && *o.bestScore <= best->score)) continue;
+        best = PracticeBestItem{*o.bestScore, o.bestTarget.value_or(target)};
+    }
+    return best;
 }
 
 void MistakeLog::record(const QString& itemId, bool correct) {

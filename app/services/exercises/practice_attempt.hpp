@@ -46,14 +46,24 @@ QFuture<std::int64_t> recordPracticeAttempt(ErrorLibrary& library, std::int64_t 
 
 // The outcome of one item of a session, as its attempts left it.
 struct PracticeItemOutcome {
-    bool attempted = false;
+    bool attempted = false;  // credited: at least one attempt counted
     std::optional<int> bestScore;
     bool passed = false;
+    bool scored = false;  // at least one attempt was scored
+    std::optional<QString> bestTarget;
     bool operator==(const PracticeItemOutcome&) const = default;
 };
 
+// The item that scored best: the first attempted among equals.
+struct PracticeBestItem {
+    int score = 0;
+    QString target;
+    bool operator==(const PracticeBestItem&) const = default;
+};
+
 // A session's running count of its attempts: how many, the learner's spoken time, and per
-// item the best scored result (or, for unscored ones, whether any passed).
+// item the best scored result. Once an item has a score its passed state is that of its
+// best-scoring attempt; before that, any passing attempt passes it.
 class PracticeTally {
   public:
     void add(const PracticeAttempt& attempt);
@@ -61,6 +71,16 @@ class PracticeTally {
     qint64 spokenMs() const { return spokenMs_; }
     PracticeItemOutcome outcome(const QString& target) const { return outcomes_.value(target); }
     const QStringList& targets() const { return order_; }
+
+    // Items by their outcome.
+    int credited() const;
+    int scored() const;
+    int passed() const;
+    // Scored, not passed, with a best score of at least `threshold`.
+    int close(int threshold) const;
+    // The mean of the items' best scores, halves away from zero; none without a score.
+    std::optional<int> meanScore() const;
+    std::optional<PracticeBestItem> bestItem() const;
 
   private:
     int attempts_ = 0;

@@ -39,8 +39,8 @@ struct DebriefScreen {
     DebriefScreenKind kind = DebriefScreenKind::verdict;
     DebriefBand band = DebriefBand::unscored;  // the session's, on every page
     std::int64_t seed = 0;                     // 0 … 2^30 − 1, picks wording variants
-    std::vector<DebriefStat> stats;
-    std::optional<DebriefAction> primaryAction, secondaryAction;  // the last page only
+    std::vector<DebriefStat> stats{};
+    std::optional<DebriefAction> primaryAction{}, secondaryAction{};  // the last page only
     bool operator==(const DebriefScreen&) const = default;
 };
 

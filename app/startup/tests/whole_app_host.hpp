@@ -29,6 +29,7 @@
 #include "host/system/app_identity.hpp"
 #include "host/window/app_library.hpp"
 #include "host/window/main_window.hpp"
+#include "startup/tests/whole_app_steps.hpp"
 
 namespace tarvello::app::wholeapp {
 
@@ -49,17 +50,13 @@ inline QWidget* shownNamed(QWidget* root, const QString& name) {
     return nullptr;
 }
 
-// The X server's own pixels, as a learner sees them, saved to `file`.
-inline bool saveScreenshot(const QString& file) {
-    QDir().mkpath(QFileInfo(file).path());
-    return QApplication::primaryScreen()->grabWindow(0).save(file);
-}
-
 // Runs the host with the App found in the build tree at `buildRoot` (nothing installed under
-// the prefix named by "E2E_PREFIX"); `attach` is given the main window once the App is
-// loaded and returns what follows it for the life of the event loop.
+// the prefix named by "E2E_PREFIX"), or with the App library at `appLibrary` when given;
+// `attach` is given the main window once the App is loaded and returns what follows it for
+// the life of the event loop.
 inline int runHost(int argc, char** argv, const QString& buildRoot,
-                   const std::function<std::shared_ptr<QObject>(QWidget*)>& attach) {
+                   const std::function<std::shared_ptr<QObject>(QWidget*)>& attach,
+                   const QString& appLibrary = {}) {
     host::ignoreSigpipe();
     QApplication app(argc, argv);
     host::applyApplicationIdentity();
@@ -75,87 +72,13 @@ inline int runHost(int argc, char** argv, const QString& buildRoot,
         layout.prefix = qEnvironmentVariable("E2E_PREFIX");
         layout.developerBuild = true;
         layout.buildRoot = buildRoot;
-        if (!window.loadApp(host::locateAppLibrary(layout), messengers.app())) return 2;
+        if (!window.loadApp(appLibrary.isEmpty() ? host::locateAppLibrary(layout) : appLibrary,
+                            messengers.app()))
+            return 2;
         const std::shared_ptr<QObject> follower = attach(&window);
         status = app.exec();
     }
     return status;
 }
-
-// The launched side of a whole-application test as a list of steps: each waits until it is
-// ready (or fails the run at its time limit), stays ready for its settling time, then acts.
-// The run ends with `finish`, which writes the steps done, the failed step, the screenshots
-// and `result()`'s own fields to "E2E_RESULT" and leaves the event loop.
-class StepDriver : public QObject {
-  public:
-    struct Step {
-        QString name;
-        std::function<bool()> ready;
-        std::function<void()> act;
-        int timeoutMs = 30'000;
-        int settleMs = 600;
-    };
-
-    // Screenshots are named "<prefix>-<name>-<E2E_THEME>.png" in "E2E_SHOTS".
-    StepDriver(QWidget* window, QString prefix)
-        : window_(window),
-          prefix_(std::move(prefix)),
-          shots_(qEnvironmentVariable("E2E_SHOTS")),
-          theme_(qEnvironmentVariable("E2E_THEME")) {
-        clock_.start();
-        connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
-        poll_.start(50);
-    }
-
-  protected:
-    virtual QJsonObject result() const { return {}; }
-
-    void shoot(const QString& name) {
-        const QString file = QDir(shots_).filePath(QStringLiteral("%1-%2-%3.png").arg(prefix_, name, theme_));
-        if (saveScreenshot(file)) shotFiles_.append(file);
-    }
-
-    void finish(const QString& failedAt) {
-        finishing_ = true;
-        if (!failedAt.isEmpty()) shoot(QStringLiteral("timeout-") + failedAt);
-        QJsonObject out = result();
-        out.insert("steps", QJsonArray::fromStringList(done_));
-        out.insert("failedAt", failedAt);
-        out.insert("shots", QJsonArray::fromStringList(shotFiles_));
-        QFile file(qEnvironmentVariable("E2E_RESULT"));
-        if (file.open(QIODevice::WriteOnly)) file.write(QJsonDocument(out).toJson());
-        file.close();
-        QApplication::exit(failedAt.isEmpty() ? 0 : 3);
-    }
-
-    QPointer<QWidget> window_;
-    QList<Step> steps_;
-
-  private:
-    void tick() {
-        if (finishing_ || at_ >= steps_.size()) return;
-        Step& step = steps_[at_];
-        if (stepFrom_ < 0) stepFrom_ = clock_.elapsed();
-        if (!step.ready()) {
-            readySince_ = -1;
-            if (clock_.elapsed() - stepFrom_ > step.timeoutMs) finish(step.name);
-            return;
-        }
-        if (readySince_ < 0) readySince_ = clock_.elapsed();
-        if (clock_.elapsed() - readySince_ < step.settleMs) return;
-        done_.append(step.name);
-        ++at_;
-        stepFrom_ = readySince_ = -1;
-        step.act();
-    }
-
-    QString prefix_, shots_, theme_;
-    QElapsedTimer clock_;
-    QTimer poll_;
-    qsizetype at_ = 0;
-    qint64 stepFrom_ = -1, readySince_ = -1;
-    bool finishing_ = false;
-    QStringList done_, shotFiles_;
-};
 
 }  // namespace tarvello::app::wholeapp

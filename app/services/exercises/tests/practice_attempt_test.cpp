@@ -47,10 +47,64 @@ TEST(PracticeAttempts, ATallyKeepsTheBestScoreAndCountsEveryAttempt) {
     tally.add(attempt("vu", std::nullopt, false));
     EXPECT_EQ(tally.attempts(), 6);
     EXPECT_EQ(tally.spokenMs(), 2700) << "an attempt that does not count still adds its spoken time";
-    EXPECT_EQ(tally.outcome("rue"), (PracticeItemOutcome{true, 85, true}));
-    EXPECT_EQ(tally.outcome("roue"), (PracticeItemOutcome{false, std::nullopt, false}));
-    EXPECT_EQ(tally.outcome("vu"), (PracticeItemOutcome{true, std::nullopt, true}));
+    EXPECT_EQ(tally.outcome("rue"), (PracticeItemOutcome{true, 85, true, true, "rue"}));
+    EXPECT_EQ(tally.outcome("roue"), (PracticeItemOutcome{false, std::nullopt, false, false, "roue"}));
+    EXPECT_EQ(tally.outcome("vu"), (PracticeItemOutcome{true, std::nullopt, true, false, "vu"}));
     EXPECT_EQ(tally.targets(), (QStringList{"rue", "roue", "vu"}));
+}
+
+// Each row: the attempts on one item, in order, and what the item ends as.
+TEST(PracticeAttempts, AnItemsOutcomeFollowsItsBestScoredAttempt) {
+    struct Row {
+        const char* what;
+        std::vector<PracticeAttempt> attempts;
+        bool passed;
+        std::optional<int> best;
+    };
+    const std::vector<Row> rows = {
+        {"60 failed, then 90 passed", {attempt("x", 60, false), attempt("x", 90, true)}, true, 90},
+        {"90 passed, then 95 failed", {attempt("x", 90, true), attempt("x", 95, false)}, false, 95},
+        {"80 passed, then 80 failed: a tie keeps the first",
+         {attempt("x", 80, true), attempt("x", 80, false)},
+         true,
+         80},
+        {"an unscored pass alone passes", {attempt("x", std::nullopt, true)}, true, std::nullopt},
+        {"an unscored pass, then a scored failure decides",
+         {attempt("x", std::nullopt, true), attempt("x", 40, false)},
+         false,
+         40},
+        {"a scored failure, then an unscored pass does not pass",
+         {attempt("x", 40, false), attempt("x", std::nullopt, true)},
+         false,
+         40},
+    };
+    for (const Row& row : rows) {
+        PracticeTally tally;
+        for (const PracticeAttempt& a : row.attempts) tally.add(a);
+        EXPECT_EQ(tally.outcome("x").passed, row.passed) << row.what;
+        EXPECT_EQ(tally.outcome("x").bestScore, row.best) << row.what;
+    }
+}
+
+TEST(PracticeAttempts, SessionCountsComeFromTheItemOutcomes) {
+    PracticeTally tally;
+    tally.add(attempt("a", 75, false));  // at the threshold: close
+    tally.add(attempt("b", 74, false));  // one below: not close
+    tally.add(attempt("c", 75, true));
+    tally.add(attempt("d", std::nullopt, false, false));
+    EXPECT_EQ(tally.close(75), 1);
+    EXPECT_EQ(tally.credited(), 3);
+    EXPECT_EQ(tally.scored(), 3);
+    EXPECT_EQ(tally.passed(), 1);
+    EXPECT_EQ(tally.bestItem(), (PracticeBestItem{75, "a"})) << "equal best scores: the first attempted";
+    EXPECT_EQ(tally.meanScore(), 75);  // 224 / 3 = 74.67
+
+    PracticeTally halves;
+    halves.add(attempt("a", 70, false));
+    halves.add(attempt("b", 75, false));
+    EXPECT_EQ(halves.meanScore(), 73) << "72.5 rounds away from zero";
+    EXPECT_EQ(PracticeTally{}.meanScore(), std::nullopt);
+    EXPECT_EQ(PracticeTally{}.bestItem(), std::nullopt);
 }
 
 TEST(PracticeAttempts, AnAttemptThatDoesNotCountIsStoredAsInsufficient) {

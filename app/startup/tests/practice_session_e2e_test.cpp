@@ -1,0 +1,145 @@
+// A practice session in the running application under Xvfb, light and dark, over a real
+// learner database: a stand-in exercise screen run through the practice session runner in
+// the shell answers five items and finishes; the debrief pages show (screenshots wide and
+// narrow); "Try again" runs a second session, finished with "Done". Then, with the database
+// worker held busy while the first answers arrive, every attempt row is still written. The
+// test side reads the file the App left: the rows, their attempts and the ledger.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+
+// What the App stored: each stand-in session with its attempts, and the ledger.
+struct StoredPractice {
+    std::vector<ExerciseSessionRow> sessions;  // newest first
+    std::vector<std::vector<ExerciseAttemptRow>> attempts;
+    std::vector<std::string> syncIds;
+    std::vector<RewardTransactionRow> ledger;
+};
+
+StoredPractice readStoredPractice(const QString& dataHome) {
+    StoredPractice out;
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    if (!db) return out;
+    std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    out.sessions = e2e::settledResult(library->queryExerciseSessions({"stand_in"}, 20));
+    for (const auto& s : out.sessions) {
+        out.attempts.push_back(e2e::settledResult(library->queryExerciseAttempts(s.id)));
+        out.syncIds.push_back(e2e::settledResult(library->queryExerciseSessionSyncId(s.id)).value_or(""));
+    }
+    out.ledger = e2e::settledResult(library->queryRewardTransactions("fr-FR", std::string("fr-fr")));
+    e2e::settledResult(library->close().then([] { return true; }));
+    library.reset();
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return out;
+}
+
+// Launches the App with the practice driver and answers what it stored.
+StoredPractice runPracticeInTheApp(const QString& theme, bool busy, wholeapp::Launch& launch) {
+    wholeapp::PrivateDisplay display;
+    EXPECT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-practice-XXXXXX"));
+    EXPECT_TRUE(root.isValid());
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    EXPECT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_PREFIX", root.filePath("prefix"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("practice.json"));
+    env.insert("E2E_THEME", busy ? theme + QStringLiteral("-busy") : theme);
+    if (busy) env.insert("E2E_BUSY", "1");
+    launch = wholeapp::launchSelf(env, root.filePath("practice.json"), root.filePath("data"), 240'000);
+    return readStoredPractice(root.filePath("data"));
+}
+
+long completedLinesOf(const StoredPractice& stored, const std::string& syncId) {
+    return std::count_if(stored.ledger.begin(), stored.ledger.end(), [&](const RewardTransactionRow& l) {
+        return l.reason == "session_completed" && l.sourceEventId.find(syncId) != std::string::npos;
+    });
+}
+
+class PracticeSessionInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PracticeSessionInTheApp, FiveAnswersAndFinishStoreTheSessionShowTheDebriefAndTryAgainStoresASecond) {
+    wholeapp::Launch l;
+    const StoredPractice stored = runPracticeInTheApp(QString::fromLatin1(GetParam()), false, l);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("outcome").toString(), "completed") << wholeapp::why(l);
+    EXPECT_GE(l.result.value("pagesSeen").toInt(), 3) << wholeapp::why(l);
+    EXPECT_GE(l.result.value("shots").toArray().size(), 7) << wholeapp::why(l);
+    ASSERT_EQ(stored.sessions.size(), 2u) << "Try again stores a second session";
+    for (size_t i = 0; i < stored.sessions.size(); ++i) {
+        EXPECT_EQ(stored.sessions[i].status, ExerciseSessionStatus::completed);
+        EXPECT_EQ(stored.sessions[i].doneCount, 5);
+        EXPECT_EQ(stored.sessions[i].plannedCount, 5);
+        ASSERT_EQ(stored.attempts[i].size(), 5u);
+        EXPECT_EQ(stored.attempts[i][0].target, "a");
+        EXPECT_EQ(completedLinesOf(stored, stored.syncIds[i]), 1)
+            << "the session's rewards are in the ledger once";
+    }
+    EXPECT_EQ(stored.attempts[1][0].score, 40) << "the first, rough round";
+    EXPECT_EQ(stored.attempts[0][0].score, 92) << "the second, clean round";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PracticeSessionInTheApp, ::testing::Values("light", "dark"));
+
+TEST(PracticeSessionInTheAppBusy, AnswersThatArriveWhileTheDatabaseIsBusyAreAllWritten) {
+    wholeapp::Launch l;
+    const StoredPractice stored = runPracticeInTheApp(QStringLiteral("light"), true, l);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("outcome").toString(), "completed") << wholeapp::why(l);
+    ASSERT_EQ(stored.sessions.size(), 1u);
+    EXPECT_EQ(stored.sessions[0].status, ExerciseSessionStatus::completed);
+    EXPECT_EQ(stored.sessions[0].doneCount, 5);
+    ASSERT_EQ(stored.attempts[0].size(), 5u) << "the two answers given before the row opened as well";
+    EXPECT_EQ(completedLinesOf(stored, stored.syncIds[0]), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(
+            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+            [](QWidget*) { return std::shared_ptr<QObject>(); },
+            QStringLiteral(TARVELLO_PRACTICE_APP_LIBRARY));
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The words of the session debrief: a headline and a body per page, chosen from small pools of
+// fixed English sentences by the page's seed and the session's facts, and the texts of the stat
+// tiles. Fixed in the code, not localised. Pure.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+#include "services/rewards/session_debrief.hpp"
+
+namespace tarvello::app {
+
+struct DebriefCopy {
+    QString headline;
+    QString body;  // may be empty
+    bool operator==(const DebriefCopy&) const = default;
+};
+
+// headlines[|seed| mod n], bodies[(|seed| / 5) mod m]: headline and body vary apart.
+DebriefCopy debriefPick(std::int64_t seed, const QStringList& headlines, const QStringList& bodies);
+
+DebriefCopy debriefCopyFor(const DebriefScreen& screen, const SessionDebriefFacts& facts);
+
+// "×2" for a whole multiplier, else one decimal ("×1.5").
+QString debriefMultiplierText(double multiplier);
+// Milliseconds of speech as the whole seconds the facts carry, halves away from zero.
+int debriefSpokenSeconds(std::int64_t spokenMs);
+
+QString debriefStatValue(const DebriefStat& stat);
+std::optional<QString> debriefStatDetail(const DebriefStat& stat);
+
+}  // namespace tarvello::app
