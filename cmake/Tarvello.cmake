@@ -143,6 +143,52 @@ function(tv_library name)
   tv_warnings(${name})
   tv_unity(${name})
   tv_automoc_if_needed(${name})
+  tv_qt_precompiled_headers(${name})
+endfunction()
+
+# The Qt side's libraries and benchmarks share a precompiled header of Qt Widgets, JSON and
+# the standard library: parsing those is some 4 s of every object (its moc object too),
+# loading the image 1.5 s. GCC uses an image only with the same optimisation, position
+# independence and macros, so libraries and executables have a host each, built with the
+# Qt side's flags; the hosts define only what every Qt-side target defines (Qt Core's
+# macros), taking the other Qt modules' include folders without their macros.
+option(TARVELLO_QT_PCH "Precompile the common headers of the Qt side's libraries" ON)
+set(TV_QT_PCH_HEADERS <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <vector>
+    <nlohmann/json.hpp> <QByteArray> <QColor> <QDateTime> <QFont> <QFuture> <QHBoxLayout> <QLabel>
+    <QList> <QObject> <QPainter> <QPointer> <QPushButton> <QScrollArea> <QString> <QStringList>
+    <QTimer> <QVBoxLayout> <QVariant> <QWidget>)
+function(tv_qt_pch_host host kind)
+  if(TARGET ${host})
+    return()
+  endif()
+  if(kind STREQUAL "library")
+    add_library(${host} STATIC EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/cmake/test_pch_host.cpp")
+  else()
+    add_executable(${host} EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/cmake/test_pch_host.cpp")
+  endif()
+  target_link_libraries(${host} PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
+  target_include_directories(${host} PRIVATE $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+  tv_warnings(${host})
+  target_precompile_headers(${host} PRIVATE ${TV_QT_PCH_HEADERS})
+endfunction()
+
+function(tv_qt_precompiled_headers target)
+  if(NOT TARVELLO_QT_PCH OR TARVELLO_NATIVE_ONLY OR TARVELLO_FUZZ OR NOT TARGET Qt6::Widgets)
+    return()
+  endif()
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/native/" native_at)
+  if(native_at EQUAL 0)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    set(host tv_qt_pch_library)
+    tv_qt_pch_host(${host} library)
+  else()
+    set(host tv_qt_pch_program)
+    tv_qt_pch_host(${host} program)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 
 # Test code is assertions around calls into the libraries, which keep the build's own
@@ -174,7 +220,8 @@ function(tv_test_precompiled_headers target)
     set(host tv_test_pch_native)
   else()
     set(host tv_test_pch_qt)
-    list(APPEND headers <QByteArray> <QCoreApplication> <QDateTime> <QFuture> <QList> <QString>)
+    list(APPEND headers <QByteArray> <QCoreApplication> <QDateTime> <QFuture> <QList> <QString> <QWidget>
+                        <QVBoxLayout> <QHBoxLayout> <QLabel> <QPainter> <QTimer> <QPointer>)
   endif()
   if(NOT TARGET ${host})
     add_executable(${host} EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/cmake/test_pch_host.cpp")
@@ -182,6 +229,8 @@ function(tv_test_precompiled_headers target)
                                           nlohmann_json::nlohmann_json)
     if(host STREQUAL "tv_test_pch_qt")
       target_link_libraries(${host} PRIVATE Qt6::Core)
+      # Widgets' headers without its macros, which the tests that never link it lack.
+      target_include_directories(${host} PRIVATE $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
     endif()
     tv_warnings(${host})
     tv_test_optimization(${host})
@@ -233,6 +282,7 @@ function(tv_benchmark name)
   tv_warnings(${name})
   tv_unity(${name})
   tv_automoc_if_needed(${name})
+  tv_qt_precompiled_headers(${name})
 endfunction()
 
 # tv_app_module(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])

@@ -1,1 +1,1 @@
-// Builds the precompiled header that the test targets share; it has no tests of its own.
+// Builds a precompiled header that other targets share; it has no code of its own.
