@@ -19,8 +19,8 @@
 #include "widgets/word_coach/occurrence_mini_waveform.hpp"
 #include "widgets/word_coach/personal_training_toggle.hpp"
 #include "widgets/word_coach/phoneme_short_card.hpp"
-#include "widgets/word_coach/pronunciation_feedback_form.hpp"
 #include "widgets/word_coach/practice_recording_notices.hpp"
+#include "widgets/word_coach/pronunciation_feedback_form.hpp"
 #include "widgets/word_coach/sequential_reference_player.hpp"
 #include "widgets/word_coach/word_example_audio.hpp"
 #include "widgets/word_coach/word_history_section.hpp"
@@ -77,20 +77,35 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
     header->addStretch(1);
     if (env_.settings) header->addWidget(new PracticeMicIndicator(*env_.settings, env_.devices, this));
     column->addLayout(header);
+    // Everything between the header and the record controls scrolls as one: in a short window
+    // the prompt's tall box, the lanes and the coaching keep the heights they need rather
+    // than being squeezed into each other.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("word-take-coach-scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto* bodyBox = new QWidget(scroller);
+    bodyBox->setObjectName(QStringLiteral("word-take-body"));
+    bodyBox->setAutoFillBackground(false);
+    auto* bodyColumn = new QVBoxLayout(bodyBox);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(16);
 
     const PromptStyleFor style = [](double) {
         QFont f(tokens::kFamilyGeist);
         f.setWeight(QFont::DemiBold);
         return f;
     };
-    column->addWidget(new SpokenPrompt({.text = word_, .styleFor = style}, this));
+    bodyColumn->addWidget(new SpokenPrompt({.text = word_, .styleFor = style}, this));
     // "Add to My words", once the word's target is known (from its source take or a scored take).
     myWordsSlot_ = new QWidget(this);
     myWordsSlot_->setObjectName(QStringLiteral("word-take-my-words"));
     auto* myWordsRow = new QHBoxLayout(myWordsSlot_);
     myWordsRow->setContentsMargins(0, 0, 0, 0);
     myWordsSlot_->hide();
-    column->addWidget(myWordsSlot_);
+    bodyColumn->addWidget(myWordsSlot_);
     if (env_.source) showMyWords(env_.source->expectedIpa);
 
     // The word's target at once, and slowly: rendered in the reading voice, kept per voice.
@@ -122,7 +137,7 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
         row->addWidget(HearItIconButton::withHalo(play, exampleRow_));
         row->addWidget(HearItIconButton::withHalo(slow, exampleRow_));
         row->addStretch(1);
-        column->addWidget(exampleRow_);
+        bodyColumn->addWidget(exampleRow_);
     }
 
     verdict_ = textLine(20, false, this);
@@ -131,22 +146,22 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
     ipa_->setObjectName(QStringLiteral("word-take-ipa"));
     phonemes_ = textLine(14, true, this);
     phonemes_->setObjectName(QStringLiteral("word-take-phonemes"));
-    column->addWidget(verdict_);
+    bodyColumn->addWidget(verdict_);
     // A silent, clipped or quiet take says so under the verdict.
     qualitySlot_ = new QWidget(this);
     qualitySlot_->setObjectName(QStringLiteral("word-take-quality"));
     auto* qualityColumn = new QVBoxLayout(qualitySlot_);
     qualityColumn->setContentsMargins(0, 0, 0, 0);
     qualitySlot_->hide();
-    column->addWidget(qualitySlot_);
-    column->addWidget(ipa_);
-    column->addWidget(phonemes_);
+    bodyColumn->addWidget(qualitySlot_);
+    bodyColumn->addWidget(ipa_);
+    bodyColumn->addWidget(phonemes_);
     // The target over the learner's word: the source take's until a new take is scored.
     auto* waveSlot = new QWidget(this);
     waveSlot->setObjectName(QStringLiteral("word-take-wave"));
     waveColumn_ = new QVBoxLayout(waveSlot);
     waveColumn_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(waveSlot);
+    bodyColumn->addWidget(waveSlot);
     if (env_.source) showWordWave(env_.source);
 
     resultRow_ = new QWidget(this);
@@ -164,16 +179,10 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
     result->addWidget(takeBars_);
     result->addWidget(new AutoplayMineToggle(env_.settings, resultRow_));
     result->addStretch(1);
-    column->addWidget(resultRow_);
+    bodyColumn->addWidget(resultRow_);
     // The word's sounds as chips, with the card of the first slipped one open, and why the score
-    // was held down; it scrolls so the lines above keep their height in a short window.
-    auto* coachScroll = new QScrollArea(this);
-    coachScroll->setObjectName(QStringLiteral("word-take-coach-scroller"));
-    coachScroll->setFrameShape(QFrame::NoFrame);
-    coachScroll->setWidgetResizable(true);
-    coachScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    coachScroll->viewport()->setAutoFillBackground(false);
-    coachSlot_ = new QWidget(coachScroll);
+    // was held down.
+    coachSlot_ = new QWidget(bodyBox);
     coachSlot_->setObjectName(QStringLiteral("word-take-coach"));
     coachSlot_->setAutoFillBackground(false);
     coachColumn_ = new QVBoxLayout(coachSlot_);
@@ -199,9 +208,10 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
         {.language = env_.source ? env_.source->language : wordLocale(), .clock = clock_}, historyBox);
     historyColumn->addWidget(history_);
     coachColumn_->addWidget(historyBox);
-    coachColumn_->addStretch(1);
-    coachScroll->setWidget(coachSlot_);
-    column->addWidget(coachScroll, 1);
+    bodyColumn->addWidget(coachSlot_);
+    bodyColumn->addStretch(1);
+    scroller->setWidget(bodyBox);
+    column->addWidget(scroller, 1);
 
     PracticeRecordControls::Config c;
     c.onRecord = [this] { record(); };

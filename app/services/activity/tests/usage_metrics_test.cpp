@@ -112,7 +112,8 @@ TEST_F(UsageMetricsOnDisk, TheObserverRecordsOnlyActivitiesThatDidSomething) {
         ASSERT_EQ(after.size(), before + (c.recorded ? 1 : 0));
         if (!c.recorded) continue;
         EXPECT_EQ(after[0].eventKind, "practice_activity");
-        EXPECT_EQ(after[0].at, QDateTime::fromString("2026-04-15T10:00:00Z", Qt::ISODate).addSecs(60 * minute));
+        EXPECT_EQ(after[0].at,
+                  QDateTime::fromString("2026-04-15T10:00:00Z", Qt::ISODate).addSecs(60 * minute));
         EXPECT_EQ(after[0].payload->at("source"), "read_passage");
         EXPECT_EQ(after[0].payload->at("spoken_ms"), c.spokenMs);
     }
