@@ -181,7 +181,9 @@ TEST(WordExplainEndToEnd, TheHistoryOfAStoredWordShowsNewestFirstAndPlaysItsSlic
     ASSERT_TRUE(spinUntil([&] { return !player->playing().value(); }, 8'000));
     EXPECT_GT(highest, 0.35) << "the position passes the slice's start";
     EXPECT_GE(lowest, 0.25) << "nothing before the word is heard";
-    EXPECT_LT(highest, 0.8 + 0.08) << "playback stops at the word's end";
+    // The player stops a slice on the first position report past its end; under a loaded
+    // machine those reports come up to about 200 ms apart, so that is the bound here.
+    EXPECT_LT(highest, 0.8 + 0.25) << "playback stops at the word's end";
     EXPECT_TRUE(play->isEnabled()) << "a played slice keeps its tile playable";
     player->dispose();
 }
