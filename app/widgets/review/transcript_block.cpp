@@ -819,13 +819,16 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         const QRgb rule = w.kind == FeedbackKind::near ? 0xFFF0B429 : 0xFFFF5B5B;
         QColor bg = QColor::fromRgba(rule);
         bg.setAlphaF(w.kind == FeedbackKind::near ? (dark_ ? 0.24f : 0.18f) : (dark_ ? 0.22f : 0.16f));
-        QPainterPath clip;
-        clip.addRoundedRect(w.textBox, 4, 4);
+        // Without antialiasing: the raster engine's antialiased fill of a translucent shape
+        // costs about 0.1 ms a word, a third of a long take's paint.
+        QPainterPath box;
+        box.addRoundedRect(w.textBox, 4, 4);
+        QPainterPath strip;
+        strip.addRect(QRectF(w.textBox.left(), w.textBox.bottom() - 3, w.textBox.width(), 3));
         p.save();
-        p.setClipPath(clip);
-        p.fillRect(w.textBox, bg);
-        p.fillRect(QRectF(w.textBox.left(), w.textBox.bottom() - 3, w.textBox.width(), 3),
-                   QColor::fromRgba(rule));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillPath(box, bg);
+        p.fillPath(box.intersected(strip), QColor::fromRgba(rule));
         p.restore();
     }
     const CachedFont& word = cachedFont(style_);

@@ -349,23 +349,51 @@ QWidget* CaptureTimeline::dayGroup(const QDateTime& day, const std::vector<Captu
 }
 
 void CaptureTimeline::rebuild() {
+    const QDateTime now = (config_.clock ? *config_.clock : Clock::system()).now();
+    const std::vector<QDateTime> days = timelineDays(config_.capturesByDay);
+    std::vector<KeptDay> kept = std::exchange(keptDays_, {});
+    auto isKept = [&kept](const QWidget* widget) {
+        return std::any_of(kept.begin(), kept.end(),
+                           [widget](const KeptDay& k) { return k.widget == widget; });
+    };
     while (QLayoutItem* item = column_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (item->widget() && !isKept(item->widget())) item->widget()->deleteLater();
         delete item;
     }
-    const QDateTime now = (config_.clock ? *config_.clock : Clock::system()).now();
     if (config_.showWeekChart) {
         column_->addWidget(new CaptureWeekChart(config_.capturesByDay, now, this));
         column_->addSpacing(24);
     }
-    const std::vector<QDateTime> days = timelineDays(config_.capturesByDay);
     if (days.empty()) {
         auto* empty = rowsCard({}, config_.emptyText);
         empty->setObjectName(QStringLiteral("history-timeline-empty"));
         column_->addWidget(empty);
     } else if (config_.groupByDay) {
-        for (const QDateTime& day : days)
-            column_->addWidget(dayGroup(day, capturesOfDay(config_.capturesByDay, day), now));
+        const auto t = textsOf(this);
+        for (const QDateTime& day : days) {
+            DayKey key;
+            key.day = day;
+            key.label = localizedHistoryDayLabel(*t, day, now);
+            key.takes = capturesOfDay(config_.capturesByDay, day);
+            if (config_.selected && config_.selected->id &&
+                std::any_of(key.takes.begin(), key.takes.end(),
+                            [&](const Capture& c) { return c.id == config_.selected->id; }))
+                key.selectedId = config_.selected->id;
+            key.collapsible = config_.collapsibleDays;
+            key.collapsed = collapsed_.contains(day);
+            key.deletable = bool(config_.onDeleteDay);
+            key.settings = config_.rows.settings;
+            auto found =
+                std::find_if(kept.begin(), kept.end(), [&](const KeptDay& k) { return k.key == key; });
+            QWidget* group = nullptr;
+            if (found != kept.end()) {
+                group = std::exchange(found->widget, nullptr);
+            } else {
+                group = dayGroup(day, key.takes, now);
+            }
+            column_->addWidget(group);
+            keptDays_.push_back({std::move(key), group});
+        }
     } else {
         std::vector<Capture> all;
         for (const QDateTime& day : days) {
@@ -375,6 +403,12 @@ void CaptureTimeline::rebuild() {
         column_->addWidget(rowsCard(all, config_.emptyText));
     }
     column_->addStretch(1);
+    // Groups of days that are gone or changed.
+    for (const KeptDay& k : kept)
+        if (k.widget) {
+            k.widget->hide();
+            k.widget->deleteLater();
+        }
 }
 
 }  // namespace tarvello::app

@@ -92,12 +92,30 @@ class CaptureTimeline final : public QWidget {
     void toggleCollapsed(const QDateTime& day);
 
   private:
+    // What a day group shows: a group whose key is unchanged is kept as it is, so new data
+    // rebuilds only the days it changed. Row callbacks read the config when they run.
+    struct DayKey {
+        QDateTime day;
+        QString label;
+        std::vector<Capture> takes;
+        std::optional<std::int64_t> selectedId;
+        bool collapsible = false;
+        bool collapsed = false;
+        bool deletable = false;
+        const SettingsStore* settings = nullptr;
+        bool operator==(const DayKey&) const = default;
+    };
+    struct KeptDay {
+        DayKey key;
+        QWidget* widget = nullptr;
+    };
     void rebuild();
     QWidget* dayGroup(const QDateTime& day, const std::vector<Capture>& takes, const QDateTime& now);
     QWidget* rowsCard(const std::vector<Capture>& takes, const QString& emptyText);
     Config config_;
     QSet<QDateTime> collapsed_;
     QVBoxLayout* column_;
+    std::vector<KeptDay> keptDays_;
 };
 
 }  // namespace tarvello::app

@@ -42,11 +42,10 @@ void BM_ParseTranscript(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTranscript)->Arg(600)->Unit(benchmark::kMillisecond);
 
-void BM_TimelineBuildAndPaint(benchmark::State& state) {
+std::vector<Capture> timelineTakes(int count, const QDateTime& now) {
     std::vector<Capture> takes;
     const std::string analysis = storedAnalysis(120);
-    const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(18, 0), Qt::UTC);
-    for (int i = 0; i < state.range(0); ++i) {
+    for (int i = 0; i < count; ++i) {
         Capture c;
         c.id = i + 1;
         c.title = "Take " + std::to_string(i);
@@ -57,27 +56,65 @@ void BM_TimelineBuildAndPaint(benchmark::State& state) {
         c.l2Code = "en";
         takes.push_back(std::move(c));
     }
-    FakeClock clock(now);
+    return takes;
+}
+
+struct TimelineBench {
+    QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(18, 0), Qt::UTC);
+    FakeClock clock{now};
     QWidget root;
-    tokens::TvThemeScope::install(&root, tokens::tvTheme(tokens::Brightness::light));
-    LocalizationScope texts(&root, AppLocale::fromTag(u"en"));
-    QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
-    CaptureTimeline::Config c;
-    c.capturesByDay = groupCapturesByDay(takes);
-    c.showWeekChart = true;
-    c.collapsibleDays = true;
-    c.clock = &clock;
-    // The history screen's timeline is laid out already when new data arrives.
-    CaptureTimeline timeline({}, &root);
-    timeline.resize(1600, 900);
-    for (auto _ : state) {
-        timeline.setConfig(c);
+    LocalizationScope texts{&root, AppLocale::fromTag(u"en")};
+    QImage image{1600, 900, QImage::Format_ARGB32_Premultiplied};
+    TimelineBench() { tokens::TvThemeScope::install(&root, tokens::tvTheme(tokens::Brightness::light)); }
+    CaptureTimeline::Config config(const std::vector<Capture>& takes) {
+        CaptureTimeline::Config c;
+        c.capturesByDay = groupCapturesByDay(takes);
+        c.showWeekChart = true;
+        c.collapsibleDays = true;
+        c.clock = &clock;
+        return c;
+    }
+    void paint(CaptureTimeline& timeline) {
         timeline.resize(1600, timeline.sizeHint().height());
         timeline.render(&image, QPoint(), QRegion(0, 0, 1600, 900), QWidget::RenderFlags());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+};
+
+// The history screen's timeline is laid out already when new data arrives: a take recorded
+// today, so today's group changes and the other days stay.
+void BM_TimelineBuildAndPaint(benchmark::State& state) {
+    TimelineBench bench;
+    std::vector<Capture> takes = timelineTakes(int(state.range(0)), bench.now);
+    CaptureTimeline timeline({}, &bench.root);
+    timeline.resize(1600, 900);
+    timeline.setConfig(bench.config(takes));
+    bench.paint(timeline);
+    std::int64_t nextId = 1000;
+    for (auto _ : state) {
+        Capture added = takes.front();
+        added.id = nextId++;
+        added.startedAt = bench.now.addSecs(-60);
+        takes.insert(takes.begin(), added);
+        takes.pop_back();
+        timeline.setConfig(bench.config(takes));
+        bench.paint(timeline);
+    }
 }
 BENCHMARK(BM_TimelineBuildAndPaint)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// The first time: every day group is built.
+void BM_TimelineFirstBuildAndPaint(benchmark::State& state) {
+    TimelineBench bench;
+    const std::vector<Capture> takes = timelineTakes(int(state.range(0)), bench.now);
+    for (auto _ : state) {
+        CaptureTimeline timeline({}, &bench.root);
+        timeline.resize(1600, 900);
+        timeline.setConfig(bench.config(takes));
+        bench.paint(timeline);
+    }
+}
+BENCHMARK(BM_TimelineFirstBuildAndPaint)->Arg(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvello::app

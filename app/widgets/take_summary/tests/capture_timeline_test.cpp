@@ -2,6 +2,8 @@
 // timeline's groups, collapsing and deletion.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
@@ -152,6 +154,45 @@ TEST_F(Timeline, CollapsingHidesRowsKeepsHeaderAndSurvivesNewData) {
     timeline.toggleCollapsed(utc(2026, 3, 4));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(timeline.findChild<QWidget*>("history-capture-1"), nullptr);
+}
+
+// New data rebuilds only the day groups it changes; the others keep their widgets.
+TEST_F(Timeline, NewDataRebuildsOnlyTheDaysItChanges) {
+    struct Case {
+        const char* what;
+        std::function<void(CaptureTimeline::Config&, FakeClock&)> change;
+        bool todayRebuilt, earlierRebuilt;
+    };
+    const std::vector<Case> cases = {
+        {"same data", [](auto&, auto&) {}, false, false},
+        {"a take added to the earlier day",
+         [](CaptureTimeline::Config& c, FakeClock&) {
+             c.capturesByDay = groupCapturesByDay({take(1, utc(2026, 3, 4, 9)), take(2, utc(2026, 3, 4, 8)),
+                                                   take(3, utc(2026, 3, 1, 9)), take(4, utc(2026, 3, 1, 7))});
+         },
+         false, true},
+        {"a take of today selected",
+         [](CaptureTimeline::Config& c, FakeClock&) { c.selected = take(2, utc(2026, 3, 4, 8)); }, true,
+         false},
+        {"today becomes yesterday", [](auto&, FakeClock& clock) { clock.setWallClock(utc(2026, 3, 5, 1)); },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.setWallClock(utc(2026, 3, 4, 10));
+        CaptureTimeline timeline(config());
+        QPointer<QWidget> today = timeline.findChild<QWidget*>("history-day-2026-03-04");
+        QPointer<QWidget> earlier = timeline.findChild<QWidget*>("history-day-2026-03-01");
+        ASSERT_TRUE(today && earlier);
+        auto next = config();
+        c.change(next, clock);
+        timeline.setConfig(next);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(today.isNull(), c.todayRebuilt);
+        EXPECT_EQ(earlier.isNull(), c.earlierRebuilt);
+        EXPECT_NE(timeline.findChild<QWidget*>("history-day-2026-03-04"), nullptr);
+        EXPECT_NE(timeline.findChild<QWidget*>("history-capture-3"), nullptr);
+    }
 }
 
 TEST_F(Timeline, EmptyAndFlatForms) {
