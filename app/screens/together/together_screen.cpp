@@ -80,6 +80,7 @@ Field::Field(Config config, QWidget* parent) : QWidget(parent) {
     edit_->setPlaceholderText(config.hint);
     edit_->setAccessibleName(config.label.isEmpty() ? config.hint : config.label);
     edit_->setMinimumHeight(38);
+    edit_->setTextMargins(8, 0, 8, 0);
     row->addWidget(edit_, 1);
     column->addLayout(row);
     if (!config.help.isEmpty()) {

@@ -474,6 +474,9 @@ TEST_F(TogetherGallery, RendersEveryStateLightAndDarkWideAndNarrow) {
         {"week-empty", bare, TogetherSegment::week},
         {"pending", [full](FakeSocialServer& s, PreferenceStore& p, AccountApiClient& a) {
              full(s, p, a);
+             SocialOverview o;
+             o.profile = SocialProfile::fromJson(kProfile);
+             (void)p.setString("guestsocial.overview.v1", QString::fromUtf8(encodeOverviewCache(o)));
              (void)p.setString("guestsocial.mutations.v1",
                                R"([{"kind":"requestFriend","args":{"handle":"x"}},{"kind":"blockUser","args":{"handle":"y"}}])");
              s.setUnavailable(true);
