@@ -8,7 +8,8 @@ namespace {
 const char* const kName = "tv-social-scope";
 
 SocialScope* scopeOn(const QWidget* w) {
-    return dynamic_cast<SocialScope*>(w->findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly));
+    return dynamic_cast<SocialScope*>(
+        w->findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly));
 }
 }  // namespace
 
@@ -26,8 +27,7 @@ SocialScope* SocialScope::install(QWidget* root, SocialService* service) {
 
 SocialService* SocialScope::maybeOf(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* scope = scopeOn(w))
-            return scope->service_;
+        if (auto* scope = scopeOn(w)) return scope->service_;
     return nullptr;
 }
 

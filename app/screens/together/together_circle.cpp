@@ -15,7 +15,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTimer>
+
 #include <QVBoxLayout>
+#include <limits>
 
 namespace tarvello::app::together {
 
@@ -61,7 +64,8 @@ CircleSegment::CircleSegment(SocialService* service, QWidget* parent) : QWidget(
     a->addWidget(heading(t.togetherAddPartner(), add));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    addHandle_ = new Field({.hint = t.togetherAddPartnerHint(), .atPrefix = true,
+    addHandle_ = new Field({.hint = t.togetherAddPartnerHint(),
+                            .atPrefix = true,
                             .key = QStringLiteral("together-add-handle-field")},
                            add);
     addHandle_->edit()->setAccessibleName(t.togetherAddPartner());
@@ -92,43 +96,48 @@ CircleSegment::CircleSegment(SocialService* service, QWidget* parent) : QWidget(
     auto* own = new QVBoxLayout(ownRow_);
     own->setContentsMargins(0, 0, 0, 0);
     own->setSpacing(6);
-    own->addWidget(new TvText({.text = t.togetherYourHandle(), .style = {tokens::kFamilyInter, 13, 600},
+    own->addWidget(new TvText({.text = t.togetherYourHandle(),
+                               .style = {tokens::kFamilyInter, 13, 600},
                                .color = onSurfaceVariant()},
                               ownRow_));
     reading_ = new QWidget(ownRow_);
     auto* r = new QHBoxLayout(reading_);
     r->setContentsMargins(0, 0, 0, 0);
-    ownHandle_ = new TvText({.text = QString(), .style = {tokens::kFamilyInter, 22, 700}, .elide = true}, reading_);
+    ownHandle_ =
+        new TvText({.text = QString(), .style = {tokens::kFamilyInter, 22, 700}, .elide = true}, reading_);
     ownHandle_->setObjectName(QStringLiteral("together-own-handle"));
     r->addWidget(ownHandle_, 1);
-    r->addWidget(new SocialIconButton(SocialIcon::edit, t.commonEdit(), QStringLiteral("together-edit-own-handle"),
-                                      [this] {
-                                          if (!profile_) return;
-                                          editHandle_->setText(profile_->person.handle.value_or(QString()));
-                                          editName_->setText(profile_->person.displayName);
-                                          editHandle_->setError(std::nullopt);
-                                          setEditing(true);
-                                      },
-                                      reading_));
-    r->addWidget(new SocialIconButton(SocialIcon::copy, t.togetherYourHandleHelp(),
-                                      QStringLiteral("together-copy-own-handle"),
-                                      [this] {
-                                          if (!profile_) return;
-                                          QGuiApplication::clipboard()->setText(
-                                              QStringLiteral("@") + profile_->person.handle.value_or(QString()));
-                                          TvSnackBar::show(this, texts(this).togetherHandleCopied(), 4000);
-                                      },
-                                      reading_));
+    r->addWidget(new SocialIconButton(
+        SocialIcon::edit, t.commonEdit(), QStringLiteral("together-edit-own-handle"),
+        [this] {
+            if (!profile_) return;
+            editHandle_->setText(profile_->person.handle.value_or(QString()));
+            editName_->setText(profile_->person.displayName);
+            editHandle_->setError(std::nullopt);
+            setEditing(true);
+        },
+        reading_));
+    r->addWidget(new SocialIconButton(
+        SocialIcon::copy, t.togetherYourHandleHelp(), QStringLiteral("together-copy-own-handle"),
+        [this] {
+            if (!profile_) return;
+            QGuiApplication::clipboard()->setText(QStringLiteral("@") +
+                                                  profile_->person.handle.value_or(QString()));
+            TvSnackBar::show(this, texts(this).togetherHandleCopied(), 4000);
+        },
+        reading_));
     own->addWidget(reading_);
     editingBox_ = new QWidget(ownRow_);
     auto* e = new QVBoxLayout(editingBox_);
     e->setContentsMargins(0, 0, 0, 0);
-    editHandle_ = new Field({.label = t.togetherHandleLabel(), .help = t.togetherHandleHelp(), .atPrefix = true,
+    editHandle_ = new Field({.label = t.togetherHandleLabel(),
+                             .help = t.togetherHandleHelp(),
+                             .atPrefix = true,
                              .key = QStringLiteral("together-edit-handle-field")},
                             editingBox_);
-    editName_ = new Field({.label = t.togetherDisplayNameLabel(),
-                           .key = QStringLiteral("together-edit-display-name-field")},
-                          editingBox_);
+    editName_ = new Field(
+        {.label = t.togetherDisplayNameLabel(), .key = QStringLiteral("together-edit-display-name-field")},
+        editingBox_);
     e->addWidget(editHandle_);
     e->addWidget(editName_);
     auto* buttons = new QHBoxLayout;
@@ -242,29 +251,45 @@ void CircleSegment::rebuildLists(const SocialOverview& o) {
     TvCard* partners = newCard(this, QStringLiteral("together-partners"));
     QVBoxLayout* pc = cardColumn(partners);
     if (o.friends.isEmpty()) {
-        pc->addWidget(new TogetherEmptyState({SocialIcon::groupAdd, t.togetherCircleEmptyTitle(),
-                                              t.togetherCircleEmptyBody(), QStringLiteral("together-circle-empty")},
-                                             partners));
+        pc->addWidget(
+            new TogetherEmptyState({SocialIcon::groupAdd, t.togetherCircleEmptyTitle(),
+                                    t.togetherCircleEmptyBody(), QStringLiteral("together-circle-empty")},
+                                   partners));
     }
-    for (const SocialFriend& f : o.friends) {
-        const QString h = handleOf(f.person);
-        QWidget* row = personRow(f.person, 40, partners);
-        row->setObjectName(QStringLiteral("together-friend-") + h);
-        TvText* minutes = new TvText(
-            {.text = f.week ? t.togetherWeekMinutes(f.week->minutes) : t.togetherWeekNotShared(),
-             .style = {tokens::kFamilyInter, 14, f.week ? 600 : 400},
-             .color = f.week ? onSurface() : onSurfaceVariant()},
-            row);
-        minutes->setObjectName(QStringLiteral("together-friend-minutes-") + h);
-        row->layout()->addWidget(minutes);
-        row->layout()->addWidget(new MenuButton(
-            QStringLiteral("together-friend-menu-") + h,
-            [t = &t, call, h]() -> std::vector<MenuButton::Entry> {
-                return {{t->togetherRemove(), call(&SocialService::removeFriend, h)},
-                        {t->togetherBlock(), call(&SocialService::blockUser, h)}};
-            },
-            row));
-        pc->addWidget(row);
+    // The rows the first screenful needs are made now, the rest in the next turn of the
+    // event loop, so a long list does not hold up the first paint.
+    const auto addRows = [this, pc, partners, call, friends = o.friends](qsizetype from, qsizetype to) {
+        const AppLocalizations& t = texts(this);
+        for (qsizetype i = from; i < std::min(to, friends.size()); ++i) {
+            const SocialFriend& f = friends[i];
+            const QString h = handleOf(f.person);
+            QWidget* row = personRow(f.person, 40, partners);
+            row->setObjectName(QStringLiteral("together-friend-") + h);
+            TvText* minutes = new TvText(
+                {.text = f.week ? t.togetherWeekMinutes(f.week->minutes) : t.togetherWeekNotShared(),
+                 .style = {tokens::kFamilyInter, 14, f.week ? 600 : 400},
+                 .color = f.week ? onSurface() : onSurfaceVariant()},
+                row);
+            minutes->setObjectName(QStringLiteral("together-friend-minutes-") + h);
+            row->layout()->addWidget(minutes);
+            row->layout()->addWidget(new MenuButton(
+                QStringLiteral("together-friend-menu-") + h,
+                [t = &t, call, h]() -> std::vector<MenuButton::Entry> {
+                    return {{t->togetherRemove(), call(&SocialService::removeFriend, h)},
+                            {t->togetherBlock(), call(&SocialService::blockUser, h)}};
+                },
+                row));
+            pc->addWidget(row);
+            row->show();
+        }
+    };
+    constexpr qsizetype kFirstRows = 16;
+    addRows(0, kFirstRows);
+    if (o.friends.size() > kFirstRows) {
+        QPointer<TvCard> card(partners);
+        QTimer::singleShot(0, partners, [card, addRows] {
+            if (card) addRows(kFirstRows, std::numeric_limits<qsizetype>::max());
+        });
     }
     lists_->addWidget(partners);
     if (!o.outgoing.isEmpty()) {
@@ -373,21 +398,23 @@ void CircleSegment::saveOwnHandle() {
     editHandle_->setError(std::nullopt);
     for (QWidget* w : std::initializer_list<QWidget*>{editHandle_, editName_, editCancel_, editSave_})
         w->setEnabled(false);
-    thenOn(service_->saveProfile(editName_->text().trimmed(), handle), this, [this](QFuture<ProfileSaveResult> done) {
-        savingOwn_ = false;
-        for (QWidget* w : std::initializer_list<QWidget*>{editHandle_, editName_, editCancel_, editSave_})
-            w->setEnabled(true);
-        const std::optional<ProfileSaveError> error = saveError(done);
-        const AppLocalizations& t = texts(this);
-        if (!error) {
-            editHandle_->setError(std::nullopt);
-            setEditing(false);
-            return;
-        }
-        editHandle_->setError(*error == ProfileSaveError::handleTaken      ? t.togetherHandleTaken()
-                              : *error == ProfileSaveError::handleRequired ? t.togetherHandleInvalid()
-                                                                           : t.togetherSaveFailed());
-    });
+    thenOn(
+        service_->saveProfile(editName_->text().trimmed(), handle), this,
+        [this](QFuture<ProfileSaveResult> done) {
+            savingOwn_ = false;
+            for (QWidget* w : std::initializer_list<QWidget*>{editHandle_, editName_, editCancel_, editSave_})
+                w->setEnabled(true);
+            const std::optional<ProfileSaveError> error = saveError(done);
+            const AppLocalizations& t = texts(this);
+            if (!error) {
+                editHandle_->setError(std::nullopt);
+                setEditing(false);
+                return;
+            }
+            editHandle_->setError(*error == ProfileSaveError::handleTaken      ? t.togetherHandleTaken()
+                                  : *error == ProfileSaveError::handleRequired ? t.togetherHandleInvalid()
+                                                                               : t.togetherSaveFailed());
+        });
 }
 
 }  // namespace tarvello::app::together

@@ -84,7 +84,8 @@ InvitesSegment::InvitesSegment(SocialService* service, TogetherScreen* screen, Q
     top->addWidget(new Mail(card));
     c->addLayout(top);
     c->addWidget(bodyText(t.togetherInviteIntro(), card));
-    note_ = new Field({.label = t.togetherInviteNoteLabel(), .key = QStringLiteral("together-invite-note")}, card);
+    note_ = new Field({.label = t.togetherInviteNoteLabel(), .key = QStringLiteral("together-invite-note")},
+                      card);
     email_ = new Field({.label = t.togetherInviteByEmail(),
                         .hint = t.togetherInviteEmailHint(),
                         .key = QStringLiteral("together-invite-email")},
@@ -116,7 +117,8 @@ InvitesSegment::InvitesSegment(SocialService* service, TogetherScreen* screen, Q
     QVBoxLayout* r = cardColumn(redeemCard);
     r->addWidget(heading(t.togetherHaveCodeTitle(), redeemCard));
     auto* row = new QHBoxLayout;
-    code_ = new Field({.hint = t.togetherCodeHint(), .key = QStringLiteral("together-redeem-field")}, redeemCard);
+    code_ =
+        new Field({.hint = t.togetherCodeHint(), .key = QStringLiteral("together-redeem-field")}, redeemCard);
     code_->edit()->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
     row->addWidget(code_, 1);
     redeem_ = new TvButton({.onPressed = [this] { redeem(); },
@@ -160,17 +162,20 @@ void InvitesSegment::follow(const SocialOverview& o) {
         c->addWidget(title);
         c->addWidget(new DayDots(std::clamp(refill->currentDays, 0, std::max(0, refill->requiredDays)),
                                  refill->requiredDays, card));
-        TvText* progress = bodyText(t.togetherInvitesEarnProgress(refill->currentDays, refill->requiredDays), card, false);
+        TvText* progress =
+            bodyText(t.togetherInvitesEarnProgress(refill->currentDays, refill->requiredDays), card, false);
         progress->setObjectName(QStringLiteral("together-refill-progress"));
         c->addWidget(progress);
-        c->addWidget(bodyText(t.togetherInvitesEarnRule(refill->minPracticeMinutes, refill->minExercises), card));
-        TvText* today = refill->todayQualified
-                            ? new TvText({.text = t.togetherInvitesEarnToday(),
-                                          .style = {tokens::kFamilyInter, 14, 600},
-                                          .color = [](const tokens::TvTheme& th) { return th.scheme.primary; },
-                                          .wrap = true},
-                                         card)
-                            : bodyText(t.togetherInvitesEarnTodayPending(), card);
+        c->addWidget(
+            bodyText(t.togetherInvitesEarnRule(refill->minPracticeMinutes, refill->minExercises), card));
+        TvText* today =
+            refill->todayQualified
+                ? new TvText({.text = t.togetherInvitesEarnToday(),
+                              .style = {tokens::kFamilyInter, 14, 600},
+                              .color = [](const tokens::TvTheme& th) { return th.scheme.primary; },
+                              .wrap = true},
+                             card)
+                : bodyText(t.togetherInvitesEarnTodayPending(), card);
         today->setObjectName(QStringLiteral("together-refill-today"));
         c->addWidget(today);
         refillBox_->addWidget(card);
@@ -188,11 +193,12 @@ void InvitesSegment::follow(const SocialOverview& o) {
         auto* words = new QVBoxLayout;
         words->setSpacing(2);
         const QString title = invite.note.value_or(QString()).isEmpty() ? invite.code : *invite.note;
-        words->addWidget(new TvText({.text = title, .style = {tokens::kFamilyInter, 15, 600}, .elide = true}, row));
+        words->addWidget(
+            new TvText({.text = title, .style = {tokens::kFamilyInter, 15, 600}, .elide = true}, row));
         if (invite.status == InviteStatus::live && invite.expiresAt) {
-            TvText* expires = bodyText(
-                t.togetherInviteExpires(locale.toString(invite.expiresAt->toLocalTime().date(), QLocale::ShortFormat)),
-                row);
+            TvText* expires = bodyText(t.togetherInviteExpires(locale.toString(
+                                           invite.expiresAt->toLocalTime().date(), QLocale::ShortFormat)),
+                                       row);
             expires->setObjectName(QStringLiteral("together-invite-expires-") + invite.code);
             words->addWidget(expires);
         }
@@ -218,14 +224,13 @@ void InvitesSegment::follow(const SocialOverview& o) {
             [self, invite]() -> std::vector<MenuButton::Entry> {
                 if (!self) return {};
                 const AppLocalizations& t = texts(self);
-                std::vector<MenuButton::Entry> entries{
-                    {t.togetherInviteCopyLink(),
-                     [self, invite] {
-                         if (self) self->copyLink(invite);
-                     }},
-                    {t.togetherInviteOpen(), [self, invite] {
-                         if (self) self->openLink(invite);
-                     }}};
+                std::vector<MenuButton::Entry> entries{{t.togetherInviteCopyLink(),
+                                                        [self, invite] {
+                                                            if (self) self->copyLink(invite);
+                                                        }},
+                                                       {t.togetherInviteOpen(), [self, invite] {
+                                                            if (self) self->openLink(invite);
+                                                        }}};
                 if (invite.status == InviteStatus::live)
                     entries.push_back({t.togetherInviteWithdraw(), [self, code = invite.code] {
                                            if (self) (void)self->service_->revokeInvite(code);
@@ -255,7 +260,8 @@ void InvitesSegment::create() {
     setMessage(std::nullopt);
     const QString email = email_->text().trimmed();
     const QString note = note_->text().trimmed();
-    thenOn(service_->createInvite(email.isEmpty() ? std::nullopt : std::optional(email), texts(this).localeName(), note),
+    thenOn(service_->createInvite(email.isEmpty() ? std::nullopt : std::optional(email),
+                                  texts(this).localeName(), note),
            this, [this](QFuture<MintResult> done) {
                const AppLocalizations& t = texts(this);
                MintResult r;
@@ -377,9 +383,10 @@ void WeekSegment::follow(const SocialOverview& o) {
     const AppLocalizations& t = texts(this);
     QWidget* card = rows_->parentWidget();
     if (o.friends.isEmpty()) {
-        rows_->addWidget(new TogetherEmptyState({SocialIcon::trophy, t.togetherWeekEmptyTitle(), t.togetherWeekEmptyBody(),
-                                                 QStringLiteral("together-week-empty")},
-                                                card));
+        rows_->addWidget(
+            new TogetherEmptyState({SocialIcon::trophy, t.togetherWeekEmptyTitle(), t.togetherWeekEmptyBody(),
+                                    QStringLiteral("together-week-empty")},
+                                   card));
         return;
     }
     struct Row {
@@ -389,7 +396,8 @@ void WeekSegment::follow(const SocialOverview& o) {
     };
     QList<Row> rows{{o.profile ? std::optional(o.profile->person) : std::nullopt, o.ownWeek, true}};
     for (const SocialFriend& f : o.rankedFriends()) rows.append({f.person, f.week, false});
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return weekRanksBefore(a.week, b.week); });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return weekRanksBefore(a.week, b.week); });
     int rank = 0;
     for (const Row& r : rows) {
         ++rank;
@@ -410,18 +418,21 @@ void WeekSegment::follow(const SocialOverview& o) {
         if (r.person) h->addWidget(new SocialAvatar(*r.person, 32, row));
         QString name = t.togetherWeekYou();
         if (!r.own)
-            name = r.person->displayName.isEmpty() ? QStringLiteral("@") + r.person->handle.value_or(QString())
-                                                   : r.person->displayName;
-        h->addWidget(new TvText({.text = name, .style = {tokens::kFamilyInter, 15, r.own ? 700 : 500}, .elide = true},
-                                row),
-                     1);
+            name = r.person->displayName.isEmpty()
+                       ? QStringLiteral("@") + r.person->handle.value_or(QString())
+                       : r.person->displayName;
+        h->addWidget(
+            new TvText({.text = name, .style = {tokens::kFamilyInter, 15, r.own ? 700 : 500}, .elide = true},
+                       row),
+            1);
         auto* right = new QVBoxLayout;
         right->setSpacing(0);
-        TvText* minutes = new TvText({.text = r.week ? t.togetherWeekMinutes(r.week->minutes) : t.togetherWeekNotShared(),
-                                      .style = {tokens::kFamilyInter, 15, r.week ? 700 : 400},
-                                      .color = r.week ? onSurface() : onSurfaceVariant(),
-                                      .alignment = Qt::AlignRight | Qt::AlignVCenter},
-                                     row);
+        TvText* minutes =
+            new TvText({.text = r.week ? t.togetherWeekMinutes(r.week->minutes) : t.togetherWeekNotShared(),
+                        .style = {tokens::kFamilyInter, 15, r.week ? 700 : 400},
+                        .color = r.week ? onSurface() : onSurfaceVariant(),
+                        .alignment = Qt::AlignRight | Qt::AlignVCenter},
+                       row);
         minutes->setObjectName(QStringLiteral("together-week-minutes"));
         right->addWidget(minutes);
         if (r.week)

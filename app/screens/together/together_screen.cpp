@@ -39,7 +39,8 @@ QVBoxLayout* cardColumn(TvCard* card) {
 }
 
 TvText* heading(const QString& text, QWidget* parent) {
-    return new TvText({.text = text, .style = {tokens::kFamilyInter, 17, 600, 0, 1.3, {}}, .wrap = true}, parent);
+    return new TvText({.text = text, .style = {tokens::kFamilyInter, 17, 600, 0, 1.3, {}}, .wrap = true},
+                      parent);
 }
 
 TvText* bodyText(const QString& text, QWidget* parent, bool muted) {
@@ -92,9 +93,10 @@ Field::Field(Config config, QWidget* parent) : QWidget(parent) {
                                 this);
         column->addWidget(help);
     }
-    error_ = new TvText({.text = QString(), .style = {tokens::kFamilyInter, 12, 500}, .color = [](const auto& t) {
-                             return t.scheme.error;
-                         }, .wrap = true},
+    error_ = new TvText({.text = QString(),
+                         .style = {tokens::kFamilyInter, 12, 500},
+                         .color = [](const auto& t) { return t.scheme.error; },
+                         .wrap = true},
                         this);
     error_->setObjectName(config.key + QStringLiteral("-error"));
     error_->hide();
@@ -144,7 +146,8 @@ MenuButton::MenuButton(const QString& key, std::function<std::vector<Entry>()> e
     : QWidget(parent), entries_(std::move(entries)) {
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    button_ = new SocialIconButton(SocialIcon::more, QString(), key, [this] { open(); }, this);
+    button_ = new SocialIconButton(
+        SocialIcon::more, QString(), key, [this] { open(); }, this);
     box->addWidget(button_);
 }
 
@@ -161,7 +164,8 @@ void MenuButton::open() {
 
 // ---- Handle setup.
 
-HandleSetupCard::HandleSetupCard(SocialService* service, QWidget* parent) : QWidget(parent), service_(service) {
+HandleSetupCard::HandleSetupCard(SocialService* service, QWidget* parent)
+    : QWidget(parent), service_(service) {
     const AppLocalizations& t = texts(parent);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -175,8 +179,8 @@ HandleSetupCard::HandleSetupCard(SocialService* service, QWidget* parent) : QWid
                          .atPrefix = true,
                          .key = QStringLiteral("together-handle-field")},
                         card);
-    name_ = new Field({.label = t.togetherDisplayNameLabel(), .key = QStringLiteral("together-display-name-field")},
-                      card);
+    name_ = new Field(
+        {.label = t.togetherDisplayNameLabel(), .key = QStringLiteral("together-display-name-field")}, card);
     c->addWidget(handle_);
     c->addWidget(name_);
     save_ = new TvButton({.onPressed = [this] { save(); },
@@ -210,25 +214,26 @@ void HandleSetupCard::save() {
     saving_ = true;
     handle_->setError(std::nullopt);
     save_->setEnabled(false);
-    thenOn(service_->saveProfile(name_->text().trimmed(), handle), this, [this](QFuture<ProfileSaveResult> done) {
-        saving_ = false;
-        save_->setEnabled(true);
-        const AppLocalizations& t = texts(this);
-        std::optional<ProfileSaveError> error = ProfileSaveError::server;
-        try {
-            error = done.result().error;
-        } catch (...) {
-        }
-        if (!error) return handle_->setError(std::nullopt);
-        switch (*error) {
-            case ProfileSaveError::handleTaken:
-                return handle_->setError(t.togetherHandleTaken());
-            case ProfileSaveError::handleRequired:
-                return handle_->setError(t.togetherHandleInvalid());
-            default:
-                return handle_->setError(t.togetherSaveFailed());
-        }
-    });
+    thenOn(service_->saveProfile(name_->text().trimmed(), handle), this,
+           [this](QFuture<ProfileSaveResult> done) {
+               saving_ = false;
+               save_->setEnabled(true);
+               const AppLocalizations& t = texts(this);
+               std::optional<ProfileSaveError> error = ProfileSaveError::server;
+               try {
+                   error = done.result().error;
+               } catch (...) {
+               }
+               if (!error) return handle_->setError(std::nullopt);
+               switch (*error) {
+                   case ProfileSaveError::handleTaken:
+                       return handle_->setError(t.togetherHandleTaken());
+                   case ProfileSaveError::handleRequired:
+                       return handle_->setError(t.togetherHandleInvalid());
+                   default:
+                       return handle_->setError(t.togetherSaveFailed());
+               }
+           });
 }
 
 }  // namespace together
@@ -280,8 +285,9 @@ void TogetherScreen::buildFrame() {
     outer->addWidget(scroll_, 1);
 
     signedOut_ = newCard(content, QStringLiteral("together-signed-out"));
-    cardColumn(signedOut_)->addWidget(new TogetherEmptyState(
-        {SocialIcon::people, t.togetherSignedOutTitle(), t.togetherSignedOutBody(), {}}, signedOut_));
+    cardColumn(signedOut_)
+        ->addWidget(new TogetherEmptyState(
+            {SocialIcon::people, t.togetherSignedOutTitle(), t.togetherSignedOutBody(), {}}, signedOut_));
     column_->addWidget(signedOut_);
     segments_ = new TogetherSegmentControl(
         {.segments = {{QStringLiteral("TogetherSegment.circle"), t.togetherTabCircle()},
@@ -374,7 +380,8 @@ void TogetherScreen::rebuildNotice() {
         }
     };
     h->addWidget(new Glyph(pending > 0 ? SocialIcon::syncProblem : SocialIcon::cloudOff, line));
-    TvText* text = bodyText(pending > 0 ? t.togetherPendingChanges(pending) : t.togetherStaleNotice(), line, false);
+    TvText* text =
+        bodyText(pending > 0 ? t.togetherPendingChanges(pending) : t.togetherStaleNotice(), line, false);
     text->setObjectName(QStringLiteral("together-notice-text"));
     h->addWidget(text, 1);
     QPointer<SocialService> svc = service_;

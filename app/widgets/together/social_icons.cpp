@@ -62,8 +62,8 @@ void paintSocialIcon(QPainter& p, SocialIcon icon, const QRectF& box, const QCol
             p.drawPolyline(QPolygonF({at(0.16, 0.3), at(0.5, 0.54), at(0.84, 0.3)}));
             break;
         case SocialIcon::edit:
-            p.drawPolygon(QPolygonF({at(0.22, 0.78), at(0.26, 0.62), at(0.64, 0.24), at(0.76, 0.36),
-                                     at(0.38, 0.74)}));
+            p.drawPolygon(
+                QPolygonF({at(0.22, 0.78), at(0.26, 0.62), at(0.64, 0.24), at(0.76, 0.36), at(0.38, 0.74)}));
             p.drawLine(at(0.56, 0.32), at(0.68, 0.44));
             break;
         case SocialIcon::copy:

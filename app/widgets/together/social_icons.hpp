@@ -22,8 +22,8 @@ void paintSocialIcon(QPainter& painter, SocialIcon icon, const QRectF& box, cons
 
 class SocialIconButton final : public QAbstractButton {
   public:
-    SocialIconButton(SocialIcon icon, const QString& tooltip, const QString& key, std::function<void()> onPressed,
-                     QWidget* parent = nullptr);
+    SocialIconButton(SocialIcon icon, const QString& tooltip, const QString& key,
+                     std::function<void()> onPressed, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {36, 36}; }
 
   protected:

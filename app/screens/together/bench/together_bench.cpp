@@ -29,8 +29,11 @@ SocialOverview bigOverview() {
     const QDateTime at = QDateTime::currentDateTime();
     for (int i = 0; i < 200; ++i) {
         SocialFriend f;
-        f.person = {QStringLiteral("partner%1").arg(i), QStringLiteral("Partner %1").arg(i),
-                    i % 2 ? "teal" : "amber", std::nullopt, {"fr", "en"}};
+        f.person = {QStringLiteral("partner%1").arg(i),
+                    QStringLiteral("Partner %1").arg(i),
+                    i % 2 ? "teal" : "amber",
+                    std::nullopt,
+                    {"fr", "en"}};
         if (i % 5) f.week = WeekStanding{i % 60, i % 20, i % 7};
         f.since = at;
         o.friends.append(f);
@@ -62,7 +65,8 @@ void firstPaint(benchmark::State& state, TogetherSegment segment) {
     QTemporaryDir dir;
     PreferenceStore prefs(dir.filePath("preferences.json"));
     (void)prefs.setString("guestsocial.overview.v1", QString::fromUtf8(encodeOverviewCache(bigOverview())));
-    (void)prefs.setString("guestsocial.overview.at.v1", QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    (void)prefs.setString("guestsocial.overview.at.v1",
+                          QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     // A session on an origin nobody answers: available, and fresh, so nothing is fetched.
     AccountApiClient api(AccountApiConfig{QStringLiteral("http://127.0.0.1:9"), "stable"}, {});
     api.restoreSession(SessionTokens{"tok"});
@@ -79,7 +83,11 @@ void firstPaint(benchmark::State& state, TogetherSegment segment) {
         if (segment != TogetherSegment::circle) screen->selectSegment(segment);
         layout->addWidget(screen);
         window.show();
+        screen->show();
         window.layout()->activate();
+        if (!screen->findChild<QWidget*>(segment == TogetherSegment::circle ? "together-circle"
+                                                                            : "together-invites"))
+            state.SkipWithError("the segment was not built");
         QPainter painter(&image);
         window.render(&painter);
         painter.end();

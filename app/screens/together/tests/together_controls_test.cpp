@@ -40,17 +40,18 @@ TEST(TogetherSegmentSwitch, EachTabCarriesItsKeyAndReportsTapsEvenWhenSelected) 
     QWidget root;
     tokens::TvThemeScope::install(&root, tokens::tvTheme());
     QList<int> tapped;
-    auto* control = new TogetherSegmentControl(
-        {.segments = {{"TogetherSegment.circle", "Circle"}, {"TogetherSegment.invites", "Invites"},
-                      {"TogetherSegment.week", "This week"}},
-         .selected = 0,
-         .onChanged = [&tapped](int i) { tapped << i; }},
-        &root);
+    auto* control = new TogetherSegmentControl({.segments = {{"TogetherSegment.circle", "Circle"},
+                                                             {"TogetherSegment.invites", "Invites"},
+                                                             {"TogetherSegment.week", "This week"}},
+                                                .selected = 0,
+                                                .onChanged = [&tapped](int i) { tapped << i; }},
+                                               &root);
     control->resize(360, control->sizeHint().height());
     root.resize(360, 60);
     root.show();
-    for (const char* key : {"together-segment-TogetherSegment.circle", "together-segment-TogetherSegment.week",
-                            "together-segment-TogetherSegment.week", "together-segment-TogetherSegment.invites"}) {
+    for (const char* key :
+         {"together-segment-TogetherSegment.circle", "together-segment-TogetherSegment.week",
+          "together-segment-TogetherSegment.week", "together-segment-TogetherSegment.invites"}) {
         QWidget* tab = control->findChild<QWidget*>(key);
         ASSERT_TRUE(tab) << key;
         QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());

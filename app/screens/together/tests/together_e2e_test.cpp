@@ -43,7 +43,8 @@ class TogetherDriver : public wholeapp::StepDriver {
     explicit TogetherDriver(QWidget* window) : StepDriver(window, QStringLiteral("together")) {
         window_->resize(1280, 900);
         const auto click = [this](const QString& name) {
-            if (QWidget* w = shownNamed(window_, name)) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+            if (QWidget* w = shownNamed(window_, name))
+                QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         };
         steps_ = {
             {"sign-in", [this] { return shownNamed(window_, "sign-in") != nullptr; },
@@ -59,7 +60,8 @@ class TogetherDriver : public wholeapp::StepDriver {
                  });
              },
              120'000, 1500},
-            {"home", [this] { return shownNamed(window_, "home-shell") && shownNamed(window_, "nav-together"); },
+            {"home",
+             [this] { return shownNamed(window_, "home-shell") && shownNamed(window_, "nav-together"); },
              [click] { click("nav-together"); }, 90'000, 1500},
             {"circle", [this] { return shownNamed(window_, "together-own-handle") != nullptr; },
              [this, click] {
@@ -78,8 +80,11 @@ class TogetherDriver : public wholeapp::StepDriver {
                  click("together-create-invite");
              },
              30'000, 800},
-            {"created", [this] { return !shownText(window_, "together-invite-message").isEmpty() &&
-                                        shownNamed(window_, "together-invite-CODE1"); },
+            {"created",
+             [this] {
+                 return !shownText(window_, "together-invite-message").isEmpty() &&
+                        shownNamed(window_, "together-invite-CODE1");
+             },
              [this] {
                  message_ = shownText(window_, "together-invite-message");
                  clipboard_ = QApplication::clipboard()->text();
@@ -87,7 +92,8 @@ class TogetherDriver : public wholeapp::StepDriver {
                  window_->resize(720, 900);
              },
              30'000, 1000},
-            {"narrow", [this] { return window_->width() <= 740 && shownNamed(window_, "together-invite-CODE1"); },
+            {"narrow",
+             [this] { return window_->width() <= 740 && shownNamed(window_, "together-invite-CODE1"); },
              [this] {
                  shoot("invite-created-720");
                  finish({});
@@ -106,18 +112,26 @@ class TogetherApp : public ::testing::TestWithParam<const char*> {
     void SetUp() override {
         for (const char* program : {"dbus-daemon", "gnome-keyring-daemon"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                GTEST_SKIP() << "needs " << program << " (Debian: dbus, gnome-keyring): the session lives in the "
-                                                      "desktop's secret store";
+                GTEST_SKIP() << "needs " << program
+                             << " (Debian: dbus, gnome-keyring): the session lives in the "
+                                "desktop's secret store";
         ASSERT_FALSE(display_.display().isEmpty()) << "Xvfb did not start";
         ASSERT_TRUE(root_.isValid());
         fake_.addUser({"u1", "ann@example.org", "pw-ann", "Ann"});
         fake_.setOnboardingComplete(true);
-        social_.setProfile({{"handle", "ann"}, {"displayName", "Ann"}, {"avatarColor", "rose"},
-                            {"visibility", "friends"}, {"shareRhythm", true}});
-        social_.setFriends({QJsonObject{{"handle", "bo"}, {"displayName", "Bo"}, {"avatarColor", "teal"},
-                                        {"week", QJsonObject{{"minutes", 42}, {"exercises", 15}, {"activeDays", 5}}}}});
-        const QByteArray manifest = wholeapp::localManifest(
-            QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+        social_.setProfile({{"handle", "ann"},
+                            {"displayName", "Ann"},
+                            {"avatarColor", "rose"},
+                            {"visibility", "friends"},
+                            {"shareRhythm", true}});
+        social_.setFriends(
+            {QJsonObject{{"handle", "bo"},
+                         {"displayName", "Bo"},
+                         {"avatarColor", "teal"},
+                         {"week", QJsonObject{{"minutes", 42}, {"exercises", 15}, {"activeDays", 5}}}}});
+        const QByteArray manifest =
+            wholeapp::localManifest(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"),
+                                    "http://127.0.0.1:9/models");
         ASSERT_FALSE(manifest.isEmpty());
         QFile out(root_.filePath("model_distribution.json"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -174,7 +188,8 @@ TEST_P(TogetherApp, SignedInTheLearnerCreatesAnInvitationAndTheClipboardHoldsThe
         {"TARVELLO_ACCOUNT_ORIGIN", server_.server().url(QString())},
     };
     for (const auto& [k, v] : values) env_.insert(k, v);
-    const wholeapp::Launch l = wholeapp::launchSelf(env_, root_.filePath("together.json"), root_.filePath("data"), 300'000);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env_, root_.filePath("together.json"), root_.filePath("data"), 300'000);
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_EQ(l.result.value("message").toString(), "Link copied.");

@@ -37,8 +37,11 @@ namespace {
 
 using socialtest::FakeSocialServer;
 
-const QJsonObject kProfile{{"handle", "ana"}, {"displayName", "Ana"}, {"avatarColor", "rose"},
-                           {"visibility", "friends"}, {"shareRhythm", true}};
+const QJsonObject kProfile{{"handle", "ana"},
+                           {"displayName", "Ana"},
+                           {"avatarColor", "rose"},
+                           {"visibility", "friends"},
+                           {"shareRhythm", true}};
 
 class TogetherOnServer : public ::testing::Test {
   protected:
@@ -56,7 +59,8 @@ class TogetherOnServer : public ::testing::Test {
 
     // The screen in a window of its own with the App's scopes and the social scope.
     void open(tokens::ThemeMode mode = tokens::ThemeMode::light, int width = 900, int height = 1100) {
-        service_ = std::make_unique<SocialService>(*api_, LivePrefixedPrefs(prefs_, [this] { return account_.key(); }));
+        service_ = std::make_unique<SocialService>(
+            *api_, LivePrefixedPrefs(prefs_, [this] { return account_.key(); }));
         window_ = new QWidget;
         window_->setObjectName("together-test-window");
         scopes_ = std::make_unique<AppScopes>(window_, AppLocale::fromTag(u"en"),
@@ -147,7 +151,9 @@ class TogetherOnServer : public ::testing::Test {
         socialtest::settle(service_->refresh(true));
         settleScreen();
     }
-    bool signedInScreen() { return waitFor([this] { return shown("together-segments") != nullptr; }); }
+    bool signedInScreen() {
+        return waitFor([this] { return shown("together-segments") != nullptr; });
+    }
 
     QTemporaryDir dir_;
     PreferenceStore prefs_{dir_.filePath("preferences.json")};
@@ -177,8 +183,10 @@ TEST_F(TogetherOnServer, SignedOutShowsOnlyTheSignInCard) {
 TEST_F(TogetherOnServer, PickingAHandle) {
     social_.setSuggestion({{"handle", "ana_k"}, {"displayName", "Ana K"}});
     open();
-    ASSERT_TRUE(waitFor([this] { return shown<QLineEdit>("together-handle-field") &&
-                                        shown<QLineEdit>("together-handle-field")->text() == "ana_k"; }));
+    ASSERT_TRUE(waitFor([this] {
+        return shown<QLineEdit>("together-handle-field") &&
+               shown<QLineEdit>("together-handle-field")->text() == "ana_k";
+    }));
     EXPECT_EQ(shown<QLineEdit>("together-display-name-field")->text(), "Ana K");
     EXPECT_FALSE(shown("together-segments"));
     // A second, different suggestion fills only what is still empty.
@@ -230,8 +238,10 @@ TEST_F(TogetherOnServer, APartnerAddedWhileTheServerIsAwayIsSentWhenItIsBack) {
     click("together-retry");
     ASSERT_TRUE(waitFor([this] { return !shown("together-pending-notice"); }));
     EXPECT_EQ(socialtest::socialCalls(server_),
-              QStringList({"POST /api/social/friends/request", "PUT /api/social/profile", "GET /api/social/overview"}));
-    EXPECT_EQ(socialtest::bodyOf(server_.requestsFor("/api/social/friends/request").first()).value("handle"), "cy");
+              QStringList({"POST /api/social/friends/request", "PUT /api/social/profile",
+                           "GET /api/social/overview"}));
+    EXPECT_EQ(socialtest::bodyOf(server_.requestsFor("/api/social/friends/request").first()).value("handle"),
+              "cy");
     EXPECT_EQ(social_.profile().value("visibility"), "private");
     ASSERT_TRUE(waitFor([this] { return shown("together-outgoing") != nullptr; }));
     EXPECT_EQ(menuOf("together-friend-menu-bo"), QStringList({"Remove", "Block"}));
@@ -266,7 +276,9 @@ TEST_F(TogetherOnServer, RequestsAndOwnHandle) {
 
 TEST_F(TogetherOnServer, CreatingCopyingAndWithdrawingAnInvitation) {
     social_.setProfile(kProfile);
-    social_.setInvites({QJsonObject{{"code", "OLD1"}, {"status", "expired"}, {"expiresAt", "2026-01-01T00:00:00Z"},
+    social_.setInvites({QJsonObject{{"code", "OLD1"},
+                                    {"status", "expired"},
+                                    {"expiresAt", "2026-01-01T00:00:00Z"},
                                     {"url", "https://tarvello.app/i/OLD1"}}});
     open();
     ASSERT_TRUE(signedInScreen());
@@ -320,8 +332,9 @@ TEST_F(TogetherOnServer, CreatingCopyingAndWithdrawingAnInvitation) {
     type("together-invite-note", "Bo");
     type("together-invite-email", "bo@example.org");
     click("together-create-invite");
-    ASSERT_TRUE(waitFor(
-        [this] { return textOf("together-invite-message") == "That's all the invitations for today. More tomorrow."; }));
+    ASSERT_TRUE(waitFor([this] {
+        return textOf("together-invite-message") == "That's all the invitations for today. More tomorrow.";
+    }));
     EXPECT_EQ(shown<QLineEdit>("together-invite-note")->text(), "Bo");
     EXPECT_EQ(shown<QLineEdit>("together-invite-email")->text(), "bo@example.org");
 }
@@ -340,9 +353,9 @@ TEST_F(TogetherOnServer, RedeemingACode) {
         const char* message;
         const char* fieldAfter;
     };
-    for (const Case& c : {Case{"OLD", "That invitation has expired.", "OLD"},
-                          Case{"NOPE", "We couldn't find that invitation.", "NOPE"},
-                          Case{"GOOD", "You're connected.", ""}}) {
+    for (const Case& c :
+         {Case{"OLD", "That invitation has expired.", "OLD"},
+          Case{"NOPE", "We couldn't find that invitation.", "NOPE"}, Case{"GOOD", "You're connected.", ""}}) {
         type("together-redeem-field", c.code);
         QTest::keyClick(shown<QLineEdit>("together-redeem-field"), Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return textOf("together-invite-message") == c.message; })) << c.code;
@@ -351,7 +364,8 @@ TEST_F(TogetherOnServer, RedeemingACode) {
     social_.setUnavailable(true);
     type("together-redeem-field", "GOOD");
     click("together-redeem");
-    ASSERT_TRUE(waitFor([this] { return textOf("together-invite-message") == "We couldn't find that invitation."; }));
+    ASSERT_TRUE(
+        waitFor([this] { return textOf("together-invite-message") == "We couldn't find that invitation."; }));
 }
 
 // A reply the client cannot read reaches the screen as a failure: the create button must
@@ -364,7 +378,8 @@ TEST_F(TogetherOnServer, ACreationThatFailsUnexpectedlyLeavesTheButtonEnabledWit
     ASSERT_TRUE(waitFor([this] { return enabled("together-create-invite"); }));
     social_.setBrokenInvites(true);
     click("together-create-invite");
-    ASSERT_TRUE(waitFor([this] { return textOf("together-invite-message") == "Couldn't create an invitation."; }));
+    ASSERT_TRUE(
+        waitFor([this] { return textOf("together-invite-message") == "Couldn't create an invitation."; }));
     EXPECT_TRUE(enabled("together-create-invite"));
     EXPECT_TRUE(enabled("together-redeem"));
     EXPECT_EQ(QApplication::clipboard()->text(), "");
@@ -410,10 +425,12 @@ TEST_F(TogetherOnServer, ThisWeekRanksTheLearnerFirstOnEqualMinutes) {
     ASSERT_TRUE(waitFor([this] { return shown("together-week-empty") != nullptr; }));
     EXPECT_FALSE(shown("together-week-self"));
 
-    social_.setFriends({QJsonObject{{"handle", "quiet"}, {"displayName", ""}},
-                        QJsonObject{{"handle", "bo"}, {"displayName", "Bo"},
-                                    {"week", QJsonObject{{"minutes", 30}, {"exercises", 9}, {"activeDays", 3}}}},
-                        QJsonObject{{"handle", "cy"}, {"week", QJsonObject{{"minutes", 45}}}}});
+    social_.setFriends(
+        {QJsonObject{{"handle", "quiet"}, {"displayName", ""}},
+         QJsonObject{{"handle", "bo"},
+                     {"displayName", "Bo"},
+                     {"week", QJsonObject{{"minutes", 30}, {"exercises", 9}, {"activeDays", 3}}}},
+         QJsonObject{{"handle", "cy"}, {"week", QJsonObject{{"minutes", 45}}}}});
     (void)service_->refresh(true);
     ASSERT_TRUE(waitFor([this] { return shown("together-week-self") != nullptr; }));
     QStringList order;
@@ -422,7 +439,8 @@ TEST_F(TogetherOnServer, ThisWeekRanksTheLearnerFirstOnEqualMinutes) {
             row->objectName() != "together-week-card" && row->objectName() != "together-week-rank" &&
             row->objectName() != "together-week-minutes")
             order << row->objectName();
-    EXPECT_EQ(order, QStringList({"together-week-cy", "together-week-self", "together-week-bo", "together-week-quiet"}));
+    EXPECT_EQ(order, QStringList({"together-week-cy", "together-week-self", "together-week-bo",
+                                  "together-week-quiet"}));
     const auto minutesOf = [this](const QString& row) {
         auto* t = shown(row)->findChild<QWidget*>("together-week-minutes");
         return dynamic_cast<TvText*>(t)->shownText();
@@ -443,16 +461,22 @@ class TogetherGallery : public TogetherOnServer {};
 
 TEST_F(TogetherGallery, RendersEveryStateLightAndDarkWideAndNarrow) {
     const QJsonArray friends{
-        QJsonObject{{"handle", "bo"}, {"displayName", "Bo Lindqvist"}, {"avatarColor", "teal"},
+        QJsonObject{{"handle", "bo"},
+                    {"displayName", "Bo Lindqvist"},
+                    {"avatarColor", "teal"},
                     {"week", QJsonObject{{"minutes", 42}, {"exercises", 15}, {"activeDays", 5}}}},
-        QJsonObject{{"handle", "cy"}, {"displayName", "Cyrille"}, {"avatarColor", "amber"}, {"avatarEmoji", "🦉"}},
-        QJsonObject{{"handle", "dee"}, {"avatarColor", "sky"},
+        QJsonObject{
+            {"handle", "cy"}, {"displayName", "Cyrille"}, {"avatarColor", "amber"}, {"avatarEmoji", "🦉"}},
+        QJsonObject{{"handle", "dee"},
+                    {"avatarColor", "sky"},
                     {"week", QJsonObject{{"minutes", 12}, {"exercises", 4}, {"activeDays", 2}}}}};
     const auto full = [friends](FakeSocialServer& s, PreferenceStore&, AccountApiClient&) {
         s.setProfile(kProfile);
         s.setFriends(friends);
         s.setIncoming({QJsonObject{{"handle", "eli"}, {"displayName", "Eli"}, {"avatarColor", "violet"}}});
-        s.setInvites({QJsonObject{{"code", "CODE7"}, {"note", "For my sister"}, {"status", "live"},
+        s.setInvites({QJsonObject{{"code", "CODE7"},
+                                  {"note", "For my sister"},
+                                  {"status", "live"},
                                   {"expiresAt", "2027-01-20T10:00:00Z"}},
                       QJsonObject{{"code", "CODE8"}, {"status", "accepted"}},
                       QJsonObject{{"code", "CODE9"}, {"status", "expired"}}});
@@ -462,8 +486,10 @@ TEST_F(TogetherGallery, RendersEveryStateLightAndDarkWideAndNarrow) {
         s.setAllowance({{"remaining", 0}, {"canCreateNow", false}, {"blockedBy", "no_balance"}});
     };
     const std::vector<Shot> shots{
-        {"signed-out", [](FakeSocialServer&, PreferenceStore&, AccountApiClient& a) { a.restoreSession(std::nullopt); }},
-        {"setup", [](FakeSocialServer& s, PreferenceStore&, AccountApiClient&) {
+        {"signed-out",
+         [](FakeSocialServer&, PreferenceStore&, AccountApiClient& a) { a.restoreSession(std::nullopt); }},
+        {"setup",
+         [](FakeSocialServer& s, PreferenceStore&, AccountApiClient&) {
              s.setSuggestion({{"handle", "ana_k"}, {"displayName", "Ana K"}});
          }},
         {"circle", full},
@@ -472,16 +498,19 @@ TEST_F(TogetherGallery, RendersEveryStateLightAndDarkWideAndNarrow) {
         {"invites-empty", bare, TogetherSegment::invites},
         {"week", full, TogetherSegment::week},
         {"week-empty", bare, TogetherSegment::week},
-        {"pending", [full](FakeSocialServer& s, PreferenceStore& p, AccountApiClient& a) {
+        {"pending",
+         [full](FakeSocialServer& s, PreferenceStore& p, AccountApiClient& a) {
              full(s, p, a);
              SocialOverview o;
              o.profile = SocialProfile::fromJson(kProfile);
              (void)p.setString("guestsocial.overview.v1", QString::fromUtf8(encodeOverviewCache(o)));
-             (void)p.setString("guestsocial.mutations.v1",
-                               R"([{"kind":"requestFriend","args":{"handle":"x"}},{"kind":"blockUser","args":{"handle":"y"}}])");
+             (void)p.setString(
+                 "guestsocial.mutations.v1",
+                 R"([{"kind":"requestFriend","args":{"handle":"x"}},{"kind":"blockUser","args":{"handle":"y"}}])");
              s.setUnavailable(true);
          }},
-        {"stale", [](FakeSocialServer& s, PreferenceStore& p, AccountApiClient&) {
+        {"stale",
+         [](FakeSocialServer& s, PreferenceStore& p, AccountApiClient&) {
              SocialOverview o;
              o.profile = SocialProfile::fromJson(kProfile);
              (void)p.setString("guestsocial.overview.v1", QString::fromUtf8(encodeOverviewCache(o)));
@@ -493,8 +522,8 @@ TEST_F(TogetherGallery, RendersEveryStateLightAndDarkWideAndNarrow) {
     const QString dir = tokens::galleryDirFor("together");
     QDir().mkpath(dir);
     for (const Shot& shot : shots)
-        for (const auto& [mode, modeName] : {std::pair{tokens::ThemeMode::light, "light"},
-                                             std::pair{tokens::ThemeMode::dark, "dark"}})
+        for (const auto& [mode, modeName] :
+             {std::pair{tokens::ThemeMode::light, "light"}, std::pair{tokens::ThemeMode::dark, "dark"}})
             for (const int width : {390, 900}) {
                 testsupport::LocalHttpServer server;
                 ASSERT_TRUE(server.listen());

@@ -110,8 +110,8 @@ QFuture<ProfileSaveResult> SocialApiClient::saveProfile(const SocialProfileField
     if (f.sharePath) body.insert("sharePath", *f.sharePath);
     if (f.shareSkills) body.insert("shareSkills", *f.shareSkills);
     return call<ProfileSaveResult>(
-        "PUT", QStringLiteral("/api/social/profile"), body, ProfileSaveResult::failed(ProfileSaveError::offline),
-        [](const ApiResult& r) {
+        "PUT", QStringLiteral("/api/social/profile"), body,
+        ProfileSaveResult::failed(ProfileSaveError::offline), [](const ApiResult& r) {
             if (success(r.statusCode)) {
                 if (auto profile = SocialProfile::fromJson(bodyObject(r).value(u"profile")))
                     return ProfileSaveResult::saved(*profile);
@@ -119,7 +119,8 @@ QFuture<ProfileSaveResult> SocialApiClient::saveProfile(const SocialProfileField
             }
             const std::optional<QString> code = errorCode(r);
             if (code == u"handle_taken") return ProfileSaveResult::failed(ProfileSaveError::handleTaken);
-            if (code == u"handle_required") return ProfileSaveResult::failed(ProfileSaveError::handleRequired);
+            if (code == u"handle_required")
+                return ProfileSaveResult::failed(ProfileSaveError::handleRequired);
             return ProfileSaveResult::failed(transient(r.statusCode) ? ProfileSaveError::unavailable
                                                                      : ProfileSaveError::server);
         });
@@ -168,7 +169,8 @@ QFuture<RedeemResult> SocialApiClient::redeemInvite(const QString& code) {
                                   RedeemResult out;
                                   if (success(r.statusCode)) {
                                       const QJsonValue inviter = bodyObject(r).value(u"inviter");
-                                      if (inviter.isObject()) out.inviter = SocialPerson::fromJson(inviter.toObject());
+                                      if (inviter.isObject())
+                                          out.inviter = SocialPerson::fromJson(inviter.toObject());
                                       return out;
                                   }
                                   out.failure = parseRedeemFailure(errorCode(r));

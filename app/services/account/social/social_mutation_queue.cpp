@@ -69,7 +69,8 @@ SocialMutation SocialMutation::fromJson(const QJsonObject& json) {
                  .value_or(SocialMutationKind::saveProfile);
     if (json.value(u"args").isObject()) m.args = json.value(u"args").toObject();
     const QJsonValue at = json.value(u"queuedAt");
-    const QDateTime parsed = at.isString() ? QDateTime::fromString(at.toString(), Qt::ISODateWithMs) : QDateTime();
+    const QDateTime parsed =
+        at.isString() ? QDateTime::fromString(at.toString(), Qt::ISODateWithMs) : QDateTime();
     m.queuedAt = parsed.isValid() ? parsed : QDateTime::currentDateTime();
     const QJsonValue attempts = json.value(u"attempts");
     m.attempts = attempts.isDouble() ? static_cast<int>(std::trunc(attempts.toDouble())) : 0;
@@ -113,7 +114,7 @@ void SocialMutationQueue::enqueue(const SocialMutation& mutation) {
 }
 
 QFuture<SocialMutationQueue::ApplyOutcome> SocialMutationQueue::apply(SocialApiClient& client,
-                                                                     const SocialMutation& m) {
+                                                                      const SocialMutation& m) {
     if (isFriendKind(m.kind)) {
         const QString handle = m.stringArg(QStringLiteral("handle")).value_or(QString());
         if (handle.isEmpty()) return QtFuture::makeReadyFuture(ApplyOutcome::drop);

@@ -29,8 +29,8 @@ int integer(const QJsonValue& v) {
     if (!v.isDouble()) return 0;
     const double d = std::trunc(v.toDouble());
     if (std::isnan(d)) return 0;
-    return static_cast<int>(std::clamp(d, double(std::numeric_limits<int>::min()),
-                                       double(std::numeric_limits<int>::max())));
+    return static_cast<int>(
+        std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 bool strictFlag(const QJsonValue& v) {
@@ -288,8 +288,9 @@ bool weekRanksBefore(const std::optional<WeekStanding>& a, const std::optional<W
 
 QList<SocialFriend> SocialOverview::rankedFriends() const {
     QList<SocialFriend> out = friends;
-    std::stable_sort(out.begin(), out.end(),
-                     [](const SocialFriend& a, const SocialFriend& b) { return weekRanksBefore(a.week, b.week); });
+    std::stable_sort(out.begin(), out.end(), [](const SocialFriend& a, const SocialFriend& b) {
+        return weekRanksBefore(a.week, b.week);
+    });
     return out;
 }
 
@@ -308,13 +309,14 @@ QByteArray encodeOverviewCache(const SocialOverview& o) {
     const InviteAllowance& a = o.allowance;
     ordered progress = ordered::array();
     for (const InviteRefillProgress& p : a.progress)
-        progress.push_back(ordered{{"reason", s(p.reason)},
-                                   {"currentDays", p.currentDays},
-                                   {"requiredDays", p.requiredDays},
-                                   {"amount", p.amount},
-                                   {"todayQualified", p.todayQualified},
-                                   {"qualifiedDay",
-                                    {{"minPracticeMinutes", p.minPracticeMinutes}, {"minExercises", p.minExercises}}}});
+        progress.push_back(
+            ordered{{"reason", s(p.reason)},
+                    {"currentDays", p.currentDays},
+                    {"requiredDays", p.requiredDays},
+                    {"amount", p.amount},
+                    {"todayQualified", p.todayQualified},
+                    {"qualifiedDay",
+                     {{"minPracticeMinutes", p.minPracticeMinutes}, {"minExercises", p.minExercises}}}});
     out["allowance"] = ordered{{"remaining", a.remaining},
                                {"granted", a.granted},
                                {"spent", a.spent},
@@ -355,7 +357,8 @@ std::optional<QJsonValue> decodeJsonText(const QByteArray& text) {
     QJsonParseError error;
     // QJsonDocument reads objects and arrays only: a bare value is read inside an array.
     const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) return std::nullopt;
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
     return doc.array().at(0);
 }
 

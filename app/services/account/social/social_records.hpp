@@ -174,7 +174,7 @@ enum class FriendActionResult {
 enum class ProfileSaveError { handleTaken, handleRequired, unavailable, server, offline };
 
 struct ProfileSaveResult {
-    std::optional<SocialProfile> profile;  // on success
+    std::optional<SocialProfile> profile;   // on success
     std::optional<ProfileSaveError> error;  // on failure
     static ProfileSaveResult saved(SocialProfile p) { return {std::move(p), std::nullopt}; }
     static ProfileSaveResult failed(ProfileSaveError e) { return {std::nullopt, e}; }

@@ -158,8 +158,8 @@ QFuture<ProfileSaveResult> SocialService::saveProfile(const std::optional<QStrin
     return chainFuture(client_.saveProfile(fields), this,
                        [this, displayName, handle, shareRhythm, visibility](const ProfileSaveResult& r) {
                            if (!r.error) return afterForcedRefresh(r);
-                           const bool queueable =
-                               *r.error == ProfileSaveError::offline || *r.error == ProfileSaveError::unavailable;
+                           const bool queueable = *r.error == ProfileSaveError::offline ||
+                                                  *r.error == ProfileSaveError::unavailable;
                            if (!queueable || !overview_.profile) return QtFuture::makeReadyFuture(r);
                            SocialMutation m;
                            m.kind = SocialMutationKind::saveProfile;
@@ -233,16 +233,17 @@ QFuture<FriendActionResult> SocialService::blockUser(const QString& handle) {
     return friendAction(SocialMutationKind::blockUser, handle);
 }
 
-QFuture<MintResult> SocialService::createInvite(const std::optional<QString>& email, const QString& languageCode,
-                                                const QString& note) {
+QFuture<MintResult> SocialService::createInvite(const std::optional<QString>& email,
+                                                const QString& languageCode, const QString& note) {
     return chainFuture(client_.createInvite(email, languageCode, note), this, [this](const MintResult& r) {
         return r.invite ? afterForcedRefresh(r) : QtFuture::makeReadyFuture(r);
     });
 }
 
 QFuture<bool> SocialService::revokeInvite(const QString& code) {
-    return chainFuture(client_.revokeInvite(code), this,
-                       [this](bool ok) { return ok ? afterForcedRefresh(ok) : QtFuture::makeReadyFuture(ok); });
+    return chainFuture(client_.revokeInvite(code), this, [this](bool ok) {
+        return ok ? afterForcedRefresh(ok) : QtFuture::makeReadyFuture(ok);
+    });
 }
 
 QFuture<RedeemResult> SocialService::redeemInvite(const QString& code) {

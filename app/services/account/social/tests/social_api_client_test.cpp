@@ -67,7 +67,8 @@ TEST_F(SocialClient, FriendActionStatusesAndOutcomes) {
     // The four friend operations share the mapping on their own paths.
     api_->restoreSession(SessionTokens{"tok"});
     for (const char* path : {"accept", "remove", "block"})
-        answer("POST", QStringLiteral("/api/social/friends/") + path, jsonRoute(404, R"({"error":"no_pending_request"})"));
+        answer("POST", QStringLiteral("/api/social/friends/") + path,
+               jsonRoute(404, R"({"error":"no_pending_request"})"));
     EXPECT_EQ(settle(client().acceptFriend("bob")), FriendActionResult::notFound);
     EXPECT_EQ(settle(client().removeFriend("bob")), FriendActionResult::notFound);
     EXPECT_EQ(settle(client().blockUser("bob")), FriendActionResult::notFound);
@@ -83,7 +84,8 @@ TEST_F(SocialClient, AnsweredFourOhOneClearsTheSessionSoTheNextCallMakesNoReques
 }
 
 TEST_F(SocialClient, ProfileSaveBodiesAndResults) {
-    answer("PUT", "/api/social/profile", jsonRoute(200, R"({"profile":{"handle":"ana","visibility":"friends"}})"));
+    answer("PUT", "/api/social/profile",
+           jsonRoute(200, R"({"profile":{"handle":"ana","visibility":"friends"}})"));
     SocialProfileFields only;
     only.visibility = SocialVisibility::friends;
     const ProfileSaveResult saved = settle(client().saveProfile(only));
@@ -118,8 +120,11 @@ TEST_F(SocialClient, ProfileSaveBodiesAndResults) {
 }
 
 TEST_F(SocialClient, InvitationCreationBodiesBlocksAndDelivery) {
-    answer("POST", "/api/social/invites",
-           jsonRoute(201, R"({"invite":{"code":"K1","url":"https://x/i/K1"},"allowance":{"remaining":1},"delivery":"failed"})"));
+    answer(
+        "POST", "/api/social/invites",
+        jsonRoute(
+            201,
+            R"({"invite":{"code":"K1","url":"https://x/i/K1"},"allowance":{"remaining":1},"delivery":"failed"})"));
     MintResult m = settle(client().createInvite(QStringLiteral(""), "de", ""));
     EXPECT_EQ(lastBody("/api/social/invites"), QJsonObject());
     ASSERT_TRUE(m.invite);
@@ -137,10 +142,11 @@ TEST_F(SocialClient, InvitationCreationBodiesBlocksAndDelivery) {
         QByteArray body;
         InviteBlock block;
     };
-    for (const Case& c : {Case{409, R"({"error":"daily_limit"})", InviteBlock::dailyLimit},
-                          Case{409, R"({"error":"live_limit"})", InviteBlock::liveLimit},
-                          Case{402, R"({"error":"no_balance"})", InviteBlock::noBalance},
-                          Case{500, "", InviteBlock::none}, Case{200, R"({"invite":"K"})", InviteBlock::none}}) {
+    for (const Case& c :
+         {Case{409, R"({"error":"daily_limit"})", InviteBlock::dailyLimit},
+          Case{409, R"({"error":"live_limit"})", InviteBlock::liveLimit},
+          Case{402, R"({"error":"no_balance"})", InviteBlock::noBalance}, Case{500, "", InviteBlock::none},
+          Case{200, R"({"invite":"K"})", InviteBlock::none}}) {
         answer("POST", "/api/social/invites", jsonRoute(c.status, c.body));
         m = settle(client().createInvite(std::nullopt, "en", ""));
         EXPECT_FALSE(m.invite) << c.status;

@@ -69,9 +69,10 @@ TEST(SocialMutationCoalescing, WhichOlderChangesANewOneReplaces) {
         {friendOp(K::requestFriend, "bob"), friendOp(K::removeFriend, "cy"), false},
         {friendOp(K::blockUser, "bob"), friendOp(K::acceptFriend, "bob"), true},
         {mutation(K::requestFriend, {}), mutation(K::blockUser, {{"handle", ""}}), true},
-        {mutation(K::saveProfile, {{"handle", "a"}}), mutation(K::saveProfile, {{"visibility", "friends"}}), false},
-        {mutation(K::saveProfile, {{"handle", "a"}}), mutation(K::saveProfile, {{"handle", "b"}, {"displayName", "B"}}),
-         true},
+        {mutation(K::saveProfile, {{"handle", "a"}}), mutation(K::saveProfile, {{"visibility", "friends"}}),
+         false},
+        {mutation(K::saveProfile, {{"handle", "a"}}),
+         mutation(K::saveProfile, {{"handle", "b"}, {"displayName", "B"}}), true},
         {mutation(K::saveProfile, {}), mutation(K::saveProfile, {{"shareRhythm", false}}), true},
         {mutation(K::saveProfile, {{"handle", "bob"}}), friendOp(K::removeFriend, "bob"), false},
     };
@@ -100,12 +101,15 @@ TEST_F(SocialQueueOnDisk, EnqueueCoalescesAndKeepsTheNewestTwoHundred) {
     settle(prefs_.flush());
     PreferenceStore reopened(path());
     ASSERT_TRUE(reopened.getString("guestsocial.mutations.v1"));
-    EXPECT_EQ(SocialMutationQueue(LivePrefixedPrefs(reopened, [] { return QStringLiteral("guest"); })).pendingCount(),
+    EXPECT_EQ(SocialMutationQueue(LivePrefixedPrefs(reopened, [] { return QStringLiteral("guest"); }))
+                  .pendingCount(),
               200);
 }
 
 TEST_F(SocialQueueOnDisk, LenientReadingOfStoredEntries) {
-    const auto store = [this](const QString& text) { settle(prefs_.setString("guestsocial.mutations.v1", text)); };
+    const auto store = [this](const QString& text) {
+        settle(prefs_.setString("guestsocial.mutations.v1", text));
+    };
     store(R"([{"kind":"sendFlowers","args":{"handle":"bob","shareRhythm":false}},3,
               {"kind":"removeFriend","args":[1],"queuedAt":"yesterday","attempts":"2"},
               {"kind":"blockUser","args":{"handle":"cy"},"attempts":4.8}])");
@@ -125,10 +129,12 @@ TEST_F(SocialQueueOnDisk, LenientReadingOfStoredEntries) {
 }
 
 TEST_F(SocialQueueOnDisk, FlushRunsOldestFirstAndDropsWhatCanNeverSucceed) {
-    server_.setRoute("POST", "/api/social/friends/accept", jsonRoute(404, R"({"error":"no_pending_request"})"));
+    server_.setRoute("POST", "/api/social/friends/accept",
+                     jsonRoute(404, R"({"error":"no_pending_request"})"));
     queue_.enqueue(mutation(SocialMutationKind::removeFriend, {{"handle", ""}}));
     queue_.enqueue(friendOp(SocialMutationKind::acceptFriend, "gone"));
-    queue_.enqueue(mutation(SocialMutationKind::saveProfile, {{"visibility", "friends"}, {"shareRhythm", "yes"}}));
+    queue_.enqueue(
+        mutation(SocialMutationKind::saveProfile, {{"visibility", "friends"}, {"shareRhythm", "yes"}}));
     queue_.enqueue(friendOp(SocialMutationKind::requestFriend, "bob"));
     EXPECT_EQ(settle(queue_.flush(*client_)), 2);
     EXPECT_EQ(queue_.pendingCount(), 0);
@@ -148,7 +154,8 @@ TEST_F(SocialQueueOnDisk, AChangeThatKeepsFailingGoesAfterItsFifthAttempt) {
     for (int attempt = 1; attempt <= 5; ++attempt) {
         server_.clearRequests();
         EXPECT_EQ(settle(queue_.flush(*client_)), 0);
-        EXPECT_EQ(socialtest::socialCalls(server_), QStringList({"POST /api/social/friends/request"})) << attempt;
+        EXPECT_EQ(socialtest::socialCalls(server_), QStringList({"POST /api/social/friends/request"}))
+            << attempt;
         if (attempt < 5) {
             EXPECT_EQ(queue_.read().first().attempts, attempt);
         }

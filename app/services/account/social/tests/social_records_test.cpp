@@ -33,11 +33,12 @@ TEST(SocialOverviewParsing, ProfileFlagsAndVisibilityDefaults) {
     const Case cases[] = {
         {R"({"handle":"ana"})", SocialVisibility::private_, true, true, false},
         {R"({"visibility":"friends","shareRhythm":false})", SocialVisibility::friends, false, true, false},
-        {R"({"visibility":"public","sharePath":false,"shareSkills":true})", SocialVisibility::public_, true, false,
-         true},
-        {R"({"visibility":"FRIENDS","shareRhythm":"false","shareSkills":"true"})", SocialVisibility::private_, true,
-         true, false},
-        {R"({"visibility":3,"shareRhythm":0,"shareSkills":1})", SocialVisibility::private_, true, true, false},
+        {R"({"visibility":"public","sharePath":false,"shareSkills":true})", SocialVisibility::public_, true,
+         false, true},
+        {R"({"visibility":"FRIENDS","shareRhythm":"false","shareSkills":"true"})", SocialVisibility::private_,
+         true, true, false},
+        {R"({"visibility":3,"shareRhythm":0,"shareSkills":1})", SocialVisibility::private_, true, true,
+         false},
     };
     for (const Case& c : cases) {
         const auto p = SocialProfile::fromJson(parse(c.json));
@@ -49,7 +50,8 @@ TEST(SocialOverviewParsing, ProfileFlagsAndVisibilityDefaults) {
     }
     EXPECT_FALSE(SocialProfile::fromJson(parse("\"ana\"")));
     // The person keys stand at the profile's top level.
-    const auto p = SocialProfile::fromJson(parse(R"({"handle":"ana","displayName":"Ana","languages":["de",3,"fr"]})"));
+    const auto p =
+        SocialProfile::fromJson(parse(R"({"handle":"ana","displayName":"Ana","languages":["de",3,"fr"]})"));
     EXPECT_EQ(p->person.handle, "ana");
     EXPECT_EQ(p->person.avatarColor, "indigo");
     EXPECT_EQ(p->person.languages, QStringList({"de", "fr"}));
@@ -71,14 +73,15 @@ TEST(SocialOverviewParsing, NumbersTruncateAndOtherTypesReadZero) {
 
 TEST(SocialOverviewParsing, AllowanceMissingIsBlockedButAnObjectWithoutBlockIsNot) {
     EXPECT_EQ(SocialOverview::fromJson(parse("{}")).allowance.blockedBy, InviteBlock::noBalance);
-    const InviteAllowance a = InviteAllowance::fromJson(parse(R"({"remaining":2,"inviteExpiresAfterDays":"10"})"));
+    const InviteAllowance a =
+        InviteAllowance::fromJson(parse(R"({"remaining":2,"inviteExpiresAfterDays":"10"})"));
     EXPECT_EQ(a.blockedBy, InviteBlock::none);
     EXPECT_EQ(a.remaining, 2);
     EXPECT_EQ(a.inviteExpiresAfterDays, 30);
     EXPECT_FALSE(a.canCreateNow);
     EXPECT_FALSE(a.nextRefill());
-    const InviteAllowance b = InviteAllowance::fromJson(
-        parse(R"({"blockedBy":"daily_limit","inviteExpiresAfterDays":7.5,
+    const InviteAllowance b =
+        InviteAllowance::fromJson(parse(R"({"blockedBy":"daily_limit","inviteExpiresAfterDays":7.5,
                   "progress":[3,{"currentDays":2,"requiredDays":5,"qualifiedDay":4},{"amount":1}]})"));
     EXPECT_EQ(b.blockedBy, InviteBlock::dailyLimit);
     EXPECT_EQ(b.inviteExpiresAfterDays, 7);
@@ -168,7 +171,8 @@ TEST(OverviewCache, EncodingAndParsingBackGivesAnEqualOverview) {
     o.allowance.blockedBy = InviteBlock::liveLimit;
     o.allowance.inviteExpiresAfterDays = 14;
     o.allowance.progress = {{"rhythm", 2, 5, 3, true, 10, 4}};
-    const QDateTime since = QDateTime::fromString("2026-11-02T08:30:15.250Z", Qt::ISODateWithMs).toLocalTime();
+    const QDateTime since =
+        QDateTime::fromString("2026-11-02T08:30:15.250Z", Qt::ISODateWithMs).toLocalTime();
     o.friends = {{{"bo", "", "nope", std::nullopt, {}}, WeekStanding{30, 4, 2}, since},
                  {{std::nullopt, "Cy", "teal", std::nullopt, {"ja"}}, std::nullopt, std::nullopt}};
     o.incoming = {{"dee", "Dee", "amber", std::nullopt, {}}};

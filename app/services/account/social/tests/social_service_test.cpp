@@ -33,10 +33,12 @@ class SocialServiceOnDisk : public ::testing::Test {
             server_.setRoute("POST", QStringLiteral("/api/social/friends/") + p, jsonRoute(200, "{}"));
     }
     std::unique_ptr<SocialService> service(PreferenceStore& prefs) {
-        return std::make_unique<SocialService>(*api_, LivePrefixedPrefs(prefs, [this] { return account_.key(); }),
-                                               clock_);
+        return std::make_unique<SocialService>(
+            *api_, LivePrefixedPrefs(prefs, [this] { return account_.key(); }), clock_);
     }
-    int overviewRequests() const { return static_cast<int>(server_.requestsFor("/api/social/overview").size()); }
+    int overviewRequests() const {
+        return static_cast<int>(server_.requestsFor("/api/social/overview").size());
+    }
 
     QTemporaryDir dir_;
     QString path_ = dir_.filePath("preferences.json");
@@ -160,8 +162,7 @@ TEST_F(SocialServiceOnDisk, WhichActionsRefresh) {
         int fetches;
     };
     const Case cases[] = {
-        {"friend ok",
-         [&] { settle(s->acceptFriend("bo")); }, 1},
+        {"friend ok", [&] { settle(s->acceptFriend("bo")); }, 1},
         {"redeem fails",
          [&] {
              server_.setRoute("POST", "/api/social/invites/redeem", jsonRoute(410, R"({"error":"expired"})"));

@@ -25,7 +25,8 @@ using testsupport::LocalHttpServer;
 
 inline HttpRoute jsonRoute(int status, const QByteArray& body = {}) {
     HttpRoute route = HttpRoute::answer(status, body);
-    route.contentType = body.isEmpty() ? QByteArray("text/plain") : QByteArray("application/json; charset=utf-8");
+    route.contentType =
+        body.isEmpty() ? QByteArray("text/plain") : QByteArray("application/json; charset=utf-8");
     return route;
 }
 
@@ -66,7 +67,8 @@ class FakeSocialServer {
                 return answer(r);
             });
         };
-        on("GET", "/api/social/overview", [this](const HttpRequestRecord&) { return jsonRoute(200, overviewJson()); });
+        on("GET", "/api/social/overview",
+           [this](const HttpRequestRecord&) { return jsonRoute(200, overviewJson()); });
         on("PUT", "/api/social/profile", [this](const HttpRequestRecord& r) {
             const QJsonObject b = bodyOf(r);
             const QString handle = b.value("handle").toString(profile_.value("handle").toString());
@@ -82,7 +84,8 @@ class FakeSocialServer {
             outgoing_.append(QJsonObject{{"handle", handle}, {"displayName", handle}});
             return jsonRoute(200, QJsonObject{{"outcome", "requested"}});
         });
-        for (const char* p : {"/api/social/friends/accept", "/api/social/friends/remove", "/api/social/friends/block"})
+        for (const char* p :
+             {"/api/social/friends/accept", "/api/social/friends/remove", "/api/social/friends/block"})
             on("POST", QString::fromLatin1(p), [this, p](const HttpRequestRecord& r) {
                 const QString handle = bodyOf(r).value("handle").toString();
                 const auto drop = [&handle](QJsonArray& list) {
@@ -107,10 +110,11 @@ class FakeSocialServer {
             if (dailyLimit_) return jsonRoute(409, QJsonObject{{"error", "daily_limit"}});
             const QJsonObject b = bodyOf(r);
             const QString code = QStringLiteral("CODE%1").arg(++minted_);
-            QJsonObject invite{{"code", code},
-                               {"url", inviteUrl_.isEmpty() ? QStringLiteral("https://tarvello.app/i/") + code : inviteUrl_},
-                               {"status", "live"},
-                               {"expiresAt", "2027-01-20T10:00:00Z"}};
+            QJsonObject invite{
+                {"code", code},
+                {"url", inviteUrl_.isEmpty() ? QStringLiteral("https://tarvello.app/i/") + code : inviteUrl_},
+                {"status", "live"},
+                {"expiresAt", "2027-01-20T10:00:00Z"}};
             if (b.contains("note")) invite.insert("note", b.value("note"));
             invites_.prepend(invite);
             allowance_.insert("remaining", allowance_.value("remaining").toInt() - 1);
@@ -129,31 +133,54 @@ class FakeSocialServer {
 
     // Withdrawals come as DELETE of /api/social/invites/<code>: one route per code minted.
     void allowWithdrawal(LocalHttpServer& server, const QString& code) {
-        server.setHandler("DELETE", QStringLiteral("/api/social/invites/") + code, [this, code](const HttpRequestRecord&) {
-            QMutexLocker lock(&mutex_);
-            if (unavailable_) return jsonRoute(503);
-            for (qsizetype i = 0; i < invites_.size(); ++i) {
-                QJsonObject o = invites_.at(i).toObject();
-                if (o.value("code").toString() == code) {
-                    o.insert("status", "revoked");
-                    invites_.replace(i, o);
-                }
-            }
-            return jsonRoute(200, QJsonObject{});
-        });
+        server.setHandler("DELETE", QStringLiteral("/api/social/invites/") + code,
+                          [this, code](const HttpRequestRecord&) {
+                              QMutexLocker lock(&mutex_);
+                              if (unavailable_) return jsonRoute(503);
+                              for (qsizetype i = 0; i < invites_.size(); ++i) {
+                                  QJsonObject o = invites_.at(i).toObject();
+                                  if (o.value("code").toString() == code) {
+                                      o.insert("status", "revoked");
+                                      invites_.replace(i, o);
+                                  }
+                              }
+                              return jsonRoute(200, QJsonObject{});
+                          });
     }
 
-    void setProfile(const QJsonObject& profile) { with([&] { profile_ = profile; }); }
-    void setSuggestion(const QJsonObject& suggestion) { with([&] { suggestion_ = suggestion; }); }
-    void setFriends(const QJsonArray& friends) { with([&] { friends_ = friends; }); }
-    void setIncoming(const QJsonArray& incoming) { with([&] { incoming_ = incoming; }); }
-    void setInvites(const QJsonArray& invites) { with([&] { invites_ = invites; }); }
-    void setAllowance(const QJsonObject& allowance) { with([&] { allowance_ = allowance; }); }
-    void setOwnWeek(const QJsonObject& week) { with([&] { ownWeek_ = week; }); }
-    void setUnavailable(bool on) { with([&] { unavailable_ = on; }); }
-    void setBrokenInvites(bool on) { with([&] { brokenInvites_ = on; }); }
-    void setDailyLimit(bool on) { with([&] { dailyLimit_ = on; }); }
-    void setInviteUrl(const QString& url) { with([&] { inviteUrl_ = url; }); }
+    void setProfile(const QJsonObject& profile) {
+        with([&] { profile_ = profile; });
+    }
+    void setSuggestion(const QJsonObject& suggestion) {
+        with([&] { suggestion_ = suggestion; });
+    }
+    void setFriends(const QJsonArray& friends) {
+        with([&] { friends_ = friends; });
+    }
+    void setIncoming(const QJsonArray& incoming) {
+        with([&] { incoming_ = incoming; });
+    }
+    void setInvites(const QJsonArray& invites) {
+        with([&] { invites_ = invites; });
+    }
+    void setAllowance(const QJsonObject& allowance) {
+        with([&] { allowance_ = allowance; });
+    }
+    void setOwnWeek(const QJsonObject& week) {
+        with([&] { ownWeek_ = week; });
+    }
+    void setUnavailable(bool on) {
+        with([&] { unavailable_ = on; });
+    }
+    void setBrokenInvites(bool on) {
+        with([&] { brokenInvites_ = on; });
+    }
+    void setDailyLimit(bool on) {
+        with([&] { dailyLimit_ = on; });
+    }
+    void setInviteUrl(const QString& url) {
+        with([&] { inviteUrl_ = url; });
+    }
     QJsonObject profile() const {
         QMutexLocker lock(&mutex_);
         return profile_;
@@ -178,15 +205,18 @@ class FakeSocialServer {
 
     mutable QMutex mutex_;
     QJsonObject profile_, suggestion_;
-    QJsonObject allowance_{{"remaining", 3}, {"granted", 5}, {"spent", 2}, {"canCreateNow", true},
-                           {"progress", QJsonArray{QJsonObject{{"reason", "rhythm"},
-                                                               {"currentDays", 2},
-                                                               {"requiredDays", 5},
-                                                               {"amount", 2},
-                                                               {"todayQualified", true},
-                                                               {"qualifiedDay",
-                                                                QJsonObject{{"minPracticeMinutes", 10},
-                                                                            {"minExercises", 3}}}}}}};
+    QJsonObject allowance_{
+        {"remaining", 3},
+        {"granted", 5},
+        {"spent", 2},
+        {"canCreateNow", true},
+        {"progress", QJsonArray{QJsonObject{
+                         {"reason", "rhythm"},
+                         {"currentDays", 2},
+                         {"requiredDays", 5},
+                         {"amount", 2},
+                         {"todayQualified", true},
+                         {"qualifiedDay", QJsonObject{{"minPracticeMinutes", 10}, {"minExercises", 3}}}}}}};
     QJsonObject ownWeek_{{"minutes", 30}, {"exercises", 12}, {"activeDays", 4}};
     QJsonArray friends_, incoming_, outgoing_, invites_;
     QString inviteUrl_;
