@@ -77,7 +77,7 @@ CircleSegment::CircleSegment(SocialService* service, QWidget* parent) : QWidget(
                                 .shrinkWrap = true,
                                 .key = QStringLiteral("together-send-request")},
                                add);
-    row->addWidget(sendButton_, 0, Qt::AlignTop);
+    row->addWidget(sendButton_, 0, Qt::AlignVCenter);
     a->addLayout(row);
     addMessage_ = bodyText(QString(), add);
     addMessage_->setObjectName(QStringLiteral("together-add-message"));

@@ -383,7 +383,7 @@ void TogetherScreen::rebuildNotice() {
     TvText* text =
         bodyText(pending > 0 ? t.togetherPendingChanges(pending) : t.togetherStaleNotice(), line, false);
     text->setObjectName(QStringLiteral("together-notice-text"));
-    h->addWidget(text, 1);
+    h->addWidget(text, 1, Qt::AlignVCenter);
     QPointer<SocialService> svc = service_;
     h->addWidget(new TvButton({.onPressed =
                                    [svc] {

@@ -28,6 +28,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "widgets/notice/snack_bar.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 #include "widgets/together/together_controls.hpp"
 #include "widgets/tv_text.hpp"
@@ -248,6 +249,31 @@ TEST_F(TogetherOnServer, APartnerAddedWhileTheServerIsAwayIsSentWhenItIsBack) {
     openMenu_->close();
 }
 
+TEST_F(TogetherOnServer, ALastSavedViewShowsAtOnceAndSaysSoWhileTheServerIsAway) {
+    SocialOverview cached;
+    cached.profile = SocialProfile::fromJson(kProfile);
+    cached.friends = {
+        SocialFriend{{"bo", "Bo", "teal", std::nullopt, {}}, WeekStanding{20, 3, 2}, std::nullopt}};
+    socialtest::settle(
+        prefs_.setString("guestsocial.overview.v1", QString::fromUtf8(encodeOverviewCache(cached))));
+    socialtest::settle(
+        prefs_.setString("guestsocial.overview.at.v1",
+                         QDateTime::currentDateTime().addSecs(-600).toString(Qt::ISODateWithMs)));
+    social_.setUnavailable(true);
+    open();
+    // Shown before any answer, from the cache.
+    EXPECT_TRUE(shown("together-friend-bo"));
+    ASSERT_TRUE(waitFor([this] { return requests("GET", "/api/social/overview") == 1; }));
+    ASSERT_TRUE(waitFor([this] { return shown("together-stale-notice") != nullptr; }));
+    EXPECT_EQ(textOf("together-notice-text"), "Showing your last saved view.");
+    EXPECT_EQ(textOf("together-friend-minutes-bo"), "20 min");
+    social_.setUnavailable(false);
+    social_.setProfile(kProfile);
+    click("together-retry");
+    ASSERT_TRUE(waitFor([this] { return !shown("together-stale-notice"); }));
+    ASSERT_TRUE(waitFor([this] { return shown("together-circle-empty") != nullptr; }));
+}
+
 TEST_F(TogetherOnServer, RequestsAndOwnHandle) {
     social_.setProfile(kProfile);
     social_.setIncoming({QJsonObject{{"handle", "dee"}, {"displayName", "Dee"}}});
@@ -263,6 +289,8 @@ TEST_F(TogetherOnServer, RequestsAndOwnHandle) {
 
     click("together-copy-own-handle");
     EXPECT_EQ(QApplication::clipboard()->text(), "@ana");
+    ASSERT_TRUE(TvSnackBar::shownIn(screen_));
+    EXPECT_EQ(TvSnackBar::shownIn(screen_)->text(), "Handle copied");
     click("together-edit-own-handle");
     EXPECT_EQ(shown<QLineEdit>("together-edit-handle-field")->text(), "ana");
     type("together-edit-handle-field", "@an");
