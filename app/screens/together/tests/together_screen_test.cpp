@@ -276,9 +276,14 @@ TEST_F(TogetherOnServer, ALastSavedViewShowsAtOnceAndSaysSoWhileTheServerIsAway)
 
 TEST_F(TogetherOnServer, RequestsAndOwnHandle) {
     social_.setProfile(kProfile);
-    social_.setIncoming({QJsonObject{{"handle", "dee"}, {"displayName", "Dee"}}});
+    social_.setIncoming({QJsonObject{{"handle", "dee"}, {"displayName", "Dee"}},
+                         QJsonObject{{"handle", "eve"}, {"displayName", "Eve"}}});
     open();
     ASSERT_TRUE(waitFor([this] { return shown("together-incoming") != nullptr; }));
+    click("together-decline-eve");
+    ASSERT_TRUE(waitFor([this] { return !shown("together-decline-eve"); }));
+    EXPECT_EQ(socialtest::bodyOf(server_.requestsFor("/api/social/friends/remove").last()).value("handle"),
+              "eve");
     click("together-accept-dee");
     ASSERT_TRUE(waitFor([this] { return shown("together-friend-dee") != nullptr; }));
     EXPECT_FALSE(shown("together-incoming"));
@@ -355,6 +360,18 @@ TEST_F(TogetherOnServer, CreatingCopyingAndWithdrawingAnInvitation) {
               QJsonObject({{"note", "for Mia"}, {"email", "mia@example.org"}, {"locale", "en"}}));
     EXPECT_EQ(shown<QLineEdit>("together-invite-email")->text(), "");
     EXPECT_EQ(shown<QLineEdit>("together-invite-note")->text(), "");
+
+    // The server could not send the mail: the link is on the clipboard and the address stays.
+    social_.setMailFails(true);
+    type("together-invite-email", "cy@example.org");
+    click("together-create-invite");
+    ASSERT_TRUE(waitFor([this] {
+        return textOf("together-invite-message") ==
+               "We couldn't email it, but the link is copied — send it however you like.";
+    }));
+    EXPECT_EQ(shown<QLineEdit>("together-invite-email")->text(), "cy@example.org");
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Practise pronunciation with me on Tarvello: https://tarvello.app/i/CODE3");
 
     social_.setDailyLimit(true);
     type("together-invite-note", "Bo");

@@ -120,7 +120,9 @@ class FakeSocialServer {
             allowance_.insert("remaining", allowance_.value("remaining").toInt() - 1);
             return jsonRoute(201, QJsonObject{{"invite", invite},
                                               {"allowance", allowance_},
-                                              {"delivery", b.contains("email") ? "sent" : "skipped"}});
+                                              {"delivery", !b.contains("email") ? "skipped"
+                                                           : mailFails_         ? "failed"
+                                                                                : "sent"}});
         });
         on("POST", "/api/social/invites/redeem", [](const HttpRequestRecord& r) {
             const QString code = bodyOf(r).value("code").toString();
@@ -175,6 +177,9 @@ class FakeSocialServer {
     void setBrokenInvites(bool on) {
         with([&] { brokenInvites_ = on; });
     }
+    void setMailFails(bool on) {
+        with([&] { mailFails_ = on; });
+    }
     void setDailyLimit(bool on) {
         with([&] { dailyLimit_ = on; });
     }
@@ -220,7 +225,7 @@ class FakeSocialServer {
     QJsonObject ownWeek_{{"minutes", 30}, {"exercises", 12}, {"activeDays", 4}};
     QJsonArray friends_, incoming_, outgoing_, invites_;
     QString inviteUrl_;
-    bool unavailable_ = false, brokenInvites_ = false, dailyLimit_ = false;
+    bool unavailable_ = false, brokenInvites_ = false, dailyLimit_ = false, mailFails_ = false;
     int minted_ = 0;
 };
 
