@@ -30,9 +30,12 @@
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
+#include "screens/together/social_scope.hpp"
+#include "screens/together/together_screen.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
+#include "services/account/social/social_service.hpp"
 #include "services/account/usage/activity_sync_service.hpp"
 #include "services/account/usage/usage_sync_service.hpp"
 #include "services/activity/activity_hub.hpp"
@@ -156,6 +159,8 @@ struct AppServices {
     // The usage heartbeat and the upload of usage events: only with an account server.
     std::unique_ptr<UsageSyncService> usageSync;
     std::unique_ptr<ActivitySyncService> activitySync;
+    // Partners, handles and invitations of the active account: only with the sign-in controller.
+    std::unique_ptr<SocialService> social;
     Subscription authChanges;
     // The host's notifications channel, and the daily reminders over the active account's store.
     std::unique_ptr<NativeNotifications> notifications;
@@ -584,6 +589,9 @@ StartupHooks realHooks(AppServices& s) {
             [&s] { return ErrorLibrary::open(s.account, *s.messenger); });
         UsageSyncService::setCurrent(s.usageSync.get());
         ActivitySyncService::setCurrent(s.activitySync.get());
+        // Its cache and offline queue follow the active account's key.
+        s.social = std::make_unique<SocialService>(
+            s.auth->client(), LivePrefixedPrefs(*s.prefs, [&s] { return s.account.key(); }));
         const auto syncUsage = [&s] {
             if (s.usageSync) (void)s.usageSync->sync();
             if (s.activitySync) (void)s.activitySync->sync();
@@ -858,6 +866,8 @@ void showRootView(AppServices& s, QWidget* window) {
         // An account switch reloads the now active account's settings and composition
         // through the same steps as the start-up.
         env.reloadSettings = [&s] {
+            // The account key has changed: the social state is the new account's.
+            if (s.social) (void)s.social->resetForAccountChange();
             const StartupHooks h = realHooks(s);
             return reloadAccountSettings({h.loadSettings, h.loadModelCatalog, h.applyComposition},
                                          CaptureLog::instance(), QCoreApplication::instance());
@@ -1006,6 +1016,7 @@ void showRootView(AppServices& s, QWidget* window) {
             e->libraryScreen = [&s, store](QWidget* parent) -> QWidget* {
                 return makeAppScriptShelf(s, store, parent, {});
             };
+            e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;
                 devices.host = s.messenger;
@@ -1060,6 +1071,8 @@ void showRootView(AppServices& s, QWidget* window) {
                                       .filePath(QStringLiteral("first-run-film"));
             return e;
         };
+        // The social service reaches the views through its scope on the window.
+        if (s.social) SocialScope::install(window, s.social.get());
         s.root = new RootView(std::move(env), window);
         auto* layout = window->layout() ? window->layout() : new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);

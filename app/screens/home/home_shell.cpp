@@ -178,6 +178,7 @@ QWidget* HomeShell::buildContent(NavItem item) {
     if (item == NavItem::history && env_->historyScreen) return env_->historyScreen(this);
     if (item == NavItem::drills && env_->drillsScreen) return env_->drillsScreen(this);
     if (item == NavItem::library && env_->libraryScreen) return env_->libraryScreen(this);
+    if (item == NavItem::together && env_->togetherScreen) return env_->togetherScreen(this);
     return new ShellPlaceholderPage(item, this);
 }
 

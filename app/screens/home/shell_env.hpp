@@ -70,6 +70,8 @@ struct ShellEnv {
     WidgetFactory drillsScreen;
     // The Library destination's screen (the script shelf); absent: its placeholder.
     WidgetFactory libraryScreen;
+    // The Together destination's screen (partners and invitations); absent: its placeholder.
+    WidgetFactory togetherScreen;
     // The capture destination's screen, made once for the shell's lifetime; absent: a placeholder.
     WidgetFactory captureScreen;
     // Launchers: today's workout and its page.
