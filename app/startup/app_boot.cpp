@@ -316,7 +316,7 @@ QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* p
     page.languageCode = workspace.targetLanguage;
     page.resolveAvailability = [&s, workspace] {
         return resolveLearnerExerciseAvailability([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
-                                                  workspace.targetLanguage, workspace.key);
+                                                  workspace.targetLanguage, workspace.key, appExerciseBankChecks());
     };
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
@@ -743,6 +743,11 @@ void runTarvelloApp(AppServices& s, QWidget* content);
 ExerciseLaunchers& appExerciseLaunchers() {
     static ExerciseLaunchers launchers;
     return launchers;
+}
+
+ExerciseBankChecks& appExerciseBankChecks() {
+    static ExerciseBankChecks checks = ExerciseBankChecks::shipped();
+    return checks;
 }
 
 void startTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {

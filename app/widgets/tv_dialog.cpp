@@ -617,8 +617,7 @@ QFuture<bool> confirmWithTvDialog(QWidget* over, const TvConfirmDialog& d) {
     column->setContentsMargins(0, 0, 0, 0);
     auto* header = new TvDialogHeader({.title = d.title, .subtitle = d.body, .tone = d.tone, .titleSize = 22},
                                       content);
-    column->addWidget(header);
-    column->addSpacing(header->bottomGap());
+    column->addWidget(header);  // its own gap below
     column->addWidget(new TvDialogActions({new TvDialogButton({.label = d.stayLabel,
                                                                .onPressed = [answer] { answer(false); },
                                                                .kind = TvDialogButtonKind::text,

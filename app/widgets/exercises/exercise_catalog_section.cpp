@@ -72,13 +72,13 @@ class ExerciseTile final : public QWidget {
         words->addWidget(new TvText({.text = exerciseKindLabel(texts, kind, language),
                                      .style = theme.text.titleMedium.withWeight(700),
                                      .color = available ? onSurface() : onSurfaceVariant(),
-                                     .elide = true},
+                                     .wrap = true},
                                     row));
         words->addWidget(new TvText({.text = available ? exerciseTileBlurb(texts, kind, hasScripts)
                                                        : texts.exerciseCatalogNoContent(),
                                      .style = theme.text.bodyMedium,
                                      .color = onSurfaceVariant(),
-                                     .elide = true},
+                                     .wrap = true},
                                     row));
         rowLayout->addLayout(words, 1);
         rowLayout->addWidget(new TvButton({.onPressed = start_,

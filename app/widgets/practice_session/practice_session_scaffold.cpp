@@ -93,15 +93,12 @@ PracticeSessionHeader::PracticeSessionHeader(Config c, QWidget* parent) : QWidge
 
 PracticeSessionScaffold::PracticeSessionScaffold(Config config, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("practice-session-scaffold"));
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    // The column is placed by hand: centred, at most `maxContentWidth`, never wider than the page.
     column_ = new QWidget(this);
     column_->setObjectName(QStringLiteral("practice-session-column"));
     columnLayout_ = new QVBoxLayout(column_);
     columnLayout_->setContentsMargins(0, 0, 0, 0);
     columnLayout_->setSpacing(0);
-    outer->addWidget(column_, 1, Qt::AlignHCenter);
     // Escape leaves the way the close button does, the leave callbacks included.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("practice-escape"));
@@ -112,7 +109,7 @@ PracticeSessionScaffold::PracticeSessionScaffold(Config config, QWidget* parent)
 
 PracticeSessionScaffold::~PracticeSessionScaffold() {
     if (registration_) SessionLeaveGuard::unregisterSession(registration_);
-    if (suppression_) ShellNavSuppression::instance().release();
+    if (suppression_) ShellNavSuppression::instance().release(false);
 }
 
 void PracticeSessionScaffold::setConfig(Config config) {
@@ -199,8 +196,6 @@ void PracticeSessionScaffold::rebuildContent(const Config& previous) {
         bodySlot_ = nullptr;
     }
 
-    const double maxWidth = config_.maxContentWidth;
-    column_->setMaximumWidth(std::isfinite(maxWidth) ? std::max(0, static_cast<int>(maxWidth)) : QWIDGETSIZE_MAX);
     rebuildHeader();
     columnLayout_->addWidget(header_);
 
@@ -248,6 +243,8 @@ void PracticeSessionScaffold::rebuildContent(const Config& previous) {
         toast->raise();
     }
     syncFocusLayout();
+    placeColumn();
+    updateGeometry();
     QTimer::singleShot(0, this, [this] { placeInterjection(); });
 }
 
@@ -279,7 +276,8 @@ void PracticeSessionScaffold::showEvent(QShowEvent* event) {
     placeInterjection();
     if (registration_) return;
     // Registered from the first appearance to the end; `warnsOnLeave` is read when asked.
-    suppression_ = ShellNavSuppression::instance().acquire();
+    // Hides the phone and rail navigation; the sidebar stays and asks before it leaves.
+    suppression_ = ShellNavSuppression::instance().acquire(false);
     QPointer<PracticeSessionScaffold> self(this);
     registration_ = SessionLeaveGuard::registerSession(
         [self] { return self && self->warnsOnLeave(); },
@@ -291,8 +289,23 @@ void PracticeSessionScaffold::showEvent(QShowEvent* event) {
         });
 }
 
+QSize PracticeSessionScaffold::sizeHint() const {
+    return column_->sizeHint();
+}
+
+QSize PracticeSessionScaffold::minimumSizeHint() const {
+    return column_->minimumSizeHint();
+}
+
+void PracticeSessionScaffold::placeColumn() {
+    const double limit = config_.maxContentWidth;
+    const int w = std::isfinite(limit) ? std::clamp(static_cast<int>(limit), 0, width()) : width();
+    column_->setGeometry((width() - w) / 2, 0, w, height());
+}
+
 void PracticeSessionScaffold::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    placeColumn();
     syncFocusLayout();
     placeInterjection();
 }

@@ -101,6 +101,8 @@ class PracticeSessionScaffold final : public QWidget {
     PracticeSessionHeader* header() const { return header_; }
     bool headerShown() const;
     bool registered() const { return static_cast<bool>(registration_); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -113,6 +115,7 @@ class PracticeSessionScaffold final : public QWidget {
     void rebuildHeader();
     void rebuildContent(const Config& previous);
     void placeInterjection();
+    void placeColumn();
     void syncFocusLayout();
 
     Config config_;

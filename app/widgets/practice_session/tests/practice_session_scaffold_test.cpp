@@ -214,6 +214,7 @@ TEST_F(ScaffoldTest, AShownPageHoldsTheShellsNavigationAndIsAsked) {
     delete hidden;
     auto* scaffold = push(log.page("p", true));
     EXPECT_EQ(ShellNavSuppression::instance().count(), 1);
+    EXPECT_EQ(ShellNavSuppression::instance().lockingCount(), 0) << "the sidebar stays and asks the page";
     EXPECT_EQ(SessionLeaveGuard::registeredCount(), 1u);
     delete scaffold;
     EXPECT_EQ(ShellNavSuppression::instance().count(), 0);
