@@ -70,10 +70,10 @@
 #include "state/app_version.hpp"
 #include "state/machine_info.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
-#include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/notice/system_volume.hpp"
+#include "widgets/practice_session/session_leave_guard.hpp"
 
 #include "channels/event_channel.hpp"
 #include "engine/client/model_pack_environment.hpp"
@@ -310,13 +310,15 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
 
 // The catalogue of every exercise kind of the target language; a chosen kind runs as a
 // standalone exercise through the App's launcher table.
-QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* parent, bool provisionalNoneOnly) {
+QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* parent,
+                                bool provisionalNoneOnly) {
     const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
     ExerciseCatalogPage::Env page;
     page.languageCode = workspace.targetLanguage;
     page.resolveAvailability = [&s, workspace] {
-        return resolveLearnerExerciseAvailability([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
-                                                  workspace.targetLanguage, workspace.key, appExerciseBankChecks());
+        return resolveLearnerExerciseAvailability(
+            [&s] { return ErrorLibrary::open(s.account, *s.messenger); }, workspace.targetLanguage,
+            workspace.key, appExerciseBankChecks());
     };
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
@@ -1027,7 +1029,8 @@ void showRootView(AppServices& s, QWidget* window) {
             e->libraryScreen = [&s, store](QWidget* parent) -> QWidget* {
                 return new LibraryDestination(
                     {.shelf = [&s, store](QWidget* p) { return makeAppScriptShelf(s, store, p, {}); },
-                     .exercises = [&s, store](QWidget* p) { return makeAppExerciseCatalog(s, store, p, true); }},
+                     .exercises = [&s,
+                                   store](QWidget* p) { return makeAppExerciseCatalog(s, store, p, true); }},
                     parent);
             };
             // A practice page with unsaved work asks the learner before the shell leaves it.

@@ -7,10 +7,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
-#include <QPromise>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QPromise>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -615,8 +615,8 @@ QFuture<bool> confirmWithTvDialog(QWidget* over, const TvConfirmDialog& d) {
     auto* content = new QWidget(card);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* header = new TvDialogHeader({.title = d.title, .subtitle = d.body, .tone = d.tone, .titleSize = 22},
-                                      content);
+    auto* header =
+        new TvDialogHeader({.title = d.title, .subtitle = d.body, .tone = d.tone, .titleSize = 22}, content);
     column->addWidget(header);  // its own gap below
     column->addWidget(new TvDialogActions({new TvDialogButton({.label = d.stayLabel,
                                                                .onPressed = [answer] { answer(false); },

@@ -16,12 +16,15 @@ namespace {
 // The tab row, ruled off from the section under it.
 class SectionTabs final : public QWidget {
   public:
-    explicit SectionTabs(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("library-sections")); }
+    explicit SectionTabs(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("library-sections"));
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(tokens::tvThemeOf(this).scheme.outlineVariant));
+        p.fillRect(QRect(0, height() - 1, width(), 1),
+                   QColor::fromRgba(tokens::tvThemeOf(this).scheme.outlineVariant));
     }
 };
 
@@ -38,13 +41,14 @@ LibraryDestination::LibraryDestination(Env env, QWidget* parent) : QWidget(paren
         row->setContentsMargins(40, 10, 40, 10);
         row->setSpacing(8);
         for (Section s : {Section::shelf, Section::exercises}) {
-            auto* tab = new TvButton({.onPressed = [this, s] { showSection(s); },
-                                      .kind = TvButtonKind::ghost,
-                                      .size = TvButtonSize::sm,
-                                      .shrinkWrap = true,
-                                      .key = s == Section::shelf ? QStringLiteral("library-section-shelf")
-                                                                 : QStringLiteral("library-section-exercises")},
-                                     tabs);
+            auto* tab =
+                new TvButton({.onPressed = [this, s] { showSection(s); },
+                              .kind = TvButtonKind::ghost,
+                              .size = TvButtonSize::sm,
+                              .shrinkWrap = true,
+                              .key = s == Section::shelf ? QStringLiteral("library-section-shelf")
+                                                         : QStringLiteral("library-section-exercises")},
+                             tabs);
             tabs_[static_cast<int>(s)] = tab;
             row->addWidget(tab);
         }

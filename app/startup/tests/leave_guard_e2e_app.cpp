@@ -40,7 +40,8 @@ void click(QWidget* w) {
 // Three junctions to say; each answer is work the session would lose.
 class StandInBoundaryScreen final : public QWidget {
   public:
-    StandInBoundaryScreen(PracticeSessionHost& host, int* leaves, QWidget* parent) : QWidget(parent), host_(&host) {
+    StandInBoundaryScreen(PracticeSessionHost& host, int* leaves, QWidget* parent)
+        : QWidget(parent), host_(&host) {
         setObjectName("stand-in-screen");
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -112,76 +113,91 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
         appExerciseLaunchers().boundary = [this](QWidget* context, int, Seed, const ExerciseSpec& spec) {
             ShellNavigator* nav = ShellNavigator::of(context);
             SettingsStore* settings = nav ? nav->env()->settings : nullptr;
-            outcome_ = runPracticeSession(
-                context, "stand_in",
-                [this](QWidget* parent, PracticeSessionHost& host) -> QWidget* {
-                    return new StandInBoundaryScreen(host, &leaves_, parent);
-                },
-                {"les amis", "vous avez", "un ami"}, 3, "stand_in", settings, spec, ExerciseTier::phrase,
-                LauncherWorkspace::fromSettings(settings), {.navItem = NavItem::library});
+            outcome_ = runPracticeSession(context, "stand_in",
+                                          [this](QWidget* parent, PracticeSessionHost& host) -> QWidget* {
+                                              return new StandInBoundaryScreen(host, &leaves_, parent);
+                                          },
+                                          {"les amis", "vous avez", "un ami"}, 3, "stand_in", settings, spec,
+                                          ExerciseTier::phrase, LauncherWorkspace::fromSettings(settings),
+                                          {.navItem = NavItem::library});
             return outcome_;
         };
-        add("home", [this] { return shown("home-shell") && shown("nav-library") && active(); },
+        add(
+            "home", [this] { return shown("home-shell") && shown("nav-library") && active(); },
             [this] { click(shown("nav-library")); }, 90'000);
-        add("library", [this] { return shown("library-section-exercises"); },
+        add(
+            "library", [this] { return shown("library-section-exercises"); },
             [this] { click(shown("library-section-exercises")); });
-        add("catalogue", [this] { return catalogueResolved() && boundaryLabel() == "Link words together (liaison)"; },
+        add(
+            "catalogue",
+            [this] { return catalogueResolved() && boundaryLabel() == "Link words together (liaison)"; },
             [this] {
                 shoot("catalogue-1280");
                 window_->resize(390, 844);
             },
             60'000, 1000);
-        add("catalogue-narrow", [this] { return window_->width() <= 400 && shown("exercise-start-link.boundary"); },
+        add(
+            "catalogue-narrow",
+            [this] { return window_->width() <= 400 && shown("exercise-start-link.boundary"); },
             [this] {
                 shoot("catalogue-390");
                 window_->resize(1280, 860);
             },
             20'000, 1200);
-        add("start", [this] { return window_->width() >= 1200 && shown("exercise-start-link.boundary"); },
+        add(
+            "start", [this] { return window_->width() >= 1200 && shown("exercise-start-link.boundary"); },
             [this] { click(shown("exercise-start-link.boundary")); }, 20'000, 1000);
-        add("session", [this] { return onTop("stand-in-answer") != nullptr; },
+        add(
+            "session", [this] { return onTop("stand-in-answer") != nullptr; },
             [this] {
                 click(onTop("stand-in-answer"));
                 click(onTop("stand-in-answer"));
             },
             30'000, 800);
-        add("worked", [this] { return answered() == 2 && active(); },
+        add(
+            "worked", [this] { return answered() == 2 && active(); },
             [this] {
                 shoot("session-1280");
                 escape();
             },
             20'000, 500);
-        add("dialog", [this] { return shownDialog() != nullptr; },
+        add(
+            "dialog", [this] { return shownDialog() != nullptr; },
             [this] {
                 shoot("dialog-1280");
                 click(shownIn(shownDialog(), "practice-leave-dialog-stay"));
             },
             20'000, 800);
-        add("kept", [this] { return !shownDialog() && onTop("stand-in-answer"); },
+        add(
+            "kept", [this] { return !shownDialog() && onTop("stand-in-answer"); },
             [this] {
                 keptPracticing_ = answered() == 2;
                 window_->resize(390, 844);
             },
             20'000, 500);
-        add("narrow", [this] { return window_->width() <= 400 && onTop("stand-in-answer") && active(); },
-            [this] { escape(); },
-            20'000, 1200);
-        add("dialog-narrow", [this] { return shownDialog() != nullptr; },
+        add(
+            "narrow", [this] { return window_->width() <= 400 && onTop("stand-in-answer") && active(); },
+            [this] { escape(); }, 20'000, 1200);
+        add(
+            "dialog-narrow", [this] { return shownDialog() != nullptr; },
             [this] {
                 shoot("dialog-390");
                 click(shownIn(shownDialog(), "practice-leave-dialog-stay"));
                 window_->resize(1280, 860);
             },
             20'000, 800);
-        add("history", [this] { return !shownDialog() && window_->width() >= 1200 && shown("nav-history"); },
+        add(
+            "history", [this] { return !shownDialog() && window_->width() >= 1200 && shown("nav-history"); },
             [this] { click(shown("nav-history")); }, 20'000, 1200);
-        add("dialog-history", [this] { return shownDialog() != nullptr; },
+        add(
+            "dialog-history", [this] { return shownDialog() != nullptr; },
             [this] {
                 shoot("dialog-history-1280");
                 click(shownIn(shownDialog(), "practice-leave-dialog-confirm"));
             },
             20'000, 800);
-        add("left", [this] { return outcome_.isFinished() && !shownDialog(); },
+        add(
+            "left", [this] { return outcome_.isFinished() && !shownDialog(); },
             [this] {
                 shoot("history-1280");
                 finish({});

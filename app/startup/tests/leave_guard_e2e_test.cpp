@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Themes, LeavingAPracticeSession, ::testing::Values("lig
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
         return wholeapp::runHost(
-            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget*) { return std::shared_ptr<QObject>(); },
+            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+            [](QWidget*) { return std::shared_ptr<QObject>(); },
             QStringLiteral(TARVELLO_PRACTICE_APP_LIBRARY));
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();

@@ -38,15 +38,15 @@ ExerciseCatalogPage::ExerciseCatalogPage(Env env, QWidget* parent) : QWidget(par
     inner->setContentsMargins(24, 24, 24, 24);
     scroll->setWidget(content);
     QPointer<ExerciseCatalogPage> self(this);
-    section_ = new ExerciseCatalogSection({.availability = env_.provisionalNoneOnly
-                                                               ? ExerciseAvailability::noneOnly()
-                                                               : declaredOrNone(env_.languageCode),
-                                           .languageCode = env_.languageCode,
-                                           .onStart =
-                                               [self](const ExerciseKind& kind) {
-                                                   if (self) (void)self->start(kind);
-                                               }},
-                                          content);
+    section_ = new ExerciseCatalogSection(
+        {.availability =
+             env_.provisionalNoneOnly ? ExerciseAvailability::noneOnly() : declaredOrNone(env_.languageCode),
+         .languageCode = env_.languageCode,
+         .onStart =
+             [self](const ExerciseKind& kind) {
+                 if (self) (void)self->start(kind);
+             }},
+        content);
     inner->addWidget(section_);
 
     if (!env_.resolveAvailability) return;

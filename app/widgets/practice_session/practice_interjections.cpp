@@ -68,7 +68,8 @@ void InterjectionToast::enter(Phase phase) {
     switch (phase) {
         case Phase::slidingIn:
         case Phase::slidingOut:
-            frameTimer_ = clock_->startTimer(16, [this] { applyFrame(); }, true);
+            frameTimer_ = clock_->startTimer(
+                16, [this] { applyFrame(); }, true);
             phaseTimer_ = clock_->startTimer(kSlideMs, [this, phase] {
                 setShown(phase == Phase::slidingIn ? 1 : 0);
                 enter(phase == Phase::slidingIn ? Phase::held : Phase::done);
@@ -129,7 +130,8 @@ PracticeInterjectionHost::~PracticeInterjectionHost() {
 void PracticeInterjectionHost::considerInterjection(const QList<bool>& outcomes, bool busy, int total) {
     if (shownOnce_) return;
     if (!pending_)
-        pending_ = env_.pick ? env_.pick(shownOnce_, outcomes, total) : pickInterjection(shownOnce_, outcomes, total);
+        pending_ = env_.pick ? env_.pick(shownOnce_, outcomes, total)
+                             : pickInterjection(shownOnce_, outcomes, total);
     if (pending_) tryPresent(busy);
 }
 

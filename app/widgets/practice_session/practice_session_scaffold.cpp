@@ -48,15 +48,16 @@ PracticeSessionHeader::PracticeSessionHeader(Config c, QWidget* parent) : QWidge
     eyebrow_->setObjectName(QStringLiteral("practice-eyebrow"));
     eyebrowRow->addWidget(eyebrow_);
     if (c.showTolerance && c.settings) {
-        auto* tolerance =
-            new FeedbackToleranceIndicator({.tolerance = c.settings->feedbackTolerance.value(), .compact = true}, this);
+        auto* tolerance = new FeedbackToleranceIndicator(
+            {.tolerance = c.settings->feedbackTolerance.value(), .compact = true}, this);
         tolerance->setObjectName(QStringLiteral("practice-tolerance"));
         eyebrowRow->addWidget(tolerance, 0, Qt::AlignVCenter);
     }
     eyebrowRow->addStretch(1);
     words->addLayout(eyebrowRow);
     if (c.title) {
-        title_ = new TvText({.text = *c.title, .style = theme.text.titleLarge.withWeight(800), .elide = true}, this);
+        title_ = new TvText({.text = *c.title, .style = theme.text.titleLarge.withWeight(800), .elide = true},
+                            this);
         title_->setObjectName(c.titleKey.isEmpty() ? QStringLiteral("practice-title") : c.titleKey);
         words->addWidget(title_);
     }
@@ -175,15 +176,18 @@ void PracticeSessionScaffold::rebuildHeader() {
 
 void PracticeSessionScaffold::rebuildContent(const Config& previous) {
     const auto kept = [this](QWidget* w) {
-        return w && (w == config_.body || w == config_.dock || w == config_.footer || w == config_.interjection);
+        return w &&
+               (w == config_.body || w == config_.dock || w == config_.footer || w == config_.interjection);
     };
     // The views that stay leave their old wrappers first.
     QWidget* taken = nullptr;
     if (auto* scroll = qobject_cast<QScrollArea*>(bodySlot_)) taken = scroll->takeWidget();
-    for (QWidget* w : {config_.body, config_.dock, config_.footer, static_cast<QWidget*>(config_.interjection)})
+    for (QWidget* w :
+         {config_.body, config_.dock, config_.footer, static_cast<QWidget*>(config_.interjection)})
         if (w && w->parentWidget() != this) w->setParent(column_);
     if (taken && !kept(taken)) taken->deleteLater();  // the centring wrapper
-    for (QWidget* w : {previous.body, previous.dock, previous.footer, static_cast<QWidget*>(previous.interjection)})
+    for (QWidget* w :
+         {previous.body, previous.dock, previous.footer, static_cast<QWidget*>(previous.interjection)})
         if (w && !kept(w)) {
             w->removeEventFilter(this);
             w->hide();
@@ -279,14 +283,15 @@ void PracticeSessionScaffold::showEvent(QShowEvent* event) {
     // Hides the phone and rail navigation; the sidebar stays and asks before it leaves.
     suppression_ = ShellNavSuppression::instance().acquire(false);
     QPointer<PracticeSessionScaffold> self(this);
-    registration_ = SessionLeaveGuard::registerSession(
-        [self] { return self && self->warnsOnLeave(); },
-        [self] {
-            return self ? confirmLeavePracticeSession(self, self->config_.leaveBody) : QtFuture::makeReadyFuture(true);
-        },
-        [self] {
-            if (self) self->leave();
-        });
+    registration_ = SessionLeaveGuard::registerSession([self] { return self && self->warnsOnLeave(); },
+                                                       [self] {
+                                                           return self ? confirmLeavePracticeSession(
+                                                                             self, self->config_.leaveBody)
+                                                                       : QtFuture::makeReadyFuture(true);
+                                                       },
+                                                       [self] {
+                                                           if (self) self->leave();
+                                                       });
 }
 
 QSize PracticeSessionScaffold::sizeHint() const {

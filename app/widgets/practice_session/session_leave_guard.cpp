@@ -44,7 +44,8 @@ std::vector<SessionLeaveGuard::Handle>& SessionLeaveGuard::stack() {
 SessionLeaveGuard::Handle SessionLeaveGuard::registerSession(std::function<bool()> warnsOnLeave,
                                                              std::function<QFuture<bool>()> confirm,
                                                              std::function<void()> onLeave) {
-    auto r = std::make_shared<Registration>(Registration{std::move(warnsOnLeave), std::move(confirm), std::move(onLeave)});
+    auto r = std::make_shared<Registration>(
+        Registration{std::move(warnsOnLeave), std::move(confirm), std::move(onLeave)});
     stack().push_back(r);
     return r;
 }

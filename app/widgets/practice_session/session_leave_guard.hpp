@@ -39,7 +39,8 @@ class SessionLeaveGuard {
 
 // "Leave this session?" over the window of `context`, with `body` or the default line under
 // it; true only when "Leave" was pressed.
-QFuture<bool> confirmLeavePracticeSession(QWidget* context, const std::optional<QString>& body = std::nullopt);
+QFuture<bool> confirmLeavePracticeSession(QWidget* context,
+                                          const std::optional<QString>& body = std::nullopt);
 
 struct PracticeLeaveRequest {
     bool warn = false;

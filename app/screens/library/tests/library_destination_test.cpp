@@ -44,7 +44,8 @@ TEST(LibraryDestination, TheShelfComesFirstAndEachSectionIsMadeOnceWhenChosen) {
     EXPECT_EQ(catalogues, 1);
 
     ShellWindow plain({1280, 860});
-    auto* shelfOnly = plain.hold(new LibraryDestination({.shelf = [](QWidget* p) { return new QWidget(p); }}));
+    auto* shelfOnly =
+        plain.hold(new LibraryDestination({.shelf = [](QWidget* p) { return new QWidget(p); }}));
     EXPECT_EQ(shelfOnly->findChild<QWidget*>("library-sections"), nullptr);
     shelfOnly->showSection(LibraryDestination::Section::exercises);
     EXPECT_EQ(shelfOnly->section(), LibraryDestination::Section::shelf);

@@ -162,14 +162,16 @@ TEST_F(CatalogTest, TheLibrarysPageStartsThroughTheAppsTableAndSaysWhenAKindCann
 
     const QStringList provisional = shownIds(*page->section());
     EXPECT_EQ(provisional,
-              (QStringList{"speak.free", "read.warmup", "phrase.chunk", "word.repair", "sound.starter", "sound.drill",
-                           "sound.perception", "link.boundary", "stress.place", "read.passage", "length.contrast",
-                           "syllable.grid", "pinyin.chart", "kana.chart"}));
+              (QStringList{"speak.free", "read.warmup", "phrase.chunk", "word.repair", "sound.starter",
+                           "sound.drill", "sound.perception", "link.boundary", "stress.place", "read.passage",
+                           "length.contrast", "syllable.grid", "pinyin.chart", "kana.chart"}));
     for (const QString& id : provisional)
-        EXPECT_EQ(page->section()->findChild<QWidget*>("exercise-tile-" + id)->isEnabled(), id == "speak.free")
+        EXPECT_EQ(page->section()->findChild<QWidget*>("exercise-tile-" + id)->isEnabled(),
+                  id == "speak.free")
             << id.toStdString();
 
-    promise->addResult(ExerciseAvailability({{N::none, true}, {N::boundaryPack, true}, {N::readingScripts, true}}));
+    promise->addResult(
+        ExerciseAvailability({{N::none, true}, {N::boundaryPack, true}, {N::readingScripts, true}}));
     promise->finish();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->isResolved(); }));
 

@@ -121,9 +121,11 @@ class ToastTest : public ::testing::Test {
     int done = 0;
 
     InterjectionToast* toast(QWidget* parent) {
-        return new InterjectionToast(
-            {.mood = MascotMood::cheer, .text = "Three in a row.", .onDone = [this] { ++done; }, .clock = &clock},
-            parent);
+        return new InterjectionToast({.mood = MascotMood::cheer,
+                                      .text = "Three in a row.",
+                                      .onDone = [this] { ++done; },
+                                      .clock = &clock},
+                                     parent);
     }
 };
 

@@ -35,7 +35,8 @@ int leaveDialogs() {
 void answerLeaveDialog(bool leave) {
     QWidget* dialog = leaveDialog();
     ASSERT_NE(dialog, nullptr);
-    auto* button = dialog->findChild<QWidget*>(leave ? "practice-leave-dialog-confirm" : "practice-leave-dialog-stay");
+    auto* button =
+        dialog->findChild<QWidget*>(leave ? "practice-leave-dialog-confirm" : "practice-leave-dialog-stay");
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     QCoreApplication::processEvents();
@@ -149,15 +150,20 @@ TEST_F(ScaffoldTest, TheDialogNamesTheLossAndItsTwoAnswers) {
     QStringList texts = textsIn(dialog);
     EXPECT_TRUE(texts.contains("Leave this session?")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("Your progress in this session will be lost."));
-    EXPECT_EQ(static_cast<TvDialogButton*>(dialog->findChild<QWidget*>("practice-leave-dialog-stay"))->config().label,
+    EXPECT_EQ(static_cast<TvDialogButton*>(dialog->findChild<QWidget*>("practice-leave-dialog-stay"))
+                  ->config()
+                  .label,
               "Keep practicing");
-    EXPECT_EQ(static_cast<TvDialogButton*>(dialog->findChild<QWidget*>("practice-leave-dialog-confirm"))->config().label,
+    EXPECT_EQ(static_cast<TvDialogButton*>(dialog->findChild<QWidget*>("practice-leave-dialog-confirm"))
+                  ->config()
+                  .label,
               "Leave");
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return confirmed.isFinished(); }));
     EXPECT_FALSE(confirmed.result()) << "dismissing counts as staying";
 
-    QFuture<bool> kept = confirmLeavePracticeSession(scaffold, QString("The words you've already recorded are saved."));
+    QFuture<bool> kept =
+        confirmLeavePracticeSession(scaffold, QString("The words you've already recorded are saved."));
     QCoreApplication::processEvents();
     texts = textsIn(leaveDialog());
     EXPECT_TRUE(texts.contains("The words you've already recorded are saved."));
@@ -278,7 +284,8 @@ class ScaffoldSessionTest : public ::testing::Test {
                 scaffold = new PracticeSessionScaffold(std::move(c), parent);
                 return scaffold;
             },
-            {"a"}, 1, "stand_in", nullptr, std::nullopt, ExerciseTier::word, LauncherWorkspace::fromSettings(nullptr));
+            {"a"}, 1, "stand_in", nullptr, std::nullopt, ExerciseTier::word,
+            LauncherWorkspace::fromSettings(nullptr));
     }
 };
 
@@ -287,7 +294,8 @@ TEST_F(ScaffoldSessionTest, LeavingOnTheLastResultShowsTheDebriefWhoseDoneCloses
         SCOPED_TRACE(escape ? "escape" : "close button");
         takesCancelled = 0;
         auto outcome = run();
-        ASSERT_TRUE(spinUntil([&] { return host && host->sessionId() && scaffold && scaffold->isVisible(); }));
+        ASSERT_TRUE(
+            spinUntil([&] { return host && host->sessionId() && scaffold && scaffold->isVisible(); }));
         host->recordAttempt(sessionAttempt("a", 95, true));
         if (escape)
             QTest::keyClick(scaffold, Qt::Key_Escape);
