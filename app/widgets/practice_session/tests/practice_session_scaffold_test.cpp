@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/home/nav_items.hpp"
+#include "screens/home/tests/shell_fixture.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
 #include "widgets/practice_session/practice_session_runner.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
@@ -256,6 +257,36 @@ TEST_F(ScaffoldTest, TheHeaderShowsDotsForMoreThanOneItemAndStepsAsideInTheFocus
     window.resize(1024, 768);
     QCoreApplication::processEvents();
     EXPECT_TRUE(scaffold->headerShown());
+}
+
+// The view menu, the tolerance indicator and the microphone line need the learner's settings.
+TEST_F(ScaffoldTest, TheHeadersSettingsControlsFollowTheFlagsAndTheStore) {
+    testing::StoreAccount learner;
+    const struct {
+        const char* name;
+        bool withStore, viewMenu;
+        std::optional<bool> tolerance;
+        bool mic;
+        bool menuShown, toleranceShown, micShown;
+    } cases[] = {
+        {"view menu brings the tolerance", true, true, std::nullopt, false, true, true, false},
+        {"view menu without tolerance", true, true, false, false, true, false, false},
+        {"tolerance alone, with the microphone", true, false, true, true, false, true, true},
+        {"no store, no settings controls", false, true, true, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto config = log.page("p", false);
+        config.settings = c.withStore ? learner.store.get() : nullptr;
+        config.showViewMenu = c.viewMenu;
+        config.showTolerance = c.tolerance;
+        config.showMicIndicator = c.mic;
+        PracticeSessionScaffold scaffold(std::move(config));
+        EXPECT_EQ(scaffold.findChild<QWidget*>("practice-view-menu") != nullptr, c.menuShown);
+        EXPECT_EQ(scaffold.findChild<QWidget*>("practice-tolerance") != nullptr, c.toleranceShown);
+        EXPECT_EQ(scaffold.findChild<QWidget*>("practice-mic-indicator") != nullptr, c.micShown);
+        EXPECT_EQ(scaffold.header()->closeButton()->toolTip(), toolkitCloseText());
+    }
 }
 
 // The last result's close finishes the session: the debrief shows and its Done closes the
