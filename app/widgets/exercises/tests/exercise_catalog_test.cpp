@@ -84,6 +84,35 @@ TEST_F(CatalogTest, LabelsNameTheLanguagesOwnContent) {
         EXPECT_TRUE(exerciseKindBlurb(t, kind)) << kind.id.toStdString();
 }
 
+TEST_F(CatalogTest, ATileNamesItsKindForTheSectionsLanguage) {
+    const struct {
+        const char* language;
+        const char* kind;
+        QStringList texts;
+    } cases[] = {
+        {"en-US",
+         "sound.drill",
+         {"Train a sound · Twisters", "Twisters · One sound at a time, until it lands."}},
+        {"fr-FR",
+         "link.boundary",
+         {"Link words together (liaison)", "Where two words meet: hear the join, then say it."}},
+        {"en-US", "link.boundary", {"Link words together", "No content for this language yet"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.kind);
+        auto s = stage();
+        ExerciseAvailability availability = declaredExerciseAvailability(c.language);
+        auto* section =
+            new ExerciseCatalogSection({.availability = availability, .languageCode = c.language}, s.get());
+        QWidget* tile = section->findChild<QWidget*>(QStringLiteral("exercise-tile-") + c.kind);
+        ASSERT_NE(tile, nullptr);
+        QStringList texts;
+        for (QWidget* w : tile->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<TvText*>(w)) texts << t->config().text;
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
 TEST_F(CatalogTest, OnlyAvailableTilesStartTheirKind) {
     auto s = stage();
     QStringList started;

@@ -23,7 +23,8 @@ QWidget* galleryBody(const QString& text) {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch(1);
-    column->addWidget(new TvText({.text = text, .style = tokens::tvTheme().text.headlineMedium.withWeight(700),
+    column->addWidget(new TvText({.text = text,
+                                  .style = tokens::tvTheme().text.headlineMedium.withWeight(700),
                                   .alignment = Qt::AlignCenter}),
                       0, Qt::AlignHCenter);
     column->addWidget(new TvText({.text = "Where two words meet: hear the join, then say it.",
@@ -55,10 +56,8 @@ TEST(ScaffoldGallery, FramesWithAndWithoutDotsDockFooterAndTheToast) {
         bool dock, footer, toast;
         double toastAt;
     } frames[] = {
-        {"scaffold-dots", 8, false, false, false, 0},
-        {"scaffold-single", 1, false, false, false, 0},
-        {"scaffold-dock-footer", 8, true, true, false, 0},
-        {"scaffold-toast", 8, true, true, true, 1},
+        {"scaffold-dots", 8, false, false, false, 0},          {"scaffold-single", 1, false, false, false, 0},
+        {"scaffold-dock-footer", 8, true, true, false, 0},     {"scaffold-toast", 8, true, true, true, 1},
         {"scaffold-toast-sliding", 8, false, true, true, 0.5},
     };
     for (auto mode : {tokens::ThemeMode::light, tokens::ThemeMode::dark})
@@ -85,10 +84,10 @@ TEST(ScaffoldGallery, FramesWithAndWithoutDotsDockFooterAndTheToast) {
                 spinUntil([&] { return scaffold->isVisible(); });
                 spinUntil([] { return false; }, 300);  // the page's fade
                 if (toast) clock.advance(static_cast<int>(InterjectionToast::kSlideMs * f.toastAt));
-                const QString path = QDir(dir).filePath(
-                    QStringLiteral("%1-%2-%3.png")
-                        .arg(f.name, mode == tokens::ThemeMode::dark ? "dark" : "light")
-                        .arg(width));
+                const QString path =
+                    QDir(dir).filePath(QStringLiteral("%1-%2-%3.png")
+                                           .arg(f.name, mode == tokens::ThemeMode::dark ? "dark" : "light")
+                                           .arg(width));
                 EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
                 window.nav->popToRoot();
             }
