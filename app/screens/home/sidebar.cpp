@@ -368,20 +368,20 @@ void DesktopSidebar::refreshStatus() {
                                                                : std::optional<bool>();
         const CoachSidebarInfo info =
             coachSidebarInfo(env_->settings->appleIntelligenceCoaching.value(), available);
-        coachCard_->setConfig(
-            {.label = QStringLiteral("COACH"),
-             .value = info.label,
-             .dot = info.available ? kGreen : kAmber,
-             // In the shell, a page above the root (a practice session) is asked first.
-             .onTap =
-                 [this] {
-                     if (ShellNavigator::of(this))
-                         (void)requestShellSettingsPanel(this, SettingsPanel::coach);
-                     else
-                         ShellState::instance().settingsPanelRequest.set(SettingsPanel::coach);
-                 },
-             .key = QStringLiteral("sidebar-coach"),
-             .accessibleLabel = QStringLiteral("Open Coach")});
+        coachCard_->setConfig({.label = QStringLiteral("COACH"),
+                               .value = info.label,
+                               .dot = info.available ? kGreen : kAmber,
+                               // In the shell, a page above the root (a practice session) is asked first.
+                               .onTap =
+                                   [this] {
+                                       if (ShellNavigator::of(this))
+                                           (void)requestShellSettingsPanel(this, SettingsPanel::coach);
+                                       else
+                                           ShellState::instance().settingsPanelRequest.set(
+                                               SettingsPanel::coach);
+                                   },
+                               .key = QStringLiteral("sidebar-coach"),
+                               .accessibleLabel = QStringLiteral("Open Coach")});
         coachCard_->setToolTip(info.detail);
     }
 }

@@ -128,6 +128,9 @@ bool PracticeSessionScaffold::headerShown() const {
 }
 
 void PracticeSessionScaffold::leave() {
+    // Once: a page on its way out (fading, or waiting for its debrief) is not left again.
+    if (left_) return;
+    left_ = true;
     // Copies: the callbacks may rebuild this scaffold with a new config.
     const auto finishOnClose = config_.finished ? std::function<void()>{} : config_.finishOnClose;
     const auto onLeave = config_.onLeave;
@@ -136,6 +139,7 @@ void PracticeSessionScaffold::leave() {
 }
 
 QFuture<bool> PracticeSessionScaffold::requestClose() {
+    if (left_) return QtFuture::makeReadyFuture(false);
     QPointer<PracticeSessionScaffold> self(this);
     // Finishing the session starts its debrief, whose own action closes the page.
     const bool finishing = config_.finishOnClose && !config_.finished;

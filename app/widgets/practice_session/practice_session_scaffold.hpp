@@ -128,6 +128,7 @@ class PracticeSessionScaffold final : public QWidget {
     Subscription toleranceSub_;
     QPointer<QWidget> watchedWindow_;
     bool focusLayout_ = false;
+    bool left_ = false;
 };
 
 }  // namespace tarvello::app

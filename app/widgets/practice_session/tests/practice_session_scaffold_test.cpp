@@ -209,6 +209,12 @@ TEST_F(ScaffoldTest, CloseAndEscapeLeaveThroughTheSameCallbacks) {
         QCoreApplication::processEvents();
         EXPECT_EQ(log.calls, c.calls);
         EXPECT_EQ(window.nav->pageCount(), c.pagesAfter);
+        if (!c.calls.isEmpty()) {
+            // Pressed again while the page fades out or waits for its debrief.
+            QTest::keyClick(scaffold, Qt::Key_Escape);
+            EXPECT_EQ(log.calls, c.calls) << "left once";
+            EXPECT_EQ(window.nav->pageCount(), c.pagesAfter) << "the page below stays";
+        }
         window.nav->popToRoot();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
