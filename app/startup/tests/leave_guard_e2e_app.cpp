@@ -37,7 +37,8 @@ void click(QWidget* w) {
     if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-// Three junctions to say; each answer is work the session would lose.
+// Five junctions to say; each answer is work the session would lose, and the third pass in a
+// row has the mascot say so over the footer.
 class StandInBoundaryScreen final : public QWidget {
   public:
     StandInBoundaryScreen(PracticeSessionHost& host, int* leaves, QWidget* parent)
@@ -62,7 +63,7 @@ class StandInBoundaryScreen final : public QWidget {
         row->addWidget(answer);
         connect(answer, &QPushButton::clicked, this, [this] { this->answer(); });
         config_.eyebrow = "Link words together";
-        config_.total = 3;
+        config_.total = kJunctions;
         config_.body = body;
         config_.footer = footer;
         config_.maxContentWidth = 720;
@@ -74,25 +75,33 @@ class StandInBoundaryScreen final : public QWidget {
     }
 
   private:
+    static constexpr int kJunctions = 5;
     void answer() {
-        if (answered_ >= 3) return;
+        if (answered_ >= kJunctions) return;
         PracticeAttempt a;
         a.target = QString("junction-%1").arg(answered_);
-        a.score = 70;
+        a.score = 92;
         a.scored = true;
-        a.status = "failed";
+        a.passed = true;
+        a.status = "passed";
         a.spokenMs = 1600;
         a.payload = {{"evidence", "production"}};
         host_->recordAttempt(a);
         ++answered_;
+        outcomes_ << true;
+        interjections_.considerInterjection(outcomes_, false, kJunctions);
+        rebuild();
+    }
+    void rebuild() {
         sync();
+        config_.interjection = interjections_.interjectionToast(this);
         scaffold_->setConfig(config_);
     }
     void sync() {
-        config_.title = QString("%1 of 3").arg(std::min(answered_ + 1, 3));
-        config_.current = std::min(answered_, 2);
+        config_.title = QString("%1 of %2").arg(std::min(answered_ + 1, kJunctions)).arg(kJunctions);
+        config_.current = std::min(answered_, kJunctions - 1);
         config_.hasWork = answered_ > 0;
-        progress_->setText(QString("%1 of 3 answered").arg(answered_));
+        progress_->setText(QString("%1 of %2 answered").arg(answered_).arg(kJunctions));
         progress_->setAccessibleName(QString::number(answered_));
     }
     PracticeSessionHost* host_;
@@ -100,6 +109,10 @@ class StandInBoundaryScreen final : public QWidget {
     PracticeSessionScaffold* scaffold_ = nullptr;
     QLabel* progress_;
     int answered_ = 0;
+    QList<bool> outcomes_;
+    PracticeInterjectionHost interjections_{{.rebuild = [this] {
+        if (scaffold_) rebuild();
+    }}};
 };
 
 class LeaveGuardDriver final : public wholeapp::StepDriver {
@@ -113,13 +126,14 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
         appExerciseLaunchers().boundary = [this](QWidget* context, int, Seed, const ExerciseSpec& spec) {
             ShellNavigator* nav = ShellNavigator::of(context);
             SettingsStore* settings = nav ? nav->env()->settings : nullptr;
-            outcome_ = runPracticeSession(context, "stand_in",
-                                          [this](QWidget* parent, PracticeSessionHost& host) -> QWidget* {
-                                              return new StandInBoundaryScreen(host, &leaves_, parent);
-                                          },
-                                          {"les amis", "vous avez", "un ami"}, 3, "stand_in", settings, spec,
-                                          ExerciseTier::phrase, LauncherWorkspace::fromSettings(settings),
-                                          {.navItem = NavItem::library});
+            outcome_ =
+                runPracticeSession(context, "stand_in",
+                                   [this](QWidget* parent, PracticeSessionHost& host) -> QWidget* {
+                                       return new StandInBoundaryScreen(host, &leaves_, parent);
+                                   },
+                                   {"les amis", "vous avez", "un ami", "deux enfants", "nous allons"}, 5,
+                                   "stand_in", settings, spec, ExerciseTier::phrase,
+                                   LauncherWorkspace::fromSettings(settings), {.navItem = NavItem::library});
             return outcome_;
         };
         add(
@@ -150,17 +164,23 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
         add(
             "session", [this] { return onTop("stand-in-answer") != nullptr; },
             [this] {
-                click(onTop("stand-in-answer"));
-                click(onTop("stand-in-answer"));
+                for (int i = 0; i < 3; ++i) click(onTop("stand-in-answer"));
             },
             30'000, 800);
         add(
-            "worked", [this] { return answered() == 2 && active(); },
+            "worked", [this] { return answered() == 3 && onTop("practice-interjection") && active(); },
+            [this] {
+                sawInterjection_ = interjectionText();
+                shoot("session-interjection-1280");
+            },
+            20'000, 500);
+        add(
+            "toast-gone", [this] { return !onTop("practice-interjection"); },
             [this] {
                 shoot("session-1280");
                 escape();
             },
-            20'000, 500);
+            20'000, 300);
         add(
             "dialog", [this] { return shownDialog() != nullptr; },
             [this] {
@@ -171,7 +191,7 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
         add(
             "kept", [this] { return !shownDialog() && onTop("stand-in-answer"); },
             [this] {
-                keptPracticing_ = answered() == 2;
+                keptPracticing_ = answered() == 3;
                 window_->resize(390, 844);
             },
             20'000, 500);
@@ -211,6 +231,7 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
         return {{"outcome", outcome_.isFinished() ? exerciseOutcomeName(outcome_.result()) : QString()},
                 {"leaves", leaves_},
                 {"keptPracticing", keptPracticing_},
+                {"interjection", sawInterjection_},
                 {"pagesLeft", nav ? nav->pageCount() : -1},
                 {"active", NavItemMeta::name(ShellState::instance().activeNavItem.value())}};
     }
@@ -224,6 +245,10 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
     QWidget* onTop(const char* name) const {
         ShellNavigator* nav = navigator();
         return nav ? shownIn(nav->topPage(), QString::fromLatin1(name)) : nullptr;
+    }
+    QString interjectionText() const {
+        QWidget* toast = onTop("practice-interjection");
+        return toast ? toast->accessibleName() : QString();
     }
     int answered() const {
         QWidget* p = onTop("stand-in-progress");
@@ -256,6 +281,7 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
     QFuture<ExerciseOutcome> outcome_;
     int leaves_ = 0;
     bool keptPracticing_ = false;
+    QString sawInterjection_;
 };
 
 }  // namespace

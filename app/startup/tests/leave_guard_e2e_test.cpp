@@ -1,6 +1,7 @@
 // Leaving a practice session in the running application under Xvfb, light and dark: Library,
 // "All exercises" for fr-FR with the boundary kind named for liaison, a stand-in boundary
-// exercise started from its tile, two answers, Escape and "Keep practicing" (wide and narrow),
+// exercise started from its tile, three answers with the mascot's line on the third, Escape and
+// "Keep practicing" (wide and narrow),
 // then History and "Leave". The test side reads the session row the App left: abandoned.
 #include <gtest/gtest.h>
 
@@ -65,17 +66,19 @@ TEST_P(LeavingAPracticeSession, EscapeAsksKeepPracticingStaysAndLeavingForHistor
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_TRUE(l.result.value("keptPracticing").toBool()) << "Keep practicing leaves the answers in place";
+    EXPECT_EQ(l.result.value("interjection").toString(), "You're hearing it now.")
+        << "the mascot's line after the third pass in a row";
     EXPECT_EQ(l.result.value("outcome").toString(), "abandoned");
     EXPECT_EQ(l.result.value("leaves").toInt(), 1) << "the page's leave callback ran once";
     EXPECT_EQ(l.result.value("pagesLeft").toInt(), 0);
     EXPECT_EQ(l.result.value("active").toString(), "history");
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 7) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 8) << wholeapp::why(l);
 
     const auto sessions = storedStandInSessions(root.filePath("data"));
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].status, ExerciseSessionStatus::abandoned);
-    EXPECT_EQ(sessions[0].doneCount, 2);
-    EXPECT_EQ(sessions[0].plannedCount, 3);
+    EXPECT_EQ(sessions[0].doneCount, 3);
+    EXPECT_EQ(sessions[0].plannedCount, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LeavingAPracticeSession, ::testing::Values("light", "dark"));

@@ -169,6 +169,7 @@ void PracticeInterjectionHost::dropPendingInterjection() {
     pending_.reset();
     if (visible_) {
         visible_.reset();
+        toast_ = nullptr;
         rebuildIfShown();
     }
 }
@@ -179,18 +180,21 @@ void PracticeInterjectionHost::rebuildIfShown() {
 
 InterjectionToast* PracticeInterjectionHost::interjectionToast(QWidget* context, Clock* clock) {
     if (!visible_) return nullptr;
+    if (toast_) return toast_;
     std::weak_ptr<bool> alive = alive_;
-    return new InterjectionToast({.mood = visible_->mood,
-                                  .character = &MascotCharacter::defaultCharacter(),
-                                  .text = practiceInterjectionTitle(context, *visible_),
-                                  .onDone =
-                                      [this, alive] {
-                                          if (!alive.lock() || !visible_) return;
-                                          visible_.reset();
-                                          rebuildIfShown();
-                                      },
-                                  .clock = clock},
-                                 context);
+    toast_ = new InterjectionToast({.mood = visible_->mood,
+                                    .character = &MascotCharacter::defaultCharacter(),
+                                    .text = practiceInterjectionTitle(context, *visible_),
+                                    .onDone =
+                                        [this, alive] {
+                                            if (!alive.lock() || !visible_) return;
+                                            visible_.reset();
+                                            toast_ = nullptr;
+                                            rebuildIfShown();
+                                        },
+                                    .clock = clock},
+                                   context);
+    return toast_;
 }
 
 void PracticeInterjectionHost::disposeInterjectionHost() {

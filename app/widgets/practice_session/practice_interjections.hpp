@@ -94,7 +94,8 @@ class PracticeInterjectionHost {
     void retryPendingInterjection(bool busy);
     // The learner moved on: a line not yet shown is lost.
     void dropPendingInterjection();
-    // The toast of the line on show, or null; the caller hands it to the scaffold.
+    // The toast of the line on show, or null; the caller hands it to the scaffold. The same
+    // toast while the same line shows, so a rebuild does not start it over.
     InterjectionToast* interjectionToast(QWidget* context, Clock* clock = nullptr);
     void disposeInterjectionHost();
 
@@ -113,6 +114,7 @@ class PracticeInterjectionHost {
     bool shownOnce_ = false;
     std::optional<PracticeInterjection> pending_, visible_;
     Subscription wait_;
+    QPointer<InterjectionToast> toast_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "l10n/localization.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/practice_session/practice_interjections.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
@@ -105,13 +106,28 @@ TEST(PracticeInterjectionHost, ALineWaitsForTheTakeAndTheExampleAndIsShownOnce) 
     }
 }
 
-TEST(PracticeInterjectionHost, TheRealPickerChoosesTheThirdPassInARow) {
-    PracticeInterjectionHost host;
+TEST(PracticeInterjectionHost, TheRealPickerChoosesTheThirdPassInARowAndOneToastShowsIt) {
+    SessionWindow window(nullptr, {900, 700});
+    FakeClock clock;
+    int rebuilds = 0;
+    PracticeInterjectionHost host({.rebuild = [&] { ++rebuilds; }});
+    EXPECT_EQ(host.interjectionToast(window.root, &clock), nullptr);
     host.considerInterjection({true, true}, false, 10);
     EXPECT_FALSE(host.visibleInterjection());
     host.considerInterjection({true, true, true}, false, 10);
     ASSERT_TRUE(host.visibleInterjection());
     EXPECT_EQ(host.visibleInterjection()->kind, Kind::streak3);
+    InterjectionToast* toast = host.interjectionToast(window.root, &clock);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(host.interjectionToast(window.root, &clock), toast) << "a rebuild keeps the toast going";
+    EXPECT_EQ(toast->text(),
+              practiceInterjectionText(AppLocalizations::of(window.root), *host.visibleInterjection()));
+    toast->show();
+    clock.advance(InterjectionToast::kSlideMs * 2 + InterjectionToast::kHoldMs);
+    EXPECT_FALSE(host.visibleInterjection()) << "gone once the toast is done";
+    EXPECT_EQ(rebuilds, 2);
+    EXPECT_EQ(host.interjectionToast(window.root, &clock), nullptr);
+    delete toast;
 }
 
 class ToastTest : public ::testing::Test {
