@@ -24,6 +24,7 @@
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/library/library_destination.hpp"
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
@@ -75,6 +76,7 @@
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/notice/system_volume.hpp"
+#include "widgets/practice_session/session_leave_guard.hpp"
 
 #include "channels/event_channel.hpp"
 #include "engine/client/model_pack_environment.hpp"
@@ -309,6 +311,23 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
     auto* screen = new ScriptShelfScreen(std::move(env), std::move(params), parent);
     *shelf = screen;
     return screen;
+}
+
+// The catalogue of every exercise kind of the target language; a chosen kind runs as a
+// standalone exercise through the App's launcher table.
+QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* parent,
+                                bool provisionalNoneOnly) {
+    const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
+    ExerciseCatalogPage::Env page;
+    page.languageCode = workspace.targetLanguage;
+    page.resolveAvailability = [&s, workspace] {
+        return resolveLearnerExerciseAvailability(
+            [&s] { return ErrorLibrary::open(s.account, *s.messenger); }, workspace.targetLanguage,
+            workspace.key, appExerciseBankChecks());
+    };
+    page.launcherTable = &appExerciseLaunchers();
+    page.provisionalNoneOnly = provisionalNoneOnly;
+    return new ExerciseCatalogPage(std::move(page), parent);
 }
 
 // One word said on its own, pushed above `context` inside the shell: the take's language,
@@ -731,6 +750,16 @@ void runTarvelloApp(AppServices& s, QWidget* content);
 
 }  // namespace
 
+ExerciseLaunchers& appExerciseLaunchers() {
+    static ExerciseLaunchers launchers;
+    return launchers;
+}
+
+ExerciseBankChecks& appExerciseBankChecks() {
+    static ExerciseBankChecks checks = ExerciseBankChecks::shipped();
+    return checks;
+}
+
 void startTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     // The App's own fonts first, so every screen built later finds its families.
     const auto fonts = tokens::loadTvFonts(tokens::tvFontFolders());
@@ -1003,20 +1032,20 @@ void showRootView(AppServices& s, QWidget* window) {
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.
             e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {
-                const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
-                ExerciseCatalogPage::Env page;
-                page.languageCode = workspace.targetLanguage;
-                page.resolveAvailability = [&s, workspace] {
-                    return resolveLearnerExerciseAvailability(
-                        [&s] { return ErrorLibrary::open(s.account, *s.messenger); },
-                        workspace.targetLanguage, workspace.key);
-                };
-                return new ExerciseCatalogPage(std::move(page), parent);
+                return makeAppExerciseCatalog(s, store, parent, false);
             };
+            // The shelf of texts, and all exercises beside it (provisionally the content-free
+            // kinds only, until the language's content is known).
             e->libraryScreen = [&s, store](QWidget* parent) -> QWidget* {
-                return makeAppScriptShelf(s, store, parent, {});
+                return new LibraryDestination(
+                    {.shelf = [&s, store](QWidget* p) { return makeAppScriptShelf(s, store, p, {}); },
+                     .exercises = [&s,
+                                   store](QWidget* p) { return makeAppExerciseCatalog(s, store, p, true); }},
+                    parent);
             };
             e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
+            // A practice page with unsaved work asks the learner before the shell leaves it.
+            e->requestLeave = [] { return SessionLeaveGuard::requestLeave(); };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;
                 devices.host = s.messenger;

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QPromise>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -585,6 +587,56 @@ void TvDialogDropdown::paintEvent(QPaintEvent*) {
                QFontMetrics(p.font()).elidedText(selectedText(), Qt::ElideRight, width() - 2 * padH - 28));
     paintIcon(p, TvIcon::expandMore, QRectF(width() - padH - 22, (height() - 22) / 2.0, 22, 22),
               color(theme.scheme.onSurfaceVariant));
+}
+
+// ---- confirmWithTvDialog
+
+QFuture<bool> confirmWithTvDialog(QWidget* over, const TvConfirmDialog& d) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    if (!over || !over->window()) {
+        promise->addResult(false);
+        promise->finish();
+        return promise->future();
+    }
+    auto* card = new TvDialog({.width = d.width});
+    auto* host = new TvDialogHost(over->window(), card, true);
+    host->setObjectName(d.key);
+    QPointer<TvDialogHost> dialog(host);
+    const auto answer = [dialog, promise](bool yes) {
+        if (promise->future().isFinished()) return;
+        promise->addResult(yes);
+        promise->finish();
+        if (dialog) {
+            dialog->hide();
+            dialog->deleteLater();
+        }
+    };
+    auto* content = new QWidget(card);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header =
+        new TvDialogHeader({.title = d.title, .subtitle = d.body, .tone = d.tone, .titleSize = 22}, content);
+    column->addWidget(header);  // its own gap below
+    column->addWidget(new TvDialogActions({new TvDialogButton({.label = d.stayLabel,
+                                                               .onPressed = [answer] { answer(false); },
+                                                               .kind = TvDialogButtonKind::text,
+                                                               .key = d.key + QStringLiteral("-stay")}),
+                                           new TvDialogButton({.label = d.confirmLabel,
+                                                               .onPressed = [answer] { answer(true); },
+                                                               .kind = d.confirmKind,
+                                                               .key = d.key + QStringLiteral("-confirm")})},
+                                          content));
+    card->setChild(content);
+    QObject::connect(host, &QObject::destroyed, [promise] {
+        if (promise->future().isFinished()) return;
+        promise->addResult(false);
+        promise->finish();
+    });
+    QObject::connect(host, &QDialog::finished, host, [answer](int) { answer(false); });
+    host->setModal(true);
+    host->show();
+    return promise->future();
 }
 
 }  // namespace tarvello::app

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFuture>
 #include <QMargins>
 #include <QVariant>
 
@@ -194,6 +195,21 @@ class TvDialogDropdown final : public QWidget {
     Config config_;
     QMenu* menu_ = nullptr;
 };
+
+// A question with two answers on a card of its own over the window of `over`: the stay
+// button answers false, the confirm button true; Escape, a tap beside the card or the window
+// going away count as false.
+struct TvConfirmDialog {
+    QString title;
+    std::optional<QString> body;
+    QString stayLabel;
+    QString confirmLabel;
+    TvDialogButtonKind confirmKind = TvDialogButtonKind::danger;
+    TvDialogTone tone = TvDialogTone::danger;
+    int width = 420;
+    QString key;  // the host's name; its buttons are key + "-stay" and key + "-confirm"
+};
+QFuture<bool> confirmWithTvDialog(QWidget* over, const TvConfirmDialog& dialog);
 
 // A compact round icon button (close, clear) drawn in a colour role of the theme.
 QAbstractButton* makeIconButton(TvIcon icon, int iconSize, ColorRole role, QWidget* parent);

@@ -83,6 +83,8 @@ AppShellFrame::AppShellFrame(ShellEnvPtr env, NavItem item, QWidget* child, Shel
     const auto later = [this] { rebuild(); };
     auto& state = ShellState::instance();
     subscriptions_.push_back(ShellNavSuppression::instance().depth.listen([later](const int&) { later(); }));
+    subscriptions_.push_back(
+        ShellNavSuppression::instance().lockingDepth.listen([later](const int&) { later(); }));
     subscriptions_.push_back(state.sidebarCollapsed.listen([later](const bool&) { later(); }));
     subscriptions_.push_back(env_->healthNotifier().listen([later](const AppHealthValue&) { later(); }));
     if (env_->firstLaunchBusy)
@@ -116,7 +118,7 @@ AppShellFrame::Shape AppShellFrame::currentShape() const {
             env_->healthNotifier().value().health == AppHealth::warming && !busy,
             env_->settings != nullptr,
             item_,
-            ShellNavSuppression::instance().depth.value() > 0};
+            ShellNavSuppression::instance().lockingDepth.value() > 0};
 }
 
 void AppShellFrame::rebuild() {

@@ -82,7 +82,7 @@ HomeShell::HomeShell(ShellEnvPtr env, QWidget* parent) : QWidget(parent), env_(s
     callbacks.selectNav = [this](NavItem item) {
         // A take that records or pauses holds the navigation: the learner stops it first.
         const NavItem active = ShellState::instance().activeNavItem.value();
-        if (ShellNavSuppression::instance().count() > 0 && item != active) return;
+        if (ShellNavSuppression::instance().lockingCount() > 0 && item != active) return;
         selectNav(item, QStringLiteral("sidebar"));
     };
     callbacks.openAudioSettings = [this] { openSettings(SettingsPanel::audio); };

@@ -170,29 +170,33 @@ ShellNavSuppression& ShellNavSuppression::instance() {
     return suppression;
 }
 
-std::shared_ptr<ShellNavSuppression::Token> ShellNavSuppression::acquire() {
-    change(+1);
+std::shared_ptr<ShellNavSuppression::Token> ShellNavSuppression::acquire(bool locksSidebar) {
+    change(+1, locksSidebar);
     return std::make_shared<Token>();
 }
 
-void ShellNavSuppression::release() {
-    change(-1);
+void ShellNavSuppression::release(bool locksSidebar) {
+    change(-1, locksSidebar);
 }
 
 void ShellNavSuppression::reset() {
     count_ = 0;
+    locking_ = 0;
     pending_ = false;
+    lockingDepth.set(0);
     depth.set(0);
 }
 
-void ShellNavSuppression::change(int delta) {
+void ShellNavSuppression::change(int delta, bool locking) {
     count_ = std::max(0, count_ + delta);
+    if (locking) locking_ = std::max(0, locking_ + delta);
     // A recording screen acquires while it is being built: publishing at once would
     // rebuild the frame around it mid-build, so every change waits for the turn's end.
     if (pending_) return;
     pending_ = true;
     QTimer::singleShot(0, [this] {
         pending_ = false;
+        lockingDepth.set(locking_);
         depth.set(count_);
     });
 }

@@ -87,15 +87,20 @@ class ShellNavSuppression {
     static ShellNavSuppression& instance();
 
     Notifier<int> depth{0};
+    // The holders that also keep the sidebar to their own destination (a recording take);
+    // a practice page only hides the navigation, and its sidebar asks it before leaving.
+    Notifier<int> lockingDepth{0};
 
-    [[nodiscard]] std::shared_ptr<Token> acquire();
-    void release();
+    [[nodiscard]] std::shared_ptr<Token> acquire(bool locksSidebar = true);
+    void release(bool locksSidebar = true);
     int count() const { return count_; }
+    int lockingCount() const { return locking_; }
     void reset();
 
   private:
-    void change(int delta);
+    void change(int delta, bool locking);
     int count_ = 0;
+    int locking_ = 0;
     bool pending_ = false;
 };
 

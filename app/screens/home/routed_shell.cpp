@@ -116,7 +116,7 @@ RoutedShellFrame::RoutedShellFrame(ShellEnvPtr env, NavItem item, QWidget* scree
     callbacks.openAudioSettings = [this] { openShellSettings(this, SettingsPanel::audio); };
     callbacks.openEngineSettings = [this] { openShellSettings(this, SettingsPanel::engine); };
     callbacks.openLanguageSettings = [this] { openShellSettings(this, SettingsPanel::language); };
-    callbacks.languagePairChanged = [this, item] { handleShellLanguagePairChanged(this, item); };
+    callbacks.languagePairChanged = [this, item] { (void)leaveForShellLanguagePair(this, item); };
     frame_ = new AppShellFrame(std::move(env), item, screen, std::move(callbacks), this);
     layout->addWidget(frame_);
 }
@@ -175,6 +175,13 @@ void handleShellLanguagePairChanged(QWidget* context, NavItem item) {
     auto& state = ShellState::instance();
     state.activeNavItem.set(languageRootOf(item));
     state.shellLanguageRootReset.set(state.shellLanguageRootReset.value() + 1);
+}
+
+QFuture<bool> leaveForShellLanguagePair(QWidget* context, NavItem item) {
+    return whenLeaveAllowed(context, [item](ShellNavigator& nav) {
+        handleShellLanguagePairChanged(&nav, item);
+        return true;
+    });
 }
 
 QFuture<bool> requestShellSettingsPanel(QWidget* context, SettingsPanel panel) {

@@ -78,6 +78,8 @@ void openShellSettings(QWidget* context, SettingsPanel panel);
 // After a pair change on a pushed page: back to the root, the item's language root shown
 // fresh; nothing from under settings.
 void handleShellLanguagePairChanged(QWidget* context, NavItem item);
+// The language-pair menu of a pushed page: the pair change's way back, once leaving is allowed.
+QFuture<bool> leaveForShellLanguagePair(QWidget* context, NavItem item);
 // From anywhere: settings on `panel`, once leaving is allowed.
 QFuture<bool> requestShellSettingsPanel(QWidget* context, SettingsPanel panel);
 

@@ -1,6 +1,7 @@
 #include "screens/home/sidebar.hpp"
 
 #include "l10n/app_localizations.hpp"
+#include "screens/home/routed_shell.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/tv_text.hpp"
@@ -367,13 +368,20 @@ void DesktopSidebar::refreshStatus() {
                                                                : std::optional<bool>();
         const CoachSidebarInfo info =
             coachSidebarInfo(env_->settings->appleIntelligenceCoaching.value(), available);
-        coachCard_->setConfig(
-            {.label = QStringLiteral("COACH"),
-             .value = info.label,
-             .dot = info.available ? kGreen : kAmber,
-             .onTap = [] { ShellState::instance().settingsPanelRequest.set(SettingsPanel::coach); },
-             .key = QStringLiteral("sidebar-coach"),
-             .accessibleLabel = QStringLiteral("Open Coach")});
+        coachCard_->setConfig({.label = QStringLiteral("COACH"),
+                               .value = info.label,
+                               .dot = info.available ? kGreen : kAmber,
+                               // In the shell, a page above the root (a practice session) is asked first.
+                               .onTap =
+                                   [this] {
+                                       if (ShellNavigator::of(this))
+                                           (void)requestShellSettingsPanel(this, SettingsPanel::coach);
+                                       else
+                                           ShellState::instance().settingsPanelRequest.set(
+                                               SettingsPanel::coach);
+                                   },
+                               .key = QStringLiteral("sidebar-coach"),
+                               .accessibleLabel = QStringLiteral("Open Coach")});
         coachCard_->setToolTip(info.detail);
     }
 }

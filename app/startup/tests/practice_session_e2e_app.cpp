@@ -252,11 +252,17 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
 };
 
 }  // namespace
+
+// The leave guard's scenario (leave_guard_e2e_app.cpp).
+QObject* startLeaveGuardDriver(QWidget* window);
+
 }  // namespace tarvello::app
 
 extern "C" __attribute__((visibility("default"))) int tarvello_app_main(void* messenger, QWidget* content) {
     tarvello::app::startTarvelloApp(static_cast<tarvello::channels::BinaryMessenger*>(messenger), content);
-    auto* driver = new tarvello::app::PracticeSessionDriver(content->window());
+    QObject* driver = qEnvironmentVariable("E2E_SCENARIO") == QLatin1String("leave")
+                          ? tarvello::app::startLeaveGuardDriver(content->window())
+                          : new tarvello::app::PracticeSessionDriver(content->window());
     driver->setParent(content->window());
     return 0;
 }

@@ -3,8 +3,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "l10n/localization.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
+#include "widgets/notice/snack_bar.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -36,13 +38,15 @@ ExerciseCatalogPage::ExerciseCatalogPage(Env env, QWidget* parent) : QWidget(par
     inner->setContentsMargins(24, 24, 24, 24);
     scroll->setWidget(content);
     QPointer<ExerciseCatalogPage> self(this);
-    section_ = new ExerciseCatalogSection({.availability = declaredOrNone(env_.languageCode),
-                                           .languageCode = env_.languageCode,
-                                           .onStart =
-                                               [self](const ExerciseKind& kind) {
-                                                   if (self) (void)self->start(kind);
-                                               }},
-                                          content);
+    section_ = new ExerciseCatalogSection(
+        {.availability =
+             env_.provisionalNoneOnly ? ExerciseAvailability::noneOnly() : declaredOrNone(env_.languageCode),
+         .languageCode = env_.languageCode,
+         .onStart =
+             [self](const ExerciseKind& kind) {
+                 if (self) (void)self->start(kind);
+             }},
+        content);
     inner->addWidget(section_);
 
     if (!env_.resolveAvailability) return;
@@ -63,12 +67,17 @@ ExerciseCatalogPage::ExerciseCatalogPage(Env env, QWidget* parent) : QWidget(par
 OutcomeFuture ExerciseCatalogPage::start(const ExerciseKind& kind) {
     CaptureLog* log = env_.log ? env_.log : &CaptureLog::instance();
     const QString id = kind.id;
+    const ExerciseLaunchers& launchers = env_.launcherTable ? *env_.launcherTable : env_.launchers;
+    const QString label = exerciseKindLabel(AppLocalizations::of(this), kind, env_.languageCode);
     return thenOn(
-        launchExerciseSpec(this, ExerciseSpec::standalone(kind), env_.launchers, env_.launchOptions, log),
-        this, [log, id](ExerciseOutcome outcome) {
+        launchExerciseSpec(this, ExerciseSpec::standalone(kind), launchers, env_.launchOptions, log), this,
+        [this, log, id, label](ExerciseOutcome outcome) {
             log->log(
                 QStringLiteral("exercise.catalog.outcome"),
                 {{QStringLiteral("kind"), id}, {QStringLiteral("outcome"), exerciseOutcomeName(outcome)}});
+            if (outcome == ExerciseOutcome::unavailable)
+                TvSnackBar::show(this, label + QStringLiteral(" · ") +
+                                           AppLocalizations::of(this).curriculumComingSoonBadge());
             return outcome;
         });
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The exercise catalogue as a page of its own (the shell's drills destination): the section
-// over the declared availability of the target language at once, then over the resolved one;
-// a chosen kind runs as a standalone exercise through the dispatcher.
+// The exercise catalogue as a page of its own (the drills destination and the library's "All
+// exercises"): the section over a provisional availability of the target language at once,
+// then over the resolved one; a chosen kind runs as a standalone exercise through the
+// dispatcher, and a kind that cannot run yet says so.
 
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +21,11 @@ class ExerciseCatalogPage final : public QWidget {
         // The real availability; none leaves the declared one on screen.
         std::function<QFuture<ExerciseAvailability>()> resolveAvailability;
         ExerciseLaunchers launchers;
+        // The App's table, read at each start (launchers join it as they exist); none: `launchers`.
+        const ExerciseLaunchers* launcherTable = nullptr;
+        // Before the lookup answers: the language's declared availability, or only the
+        // content-free kinds.
+        bool provisionalNoneOnly = false;
         ExerciseLaunchOptions launchOptions;
         CaptureLog* log = nullptr;  // the App's capture log when null
     };

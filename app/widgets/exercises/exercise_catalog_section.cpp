@@ -74,12 +74,13 @@ class ExerciseTile final : public QWidget {
                                      .color = available ? onSurface() : onSurfaceVariant(),
                                      .elide = true},
                                     row));
-        words->addWidget(new TvText({.text = available ? exerciseTileBlurb(texts, kind, hasScripts)
-                                                       : texts.exerciseCatalogNoContent(),
-                                     .style = theme.text.bodyMedium,
-                                     .color = onSurfaceVariant(),
-                                     .elide = true},
-                                    row));
+        const QString blurb =
+            available ? exerciseTileBlurb(texts, kind, hasScripts) : texts.exerciseCatalogNoContent();
+        auto* line = new TvText(
+            {.text = blurb, .style = theme.text.bodyMedium, .color = onSurfaceVariant(), .elide = true}, row);
+        // One line on the tile; the whole of it when the pointer rests there.
+        line->setToolTip(blurb);
+        words->addWidget(line);
         rowLayout->addLayout(words, 1);
         rowLayout->addWidget(new TvButton({.onPressed = start_,
                                            .label = texts.exerciseCatalogStart(),

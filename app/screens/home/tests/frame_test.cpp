@@ -128,6 +128,9 @@ TEST_F(ShellTest, RefusedLeaveKeepsThePageAndAnAllowedOneShowsTheChoice) {
     settle();
     EXPECT_EQ(ShellState::instance().settingsPanelRequest.value(), std::nullopt)
         << "dropped with the refusal";
+    EXPECT_FALSE(await(leaveForShellLanguagePair(routed, NavItem::drills)));
+    EXPECT_EQ(nav->topPage(), routed) << "the pair menu asks too";
+    EXPECT_EQ(ShellState::instance().shellLanguageRootReset.value(), 0);
 
     allow = true;
     EXPECT_TRUE(await(selectShellNav(routed, NavItem::history)));

@@ -9,6 +9,7 @@
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
+#include "widgets/notice/snack_bar.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -83,6 +84,35 @@ TEST_F(CatalogTest, LabelsNameTheLanguagesOwnContent) {
         EXPECT_TRUE(exerciseKindBlurb(t, kind)) << kind.id.toStdString();
 }
 
+TEST_F(CatalogTest, ATileNamesItsKindForTheSectionsLanguage) {
+    const struct {
+        const char* language;
+        const char* kind;
+        QStringList texts;
+    } cases[] = {
+        {"en-US",
+         "sound.drill",
+         {"Train a sound · Twisters", "Twisters · One sound at a time, until it lands."}},
+        {"fr-FR",
+         "link.boundary",
+         {"Link words together (liaison)", "Where two words meet: hear the join, then say it."}},
+        {"en-US", "link.boundary", {"Link words together", "No content for this language yet"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.kind);
+        auto s = stage();
+        ExerciseAvailability availability = declaredExerciseAvailability(c.language);
+        auto* section =
+            new ExerciseCatalogSection({.availability = availability, .languageCode = c.language}, s.get());
+        QWidget* tile = section->findChild<QWidget*>(QStringLiteral("exercise-tile-") + c.kind);
+        ASSERT_NE(tile, nullptr);
+        QStringList texts;
+        for (QWidget* w : tile->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<TvText*>(w)) texts << t->config().text;
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
 TEST_F(CatalogTest, OnlyAvailableTilesStartTheirKind) {
     auto s = stage();
     QStringList started;
@@ -138,6 +168,62 @@ TEST_F(CatalogTest, ThePageShowsTheDeclaredAnswerUntilTheResolvedOne) {
     outcome = page->start(*exerciseKindById("read.warmup"));
     while (!outcome.isFinished()) QCoreApplication::processEvents();
     EXPECT_EQ(outcome.result(), ExerciseOutcome::unavailable) << "no warm-up launcher in this build";
+}
+
+// The library's page: only the content-free kind can start until the language is known, the
+// App's launcher table is read at each start, and a kind without a launcher says so.
+TEST_F(CatalogTest, TheLibrarysPageStartsThroughTheAppsTableAndSaysWhenAKindCannotRunYet) {
+    auto promise = std::make_shared<QPromise<ExerciseAvailability>>();
+    promise->start();
+    CaptureLog log;
+    ExerciseLaunchers table;
+    ExerciseCatalogPage::Env env;
+    env.languageCode = "fr-FR";
+    env.resolveAvailability = [promise] { return promise->future(); };
+    env.launcherTable = &table;
+    env.provisionalNoneOnly = true;
+    env.log = &log;
+    auto s = stage();
+    auto* page = new ExerciseCatalogPage(env, s.get());
+    s->layout_->addWidget(page);
+    s->resize(560, 900);
+    s->show();
+
+    const QStringList provisional = shownIds(*page->section());
+    EXPECT_EQ(provisional,
+              (QStringList{"speak.free", "read.warmup", "phrase.chunk", "word.repair", "sound.starter",
+                           "sound.drill", "sound.perception", "link.boundary", "stress.place", "read.passage",
+                           "length.contrast", "syllable.grid", "pinyin.chart", "kana.chart"}));
+    for (const QString& id : provisional)
+        EXPECT_EQ(page->section()->findChild<QWidget*>("exercise-tile-" + id)->isEnabled(),
+                  id == "speak.free")
+            << id.toStdString();
+
+    promise->addResult(
+        ExerciseAvailability({{N::none, true}, {N::boundaryPack, true}, {N::readingScripts, true}}));
+    promise->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isResolved(); }));
+
+    // A launcher that joins the table after the page was made is the one that runs.
+    QStringList ran;
+    table.boundary = [&ran](QWidget*, int count, Seed, const ExerciseSpec& spec) {
+        ran << spec.kindId + QString::number(count);
+        return QtFuture::makeReadyFuture(ExerciseOutcome::completed);
+    };
+    QWidget* start = nullptr;  // the rebuilt tile's, not the one going away
+    for (QWidget* w : page->section()->findChildren<QWidget*>("exercise-start-link.boundary"))
+        if (!w->isHidden() && w->isEnabled()) start = w;
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton, {}, start->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.isEmpty(); }));
+    EXPECT_EQ(ran.first(), "link.boundary" + QString::number(defaultExerciseItemCount("link.boundary")));
+    EXPECT_EQ(TvSnackBar::shownIn(page), nullptr);
+
+    auto outcome = page->start(*exerciseKindById("read.warmup"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.isFinished(); }));
+    EXPECT_EQ(outcome.result(), ExerciseOutcome::unavailable);
+    ASSERT_NE(TvSnackBar::shownIn(page), nullptr) << "the page says so";
+    EXPECT_EQ(TvSnackBar::shownIn(page)->text(), "Warm up · Coming soon");
 }
 
 TEST_F(CatalogTest, Gallery) {
