@@ -316,6 +316,7 @@ void EngineSentenceRecorder::feed(const QByteArray& chunk) {
         if (!session_ || session_->isStopped()) continue;
         // The chunker keeps its frames until it cuts a chunk, so each is its own buffer.
         session_->feedFrame(block.sliced(at, kLiveFrameBytes));
+        ++fedFrames_;
     }
     if (whole < block.size()) frameBuffer_ = block.sliced(whole);
 }

@@ -106,6 +106,8 @@ class EngineSentenceRecorder final : public SentenceTakeRecorder {
     bool liveSessionOpen() const { return session_ != nullptr; }
     bool liveUnavailable() const { return liveUnavailable_; }
     const QStringList& activeTargets() const { return activeTargets_; }
+    // Frames handed to live sessions since the recorder was made.
+    std::int64_t fedFrames() const { return fedFrames_; }
 
     // The folder "quindle/sentence-practice" of the application's data folder.
     static QFuture<QString> defaultTakeDirectory();
@@ -154,6 +156,7 @@ class EngineSentenceRecorder final : public SentenceTakeRecorder {
     std::shared_ptr<LiveHold> liveTransport_;
     int generation_ = 0;
     int liveWordCount_ = 0;
+    std::int64_t fedFrames_ = 0;
     bool liveUnavailable_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QObject context_;
