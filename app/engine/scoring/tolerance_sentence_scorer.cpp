@@ -2,7 +2,8 @@
 
 namespace tarvello::app {
 
-SentencePracticeScorer sentenceScorerForTolerance(const std::string& languageCode, FeedbackTolerance tolerance) {
+SentencePracticeScorer sentenceScorerForTolerance(const std::string& languageCode,
+                                                  FeedbackTolerance tolerance) {
     const FeedbackDisplayProfile profile = FeedbackDisplayProfile::forLanguage(languageCode, tolerance);
     SentencePracticeScorer scorer;
     scorer.thresholds = SentencePracticeThresholds{90, 75, 80, 0.6};

@@ -11,6 +11,7 @@
 
 namespace tarvello::app {
 
-SentencePracticeScorer sentenceScorerForTolerance(const std::string& languageCode, FeedbackTolerance tolerance);
+SentencePracticeScorer sentenceScorerForTolerance(const std::string& languageCode,
+                                                  FeedbackTolerance tolerance);
 
 }  // namespace tarvello::app

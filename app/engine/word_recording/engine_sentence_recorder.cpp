@@ -17,7 +17,8 @@ namespace {
 constexpr std::int64_t kLiveAbandonMs = 8000;
 
 const QRegularExpression& whitespaceRun() {
-    static const QRegularExpression re(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re(QStringLiteral("\\s+"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
@@ -73,7 +74,8 @@ int sentenceAnalysisDistance(const SentenceAttemptAnalysis& analysis) {
         row[0] = static_cast<int>(i);
         for (std::size_t j = 1; j <= heard.size(); ++j) {
             const int above = row[j];
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (expected[i - 1] == heard[j - 1] ? 0 : 1)});
+            row[j] =
+                std::min({above + 1, row[j - 1] + 1, diagonal + (expected[i - 1] == heard[j - 1] ? 0 : 1)});
             diagonal = above;
         }
     }
@@ -97,7 +99,8 @@ SentenceAttemptAnalysis bestSentenceAnalysis(const std::vector<SentenceAttemptAn
     return analyses[best];
 }
 
-SentenceAttemptAnalysis withDisplayWords(const SentenceAttemptAnalysis& analysis, const QString& displayText) {
+SentenceAttemptAnalysis withDisplayWords(const SentenceAttemptAnalysis& analysis,
+                                         const QString& displayText) {
     const QStringList pieces = displayText.split(whitespaceRun(), Qt::SkipEmptyParts);
     SentenceAttemptAnalysis out = analysis;
     out.targetText = displayText.toStdString();
@@ -135,8 +138,9 @@ EngineSentenceRecorder::EngineSentenceRecorder(QString languageCode, std::option
         channels::BinaryMessenger* host = env_.host;
         TransportCache* transports = transports_;
         env_.analyze = [host, transports](const QString& wav, const AnalyzeOptions& options) {
-            if (!host) return failedFuture<AnalyzeResponse>(
-                std::make_exception_ptr(SidecarException(QStringLiteral("The engine is not available."))));
+            if (!host)
+                return failedFuture<AnalyzeResponse>(std::make_exception_ptr(
+                    SidecarException(QStringLiteral("The engine is not available."))));
             auto client = std::make_shared<SidecarClient>(*host, *transports);
             Completer<AnalyzeResponse> out;
             whenDone<AnalyzeResponse>(client->analyze(wav, options), processContext(),
@@ -150,8 +154,8 @@ EngineSentenceRecorder::EngineSentenceRecorder(QString languageCode, std::option
     if (!env_.openLive) {
         env_.openLive = [this](const std::shared_ptr<StreamTransport>& transport) {
             if (!client_)
-                return failedFuture<ChunkAnalyzer>(std::make_exception_ptr(
-                    SidecarException(QStringLiteral("Could not start the engine sidecar: no engine channel"))));
+                return failedFuture<ChunkAnalyzer>(std::make_exception_ptr(SidecarException(
+                    QStringLiteral("Could not start the engine sidecar: no engine channel"))));
             Completer<ChunkAnalyzer> out;
             whenDone<std::shared_ptr<SidecarStreamSession>>(
                 client_->openStream(transport), &context_,
@@ -221,7 +225,8 @@ QFuture<void> EngineSentenceRecorder::start(const QString& text) {
     *takeClock_ = TakeClock{clock_->monotonicMs(), std::nullopt};
     if (countReadingUnits(text) > 1) {
         pcmSubscription_.reset();
-        pcmSubscription_ = core_->backend().pcmBytes().listen({[this](const QByteArray& c) { onPcm(c); }, {}});
+        pcmSubscription_ =
+            core_->backend().pcmBytes().listen({[this](const QByteArray& c) { onPcm(c); }, {}});
         openLive(text, g);
     }
     Completer<void> out;
@@ -348,7 +353,8 @@ QFuture<void> EngineSentenceRecorder::closeLive(bool flush, int g) {
                                  [this, alive, session, finish, g](QFuture<StitchedResult> stopped) {
                                      if (!alive.expired() && !failureOf(stopped) && generation_ == g) {
                                          const StitchedResult r = stopped.result();
-                                         if (r.scriptCursor) cursor_.add(std::clamp(*r.scriptCursor, 0, liveWordCount_));
+                                         if (r.scriptCursor)
+                                             cursor_.add(std::clamp(*r.scriptCursor, 0, liveWordCount_));
                                      }
                                      finish();
                                  });
@@ -361,7 +367,8 @@ QFuture<void> EngineSentenceRecorder::closeLive(bool flush, int g) {
 QFuture<void> EngineSentenceRecorder::cancel() {
     const int g = ++generation_;
     Completer<void> out;
-    EngineRecorderCore::CancelHooks hooks{[this] { stage_->endRecording(); }, [this] { activeTargets_.clear(); }};
+    EngineRecorderCore::CancelHooks hooks{[this] { stage_->endRecording(); },
+                                          [this] { activeTargets_.clear(); }};
     whenDone<void>(core_->cancel(std::move(hooks)), &context_, [this, out, g](QFuture<void>) {
         whenDone<void>(closeLive(false, g), &context_, [out](QFuture<void>) { out.complete(); });
     });
@@ -370,7 +377,8 @@ QFuture<void> EngineSentenceRecorder::cancel() {
 
 QFuture<SentenceAttemptAnalysis> EngineSentenceRecorder::stop() {
     Completer<SentenceAttemptAnalysis> out;
-    EngineRecorderCore::StopHooks hooks{[this] { stage_->endRecording(); }, [this] { stage_->endRecording(); }};
+    EngineRecorderCore::StopHooks hooks{[this] { stage_->endRecording(); },
+                                        [this] { stage_->endRecording(); }};
     whenDone<SentenceAttemptAnalysis>(
         core_->stopAndThen<SentenceAttemptAnalysis>(
             [this](const EngineRecorderStop& stop) { return analyzeStopped(stop); }, std::move(hooks)),
@@ -413,7 +421,8 @@ QFuture<SentenceAttemptAnalysis> EngineSentenceRecorder::analyzeClosedTake(const
         activeTargets_.clear();
         for (const QString& t : wanted) targets->push_back(t);
         whenDone<RecordingQuality>(
-            env_.readRecordingQuality(path), &context_, [this, out, path, text, targets](QFuture<RecordingQuality> q) {
+            env_.readRecordingQuality(path), &context_,
+            [this, out, path, text, targets](QFuture<RecordingQuality> q) {
                 const RecordingQuality quality = failureOf(q) ? RecordingQuality::ok : q.result();
                 whenDone<bool>(
                     env_.hasAudibleWav(path), &context_,
@@ -444,7 +453,8 @@ QFuture<SentenceAttemptAnalysis> EngineSentenceRecorder::analyzeClosedTake(const
     return out.future();
 }
 
-void EngineSentenceRecorder::analyzeTargets(const QString& path, const QString& text, RecordingQuality quality,
+void EngineSentenceRecorder::analyzeTargets(const QString& path, const QString& text,
+                                            RecordingQuality quality,
                                             std::shared_ptr<std::vector<QString>> targets, std::size_t next,
                                             std::shared_ptr<std::vector<SentenceAttemptAnalysis>> collected,
                                             Completer<SentenceAttemptAnalysis> out) {

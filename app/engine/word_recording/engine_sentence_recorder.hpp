@@ -64,7 +64,7 @@ SentenceAttemptAnalysis bestSentenceAnalysis(const std::vector<SentenceAttemptAn
 SentenceAttemptAnalysis withDisplayWords(const SentenceAttemptAnalysis& analysis, const QString& displayText);
 
 struct SentenceRecorderEnvironment {
-    channels::BinaryMessenger* host = nullptr;  // the host's channels (microphone and engine)
+    channels::BinaryMessenger* host = nullptr;                  // the host's channels (microphone and engine)
     std::function<std::unique_ptr<AudioRecorder>()> recorders;  // the platform recorder when none
     std::function<QFuture<QString>()> takeDirectory;            // "quindle/sentence-practice" when none
     // One whole-take request; a fresh SidecarClient on `host` for each when none.
@@ -72,9 +72,9 @@ struct SentenceRecorderEnvironment {
     // Opens the engine stream session on the acquired transport and gives its chunk
     // analyser; the recorder's SidecarClient when none.
     std::function<QFuture<ChunkAnalyzer>(const std::shared_ptr<StreamTransport>& transport)> openLive;
-    TransportCache* transports = nullptr;  // the process's cache when none
-    AudioStage* stage = nullptr;           // the process's stage when none
-    std::function<QFuture<bool>(const QString&)> hasAudibleWav;                   // the core's when none
+    TransportCache* transports = nullptr;                        // the process's cache when none
+    AudioStage* stage = nullptr;                                 // the process's stage when none
+    std::function<QFuture<bool>(const QString&)> hasAudibleWav;  // the core's when none
     std::function<QFuture<RecordingQuality>(const QString&)> readRecordingQuality;  // the core's when none
     // The eSpeak voice of a language; the language registry's when none.
     std::function<std::optional<QString>(const QString& languageCode)> espeakVoice;
@@ -86,7 +86,8 @@ struct SentenceRecorderEnvironment {
 class EngineSentenceRecorder final : public SentenceTakeRecorder {
   public:
     EngineSentenceRecorder(QString languageCode, std::optional<QString> micDeviceId,
-                           std::optional<QString> micDeviceLabel, SentenceRecorderEnvironment environment = {});
+                           std::optional<QString> micDeviceLabel,
+                           SentenceRecorderEnvironment environment = {});
     ~EngineSentenceRecorder() override;
     EngineSentenceRecorder(const EngineSentenceRecorder&) = delete;
     EngineSentenceRecorder& operator=(const EngineSentenceRecorder&) = delete;

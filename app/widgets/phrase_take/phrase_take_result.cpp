@@ -59,7 +59,8 @@ QString phraseResultTargetIpa(const SentenceScore& score, const QString& languag
 
 WordCoachDataPtr phraseResultCoachData(const PhraseTakeResultConfig& config, const SentenceScore& score,
                                        int wordIndex) {
-    const QString native = config.nativeLanguage.trimmed().isEmpty() ? QStringLiteral("en") : config.nativeLanguage;
+    const QString native =
+        config.nativeLanguage.trimmed().isEmpty() ? QStringLiteral("en") : config.nativeLanguage;
     const std::optional<QString> audio =
         score.audioPath ? std::optional<QString>(QString::fromStdString(*score.audioPath)) : std::nullopt;
     std::optional<int> pair;
@@ -85,7 +86,8 @@ WordCoachDataPtr phraseResultCoachData(const PhraseTakeResultConfig& config, con
         return wordCoachDataForRepairTake(
             heard.join(QLatin1Char(' ')), alignments, config.junctionIpa.value_or(config.item.ipa), native,
             roundedMean(first->score, second->score), config.languageCode, audio,
-            QString::fromStdString(first->word) + QLatin1Char(' ') + QString::fromStdString(second->word), options);
+            QString::fromStdString(first->word) + QLatin1Char(' ') + QString::fromStdString(second->word),
+            options);
     }
     const SentenceWordScore* word = wordWithIndex(score, wordIndex);
     if (!word && !score.words.empty()) word = &score.words.front();
@@ -95,9 +97,9 @@ WordCoachDataPtr phraseResultCoachData(const PhraseTakeResultConfig& config, con
     options.stressMarker = word->stressMarker;
     options.actualStressOrthoIndex = word->spokenStressIndex;
     if (word->recognizedWord) options.recognizedWord = QString::fromStdString(*word->recognizedWord);
-    return wordCoachDataForRepairTake(text(word->actualIpa), word->alignments, QString::fromStdString(word->expectedIpa),
-                                      native, word->score, config.languageCode, audio,
-                                      QString::fromStdString(word->word), options);
+    return wordCoachDataForRepairTake(
+        text(word->actualIpa), word->alignments, QString::fromStdString(word->expectedIpa), native,
+        word->score, config.languageCode, audio, QString::fromStdString(word->word), options);
 }
 
 PhraseTakeResult::PhraseTakeResult(PhraseTakeResultConfig config, QWidget* parent)
@@ -138,7 +140,8 @@ QWidget* PhraseTakeResult::build(QWidget* parent, const SentenceScore& score) {
                                             FeedbackDisplayPolicy::forLanguage(language, tolerance),
                                             t.phrasePracticeUnscored());
     tc.phonetics = config_.settings ? config_.settings->transcriptSoundsOn.value() : false;
-    tc.phoneticType = config_.settings ? config_.settings->transcriptPhoneticType.value() : TranscriptPhoneticType::ipa;
+    tc.phoneticType =
+        config_.settings ? config_.settings->transcriptPhoneticType.value() : TranscriptPhoneticType::ipa;
     tc.wordScores = config_.settings ? config_.settings->showWordScores.value() : false;
     tc.intonationMode = IntonationDisplayMode::off;
     tc.toneMode = ToneOverlayMode::compare;
@@ -207,12 +210,13 @@ QWidget* PhraseTakeResult::build(QWidget* parent, const SentenceScore& score) {
     card->setObjectName(config_.resultKey);
     column->addWidget(card);
 
-    auto* coverage = new TvText({.text = t.phrasePracticeCoverage(score.scoredWordCount, score.promptWordCount),
-                                 .style = tokens::TvTextStyle{}.withSize(13).withWeight(500),
-                                 .color = onSurfaceVariant(),
-                                 .wrap = true,
-                                 .alignment = Qt::AlignHCenter | Qt::AlignVCenter},
-                                body);
+    auto* coverage =
+        new TvText({.text = t.phrasePracticeCoverage(score.scoredWordCount, score.promptWordCount),
+                    .style = tokens::TvTextStyle{}.withSize(13).withWeight(500),
+                    .color = onSurfaceVariant(),
+                    .wrap = true,
+                    .alignment = Qt::AlignHCenter | Qt::AlignVCenter},
+                   body);
     coverage->setObjectName(config_.coverageKey);
     column->addSpacing(8);
     column->addWidget(coverage);

@@ -13,6 +13,7 @@ class SettingsStore;
 
 // The store's tolerance; balanced without a store.
 FeedbackTolerance practiceFeedbackTolerance(const SettingsStore* settings);
-SentencePracticeScorer measuredSentenceScorer(const QString& languageCode, const SettingsStore* settings = nullptr);
+SentencePracticeScorer measuredSentenceScorer(const QString& languageCode,
+                                              const SettingsStore* settings = nullptr);
 
 }  // namespace tarvello::app

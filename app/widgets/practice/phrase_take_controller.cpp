@@ -128,7 +128,8 @@ QFuture<std::optional<SentenceScore>> PhraseTakeController::stopAndScore() {
     // The tolerance of the moment of stopping.
     std::shared_ptr<SentencePracticeScorer> scorer;
     try {
-        scorer = std::make_shared<SentencePracticeScorer>(scorerFactory_ ? scorerFactory_() : SentencePracticeScorer{});
+        scorer = std::make_shared<SentencePracticeScorer>(scorerFactory_ ? scorerFactory_()
+                                                                         : SentencePracticeScorer{});
     } catch (...) {
         fail();
         return out.future();

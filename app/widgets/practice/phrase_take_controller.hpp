@@ -38,7 +38,8 @@ class PhraseTakeController {
     using Options = PhraseTakeOptions;
 
     PhraseTakeController(QString languageCode, std::optional<QString> micDeviceId,
-                         std::optional<QString> micDeviceLabel, ScorerFactory scorerFactory, Options options = {});
+                         std::optional<QString> micDeviceLabel, ScorerFactory scorerFactory,
+                         Options options = {});
     ~PhraseTakeController();
     PhraseTakeController(const PhraseTakeController&) = delete;
     PhraseTakeController& operator=(const PhraseTakeController&) = delete;
@@ -58,7 +59,9 @@ class PhraseTakeController {
     int liveWordIndex() const { return liveWordIndex_; }
     bool disposed() const { return disposed_; }
     SentenceTakeRecorder& recorder();
-    [[nodiscard]] Subscription listen(std::function<void()> onChange) { return listeners_.listen(std::move(onChange)); }
+    [[nodiscard]] Subscription listen(std::function<void()> onChange) {
+        return listeners_.listen(std::move(onChange));
+    }
 
   private:
     void notify();

@@ -21,13 +21,14 @@ PracticeTakeRow::PracticeTakeRow(TrainingTakeController& controller, std::functi
     controls_->setConfig(std::move(c));
     const auto refresh = [this, &controller] {
         present(controller.phase(),
-             controller.failed() ? AppLocalizations::of(this).phrasePracticeMicUnavailable() : QString());
+                controller.failed() ? AppLocalizations::of(this).phrasePracticeMicUnavailable() : QString());
     };
     listening_ = controller.listen(refresh);
     refresh();
 }
 
-PracticeTakeRow::PracticeTakeRow(PhraseTakeController& controller, PracticeTakeRowConfig config, QWidget* parent)
+PracticeTakeRow::PracticeTakeRow(PhraseTakeController& controller, PracticeTakeRowConfig config,
+                                 QWidget* parent)
     : QWidget(parent) {
     build(config);
     PracticeRecordControls::Config c = controls_->config();
@@ -69,7 +70,8 @@ void PracticeTakeRow::build(PracticeTakeRowConfig config) {
     c.nextLabel = std::move(config.nextLabel);
     c.isLast = config.isLast;
     c.keyPrefix = config.keyPrefix;
-    controls_ = new PracticeRecordControls(std::move(c), config.clock ? *config.clock : Clock::system(), this);
+    controls_ =
+        new PracticeRecordControls(std::move(c), config.clock ? *config.clock : Clock::system(), this);
     column->addWidget(controls_);
 }
 

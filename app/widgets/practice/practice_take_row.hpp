@@ -31,7 +31,8 @@ class PracticeTakeRow final : public QWidget {
     // `text` gives what the learner is to say for each take.
     PracticeTakeRow(TrainingTakeController& controller, std::function<QString()> text,
                     PracticeTakeRowConfig config = {}, QWidget* parent = nullptr);
-    PracticeTakeRow(PhraseTakeController& controller, PracticeTakeRowConfig config = {}, QWidget* parent = nullptr);
+    PracticeTakeRow(PhraseTakeController& controller, PracticeTakeRowConfig config = {},
+                    QWidget* parent = nullptr);
 
     PracticeRecordControls* controls() const { return controls_; }
     // The failure line's text; empty while none shows.

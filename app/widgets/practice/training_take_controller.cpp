@@ -41,7 +41,8 @@ QFuture<void> TrainingTakeController::start(const QString& text, std::optional<Q
         out.complete();
         return out.future();
     }
-    const QFuture<void> before = hooks_.onBeforeStart ? guardedTakeStep<void>(hooks_.onBeforeStart) : doneFuture();
+    const QFuture<void> before =
+        hooks_.onBeforeStart ? guardedTakeStep<void>(hooks_.onBeforeStart) : doneFuture();
     whenDone<void>(before, &context_, [this, g, out, text](QFuture<void> prepared) {
         if (!current(g)) return out.complete();
         if (failureOf(prepared)) {
@@ -92,22 +93,24 @@ QFuture<void> TrainingTakeController::stopAndHandle() {
     }
     const QFuture<SentenceAttemptAnalysis> stopped =
         guardedTakeStep<SentenceAttemptAnalysis>([this] { return recorder_->stop(); });
-    whenDone<SentenceAttemptAnalysis>(stopped, &context_, [this, g, out](QFuture<SentenceAttemptAnalysis> done) {
-        if (!current(g)) return out.complete();
-        if (failureOf(done)) {
-            failTake(g);
-            return out.complete();
-        }
-        const SentenceAttemptAnalysis analysis = done.result();
-        const QFuture<void> handled = guardedTakeStep<void>([this, &analysis] { return onAnalysis_(analysis); });
-        if (!current(g)) return out.complete();
-        phase_ = PracticeRecordPhase::result;
-        notify();
-        whenDone<void>(handled, &context_, [this, g, out](QFuture<void> finished) {
-            if (failureOf(finished)) failTake(g);
-            out.complete();
+    whenDone<SentenceAttemptAnalysis>(
+        stopped, &context_, [this, g, out](QFuture<SentenceAttemptAnalysis> done) {
+            if (!current(g)) return out.complete();
+            if (failureOf(done)) {
+                failTake(g);
+                return out.complete();
+            }
+            const SentenceAttemptAnalysis analysis = done.result();
+            const QFuture<void> handled =
+                guardedTakeStep<void>([this, &analysis] { return onAnalysis_(analysis); });
+            if (!current(g)) return out.complete();
+            phase_ = PracticeRecordPhase::result;
+            notify();
+            whenDone<void>(handled, &context_, [this, g, out](QFuture<void> finished) {
+                if (failureOf(finished)) failTake(g);
+                out.complete();
+            });
         });
-    });
     return out.future();
 }
 

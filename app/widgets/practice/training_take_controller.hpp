@@ -50,7 +50,9 @@ class TrainingTakeController {
     int generation() const { return generation_; }
     bool disposed() const { return disposed_; }
     SentenceTakeRecorder& recorder() { return *recorder_; }
-    [[nodiscard]] Subscription listen(std::function<void()> onChange) { return listeners_.listen(std::move(onChange)); }
+    [[nodiscard]] Subscription listen(std::function<void()> onChange) {
+        return listeners_.listen(std::move(onChange));
+    }
 
   private:
     void notify();

@@ -3,6 +3,8 @@
 // A platform recorder the tests script: permission, device listing, whether the stream
 // opens, and the chunks it delivers. Test-only code.
 
+#include "engine/client/async.hpp"
+#include "engine/client/stream_transport.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/audio/chunk_stream.hpp"
 
@@ -68,6 +70,24 @@ class ScriptedRecorder final : public AudioRecorder {
 inline std::function<std::unique_ptr<AudioRecorder>()> recordersFor(const std::shared_ptr<MicScript>& mic) {
     return [mic] { return std::make_unique<ScriptedRecorder>(mic); };
 }
+
+// A shared engine transport that answers everything at once; the sentence recorder's live
+// sessions never reach it (their analyser is the test's).
+class IdleTransport final : public StreamTransport {
+  public:
+    QFuture<void> start() override { return doneFuture(); }
+    bool isRunning() const override { return true; }
+    Subscription listenResponses(ResponseListener) override { return {}; }
+    void send(const StreamRequest&) override {}
+    QFuture<StreamResponse> ping() override { return QtFuture::makeReadyFuture(StreamResponse{}); }
+    QFuture<StreamResponse> warmup(const QString&, const std::optional<QString>&) override {
+        return QtFuture::makeReadyFuture(StreamResponse{});
+    }
+    QFuture<nlohmann::json> analyzeOneShot(const StreamRequest&) override {
+        return QtFuture::makeReadyFuture(nlohmann::json::object());
+    }
+    QFuture<int> stop() override { return QtFuture::makeReadyFuture(0); }
+};
 
 // `n` samples of one value as little-endian 16-bit PCM.
 inline QByteArray pcmOf(int n, qint16 value) {

@@ -17,22 +17,6 @@ namespace {
 
 using namespace recording_testing;
 
-// Answers everything at once; the stream session never sees it (its analyser is the test's).
-class IdleTransport final : public StreamTransport {
-  public:
-    QFuture<void> start() override { return doneFuture(); }
-    bool isRunning() const override { return true; }
-    Subscription listenResponses(ResponseListener) override { return {}; }
-    void send(const StreamRequest&) override {}
-    QFuture<StreamResponse> ping() override { return QtFuture::makeReadyFuture(StreamResponse{}); }
-    QFuture<StreamResponse> warmup(const QString&, const std::optional<QString>&) override {
-        return QtFuture::makeReadyFuture(StreamResponse{});
-    }
-    QFuture<nlohmann::json> analyzeOneShot(const StreamRequest&) override {
-        return QtFuture::makeReadyFuture(nlohmann::json::object());
-    }
-    QFuture<int> stop() override { return QtFuture::makeReadyFuture(0); }
-};
 
 // What the engine heard for a target: its words with expected and heard IPA.
 AnalyzeResponse heard(const QString& words, const QStringList& expected, const QStringList& actual) {
@@ -46,11 +30,12 @@ AnalyzeResponse heard(const QString& words, const QStringList& expected, const Q
 class SentenceRecorder : public ::testing::Test {
   protected:
     SentenceRecorder()
-        : cache([this] {
-                    ++built;
-                    return std::make_shared<IdleTransport>();
-                },
-                engineState, health, clock) {}
+        : cache(
+              [this] {
+                  ++built;
+                  return std::make_shared<IdleTransport>();
+              },
+              engineState, health, clock) {}
 
     std::unique_ptr<EngineSentenceRecorder> make() {
         SentenceRecorderEnvironment env;
@@ -64,22 +49,26 @@ class SentenceRecorder : public ::testing::Test {
         env.nowUs = [this] { return ++now; };
         env.openLive = [this](const std::shared_ptr<StreamTransport>&) {
             ++opens;
-            if (liveRefused) return failedFuture<ChunkAnalyzer>(std::make_exception_ptr(SidecarException(
-                QStringLiteral("Could not start the engine sidecar: no such program"))));
+            if (liveRefused)
+                return failedFuture<ChunkAnalyzer>(std::make_exception_ptr(
+                    SidecarException(QStringLiteral("Could not start the engine sidecar: no such program"))));
             opening = Completer<ChunkAnalyzer>();
             return opening.future();
         };
         env.analyze = [this](const QString&, const AnalyzeOptions& o) {
             requests.push_back(o);
             if (engineDown)
-                return failedFuture<AnalyzeResponse>(
-                    std::make_exception_ptr(SidecarException(QStringLiteral("Could not start the engine sidecar"))));
+                return failedFuture<AnalyzeResponse>(std::make_exception_ptr(
+                    SidecarException(QStringLiteral("Could not start the engine sidecar"))));
             return QtFuture::makeReadyFuture(answers.value(o.targetText.value_or(QString())));
         };
         env.hasAudibleWav = [this](const QString&) { return QtFuture::makeReadyFuture(audible); };
-        env.readRecordingQuality = [](const QString&) { return QtFuture::makeReadyFuture(RecordingQuality::ok); };
+        env.readRecordingQuality = [](const QString&) {
+            return QtFuture::makeReadyFuture(RecordingQuality::ok);
+        };
         env.espeakVoice = [](const QString&) { return std::optional<QString>(QStringLiteral("en-us")); };
-        return std::make_unique<EngineSentenceRecorder>(QStringLiteral("en-US"), std::nullopt, std::nullopt, env);
+        return std::make_unique<EngineSentenceRecorder>(QStringLiteral("en-US"), std::nullopt, std::nullopt,
+                                                        env);
     }
     // The session's chunk analyser: every chunk answered with nothing heard.
     ChunkAnalyzer quietEngine() {
@@ -246,8 +235,8 @@ TEST_F(SentenceRecorder, AMicrophoneThatCannotOpenFailsTheStartAndFreesTheStage)
 
 TEST_F(SentenceRecorder, EachDistinctTargetIsAnalysedOnceAndTheNearestWinsInTheDisplayWords) {
     auto recorder = make();
-    recorder->setAnalysisTargets({QStringLiteral(" colour me "), QStringLiteral("color me"), QString(),
-                                  QStringLiteral("colour me")});
+    recorder->setAnalysisTargets(
+        {QStringLiteral(" colour me "), QStringLiteral("color me"), QString(), QStringLiteral("colour me")});
     EXPECT_EQ(recorder->analysisTargets(), QStringList({"colour me", "color me", "colour me"}));
     answers.insert(QStringLiteral("colour me"), heard("colour me", {"kʌlə", "miː"}, {"kɔlɔ", "mi"}));
     answers.insert(QStringLiteral("color me"), heard("color me", {"kʌlɚ", "miː"}, {"kʌlɚ", "mi"}));
@@ -272,8 +261,8 @@ TEST_F(SentenceRecorder, EachDistinctTargetIsAnalysedOnceAndTheNearestWinsInTheD
     EXPECT_TRUE(recorder->activeTargets().isEmpty());
 }
 
-SentenceWordAnalysis word(int index, const char* text, const char* expected, std::optional<const char*> actual,
-                          std::optional<int> score) {
+SentenceWordAnalysis word(int index, const char* text, const char* expected,
+                          std::optional<const char*> actual, std::optional<int> score) {
     SentenceWordAnalysis w;
     w.index = index;
     w.word = text;
@@ -292,9 +281,11 @@ SentenceAttemptAnalysis analysis(const char* tag, std::vector<SentenceWordAnalys
 
 TEST(SentenceAnalysisChoice, TheNearestAnalysisWinsThenTheHigherScoreThenTheEarlier) {
     const auto close = [](const char* tag, int score) {
-        return analysis(tag, {word(0, "a", "ˈb ɑː t", "b ɑ t", score), word(1, "b", "k æ t", "k æ t", score)});
+        return analysis(tag,
+                        {word(0, "a", "ˈb ɑː t", "b ɑ t", score), word(1, "b", "k æ t", "k æ t", score)});
     };
-    const auto far = analysis("far", {word(0, "a", "b ɑ t", "p ɪ d", 99), word(1, "b", "k æ t", "k æ t", 99)});
+    const auto far =
+        analysis("far", {word(0, "a", "b ɑ t", "p ɪ d", 99), word(1, "b", "k æ t", "k æ t", 99)});
     const auto unheard = analysis("unheard", {word(0, "a", "b ɑ t", std::nullopt, 99)});
     struct {
         const char* name;
@@ -315,8 +306,9 @@ TEST(SentenceAnalysisChoice, TheNearestAnalysisWinsThenTheHigherScoreThenTheEarl
 }
 
 TEST(SentenceAnalysisChoice, DisplayWordsReplaceByPositionAndDropWhatWasHeardForTheOtherSpelling) {
-    SentenceAttemptAnalysis a = analysis("color me now", {word(0, "color", "k", "k", 90), word(1, "me", "m", "m", 90),
-                                                          word(2, "now", "n", "n", 90)});
+    SentenceAttemptAnalysis a =
+        analysis("color me now",
+                 {word(0, "color", "k", "k", 90), word(1, "me", "m", "m", 90), word(2, "now", "n", "n", 90)});
     a.words[0].spokenStressIndex = 0;
     a.words[0].recognizedWord = "color";
     const SentenceAttemptAnalysis shown = withDisplayWords(a, QStringLiteral("  Colour\tme "));

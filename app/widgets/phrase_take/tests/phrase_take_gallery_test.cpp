@@ -20,7 +20,8 @@ using tokens::Brightness;
 
 class PhraseGalleryStage final : public tokens::GalleryStage {
   public:
-    PhraseGalleryStage(Brightness b, int width) : GalleryStage(b, width), texts_(this, AppLocale::fromTag(u"en")) {}
+    PhraseGalleryStage(Brightness b, int width)
+        : GalleryStage(b, width), texts_(this, AppLocale::fromTag(u"en")) {}
 
   private:
     LocalizationScope texts_;

@@ -65,8 +65,8 @@ TEST(PhraseTakeResult, ATappedWordOpensItsCoachAndAJunctionPairOpensWhole) {
     PhraseTakeResultConfig config = phraseResult(score);
     config.nativeLanguage.clear();
     // "about it" is a linked pair: the entry at 1 starts it.
-    config.boundaryLinks = QList<std::optional<TranscriptWordLink>>{std::nullopt, TranscriptWordLink{}, std::nullopt,
-                                                                    std::nullopt};
+    config.boundaryLinks = QList<std::optional<TranscriptWordLink>>{std::nullopt, TranscriptWordLink{},
+                                                                    std::nullopt, std::nullopt};
     config.junctionIpa = QStringLiteral("ə b aʊ ɾ ɪ t");
     const struct {
         int tapped;
@@ -113,14 +113,16 @@ TEST(PhraseTakeResult, SwitchingTheToleranceReScoresTheShownTakeAtOnce) {
     config.settings = account.store.get();
     PracticeWindow window({900, 900});
     auto* result = window.add(new PhraseTakeResult(config));
-    for (const auto t : {FeedbackTolerance::relaxed, FeedbackTolerance::strict, FeedbackTolerance::balanced}) {
+    for (const auto t :
+         {FeedbackTolerance::relaxed, FeedbackTolerance::strict, FeedbackTolerance::balanced}) {
         setTolerance(t);
         const SentenceScore expected = remeasureSentenceScore(stored, QStringLiteral("en-US"), t);
         EXPECT_EQ(result->shownScore().overallScore, expected.overallScore) << static_cast<int>(t);
         EXPECT_EQ(result->shownScore().status, expected.status) << static_cast<int>(t);
         EXPECT_EQ(verdictOf(result), expected.status == SentenceStatus::passed ? "Clear" : "Not quite");
     }
-    EXPECT_EQ(result->config().score.overallScore, stored.overallScore) << "the stored score is left as it was";
+    EXPECT_EQ(result->config().score.overallScore, stored.overallScore)
+        << "the stored score is left as it was";
 
     // A take with nothing heard stays unscored whatever the tolerance.
     SentenceAttemptAnalysis silent = phraseTake(TakeKind::clear);
@@ -128,7 +130,8 @@ TEST(PhraseTakeResult, SwitchingTheToleranceReScoresTheShownTakeAtOnce) {
         w.actualIpa.reset();
         w.alignments.clear();
     }
-    PhraseTakeResultConfig quiet = phraseResult(sentenceScorerForTolerance("en-US", FeedbackTolerance::balanced).score(silent));
+    PhraseTakeResultConfig quiet =
+        phraseResult(sentenceScorerForTolerance("en-US", FeedbackTolerance::balanced).score(silent));
     quiet.settings = account.store.get();
     auto* unscored = window.add(new PhraseTakeResult(quiet));
     for (const auto t : {FeedbackTolerance::relaxed, FeedbackTolerance::strict}) {

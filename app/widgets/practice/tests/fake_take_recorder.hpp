@@ -14,7 +14,9 @@ namespace tarvello::app::practice_testing {
 
 class FakeTakeRecorder final : public SentenceTakeRecorder {
   public:
-    void setAnalysisTargets(const QStringList& targets) override { targets_ = cleanedAnalysisTargets(targets); }
+    void setAnalysisTargets(const QStringList& targets) override {
+        targets_ = cleanedAnalysisTargets(targets);
+    }
     const QStringList& analysisTargets() const override { return targets_; }
     QFuture<void> prewarm() override {
         ++prewarms;
@@ -44,12 +46,18 @@ class FakeTakeRecorder final : public SentenceTakeRecorder {
     EventStream<int>& liveWordCursor() override { return cursor; }
 
     // Settling the pending calls; each runs the event loop so continuations happen.
-    void opened() { settle([this] { startCall.complete(); }); }
+    void opened() {
+        settle([this] { startCall.complete(); });
+    }
     void refuses(const char* why = "Could not open the microphone.") {
         settle([this, why] { startCall.fail(std::runtime_error(why)); });
     }
-    void analysed(SentenceAttemptAnalysis a = {}) { settle([this, a] { stopCall.complete(a); }); }
-    void stopFails() { settle([this] { stopCall.fail(std::runtime_error("engine down")); }); }
+    void analysed(SentenceAttemptAnalysis a = {}) {
+        settle([this, a] { stopCall.complete(a); });
+    }
+    void stopFails() {
+        settle([this] { stopCall.fail(std::runtime_error("engine down")); });
+    }
     void level(double v) const {
         if (levelListener.onLevel) levelListener.onLevel(v);
     }

@@ -11,7 +11,8 @@ namespace {
 
 using namespace practice_testing;
 
-SentenceWordAnalysis heardWord(int index, const char* word, const char* expected, const char* heard, int score) {
+SentenceWordAnalysis heardWord(int index, const char* word, const char* expected, const char* heard,
+                               int score) {
     SentenceWordAnalysis w;
     w.index = index;
     w.word = word;
@@ -32,8 +33,7 @@ SentenceAttemptAnalysis oneWrongSound() {
 
 TEST(MeasuredSentenceScorer, FollowsTheStoreAtTheMomentItIsBuiltAndIsBalancedWithoutOne) {
     const SentencePracticeScorer plain = measuredSentenceScorer(QStringLiteral("en-US"));
-    const SentencePracticeScorer balanced =
-        sentenceScorerForTolerance("en-US", FeedbackTolerance::balanced);
+    const SentencePracticeScorer balanced = sentenceScorerForTolerance("en-US", FeedbackTolerance::balanced);
     EXPECT_EQ(practiceFeedbackTolerance(nullptr), FeedbackTolerance::balanced);
     EXPECT_EQ(plain.scoreThresholds, balanced.scoreThresholds);
     EXPECT_EQ(plain.thresholds, (SentencePracticeThresholds{90, 75, 80, 0.6}));
@@ -43,17 +43,21 @@ TEST(MeasuredSentenceScorer, FollowsTheStoreAtTheMomentItIsBuiltAndIsBalancedWit
     ASSERT_TRUE(account.store);
     const SentenceAttemptAnalysis take = oneWrongSound();
     std::map<FeedbackTolerance, SentenceScore> scored;
-    for (const auto t : {FeedbackTolerance::strict, FeedbackTolerance::balanced, FeedbackTolerance::relaxed}) {
+    for (const auto t :
+         {FeedbackTolerance::strict, FeedbackTolerance::balanced, FeedbackTolerance::relaxed}) {
         auto saving = account.store->setFeedbackTolerance(t);
         ASSERT_TRUE(spinFor([&] { return saving.isFinished(); }));
-        const SentencePracticeScorer scorer = measuredSentenceScorer(QStringLiteral("en-US"), account.store.get());
+        const SentencePracticeScorer scorer =
+            measuredSentenceScorer(QStringLiteral("en-US"), account.store.get());
         EXPECT_EQ(scorer.scoreThresholds, sentenceScorerForTolerance("en-US", t).scoreThresholds);
         EXPECT_EQ(static_cast<bool>(scorer.nearEquivalent), t != FeedbackTolerance::strict)
             << "strict forgives no near sound";
         scored[t] = scorer.score(take);
     }
-    ASSERT_TRUE(scored[FeedbackTolerance::strict].words[0].score && scored[FeedbackTolerance::relaxed].words[0].score);
-    EXPECT_LE(*scored[FeedbackTolerance::strict].words[0].score, *scored[FeedbackTolerance::relaxed].words[0].score);
+    ASSERT_TRUE(scored[FeedbackTolerance::strict].words[0].score &&
+                scored[FeedbackTolerance::relaxed].words[0].score);
+    EXPECT_LE(*scored[FeedbackTolerance::strict].words[0].score,
+              *scored[FeedbackTolerance::relaxed].words[0].score);
 }
 
 TEST(MeasuredSentenceScorer, ATakeWithEveryWordMissingStaysUnscoredUnderEveryTolerance) {
@@ -62,7 +66,8 @@ TEST(MeasuredSentenceScorer, ATakeWithEveryWordMissingStaysUnscoredUnderEveryTol
         w.actualIpa.reset();
         w.engineScore.reset();
     }
-    for (const auto t : {FeedbackTolerance::strict, FeedbackTolerance::balanced, FeedbackTolerance::relaxed}) {
+    for (const auto t :
+         {FeedbackTolerance::strict, FeedbackTolerance::balanced, FeedbackTolerance::relaxed}) {
         const SentenceScore s = sentenceScorerForTolerance("fr-FR", t).score(silent);
         EXPECT_EQ(s.status, SentenceStatus::unscored) << static_cast<int>(t);
         EXPECT_FALSE(s.overallScore);

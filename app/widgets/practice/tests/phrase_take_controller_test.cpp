@@ -141,7 +141,19 @@ TEST(PhraseTakeController, AOneWordItemFollowsNoCursor) {
     EXPECT_EQ(rig.notifications, before);
 }
 
-enum class PhraseStep { load, start, opened, refused, stop, analysed, stopFails, scoredDone, scoredFails, retry, cancel };
+enum class PhraseStep {
+    load,
+    start,
+    opened,
+    refused,
+    stop,
+    analysed,
+    stopFails,
+    scoredDone,
+    scoredFails,
+    retry,
+    cancel
+};
 
 struct PhraseCase {
     const char* name;
@@ -155,45 +167,117 @@ struct PhraseCase {
 TEST(PhraseTakeController, PhaseTable) {
     using PS = PhraseStep;
     const PhraseCase cases[] = {
-        {"the microphone refuses", {PS::load, PS::start, PS::refused}, P::prompt, PhraseTakeError::recorder, false, 1},
-        {"the stop fails", {PS::load, PS::start, PS::opened, PS::stop, PS::stopFails}, P::error, PhraseTakeError::analyze,
-         false, 1},
-        {"the screen's handler fails", {PS::load, PS::start, PS::opened, PS::stop, PS::analysed, PS::scoredFails},
-         P::error, PhraseTakeError::analyze, true, 1},
-        {"no start from error", {PS::load, PS::start, PS::opened, PS::stop, PS::stopFails, PS::start}, P::error,
-         PhraseTakeError::analyze, false, 1},
-        {"retry then start", {PS::load, PS::start, PS::opened, PS::stop, PS::stopFails, PS::retry, PS::start},
-         P::starting, std::nullopt, false, 2},
-        {"no start while recording", {PS::load, PS::start, PS::opened, PS::start}, P::recording, std::nullopt, false, 1},
-        {"no start while analysing", {PS::load, PS::start, PS::opened, PS::stop, PS::start}, P::analyzing, std::nullopt,
-         false, 1},
-        {"load during analysis drops it", {PS::load, PS::start, PS::opened, PS::stop, PS::load, PS::analysed}, P::prompt,
-         std::nullopt, false, 1},
-        {"load during analysis drops a failure too", {PS::load, PS::start, PS::opened, PS::stop, PS::load, PS::stopFails},
-         P::prompt, std::nullopt, false, 1},
-        {"retry while opening", {PS::load, PS::start, PS::retry, PS::opened}, P::prompt, std::nullopt, false, 1},
-        {"cancel keeps the phase", {PS::load, PS::start, PS::opened, PS::cancel}, P::recording, std::nullopt, false, 1},
-        {"a scored take", {PS::load, PS::start, PS::opened, PS::stop, PS::analysed, PS::scoredDone}, P::result,
-         std::nullopt, true, 1},
+        {"the microphone refuses",
+         {PS::load, PS::start, PS::refused},
+         P::prompt,
+         PhraseTakeError::recorder,
+         false,
+         1},
+        {"the stop fails",
+         {PS::load, PS::start, PS::opened, PS::stop, PS::stopFails},
+         P::error,
+         PhraseTakeError::analyze,
+         false,
+         1},
+        {"the screen's handler fails",
+         {PS::load, PS::start, PS::opened, PS::stop, PS::analysed, PS::scoredFails},
+         P::error,
+         PhraseTakeError::analyze,
+         true,
+         1},
+        {"no start from error",
+         {PS::load, PS::start, PS::opened, PS::stop, PS::stopFails, PS::start},
+         P::error,
+         PhraseTakeError::analyze,
+         false,
+         1},
+        {"retry then start",
+         {PS::load, PS::start, PS::opened, PS::stop, PS::stopFails, PS::retry, PS::start},
+         P::starting,
+         std::nullopt,
+         false,
+         2},
+        {"no start while recording",
+         {PS::load, PS::start, PS::opened, PS::start},
+         P::recording,
+         std::nullopt,
+         false,
+         1},
+        {"no start while analysing",
+         {PS::load, PS::start, PS::opened, PS::stop, PS::start},
+         P::analyzing,
+         std::nullopt,
+         false,
+         1},
+        {"load during analysis drops it",
+         {PS::load, PS::start, PS::opened, PS::stop, PS::load, PS::analysed},
+         P::prompt,
+         std::nullopt,
+         false,
+         1},
+        {"load during analysis drops a failure too",
+         {PS::load, PS::start, PS::opened, PS::stop, PS::load, PS::stopFails},
+         P::prompt,
+         std::nullopt,
+         false,
+         1},
+        {"retry while opening",
+         {PS::load, PS::start, PS::retry, PS::opened},
+         P::prompt,
+         std::nullopt,
+         false,
+         1},
+        {"cancel keeps the phase",
+         {PS::load, PS::start, PS::opened, PS::cancel},
+         P::recording,
+         std::nullopt,
+         false,
+         1},
+        {"a scored take",
+         {PS::load, PS::start, PS::opened, PS::stop, PS::analysed, PS::scoredDone},
+         P::result,
+         std::nullopt,
+         true,
+         1},
     };
     for (const PhraseCase& c : cases) {
         SCOPED_TRACE(c.name);
         PhraseRig rig;
         for (PhraseStep s : c.steps) {
             switch (s) {
-                case PS::load: rig.controller->load(itemOf(QStringLiteral("a small red fish"))); break;
-                case PS::start: (void)rig.controller->start(); break;
-                case PS::opened: rig.recorder->opened(); break;
-                case PS::refused: rig.recorder->refuses(); break;
-                case PS::stop: (void)rig.controller->stopAndScore(); break;
-                case PS::analysed: rig.recorder->analysed(analysisOf(QStringLiteral("a small red fish"))); break;
-                case PS::stopFails: rig.recorder->stopFails(); break;
-                case PS::scoredDone: FakeTakeRecorder::settle([&] { rig.onScored.complete(); }); break;
+                case PS::load:
+                    rig.controller->load(itemOf(QStringLiteral("a small red fish")));
+                    break;
+                case PS::start:
+                    (void)rig.controller->start();
+                    break;
+                case PS::opened:
+                    rig.recorder->opened();
+                    break;
+                case PS::refused:
+                    rig.recorder->refuses();
+                    break;
+                case PS::stop:
+                    (void)rig.controller->stopAndScore();
+                    break;
+                case PS::analysed:
+                    rig.recorder->analysed(analysisOf(QStringLiteral("a small red fish")));
+                    break;
+                case PS::stopFails:
+                    rig.recorder->stopFails();
+                    break;
+                case PS::scoredDone:
+                    FakeTakeRecorder::settle([&] { rig.onScored.complete(); });
+                    break;
                 case PS::scoredFails:
                     FakeTakeRecorder::settle([&] { rig.onScored.fail(std::runtime_error("no database")); });
                     break;
-                case PS::retry: rig.controller->retry(); break;
-                case PS::cancel: (void)rig.controller->cancel(); break;
+                case PS::retry:
+                    rig.controller->retry();
+                    break;
+                case PS::cancel:
+                    (void)rig.controller->cancel();
+                    break;
             }
             FakeTakeRecorder::spin();
         }
@@ -210,9 +294,11 @@ TEST(PhraseTakeController, AFailingBeforeStartNeverFailsTheTake) {
     PhraseTakeOptions o;
     o.clock = &clock;
     o.makeRecorder = [&] { return recorder; };
-    o.onBeforeStart = [] { return failedFuture<void>(std::make_exception_ptr(std::runtime_error("no player"))); };
-    PhraseTakeController controller(QStringLiteral("en-US"), std::nullopt, std::nullopt,
-                                    [] { return SentencePracticeScorer{}; }, o);
+    o.onBeforeStart = [] {
+        return failedFuture<void>(std::make_exception_ptr(std::runtime_error("no player")));
+    };
+    PhraseTakeController controller(
+        QStringLiteral("en-US"), std::nullopt, std::nullopt, [] { return SentencePracticeScorer{}; }, o);
     controller.load(itemOf(QStringLiteral("two words")));
     (void)controller.start();
     EXPECT_EQ(recorder->starts.size(), 1u) << "the recorder starts beside the prompt's stop";

@@ -30,8 +30,8 @@ const QString kOtherSpelling = QStringLiteral("The gray dog runs to the park");
 
 struct Take {
     std::unique_ptr<PhraseTakeController> controller;
-    std::vector<int> cursor;   // the live word index at each change while recording
-    QStringList targets;       // the whole-take requests' target texts
+    std::vector<int> cursor;  // the live word index at each change while recording
+    QStringList targets;      // the whole-take requests' target texts
     std::optional<SentenceScore> score;
     bool ended = false;
     QProcess speaker;
@@ -77,7 +77,8 @@ void sayPhrase(Take& take, e2e::EnginedProcess& engine, TransportCache& cache,
         if (c.phase() == PracticeRecordPhase::recording &&
             (take.cursor.empty() || take.cursor.back() != c.liveWordIndex()))
             take.cursor.push_back(c.liveWordIndex());
-        if (c.phase() == PracticeRecordPhase::result || c.phase() == PracticeRecordPhase::error) take.ended = true;
+        if (c.phase() == PracticeRecordPhase::result || c.phase() == PracticeRecordPhase::error)
+            take.ended = true;
     });
     SentenceDrillItem item;
     item.id = QStringLiteral("e2e-hello");
@@ -85,7 +86,8 @@ void sayPhrase(Take& take, e2e::EnginedProcess& engine, TransportCache& cache,
     item.analysisTargets = {kOtherSpelling, kPhrase};
     take.controller->load(item);
     QFuture<void> started = take.controller->start();
-    ASSERT_TRUE(e2e::spinUntil([&] { return started.isFinished(); }, 30'000)) << "the microphone never opened";
+    ASSERT_TRUE(e2e::spinUntil([&] { return started.isFinished(); }, 30'000))
+        << "the microphone never opened";
     ASSERT_EQ(take.controller->phase(), PracticeRecordPhase::recording);
     ASSERT_TRUE(pulse.playWav(take.speaker, wav));
     ASSERT_TRUE(e2e::spinUntil([&] { return take.ended; }, 150'000)) << "the take never ended";

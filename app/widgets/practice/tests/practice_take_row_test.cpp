@@ -32,8 +32,8 @@ TEST(PracticeTakeRow, DrivesATrainingTakeAndShowsTheMicrophoneFailure) {
     TrainingTakeController controller([](const SentenceAttemptAnalysis&) { return doneFuture(); }, recorder,
                                       {.clock = &clock});
     PracticeWindow window({480, 240});
-    auto* row = window.add(new PracticeTakeRow(controller, [] { return QStringLiteral("ka"); },
-                                               {.clock = &clock}));
+    auto* row =
+        window.add(new PracticeTakeRow(controller, [] { return QStringLiteral("ka"); }, {.clock = &clock}));
     EXPECT_EQ(rowKeys(&window), QStringList({"practice-record"}));
     press(&window, "practice-record");
     EXPECT_EQ(recorder->starts, std::vector<QString>{QStringLiteral("ka")});
@@ -66,8 +66,8 @@ TEST(PracticeTakeRow, APhraseTakeThatCouldNotBeAnalysedOffersARetry) {
     PhraseTakeOptions o;
     o.clock = &clock;
     o.makeRecorder = [&] { return recorder; };
-    PhraseTakeController controller(QStringLiteral("fr-FR"), std::nullopt, std::nullopt,
-                                    [] { return SentencePracticeScorer{}; }, o);
+    PhraseTakeController controller(
+        QStringLiteral("fr-FR"), std::nullopt, std::nullopt, [] { return SentencePracticeScorer{}; }, o);
     SentenceDrillItem item;
     item.text = QStringLiteral("un petit chat");
     controller.load(item);

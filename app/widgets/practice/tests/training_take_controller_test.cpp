@@ -52,26 +52,48 @@ struct TrainingRig {
 
     void run(TrainingStep step) {
         switch (step) {
-            case TrainingStep::start: (void)controller->start(QStringLiteral("kana")); break;
-            case TrainingStep::opened: recorder->opened(); break;
-            case TrainingStep::refused: recorder->refuses(); break;
-            case TrainingStep::stop: (void)controller->stopAndHandle(); break;
+            case TrainingStep::start:
+                (void)controller->start(QStringLiteral("kana"));
+                break;
+            case TrainingStep::opened:
+                recorder->opened();
+                break;
+            case TrainingStep::refused:
+                recorder->refuses();
+                break;
+            case TrainingStep::stop:
+                (void)controller->stopAndHandle();
+                break;
             case TrainingStep::silence:
                 for (int t = 0; t < 80; ++t) {
                     clock.advance(80);
                     recorder->level(0.0);
                 }
                 break;
-            case TrainingStep::analysed: recorder->analysed(); break;
-            case TrainingStep::stopFails: recorder->stopFails(); break;
-            case TrainingStep::handlerDone: FakeTakeRecorder::settle([this] { handler.complete(); }); break;
+            case TrainingStep::analysed:
+                recorder->analysed();
+                break;
+            case TrainingStep::stopFails:
+                recorder->stopFails();
+                break;
+            case TrainingStep::handlerDone:
+                FakeTakeRecorder::settle([this] { handler.complete(); });
+                break;
             case TrainingStep::handlerFails:
                 FakeTakeRecorder::settle([this] { handler.fail(std::runtime_error("could not save")); });
                 break;
-            case TrainingStep::reset: controller->reset(); break;
-            case TrainingStep::showResult: controller->showResult(); break;
-            case TrainingStep::cancel: (void)controller->cancel(); break;
-            case TrainingStep::dispose: controller->dispose(); break;
+            case TrainingStep::reset:
+                controller->reset();
+                break;
+            case TrainingStep::showResult:
+                controller->showResult();
+                break;
+            case TrainingStep::cancel:
+                (void)controller->cancel();
+                break;
+            case TrainingStep::dispose:
+                controller->dispose();
+                break;
         }
         FakeTakeRecorder::spin();
     }
@@ -87,32 +109,103 @@ struct TrainingCase {
 
 using TS = TrainingStep;
 const TrainingCase kTrainingCases[] = {
-    {"a whole take", {TS::start, TS::opened, TS::stop, TS::analysed, TS::handlerDone}, P::result, false, 1, 1, 0, 1},
+    {"a whole take",
+     {TS::start, TS::opened, TS::stop, TS::analysed, TS::handlerDone},
+     P::result,
+     false,
+     1,
+     1,
+     0,
+     1},
     {"start while starting", {TS::start, TS::start}, P::starting, false, 1, 0, 0, 0},
     {"start while recording", {TS::start, TS::opened, TS::start}, P::recording, false, 1, 0, 0, 0},
     {"start while analysing", {TS::start, TS::opened, TS::stop, TS::start}, P::analyzing, false, 1, 1, 0, 0},
-    {"start from the result", {TS::start, TS::opened, TS::stop, TS::analysed, TS::start}, P::result, false, 1, 1, 0, 1},
+    {"start from the result",
+     {TS::start, TS::opened, TS::stop, TS::analysed, TS::start},
+     P::result,
+     false,
+     1,
+     1,
+     0,
+     1},
     {"stop outside recording", {TS::stop, TS::start, TS::stop}, P::starting, false, 1, 0, 0, 0},
     {"the microphone refuses", {TS::start, TS::refused}, P::prompt, true, 1, 0, 0, 0},
     {"a new start clears the flag", {TS::start, TS::refused, TS::start}, P::starting, false, 2, 0, 0, 0},
     {"silence stops the take", {TS::start, TS::opened, TS::silence}, P::analyzing, false, 1, 1, 0, 0},
-    {"an auto-stop after a manual stop", {TS::start, TS::opened, TS::stop, TS::silence}, P::analyzing, false, 1, 1, 0, 0},
+    {"an auto-stop after a manual stop",
+     {TS::start, TS::opened, TS::stop, TS::silence},
+     P::analyzing,
+     false,
+     1,
+     1,
+     0,
+     0},
     {"the stop fails", {TS::start, TS::opened, TS::stop, TS::stopFails}, P::prompt, true, 1, 1, 0, 0},
-    {"the handler fails after the result", {TS::start, TS::opened, TS::stop, TS::analysed, TS::handlerFails},
-     P::prompt, true, 1, 1, 0, 1},
+    {"the handler fails after the result",
+     {TS::start, TS::opened, TS::stop, TS::analysed, TS::handlerFails},
+     P::prompt,
+     true,
+     1,
+     1,
+     0,
+     1},
     {"reset while the recorder opens", {TS::start, TS::reset, TS::opened}, P::prompt, false, 1, 0, 1, 0},
-    {"reset during analysis", {TS::start, TS::opened, TS::stop, TS::reset, TS::analysed}, P::prompt, false, 1, 1, 0, 0},
+    {"reset during analysis",
+     {TS::start, TS::opened, TS::stop, TS::reset, TS::analysed},
+     P::prompt,
+     false,
+     1,
+     1,
+     0,
+     0},
     {"reset after the handler ran: its failure is dropped",
-     {TS::start, TS::opened, TS::stop, TS::analysed, TS::reset, TS::handlerFails}, P::prompt, false, 1, 1, 0, 1},
-    {"show result during analysis", {TS::start, TS::opened, TS::stop, TS::showResult, TS::analysed}, P::result, false,
-     1, 1, 0, 0},
-    {"a failed stop of a superseded take", {TS::start, TS::opened, TS::stop, TS::reset, TS::stopFails}, P::prompt,
-     false, 1, 1, 0, 0},
-    {"cancel while recording keeps the phase", {TS::start, TS::opened, TS::cancel}, P::recording, false, 1, 0, 1, 0},
-    {"silence after cancel does nothing", {TS::start, TS::opened, TS::cancel, TS::silence}, P::recording, false, 1, 0,
-     1, 0},
-    {"dispose during analysis", {TS::start, TS::opened, TS::stop, TS::dispose, TS::analysed}, P::analyzing, false, 1,
-     1, 1, 0},
+     {TS::start, TS::opened, TS::stop, TS::analysed, TS::reset, TS::handlerFails},
+     P::prompt,
+     false,
+     1,
+     1,
+     0,
+     1},
+    {"show result during analysis",
+     {TS::start, TS::opened, TS::stop, TS::showResult, TS::analysed},
+     P::result,
+     false,
+     1,
+     1,
+     0,
+     0},
+    {"a failed stop of a superseded take",
+     {TS::start, TS::opened, TS::stop, TS::reset, TS::stopFails},
+     P::prompt,
+     false,
+     1,
+     1,
+     0,
+     0},
+    {"cancel while recording keeps the phase",
+     {TS::start, TS::opened, TS::cancel},
+     P::recording,
+     false,
+     1,
+     0,
+     1,
+     0},
+    {"silence after cancel does nothing",
+     {TS::start, TS::opened, TS::cancel, TS::silence},
+     P::recording,
+     false,
+     1,
+     0,
+     1,
+     0},
+    {"dispose during analysis",
+     {TS::start, TS::opened, TS::stop, TS::dispose, TS::analysed},
+     P::analyzing,
+     false,
+     1,
+     1,
+     1,
+     0},
 };
 
 TEST(TrainingTakeController, PhaseTable) {
@@ -170,7 +263,8 @@ TEST(TrainingTakeController, BeforeStartIsAwaitedAndItsFailureFailsTheTake) {
         before = Completer<void>();
         return before.future();
     };
-    TrainingTakeController controller([](const SentenceAttemptAnalysis&) { return doneFuture(); }, recorder, hooks);
+    TrainingTakeController controller([](const SentenceAttemptAnalysis&) { return doneFuture(); }, recorder,
+                                      hooks);
     (void)controller.start(QStringLiteral("a"));
     FakeTakeRecorder::spin();
     EXPECT_TRUE(recorder->starts.empty()) << "the microphone waits for the prompt to stop";
