@@ -45,7 +45,8 @@ TEST_P(PhraseTakeInTheApp, TheCursorFollowsTheSpokenPhraseAndTheScoredResultShow
     {
         tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), QString::fromLatin1(GetParam())).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), QString::fromLatin1(GetParam()))
+            .waitForFinished();
     }
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
@@ -88,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Themes, PhraseTakeInTheApp, ::testing::Values("light", 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
         return wholeapp::runHost(
-            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget*) { return std::shared_ptr<QObject>(); },
-            QStringLiteral(TARVELLO_PHRASE_APP_LIBRARY));
+            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+            [](QWidget*) { return std::shared_ptr<QObject>(); }, QStringLiteral(TARVELLO_PHRASE_APP_LIBRARY));
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);

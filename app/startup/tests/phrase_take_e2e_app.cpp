@@ -29,9 +29,10 @@ class StandInPhraseScreen final : public QWidget {
   public:
     StandInPhraseScreen(channels::BinaryMessenger* messenger, SettingsStore* settings)
         : settings_(settings),
-          controller_(QStringLiteral("en-US"), settings->micDeviceId.value(), settings->micDeviceName.value(),
-                      [settings] { return measuredSentenceScorer(QStringLiteral("en-US"), settings); },
-                      options(messenger)) {
+          controller_(
+              QStringLiteral("en-US"), settings->micDeviceId.value(), settings->micDeviceName.value(),
+              [settings] { return measuredSentenceScorer(QStringLiteral("en-US"), settings); },
+              options(messenger)) {
         setObjectName("stand-in-phrase-screen");
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(24, 24, 24, 24);
@@ -86,7 +87,7 @@ class StandInPhraseScreen final : public QWidget {
         for (int i = 0; i < words.size(); ++i)
             html << (i < controller_.liveWordIndex() ? QStringLiteral("<b style='color:#16D488'>%1</b>")
                                                      : QStringLiteral("<span>%1</span>"))
-                            .arg(words[i]);
+                        .arg(words[i]);
         words_->setText(html.join(QLatin1Char(' ')));
         words_->setVisible(controller_.phase() != PracticeRecordPhase::result);
     }
@@ -121,21 +122,28 @@ class PhraseTakeDriver final : public wholeapp::StepDriver {
     PhraseTakeDriver(QWidget* window, channels::BinaryMessenger* messenger)
         : StepDriver(window, QStringLiteral("phrase")), messenger_(messenger) {
         window_->resize(1280, 860);
-        steps_.append(Step{"home", [this] { return navigator() && shown("home-shell"); }, [this] { open(); }, 90'000});
-        steps_.append(Step{"prompt", [this] { return screen_ && screen_->isVisible() && button("practice-record"); },
+        steps_.append(
+            Step{"home", [this] { return navigator() && shown("home-shell"); }, [this] { open(); }, 90'000});
+        steps_.append(Step{"prompt",
+                           [this] { return screen_ && screen_->isVisible() && button("practice-record"); },
                            [this] {
                                shoot("prompt-1280");
                                button("practice-record")->click();
                            },
                            30'000, 1200});
-        steps_.append(Step{"recording",
-                           [this] { return screen_ && screen_->controller().phase() == PracticeRecordPhase::recording; },
-                           [this] { speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
-                                                              qEnvironmentVariable("E2E_SPEECH_WAV")}); },
-                           30'000, 300});
-        steps_.append(Step{"live-cursor", [this] { return screen_ && screen_->controller().liveWordIndex() >= 2; },
+        steps_.append(Step{
+            "recording",
+            [this] { return screen_ && screen_->controller().phase() == PracticeRecordPhase::recording; },
+            [this] {
+                speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
+                                          qEnvironmentVariable("E2E_SPEECH_WAV")});
+            },
+            30'000, 300});
+        steps_.append(Step{"live-cursor",
+                           [this] { return screen_ && screen_->controller().liveWordIndex() >= 2; },
                            [this] { shoot("live-cursor-1280"); }, 60'000, 0});
-        steps_.append(Step{"result", [this] { return screen_ && screen_->result() && screen_->result()->isVisible(); },
+        steps_.append(Step{"result",
+                           [this] { return screen_ && screen_->result() && screen_->result()->isVisible(); },
                            [this] {
                                const SentenceScore& s = screen_->result()->shownScore();
                                overall_ = s.overallScore.value_or(-1);
@@ -148,7 +156,8 @@ class PhraseTakeDriver final : public wholeapp::StepDriver {
                            [this] {
                                shoot("result-390");
                                window_->resize(1280, 860);
-                               (void)navigator()->env()->settings->setFeedbackTolerance(FeedbackTolerance::strict);
+                               (void)navigator()->env()->settings->setFeedbackTolerance(
+                                   FeedbackTolerance::strict);
                            },
                            20'000, 1500});
         steps_.append(Step{"strict", [this] { return window_->width() >= 1200; },
@@ -163,13 +172,14 @@ class PhraseTakeDriver final : public wholeapp::StepDriver {
 
   private:
     QJsonObject result() const override {
-        return {{"highestCursor", screen_ ? screen_->highestCursor() : -1},
-                {"phase", screen_ ? QString::fromLatin1(practiceRecordPhaseName(screen_->controller().phase()))
-                                  : QString()},
-                {"overall", overall_},
-                {"strictOverall", strictOverall_},
-                {"words", words_},
-                {"openedWord", screen_ ? screen_->openedWord() : QString()}};
+        return {
+            {"highestCursor", screen_ ? screen_->highestCursor() : -1},
+            {"phase", screen_ ? QString::fromLatin1(practiceRecordPhaseName(screen_->controller().phase()))
+                              : QString()},
+            {"overall", overall_},
+            {"strictOverall", strictOverall_},
+            {"words", words_},
+            {"openedWord", screen_ ? screen_->openedWord() : QString()}};
     }
     ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
     QWidget* shown(const char* name) const {

@@ -20,7 +20,6 @@ using namespace tarvello::app::recording_testing;
 constexpr int kChunkSamples = 480;                   // 30 ms
 constexpr int kChunks = 45 * 16000 / kChunkSamples;  // 45 s
 
-
 void BM_LiveSentenceChunk(benchmark::State& state) {
     ModelConfig config;
     config.id = "bench";

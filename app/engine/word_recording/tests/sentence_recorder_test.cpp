@@ -17,7 +17,6 @@ namespace {
 
 using namespace recording_testing;
 
-
 // What the engine heard for a target: its words with expected and heard IPA.
 AnalyzeResponse heard(const QString& words, const QStringList& expected, const QStringList& actual) {
     AnalyzeResponse r;
