@@ -194,11 +194,13 @@ EngineSentenceRecorder::EngineSentenceRecorder(QString languageCode, std::option
 
 EngineSentenceRecorder::~EngineSentenceRecorder() {
     *alive_ = false;
-    pcmSubscription_.reset();
-    resultsSubscription_.reset();
-    if (session_) (void)session_->close();
-    // A reference still held goes back to the shared cache.
-    if (liveTransport_) release(liveTransport_);
+    // References of takes still open go back to the shared cache.
+    for (const std::shared_ptr<LiveTake>& take : unclosed_) {
+        take->pcm.reset();
+        take->results.reset();
+        if (take->session) (void)take->session->close();
+        release(take->hold);
+    }
     cursor_.close();
 }
 
@@ -206,9 +208,12 @@ void EngineSentenceRecorder::setAnalysisTargets(const QStringList& targets) {
     analysisTargets_ = cleanedAnalysisTargets(targets);
 }
 
-std::int64_t EngineSentenceRecorder::takeElapsedMs() const {
-    const TakeClock& t = *takeClock_;
-    return (t.stoppedMs ? *t.stoppedMs : clock_->monotonicMs()) - t.startedMs;
+bool EngineSentenceRecorder::liveSessionOpen() const {
+    return live_ && live_->session != nullptr;
+}
+
+bool EngineSentenceRecorder::liveUnavailable() const {
+    return live_ && live_->unavailable;
 }
 
 void EngineSentenceRecorder::release(const std::shared_ptr<LiveHold>& hold) {
@@ -219,16 +224,20 @@ void EngineSentenceRecorder::release(const std::shared_ptr<LiveHold>& hold) {
 
 QFuture<void> EngineSentenceRecorder::start(const QString& text) {
     const int g = ++generation_;
-    liveUnavailable_ = false;
-    frameBuffer_.clear();
-    pendingPcm_.clear();
-    *takeClock_ = TakeClock{clock_->monotonicMs(), std::nullopt};
+    // Each take has live state of its own: a take closing late never touches a newer one's.
+    std::shared_ptr<LiveTake> take;
     if (countReadingUnits(text) > 1) {
-        pcmSubscription_.reset();
-        pcmSubscription_ =
-            core_->backend().pcmBytes().listen({[this](const QByteArray& c) { onPcm(c); }, {}});
-        openLive(text, g);
+        take = std::make_shared<LiveTake>();
+        take->startedMs = clock_->monotonicMs();
+        unclosed_.push_back(take);
+        std::weak_ptr<LiveTake> weak = take;
+        take->pcm = core_->backend().pcmBytes().listen({[this, weak](const QByteArray& chunk) {
+                                                            if (const auto t = weak.lock()) onPcm(*t, chunk);
+                                                        },
+                                                        {}});
+        openLive(take, text, g);
     }
+    live_ = take;
     Completer<void> out;
     const auto onStarting = [this] {
         Completer<void> staged;
@@ -239,12 +248,12 @@ QFuture<void> EngineSentenceRecorder::start(const QString& text) {
         return staged.future();
     };
     whenDone<void>(core_->start(onStarting, text, [this] { activeTargets_.clear(); }), &context_,
-                   [this, out](QFuture<void> started) {
+                   [this, out, take](QFuture<void> started) {
                        if (auto error = failureOf(started)) {
                            stage_->endRecording();
                            activeTargets_.clear();
                            const int now = ++generation_;
-                           (void)closeLive(false, now);
+                           (void)closeLive(take, false, now);
                            return out.fail(error);
                        }
                        out.complete();
@@ -252,96 +261,101 @@ QFuture<void> EngineSentenceRecorder::start(const QString& text) {
     return out.future();
 }
 
-void EngineSentenceRecorder::openLive(const QString& text, int g) {
+void EngineSentenceRecorder::openLive(const std::shared_ptr<LiveTake>& take, const QString& text, int g) {
     auto hold = std::make_shared<LiveHold>();
     try {
         hold->transport = transports_->acquire();
     } catch (...) {
-        return liveFailed(g, errorMessage(std::current_exception()));
+        return liveFailed(take, g, errorMessage(std::current_exception()));
     }
-    liveTransport_ = hold;
+    take->hold = hold;
     QFuture<ChunkAnalyzer> opening;
     try {
         opening = env_.openLive(hold->transport);
     } catch (...) {
-        return liveFailed(g, errorMessage(std::current_exception()));
+        return liveFailed(take, g, errorMessage(std::current_exception()));
     }
     std::weak_ptr<bool> alive = alive_;
-    whenDone<ChunkAnalyzer>(opening, &context_, [this, alive, hold, text, g](QFuture<ChunkAnalyzer> opened) {
-        if (alive.expired()) return;
-        if (generation_ != g) return release(hold);  // the take went on without it
-        if (auto error = failureOf(opened)) return liveFailed(g, errorMessage(error));
-        Script script(QStringLiteral("phrase-live-%1").arg(g), text, QString());
-        const int words = static_cast<int>(script.words.size());
-        liveWordCount_ = words;
-        try {
-            std::shared_ptr<TakeClock> takeClock = takeClock_;
-            Clock* clock = clock_;
-            session_ = buildTakeStreamSession(
-                0,
-                [takeClock, clock] {
-                    return (takeClock->stoppedMs ? *takeClock->stoppedMs : clock->monotonicMs()) -
-                           takeClock->startedMs;
-                },
-                languageCode_, script, opened.result(), {}, *clock_, *log_);
-        } catch (...) {
-            return liveFailed(g, errorMessage(std::current_exception()));
-        }
-        resultsSubscription_ = session_->results().listen([this, g, words](const StitchedResult& r) {
-            if (generation_ != g || !r.scriptCursor) return;
-            cursor_.add(std::clamp(*r.scriptCursor, 0, words));
+    whenDone<ChunkAnalyzer>(
+        opening, &context_, [this, alive, take, hold, text, g](QFuture<ChunkAnalyzer> opened) {
+            if (alive.expired()) return;
+            // The take went on without it: this opening's reference goes back (once).
+            if (generation_ != g || take->closed) return release(hold);
+            if (auto error = failureOf(opened)) return liveFailed(take, g, errorMessage(error));
+            Script script(QStringLiteral("phrase-live-%1").arg(g), text, QString());
+            take->words = static_cast<int>(script.words.size());
+            try {
+                Clock* clock = clock_;
+                std::weak_ptr<LiveTake> weak = take;
+                take->session = buildTakeStreamSession(
+                    0,
+                    [weak, clock]() -> std::int64_t {
+                        const auto t = weak.lock();
+                        if (!t) return 0;
+                        return (t->stoppedMs ? *t->stoppedMs : clock->monotonicMs()) - t->startedMs;
+                    },
+                    languageCode_, script, opened.result(), {}, *clock_, *log_);
+            } catch (...) {
+                return liveFailed(take, g, errorMessage(std::current_exception()));
+            }
+            const int words = take->words;
+            take->results = take->session->results().listen([this, g, words](const StitchedResult& r) {
+                if (generation_ != g || !r.scriptCursor) return;
+                cursor_.add(std::clamp(*r.scriptCursor, 0, words));
+            });
+            if (!take->pending.isEmpty()) feed(*take, std::exchange(take->pending, {}));
         });
-        if (!pendingPcm_.isEmpty()) feed(std::exchange(pendingPcm_, {}));
-    });
 }
 
-void EngineSentenceRecorder::liveFailed(int g, const QString& error) {
-    if (generation_ != g) return;
-    liveUnavailable_ = true;
-    pendingPcm_.clear();
+void EngineSentenceRecorder::liveFailed(const std::shared_ptr<LiveTake>& take, int g, const QString& error) {
+    if (generation_ != g || take->closed) return;
+    take->unavailable = true;
+    take->pending.clear();
     log_->log(QStringLiteral("sentence-practice.karaoke.unavailable"), {{QStringLiteral("error"), error}});
-    (void)closeLive(false, g);
+    (void)closeLive(take, false, g);
 }
 
-void EngineSentenceRecorder::onPcm(const QByteArray& chunk) {
-    if (liveUnavailable_) return;
-    if (!session_) {
-        pendingPcm_.append(chunk);
+void EngineSentenceRecorder::onPcm(LiveTake& take, const QByteArray& chunk) {
+    if (take.unavailable || take.closed) return;
+    if (!take.session) {
+        take.pending.append(chunk);
         return;
     }
-    feed(chunk);
+    feed(take, chunk);
 }
 
-void EngineSentenceRecorder::feed(const QByteArray& chunk) {
-    frameBuffer_.append(chunk);
-    if (frameBuffer_.size() < kLiveFrameBytes) return;
-    const QByteArray block = std::exchange(frameBuffer_, {});
+void EngineSentenceRecorder::feed(LiveTake& take, const QByteArray& chunk) {
+    take.frameBuffer.append(chunk);
+    if (take.frameBuffer.size() < kLiveFrameBytes) return;
+    const QByteArray block = std::exchange(take.frameBuffer, {});
     const qsizetype whole = block.size() / kLiveFrameBytes * kLiveFrameBytes;
     for (qsizetype at = 0; at < whole; at += kLiveFrameBytes) {
-        if (!session_ || session_->isStopped()) continue;
+        if (!take.session || take.session->isStopped()) continue;
         // The chunker keeps its frames until it cuts a chunk, so each is its own buffer.
-        session_->feedFrame(block.sliced(at, kLiveFrameBytes));
+        take.session->feedFrame(block.sliced(at, kLiveFrameBytes));
         ++fedFrames_;
     }
-    if (whole < block.size()) frameBuffer_ = block.sliced(whole);
+    if (whole < block.size()) take.frameBuffer = block.sliced(whole);
 }
 
-QFuture<void> EngineSentenceRecorder::closeLive(bool flush, int g) {
-    if (!takeClock_->stoppedMs) takeClock_->stoppedMs = clock_->monotonicMs();
-    pcmSubscription_.reset();
-    std::shared_ptr<StreamSession> session = std::exchange(session_, nullptr);
-    std::shared_ptr<LiveHold> hold = std::exchange(liveTransport_, nullptr);
+QFuture<void> EngineSentenceRecorder::closeLive(const std::shared_ptr<LiveTake>& take, bool flush, int g) {
+    if (!take || take->closed) return doneFuture();
+    take->closed = true;
+    if (!take->stoppedMs) take->stoppedMs = clock_->monotonicMs();
+    take->pcm.reset();
+    std::shared_ptr<StreamSession> session = std::exchange(take->session, nullptr);
+    std::shared_ptr<LiveHold> hold = std::exchange(take->hold, nullptr);
     Completer<void> out;
     std::weak_ptr<bool> alive = alive_;
-    const auto finish = [this, alive, session, hold, out, g]() {
+    const auto finish = [this, alive, take, session, hold, out]() {
         if (alive.expired()) return out.complete();
-        (void)g;
-        resultsSubscription_.reset();
-        const auto done = [this, alive, hold, out] {
+        take->results.reset();
+        const auto done = [this, alive, take, hold, out] {
             if (!alive.expired()) {
-                frameBuffer_.clear();
-                pendingPcm_.clear();
+                take->frameBuffer.clear();
+                take->pending.clear();
                 release(hold);
+                std::erase(unclosed_, take);
             }
             out.complete();
         };
@@ -349,12 +363,13 @@ QFuture<void> EngineSentenceRecorder::closeLive(bool flush, int g) {
         whenDone<void>(session->close(), &context_, [session, done](QFuture<void>) { done(); });
     };
     if (flush && session) {
+        const int words = take->words;
         whenDone<StitchedResult>(session->stop(kLiveAbandonMs), &context_,
-                                 [this, alive, session, finish, g](QFuture<StitchedResult> stopped) {
+                                 [this, alive, session, finish, g, words](QFuture<StitchedResult> stopped) {
                                      if (!alive.expired() && !failureOf(stopped) && generation_ == g) {
                                          const StitchedResult r = stopped.result();
                                          if (r.scriptCursor)
-                                             cursor_.add(std::clamp(*r.scriptCursor, 0, liveWordCount_));
+                                             cursor_.add(std::clamp(*r.scriptCursor, 0, words));
                                      }
                                      finish();
                                  });
@@ -366,22 +381,25 @@ QFuture<void> EngineSentenceRecorder::closeLive(bool flush, int g) {
 
 QFuture<void> EngineSentenceRecorder::cancel() {
     const int g = ++generation_;
+    const std::shared_ptr<LiveTake> take = live_;
     Completer<void> out;
     EngineRecorderCore::CancelHooks hooks{[this] { stage_->endRecording(); },
                                           [this] { activeTargets_.clear(); }};
-    whenDone<void>(core_->cancel(std::move(hooks)), &context_, [this, out, g](QFuture<void>) {
-        whenDone<void>(closeLive(false, g), &context_, [out](QFuture<void>) { out.complete(); });
+    whenDone<void>(core_->cancel(std::move(hooks)), &context_, [this, out, g, take](QFuture<void>) {
+        whenDone<void>(closeLive(take, false, g), &context_, [out](QFuture<void>) { out.complete(); });
     });
     return out.future();
 }
 
 QFuture<SentenceAttemptAnalysis> EngineSentenceRecorder::stop() {
     Completer<SentenceAttemptAnalysis> out;
+    const std::shared_ptr<LiveTake> take = live_;
     EngineRecorderCore::StopHooks hooks{[this] { stage_->endRecording(); },
                                         [this] { stage_->endRecording(); }};
     whenDone<SentenceAttemptAnalysis>(
         core_->stopAndThen<SentenceAttemptAnalysis>(
-            [this](const EngineRecorderStop& stop) { return analyzeStopped(stop); }, std::move(hooks)),
+            [this, take](const EngineRecorderStop& stop) { return analyzeStopped(stop, take); },
+            std::move(hooks)),
         &context_, [out](QFuture<SentenceAttemptAnalysis> done) {
             if (auto error = failureOf(done)) {
                 try {
@@ -397,13 +415,14 @@ QFuture<SentenceAttemptAnalysis> EngineSentenceRecorder::stop() {
     return out.future();
 }
 
-QFuture<SentenceAttemptAnalysis> EngineSentenceRecorder::analyzeStopped(const EngineRecorderStop& stop) {
+QFuture<SentenceAttemptAnalysis> EngineSentenceRecorder::analyzeStopped(
+    const EngineRecorderStop& stop, const std::shared_ptr<LiveTake>& take) {
     const int g = ++generation_;
     // The live reference is held until the whole-take analysis has finished.
-    std::shared_ptr<LiveHold> hold = std::exchange(liveTransport_, nullptr);
+    std::shared_ptr<LiveHold> hold = take ? std::exchange(take->hold, nullptr) : nullptr;
     Completer<SentenceAttemptAnalysis> out;
     std::weak_ptr<bool> alive = alive_;
-    whenDone<SentenceAttemptAnalysis>(analyzeClosedTake(stop.path, stop.promptText, g), &context_,
+    whenDone<SentenceAttemptAnalysis>(analyzeClosedTake(stop.path, stop.promptText, g, take), &context_,
                                       [this, alive, hold, out](QFuture<SentenceAttemptAnalysis> done) {
                                           if (!alive.expired()) release(hold);
                                           if (auto error = failureOf(done)) return out.fail(error);
@@ -412,10 +431,10 @@ QFuture<SentenceAttemptAnalysis> EngineSentenceRecorder::analyzeStopped(const En
     return out.future();
 }
 
-QFuture<SentenceAttemptAnalysis> EngineSentenceRecorder::analyzeClosedTake(const QString& path,
-                                                                           const QString& text, int g) {
+QFuture<SentenceAttemptAnalysis> EngineSentenceRecorder::analyzeClosedTake(
+    const QString& path, const QString& text, int g, const std::shared_ptr<LiveTake>& take) {
     Completer<SentenceAttemptAnalysis> out;
-    whenDone<void>(closeLive(true, g), &context_, [this, out, path, text](QFuture<void>) {
+    whenDone<void>(closeLive(take, true, g), &context_, [this, out, path, text](QFuture<void>) {
         auto targets = std::make_shared<std::vector<QString>>();
         const QStringList wanted = activeTargets_.isEmpty() ? QStringList{text} : activeTargets_;
         activeTargets_.clear();

@@ -104,8 +104,9 @@ class EngineSentenceRecorder final : public SentenceTakeRecorder {
 
     const QString& languageCode() const { return languageCode_; }
     EngineRecorderCore& core() { return *core_; }
-    bool liveSessionOpen() const { return session_ != nullptr; }
-    bool liveUnavailable() const { return liveUnavailable_; }
+    // The running take's live session is open; its opening failed.
+    bool liveSessionOpen() const;
+    bool liveUnavailable() const;
     const QStringList& activeTargets() const { return activeTargets_; }
     // Frames handed to live sessions since the recorder was made.
     std::int64_t fedFrames() const { return fedFrames_; }
@@ -113,29 +114,37 @@ class EngineSentenceRecorder final : public SentenceTakeRecorder {
     // The folder "quindle/sentence-practice" of the application's data folder.
     static QFuture<QString> defaultTakeDirectory();
 
-    // One PCM chunk as the live take gets it: buffered while the session opens, else cut
-    // into 960-byte frames for the session. Public for the benchmark.
-    void onPcm(const QByteArray& chunk);
-
   private:
     struct LiveHold;  // one acquired reference to the shared transport
-    struct TakeClock {
+    // The live following of one take: its PCM feed, session, transport reference and clock.
+    struct LiveTake {
+        Subscription pcm, results;
+        std::shared_ptr<StreamSession> session;
+        std::shared_ptr<LiveHold> hold;
+        QByteArray frameBuffer;  // PCM not yet cut into 960-byte frames
+        QByteArray pending;      // PCM that came before the session was open
         std::int64_t startedMs = 0;
         std::optional<std::int64_t> stoppedMs;
+        int words = 0;
+        bool unavailable = false;  // the opening failed: further PCM is ignored
+        bool closed = false;
     };
 
-    void openLive(const QString& text, int g);
-    void liveFailed(int g, const QString& error);
-    void feed(const QByteArray& chunk);
-    QFuture<void> closeLive(bool flush, int g);
-    QFuture<SentenceAttemptAnalysis> analyzeStopped(const EngineRecorderStop& stop);
-    QFuture<SentenceAttemptAnalysis> analyzeClosedTake(const QString& path, const QString& text, int g);
+    void openLive(const std::shared_ptr<LiveTake>& take, const QString& text, int g);
+    void liveFailed(const std::shared_ptr<LiveTake>& take, int g, const QString& error);
+    // Buffered while the session opens, else cut into 960-byte frames for the session.
+    void onPcm(LiveTake& take, const QByteArray& chunk);
+    void feed(LiveTake& take, const QByteArray& chunk);
+    QFuture<void> closeLive(const std::shared_ptr<LiveTake>& take, bool flush, int g);
+    QFuture<SentenceAttemptAnalysis> analyzeStopped(const EngineRecorderStop& stop,
+                                                    const std::shared_ptr<LiveTake>& take);
+    QFuture<SentenceAttemptAnalysis> analyzeClosedTake(const QString& path, const QString& text, int g,
+                                                       const std::shared_ptr<LiveTake>& take);
     void analyzeTargets(const QString& path, const QString& text, RecordingQuality quality,
                         std::shared_ptr<std::vector<QString>> targets, std::size_t next,
                         std::shared_ptr<std::vector<SentenceAttemptAnalysis>> collected,
                         Completer<SentenceAttemptAnalysis> out);
     void release(const std::shared_ptr<LiveHold>& hold);
-    std::int64_t takeElapsedMs() const;
 
     QString languageCode_;
     std::optional<QString> micDeviceId_, micDeviceLabel_;
@@ -149,16 +158,10 @@ class EngineSentenceRecorder final : public SentenceTakeRecorder {
     QStringList analysisTargets_;
     QStringList activeTargets_;
     EventStream<int> cursor_;
-    QByteArray frameBuffer_;
-    QByteArray pendingPcm_;
-    std::shared_ptr<TakeClock> takeClock_ = std::make_shared<TakeClock>();
-    Subscription pcmSubscription_, resultsSubscription_;
-    std::shared_ptr<StreamSession> session_;
-    std::shared_ptr<LiveHold> liveTransport_;
+    std::shared_ptr<LiveTake> live_;                   // the latest take's; none for one reading unit
+    std::vector<std::shared_ptr<LiveTake>> unclosed_;  // takes whose live state is still open
     int generation_ = 0;
-    int liveWordCount_ = 0;
     std::int64_t fedFrames_ = 0;
-    bool liveUnavailable_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QObject context_;
 };

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFuture>
+#include <QPromise>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -23,6 +25,7 @@ struct MicScript {
     std::optional<QString> openError;  // the stream refuses to open with this
     QList<AudioInputDevice> devices;
     int listings = 0, opens = 0, stops = 0, disposals = 0;
+    bool lateStop = false;  // the stream's stop completes at the event loop's next turn
     std::optional<AudioInputDevice> openedOn;
     bool streaming = false;
     ChunkStream::Emitter emitter;
@@ -56,7 +59,11 @@ class ScriptedRecorder final : public AudioRecorder {
     QFuture<void> stop() override {
         ++mic_->stops;
         mic_->streaming = false;
-        return QtFuture::makeReadyFuture();
+        if (!mic_->lateStop) return QtFuture::makeReadyFuture();
+        auto stopped = std::make_shared<QPromise<void>>();
+        stopped->start();
+        QTimer::singleShot(0, [stopped] { stopped->finish(); });
+        return stopped->future();
     }
     QFuture<void> dispose() override {
         ++mic_->disposals;

@@ -181,6 +181,36 @@ TEST_F(SentenceRecorder, ACancelWhileTheLiveSessionOpensReleasesItsTransport) {
     EXPECT_EQ(cache.referenceCount(), 0);
 }
 
+TEST_F(SentenceRecorder, ANewTakeStartedRightAfterACancelKeepsItsOwnLiveSessionAndReference) {
+    ModelConfig config;
+    config.id = "test";
+    ModelConfig::setActive(config);
+    mic->lateStop = true;
+    auto recorder = make();
+    ASSERT_EQ(failureText(started(*recorder, QStringLiteral("one two three"))), QString());
+    opening.complete(quietEngine());
+    drainEvents();
+    ASSERT_TRUE(recorder->liveSessionOpen());
+    ASSERT_EQ(cache.referenceCount(), 1);
+    // The screen cancels and records again at once: the cancel's own closing comes later.
+    QFuture<void> cancelled = recorder->cancel();
+    QFuture<void> again = recorder->start(QStringLiteral("four five six"));
+    ASSERT_TRUE(drain(cancelled));
+    mic->say(pcmOf(160, 900));
+    ASSERT_TRUE(drain(again));
+    EXPECT_EQ(failureText(again), QString());
+    EXPECT_EQ(cache.referenceCount(), 1) << "the first take's reference went back, the second's is held";
+    opening.complete(quietEngine());
+    drainEvents();
+    EXPECT_TRUE(recorder->liveSessionOpen()) << "the second take is followed live";
+    const std::int64_t before = recorder->fedFrames();
+    mic->say(pcmOf(4800, 900));
+    EXPECT_GT(recorder->fedFrames(), before) << "its audio reaches its session";
+    ASSERT_TRUE(drain(recorder->cancel()));
+    EXPECT_EQ(cache.referenceCount(), 0);
+    ModelConfig::setActive(std::nullopt);
+}
+
 TEST_F(SentenceRecorder, WithoutAnEngineTheTakeRecordsAndFailsOnlyOnTheWholeTakeRequest) {
     liveRefused = true;
     engineDown = true;
