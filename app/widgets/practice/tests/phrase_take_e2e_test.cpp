@@ -3,9 +3,10 @@
 // the real sentence recorder, and `engined --stream` with the phone-exact recogniser
 // stand-ins (they hear the phones espeak-ng said, found in the audio itself) following the
 // take live and analysing the closed WAV against both spellings. Then the same with no
-// engine to start.
+// engine to start; and one word through the training take controller, ended by its auto-stop.
 #include "widgets/practice/measured_sentence_scorer.hpp"
 #include "widgets/practice/phrase_take_controller.hpp"
+#include "widgets/practice/training_take_controller.hpp"
 
 #include "engine/client/model_pack_environment.hpp"
 #include "engine/db/capture_files.hpp"
@@ -167,6 +168,53 @@ TEST(PhraseTakeEndToEnd, WithTheEngineStoppedTheTakeRecordsAndOnlyTheWholeTakeRe
     }
     EXPECT_TRUE(e2e::spinUntil([&] { return bridge.cache.referenceCount() == 0; }, 10'000));
     ModelConfig::setActive(std::nullopt);
+}
+
+TEST(TrainingTakeEndToEnd, OneWordEndsByItsAutoStopAndReachesTheScreenAnalysed) {
+    TV_REQUIRE_PULSE();
+    ASSERT_FALSE(e2e::EnginedProcess::program().isEmpty());
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("word.wav");
+    ASSERT_EQ(e2e::writeSpeechWav(wav, QStringLiteral("hello"), 150), 0);
+    const host::testing::PrivatePulse& pulse = *host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone("tv_training_word"));
+    e2e::EnginedProcess engine;
+    e2e::EngineBridge bridge(engine);
+    CaptureLog log([] { return std::int64_t{0}; });
+    SentenceRecorderEnvironment env;
+    env.host = &engine.app();
+    env.transports = &bridge.cache;
+    env.log = &log;
+    std::shared_ptr<SidecarClient> client = bridge.client;
+    env.analyze = [client](const QString& path, const AnalyzeOptions& o) { return client->analyze(path, o); };
+    std::shared_ptr<SentenceTakeRecorder> recorder(
+        createPhraseTakeSentenceRecorder(QStringLiteral("en-US"), std::nullopt, std::nullopt, env));
+    std::optional<SentenceAttemptAnalysis> handed;
+    int scorers = 0;
+    TrainingTakeController controller(
+        [&](const SentenceAttemptAnalysis& a) {
+            handed = a;
+            return doneFuture();
+        },
+        recorder, {.onBeforeAnalysis = [&] { ++scorers; }});
+    QFuture<void> started = controller.start(QStringLiteral("hello"));
+    ASSERT_TRUE(e2e::spinUntil([&] { return started.isFinished(); }, 30'000));
+    ASSERT_EQ(controller.phase(), PracticeRecordPhase::recording) << "failed " << controller.failed();
+    QProcess speaker;
+    ASSERT_TRUE(pulse.playWav(speaker, wav));
+    ASSERT_TRUE(e2e::spinUntil(
+        [&] { return controller.phase() == PracticeRecordPhase::result || controller.failed(); }, 120'000))
+        << "the auto-stop never ended the take";
+    speaker.waitForFinished(5000);
+    EXPECT_FALSE(controller.failed());
+    EXPECT_EQ(scorers, 1) << "the scorer is captured when the silence stops the take";
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->targetText, "hello");
+    EXPECT_EQ(handed->recordingQuality, RecordingQuality::ok);
+    ASSERT_FALSE(handed->words.empty()) << "the engine analysed the word";
+    EXPECT_EQ(logged(log, "sentence-practice.analyze.start"), 1);
+    EXPECT_EQ(logged(log, "engine.chunk.sent"), 0) << "one word is not followed live";
+    EXPECT_TRUE(e2e::spinUntil([&] { return bridge.cache.referenceCount() == 0; }, 10'000));
 }
 
 }  // namespace
