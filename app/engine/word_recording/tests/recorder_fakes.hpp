@@ -3,12 +3,16 @@
 // A platform recorder the tests script: permission, device listing, whether the stream
 // opens, and the chunks it delivers. Test-only code.
 
+#include "engine/client/async.hpp"
+#include "engine/client/stream_transport.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/audio/chunk_stream.hpp"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFuture>
+#include <QPromise>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -21,6 +25,7 @@ struct MicScript {
     std::optional<QString> openError;  // the stream refuses to open with this
     QList<AudioInputDevice> devices;
     int listings = 0, opens = 0, stops = 0, disposals = 0;
+    bool lateStop = false;  // the stream's stop completes at the event loop's next turn
     std::optional<AudioInputDevice> openedOn;
     bool streaming = false;
     ChunkStream::Emitter emitter;
@@ -54,7 +59,11 @@ class ScriptedRecorder final : public AudioRecorder {
     QFuture<void> stop() override {
         ++mic_->stops;
         mic_->streaming = false;
-        return QtFuture::makeReadyFuture();
+        if (!mic_->lateStop) return QtFuture::makeReadyFuture();
+        auto stopped = std::make_shared<QPromise<void>>();
+        stopped->start();
+        QTimer::singleShot(0, [stopped] { stopped->finish(); });
+        return stopped->future();
     }
     QFuture<void> dispose() override {
         ++mic_->disposals;
@@ -68,6 +77,24 @@ class ScriptedRecorder final : public AudioRecorder {
 inline std::function<std::unique_ptr<AudioRecorder>()> recordersFor(const std::shared_ptr<MicScript>& mic) {
     return [mic] { return std::make_unique<ScriptedRecorder>(mic); };
 }
+
+// A shared engine transport that answers everything at once; the sentence recorder's live
+// sessions never reach it (their analyser is the test's).
+class IdleTransport final : public StreamTransport {
+  public:
+    QFuture<void> start() override { return doneFuture(); }
+    bool isRunning() const override { return true; }
+    Subscription listenResponses(ResponseListener) override { return {}; }
+    void send(const StreamRequest&) override {}
+    QFuture<StreamResponse> ping() override { return QtFuture::makeReadyFuture(StreamResponse{}); }
+    QFuture<StreamResponse> warmup(const QString&, const std::optional<QString>&) override {
+        return QtFuture::makeReadyFuture(StreamResponse{});
+    }
+    QFuture<nlohmann::json> analyzeOneShot(const StreamRequest&) override {
+        return QtFuture::makeReadyFuture(nlohmann::json::object());
+    }
+    QFuture<int> stop() override { return QtFuture::makeReadyFuture(0); }
+};
 
 // `n` samples of one value as little-endian 16-bit PCM.
 inline QByteArray pcmOf(int n, qint16 value) {

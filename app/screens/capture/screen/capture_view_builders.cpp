@@ -1,5 +1,6 @@
 #include "screens/capture/screen/capture_view_builders.hpp"
 
+#include "engine/scoring/tolerance_sentence_scorer.hpp"
 #include "engine/takes/tone_analysis_json.hpp"
 #include "l10n/localization.hpp"
 #include "reading_aid/reading_aid.hpp"
@@ -17,13 +18,7 @@ namespace tarvello::app {
 
 SentenceScore remeasureSentenceScore(const SentenceScore& score, const QString& languageCode,
                                      FeedbackTolerance tolerance) {
-    const std::string language = languageCode.toStdString();
-    const auto profile = FeedbackDisplayProfile::forLanguage(language, tolerance);
-    SentencePracticeScorer scorer;
-    scorer.scoreThresholds = profile.thresholds;
-    scorer.language = language;
-    scorer.nearEquivalent = profile.scoringNearEquivalence();
-    scorer.preserveLength = profile.contrastsLength;
+    const SentencePracticeScorer scorer = sentenceScorerForTolerance(languageCode.toStdString(), tolerance);
     std::set<std::string> focus;
     for (const SentenceWordScore& w : score.words)
         if (w.isFocus) focus.insert(w.word);

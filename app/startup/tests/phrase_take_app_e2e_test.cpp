@@ -1,0 +1,102 @@
+// A phrase take in the running application under Xvfb, light and dark: the host with a test
+// build of the App library whose driver opens a stand-in phrase screen in the shell, presses
+// Record and plays espeak-ng's seven-word phrase into a private PulseAudio's microphone; the
+// App's phrase take controller and sentence recorder follow the take live through the real
+// `engined --stream` (phone-exact recogniser stand-ins), the auto-stop ends it, the closed
+// take is scored and the result shows, wide and narrow, then re-scored under the strict
+// tolerance. Screenshots go to screenshots/phrase_take.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using tarvello::host::testing::PrivatePulse;
+
+class PhraseTakeInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PhraseTakeInTheApp, TheCursorFollowsTheSpokenPhraseAndTheScoredResultShows) {
+    TV_REQUIRE_PULSE();
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-phrase-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    const e2e::PhoneExactTake spoken = e2e::buildPhoneExactTake(
+        engined, root.filePath("speech"), QStringLiteral("The grey dog runs to the park"), 150, 3'000);
+    ASSERT_FALSE(spoken.pcm.isEmpty());
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_phrase_app")));
+
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), QString::fromLatin1(GetParam()))
+            .waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_PREFIX", root.filePath("prefix"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("phrase.json"));
+    env.insert("E2E_THEME", QString::fromLatin1(GetParam()));
+    env.insert("E2E_SPEECH_WAV", spoken.wavPath);
+    env.insert("E2E_SINK", PrivatePulse::kSink);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("phrase.json"), root.filePath("data"), 240'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+
+    EXPECT_GE(l.result.value("highestCursor").toInt(), 3) << "the live cursor followed the phrase";
+    EXPECT_EQ(l.result.value("phase").toString(), "result");
+    EXPECT_EQ(l.result.value("words").toInt(), 7);
+    EXPECT_GE(l.result.value("overall").toInt(), 0) << "the take was scored";
+    EXPECT_GE(l.result.value("overall").toInt(), l.result.value("strictOverall").toInt())
+        << "the strict tolerance never scores the same take higher";
+    EXPECT_EQ(l.result.value("openedWord").toString(), "dog") << "a tapped word opens its coach";
+    EXPECT_GE(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    // Every take is kept in the account's sentence-practice folder.
+    QStringList takes;
+    QDirIterator files(root.filePath("data"), {QStringLiteral("sentence-*.wav")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) takes << files.next();
+    ASSERT_EQ(takes.size(), 1) << takes.join(", ").toStdString();
+    EXPECT_TRUE(takes[0].contains("/quindle/sentence-practice/")) << takes[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PhraseTakeInTheApp, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(
+            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+            [](QWidget*) { return std::shared_ptr<QObject>(); }, QStringLiteral(TARVELLO_PHRASE_APP_LIBRARY));
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}

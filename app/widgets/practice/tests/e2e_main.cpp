@@ -1,0 +1,19 @@
+// The phrase takes against real peers: a private PulseAudio is started before anything in
+// the process talks to a sound server.
+#include "host/engine/child_process.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
