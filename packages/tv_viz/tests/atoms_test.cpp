@@ -94,13 +94,32 @@ TEST(ScoreAtoms, ChipInksInBothThemes) {
         bool dark;
         QRgb ring, ink;
     };
-    for (const auto& c : {Case{80, false, 0xFF16D488, 0xFF0A3A2A}, Case{80, true, 0xFF16D488, 0xFF0A3A2A},
+    for (const auto& c : {Case{80, false, 0xFF16D488, 0xFF0A3A2A}, Case{80, true, 0xFF16D488, 0xFFF4F2EC},
                           Case{60, true, 0xFFF0B429, 0xFFF4F2EC}, Case{60, false, 0xFFF0B429, 0xFF24221D},
                           Case{59, true, 0xFFFF5B5B, 0xFFF4F2EC}, Case{59, false, 0xFFFF5B5B, 0xFF5A1B16},
                           Case{std::nullopt, true, 0xFFB5B1A3, 0xFFF4F2EC},
                           Case{std::nullopt, false, 0xFFB5B1A3, 0xFF5E5A4F}}) {
         EXPECT_EQ(scoreRingFor(c.score, c.dark, 80, 60), (RingPalette{c.ring, c.ink}))
             << c.score.value_or(-1) << (c.dark ? " dark" : " light");
+    }
+    // The chip is unfilled: its digits must read on the theme's surface in every band.
+    auto luminance = [](QRgb c) {
+        auto channel = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    for (const auto brightness : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        const QRgb surface = tokens::tvTheme(brightness).scheme.surface;
+        for (const std::optional<int> score :
+             {std::optional<int>(95), std::optional<int>(70), std::optional<int>(20), std::optional<int>()}) {
+            const double a =
+                luminance(scoreRingFor(score, brightness == tokens::Brightness::dark, 80, 60).ink);
+            const double b = luminance(surface);
+            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5)
+                << score.value_or(-1) << (brightness == tokens::Brightness::dark ? " dark" : " light");
+        }
     }
     QWidget root;
     tokens::TvThemeScope::install(&root, tokens::tvTheme(tokens::Brightness::dark));

@@ -16,7 +16,8 @@ using tokens::color;
 
 RingPalette scoreRingFor(std::optional<int> score, bool dark, int good, int near) {
     if (!score) return {0xFFB5B1A3, dark ? 0xFFF4F2ECu : 0xFF5E5A4Fu};
-    if (*score >= good) return {0xFF16D488, 0xFF0A3A2A};
+    // The chip has no fill: a dark green on the dark surface left the best scores unreadable.
+    if (*score >= good) return {0xFF16D488, dark ? 0xFFF4F2ECu : 0xFF0A3A2Au};
     if (*score < near) return {0xFFFF5B5B, dark ? 0xFFF4F2ECu : 0xFF5A1B16u};
     return {0xFFF0B429, dark ? 0xFFF4F2ECu : 0xFF24221Du};
 }
