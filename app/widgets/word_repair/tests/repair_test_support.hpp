@@ -16,6 +16,8 @@
 
 namespace tarvello::app::repair_testing {
 
+inline const QString kCat = QStringLiteral("k æ t");
+
 class FakeTakeRecorder final : public WordRepairTakeRecorder {
   public:
     std::vector<WordRepairPrompt> starts;

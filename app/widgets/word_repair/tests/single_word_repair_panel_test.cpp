@@ -18,8 +18,6 @@ namespace {
 using namespace practice_testing;
 using namespace repair_testing;
 
-const QString kCat = QStringLiteral("k æ t");
-
 QString textOf(const QWidget* root, const char* key) {
     for (QWidget* w : root->findChildren<QWidget*>(QString::fromLatin1(key)))
         if (auto* t = dynamic_cast<TvText*>(w); t && t->isVisibleTo(root)) return t->shownText();
