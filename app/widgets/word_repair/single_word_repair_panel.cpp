@@ -6,7 +6,9 @@
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/clock.hpp"
+#include "util/core/exception_text.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
@@ -400,7 +402,9 @@ void SingleWordRepairPanel::persistAndAppend(PendingSave save) {
     const QFuture<WordRepairAttempt> saved = guarded<WordRepairAttempt>([&] { return persist(save.record); });
     whenDone<WordRepairAttempt>(
         saved, processContext(), [this, alive, persisted, generation, save](QFuture<WordRepairAttempt> f) {
-            if (failureOf(f)) {
+            if (std::exception_ptr failure = failureOf(f)) {
+                CaptureLog::instance().log(QStringLiteral("word-repair.save.failed"),
+                                           {{QStringLiteral("error"), exceptionText(failure)}});
                 if (alive.expired() || generation != takeGeneration_) return;
                 pendingSave_ = save;
                 return setStage(RepairStage::error, AppLocalizations::of(this).repairPanelGenericError());
