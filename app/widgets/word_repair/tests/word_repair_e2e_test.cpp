@@ -106,8 +106,9 @@ TEST(WordRepairEndToEnd, ATakeFromTheMicrophoneIsScoredStoredNumberedAndReadBack
     // The take ends by itself after the word and is analysed, scored and stored.
     ASSERT_TRUE(spinUntil([&] { return panel->stage() != RepairStage::recording; }, 10'000))
         << "the auto-stop never fired";
-    ASSERT_TRUE(spinUntil([&] { return panel->stage() == RepairStage::compare || panel->stage() == RepairStage::error; },
-                          120'000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return panel->stage() == RepairStage::compare || panel->stage() == RepairStage::error; },
+        120'000));
     speaker.waitForFinished(3000);
     ASSERT_EQ(panel->stage(), RepairStage::compare) << panel->error().value_or(QString()).toStdString();
     ASSERT_EQ(panel->attempts().size(), 1u);

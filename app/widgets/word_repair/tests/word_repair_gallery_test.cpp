@@ -87,7 +87,8 @@ void recordTake(SingleWordRepairPanel* panel, GalleryRig& rig, WordAttemptAnalys
 TEST(WordRepairGallery, ThePanelInEachStateLightAndDarkAt839And840) {
     for (const Brightness b : {Brightness::light, Brightness::dark}) {
         for (const int width : {839, 840}) {
-            const auto shoot = [&](const QString& name, const std::function<void(SingleWordRepairPanel*, GalleryRig&)>& act) {
+            const auto shoot = [&](const QString& name,
+                                   const std::function<void(SingleWordRepairPanel*, GalleryRig&)>& act) {
                 GalleryRig rig;
                 RepairStage_ stage(b, width);
                 stage.resize(width, 1240);
@@ -117,7 +118,8 @@ TEST(WordRepairGallery, ThePanelInEachStateLightAndDarkAt839And840) {
             });
             shoot(QStringLiteral("compare-1"), [](SingleWordRepairPanel* p, GalleryRig& rig) {
                 recordTake(p, rig,
-                           takeOf(QStringLiteral("θ ɔː t"), QStringLiteral("s ɔː t"), 58, takeWav(rig.dir.path(), "t1")));
+                           takeOf(QStringLiteral("θ ɔː t"), QStringLiteral("s ɔː t"), 58,
+                                  takeWav(rig.dir.path(), "t1")));
             });
             shoot(QStringLiteral("compare-3"), [](SingleWordRepairPanel* p, GalleryRig& rig) {
                 const QString ipa = QStringLiteral("θ ɔː t");
