@@ -434,7 +434,8 @@ void SingleWordRepairPanel::maybeAutoplayTake(const WordRepairAttempt& attempt) 
     if (!config_.settings || !config_.settings->practiceAutoplayMine.value()) return;
     if (attempt.audioPath.value_or(std::string()).empty() || lastAutoplayed_ == attempt) return;
     lastAutoplayed_ = attempt;
-    QTimer::singleShot(0, this, [this, attempt] {
+    // After the next frame, on the panel's clock; ended with the panel.
+    autoplayTimer_ = clock_->startTimer(0, [this, attempt] {
         if (selectedIndex_ < 0 || selectedIndex_ >= static_cast<int>(attempts_.size())) return;
         if (attempts_[static_cast<std::size_t>(selectedIndex_)] == attempt) (void)playCorrection();
     });

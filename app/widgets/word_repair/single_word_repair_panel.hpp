@@ -12,6 +12,7 @@
 #include "engine/word_coach/word_coach_data.hpp"
 #include "engine/word_recording/level_stream.hpp"
 #include "engine/word_recording/silence_auto_stop.hpp"
+#include "util/core/subscription.hpp"
 #include "widgets/voice/effective_voice.hpp"
 #include "widgets/word_repair/word_repair_rules.hpp"
 
@@ -155,6 +156,7 @@ class SingleWordRepairPanel final : public QWidget {
     std::optional<WordRepairAttempt> lastAutoplayed_;
     std::unique_ptr<WordExampleAudio> example_;
     std::function<void()> disarm_;
+    Subscription autoplayTimer_;
     bool autoplayedTarget_ = false;
     std::optional<EffectiveVoice> shownVoice_;
     QWidget* analyzingRow_ = nullptr;

@@ -77,8 +77,24 @@ WordRepairSeed repairSeedForCoachedWord(const WordCoachData& word, const QString
     return seed;
 }
 
+WordRepairQueueOutcome queueOutcomeFor(WordRepairStatus status) {
+    switch (status) {
+        case WordRepairStatus::passed:
+            return WordRepairQueueOutcome::passed;
+        case WordRepairStatus::failed:
+            return WordRepairQueueOutcome::failed;
+        case WordRepairStatus::unscored:
+            return WordRepairQueueOutcome::unscored;
+        case WordRepairStatus::skipped:
+            break;
+    }
+    return WordRepairQueueOutcome::skipped;
+}
+
 WordRepairPage::WordRepairPage(WordRepairPageEnv env, QWidget* parent)
-    : QWidget(parent), env_(std::move(env)) {
+    : QWidget(parent),
+      env_(std::move(env)),
+      queue_(std::make_unique<WordCoachRepairQueue>(0, std::vector<WordCoachDataPtr>{env_.word})) {
     setObjectName(QStringLiteral("word-repair-page"));
     const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
@@ -135,7 +151,10 @@ WordRepairPage::WordRepairPage(WordRepairPageEnv env, QWidget* parent)
     }
     // Skip and done both end the page: the host shows the word again.
     const std::function<void()> close = env_.onClose;
-    c.onResult = [close](const WordRepairResult&) {
+    WordCoachRepairQueue* queue = queue_.get();
+    c.onPassed = [queue](bool) { queue->recordOutcome(WordRepairQueueOutcome::passed); };
+    c.onResult = [queue, close](const WordRepairResult& result) {
+        queue->recordOutcome(queueOutcomeFor(result.status));
         if (close) close();
     };
     panel_ = new SingleWordRepairPanel(std::move(c), this);

@@ -6,6 +6,7 @@
 
 #include "engine/word_coach/word_coach_data.hpp"
 #include "widgets/word_repair/single_word_repair_panel.hpp"
+#include "widgets/word_repair/word_repair_queue.hpp"
 
 #include <QWidget>
 
@@ -17,6 +18,9 @@ namespace tarvello::app {
 class ErrorLibrary;
 
 // "wc-" + the opening's time in microseconds + "#" + the take's id (none: empty) + "#" + index.
+// The queue's outcome of a word whose repair ended with `status`.
+WordRepairQueueOutcome queueOutcomeFor(WordRepairStatus status);
+
 QString wordCoachRepairSessionId(std::int64_t openedUs, std::optional<std::int64_t> captureId, int wordIndex);
 
 // The seed of a coached word: its word, target, the heard IPA and slipped sounds of its take,
@@ -45,9 +49,12 @@ class WordRepairPage final : public QWidget {
   public:
     explicit WordRepairPage(WordRepairPageEnv env, QWidget* parent = nullptr);
     SingleWordRepairPanel* panel() const { return panel_; }
+    // The words of this page (the opened one) with the outcome of each.
+    WordCoachRepairQueue& queue() { return *queue_; }
 
   private:
     WordRepairPageEnv env_;
+    std::unique_ptr<WordCoachRepairQueue> queue_;
     SingleWordRepairPanel* panel_ = nullptr;
 };
 

@@ -418,6 +418,56 @@ TEST(SingleWordRepairPanel, ATakeInFlightIsCancelledWhenItsStartArrivesLateOrThe
     }
 }
 
+TEST(SingleWordRepairPanel, ANewTakePlaysByItselfOnceAndOnlyWhenTheLearnerAskedForIt) {
+    struct Case {
+        const char* name;
+        bool autoplay;
+        bool moveAway;  // the learner selects another take before the next frame
+        std::size_t plays;
+    };
+    for (const Case& c : {Case{"autoplay on", true, false, 1}, Case{"autoplay off", false, false, 0},
+                          Case{"another take selected first", true, true, 0}}) {
+        PanelRig rig;
+        PracticeAccount account;
+        const QFuture<void> set = account.store->setPracticeAutoplayMine(c.autoplay);
+        ASSERT_TRUE(spinFor([&] { return set.isFinished(); }));
+        SingleWordRepairPanelConfig config = rig.config();
+        config.settings = account.store.get();
+        std::vector<std::shared_ptr<testing::FakeHistoryPlayer>> players;
+        config.playerFactory = [&] {
+            players.push_back(std::make_shared<testing::FakeHistoryPlayer>());
+            return players.back();
+        };
+        WordRepairAttempt earlier;
+        earlier.status = WordRepairStatus::failed;
+        earlier.score = 50;
+        config.loadSessionAttempts = [earlier] {
+            return QtFuture::makeReadyFuture(std::vector<WordRepairAttempt>{earlier});
+        };
+        rig.recorder->takes.push_back(takeOf(kCat, kCat, 98, rig.wav("mine")));
+        PracticeWindow window({840, 900});
+        auto* panel = window.add(new SingleWordRepairPanel(std::move(config), &window));
+        ASSERT_TRUE(spinFor([&] { return panel->attempts().size() == 1; })) << c.name;
+        panel->startRecording();
+        ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::recording; })) << c.name;
+        panel->stopAndScore();
+        // The save answers at once: the take is appended within this turn of the loop.
+        ASSERT_TRUE(spinFor([&] { return panel->attempts().size() == 2; }, 2000)) << c.name;
+        if (c.moveAway) panel->selectAttempt(-1);
+        rig.clock.advance(1);
+        flushEvents();
+        EXPECT_EQ(players[2]->playFroms.size(), c.plays) << c.name;
+        if (c.plays) {
+            EXPECT_EQ(players[2]->playFroms[0].path, rig.dir.filePath("mine.wav")) << c.name;
+        }
+        panel->selectAttempt(c.moveAway ? 1 : -1);
+        panel->selectAttempt(c.moveAway ? -1 : 1);
+        rig.clock.advance(1);
+        flushEvents();
+        EXPECT_EQ(players[2]->playFroms.size(), c.plays) << c.name << ": played once only";
+    }
+}
+
 TEST(SingleWordRepairPanel, TheWarmUpGateDeclinedChangesNothing) {
     PanelRig rig;
     SingleWordRepairPanelConfig config = rig.config();

@@ -152,6 +152,9 @@ TEST(WordRepairEndToEnd, ATakeFromTheMicrophoneIsScoredStoredNumberedAndReadBack
     EXPECT_FALSE(again->panel()->analyses()[0]) << "a stored take comes back without its analysis";
     e2e::spinUntil([] { return false; }, 200);
     EXPECT_EQ(takeOfN(again->panel()), "Take 1 of 1");
+    // Done reports the session's result to the page's queue.
+    again->panel()->done();
+    EXPECT_EQ(again->queue().currentOutcome(), queueOutcomeFor(shown.status));
     delete again;
     auto closing = AppDatabase::closeAllShared();
     e2e::settle(closing, 20'000);
