@@ -265,8 +265,11 @@ void SingleWordRepairPanel::reloadSessionAttempts() {
 }
 
 void SingleWordRepairPanel::setStage(RepairStage stage, std::optional<QString> error) {
+    const bool wasBusy = repairStageBusy(stage_);
     stage_ = stage;
     error_ = std::move(error);
+    // The ready prompt's example controls are off while a take is under way.
+    if (attempts_.empty() && wasBusy != repairStageBusy(stage_)) return rebuild();
     rebuildRecordControl();
 }
 
@@ -666,7 +669,6 @@ void SingleWordRepairPanel::rebuildRecordControl() {
     analyzingRow_->setVisible(stage_ == RepairStage::analyzing);
     errorText_->setText(error_.value_or(t.repairPanelGenericError()));
     errorText_->setVisible(stage_ == RepairStage::error);
-    if (exampleControls_) exampleControls_->setEnabled(!repairStageBusy(stage_));
 }
 
 }  // namespace tarvello::app

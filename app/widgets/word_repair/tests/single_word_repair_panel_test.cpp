@@ -5,6 +5,7 @@
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice/tests/practice_fixture.hpp"
 #include "widgets/tv_text.hpp"
+#include "widgets/word_coach/practice_example_controls.hpp"
 #include "widgets/word_coach/tests/word_clip_pad.hpp"
 #include "widgets/word_repair/repair_comparison.hpp"
 #include "widgets/word_repair/tests/repair_test_support.hpp"
@@ -136,6 +137,14 @@ TEST(SingleWordRepairPanel, AWordThenSilenceEndsTheTakeWhichIsScoredSavedAndComp
     ASSERT_EQ(rig.recorder->starts.size(), 1u);
     EXPECT_EQ(rig.recorder->starts[0], (WordRepairPrompt{WordRepairPromptKind::isolated, "cat"}));
     ASSERT_TRUE(buttonKeyed(panel, "repair-stop"));
+    const auto exampleEnabled = [&] {
+        flushEvents();
+        for (QWidget* w : panel->findChildren<QWidget*>(QStringLiteral("practice-example-controls")))
+            if (auto* c = dynamic_cast<PracticeExampleControls*>(w); c && c->isVisibleTo(panel))
+                return c->config().enabled;
+        return true;
+    };
+    EXPECT_FALSE(exampleEnabled()) << "the example does not play over a take";
 
     rig.sayWordThenFallSilent();
     ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::compare; }))

@@ -91,7 +91,8 @@ TEST(WordRepairGallery, ThePanelInEachStateLightAndDarkAt839And840) {
                                    const std::function<void(SingleWordRepairPanel*, GalleryRig&)>& act) {
                 GalleryRig rig;
                 RepairStage_ stage(b, width);
-                stage.resize(width, 1240);
+                // The page's height in a window: the comparison scrolls above the bottom actions.
+                stage.resize(width, name.startsWith(QLatin1String("compare")) ? 1240 : 760);
                 auto* panel = new SingleWordRepairPanel(rig.config(), &stage);
                 stage.layout_->addWidget(panel);
                 stage.show();
