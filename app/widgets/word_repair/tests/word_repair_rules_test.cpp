@@ -1,6 +1,7 @@
 // The repair panel's decisions as tables: the practised token, the example's key, the prompt
 // after a take, the record a take is saved as, the verdict of a take and the chips' values.
 #include "widgets/word_repair/word_repair_rules.hpp"
+#include "widgets/word_repair/word_repair_page.hpp"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,43 @@ TEST(WordRepairRules, WithoutSettingsThePolicyIsTheBalancedOne) {
         FeedbackDisplayProfile::forLanguage("en-US", FeedbackTolerance::balanced);
     EXPECT_EQ(policy.thresholds, balanced.thresholds);
     EXPECT_EQ(policy.passScore, balanced.thresholds.wordPassScore);
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(WordRepairPageRules, ACoachedWordSeedsItsRepairAndNamesItsSession) {
+    WordCoachData word;
+    word.word = QStringLiteral("«Hello!»");
+    word.expectedIpa = QStringLiteral("h ə l oʊ");
+    word.heardIpa = QStringLiteral("h ɛ l o");
+    word.language = QStringLiteral("en-US");
+    word.captureId = 12;
+    word.wordIndex = 3;
+    word.wordStart = std::chrono::milliseconds(400);
+    word.wordEnd = std::chrono::milliseconds(900);
+    word.audioPath = QStringLiteral("/captures/12.wav");
+    word.phonemes = {{QStringLiteral("h"), QStringLiteral("h"), PhonemeKind::match},
+                     {QStringLiteral("ə"), QStringLiteral("ɛ"), PhonemeKind::differ},
+                     {QStringLiteral(""), QStringLiteral("x"), PhonemeKind::extra},
+                     {QStringLiteral("oʊ"), QStringLiteral("o"), PhonemeKind::differ}};
+    const WordRepairSeed seed = repairSeedForCoachedWord(word, QStringLiteral("de"), QStringLiteral("ws-1"));
+    EXPECT_EQ(seed.missedPhonemes, (std::vector<std::string>{"ə", "oʊ"}));
+    EXPECT_EQ(seed.l1Code, "de");
+    EXPECT_EQ(seed.actualIpaBefore, "h ɛ l o");
+    EXPECT_EQ(seed.sourceCaptureId, 12);
+    EXPECT_EQ(seed.sourceStart, std::chrono::milliseconds(400));
+    EXPECT_EQ(seed.sourceAudioPath, "/captures/12.wav");
+    EXPECT_EQ(wordRepairExampleSemanticKey(seed), "error-review:ws-1:12:3");
+    EXPECT_EQ(stripPracticeWordPunctuation(seed.word), "Hello");
+
+    EXPECT_EQ(wordCoachRepairSessionId(1'700'000'000'123'456, 12, 3), "wc-1700000000123456#12#3");
+    EXPECT_EQ(wordCoachRepairSessionId(5, std::nullopt, 0), "wc-5##0");
+    EXPECT_EQ(queueOutcomeFor(WordRepairStatus::passed), WordRepairQueueOutcome::passed);
+    EXPECT_EQ(queueOutcomeFor(WordRepairStatus::skipped), WordRepairQueueOutcome::skipped);
 }
 
 }  // namespace
