@@ -77,6 +77,8 @@
 #include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/notice/system_volume.hpp"
 #include "widgets/practice_session/session_leave_guard.hpp"
+#include "widgets/take_review/history_audio_player.hpp"
+#include "widgets/word_repair/word_repair_page.hpp"
 
 #include "channels/event_channel.hpp"
 #include "engine/client/model_pack_environment.hpp"
@@ -366,6 +368,55 @@ void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavIte
     env.onBack = [page] {
         if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
     };
+    // The word practised until it passes, on a page above the panel; its takes are one repair
+    // session for as long as this panel is open.
+    if (env.source) {
+        const QString session = wordCoachRepairSessionId(QDateTime::currentMSecsSinceEpoch() * 1000,
+                                                         env.source->captureId, env.source->wordIndex);
+        env.onPracticeWord = [&s, store, page, item, languageCode, session, source = env.source,
+                              workspace = env.workspaceId, awaitEngine = env.awaitEngine] {
+            if (!*page) return;
+            auto repair = std::make_shared<QPointer<QWidget>>();
+            WordRepairPageEnv r;
+            r.word = source;
+            r.nativeLanguage = baseLanguageCode(
+                store ? std::optional(store->l1Language.value()) : std::nullopt, QStringLiteral("en"));
+            r.workspaceId = workspace;
+            r.sessionId = session;
+            r.makeRecorder = [&s, store, languageCode] {
+                WordRepairRecorderEnvironment e;
+                e.host = s.messenger;
+                return engineWordRepairTakeRecorder(std::make_unique<EngineWordRepairRecorder>(
+                    languageCode, store ? store->micDeviceId.value() : std::nullopt,
+                    store ? store->micDeviceName.value() : std::nullopt, std::move(e)));
+            };
+            r.awaitEngine = [](QWidget* host) {
+                return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("word_repair"),
+                                                      {.setup = &FirstLaunchSetup::instance(),
+                                                       .warmup = &EngineState::instance().engineWarmupState,
+                                                       .context = WarmupContext::firstInstall,
+                                                       .log = &CaptureLog::instance()});
+            };
+            r.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            r.synthesizer = NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
+            r.makePlayer = [] {
+                return std::shared_ptr<HistoryAudioPlayer>(new TapedeckHistoryPlayer(),
+                                                           [](HistoryAudioPlayer* p) {
+                                                               p->dispose();
+                                                               delete p;
+                                                           });
+            };
+            r.onOpenVoiceSettings = [repair] {
+                if (*repair) (void)requestShellSettingsPanel(*repair, SettingsPanel::engine);
+            };
+            r.onClose = [repair] {
+                if (auto* nav = *repair ? ShellNavigator::of(*repair) : nullptr) nav->pop();
+            };
+            r.settings = store;
+            *repair = new WordRepairPage(std::move(r), *page);
+            pushShellScreen(*page, item, *repair);
+        };
+    }
     // Made inside `context` so that it finds the window's scopes while it is built.
     *page = new WordTakePanel(word, std::move(env), context);
     pushShellScreen(context, item, *page);

@@ -75,6 +75,13 @@ WordTakePanel::WordTakePanel(QString word, WordTakePanelEnv env, QWidget* parent
                                .key = QStringLiteral("word-take-back")});
     header->addWidget(back);
     header->addStretch(1);
+    if (env_.onPracticeWord)
+        header->addWidget(new TvButton({.onPressed = [this] { env_.onPracticeWord(); },
+                                        .label = t.wordCoachPracticeThisWord(),
+                                        .kind = TvButtonKind::outline,
+                                        .size = TvButtonSize::sm,
+                                        .shrinkWrap = true,
+                                        .key = QStringLiteral("word-take-practice-word")}));
     if (env_.settings) header->addWidget(new PracticeMicIndicator(*env_.settings, env_.devices, this));
     column->addLayout(header);
     // Everything between the header and the record controls scrolls as one: in a short window

@@ -70,6 +70,8 @@ struct WordTakePanelEnv {
     // Where a scoring-issue report is queued (the machine-wide preferences) and who uploads it.
     PreferenceStore* feedbackPrefs = nullptr;
     AuthController* auth = nullptr;
+    // Opens the word's repair page (takes recorded and scored until one passes); none: no button.
+    std::function<void()> onPracticeWord;
 };
 
 class WordTakePanel final : public QWidget {

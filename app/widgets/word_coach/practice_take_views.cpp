@@ -102,7 +102,7 @@ void PracticeTakeWaveform::rebuild() {
     c.speechThreshold = 0.05;
     c.presentation = presentation;
     if (presentation != viz::WaveformPresentation::minimal) {
-        c.laneLabel = QStringLiteral("You");
+        c.laneLabel = config_.laneLabel;
         c.bandHeight = 60;
     }
     if (lane_) return lane_->setConfig(std::move(c));

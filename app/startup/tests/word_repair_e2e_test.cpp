@@ -1,0 +1,370 @@
+// A word of a stored English take practised in the running application under Xvfb, light and
+// dark: espeak-ng says "Hello there.", the real engined with recogniser stand-ins that hear
+// exactly the phones spoken analyses it and the real capture writer stores it before the launch.
+// The launched side opens History, the take's detail, taps "Hello", and from the one-word panel
+// opens the word's repair page; a private PulseAudio then says "hello" into the microphone, the
+// take ends by itself, is scored against the word's target and saved in the learner's database,
+// and the page compares it; Done goes back, and opening the page again reads the take back as
+// take 1. Screenshots of each step; the test side checks what it saw.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "engine/capture/capture_writer.hpp"
+#include "engine/client/async.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "engine/live/stitching.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/engine_bridge.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+#include "testsupport/e2e/speech_wav.hpp"
+#include "testsupport/e2e/spin.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+
+const QString kSentence = QStringLiteral("Hello there.");
+
+QWidget* shownNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+QString accessibleNameOf(QWidget* w) {
+    if (!w) return {};
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : w->accessibleName();
+}
+
+// ---------------------------------------------------------------------------------------
+// The launched side: History, the take's detail, its first word, the word's repair page.
+
+class RepairDriver : public QObject {
+  public:
+    explicit RepairDriver(QWidget* window)
+        : window_(window),
+          shots_(qEnvironmentVariable("E2E_SHOTS")),
+          theme_(qEnvironmentVariable("E2E_THEME")) {
+        window_->resize(1280, 900);
+        clock_.start();
+        steps_ = {
+            {"home",
+             [this] { return shownNamed(window_, "home-shell") && shownNamed(window_, "nav-history"); },
+             [this] { QTest::mouseClick(shownNamed(window_, "nav-history"), Qt::LeftButton); }, 90'000},
+            {"history", [this] { return takeRow() != nullptr; },
+             [this] { QTest::mouseClick(takeRow(), Qt::LeftButton); }},
+            {"detail", [this] { return detailShown(); },
+             [this] {
+                 // The first word of the transcript: the block lays it out at its top left.
+                 QWidget* block = shownNamed(window_, "history-detail-transcript");
+                 QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(22, 34));
+             },
+             30'000, 2500},
+            {"word-take",
+             [this] {
+                 QWidget* panel = shownNamed(window_, "word-take-panel");
+                 return panel && shownNamed(panel, "word-take-practice-word");
+             },
+             [this] {
+                 shoot("word-take");
+                 QTest::mouseClick(shownNamed(window_, "word-take-practice-word"), Qt::LeftButton);
+             },
+             20'000, 800},
+            {"repair-inspect",
+             [this] {
+                 QWidget* panel = shownNamed(window_, "single-word-repair-panel");
+                 QWidget* record = panel ? shownNamed(panel, "repair-record") : nullptr;
+                 return panel && shownNamed(panel, "repair-ready-prompt") && record && record->isEnabled();
+             },
+             [this] {
+                 inspect_ = wholeapp::textsUnder(shownNamed(window_, "single-word-repair-panel"));
+                 shoot("repair-inspect");
+                 QTest::mouseClick(shownNamed(window_, "repair-record"), Qt::LeftButton);
+             },
+             20'000, 1200},
+            // The word once the microphone records; the take ends by itself on the silence after it.
+            {"repair-recording", [this] { return shownNamed(window_, "repair-stop") != nullptr; },
+             [this] {
+                 shoot("repair-recording");
+                 startSpeech(qEnvironmentVariable("E2E_WORD_WAV"));
+             },
+             60'000, 0},
+            {"repair-compare", [this] { return shownNamed(window_, "repair-row-correction") != nullptr; },
+             [this] {
+                 stopSpeech();
+                 compare_ = wholeapp::textsUnder(shownNamed(window_, "single-word-repair-panel"));
+                 shoot("repair-compare");
+                 QTest::mouseClick(shownNamed(window_, "repair-done"), Qt::LeftButton);
+             },
+             60'000, 1500},
+            {"back",
+             [this] {
+                 return shownNamed(window_, "word-take-practice-word") &&
+                        !shownNamed(window_, "single-word-repair-panel");
+             },
+             [this] { QTest::mouseClick(shownNamed(window_, "word-take-practice-word"), Qt::LeftButton); },
+             20'000, 800},
+            {"repair-reopened", [this] { return shownNamed(window_, "repair-row-correction") != nullptr; },
+             [this] {
+                 reopened_ = wholeapp::textsUnder(shownNamed(window_, "single-word-repair-panel"));
+                 shoot("repair-reopened");
+                 finish({});
+             },
+             20'000, 1500},
+        };
+        connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
+        poll_.start(50);
+    }
+    ~RepairDriver() override { stopSpeech(); }
+
+  private:
+    struct Step {
+        QString name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+        int timeoutMs = 30'000;
+        int settleMs = 600;
+    };
+
+    QWidget* takeRow() const {
+        static const QRegularExpression name(QStringLiteral("^history-capture-\\d+$"));
+        QWidget* list = shownNamed(window_, "history-screen");
+        if (!list) return nullptr;
+        for (QWidget* w : list->findChildren<QWidget*>())
+            if (w->isVisible() && name.match(w->objectName()).hasMatch()) return w;
+        return nullptr;
+    }
+    bool detailShown() const {
+        QWidget* detail = shownNamed(window_, "history-detail-screen");
+        return detail && !accessibleNameOf(shownNamed(detail, "history-detail-transcript")).isEmpty();
+    }
+
+    void tick() {
+        if (finishing_ || at_ >= steps_.size()) return;
+        Step& step = steps_[at_];
+        if (stepFrom_ < 0) stepFrom_ = clock_.elapsed();
+        if (!step.ready()) {
+            readySince_ = -1;
+            if (clock_.elapsed() - stepFrom_ > step.timeoutMs) finish(step.name);
+            return;
+        }
+        if (readySince_ < 0) readySince_ = clock_.elapsed();
+        if (clock_.elapsed() - readySince_ < step.settleMs) return;
+        done_.append(step.name);
+        ++at_;
+        stepFrom_ = readySince_ = -1;
+        step.act();
+    }
+
+    void shoot(const QString& name) {
+        const QString file = QDir(shots_).filePath(QStringLiteral("repair-%1-%2.png").arg(name, theme_));
+        if (wholeapp::saveScreenshot(file)) shotFiles_.append(file);
+    }
+
+    // The speech plays into the null sink whose monitor the default source remaps.
+    void startSpeech(const QString& wav) {
+        stopSpeech();
+        speech_.start(QStringLiteral("paplay"),
+                      {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"), wav});
+        speech_.waitForStarted(5000);
+    }
+    void stopSpeech() {
+        if (speech_.state() == QProcess::NotRunning) return;
+        speech_.kill();
+        speech_.waitForFinished(3000);
+    }
+
+    void finish(const QString& failedAt) {
+        finishing_ = true;
+        if (!failedAt.isEmpty()) shoot(QStringLiteral("timeout-") + failedAt);
+        const QJsonObject result{{"steps", QJsonArray::fromStringList(done_)},
+                                 {"failedAt", failedAt},
+                                 {"inspect", QJsonArray::fromStringList(inspect_)},
+                                 {"compare", QJsonArray::fromStringList(compare_)},
+                                 {"reopened", QJsonArray::fromStringList(reopened_)},
+                                 {"shots", QJsonArray::fromStringList(shotFiles_)}};
+        QFile out(qEnvironmentVariable("E2E_RESULT"));
+        if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
+        out.close();
+        QApplication::exit(failedAt.isEmpty() ? 0 : 3);
+    }
+
+    QPointer<QWidget> window_;
+    QString shots_, theme_;
+    QElapsedTimer clock_;
+    QTimer poll_;
+    QProcess speech_;
+    QList<Step> steps_;
+    qsizetype at_ = 0;
+    qint64 stepFrom_ = -1, readySince_ = -1;
+    bool finishing_ = false;
+    QStringList done_, shotFiles_, inspect_, compare_, reopened_;
+};
+
+// ---------------------------------------------------------------------------------------
+// The test side.
+
+// The take analysed by the engine and stored by the capture writer in the guest's database
+// under `dataHome`, as the capture screen stores a take.
+bool storeEnglishTake(const e2e::PhoneExactTake& take, const QString& dataHome) {
+    e2e::EnginedProcess engine;
+    e2e::EngineBridge bridge(engine, e2e::phoneExactEnvironment(take.planPath));
+    AnalyzeOptions options;
+    options.languageCode = "en-US";
+    options.targetText = kSentence;
+    const AnalyzeResponse analysis = e2e::settledResult(bridge.client->analyze(take.wavPath, options));
+    const StitchedResult result = stitchedResultFromAnalyzeResponse(analysis, take.durationMs(), "en-US");
+    if (result.words.size() != 2) return false;
+
+    const QString folder = QDir(dataHome).filePath("tarvello");
+    QDir().mkpath(QDir(folder).filePath("captures"));
+    std::shared_ptr<AppDatabase> db =
+        e2e::settledResult(AppDatabase::openAt(QDir(folder).filePath(AppDatabase::fileName())));
+    if (!db) return false;
+    CaptureWriterEnvironment writerEnv;
+    writerEnv.capturesDir = [folder](bool) {
+        return QtFuture::makeReadyFuture(QDir(folder).filePath("captures"));
+    };
+    writerEnv.openLibrary = [db] { return ErrorLibrary::openOn(db, {}); };
+    writerEnv.currentNotationStamp = [](const std::optional<std::string>&) {
+        return std::optional<std::string>();
+    };
+    writerEnv.libraryChanged = [] {};
+    const CaptureWriter writer(writerEnv);
+    PersistedCaptureContext context;
+    context.l2Code = "en-US";
+    context.l1Code = "de";
+    context.captureMode = CaptureMode::scriptReading;
+    context.expectedText = kSentence.toStdString();
+    const std::optional<Capture> stored =
+        e2e::settledResult(writer.persist({take.pcm}, context, std::chrono::milliseconds(take.durationMs()),
+                                          result, QDateTime::currentDateTimeUtc(), "Hello there"));
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    return e2e::settle(closing, 60'000) && stored && stored->id;
+}
+
+class WordRepairInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WordRepairInTheApp, AWordOfAStoredTakeIsRecordedScoredSavedAndFoundAgain) {
+    TV_REQUIRE_PULSE();
+    const QString theme = QString::fromLatin1(GetParam());
+    ASSERT_FALSE(qEnvironmentVariable("TV_PHONE_EXACT_STAND_INS_DIR").isEmpty());
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-repair-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+
+    const QByteArray manifest = wholeapp::localManifest(
+        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+    ASSERT_FALSE(manifest.isEmpty());
+    {
+        QFile out(root.filePath("model_distribution.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(manifest);
+    }
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        // A German learner of English: the stored take and the word are English.
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+    }
+
+    ASSERT_TRUE(QDir().mkpath(root.filePath("take")));
+    const e2e::PhoneExactTake take = e2e::buildPhoneExactTake(
+        e2e::EnginedProcess::program(), root.filePath("take"), kSentence, 130, 3'000, "en-US");
+    ASSERT_FALSE(take.pcm.isEmpty()) << "espeak-ng or engined --espeak-jsonl failed";
+    ASSERT_TRUE(storeEnglishTake(take, root.filePath("data")));
+
+    // The microphone: a source remapped from the null sink's monitor, fed by paplay once the
+    // repair take records.
+    tarvello::host::testing::PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_repair_speech")));
+    const QString word = root.filePath("word.wav");
+    ASSERT_EQ(e2e::writeSpeechWav(word, "hello", 150), 0);
+
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QList<std::pair<QString, QString>> values{
+        {"PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER")},
+        {"PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG")},
+        {"E2E_PREFIX", root.filePath("prefix")},
+        {"E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots},
+        {"E2E_RESULT", root.filePath("repair.json")},
+        {"E2E_THEME", theme},
+        {"E2E_WORD_WAV", word},
+        {"E2E_SINK", tarvello::host::testing::PrivatePulse::kSink},
+    };
+    for (const auto& [k, v] : values) env.insert(k, v);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("repair.json"), root.filePath("data"), 240'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+
+    const QString inspect = l.result.value("inspect").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(inspect.contains(QLatin1String("Listen to the example, then record yourself saying it.")))
+        << inspect.toStdString();
+    // The take was scored and compared: its number, the score change from the source take.
+    const QString compare = l.result.value("compare").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(compare.contains(QLatin1String("Correction"))) << compare.toStdString();
+    EXPECT_TRUE(compare.contains(QLatin1String("Take 1 of 1"))) << compare.toStdString();
+    EXPECT_TRUE(compare.contains(QStringLiteral("Nicely done")) ||
+                compare.contains(QStringLiteral("Keep practicing")))
+        << compare.toStdString();
+    // Saved in the learner's database: the page opened again from the same panel reads it back.
+    const QString reopened = l.result.value("reopened").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(reopened.contains(QLatin1String("Take 1 of 1"))) << reopened.toStdString();
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    EXPECT_TRUE(l.log.contains(QLatin1String("word-repair.mic.ready"))) << wholeapp::why(l);
+    EXPECT_FALSE(l.log.contains(QLatin1String("word-repair.save.failed"))) << wholeapp::why(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, WordRepairInTheApp, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<RepairDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
