@@ -92,6 +92,12 @@ bool isAudioPathKey(std::string_view key) {
 }
 
 std::string withoutAudioPaths(const std::string& text) {
+    // No key can name an audio path without the letters "path": such a text goes as it is.
+    constexpr std::string_view kPath = "path";
+    const auto hasPath = std::search(text.begin(), text.end(), kPath.begin(), kPath.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+    if (hasPath == text.end()) return text;
     SyncJson value = SyncJson::parse(text, nullptr, false);
     if (value.is_discarded()) return text;
     dropAudioPaths(value);
@@ -120,15 +126,23 @@ std::string rewardSourceParent(const std::string& sourceType) {
 }
 
 std::string rawFingerprint(const ResultRow& row) {
-    std::vector<std::size_t> order;
+    // Every row of one query shares its column names: their sorted order is worked out once.
+    thread_local std::vector<std::string> lastNames;
+    thread_local std::vector<std::size_t> order;
     const auto& names = row.names();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] != "synced_at" && names[i] != "audio_path") order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
-    std::string text = "{";
+    if (lastNames != names) {
+        order.clear();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] != "synced_at" && names[i] != "audio_path") order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+        lastNames = names;
+    }
+    std::string text;
+    text.reserve(512);
+    text.push_back('{');
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k) text.push_back(',');
-        appendCanonicalJson(SqlValue(names[order[k]]), text);
+        appendCanonicalString(names[order[k]], text);
         text.push_back(':');
         appendCanonicalJson(row.values()[order[k]], text);
     }
@@ -242,15 +256,28 @@ std::string SyncWorker::identity(const std::string& table, const ResultRow& row)
     return textAt(row, "sync_id").value_or("");
 }
 
-std::optional<ResultRow> SyncWorker::byId(const std::string& table, const SqlValue& id) {
-    if (isNull(id)) return std::nullopt;
-    const auto memoKey = std::make_pair(table, textForm(id));
-    if (const auto it = byIdMemo_.find(memoKey); it != byIdMemo_.end()) return it->second;
-    auto rows = c_.select("SELECT * FROM " + quoteIdentifier(table) + " WHERE id = ? LIMIT 1", {id});
-    std::optional<ResultRow> found;
-    if (!rows.empty()) found = std::move(rows.front());
-    byIdMemo_.emplace(memoKey, found);
-    return found;
+SyncWorker::MemoRow* SyncWorker::memoById(const std::string& table, const SqlValue& id) {
+    if (isNull(id)) return nullptr;
+    const auto read = [&] {
+        MemoRow m;
+        auto rows = c_.select("SELECT * FROM " + quoteIdentifier(table) + " WHERE id = ? LIMIT 1", {id});
+        if (!rows.empty()) m.row = std::move(rows.front());
+        return m;
+    };
+    const auto* number = std::get_if<std::int64_t>(&id);
+    if (!number) {
+        unmemoised_ = read();
+        return &*unmemoised_;
+    }
+    const auto key = std::make_pair(table, *number);
+    auto it = byIdMemo_.find(key);
+    if (it == byIdMemo_.end()) it = byIdMemo_.emplace(key, read()).first;
+    return &it->second;
+}
+
+const ResultRow* SyncWorker::byId(const std::string& table, const SqlValue& id) {
+    MemoRow* m = memoById(table, id);
+    return m && m->row ? &*m->row : nullptr;
 }
 
 const std::set<std::string>& SyncWorker::builtInScripts(const std::string& language) {
@@ -271,21 +298,25 @@ bool SyncWorker::personalCapture(const ResultRow& capture) {
 
 bool SyncWorker::personalSession(const ResultRow& session) {
     if (const SqlValue* source = field(session, "source_capture_id"))
-        if (const auto capture = byId("captures", *source)) return personalCapture(*capture);
+        if (const ResultRow* capture = byId("captures", *source)) return personalCapture(*capture);
     const SqlValue* kind = field(session, "kind");
     const QString text = QString::fromStdString(kind ? textForm(*kind) : "null");
     return personalSessionKinds().match(text).hasMatch();
 }
 
-SyncWorker::Encoded SyncWorker::encode(const std::string& table, const ResultRow& row) {
+SyncWorker::Encoded SyncWorker::encode(const std::string& table, const ResultRow& row, const std::string* rowIdentity) {
     Encoded out;
     SyncJson& payload = out.payload;
     payload = SyncJson::object();
+    // Column names are unique, so they are appended without the map's search.
+    auto& entries = static_cast<std::vector<std::pair<const std::string, SyncJson>>&>(
+        payload.get_ref<SyncJson::object_t&>());
     const auto& names = row.names();
+    entries.reserve(names.size() + 2);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         if (name == "id" || name == "sync_id" || name == "synced_at" || name == "audio_path") continue;
-        payload[name] = jsonOfSql(row.values()[i]);
+        entries.emplace_back(name, jsonOfSql(row.values()[i]));
     }
     bool personal = table == "captures" && personalCapture(row);
 
@@ -308,11 +339,16 @@ SyncWorker::Encoded SyncWorker::encode(const std::string& table, const ResultRow
         const SqlValue* value = applies ? row.find(column) : nullptr;
         if (!value) continue;
         payload.erase(column);
-        const std::optional<ResultRow> parent = byId(p.parent, *value);
-        payload[p.wireKey] = parent ? SyncJson(identity(p.parent, *parent)) : SyncJson(nullptr);
-        if (parent)
-            personal =
-                std::string(p.parent) == "captures" ? personalCapture(*parent) : personalSession(*parent);
+        MemoRow* parent = memoById(p.parent, *value);
+        if (parent && parent->row) {
+            payload[p.wireKey] = identity(p.parent, *parent->row);
+            if (!parent->personal)
+                parent->personal = std::string(p.parent) == "captures" ? personalCapture(*parent->row)
+                                                                       : personalSession(*parent->row);
+            personal = *parent->personal;
+        } else {
+            payload[p.wireKey] = nullptr;
+        }
     }
     if (table == "exercise_session") personal = personalSession(row);
     if (table == "error_entries") {
@@ -323,7 +359,7 @@ SyncWorker::Encoded SyncWorker::encode(const std::string& table, const ResultRow
         const std::string parentTable = rewardSourceParent(textAt(row, "source_type").value_or(""));
         const std::optional<std::int64_t> sourceId = integerText(textAt(row, "source_id").value_or(""));
         if (!parentTable.empty() && sourceId) {
-            if (const auto parent = byId(parentTable, SqlValue(*sourceId))) {
+            if (const ResultRow* parent = byId(parentTable, SqlValue(*sourceId))) {
                 const std::string parentId = identity(parentTable, *parent);
                 payload["source_id"] = parentId;
                 const std::string stored = textAt(row, "source_event_id").value_or("");
@@ -346,7 +382,8 @@ SyncWorker::Encoded SyncWorker::encode(const std::string& table, const ResultRow
 
     // Fields that still hold the placeholder an earlier redacted pull stored stay marked.
     SyncJson redacted = SyncJson::array();
-    if (const SyncTrackingRow* t = tracking(table, identity(table, row)); t && t->redactedJson) {
+    if (const SyncTrackingRow* t = tracking(table, rowIdentity ? *rowIdentity : identity(table, row));
+        t && t->redactedJson) {
         const SyncJson memory = SyncJson::parse(*t->redactedJson, nullptr, false);
         if (memory.is_object())
             for (const auto& [name, placeholder] : memory.items()) {
@@ -439,8 +476,8 @@ void SyncWorker::collectTables(QList<LearnerSyncRecord>& out, std::unordered_set
             if (!current()) return;
             if (table == "app_preferences" && !syncPreferenceAllowed(textAt(row, "key").value_or("")))
                 continue;
-            Encoded encoded = encode(table, row);
             const std::string id = identity(table, row);
+            Encoded encoded = encode(table, row, &id);
             seen.insert(key(table, id));
             const SqlValue* deletedAt = row.find("deleted_at");
             const bool deleted = deletedAt && !isNull(*deletedAt);

@@ -1,6 +1,6 @@
 #include "services/account/sync/learner_sync_record.hpp"
 
-#include <QCryptographicHash>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +13,14 @@ namespace {
 void appendEscaped(std::string_view text, std::string& out) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
+    const bool plain = std::none_of(text.begin(), text.end(), [](char ch) {
+        return ch == '"' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20;
+    });
+    if (plain) {
+        out.append(text);
+        out.push_back('"');
+        return;
+    }
     for (const char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
         switch (ch) {
@@ -171,9 +179,20 @@ void appendCanonicalJson(const SqlValue& value, std::string& out) {
 }
 
 std::string sha256Hex(std::string_view bytes) {
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), QCryptographicHash::Sha256);
-    return digest.toHex().toStdString();
+    // OpenSSL uses the processor's SHA instructions: a collection hashes every row twice.
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(2 * SHA256_DIGEST_LENGTH, '0');
+    for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
+        out[2 * i] = kHex[digest[i] >> 4];
+        out[2 * i + 1] = kHex[digest[i] & 0xf];
+    }
+    return out;
+}
+
+void appendCanonicalString(std::string_view text, std::string& out) {
+    appendEscaped(text, out);
 }
 
 std::string syncFingerprint(const SyncJson& value) {

@@ -46,6 +46,7 @@ std::string syncRecordFingerprint(const SyncJson& payload, bool deleted);
 // The canonical JSON text behind fingerprints, appended to `out`.
 void appendCanonicalJson(const SyncJson& value, std::string& out);
 void appendCanonicalJson(const SqlValue& value, std::string& out);
+void appendCanonicalString(std::string_view text, std::string& out);
 std::string sha256Hex(std::string_view bytes);
 
 SyncJson jsonOfSql(const SqlValue& value);

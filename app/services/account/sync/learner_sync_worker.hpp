@@ -111,9 +111,15 @@ class SyncWorker {
                                              SyncJson payload, bool deleted,
                                              const std::optional<std::string>& sourceFingerprint);
 
-    Encoded encode(const std::string& table, const ResultRow& row);
+    // `identity` is the row's own (identity(table, row)), when the caller has it already.
+    Encoded encode(const std::string& table, const ResultRow& row, const std::string* identity = nullptr);
     std::string identity(const std::string& table, const ResultRow& row) const;
-    std::optional<ResultRow> byId(const std::string& table, const SqlValue& id);
+    struct MemoRow {
+        std::optional<ResultRow> row;
+        std::optional<bool> personal;  // the capture or session rule, once asked
+    };
+    MemoRow* memoById(const std::string& table, const SqlValue& id);
+    const ResultRow* byId(const std::string& table, const SqlValue& id);
     bool personalCapture(const ResultRow& capture);
     bool personalSession(const ResultRow& session);
     const std::set<std::string>& builtInScripts(const std::string& language);
@@ -128,7 +134,9 @@ class SyncWorker {
     LearnerSyncStore::State& s_;
     Connection& c_;
     std::int64_t now_;
-    std::map<std::pair<std::string, std::string>, std::optional<ResultRow>> byIdMemo_;
+    // Rows looked up by local id during one operation (cleared before every pulled record).
+    std::map<std::pair<std::string, std::int64_t>, MemoRow> byIdMemo_;
+    std::optional<MemoRow> unmemoised_;
     bool stopped_ = false;
 };
 
