@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <thread>
 
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/connection.hpp"
@@ -94,9 +95,9 @@ bool isAudioPathKey(std::string_view key) {
 std::string withoutAudioPaths(const std::string& text) {
     // No key can name an audio path without the letters "path": such a text goes as it is.
     constexpr std::string_view kPath = "path";
-    const auto hasPath = std::search(text.begin(), text.end(), kPath.begin(), kPath.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
+    const auto hasPath =
+        std::search(text.begin(), text.end(), kPath.begin(), kPath.end(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     if (hasPath == text.end()) return text;
     SyncJson value = SyncJson::parse(text, nullptr, false);
     if (value.is_discarded()) return text;
@@ -134,7 +135,8 @@ std::string rawFingerprint(const ResultRow& row) {
         order.clear();
         for (std::size_t i = 0; i < names.size(); ++i)
             if (names[i] != "synced_at" && names[i] != "audio_path") order.push_back(i);
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
         lastNames = names;
     }
     std::string text;
@@ -163,18 +165,24 @@ std::unordered_map<std::string, SyncTrackingRow>& SyncWorker::trackingRows() {
     if (!s_.tracking) {
         createTrackingTable();
         std::unordered_map<std::string, SyncTrackingRow> rows;
-        for (const ResultRow& r :
-             c_.select("SELECT kind, sync_id, fingerprint, acked, revision, missing_at,"
-                       " source_fingerprint, redacted_json FROM learner_sync_tracking")) {
-            const auto& v = r.values();
+        rows.reserve(static_cast<std::size_t>(
+            optionalInt(c_.select("SELECT COUNT(*) FROM learner_sync_tracking").front().values().front())
+                .value_or(0)));
+        // Streamed: the table holds a row for every record there is.
+        Statement st(c_.raw().handle(),
+                     "SELECT kind, sync_id, fingerprint, acked, revision, missing_at,"
+                     " source_fingerprint, redacted_json FROM learner_sync_tracking");
+        while (st.step()) {
             SyncTrackingRow t;
-            t.fingerprint = optionalText(v[2]).value_or("");
-            t.acked = optionalText(v[3]);
-            t.revision = optionalInt(v[4]).value_or(0);
-            t.missingAt = optionalInt(v[5]);
-            t.sourceFingerprint = optionalText(v[6]);
-            t.redactedJson = optionalText(v[7]);
-            rows.emplace(key(optionalText(v[0]).value_or(""), optionalText(v[1]).value_or("")), std::move(t));
+            t.fingerprint = optionalText(st.column(2)).value_or("");
+            t.acked = optionalText(st.column(3));
+            t.revision = optionalInt(st.column(4)).value_or(0);
+            t.missingAt = optionalInt(st.column(5));
+            t.sourceFingerprint = optionalText(st.column(6));
+            t.redactedJson = optionalText(st.column(7));
+            rows.emplace(
+                key(optionalText(st.column(0)).value_or(""), optionalText(st.column(1)).value_or("")),
+                std::move(t));
         }
         s_.tracking = std::move(rows);
     }
@@ -221,8 +229,9 @@ void SyncWorker::setRedactedJson(const std::string& kind, const std::string& syn
 
 std::optional<LearnerSyncRecord> SyncWorker::prepare(const std::string& kind, const std::string& identity,
                                                      SyncJson payload, bool deleted,
-                                                     const std::optional<std::string>& sourceFingerprint) {
-    const std::string fp = syncRecordFingerprint(payload, deleted);
+                                                     const std::optional<std::string>& sourceFingerprint,
+                                                     std::optional<std::string> fingerprint) {
+    const std::string fp = fingerprint ? std::move(*fingerprint) : syncRecordFingerprint(payload, deleted);
     const SyncTrackingRow* row = tracking(kind, identity);
     if (row && row->acked == fp) return std::nullopt;
     std::int64_t revision = row ? row->revision : 0;
@@ -280,12 +289,14 @@ const ResultRow* SyncWorker::byId(const std::string& table, const SqlValue& id) 
     return m && m->row ? &*m->row : nullptr;
 }
 
-const std::set<std::string>& SyncWorker::builtInScripts(const std::string& language) {
+const std::set<std::string>& SyncWorker::builtInScripts(const std::string& language) const {
     // Loaded on the UI thread before the work began; a language met only now has none.
-    return s_.scriptIdsByLanguage[language];
+    static const std::set<std::string> none;
+    const auto it = s_.scriptIdsByLanguage.find(language);
+    return it == s_.scriptIdsByLanguage.end() ? none : it->second;
 }
 
-bool SyncWorker::personalCapture(const ResultRow& capture) {
+bool SyncWorker::personalCapture(const ResultRow& capture) const {
     const std::optional<std::string> mode = textAt(capture, "capture_mode");
     if (mode == "drill") return false;
     const std::optional<std::string> source = textAt(capture, "source_mode");
@@ -304,7 +315,66 @@ bool SyncWorker::personalSession(const ResultRow& session) {
     return personalSessionKinds().match(text).hasMatch();
 }
 
-SyncWorker::Encoded SyncWorker::encode(const std::string& table, const ResultRow& row, const std::string* rowIdentity) {
+namespace {
+
+struct ParentColumn {
+    const char* column;
+    const char* parent;
+    const char* wireKey;
+};
+
+// The parent references a table's rows carry, in wire order.
+const std::vector<ParentColumn>& parentColumnsOf(const std::string& table) {
+    static const std::map<std::string, std::vector<ParentColumn>> columns{
+        {"error_entries", {{"capture_id", "captures", "capture_sync_id"}}},
+        {"drill_attempts", {{"capture_id", "captures", "capture_sync_id"}}},
+        {"word_occurrences", {{"capture_id", "captures", "capture_sync_id"}}},
+        {"word_repair_attempts", {{"source_capture_id", "captures", "source_capture_sync_id"}}},
+        {"exercise_session", {{"source_capture_id", "captures", "source_capture_sync_id"}}},
+        {"exercise_attempt", {{"session_id", "exercise_session", "session_sync_id"}}},
+    };
+    static const std::vector<ParentColumn> none;
+    const auto it = columns.find(table);
+    return it == columns.end() ? none : it->second;
+}
+
+}  // namespace
+
+SyncWorker::ParentFacts SyncWorker::lookUpParents(const std::string& table, const ResultRow& row) {
+    ParentFacts facts;
+    for (const ParentColumn& p : parentColumnsOf(table)) {
+        const SqlValue* value = row.find(p.column);
+        if (!value) continue;
+        MemoRow* parent = memoById(p.parent, *value);
+        if (parent && parent->row) {
+            if (!parent->personal)
+                parent->personal = std::string(p.parent) == "captures" ? personalCapture(*parent->row)
+                                                                       : personalSession(*parent->row);
+            facts.parents.push_back({p.column, p.wireKey, identity(p.parent, *parent->row)});
+            facts.personal = *parent->personal;
+        } else {
+            facts.parents.push_back({p.column, p.wireKey, nullptr});
+        }
+    }
+    if (table == "exercise_session") facts.personal = personalSession(row);
+    if (table == "reward_transactions") {
+        const std::string parentTable = rewardSourceParent(textAt(row, "source_type").value_or(""));
+        const std::optional<std::int64_t> sourceId = integerText(textAt(row, "source_id").value_or(""));
+        if (!parentTable.empty() && sourceId)
+            if (const ResultRow* parent = byId(parentTable, SqlValue(*sourceId)))
+                facts.rewardParent = identity(parentTable, *parent);
+    }
+    return facts;
+}
+
+SyncWorker::Encoded SyncWorker::encode(const std::string& table, const ResultRow& row,
+                                       const std::string* rowIdentity) {
+    return encodeWith(table, row, rowIdentity ? *rowIdentity : identity(table, row),
+                      lookUpParents(table, row));
+}
+
+SyncWorker::Encoded SyncWorker::encodeWith(const std::string& table, const ResultRow& row,
+                                           const std::string& rowIdentity, const ParentFacts& facts) const {
     Encoded out;
     SyncJson& payload = out.payload;
     payload = SyncJson::object();
@@ -319,60 +389,27 @@ SyncWorker::Encoded SyncWorker::encode(const std::string& table, const ResultRow
         entries.emplace_back(name, jsonOfSql(row.values()[i]));
     }
     bool personal = table == "captures" && personalCapture(row);
-
-    struct Parent {
-        const char* column;
-        const char* parent;
-        const char* wireKey;
-    };
-    static const Parent kParents[] = {{"capture_id", "captures", "capture_sync_id"},
-                                      {"source_capture_id", "captures", "source_capture_sync_id"},
-                                      {"session_id", "exercise_session", "session_sync_id"}};
-    static const std::set<std::string> kCaptureChildren{"error_entries", "drill_attempts",
-                                                        "word_occurrences"};
-    static const std::set<std::string> kSourceCaptureChildren{"word_repair_attempts", "exercise_session"};
-    for (const Parent& p : kParents) {
-        const std::string column = p.column;
-        const bool applies = (column == "capture_id" && kCaptureChildren.contains(table)) ||
-                             (column == "source_capture_id" && kSourceCaptureChildren.contains(table)) ||
-                             (column == "session_id" && table == "exercise_attempt");
-        const SqlValue* value = applies ? row.find(column) : nullptr;
-        if (!value) continue;
-        payload.erase(column);
-        MemoRow* parent = memoById(p.parent, *value);
-        if (parent && parent->row) {
-            payload[p.wireKey] = identity(p.parent, *parent->row);
-            if (!parent->personal)
-                parent->personal = std::string(p.parent) == "captures" ? personalCapture(*parent->row)
-                                                                       : personalSession(*parent->row);
-            personal = *parent->personal;
-        } else {
-            payload[p.wireKey] = nullptr;
-        }
+    for (const ParentFacts::Parent& p : facts.parents) {
+        payload.erase(p.column);
+        payload[p.wireKey] = p.identity;
     }
-    if (table == "exercise_session") personal = personalSession(row);
+    if (facts.personal) personal = *facts.personal;
     if (table == "error_entries") {
         const SqlValue* capture = row.find("capture_id");
         if (!capture || isNull(*capture)) personal = textAt(row, "capture_mode") != "drill";
     }
-    if (table == "reward_transactions") {
-        const std::string parentTable = rewardSourceParent(textAt(row, "source_type").value_or(""));
-        const std::optional<std::int64_t> sourceId = integerText(textAt(row, "source_id").value_or(""));
-        if (!parentTable.empty() && sourceId) {
-            if (const ResultRow* parent = byId(parentTable, SqlValue(*sourceId))) {
-                const std::string parentId = identity(parentTable, *parent);
-                payload["source_id"] = parentId;
-                const std::string stored = textAt(row, "source_event_id").value_or("");
-                const std::string account = textAt(row, "account_id").value_or("null");
-                if (stored.starts_with("session:")) {
-                    payload["source_event_id"] = "session:" + account + ":" + parentId + ":" +
-                                                 textAt(row, "reason").value_or("null") + ":" +
-                                                 textAt(row, "asset_id").value_or("null");
-                } else if (stored.starts_with("challenge:")) {
-                    payload["source_event_id"] =
-                        "challenge:" + account + ":" + parentId + ":" + stored.substr(stored.rfind(':') + 1);
-                }
-            }
+    if (table == "reward_transactions" && facts.rewardParent) {
+        const std::string& parentId = *facts.rewardParent;
+        payload["source_id"] = parentId;
+        const std::string stored = textAt(row, "source_event_id").value_or("");
+        const std::string account = textAt(row, "account_id").value_or("null");
+        if (stored.starts_with("session:")) {
+            payload["source_event_id"] = "session:" + account + ":" + parentId + ":" +
+                                         textAt(row, "reason").value_or("null") + ":" +
+                                         textAt(row, "asset_id").value_or("null");
+        } else if (stored.starts_with("challenge:")) {
+            payload["source_event_id"] =
+                "challenge:" + account + ":" + parentId + ":" + stored.substr(stored.rfind(':') + 1);
         }
     }
     for (const char* column : {"transcript_json", "details", "payload_json"}) {
@@ -382,8 +419,9 @@ SyncWorker::Encoded SyncWorker::encode(const std::string& table, const ResultRow
 
     // Fields that still hold the placeholder an earlier redacted pull stored stay marked.
     SyncJson redacted = SyncJson::array();
-    if (const SyncTrackingRow* t = tracking(table, rowIdentity ? *rowIdentity : identity(table, row));
-        t && t->redactedJson) {
+    const SyncTrackingRow* t = nullptr;
+    if (const auto it = s_.tracking->find(key(table, rowIdentity)); it != s_.tracking->end()) t = &it->second;
+    if (t && t->redactedJson) {
         const SyncJson memory = SyncJson::parse(*t->redactedJson, nullptr, false);
         if (memory.is_object())
             for (const auto& [name, placeholder] : memory.items()) {
@@ -469,20 +507,70 @@ void SyncWorker::initializeIdentities() {
     }
 }
 
-void SyncWorker::collectTables(QList<LearnerSyncRecord>& out, std::unordered_set<std::string>& seen) {
-    trackingRows();
+void SyncWorker::collectTables(QList<LearnerSyncRecord>& out) {
+    for (auto& [k, row] : trackingRows()) row.seen = false;
+    struct Item {
+        bool travels = true;
+        std::string identity;
+        ParentFacts facts;
+        SyncJson payload;
+        bool deleted = false;
+        std::string rawFp;
+        std::string fp;
+        SyncTrackingRow* tracked = nullptr;
+        bool unchanged = false;  // acknowledged in this very form
+    };
+    auto& tracking = trackingRows();
     for (const std::string& table : learnerSyncTables()) {
-        for (const ResultRow& row : c_.select("SELECT * FROM " + quoteIdentifier(table))) {
-            if (!current()) return;
-            if (table == "app_preferences" && !syncPreferenceAllowed(textAt(row, "key").value_or("")))
+        const std::vector<ResultRow> rows = c_.select("SELECT * FROM " + quoteIdentifier(table));
+        // Lookups on the connection first; then the encoding and hashing, which read only
+        // what is in memory, spread over a few threads; then the tracking, row by row.
+        std::vector<Item> items(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            Item& item = items[i];
+            if (table == "app_preferences" && !syncPreferenceAllowed(textAt(rows[i], "key").value_or(""))) {
+                item.travels = false;
                 continue;
-            const std::string id = identity(table, row);
-            Encoded encoded = encode(table, row, &id);
-            seen.insert(key(table, id));
-            const SqlValue* deletedAt = row.find("deleted_at");
-            const bool deleted = deletedAt && !isNull(*deletedAt);
-            if (auto record = prepare(table, id, std::move(encoded.payload), deleted, rawFingerprint(row)))
+            }
+            item.identity = identity(table, rows[i]);
+            item.facts = lookUpParents(table, rows[i]);
+            if (const auto it = tracking.find(key(table, item.identity)); it != tracking.end())
+                item.tracked = &it->second;
+        }
+        const auto encodeRange = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                Item& item = items[i];
+                if (!item.travels) continue;
+                item.payload = encodeWith(table, rows[i], item.identity, item.facts).payload;
+                const SqlValue* deletedAt = rows[i].find("deleted_at");
+                item.deleted = deletedAt && !isNull(*deletedAt);
+                item.rawFp = rawFingerprint(rows[i]);
+                item.fp = syncRecordFingerprint(item.payload, item.deleted);
+                item.unchanged = item.tracked && item.tracked->acked == item.fp;
+                if (item.unchanged) item.payload = SyncJson();
+            }
+        };
+        const std::size_t threads =
+            rows.size() < 2000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        std::vector<std::thread> helpers;
+        const std::size_t step = (rows.size() + threads - 1) / threads;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(encodeRange, std::min(rows.size(), t * step),
+                                 std::min(rows.size(), (t + 1) * step));
+        encodeRange(0, std::min(rows.size(), step));
+        for (std::thread& helper : helpers) helper.join();
+
+        for (Item& item : items) {
+            if (!current()) return;
+            if (!item.travels) continue;
+            if (item.unchanged) {
+                item.tracked->seen = true;
+                continue;
+            }
+            if (auto record =
+                    prepare(table, item.identity, std::move(item.payload), item.deleted, item.rawFp, item.fp))
                 out.push_back(std::move(*record));
+            tracking[key(table, item.identity)].seen = true;
         }
     }
 }
@@ -505,13 +593,12 @@ void SyncWorker::collectPassages(const QList<SyncJson>& rows, QList<LearnerSyncR
     }
 }
 
-void SyncWorker::collectDeletions(const std::unordered_set<std::string>& seen,
-                                  QList<LearnerSyncRecord>& out) {
+void SyncWorker::collectDeletions(QList<LearnerSyncRecord>& out) {
     std::vector<std::pair<std::string, std::string>> gone;
     for (const auto& [k, row] : trackingRows()) {
         const auto colon = k.find(':');
         const std::string kind = k.substr(0, colon);
-        if (isLearnerSyncTable(kind) && !seen.contains(k)) gone.emplace_back(kind, k.substr(colon + 1));
+        if (!row.seen && isLearnerSyncTable(kind)) gone.emplace_back(kind, k.substr(colon + 1));
     }
     std::sort(gone.begin(), gone.end());
     for (const auto& [kind, syncId] : gone) {

@@ -196,10 +196,9 @@ QFuture<QList<LearnerSyncRecord>> LearnerSyncStore::collect() {
                        processContext(), [s](const QList<SyncJson>& ownTexts) {
                            return onWorker<QList<LearnerSyncRecord>>(s, true, [ownTexts](SyncWorker& w) {
                                QList<LearnerSyncRecord> tables, texts, deletions;
-                               std::unordered_set<std::string> seen;
-                               w.collectTables(tables, seen);
+                               w.collectTables(tables);
                                if (w.current()) w.collectPassages(ownTexts, texts);
-                               if (w.current()) w.collectDeletions(seen, deletions);
+                               if (w.current()) w.collectDeletions(deletions);
                                if (w.stopped()) return QList<LearnerSyncRecord>();
                                tables.append(texts);
                                tables.append(deletions);

@@ -31,6 +31,7 @@ struct SyncTrackingRow {
     std::optional<std::int64_t> missingAt;
     std::optional<std::string> sourceFingerprint;
     std::optional<std::string> redactedJson;
+    bool seen = false;  // this collection met the row it tracks
 };
 
 // A passage or folder record decided on the UI thread, whose tracking row the page writes.
@@ -70,9 +71,9 @@ class SyncWorker {
     // Outgoing side.
     void createTrackingTable();
     void initializeIdentities();
-    void collectTables(QList<LearnerSyncRecord>& out, std::unordered_set<std::string>& seen);
+    void collectTables(QList<LearnerSyncRecord>& out);
     void collectPassages(const QList<SyncJson>& rows, QList<LearnerSyncRecord>& out);
-    void collectDeletions(const std::unordered_set<std::string>& seen, QList<LearnerSyncRecord>& out);
+    void collectDeletions(QList<LearnerSyncRecord>& out);
     void acknowledge(const QList<LearnerSyncRecord>& batch);
     std::set<std::string> captureLanguages();
 
@@ -109,10 +110,28 @@ class SyncWorker {
     void setRedactedJson(const std::string& kind, const std::string& syncId, const std::string& json);
     std::optional<LearnerSyncRecord> prepare(const std::string& kind, const std::string& identity,
                                              SyncJson payload, bool deleted,
-                                             const std::optional<std::string>& sourceFingerprint);
+                                             const std::optional<std::string>& sourceFingerprint,
+                                             std::optional<std::string> fingerprint = std::nullopt);
 
+    // What a row's payload takes from other rows: its parents' identities, the personal verdict
+    // they give, a reward's parent. Read on the connection.
+    struct ParentFacts {
+        struct Parent {
+            const char* column;
+            const char* wireKey;
+            SyncJson identity;  // null when the parent is gone
+        };
+        std::vector<Parent> parents;
+        std::optional<bool> personal;
+        std::optional<std::string> rewardParent;
+    };
+    ParentFacts lookUpParents(const std::string& table, const ResultRow& row);
     // `identity` is the row's own (identity(table, row)), when the caller has it already.
     Encoded encode(const std::string& table, const ResultRow& row, const std::string* identity = nullptr);
+    // The payload from the row and its parent facts: memory only (the tracking rows must be
+    // loaded), so several threads may run it at once.
+    Encoded encodeWith(const std::string& table, const ResultRow& row, const std::string& identity,
+                       const ParentFacts& facts) const;
     std::string identity(const std::string& table, const ResultRow& row) const;
     struct MemoRow {
         std::optional<ResultRow> row;
@@ -120,9 +139,9 @@ class SyncWorker {
     };
     MemoRow* memoById(const std::string& table, const SqlValue& id);
     const ResultRow* byId(const std::string& table, const SqlValue& id);
-    bool personalCapture(const ResultRow& capture);
+    bool personalCapture(const ResultRow& capture) const;
     bool personalSession(const ResultRow& session);
-    const std::set<std::string>& builtInScripts(const std::string& language);
+    const std::set<std::string>& builtInScripts(const std::string& language) const;
 
     bool applyOne(const SyncJson& record);
     std::optional<ResultRow> findLocal(const std::string& kind, const std::string& identity,

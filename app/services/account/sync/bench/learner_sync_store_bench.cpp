@@ -47,8 +47,9 @@ std::string transcript(int capture) {
     std::string out = "{\"words\":[";
     for (int w = 0; w < 20; ++w) {
         if (w) out += ",";
-        out += "{\"w\":\"word" + std::to_string(capture * 20 + w) + "\",\"start_ms\":" + std::to_string(w * 400) +
-               ",\"end_ms\":" + std::to_string(w * 400 + 350) + ",\"score\":" + std::to_string(60 + w) +
+        out += "{\"w\":\"word" + std::to_string(capture * 20 + w) +
+               "\",\"start_ms\":" + std::to_string(w * 400) + ",\"end_ms\":" + std::to_string(w * 400 + 350) +
+               ",\"score\":" + std::to_string(60 + w) +
                ",\"phonemes\":[{\"p\":\"θ\",\"s\":71},{\"p\":\"ɪ\",\"s\":88}]}";
     }
     return out + "]}";
@@ -61,7 +62,9 @@ QFuture<std::shared_ptr<AppDatabase>> openIn(const QString& folder) {
 std::unique_ptr<LearnerSyncStore> storeOn(std::shared_ptr<AppDatabase> db) {
     return std::make_unique<LearnerSyncStore>(
         std::move(db), nullptr, [] { return true; }, false, Clock::system(),
-        [](const QString&) { return QtFuture::makeReadyFuture(QSet<QString>{QStringLiteral("en-shipped-1")}); });
+        [](const QString&) {
+            return QtFuture::makeReadyFuture(QSet<QString>{QStringLiteral("en-shipped-1")});
+        });
 }
 
 // 5,000 captures with 20 words each (100,000 word occurrences) and 4 error entries each.
@@ -74,30 +77,33 @@ struct YearOfPractice {
         settle(db->transaction<void>([](Connection& c) {
             for (int i = 0; i < 5000; ++i) {
                 const std::int64_t at = kT0 - std::int64_t{i} * 6'300'000;
-                c.execute("INSERT INTO captures (sync_id, title, started_at, duration_s, score, audio_path,"
-                          " transcript_json, l2_code, capture_mode, source_mode, created_at, updated_at)"
-                          " VALUES (?, ?, ?, 21.5, 77, ?, ?, 'en-US', ?, ?, ?, ?)",
-                          {SqlValue(newSyncIdAtMs(at)), SqlValue("Take " + std::to_string(i)), SqlValue(at),
-                           SqlValue("/captures/" + std::to_string(i) + ".wav"), SqlValue(transcript(i)),
-                           SqlValue(std::string(i % 3 ? "free_speech" : "script_reading")),
-                           SqlValue(std::string(i % 2 ? "en-shipped-1" : "paste-1")), SqlValue(at), SqlValue(at)});
+                c.execute(
+                    "INSERT INTO captures (sync_id, title, started_at, duration_s, score, audio_path,"
+                    " transcript_json, l2_code, capture_mode, source_mode, created_at, updated_at)"
+                    " VALUES (?, ?, ?, 21.5, 77, ?, ?, 'en-US', ?, ?, ?, ?)",
+                    {SqlValue(newSyncIdAtMs(at)), SqlValue("Take " + std::to_string(i)), SqlValue(at),
+                     SqlValue("/captures/" + std::to_string(i) + ".wav"), SqlValue(transcript(i)),
+                     SqlValue(std::string(i % 3 ? "free_speech" : "script_reading")),
+                     SqlValue(std::string(i % 2 ? "en-shipped-1" : "paste-1")), SqlValue(at), SqlValue(at)});
                 const std::int64_t capture = c.raw().lastInsertRowId();
                 for (int w = 0; w < 20; ++w)
-                    c.execute("INSERT INTO word_occurrences (sync_id, capture_id, word_index, l2_code, token,"
-                              " token_norm, expected_ipa, expected_ipa_norm, actual_ipa, score, start_ms, end_ms,"
-                              " capture_started_at, created_at, updated_at)"
-                              " VALUES (?, ?, ?, 'en-US', ?, ?, 'θɪŋk', 'θɪŋk', 'sɪŋk', 64, ?, ?, ?, ?, ?)",
-                              {SqlValue(newSyncIdAtMs(at)), SqlValue(capture), SqlValue(std::int64_t{w}),
-                               SqlValue("word" + std::to_string(w)), SqlValue("word" + std::to_string(w)),
-                               SqlValue(std::int64_t{w * 400}), SqlValue(std::int64_t{w * 400 + 350}), SqlValue(at),
-                               SqlValue(at), SqlValue(at)});
+                    c.execute(
+                        "INSERT INTO word_occurrences (sync_id, capture_id, word_index, l2_code, token,"
+                        " token_norm, expected_ipa, expected_ipa_norm, actual_ipa, score, start_ms, end_ms,"
+                        " capture_started_at, created_at, updated_at)"
+                        " VALUES (?, ?, ?, 'en-US', ?, ?, 'θɪŋk', 'θɪŋk', 'sɪŋk', 64, ?, ?, ?, ?, ?)",
+                        {SqlValue(newSyncIdAtMs(at)), SqlValue(capture), SqlValue(std::int64_t{w}),
+                         SqlValue("word" + std::to_string(w)), SqlValue("word" + std::to_string(w)),
+                         SqlValue(std::int64_t{w * 400}), SqlValue(std::int64_t{w * 400 + 350}), SqlValue(at),
+                         SqlValue(at), SqlValue(at)});
                 for (int e = 0; e < 4; ++e)
-                    c.execute("INSERT INTO error_entries (sync_id, kind, token, severity, summary, capture_id,"
-                              " l2_code, details, time_bucket, created_at, updated_at)"
-                              " VALUES (?, 'phoneme', ?, 'high', 'θ said as s', ?, 'en-US', ?, ?, ?, ?)",
-                              {SqlValue(newSyncIdAtMs(at)), SqlValue("t" + std::to_string(e)), SqlValue(capture),
-                               SqlValue(std::string(R"({"expected":"θ","actual":"s","audio_clip_path":"/c.wav"})")),
-                               SqlValue(std::int64_t{i}), SqlValue(at), SqlValue(at)});
+                    c.execute(
+                        "INSERT INTO error_entries (sync_id, kind, token, severity, summary, capture_id,"
+                        " l2_code, details, time_bucket, created_at, updated_at)"
+                        " VALUES (?, 'phoneme', ?, 'high', 'θ said as s', ?, 'en-US', ?, ?, ?, ?)",
+                        {SqlValue(newSyncIdAtMs(at)), SqlValue("t" + std::to_string(e)), SqlValue(capture),
+                         SqlValue(std::string(R"({"expected":"θ","actual":"s","audio_clip_path":"/c.wav"})")),
+                         SqlValue(std::int64_t{i}), SqlValue(at), SqlValue(at)});
             }
         }));
         // The first run sends everything and the server takes it all; a second finds nothing.
@@ -130,25 +136,46 @@ BENCHMARK(BM_CollectNothingChanged)->Unit(benchmark::kMillisecond)->Iterations(3
 QList<SyncJson> pulledPage() {
     QList<SyncJson> page;
     const auto record = [](const char* kind, const std::string& id, SyncJson payload) {
-        return SyncJson{{"kind", kind}, {"syncId", id}, {"revision", kT0}, {"deleted", false}, {"payload", payload}};
+        return SyncJson{
+            {"kind", kind}, {"syncId", id}, {"revision", kT0}, {"deleted", false}, {"payload", payload}};
     };
     for (int i = 0; i < 100; ++i) {
         const std::string capture = "cap-" + std::to_string(i);
         page.push_back(record("captures", capture,
-                              {{"title", "Take"}, {"started_at", kT0}, {"duration_s", 9.5}, {"score", 70},
-                               {"transcript_json", transcript(i)}, {"l2_code", "en-US"},
-                               {"capture_mode", "free_speech"}, {"created_at", kT0}, {"updated_at", kT0},
+                              {{"title", "Take"},
+                               {"started_at", kT0},
+                               {"duration_s", 9.5},
+                               {"score", 70},
+                               {"transcript_json", transcript(i)},
+                               {"l2_code", "en-US"},
+                               {"capture_mode", "free_speech"},
+                               {"created_at", kT0},
+                               {"updated_at", kT0},
                                {"_personal", true}}));
         for (int w = 0; w < 3; ++w)
             page.push_back(record("word_occurrences", capture + "-w" + std::to_string(w),
-                                  {{"capture_sync_id", capture}, {"word_index", w}, {"l2_code", "en-US"},
-                                   {"token", "think"}, {"token_norm", "think"}, {"expected_ipa", "θɪŋk"},
-                                   {"expected_ipa_norm", "θɪŋk"}, {"capture_started_at", kT0}, {"created_at", kT0},
-                                   {"updated_at", kT0}, {"_personal", true}}));
+                                  {{"capture_sync_id", capture},
+                                   {"word_index", w},
+                                   {"l2_code", "en-US"},
+                                   {"token", "think"},
+                                   {"token_norm", "think"},
+                                   {"expected_ipa", "θɪŋk"},
+                                   {"expected_ipa_norm", "θɪŋk"},
+                                   {"capture_started_at", kT0},
+                                   {"created_at", kT0},
+                                   {"updated_at", kT0},
+                                   {"_personal", true}}));
         page.push_back(record("error_entries", capture + "-e",
-                              {{"capture_sync_id", capture}, {"kind", "phoneme"}, {"token", "think"},
-                               {"severity", "high"}, {"summary", "θ said as s"}, {"details", "{}"},
-                               {"time_bucket", i}, {"created_at", kT0}, {"updated_at", kT0}, {"_personal", true}}));
+                              {{"capture_sync_id", capture},
+                               {"kind", "phoneme"},
+                               {"token", "think"},
+                               {"severity", "high"},
+                               {"summary", "θ said as s"},
+                               {"details", "{}"},
+                               {"time_bucket", i},
+                               {"created_at", kT0},
+                               {"updated_at", kT0},
+                               {"_personal", true}}));
     }
     // Children first, as a server may well send them.
     std::reverse(page.begin(), page.end());
