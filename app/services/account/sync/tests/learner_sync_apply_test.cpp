@@ -334,6 +334,38 @@ TEST_F(Incoming, IgnoredAndUnmatchedRecords) {
               SqlValue(std::string("{\"x\":1}")));
 }
 
+TEST_F(Incoming, RewardSourcesAndNaturalKeysFindLocalRows) {
+    Device& d = device("n");
+    const std::int64_t challenge = d.insert("challenges", {{"sync_id", "ch-1"}});
+    d.insert("app_preferences",
+             {{"key", "kana_progress.a"}, {"sync_id", "legacy-pref"}, {"value_json", "1"}});
+    const auto reward = [](const std::string& source, const std::string& event) {
+        return SyncJson{{"account_id", "acct"},       {"reward_transaction_id", "rt-" + event},
+                        {"l2_code", "en-US"},         {"economy_version", 1},
+                        {"asset_id", "crystal"},      {"amount", 5},
+                        {"reason", "challenge_won"},  {"source_event_id", event},
+                        {"source_type", "challenge"}, {"source_id", "elsewhere"},
+                        {"created_at", kT0},          {"updated_at", kT0},
+                        {"_source_sync_id", source}};
+    };
+    auto store = makeStore(d, clock_);  // no initialize: the preference keeps its old id
+    const auto waiting = wait(store->apply(
+        {pulled("reward_transactions", "rw-1", 5, reward("ch-1", "challenge:acct:ch-1:payout")),
+         pulled("reward_transactions", "rw-2", 5, reward("ch-gone", "challenge:acct:ch-gone:payout")),
+         pulled("app_preferences", stableSyncId("preference:kana_progress.a"), kT0 + 5,
+                {{"key", "kana_progress.a"},
+                 {"value_json", "2"},
+                 {"created_at", kT0},
+                 {"updated_at", kT0 + 5}})}));
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_EQ(waiting[0]["syncId"], "rw-2");
+    EXPECT_EQ(d.value("SELECT source_id FROM reward_transactions"), SqlValue(std::to_string(challenge)));
+    EXPECT_EQ(count(d, "app_preferences"), 1);
+    EXPECT_EQ(d.value("SELECT value_json FROM app_preferences"), SqlValue(std::string("2")));
+    EXPECT_EQ(d.value("SELECT sync_id FROM app_preferences"),
+              SqlValue(stableSyncId("preference:kana_progress.a")));
+}
+
 // A malformed or failing record rolls its whole page back, as the file shows after a restart.
 TEST_F(Incoming, MalformedPagesLeaveNoRow) {
     SyncJson untitled = capture("x");
