@@ -278,9 +278,9 @@ SyncWorker::MemoRow* SyncWorker::memoById(const std::string& table, const SqlVal
         unmemoised_ = read();
         return &*unmemoised_;
     }
-    const auto key = std::make_pair(table, *number);
-    auto it = byIdMemo_.find(key);
-    if (it == byIdMemo_.end()) it = byIdMemo_.emplace(key, read()).first;
+    auto& rows = byIdMemo_[table];
+    auto it = rows.find(*number);
+    if (it == rows.end()) it = rows.emplace(*number, read()).first;
     return &it->second;
 }
 
@@ -532,15 +532,15 @@ void SyncWorker::collectTables(QList<LearnerSyncRecord>& out) {
                 item.travels = false;
                 continue;
             }
-            item.identity = identity(table, rows[i]);
             item.facts = lookUpParents(table, rows[i]);
-            if (const auto it = tracking.find(key(table, item.identity)); it != tracking.end())
-                item.tracked = &it->second;
         }
         const auto encodeRange = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 Item& item = items[i];
                 if (!item.travels) continue;
+                item.identity = identity(table, rows[i]);
+                if (const auto it = tracking.find(key(table, item.identity)); it != tracking.end())
+                    item.tracked = &it->second;
                 item.payload = encodeWith(table, rows[i], item.identity, item.facts).payload;
                 const SqlValue* deletedAt = rows[i].find("deleted_at");
                 item.deleted = deletedAt && !isNull(*deletedAt);

@@ -154,7 +154,7 @@ class SyncWorker {
     Connection& c_;
     std::int64_t now_;
     // Rows looked up by local id during one operation (cleared before every pulled record).
-    std::map<std::pair<std::string, std::int64_t>, MemoRow> byIdMemo_;
+    std::map<std::string, std::unordered_map<std::int64_t, MemoRow>> byIdMemo_;
     std::optional<MemoRow> unmemoised_;
     bool stopped_ = false;
 };
