@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <thread>
 
 #include "engine/dao/sync_ids.hpp"
@@ -534,7 +535,7 @@ void SyncWorker::collectTables(QList<LearnerSyncRecord>& out) {
             }
             item.facts = lookUpParents(table, rows[i]);
         }
-        const auto encodeRange = [&](std::size_t from, std::size_t to) {
+        const auto encodeRows = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 Item& item = items[i];
                 if (!item.travels) continue;
@@ -550,15 +551,25 @@ void SyncWorker::collectTables(QList<LearnerSyncRecord>& out) {
                 if (item.unchanged) item.payload = SyncJson();
             }
         };
+        std::vector<std::exception_ptr> failures(4);
+        const auto encodeRange = [&](std::size_t slot, std::size_t from, std::size_t to) noexcept {
+            try {
+                encodeRows(from, to);
+            } catch (...) {
+                failures[slot] = std::current_exception();
+            }
+        };
         const std::size_t threads =
             rows.size() < 2000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
         std::vector<std::thread> helpers;
         const std::size_t step = (rows.size() + threads - 1) / threads;
         for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(encodeRange, std::min(rows.size(), t * step),
+            helpers.emplace_back(encodeRange, t, std::min(rows.size(), t * step),
                                  std::min(rows.size(), (t + 1) * step));
-        encodeRange(0, std::min(rows.size(), step));
+        encodeRange(0, 0, std::min(rows.size(), step));
         for (std::thread& helper : helpers) helper.join();
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
 
         for (Item& item : items) {
             if (!current()) return;
