@@ -46,17 +46,20 @@ QFuture<void> SkillDao::upsertState(const SkillStateRow& s, const QDateTime& tim
     return db_.run<void>([s, time](Connection& c) { upsertSkillStateOn(c, s, time); });
 }
 
+std::optional<SkillStateRow> skillStateOn(Connection& c, const std::string& skillId,
+                                          const std::string& workspaceId) {
+    const auto rows = c.selectRows(
+        SkillStates{},
+        "SELECT * FROM skill_states WHERE skill_id = ? AND workspace_id = ? AND deleted_at IS NULL",
+        {SqlValue(skillId), SqlValue(workspaceId)});
+    if (rows.empty()) return std::nullopt;
+    return toSkillStateRow(rows.front());
+}
+
 QFuture<std::optional<SkillStateRow>> SkillDao::stateForSkill(const std::string& skillId,
                                                               const std::string& workspaceId) {
     return db_.run<std::optional<SkillStateRow>>(
-        [skillId, workspaceId](Connection& c) -> std::optional<SkillStateRow> {
-            const auto rows = c.selectRows(
-                SkillStates{},
-                "SELECT * FROM skill_states WHERE skill_id = ? AND workspace_id = ? AND deleted_at IS NULL",
-                {SqlValue(skillId), SqlValue(workspaceId)});
-            if (rows.empty()) return std::nullopt;
-            return toSkillStateRow(rows.front());
-        });
+        [skillId, workspaceId](Connection& c) { return skillStateOn(c, skillId, workspaceId); });
 }
 
 std::int64_t insertSkillEvidenceOn(Connection& c, const NewSkillEvidence& e) {
@@ -82,20 +85,24 @@ QFuture<std::int64_t> SkillDao::insertEvidence(const NewSkillEvidence& e) {
     return db_.run<std::int64_t>([e](Connection& c) { return insertSkillEvidenceOn(c, e); });
 }
 
-QFuture<std::vector<SkillEvidenceRow>> SkillDao::evidenceForSkill(
-    const std::string& skillId, const std::optional<std::string>& workspaceId) {
+std::vector<SkillEvidenceRow> skillEvidenceOn(Connection& c, const std::string& skillId,
+                                              const std::optional<std::string>& workspaceId) {
     SqlFilter filter;
     filter.add("skill_id = ?", {SqlValue(skillId)}).add("deleted_at IS NULL");
     std::vector<SqlValue> workspaceArgs;
     const std::string workspace = workspaceScope(workspaceId, workspaceArgs);
     filter.add(workspace, workspaceArgs);
     const std::string sql = "SELECT * FROM skill_evidence" + filter.where() + " ORDER BY at ASC, id ASC";
-    return db_.run<std::vector<SkillEvidenceRow>>([sql, args = filter.args](Connection& c) {
-        std::vector<SkillEvidenceRow> out;
-        for (const SkillEvidenceData& r : c.selectRows(SkillEvidenceTable{}, sql, args))
-            out.push_back(toSkillEvidenceRow(r));
-        return out;
-    });
+    std::vector<SkillEvidenceRow> out;
+    for (const SkillEvidenceData& r : c.selectRows(SkillEvidenceTable{}, sql, filter.args))
+        out.push_back(toSkillEvidenceRow(r));
+    return out;
+}
+
+QFuture<std::vector<SkillEvidenceRow>> SkillDao::evidenceForSkill(
+    const std::string& skillId, const std::optional<std::string>& workspaceId) {
+    return db_.run<std::vector<SkillEvidenceRow>>(
+        [skillId, workspaceId](Connection& c) { return skillEvidenceOn(c, skillId, workspaceId); });
 }
 
 }  // namespace tarvello::app

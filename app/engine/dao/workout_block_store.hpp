@@ -22,6 +22,11 @@ class Connection;
 
 std::int64_t insertSkillEvidenceOn(Connection& c, const NewSkillEvidence& evidence);
 void upsertSkillStateOn(Connection& c, const SkillStateRow& state, const QDateTime& time);
+// SkillDao's reads, on a connection already held.
+std::optional<SkillStateRow> skillStateOn(Connection& c, const std::string& skillId,
+                                          const std::string& workspaceId);
+std::vector<SkillEvidenceRow> skillEvidenceOn(Connection& c, const std::string& skillId,
+                                              const std::optional<std::string>& workspaceId);
 // Marks the plan in progress (from whatever status), stamping its start once.
 void updateWorkoutPlanProgressOn(Connection& c, std::int64_t activeSeconds,
                                  const std::vector<std::string>& doneBlockIds, const QDateTime& at,

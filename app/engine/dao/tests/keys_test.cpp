@@ -16,6 +16,9 @@ TEST(SyncIds, StableIdsAreTheSharedFnvForm) {
     EXPECT_EQ(stableSyncId("abc"), "tvl063--18e05de6fabea8b5");
     EXPECT_EQ(stableSyncId("abc"), stableSyncId("abc"));
     EXPECT_EQ(stableSyncId(""), "tvl063--340d631b7bdddcdb");
+    // Short hashes are padded to 16 characters, in front of the minus sign too.
+    EXPECT_EQ(stableSyncId("k4100"), "tvl063-0-dec1a6f29b8847");
+    EXPECT_EQ(stableSyncId("p6500"), "tvl063-00d4d0185f34cc9a");
 }
 
 TEST(SyncIds, NewIdsStartWithTheirTimeInBase36) {
