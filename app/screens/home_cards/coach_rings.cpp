@@ -291,7 +291,8 @@ LegendRow::LegendRow(Config config, QWidget* parent) : QWidget(parent), config_(
     column->setSpacing(2);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(label_, 1);
+    top->addWidget(label_);
+    top->addStretch(1);
     top->addWidget(value_);
     column->addLayout(top);
     column->addWidget(hint_);
@@ -359,7 +360,9 @@ void RingLegendOverlay::setState(const DailyActivity& activity, std::optional<in
                              .ring = rings[i],
                              .highlighted = hovered == i,
                              .anyHovered = hovered.has_value()});
-    adjustSize();
+    // The hints wrap inside the card's fixed width.
+    layout()->activate();
+    setFixedHeight(layout()->heightForWidth(width()));
 }
 
 void RingLegendOverlay::paintEvent(QPaintEvent*) {

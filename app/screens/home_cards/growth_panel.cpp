@@ -255,7 +255,6 @@ RewardMetric::RewardMetric(Config config, QWidget* parent) : QWidget(parent), co
         bar_ = new MetricBar(*config_.progress, config_.color, this);
         column->addWidget(bar_);
     }
-    column->addStretch(1);
 }
 
 void RewardMetric::paintEvent(QPaintEvent*) {
@@ -426,9 +425,13 @@ void LearningGrowthPanel::build() {
                                   .onTap = config_.onOpenCrystals},
                                  readout);
     crystals_->setObjectName(QStringLiteral("learning-growth-crystals-tooltip"));
-    readout_->addWidget(xp_, 1);
-    readout_->addWidget(crystals_, 1);
-    body_->addWidget(readout, 1);
+    for (RewardMetric* metric : {xp_, crystals_}) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        policy.setHeightForWidth(true);
+        metric->setSizePolicy(policy);
+        readout_->addWidget(metric, 1);
+    }
+    body_->addWidget(readout, 1, Qt::AlignTop);
     arrange(std::max(0, width() - 32), true);
 }
 

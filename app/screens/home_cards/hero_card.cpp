@@ -1,5 +1,6 @@
 #include "screens/home_cards/hero_card.hpp"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -336,7 +337,7 @@ void WorkoutHeroCard::build() {
             hide();
             return;
         }
-        auto* content = new QWidget;
+        auto* content = new QWidget(this);
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
@@ -349,7 +350,7 @@ void WorkoutHeroCard::build() {
         syncTexts();
         return;
     }
-    auto* content = new QWidget;
+    auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -372,7 +373,8 @@ void WorkoutHeroCard::build() {
     eyebrowRow->addStretch(1);
     column->addLayout(eyebrowRow);
 
-    auto* titleRow = new QHBoxLayout;
+    titleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto* titleRow = titleRow_;
     titleRow->setSpacing(10);
     title_ = new TvText({.style = text.titleLarge.withWeight(800), .wrap = true}, content);
     title_->setObjectName(QStringLiteral("workout-hero-title"));
@@ -382,7 +384,7 @@ void WorkoutHeroCard::build() {
                            .alignment = Qt::AlignRight | Qt::AlignVCenter},
                           content);
     minutes_->setObjectName(QStringLiteral("workout-hero-minutes"));
-    titleRow->addWidget(minutes_, 0, Qt::AlignVCenter);
+    titleRow->addWidget(minutes_, 0, Qt::AlignLeft | Qt::AlignTop);
     column->addLayout(titleRow);
 
     body_ = new TvText({.style = text.bodyMedium, .color = onSurfaceVariant(), .wrap = true}, content);
@@ -493,6 +495,16 @@ void WorkoutHeroCard::rebuildDetails() {
         row->addWidget(t, 1);
         details_->layout()->addWidget(line);
     }
+}
+
+void WorkoutHeroCard::resizeEvent(QResizeEvent* event) {
+    // Narrow cards put the minutes under the title, which then has the whole width.
+    if (titleRow_) {
+        const bool narrow = width() < 560;
+        titleRow_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        titleRow_->setSpacing(narrow ? 2 : 10);
+    }
+    QWidget::resizeEvent(event);
 }
 
 void WorkoutHeroCard::changeEvent(QEvent* event) {

@@ -12,6 +12,8 @@
 #include "services/activity/daily_activity_watcher.hpp"
 #include "services/workout/workout_plan.hpp"
 
+class QBoxLayout;
+
 namespace tarvello::app {
 
 class CoachRings;
@@ -157,6 +159,7 @@ class WorkoutHeroCard final : public QWidget {
 
   protected:
     void changeEvent(QEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
   private:
     void build();
@@ -170,6 +173,7 @@ class WorkoutHeroCard final : public QWidget {
     QWidget* eyebrowIcon_ = nullptr;
     TvText* eyebrow_ = nullptr;
     QWidget* badge_ = nullptr;
+    QBoxLayout* titleRow_ = nullptr;
     TvText* title_ = nullptr;
     TvText* minutes_ = nullptr;
     TvText* body_ = nullptr;

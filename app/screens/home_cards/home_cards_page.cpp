@@ -266,7 +266,8 @@ QFuture<void> HomeDashboardCards::challengeStep() {
                                         [=](const std::optional<ChallengeOffer>& offered) {
                                             if (!offered) {
                                                 done(library);
-                                                LibraryEvents::instance().bumpLibraryRevision();
+                                                // The settled challenge's progress shows on the card.
+                                                if (self) (void)self->reload();
                                                 return;
                                             }
                                             (void)thenOn(

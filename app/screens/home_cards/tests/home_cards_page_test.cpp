@@ -112,7 +112,10 @@ TEST(HomeDashboardCards, ShowTheDayOverTheDatabaseAndFollowPractice) {
     EXPECT_EQ(starts, 1);
     QFuture<void> step = cards->challengeStep();
     ASSERT_TRUE(waitFor([&] { return step.isFinished(); }, 15000));
+    // Reads still on the database worker finish before the database closes.
+    waitFor([] { return false; }, 800);
     delete cards;
+    waitFor([] { return false; }, 300);
     rewards_testing::settleEvents();
 }
 
