@@ -122,7 +122,8 @@ ChallengeCard::ChallengeCard(Config config, QWidget* parent) : QWidget(parent), 
     column->setSpacing(8);
     auto* top = new QHBoxLayout;
     title_ = new TvText({.style = text.labelLarge.withWeight(700), .color = onSurfaceVariant()}, this);
-    top->addWidget(title_, 1);
+    top->addWidget(title_);
+    top->addStretch(1);
     pill_ = new HomePill({}, this);
     pill_->setObjectName(QStringLiteral("challenge-card-days-left"));
     top->addWidget(pill_);

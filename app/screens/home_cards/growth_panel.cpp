@@ -425,13 +425,9 @@ void LearningGrowthPanel::build() {
                                   .onTap = config_.onOpenCrystals},
                                  readout);
     crystals_->setObjectName(QStringLiteral("learning-growth-crystals-tooltip"));
-    for (RewardMetric* metric : {xp_, crystals_}) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-        policy.setHeightForWidth(true);
-        metric->setSizePolicy(policy);
-        readout_->addWidget(metric, 1);
-    }
-    body_->addWidget(readout, 1, Qt::AlignTop);
+    readout_->addWidget(xp_, 1);
+    readout_->addWidget(crystals_, 1);
+    body_->addWidget(readout, 1);
     arrange(std::max(0, width() - 32), true);
 }
 

@@ -410,6 +410,8 @@ void WorkoutHeroCard::build() {
     details_->layout()->setSpacing(6);
     details_->hide();
     column->addWidget(details_);
+    // Beside a taller panel the card's extra height goes under its content.
+    column->addStretch(1);
 
     auto* card = new TvCard({.padding = {20, 20, 20, 20}, .borderRadius = 16, .plain = true}, content, this);
     outer->addWidget(card);

@@ -30,6 +30,7 @@ void HomeIcon::paintEvent(QPaintEvent*) {
 
 HomePill::HomePill(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void HomePill::setConfig(Config config) {
