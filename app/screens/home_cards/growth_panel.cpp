@@ -320,7 +320,7 @@ void LearningGrowthPanel::build() {
 
     // The dial and what stands beside it.
     auto* clarity = new QWidget(content_);
-    clarity->setObjectName(QStringLiteral("learning-growth-clarity"));
+    clarity->setObjectName(QStringLiteral("learning-growth-clarity-tooltip"));
     clarity->setToolTip(texts.homeClarityTooltip());
     auto* clarityRow = new QHBoxLayout(clarity);
     clarityRow->setContentsMargins(0, 0, 0, 0);
