@@ -42,7 +42,8 @@ class Stage final : public QWidget {
     }
 };
 
-void shoot(const QString& name, int width, const std::function<void(Stage&)>& fill) {
+// `settleMs`: time for the mascot's pop-in before the picture.
+void shoot(const QString& name, int width, const std::function<void(Stage&)>& fill, int settleMs = 0) {
     for (tokens::ThemeMode mode : kModes) {
         CardsWindow window({width, 400}, mode);
         auto* stage = new Stage(&window);
@@ -58,6 +59,7 @@ void shoot(const QString& name, int width, const std::function<void(Stage&)>& fi
         window.resize(width, settled);
         stage->setGeometry(0, 0, width, settled);
         for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        if (settleMs > 0) waitFor([] { return false; }, settleMs);
         for (QWidget* w : window.findChildren<QWidget*>()) {
             if (auto* rings = dynamic_cast<CoachRings*>(w)) rings->finishEntry();
             if (auto* panel = dynamic_cast<LearningGrowthPanel*>(w)) panel->finishEntry();
@@ -201,8 +203,9 @@ TEST(HomeCardsGallery, ChallengeCardMoodsAndDialogs) {
                  {"challenge-worried", challenge(0, 1, 0.4, 2, ChallengeKind::pathStage)}};
     for (const auto& c : cases)
         for (int width : {640, 360})
-            shoot(QString::fromLatin1(c.name), width,
-                  [&](Stage& s) { s.add(new ChallengeCard({.challenge = c.challenge}, &s)); });
+            shoot(
+                QString::fromLatin1(c.name), width,
+                [&](Stage& s) { s.add(new ChallengeCard({.challenge = c.challenge}, &s)); }, 650);
     Challenge won = challenge(3, 3, 0, 5, ChallengeKind::streakDays);
     won.state = ChallengeState::won;
     won.payout = 15;
@@ -214,22 +217,35 @@ TEST(HomeCardsGallery, ChallengeCardMoodsAndDialogs) {
         s.add(card);
     };
     for (int width : {480, 360}) {
-        shoot(QStringLiteral("settled-won"), width, [&](Stage& s) {
-            auto* view = new ChallengeSettlementView({won, 15}, false, {});
-            view->animation().setCurrentTime(550);
-            dialog(view, s);
-        });
-        shoot(QStringLiteral("settled-won-reduced"), width, [&](Stage& s) {
-            dialog(new ChallengeSettlementView({won, 15}, true, {}), s);
-        });
-        shoot(QStringLiteral("settled-lost"), width, [&](Stage& s) {
-            dialog(new ChallengeSettlementView({lost, 0}, true, {}), s);
-        });
-        shoot(QStringLiteral("offer"), width, [&](Stage& s) {
-            dialog(new ChallengeOfferView({ChallengeKind::planDays, 5, 7, 0},
-                                          [](std::optional<std::int64_t>) {}),
-                   s);
-        });
+        shoot(
+            QStringLiteral("settled-won"), width,
+            [&](Stage& s) {
+                auto* view = new ChallengeSettlementView({won, 15}, false, [] {});
+                view->animation().pause();
+                view->animation().setCurrentTime(550);
+                dialog(view, s);
+            },
+            650);
+        shoot(
+            QStringLiteral("settled-won-reduced"), width,
+            [&](Stage& s) {
+                dialog(new ChallengeSettlementView({won, 15}, true, [] {}), s);
+            },
+            650);
+        shoot(
+            QStringLiteral("settled-lost"), width,
+            [&](Stage& s) {
+                dialog(new ChallengeSettlementView({lost, 0}, true, [] {}), s);
+            },
+            650);
+        shoot(
+            QStringLiteral("offer"), width,
+            [&](Stage& s) {
+                dialog(new ChallengeOfferView({ChallengeKind::planDays, 5, 7, 0},
+                                              [](std::optional<std::int64_t>) {}),
+                       s);
+            },
+            650);
     }
 }
 
