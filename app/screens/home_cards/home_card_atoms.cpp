@@ -31,16 +31,19 @@ void HomeIcon::paintEvent(QPaintEvent*) {
 HomePill::HomePill(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(shownText());
 }
 
 void HomePill::setConfig(Config config) {
     config_ = std::move(config);
+    setAccessibleName(shownText());
     updateGeometry();
     update();
 }
 
 void HomePill::setText(const QString& text) {
     config_.text = text;
+    setAccessibleName(shownText());
     updateGeometry();
     update();
 }

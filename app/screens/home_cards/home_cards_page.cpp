@@ -195,104 +195,112 @@ void HomeDashboardCards::resizeEvent(QResizeEvent* event) {
 
 QFuture<void> HomeDashboardCards::startWorkout() {
     if (!env_.startWorkout) return QtFuture::makeReadyFuture();
-    QPointer<HomeDashboardCards> self(this);
-    return thenOn(env_.startWorkout(), this, [self] {
-        if (self) (void)self->challengeStep();
+    // The step after the workout outlives this page: coming back may start the home afresh.
+    QPointer<QWidget> context = window();
+    HomeCardsEnv env = env_;
+    const std::optional<Challenge> running = data_ ? data_->challenge : std::nullopt;
+    return thenOn(env_.startWorkout(), context.data(), [env, context, running] {
+        if (context) (void)runChallengeStep(env, context, running);
     });
 }
 
 QFuture<void> HomeDashboardCards::challengeStep() {
-    if (!env_.openLibrary || !env_.account) return QtFuture::makeReadyFuture();
-    const std::string language = languageCode().toStdString();
-    const std::string workspace = workspaceId().toStdString();
-    const ActiveAccount* account = env_.account;
-    HomeCardsEnv env = env_;
-    QPointer<HomeDashboardCards> self(this);
+    return runChallengeStep(env_, window(), data_ ? data_->challenge : std::nullopt);
+}
+
+QFuture<void> HomeDashboardCards::runChallengeStep(HomeCardsEnv env, QWidget* over,
+                                                   std::optional<Challenge> running) {
+    if (!env.openLibrary || !env.account || !over) return QtFuture::makeReadyFuture();
+    const LauncherWorkspace home = LauncherWorkspace::fromSettings(env.settings);
+    const std::string language = home.targetLanguage.toStdString();
+    const std::string workspace = home.key.toStdString();
+    const ActiveAccount* account = env.account;
+    QPointer<QWidget> ctx(over);
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    const auto done = [promise, env](const std::shared_ptr<ErrorLibrary>& library) {
+    // Every end closes the library; a changed challenge shows on the pages that list it.
+    const auto done = [promise, env](const std::shared_ptr<ErrorLibrary>& library, bool changed) {
         if (library && env.closeLibrary) (void)env.closeLibrary(library);
         if (!promise->future().isFinished()) promise->finish();
+        if (changed) LibraryEvents::instance().bumpLibraryRevision();
     };
-    auto opened = thenOn(env_.openLibrary(), this, [=](const std::shared_ptr<ErrorLibrary>& library) {
+    auto opened = thenOn(env.openLibrary(), over, [=](const std::shared_ptr<ErrorLibrary>& library) {
         auto service =
             std::make_shared<ChallengeService>(*library, account->key().toStdString(), language, workspace);
-        auto dashboard = onFailedOn(library->queryHomeDashboard(*account, language, workspace), self.data(),
+        auto dashboard = onFailedOn(library->queryHomeDashboard(*account, language, workspace), ctx.data(),
                                     [] { return HomeDashboard{}; });
         (void)onFailedOn(
-            thenOn(
-                dashboard, self.data(),
-                [=](const HomeDashboard& got) {
-                    const QDateTime now = QDateTime::currentDateTimeUtc();
-                    const std::int64_t streak = got.streak;
-                    auto active = self->data_ ? self->data_->challenge : std::nullopt;
-                    // The plan days of the running challenge: its local days up to today whose plan is done.
-                    const QDate first =
-                        active ? active->startedAt.toLocalTime().date() : QDate::currentDate();
-                    auto counted = std::make_shared<std::int64_t>(0);
-                    auto days = std::make_shared<std::vector<std::string>>();
-                    for (QDate day = first; day <= QDate::currentDate() && days->size() < 8;
-                         day = day.addDays(1))
-                        days->push_back(day.toString(Qt::ISODate).toStdString());
-                    auto next = std::make_shared<std::function<void(std::size_t)>>();
-                    *next = [=](std::size_t i) {
-                        if (!self) return done(library);
-                        if (i < days->size()) {
-                            (void)thenOn(library->queryWorkoutPlanForDay((*days)[i], workspace), self.data(),
-                                         [=](QFuture<std::optional<WorkoutPlanRow>> row) {
-                                             try {
-                                                 const auto got = row.result();
-                                                 if (got && got->status == WorkoutPlanStatus::completed)
-                                                     ++*counted;
-                                             } catch (...) {
-                                             }
-                                             (*next)(i + 1);
-                                         });
-                            return;
-                        }
-                        const ChallengeProgressInput input{.streakDays = streak,
-                                                           .planDaysCompleted = *counted};
-                        auto settled = onFailedOn(service->refresh(input, now), self.data(),
-                                                  [] { return std::optional<ChallengeSettlement>{}; });
-                        (void)thenOn(
-                            settled, self.data(), [=](const std::optional<ChallengeSettlement>& settlement) {
-                                QFuture<void> shown = settlement ? showChallengeSettlement(self, *settlement)
-                                                                 : QtFuture::makeReadyFuture();
-                                (void)thenOn(shown, self.data(), [=] {
-                                    auto offer = onFailedOn(service->offer(streak, false, now), self.data(),
-                                                            [] { return std::optional<ChallengeOffer>{}; });
-                                    (void)thenOn(
-                                        offer, self.data(),
-                                        [=](const std::optional<ChallengeOffer>& offered) {
-                                            if (!offered) {
-                                                done(library);
-                                                // The settled challenge's progress shows on the card.
-                                                if (self) (void)self->reload();
-                                                return;
-                                            }
-                                            (void)thenOn(
-                                                showChallengeOffer(self, *offered), self.data(),
-                                                [=](const std::optional<std::int64_t>& stake) {
-                                                    if (!stake) return done(library);
-                                                    (void)thenOn(
-                                                        service->accept(now, *offered, *stake), self.data(),
-                                                        [=](QFuture<std::optional<Challenge>>) {
-                                                            done(library);
-                                                            LibraryEvents::instance().bumpLibraryRevision();
-                                                        });
-                                                });
-                                        });
-                                });
-                            });
-                    };
-                    (*next)(0);
-                }),
-            self.data(), [=] { done(library); });
+            thenOn(dashboard, ctx.data(),
+                   [=](const HomeDashboard& got) {
+                       const QDateTime now = QDateTime::currentDateTimeUtc();
+                       const std::int64_t streak = got.streak;
+                       // The running challenge's local days up to today whose plan is done.
+                       const QDate first =
+                           running ? running->startedAt.toLocalTime().date() : QDate::currentDate();
+                       auto counted = std::make_shared<std::int64_t>(0);
+                       auto days = std::make_shared<std::vector<std::string>>();
+                       for (QDate day = first; day <= QDate::currentDate() && days->size() < 8;
+                            day = day.addDays(1))
+                           days->push_back(day.toString(Qt::ISODate).toStdString());
+                       // Day by day; each pending read holds the loop, which holds itself weakly.
+                       auto next = std::make_shared<std::function<void(std::size_t)>>();
+                       std::weak_ptr<std::function<void(std::size_t)>> weakNext = next;
+                       *next = [=](std::size_t i) {
+                           if (!ctx) return done(library, false);
+                           if (i < days->size()) {
+                               auto keep = weakNext.lock();
+                               (void)thenOn(library->queryWorkoutPlanForDay((*days)[i], workspace),
+                                            ctx.data(), [=](QFuture<std::optional<WorkoutPlanRow>> row) {
+                                                try {
+                                                    const auto got = row.result();
+                                                    if (got && got->status == WorkoutPlanStatus::completed)
+                                                        ++*counted;
+                                                } catch (...) {
+                                                }
+                                                (*keep)(i + 1);
+                                            });
+                               return;
+                           }
+                           settleAndOffer(service, ctx, {.streakDays = streak, .planDaysCompleted = *counted},
+                                          now, [=](bool changed) { done(library, changed); });
+                       };
+                       (*next)(0);
+                   }),
+            ctx.data(), [=] { done(library, false); });
     });
-    (void)onFailedOn(opened, this, [promise] {
+    (void)onFailedOn(opened, over, [promise] {
         if (!promise->future().isFinished()) promise->finish();
     });
     return promise->future();
+}
+
+void HomeDashboardCards::settleAndOffer(std::shared_ptr<ChallengeService> service, QPointer<QWidget> ctx,
+                                        ChallengeProgressInput input, QDateTime now,
+                                        std::function<void(bool changed)> done) {
+    auto settled = onFailedOn(service->refresh(input, now), ctx.data(),
+                              [] { return std::optional<ChallengeSettlement>{}; });
+    (void)thenOn(settled, ctx.data(), [=](const std::optional<ChallengeSettlement>& settlement) {
+        const bool ended = settlement && settlement->challenge.state != ChallengeState::active;
+        QFuture<void> shown =
+            settlement ? showChallengeSettlement(ctx, *settlement) : QtFuture::makeReadyFuture();
+        (void)thenOn(shown, ctx.data(), [=] {
+            auto offer = onFailedOn(service->offer(input.streakDays, false, now), ctx.data(),
+                                    [] { return std::optional<ChallengeOffer>{}; });
+            (void)thenOn(offer, ctx.data(), [=](const std::optional<ChallengeOffer>& offered) {
+                if (!offered || !ctx) return done(settlement.has_value());
+                (void)thenOn(showChallengeOffer(ctx, *offered), ctx.data(),
+                             [=](const std::optional<std::int64_t>& stake) {
+                                 if (!stake) return done(ended || settlement.has_value());
+                                 (void)thenOn(service->accept(now, *offered, *stake), ctx.data(),
+                                              [service, done](QFuture<std::optional<Challenge>>) {
+                                                  // The service's own steps run on it until here.
+                                                  (void)service;
+                                                  done(true);
+                                              });
+                             });
+            });
+        });
+    });
 }
 
 }  // namespace tarvello::app

@@ -4,7 +4,9 @@
 // library or the economy moves; after today's workout it settles the running challenge and may
 // offer a new one.
 
+#include <QDateTime>
 #include <QFuture>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -62,6 +64,8 @@ class HomeDashboardCards final : public QWidget {
     QFuture<void> startWorkout();
     // Settles the running challenge, shows the outcome, and offers a new one when none runs.
     QFuture<void> challengeStep();
+    // The same over `over`'s window for `env`'s learner, `running` the challenge the page showed.
+    static QFuture<void> runChallengeStep(HomeCardsEnv env, QWidget* over, std::optional<Challenge> running);
 
     const std::optional<HomeCardsData>& data() const { return data_; }
     int loadsFinished() const { return loads_; }
@@ -74,6 +78,9 @@ class HomeDashboardCards final : public QWidget {
     void resizeEvent(QResizeEvent*) override;
 
   private:
+    static void settleAndOffer(std::shared_ptr<ChallengeService> service, QPointer<QWidget> ctx,
+                               ChallengeProgressInput input, QDateTime now,
+                               std::function<void(bool changed)> done);
     void rebuild();
     QString languageCode() const;
     QString workspaceId() const;

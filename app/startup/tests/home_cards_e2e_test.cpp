@@ -2,7 +2,8 @@
 // real learner database holding a scored take of today, the day's practice and a running
 // challenge: the workout hero card beside the growth panel with the challenge card under them;
 // a tap on the rings pins their legend; a narrow window stacks the panel under the card; the
-// hero card's start opens today's workout.
+// hero card's start opens today's workout, and back home the expired challenge is settled as
+// lost and a new one offered and taken.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -97,13 +98,40 @@ class HomeCardsDriver : public wholeapp::StepDriver {
             {"workout", [this] { return !shown("workout-hero-card") && shown("placeholder-home"); },
              [this] {
                  shoot("workout-1280");
-                 finish({});
+                 click("nav-home");
              }},
+            // Back home, the expired challenge is settled as lost, then a new one is offered.
+            {"settled", [this] { return shown("challenge-settled-lost") != nullptr; },
+             [this] {
+                 shoot("settled-lost-1280");
+                 click("challenge-settled-close");
+             },
+             30'000, 900},
+            {"offer", [this] { return shown("challenge-offer") && !shown("challenge-settled-lost"); },
+             [this] {
+                 shoot("offer-1280");
+                 click("challenge-accept");
+             },
+             30'000, 900},
+            {"accepted",
+             [this] {
+                 return !shown("challenge-offer") &&
+                        text("challenge-card-goal") == u"Finish your plan on 5 of the next 7 days." &&
+                        text("challenge-card-days-left") == u"7 days left";
+             },
+             [this] {
+                 shoot("accepted-1280");
+                 finish({});
+             },
+             30'000, 900},
         };
     }
 
   private:
     QWidget* shown(const char* name) const { return visibleNamed(window_, QString::fromLatin1(name)); }
+    void click(const char* name) {
+        if (QWidget* w = shown(name)) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
     // The App's painted texts carry what they show as their accessible name.
     QString text(const char* name) const {
         QWidget* w = shown(name);
@@ -114,8 +142,8 @@ class HomeCardsDriver : public wholeapp::StepDriver {
 // ---------------------------------------------------------------------------------------
 // The test side.
 
-// The guest's French database: a scored take ten minutes ago, a drill of today and a running
-// challenge of finishing the plan on 5 of 7 days.
+// The guest's French database: a scored take ten minutes ago, a drill of today and a streak
+// challenge that ran out yesterday unmet.
 bool seedHome(const QString& dataHome) {
     const QString folder = QDir(dataHome).filePath("tarvello");
     QDir().mkpath(folder);
@@ -149,9 +177,9 @@ bool seedHome(const QString& dataHome) {
             return true;
         }));
     ChallengeService challenges(*library, "guest", "fr-FR", "fr-fr");
-    const bool challenged =
-        e2e::settledResult(challenges.accept(now.toUTC().addDays(-1), {ChallengeKind::planDays, 5, 7, 0}, 0))
-            .has_value();
+    const bool challenged = e2e::settledResult(challenges.accept(now.toUTC().addDays(-8),
+                                                                 {ChallengeKind::streakDays, 3, 7, 0}, 0))
+                                .has_value();
     e2e::settledResult(library->close().then([] { return true; }));
     library.reset();
     QFuture<void> closing = AppDatabase::closeAllShared();
@@ -194,8 +222,8 @@ TEST_P(HomeCardsInTheApp, TheHeroCardAndGrowthPanelShowTheDayAndStartTheWorkout)
         wholeapp::launchSelf(env, root.filePath("home.json"), root.filePath("data"), 240'000);
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
-    EXPECT_EQ(l.result.value("steps").toArray().size(), 7) << wholeapp::why(l);
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("steps").toArray().size(), 10) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 8) << wholeapp::why(l);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, HomeCardsInTheApp, ::testing::Values("light", "dark"));
