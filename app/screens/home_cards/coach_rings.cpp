@@ -262,6 +262,11 @@ void CoachRings::changeEvent(QEvent* event) {
 }
 
 bool CoachRings::eventFilter(QObject* watched, QEvent* event) {
+    // The legend follows the rings when a page above them scrolls or resizes.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && legendShown())
+        if (auto* moved = qobject_cast<QWidget*>(watched);
+            moved && moved != legend_ && moved->isAncestorOf(this))
+            placeLegend();
     // The legend's catch layer: a press anywhere but on the legend or the rings closes it and
     // still reaches what lies under it.
     if (event->type() == QEvent::MouseButtonPress && legendShown()) {

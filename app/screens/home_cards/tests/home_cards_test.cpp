@@ -145,7 +145,10 @@ TEST(CoachRings, PainterDrawsEachRingsArcAndLeavesAGoalOfZeroAnEmptyTrack) {
 
 TEST(CoachRings, TapsSelectRingsPinTheLegendAndATapOnNoRingUnpinsIt) {
     CardsWindow window({500, 400});
-    auto* rings = new CoachRings(day(600, 1, 1), &window);
+    auto* page = new QWidget(&window);
+    page->setGeometry(0, 0, 400, 300);
+    page->show();
+    auto* rings = new CoachRings(day(600, 1, 1), page);
     rings->setGeometry(20, 20, 132, 132);
     rings->show();
     rings->finishEntry();
@@ -173,6 +176,14 @@ TEST(CoachRings, TapsSelectRingsPinTheLegendAndATapOnNoRingUnpinsIt) {
     tap(rings, c);
     EXPECT_FALSE(rings->pinned());
     EXPECT_FALSE(rings->legendShown());
+    // The legend hangs under the rings and follows them when the page above them moves.
+    const auto corner = [&] { return rings->mapTo(&window, QPoint(0, rings->height())) + QPoint(0, 8); };
+    tap(rings, c);
+    ASSERT_TRUE(rings->legendShown());
+    EXPECT_EQ(rings->legend()->pos(), corner());
+    page->move(40, 30);
+    EXPECT_EQ(rings->legend()->pos(), corner());
+    tap(rings, c);
     // Pinned again, then a tap elsewhere in the window closes the legend from its catch layer.
     tap(rings, c + QPoint(59, 0));
     ASSERT_TRUE(rings->legendShown());
