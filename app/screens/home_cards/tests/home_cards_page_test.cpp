@@ -119,5 +119,56 @@ TEST(HomeDashboardCards, ShowTheDayOverTheDatabaseAndFollowPractice) {
     rewards_testing::settleEvents();
 }
 
+QWidget* shownNamed(QWidget* window, const char* name) {
+    for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(name)))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+TEST(HomeDashboardCards, AfterTheWorkoutAnExpiredChallengeIsSettledAndADeclinedOfferLeavesNone) {
+    RewardsAccount learner;
+    {
+        std::shared_ptr<ErrorLibrary> library = awaitResult(learner.open());
+        ChallengeService challenges(*library, learner.account.key().toStdString(), "fr-FR", "fr-fr");
+        ASSERT_TRUE(awaitResult(challenges.accept(QDateTime::currentDateTimeUtc().addDays(-8),
+                                                  {ChallengeKind::streakDays, 3, 7, 0}, 0))
+                        .has_value());
+        awaitResult(library->close());
+    }
+    CardsWindow window({1000, 800});
+    HomeCardsEnv env;
+    env.openLibrary = [&] { return learner.open(); };
+    env.closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
+    env.account = &learner.account;
+    env.settings = learner.store.get();
+    env.startWorkout = [] { return QtFuture::makeReadyFuture(); };
+    auto* cards = new HomeDashboardCards(env, &window);
+    cards->setGeometry(0, 0, 1000, 800);
+    cards->show();
+    ASSERT_TRUE(waitFor([&] { return cards->loadsFinished() >= 1; }, 15000));
+    // Still stored as running until it is settled: the card shows its last day.
+    ASSERT_TRUE(cards->challengeCard());
+    EXPECT_EQ(cards->challengeCard()->daysLeft(), 0);
+    EXPECT_EQ(cards->challengeCard()->mood(), MascotMood::worried);
+
+    QFuture<void> step = cards->startWorkout();
+    ASSERT_TRUE(waitFor([&] { return shownNamed(&window, "challenge-settled-lost") != nullptr; }, 15000));
+    QWidget* close = shownNamed(&window, "challenge-settled-close");
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    ASSERT_TRUE(waitFor([&] { return shownNamed(&window, "challenge-offer") != nullptr; }, 15000));
+    QWidget* decline = shownNamed(&window, "challenge-decline");
+    ASSERT_TRUE(decline);
+    const int loads = cards->loadsFinished();
+    QTest::mouseClick(decline, Qt::LeftButton, {}, decline->rect().center());
+    ASSERT_TRUE(waitFor([&] { return cards->loadsFinished() > loads; }, 15000));
+    EXPECT_FALSE(cards->data()->challenge.has_value());
+    EXPECT_EQ(cards->challengeCard(), nullptr);
+    waitFor([] { return false; }, 800);
+    delete cards;
+    waitFor([] { return false; }, 300);
+    rewards_testing::settleEvents();
+}
+
 }  // namespace
 }  // namespace tarvello::app
