@@ -25,6 +25,7 @@
 #include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/library/library_destination.hpp"
+#include "screens/home_cards/home_cards_page.hpp"
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
@@ -94,6 +95,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -1062,6 +1064,36 @@ void showRootView(AppServices& s, QWidget* window) {
                 return chip;
             };
             e->onDeviceCoachingAvailable = &s.coachingAvailable;
+            // The home destination's cards over the learner's database; the hero card's start
+            // runs the shell's start of today's workout.
+            e->homeCards = [&s, store, rewards](QWidget* parent,
+                                                std::function<QFuture<void>()> start) -> QWidget* {
+                HomeCardsEnv c;
+                c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                c.closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) {
+                    return library->close();
+                };
+                c.account = &s.account;
+                c.settings = store;
+                c.loadTodayWorkout = [&s, store](const std::shared_ptr<ErrorLibrary>& library) {
+                    const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
+                    WorkoutService service(library, workspace.key, workspace.targetLanguage);
+                    service.setAccountKey(s.account.key());
+                    return service.loadToday(store ? store->dailyLoopTargetMinutes.value() : 15);
+                };
+                c.startWorkout = std::move(start);
+                c.openXpHistory = [rewards, store](QWidget* context) {
+                    (void)showXpHistorySheet(context, rewards,
+                                             LauncherWorkspace::fromSettings(store).targetLanguage);
+                };
+                c.openRewards = [rewards](QWidget* context) { (void)showRewardsPanel(context, rewards); };
+                auto* scroll = new QScrollArea(parent);
+                scroll->setObjectName(QStringLiteral("home-dashboard-scroll"));
+                scroll->setFrameShape(QFrame::NoFrame);
+                scroll->setWidgetResizable(true);
+                scroll->setWidget(new HomeDashboardCards(std::move(c)));
+                return scroll;
+            };
             e->historyScreen = [&s, store](QWidget* parent) -> QWidget* {
                 HistoryScreenEnv h;
                 h.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };

@@ -23,6 +23,12 @@ ShellPlaceholderPage::ShellPlaceholderPage(NavItem item, QWidget* parent) : QWid
     layout->addStretch(1);
 }
 
+void ShellPlaceholderPage::setBody(QWidget* body) {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    delete column->takeAt(1);  // the stretch
+    column->addWidget(body, 1);
+}
+
 void ShellPlaceholderPage::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange)
         header_->titleText()->setText(NavItemMeta::localizedLabel(item_, shellTexts(this)));
@@ -173,6 +179,13 @@ QWidget* HomeShell::buildContent(NavItem item) {
         auto* page = new ShellPlaceholderPage(NavItem::settings, this);
         page->setObjectName(QStringLiteral("settings-") +
                             (panel_ ? settingsPanelName(*panel_) : QStringLiteral("audio")));
+        return page;
+    }
+    if (item == NavItem::home && env_->homeCards) {
+        auto* page = new ShellPlaceholderPage(NavItem::home, this);
+        page->setBody(env_->homeCards(page, [self = QPointer<HomeShell>(this)] {
+            return self ? self->startWorkout() : QtFuture::makeReadyFuture();
+        }));
         return page;
     }
     if (item == NavItem::history && env_->historyScreen) return env_->historyScreen(this);

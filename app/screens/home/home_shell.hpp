@@ -17,6 +17,8 @@ class ShellPlaceholderPage final : public QWidget {
     Q_OBJECT
   public:
     ShellPlaceholderPage(NavItem item, QWidget* parent = nullptr);
+    // Content under the title, taking the page's remaining height.
+    void setBody(QWidget* body);
 
   protected:
     void changeEvent(QEvent*) override;

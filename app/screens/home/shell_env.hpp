@@ -72,6 +72,9 @@ struct ShellEnv {
     WidgetFactory libraryScreen;
     // The Together destination's screen (partners and invitations); absent: its placeholder.
     WidgetFactory togetherScreen;
+    // The home destination's cards under its header, given the shell's start of today's workout;
+    // absent: the header alone.
+    std::function<QWidget*(QWidget* parent, std::function<QFuture<void>()> startWorkout)> homeCards;
     // The capture destination's screen, made once for the shell's lifetime; absent: a placeholder.
     WidgetFactory captureScreen;
     // Launchers: today's workout and its page.

@@ -185,6 +185,10 @@ QFuture<DailyActivity> DailyActivityReader::read(const DailyActivityTargets& tar
     } catch (...) {
         chained = QtFuture::makeExceptionalFuture<DailyActivity>(std::current_exception());
     }
+    // A step abandoned on the way (its promise dropped as the databases close or the application
+    // goes) ends the read as a failure does: Qt's onFailed below would otherwise read the result a
+    // cancelled future lacks. No context: the handler only gives a value, on any thread.
+    chained = chained.onCanceled([] { return DailyActivity::empty(); });
     const auto closeHeld = [held] {
         if (auto library = std::exchange(*held, nullptr)) {
             library->close().onFailed([] {});

@@ -224,6 +224,19 @@ TEST_F(DayOnDisk, AnUnopenableDatabaseGivesTheEmptyDayWithTheDefaultGoal) {
     EXPECT_EQ(day.voice().goal, 1500);
 }
 
+TEST_F(DayOnDisk, AReadWhoseOpeningIsAbandonedGivesTheEmptyDay) {
+    // The database worker drops its pending opens when the databases close (the app quits):
+    // the open's promise goes without a result.
+    const DailyActivityReader abandoned([] {
+        QPromise<std::shared_ptr<ErrorLibrary>> dropped;
+        dropped.start();
+        return dropped.future();
+    });
+    QFuture<DailyActivity> read = abandoned.read({2400, 3, 3}, now_);
+    const DailyActivity day = settle(read);
+    EXPECT_EQ(day, DailyActivity::empty());
+}
+
 TEST_F(DayOnDisk, PracticeOnOneDeviceCountsOnceOnBoth) {
     DeviceLibrary first, second;
     practise(first, local("09:00"), {{"spoken_ms", 4000}, {"tier", "phrase"}, {"source", "phrase_practice"}});

@@ -1,0 +1,245 @@
+// The home destination's cards in the running application under Xvfb, light and dark, over a
+// real learner database holding a scored take of today, the day's practice and a running
+// challenge: the workout hero card beside the growth panel with the challenge card under them;
+// a tap on the rings pins their legend; a narrow window stacks the panel under the card; the
+// hero card's start opens today's workout, and back home the expired challenge is settled as
+// lost and a new one offered and taken.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/activity/learner_activity.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "services/rewards/challenges.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_steps.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+
+QWidget* visibleNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The launched side.
+
+class HomeCardsDriver : public wholeapp::StepDriver {
+  public:
+    explicit HomeCardsDriver(QWidget* window) : StepDriver(window, QStringLiteral("home")) {
+        window_->resize(1280, 860);
+        steps_ = {
+            {"cards",
+             [this] {
+                 return shown("workout-hero-card") && shown("learning-growth-panel") &&
+                        shown("challenge-card") &&
+                        text("learning-growth-clarity-evidence") == u"1 scored take in the last 7 days" &&
+                        shown("coach-rings");
+             },
+             [this] {
+                 shoot("wide-1280");
+                 QWidget* rings = shown("coach-rings");
+                 QTest::mouseClick(rings, Qt::LeftButton, {}, rings->rect().center());
+             },
+             120'000, 1500},
+            {"legend", [this] { return shown("coach-rings-legend") != nullptr; },
+             [this] {
+                 shoot("legend-1280");
+                 QWidget* rings = shown("coach-rings");
+                 QTest::mouseClick(rings, Qt::LeftButton, {}, rings->rect().center());
+             }},
+            {"legend-closed", [this] { return !shown("coach-rings-legend"); },
+             [this] { window_->resize(420, 860); }},
+            {"narrow",
+             [this] {
+                 QWidget* hero = shown("workout-hero-card");
+                 QWidget* growth = shown("learning-growth-panel");
+                 return window_->width() <= 430 && hero && growth &&
+                        growth->mapTo(window_, QPoint()).y() > hero->mapTo(window_, QPoint()).y();
+             },
+             [this] {
+                 shoot("narrow-420");
+                 // The rest of the narrow page, scrolled to the panel and the challenge.
+                 if (QWidget* challenge = shown("challenge-card"))
+                     if (auto* scroll =
+                             qobject_cast<QScrollArea*>(visibleNamed(window_, "home-dashboard-scroll")))
+                         scroll->ensureWidgetVisible(challenge);
+             },
+             20'000, 1200},
+            {"narrow-scrolled", [] { return true; },
+             [this] {
+                 shoot("narrow-scrolled-420");
+                 window_->resize(1280, 860);
+             }},
+            {"wide-again", [this] { return window_->width() >= 1200 && shown("workout-hero-cta"); },
+             [this] {
+                 QWidget* cta = shown("workout-hero-cta");
+                 QTest::mouseClick(cta, Qt::LeftButton, {}, cta->rect().center());
+             },
+             20'000, 1200},
+            // Today's workout opens on its page above the home destination.
+            {"workout", [this] { return !shown("workout-hero-card") && shown("placeholder-home"); },
+             [this] {
+                 shoot("workout-1280");
+                 click("nav-home");
+             }},
+            // Back home, the expired challenge is settled as lost, then a new one is offered.
+            {"settled", [this] { return shown("challenge-settled-lost") != nullptr; },
+             [this] {
+                 shoot("settled-lost-1280");
+                 click("challenge-settled-close");
+             },
+             30'000, 900},
+            {"offer", [this] { return shown("challenge-offer") && !shown("challenge-settled-lost"); },
+             [this] {
+                 shoot("offer-1280");
+                 click("challenge-accept");
+             },
+             30'000, 900},
+            {"accepted",
+             [this] {
+                 return !shown("challenge-offer") &&
+                        text("challenge-card-goal") == u"Finish your plan on 5 of the next 7 days." &&
+                        text("challenge-card-days-left") == u"7 days left";
+             },
+             [this] {
+                 shoot("accepted-1280");
+                 finish({});
+             },
+             30'000, 900},
+        };
+    }
+
+  private:
+    QWidget* shown(const char* name) const { return visibleNamed(window_, QString::fromLatin1(name)); }
+    void click(const char* name) {
+        if (QWidget* w = shown(name)) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    // The App's painted texts carry what they show as their accessible name.
+    QString text(const char* name) const {
+        QWidget* w = shown(name);
+        return w ? w->accessibleName() : QString();
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// The test side.
+
+// The guest's French database: a scored take ten minutes ago, a drill of today and a streak
+// challenge that ran out yesterday unmet.
+bool seedHome(const QString& dataHome) {
+    const QString folder = QDir(dataHome).filePath("tarvello");
+    QDir().mkpath(folder);
+    std::shared_ptr<AppDatabase> db =
+        e2e::settledResult(AppDatabase::openAt(QDir(folder).filePath(AppDatabase::fileName())));
+    if (!db) return false;
+    std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    const QDateTime now = QDateTime::currentDateTime();
+    Capture take;
+    take.title = "Le petit prince";
+    take.startedAt = now.toUTC().addSecs(-600);
+    take.durationS = 14;
+    take.score = 78;
+    take.transcriptJson = "{}";
+    take.workspaceId = "fr-fr";
+    take.l1Code = "en";
+    take.l2Code = "fr-FR";
+    const bool took = e2e::settledResult(library->addCapture(take).then([](const Capture&) { return true; }));
+    LearnerActivity drill;
+    drill.activityKind = QStringLiteral("exercise");
+    drill.source = QStringLiteral("sound_drill");
+    drill.at = now.addSecs(-300);
+    drill.seconds = 240;
+    drill.spokenMs = 210'000;
+    drill.items = 6;
+    drill.tier = ExerciseTier::sound;
+    drill.workspaceId = QStringLiteral("fr-fr");
+    drill.l2Code = QStringLiteral("fr-FR");
+    const bool practised = e2e::settledResult(
+        library->insertUsageEvent("practice_activity", drill.at, "e2e", drill.toUsagePayload()).then([] {
+            return true;
+        }));
+    ChallengeService challenges(*library, "guest", "fr-FR", "fr-fr");
+    const bool challenged = e2e::settledResult(challenges.accept(now.toUTC().addDays(-8),
+                                                                 {ChallengeKind::streakDays, 3, 7, 0}, 0))
+                                .has_value();
+    e2e::settledResult(library->close().then([] { return true; }));
+    library.reset();
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    return e2e::settle(closing, 60'000) && took && practised && challenged;
+}
+
+class HomeCardsInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HomeCardsInTheApp, TheHeroCardAndGrowthPanelShowTheDayAndStartTheWorkout) {
+    const QString theme = QString::fromLatin1(GetParam());
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-home-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QByteArray manifest = wholeapp::localManifest(
+        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+    ASSERT_FALSE(manifest.isEmpty());
+    {
+        QFile out(root.filePath("model_distribution.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(manifest);
+    }
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+    }
+    ASSERT_TRUE(seedHome(root.filePath("data")));
+
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_PREFIX", root.filePath("prefix"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("home.json"));
+    env.insert("E2E_THEME", theme);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("home.json"), root.filePath("data"), 240'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("steps").toArray().size(), 10) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 8) << wholeapp::why(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, HomeCardsInTheApp, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<HomeCardsDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
