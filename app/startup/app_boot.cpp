@@ -24,6 +24,7 @@
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/library/my_pitch_screen.hpp"
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
@@ -304,6 +305,23 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
     auto* screen = new ScriptShelfScreen(std::move(env), std::move(params), parent);
     *shelf = screen;
     return screen;
+}
+
+// My Pitch over the account's own texts and learner database: a pitch is practised on a capture
+// screen and a take reviewed on its detail screen, both pushed inside the My Pitch destination.
+QWidget* makeAppMyPitch(AppServices& s, SettingsStore* store, QWidget* parent, MyPitchParams params) {
+    MyPitchEnv env;
+    env.store = s.ownTexts.get();
+    env.settings = store;
+    env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    env.practise = [&s, store](QWidget* context, const Script& script) {
+        pushScriptCapture(s, store, context, script, NavItem::myPitch);
+    };
+    env.openTake = [&s, store](QWidget* context, const Capture& take) {
+        openTakeDetail(s, store, context, NavItem::myPitch, take);
+    };
+    env.titleInvoker = defaultTitleInvoker(*s.messenger);
+    return new MyPitchScreen(std::move(env), std::move(params), parent);
 }
 
 // One word said on its own, pushed above `context` inside the shell: the take's language,
@@ -1005,6 +1023,10 @@ void showRootView(AppServices& s, QWidget* window) {
             };
             e->libraryScreen = [&s, store](QWidget* parent) -> QWidget* {
                 return makeAppScriptShelf(s, store, parent, {});
+            };
+            e->myPitchScreen = [&s, store](QWidget* parent, bool openNewPitch,
+                                           std::function<void()> handled) -> QWidget* {
+                return makeAppMyPitch(s, store, parent, {openNewPitch, std::move(handled)});
             };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;

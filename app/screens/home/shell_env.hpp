@@ -70,6 +70,9 @@ struct ShellEnv {
     WidgetFactory drillsScreen;
     // The Library destination's screen (the script shelf); absent: its placeholder.
     WidgetFactory libraryScreen;
+    // The My Pitch destination's screen, given the shell's one-shot request to open the editor for
+    // a new pitch and the call that clears it; absent: its placeholder.
+    std::function<QWidget*(QWidget* parent, bool openNewPitch, std::function<void()> handled)> myPitchScreen;
     // The capture destination's screen, made once for the shell's lifetime; absent: a placeholder.
     WidgetFactory captureScreen;
     // Launchers: today's workout and its page.
