@@ -216,14 +216,13 @@ QString deleteFolderBody(int count) {
 }
 
 QStringList normalisePitchTags(const QStringList& entries, const QStringList& carried) {
-    static const QRegularExpression spaces(QStringLiteral("[%1]+").arg(kUnicodeSpaceClass));
     QStringList carriedLower;
     for (const QString& tag : carried) carriedLower << tag.trimmed().toLower();
     QStringList out;
     for (const QString& entry : entries) {
         for (QString piece : entry.split(QRegularExpression(QStringLiteral("[,#]")))) {
             piece = collapseUnicodeSpaces(piece);
-            piece.replace(spaces, QStringLiteral("-"));
+            piece.replace(QLatin1Char(' '), QLatin1Char('-'));
             piece = piece.toLower();
             if (piece.isEmpty() || out.contains(piece)) continue;
             if (isMarkerTag(piece) && !carriedLower.contains(piece)) continue;

@@ -498,7 +498,7 @@ void MyPitchScreen::rebuildBody() {
     listScroll_->setFrameShape(QFrame::NoFrame);
     listScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listScroll_->viewport()->setAutoFillBackground(false);
-    list_ = new QWidget;
+    list_ = new QWidget(listScroll_);
     list_->setObjectName(QStringLiteral("my-pitch-list"));
     list_->setAutoFillBackground(false);
     listLayout_ = new QVBoxLayout(list_);
@@ -522,7 +522,7 @@ void MyPitchScreen::buildFilters(QWidget* host) {
         auto* column = new QVBoxLayout(panel);
         column->setContentsMargins(12, 16, 13, 16);
         column->setSpacing(2);
-        auto* rows = new QWidget;
+        auto* rows = new QWidget(panel);
         rows->setAutoFillBackground(false);
         auto* rowsLayout = new QVBoxLayout(rows);
         rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -577,7 +577,7 @@ void MyPitchScreen::buildFilters(QWidget* host) {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
-    auto* row = new QWidget;
+    auto* row = new QWidget(scroll);
     row->setAutoFillBackground(false);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(24, 12, 24, 8);
@@ -662,7 +662,7 @@ void MyPitchScreen::rebuildList() {
         strip->setFrameShape(QFrame::NoFrame);
         strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         strip->viewport()->setAutoFillBackground(false);
-        auto* row = new QWidget;
+        auto* row = new QWidget(strip);
         row->setAutoFillBackground(false);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);

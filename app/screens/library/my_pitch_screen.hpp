@@ -68,7 +68,7 @@ class MyPitchScreen final : public QWidget, ActiveWorkspaceListener, LibraryRevi
     ~MyPitchScreen() override;
 
     // State, for tests and the benchmark.
-    bool isLoaded() const { return loaded_; }
+    bool isLoaded() const { return loaded_ && !loading_; }
     const PitchLibraryData& data() const { return data_; }
     const QString& filter() const { return filter_; }
     const ActiveWorkspace& workspace() const { return workspace_; }

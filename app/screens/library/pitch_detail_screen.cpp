@@ -189,7 +189,7 @@ QScrollArea* detailScroll(QWidget* child, const QMargins& padding, QWidget* pare
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    auto* holder = new QWidget;
+    auto* holder = new QWidget(scroll);
     holder->setAutoFillBackground(false);
     auto* l = new QVBoxLayout(holder);
     l->setContentsMargins(padding);
@@ -270,8 +270,8 @@ void PitchDetailScreen::rebuild() {
     content_->setObjectName(QStringLiteral("pitch-detail-content"));
     body_->layout()->addWidget(content_);
     const LibraryPalette& p = LibraryPalette::of(this);
-    QWidget* main = buildMain(nullptr);
-    timeline_ = buildTimeline(nullptr);
+    QWidget* main = buildMain(content_);
+    timeline_ = buildTimeline(content_);
     if (wide_) {
         auto* row = new QHBoxLayout(content_);
         row->setContentsMargins(0, 0, 0, 0);
@@ -285,7 +285,7 @@ void PitchDetailScreen::rebuild() {
         side->setFixedWidth(kTimelineWidth);
         row->addWidget(side);
     } else {
-        auto* column = new QWidget;
+        auto* column = new QWidget(content_);
         auto* l = new QVBoxLayout(column);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(16);
