@@ -1,8 +1,10 @@
 #include "screens/library/my_pitch_data.hpp"
 
 #include "data/prosody/pace/text_language_guess.hpp"
+#include "engine/dao/dao_support.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "engine/db/connection.hpp"
 #include "l10n/app_localizations.hpp"
 #include "services/own_texts/own_text_entry.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
@@ -15,6 +17,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 
 namespace tarvello::app {
 
@@ -30,6 +33,39 @@ bool isMarkerTag(const QString& tag) {
 
 QString pad2(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+// The takes of each source as CapturesDao::queryCapturesForSourceMode gives them (live, newest
+// start first, then higher id, at most 20, in the workspace when it is not blank), for many
+// sources in two statements: the ids by a window over the sources, then their rows. One query
+// per pitch walks the workspace's takes once per pitch.
+std::map<std::string, std::vector<Capture>> newestTakesBySource(Connection& c,
+                                                                const std::vector<std::string>& sources,
+                                                                const std::string& workspaceId) {
+    std::map<std::string, std::vector<Capture>> out;
+    constexpr std::size_t kChunk = 400;  // below every SQLite build's limit of bound values
+    for (std::size_t from = 0; from < sources.size(); from += kChunk) {
+        std::vector<SqlValue> args;
+        std::string marks;
+        for (std::size_t i = from; i < std::min(sources.size(), from + kChunk); ++i) {
+            if (sources[i].empty()) continue;
+            marks += marks.empty() ? "?" : ",?";
+            args.emplace_back(sources[i]);
+        }
+        if (marks.empty()) continue;
+        SqlFilter filter;
+        filter.add("deleted_at IS NULL").add("source_mode IN (" + marks + ")", args).workspace(workspaceId);
+        const std::string newest =
+            "SELECT id FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY source_mode ORDER BY started_at "
+            "DESC, "
+            "id DESC) AS rank FROM captures" +
+            filter.where() + ") WHERE rank <= 20";
+        std::vector<Capture> takes = CapturesDao::readCaptures(
+            c, "SELECT * FROM captures WHERE id IN (" + newest + ") ORDER BY started_at DESC, id DESC",
+            filter.args);
+        for (Capture& take : takes) out[take.sourceMode.value_or(std::string())].push_back(std::move(take));
+    }
+    return out;
 }
 
 }  // namespace
@@ -98,7 +134,8 @@ bool matchesQuery(const PastedPassage& p, const QString& query) {
 
 }  // namespace
 
-QList<PastedPassage> visiblePitches(const PitchLibraryData& data, const QString& filter, const QString& search) {
+QList<PastedPassage> visiblePitches(const PitchLibraryData& data, const QString& filter,
+                                    const QString& search) {
     const QString query = search.trimmed().toLower();
     QList<PastedPassage> out;
     for (const PastedPassage& p : data.pitches)
@@ -133,7 +170,8 @@ QList<PitchFilterItem> pitchFilterItems(const PitchLibraryData& data, const AppL
         {pitch_filter::recent, t.myPitchFilterRecent(), recent, PitchFilterIcon::history, false}};
     for (const QString& name : names)
         items.append({name, name, perFolder.value(name), PitchFilterIcon::folder, true});
-    items.append({pitch_filter::archive, t.myPitchFilterArchive(), archived, PitchFilterIcon::archive, false});
+    items.append(
+        {pitch_filter::archive, t.myPitchFilterArchive(), archived, PitchFilterIcon::archive, false});
     return items;
 }
 
@@ -241,7 +279,8 @@ std::optional<PitchLanguageWarning> pitchLanguageWarningFor(const QString& langu
                                 pitchLanguageLabelForFamily(base)};
 }
 
-QFuture<PitchLibraryData> loadPitchLibrary(const PitchLibrarySources& sources, const ActiveWorkspace& workspace) {
+QFuture<PitchLibraryData> loadPitchLibrary(const PitchLibrarySources& sources,
+                                           const ActiveWorkspace& workspace) {
     auto promise = std::make_shared<QPromise<PitchLibraryData>>();
     promise->start();
     QFuture<PitchLibraryData> out = promise->future();
@@ -267,30 +306,25 @@ QFuture<PitchLibraryData> loadPitchLibrary(const PitchLibrarySources& sources, c
     const QString language = workspace.l2Code;
 
     const auto readTakes = [app, data, finish, workspaceId](std::shared_ptr<ErrorLibrary> library) {
-        auto pending = std::make_shared<qsizetype>(data->pitches.size());
-        auto failed = std::make_shared<bool>(false);
-        // All queries go out at once: the database worker answers them in order, without a
-        // round trip through the event loop between two pitches.
-        for (const PastedPassage& pitch : data->pitches) {
-            const QString id = pitch.id;
-            thenOn(library->database().capturesDao().queryCapturesForSourceMode(id.toStdString(), workspaceId),
-                   app, [=](QFuture<std::vector<Capture>> done) {
-                       try {
-                           done.waitForFinished();
-                           if (done.isCanceled()) throw std::runtime_error("take query cancelled");
-                           const std::vector<Capture> takes = done.result();
-                           data->takesByPitch.insert(id, QList<Capture>(takes.begin(), takes.end()));
-                       } catch (...) {
-                           *failed = true;
-                       }
-                       if (--*pending > 0) return;
-                       if (*failed) {
-                           data->takesByPitch.clear();
-                           data->historyUnreadable = true;
-                       }
-                       thenOn(library->close(), app, [finish](QFuture<void>) { finish(); });
-                   });
-        }
+        std::vector<std::string> sources;
+        for (const PastedPassage& pitch : data->pitches) sources.push_back(trimmed(pitch.id.toStdString()));
+        thenOn(library->database().run<std::map<std::string, std::vector<Capture>>>(
+                   [sources, workspaceId](Connection& c) {
+                       return newestTakesBySource(c, sources, workspaceId);
+                   }),
+               app, [=](QFuture<std::map<std::string, std::vector<Capture>>> done) {
+                   try {
+                       done.waitForFinished();
+                       if (done.isCanceled()) throw std::runtime_error("take query cancelled");
+                       for (const auto& [source, takes] : done.result())
+                           data->takesByPitch.insert(QString::fromStdString(source),
+                                                     QList<Capture>(takes.begin(), takes.end()));
+                   } catch (...) {
+                       data->takesByPitch.clear();
+                       data->historyUnreadable = true;
+                   }
+                   thenOn(library->close(), app, [finish](QFuture<void>) { finish(); });
+               });
     };
 
     thenOn(store->load(), app, [=](QFuture<QList<PastedPassage>> loaded) {

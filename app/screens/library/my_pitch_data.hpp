@@ -66,7 +66,8 @@ QStringList sortedFolderNames(const QStringList& names);
 QStringList pitchFolders(const QStringList& folders, const QList<PastedPassage>& pitches);
 
 // The pitches the filter and the search let through, in loaded order.
-QList<PastedPassage> visiblePitches(const PitchLibraryData& data, const QString& filter, const QString& search);
+QList<PastedPassage> visiblePitches(const PitchLibraryData& data, const QString& filter,
+                                    const QString& search);
 // The header's count: the pitches that are not archived.
 int activePitchCount(const PitchLibraryData& data);
 QList<PitchFilterItem> pitchFilterItems(const PitchLibraryData& data, const AppLocalizations& texts);
@@ -112,6 +113,7 @@ struct PitchLibrarySources {
 // Reads the store, then every pitch's takes through one opened library, closed afterwards in
 // every case. A failing store fails the load; failing takes leave the pitches without takes
 // and `historyUnreadable` set.
-QFuture<PitchLibraryData> loadPitchLibrary(const PitchLibrarySources& sources, const ActiveWorkspace& workspace);
+QFuture<PitchLibraryData> loadPitchLibrary(const PitchLibrarySources& sources,
+                                           const ActiveWorkspace& workspace);
 
 }  // namespace tarvello::app

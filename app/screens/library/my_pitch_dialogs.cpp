@@ -35,15 +35,16 @@ QWidget* dialogColumn(QWidget* card, QVBoxLayout** layout) {
 
 }  // namespace
 
-QFuture<std::optional<QString>> askPitchFolderName(QWidget* over, const QString& title, const QString& actionLabel,
-                                                   const QString& initialValue) {
+QFuture<std::optional<QString>> askPitchFolderName(QWidget* over, const QString& title,
+                                                   const QString& actionLabel, const QString& initialValue) {
     const AppLocalizations& t = AppLocalizations::of(over);
-    return presentPitchDialog<QString>(
+    return presentLibraryDialog<QString>(
         over, {.width = 420}, QStringLiteral("my-pitch-folder-name-dialog"),
         [&](QWidget* card, std::function<void(std::optional<QString>)> close) {
             QVBoxLayout* l = nullptr;
             QWidget* content = dialogColumn(card, &l);
-            auto* header = new TvDialogHeader({.title = title, .tone = kDialogMint, .titleSize = 22}, content);
+            auto* header =
+                new TvDialogHeader({.title = title, .tone = kDialogMint, .titleSize = 22}, content);
             l->addWidget(header);
             l->addSpacing(header->bottomGap());
             auto* field = new QLineEdit(initialValue, content);
@@ -77,8 +78,9 @@ QFuture<std::optional<QString>> askPitchFolderName(QWidget* over, const QString&
         });
 }
 
-QFuture<std::optional<QString>> askPitchMoveTarget(QWidget* over, QStringList options, QString selection,
-                                                   std::function<QFuture<std::optional<QString>>()> newFolder) {
+QFuture<std::optional<QString>> askPitchMoveTarget(
+    QWidget* over, QStringList options, QString selection,
+    std::function<QFuture<std::optional<QString>>()> newFolder) {
     const AppLocalizations& t = AppLocalizations::of(over);
     struct State {
         QStringList options;
@@ -86,13 +88,13 @@ QFuture<std::optional<QString>> askPitchMoveTarget(QWidget* over, QStringList op
         TvDialogDropdown* dropdown = nullptr;
     };
     auto state = std::make_shared<State>(State{sortedFolderNames(options), selection});
-    return presentPitchDialog<QString>(
+    return presentLibraryDialog<QString>(
         over, {.width = 440}, QStringLiteral("my-pitch-move-dialog"),
         [&](QWidget* card, std::function<void(std::optional<QString>)> close) {
             QVBoxLayout* l = nullptr;
             QWidget* content = dialogColumn(card, &l);
-            auto* header =
-                new TvDialogHeader({.title = t.myPitchMoveToFolder(), .tone = kDialogMint, .titleSize = 22}, content);
+            auto* header = new TvDialogHeader(
+                {.title = t.myPitchMoveToFolder(), .tone = kDialogMint, .titleSize = 22}, content);
             l->addWidget(header);
             l->addSpacing(header->bottomGap());
             const QString noFolder = t.myPitchNoFolder(), newLabel = t.myPitchNewFolderEllipsis(),
@@ -150,7 +152,7 @@ QFuture<std::optional<QString>> askPitchMoveTarget(QWidget* over, QStringList op
 
 QFuture<bool> confirmPitchFolderDelete(QWidget* over, const QString& name, int count) {
     const AppLocalizations& t = AppLocalizations::of(over);
-    return presentPitchDialog<bool>(
+    return presentLibraryDialog<bool>(
                over, {.width = 460}, QStringLiteral("my-pitch-delete-folder-dialog"),
                [&](QWidget* card, std::function<void(std::optional<bool>)> close) {
                    QVBoxLayout* l = nullptr;
@@ -185,7 +187,7 @@ QFuture<PitchLanguageChoice> askPitchLanguageMismatch(QWidget* over, const Pitch
                                                       bool offerSwitch) {
     const AppLocalizations& t = AppLocalizations::of(over);
     using Choice = PitchLanguageChoice;
-    return presentPitchDialog<Choice>(
+    return presentLibraryDialog<Choice>(
                over, {.width = 480}, QStringLiteral("my-pitch-language-dialog"),
                [&](QWidget* card, std::function<void(std::optional<Choice>)> close) {
                    QVBoxLayout* l = nullptr;
@@ -197,11 +199,12 @@ QFuture<PitchLanguageChoice> askPitchLanguageMismatch(QWidget* over, const Pitch
                                                      content);
                    l->addWidget(header);
                    l->addSpacing(header->bottomGap());
-                   auto* body = dialogText(QStringLiteral("This script looks more like %1, while your active "
-                                                          "practice language is %2. Continue with the current "
-                                                          "language?")
-                                               .arg(warning.detectedLabel, warning.activeLabel),
-                                           over, content);
+                   auto* body =
+                       dialogText(QStringLiteral("This script looks more like %1, while your active "
+                                                 "practice language is %2. Continue with the current "
+                                                 "language?")
+                                      .arg(warning.detectedLabel, warning.activeLabel),
+                                  over, content);
                    body->setObjectName(QStringLiteral("my-pitch-language-body"));
                    l->addWidget(body);
                    l->addSpacing(20);
@@ -211,14 +214,16 @@ QFuture<PitchLanguageChoice> askPitchLanguageMismatch(QWidget* over, const Pitch
                                            .kind = TvDialogButtonKind::text,
                                            .key = QStringLiteral("my-pitch-language-edit")})};
                    if (offerSwitch)
-                       buttons.push_back(new TvDialogButton({.label = t.myPitchSwitchTo(warning.detectedLabel),
-                                                             .onPressed = [close] { close(Choice::switchL2); },
-                                                             .kind = TvDialogButtonKind::soft,
-                                                             .key = QStringLiteral("my-pitch-language-switch")}));
-                   buttons.push_back(new TvDialogButton({.label = t.myPitchContinue(),
-                                                         .onPressed = [close] { close(Choice::continueL2); },
-                                                         .kind = TvDialogButtonKind::primary,
-                                                         .key = QStringLiteral("my-pitch-language-continue")}));
+                       buttons.push_back(
+                           new TvDialogButton({.label = t.myPitchSwitchTo(warning.detectedLabel),
+                                               .onPressed = [close] { close(Choice::switchL2); },
+                                               .kind = TvDialogButtonKind::soft,
+                                               .key = QStringLiteral("my-pitch-language-switch")}));
+                   buttons.push_back(
+                       new TvDialogButton({.label = t.myPitchContinue(),
+                                           .onPressed = [close] { close(Choice::continueL2); },
+                                           .kind = TvDialogButtonKind::primary,
+                                           .key = QStringLiteral("my-pitch-language-continue")}));
                    l->addWidget(new TvDialogActions(buttons, content));
                    return content;
                })

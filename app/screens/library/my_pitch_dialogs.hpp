@@ -4,8 +4,6 @@
 // closed by its own buttons, a tap beside it or Escape (which answer "nothing").
 
 #include <QFuture>
-#include <QPointer>
-#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,51 +13,21 @@
 #include <optional>
 
 #include "screens/library/my_pitch_data.hpp"
+#include "screens/library/shelf_dialogs.hpp"
 #include "widgets/tv_dialog.hpp"
 
 namespace tarvello::app {
 
-// A card over the window of `over`; `build` makes its content given the close action. The
-// host window is named `hostName`; dismissing answers none.
-template <typename T>
-QFuture<std::optional<T>> presentPitchDialog(
-    QWidget* over, TvDialog::Config card, const QString& hostName,
-    const std::function<QWidget*(QWidget* card, std::function<void(std::optional<T>)> close)>& build) {
-    auto promise = std::make_shared<QPromise<std::optional<T>>>();
-    promise->start();
-    if (!over || !over->window()) {
-        promise->addResult(std::nullopt);
-        promise->finish();
-        return promise->future();
-    }
-    auto* dialogCard = new TvDialog(card);
-    auto* host = new TvDialogHost(over->window(), dialogCard, true);
-    host->setObjectName(hostName);
-    QPointer<TvDialogHost> dialog(host);
-    const std::function<void(std::optional<T>)> close = [dialog, promise](std::optional<T> result) {
-        if (promise->future().isFinished()) return;
-        promise->addResult(std::move(result));
-        promise->finish();
-        if (dialog) {
-            dialog->hide();
-            dialog->deleteLater();
-        }
-    };
-    QObject::connect(host, &QDialog::finished, host, [close] { close(std::nullopt); });
-    dialogCard->setChild(build(dialogCard, close));
-    host->open();
-    return promise->future();
-}
-
 // The folder-name question: the field's trimmed text, or none (also for a blank field).
-QFuture<std::optional<QString>> askPitchFolderName(QWidget* over, const QString& title, const QString& actionLabel,
-                                                   const QString& initialValue);
+QFuture<std::optional<QString>> askPitchFolderName(QWidget* over, const QString& title,
+                                                   const QString& actionLabel, const QString& initialValue);
 
 // The move dialog over `options` (sorted), starting at `selection` (empty: no folder).
 // "New folder..." asks through `newFolder`; a name it returns joins the options and is chosen.
 // Answers the chosen value (empty: no folder), or none for Cancel.
-QFuture<std::optional<QString>> askPitchMoveTarget(QWidget* over, QStringList options, QString selection,
-                                                   std::function<QFuture<std::optional<QString>>()> newFolder);
+QFuture<std::optional<QString>> askPitchMoveTarget(
+    QWidget* over, QStringList options, QString selection,
+    std::function<QFuture<std::optional<QString>>()> newFolder);
 
 // Delete `name`, holding `count` active pitches? True only for Delete.
 QFuture<bool> confirmPitchFolderDelete(QWidget* over, const QString& name, int count);

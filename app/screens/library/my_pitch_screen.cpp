@@ -48,7 +48,8 @@ QLabel* pitchLabel(const QString& text, const QColor& color, int px, int weight,
                    const QString& family = QString()) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QString css = QStringLiteral("color:%1;font-size:%2px;font-weight:%3;").arg(libraryCss(color)).arg(px).arg(weight);
+    QString css =
+        QStringLiteral("color:%1;font-size:%2px;font-weight:%3;").arg(libraryCss(color)).arg(px).arg(weight);
     if (!family.isEmpty()) css += QStringLiteral("font-family:'%1';").arg(family);
     label->setStyleSheet(css);
     return label;
@@ -56,8 +57,9 @@ QLabel* pitchLabel(const QString& text, const QColor& color, int px, int weight,
 
 QString countText(int count, bool compact) {
     return compact ? QStringLiteral("%1 texts").arg(count)
-                   : QStringLiteral("%1 texts · your own scripts, organized. Practice the thing you actually need "
-                                    "to say.")
+                   : QStringLiteral(
+                         "%1 texts · your own scripts, organized. Practice the thing you actually need "
+                         "to say.")
                          .arg(count);
 }
 
@@ -73,10 +75,23 @@ class RailPanel final : public QWidget {
     }
 };
 
+// The header band with a hairline along its bottom.
+class HeaderPanel final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), LibraryPalette::of(this).line);
+    }
+};
+
 // One filter of the rail: icon, label and count, a folder's menu, and a drop target for cards.
 class RailRow final : public QWidget {
   public:
-    RailRow(PitchFilterItem item, bool selected, std::function<std::optional<PastedPassage>(const QString&)> pitchById,
+    RailRow(PitchFilterItem item, bool selected,
+            std::function<std::optional<PastedPassage>(const QString&)> pitchById,
             std::function<void()> onTap, std::function<void(const PastedPassage&)> onDrop,
             std::function<void()> onRename, std::function<void()> onDelete, QWidget* parent)
         : QWidget(parent),
@@ -130,7 +145,8 @@ class RailRow final : public QWidget {
         if (more_) more_->setGeometry(width() - 34, 4, 30, 32);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
+            onTap_();
     }
     void dragEnterEvent(QDragEnterEvent* event) override {
         if (!accepts(event->mimeData())) return event->ignore();
@@ -147,7 +163,8 @@ class RailRow final : public QWidget {
         update();
         if (!accepts(event->mimeData())) return event->ignore();
         event->acceptProposedAction();
-        if (const auto pitch = pitchById_(*pitchIdFromMime(event->mimeData())); pitch && onDrop_) onDrop_(*pitch);
+        if (const auto pitch = pitchById_(*pitchIdFromMime(event->mimeData())); pitch && onDrop_)
+            onDrop_(*pitch);
     }
     void paintEvent(QPaintEvent*) override {
         const LibraryPalette& p = LibraryPalette::of(this);
@@ -173,8 +190,8 @@ class RailRow final : public QWidget {
         const int right = width() - (more_ ? 38 : 10);
         painter.setFont(count);
         painter.setPen(p.inkMuted);
-        painter.drawText(QRect(right - countWidth, 0, countWidth, height()), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(item_.count));
+        painter.drawText(QRect(right - countWidth, 0, countWidth, height()),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(item_.count));
         painter.setFont(label);
         painter.setPen(selected_ ? p.ink : p.inkSoft);
         const int labelWidth = right - countWidth - 8 - 38;
@@ -202,12 +219,13 @@ class FilterChip final : public QPushButton {
         setChecked(selected);
         setCursor(Qt::PointingHandCursor);
         const LibraryPalette& p = LibraryPalette::of(parent);
-        setStyleSheet(QStringLiteral("QPushButton{border-radius:15px;padding:5px 14px;font-size:13px;background:%1;"
-                                     "border:1px solid %2;color:%3;font-weight:%4;}")
-                          .arg(libraryCss(selected ? QColor::fromRgba(kRailMint) : p.surface),
-                               libraryCss(selected ? QColor::fromRgba(kRailBrand) : p.line),
-                               libraryCss(selected ? QColor::fromRgba(0xFF0A3A2A) : p.inkSoft),
-                               selected ? QStringLiteral("700") : QStringLiteral("500")));
+        setStyleSheet(
+            QStringLiteral("QPushButton{border-radius:15px;padding:5px 14px;font-size:13px;background:%1;"
+                           "border:1px solid %2;color:%3;font-weight:%4;}")
+                .arg(libraryCss(selected ? QColor::fromRgba(kRailMint) : p.surface),
+                     libraryCss(selected ? QColor::fromRgba(kRailBrand) : p.line),
+                     libraryCss(selected ? QColor::fromRgba(0xFF0A3A2A) : p.inkSoft),
+                     selected ? QStringLiteral("700") : QStringLiteral("500")));
         connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
     }
 };
@@ -310,7 +328,7 @@ QList<PastedPassage> MyPitchScreen::visible() const {
 void MyPitchScreen::buildHeader() {
     const AppLocalizations& t = AppLocalizations::of(parentWidget() ? parentWidget() : this);
     const LibraryPalette& p = LibraryPalette::of(parentWidget() ? parentWidget() : this);
-    header_ = new QWidget(this);
+    header_ = new HeaderPanel(this);
     header_->setObjectName(QStringLiteral("my-pitch-header"));
     title_ = pitchLabel(t.navMyPitch(), p.ink, 30, 800, header_);
     title_->setObjectName(QStringLiteral("my-pitch-title"));
@@ -331,6 +349,7 @@ void MyPitchScreen::buildHeader() {
                               .prefixIcon = TvIcon::plus,
                               .key = QStringLiteral("my-pitch-new-pitch")},
                              header_);
+    if (search_->clearButton()) search_->clearButton()->hide();
     relayoutHeader();
 }
 
@@ -377,9 +396,6 @@ void MyPitchScreen::relayoutHeader() {
         row->addLayout(titleBox(), 1);
         row->addLayout(controls);
     }
-    header_->setStyleSheet(QStringLiteral("#my-pitch-header{border-bottom:1px solid %1;}")
-                               .arg(libraryCss(LibraryPalette::of(this).line)));
-    header_->setAttribute(Qt::WA_StyledBackground);
 }
 
 void MyPitchScreen::resizeEvent(QResizeEvent* event) {
@@ -411,8 +427,7 @@ void MyPitchScreen::reload() {
     const int generation = ++generation_;
     loading_ = true;
     QPointer<MyPitchScreen> self(this);
-    const QFuture<PitchLibraryData> load =
-        loadPitchLibrary({env_.store, env_.openLibrary}, workspace_);
+    const QFuture<PitchLibraryData> load = loadPitchLibrary({env_.store, env_.openLibrary}, workspace_);
     thenOn(load, this, [self, generation](QFuture<PitchLibraryData> done) {
         if (!self) return;
         PitchLibraryData data;
@@ -465,6 +480,8 @@ void MyPitchScreen::setSearchText(const QString& text) {
     if (search_text_ == text) return;
     search_text_ = text;
     if (search_->lineEdit()->text() != text) search_->lineEdit()->setText(text);
+    // The clear button only while there is something to clear.
+    if (search_->clearButton()) search_->clearButton()->setVisible(!text.isEmpty());
     rebuildList();
 }
 
@@ -538,7 +555,10 @@ void MyPitchScreen::buildFilters(QWidget* host) {
             auto* row = new RailRow(
                 item, item.key == filter_, pitchById,
                 [self, key = item.key] {
-                    if (self) QTimer::singleShot(0, self.data(), [self, key] { if (self) self->setFilter(key); });
+                    if (self)
+                        QTimer::singleShot(0, self.data(), [self, key] {
+                            if (self) self->setFilter(key);
+                        });
                 },
                 [self, key = item.key](const PastedPassage& pitch) {
                     if (self) self->movePitchToFolder(pitch, key);
@@ -576,6 +596,7 @@ void MyPitchScreen::buildFilters(QWidget* host) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->horizontalScrollBar()->setFixedHeight(6);
     scroll->viewport()->setAutoFillBackground(false);
     auto* row = new QWidget(scroll);
     row->setAutoFillBackground(false);
@@ -587,7 +608,10 @@ void MyPitchScreen::buildFilters(QWidget* host) {
         rowLayout->addWidget(new FilterChip(
             item, item.key == filter_,
             [self, key = item.key] {
-                if (self) QTimer::singleShot(0, self.data(), [self, key] { if (self) self->setFilter(key); });
+                if (self)
+                    QTimer::singleShot(0, self.data(), [self, key] {
+                        if (self) self->setFilter(key);
+                    });
             },
             row));
     rowLayout->addStretch(1);
@@ -613,8 +637,9 @@ void MyPitchScreen::rebuildList() {
         auto* l = new QVBoxLayout(empty);
         l->setContentsMargins(0, 60, 0, 0);
         l->setSpacing(16);
-        auto* text = pitchLabel(QStringLiteral("No pitches here yet. Create one and practice it like a karaoke script."),
-                                p.inkSoft, 15, 500, empty);
+        auto* text = pitchLabel(
+            QStringLiteral("No pitches here yet. Create one and practice it like a karaoke script."),
+            p.inkSoft, 15, 500, empty);
         text->setObjectName(QStringLiteral("my-pitch-empty-text"));
         text->setAlignment(Qt::AlignCenter);
         l->addWidget(text);
@@ -644,13 +669,19 @@ void MyPitchScreen::rebuildList() {
         };
         // Each action rebuilds the list, which retires the card it came from: run it after the click.
         a.togglePin = [self, pitch] {
-            QTimer::singleShot(0, self.data(), [self, pitch] { if (self) self->togglePinned(pitch); });
+            QTimer::singleShot(0, self.data(), [self, pitch] {
+                if (self) self->togglePinned(pitch);
+            });
         };
         a.move = [self, pitch] {
-            QTimer::singleShot(0, self.data(), [self, pitch] { if (self) self->movePitchWithMenu(pitch); });
+            QTimer::singleShot(0, self.data(), [self, pitch] {
+                if (self) self->movePitchWithMenu(pitch);
+            });
         };
         a.archive = [self, pitch] {
-            QTimer::singleShot(0, self.data(), [self, pitch] { if (self) self->archive(pitch); });
+            QTimer::singleShot(0, self.data(), [self, pitch] {
+                if (self) self->archive(pitch);
+            });
         };
         return a;
     };
@@ -679,8 +710,8 @@ void MyPitchScreen::rebuildList() {
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 6, 0, 0);
     headingRow->addWidget(pitchLabel(t.myPitchFilterAll(), p.ink, 16, 800, heading), 1);
-    auto* visibleCount = pitchLabel(QStringLiteral("%1 texts · sorted by recent").arg(shown.size()), p.inkMuted, 12,
-                                    500, heading, QStringLiteral("JetBrains Mono"));
+    auto* visibleCount = pitchLabel(QStringLiteral("%1 texts · sorted by recent").arg(shown.size()),
+                                    p.inkMuted, 12, 500, heading, QStringLiteral("JetBrains Mono"));
     visibleCount->setWordWrap(false);
     visibleCount->setObjectName(QStringLiteral("my-pitch-visible-count"));
     headingRow->addWidget(visibleCount);
@@ -700,8 +731,11 @@ void MyPitchScreen::rebuildList() {
 
 void MyPitchScreen::ensureCards() {
     if (!grid_ || !listScroll_) return;
-    const int viewportBottom = listScroll_->verticalScrollBar()->value() + listScroll_->viewport()->height();
-    grid_->buildUntil(std::max(600, viewportBottom + 600 - grid_->y()));
+    // Cards in view, and once the list scrolls a screenful more ahead.
+    const int value = listScroll_->verticalScrollBar()->value();
+    const int ahead = value > 0 ? 600 : 0;
+    const int viewportBottom = value + std::max(listScroll_->viewport()->height(), 600);
+    grid_->buildUntil(viewportBottom + ahead - grid_->y());
 }
 
 void MyPitchScreen::scheduleInitialNewPitch() {
@@ -729,27 +763,31 @@ void MyPitchScreen::editPitch(const std::optional<PastedPassage>& existing) {
                         : QtFuture::makeReadyFuture(std::optional<QString>());
         };
         c.save = [self, existing](const PitchEditResult& result) -> QFuture<void> {
-            if (!self) return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("gone")));
+            if (!self)
+                return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("gone")));
             PitchStoreRequest r;
             r.result = result;
             r.existing = existing;
             // After a switch of the practice language this is the new one.
-            r.language = self->env_.settings ? self->env_.settings->l2Language.value() : self->workspace_.l2Code;
+            r.language =
+                self->env_.settings ? self->env_.settings->l2Language.value() : self->workspace_.l2Code;
             r.store = self->env_.store;
             r.titleInvoker = self->env_.titleInvoker;
             r.now = self->env_.now;
             return storePitchEdit(r).then([](const PastedPassage&) {});
         };
-        thenOn(openPitchEditor(self, std::move(c)), self.data(), [self](std::optional<PitchEditResult> result) {
-            if (self && result) self->reload();
-        });
+        thenOn(openPitchEditor(self, std::move(c)), self.data(),
+               [self](std::optional<PitchEditResult> result) {
+                   if (self && result) self->reload();
+               });
     });
 }
 
 void MyPitchScreen::togglePinned(const PastedPassage& pitch) {
     if (!env_.store) return;
     QPointer<MyPitchScreen> self(this);
-    thenOn(env_.store->save(pitch.copyWith({.pinned = !pitch.pinned, .updatedAt = PassageTime::localFrom(now())})),
+    thenOn(env_.store->save(
+               pitch.copyWith({.pinned = !pitch.pinned, .updatedAt = PassageTime::localFrom(now())})),
            this, [self] {
                if (self) self->reload();
            });
@@ -758,7 +796,8 @@ void MyPitchScreen::togglePinned(const PastedPassage& pitch) {
 void MyPitchScreen::archive(const PastedPassage& pitch) {
     if (!env_.store) return;
     QPointer<MyPitchScreen> self(this);
-    thenOn(env_.store->save(pitch.copyWith({.archived = !pitch.archived, .updatedAt = PassageTime::localFrom(now())})),
+    thenOn(env_.store->save(
+               pitch.copyWith({.archived = !pitch.archived, .updatedAt = PassageTime::localFrom(now())})),
            this, [self] {
                if (self) self->reload();
            });
@@ -778,7 +817,8 @@ void MyPitchScreen::movePitchWithMenu(const PastedPassage& pitch) {
     thenOn(currentData(), this, [self, pitch](const PitchLibraryData& data) {
         if (!self) return;
         QStringList options = sortedFolderNames(data.folders);
-        if (pitch.folder && !options.contains(*pitch.folder)) options = sortedFolderNames(options << *pitch.folder);
+        if (pitch.folder && !options.contains(*pitch.folder))
+            options = sortedFolderNames(options << *pitch.folder);
         const auto ask = [self]() {
             return self ? self->askForFolderName() : QtFuture::makeReadyFuture(std::optional<QString>());
         };
@@ -790,7 +830,8 @@ void MyPitchScreen::movePitchWithMenu(const PastedPassage& pitch) {
     });
 }
 
-QFuture<std::optional<QString>> MyPitchScreen::askForFolderName(const QString& title, const QString& actionLabel,
+QFuture<std::optional<QString>> MyPitchScreen::askForFolderName(const QString& title,
+                                                                const QString& actionLabel,
                                                                 const QString& initialValue) {
     QPointer<MyPitchScreen> self(this);
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
@@ -806,8 +847,9 @@ QFuture<std::optional<QString>> MyPitchScreen::askForFolderName(const QString& t
                    name = nonEmptyFolder(done.result());
                if (!name || !self || !self->env_.store) return answer(std::nullopt);
                // Registered at once: the folder exists whether or not the caller's action completes.
-               onFailedOn(thenOn(self->env_.store->saveFolder(*name), self.data(), [answer, name] { answer(name); }),
-                          self.data(), [answer](const std::exception&) { answer(std::nullopt); });
+               onFailedOn(
+                   thenOn(self->env_.store->saveFolder(*name), self.data(), [answer, name] { answer(name); }),
+                   self.data(), [answer](const std::exception&) { answer(std::nullopt); });
            });
     return promise->future();
 }
@@ -824,7 +866,8 @@ void MyPitchScreen::newFolder() {
 void MyPitchScreen::renameFolder(const PitchFilterItem& item) {
     QPointer<MyPitchScreen> self(this);
     const QString old = item.key;
-    thenOn(askPitchFolderName(this, AppLocalizations::of(this).myPitchRenameFolder(), QStringLiteral("Rename"), old),
+    thenOn(askPitchFolderName(this, AppLocalizations::of(this).myPitchRenameFolder(),
+                              QStringLiteral("Rename"), old),
            this, [self, old](std::optional<QString> answer) {
                const auto name = nonEmptyFolder(answer);
                if (!self || !name || *name == old || !self->env_.store) return;

@@ -94,8 +94,10 @@ void PitchScoreRing::paintRing(QPainter& painter, const QRectF& box, std::option
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = box.adjusted(2, 2, -2, -2);
-    QColor track = dark ? QColor::fromRgba(kCardPaper) : QColor::fromRgba(0xFFEBE8DF);
-    if (dark) track.setAlpha(51);
+    // On the dark palette the light track would glare: it takes the dark card's.
+    const bool darkTrack = dark || ink.rgba() == kCardPaper;
+    QColor track = darkTrack ? QColor::fromRgba(kCardPaper) : QColor::fromRgba(0xFFEBE8DF);
+    if (darkTrack) track.setAlpha(51);
     painter.setPen(QPen(track, 4));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(ring);
@@ -134,7 +136,7 @@ QSize PitchChip::chipSize(PitchChipKind kind, const QString& text) {
 }
 
 void PitchChip::paintChip(QPainter& painter, const QRectF& box, PitchChipKind kind, const QString& text,
-                          const QString& value) {
+                          const QString& value, bool onDark) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill, ink, border = Qt::transparent;
@@ -145,8 +147,8 @@ void PitchChip::paintChip(QPainter& painter, const QRectF& box, PitchChipKind ki
             ink = QColor::fromRgba(0xFF6B4E00);
             break;
         case PitchChipKind::tag:
-            fill = QColor::fromRgba(0xFFEFF3EC);
-            ink = QColor::fromRgba(0xFF3F4A40);
+            fill = QColor::fromRgba(onDark ? 0x1FFBFAF6 : 0xFFEFF3EC);
+            ink = QColor::fromRgba(onDark ? 0xFFE4E1D8 : 0xFF3F4A40);
             break;
         case PitchChipKind::lightTag:
             fill = QColor::fromRgba(0x29FBFAF6);
@@ -184,7 +186,7 @@ QSize PitchChip::sizeHint() const {
 
 void PitchChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintChip(painter, QRectF(rect()), kind_, text_, value_);
+    paintChip(painter, QRectF(rect()), kind_, text_, value_, LibraryPalette::of(this).isDark());
 }
 
 QString pitchMimeType() {
@@ -217,7 +219,8 @@ int drawElidedLines(QPainter& painter, const QRect& box, const QString& text, in
         const QString shown =
             last ? m.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, box.width())
                  : piece.trimmed();
-        painter.drawText(QRect(box.left(), y, box.width(), m.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        painter.drawText(QRect(box.left(), y, box.width(), m.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         shown);
         y += m.lineSpacing();
         ++drawn;
     }
@@ -269,7 +272,8 @@ void paintPitchFilterIcon(QPainter& painter, PitchFilterIcon icon, const QRectF&
         }
         case PitchFilterIcon::archive:
             painter.drawRect(QRectF(b.left(), b.top(), b.width(), b.height() * 0.3));
-            painter.drawRect(QRectF(b.left() + 1.5, b.top() + b.height() * 0.3, b.width() - 3, b.height() * 0.7));
+            painter.drawRect(
+                QRectF(b.left() + 1.5, b.top() + b.height() * 0.3, b.width() - 3, b.height() * 0.7));
             painter.drawLine(QPointF(b.center().x() - 2.5, b.top() + b.height() * 0.55),
                              QPointF(b.center().x() + 2.5, b.top() + b.height() * 0.55));
             break;
@@ -317,7 +321,8 @@ PitchCard::PitchCard(const PastedPassage& pitch, const QList<Capture>& takes,
     connect(move, &QAction::triggered, this, [this] {
         if (actions_.move) actions_.move();
     });
-    QAction* archive = menu_->addAction(pitch.archived ? QStringLiteral("Restore") : QStringLiteral("Archive"));
+    QAction* archive =
+        menu_->addAction(pitch.archived ? QStringLiteral("Restore") : QStringLiteral("Archive"));
     archive->setObjectName(QStringLiteral("archive"));
     connect(archive, &QAction::triggered, this, [this] {
         if (actions_.archive) actions_.archive();
@@ -343,24 +348,31 @@ void PitchCard::resizeEvent(QResizeEvent*) {
                            hint.height());
 }
 
+void paintPitchSurface(QPainter& painter, const QRect& area, const QColor& fill, const QColor& border) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.fillPath(path, fill);
+    if (border.alpha() == 0) return;
+    painter.setPen(QPen(border, 1));
+    painter.drawPath(path);
+}
+
 void PitchCard::paintEvent(QPaintEvent*) {
     const LibraryPalette& p = LibraryPalette::of(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(path, p.surface);
-    painter.setPen(QPen(p.line, 1));
-    painter.drawPath(path);
+    paintPitchSurface(painter, rect(), p.surface, p.line);
     const int w = width() - 32;
     // Top row: the folder pill.
     const QString folder = PitchChip::chipText(PitchChipKind::folder, pitch_.folder.value_or(QString()));
     const QSize pill = PitchChip::chipSize(PitchChipKind::folder, folder);
     const int pillWidth = std::min(pill.width(), w - 80);
-    PitchChip::paintChip(painter, QRectF(16, 14, pillWidth, pill.height()), PitchChipKind::folder,
-                         QFontMetrics(chipFont(PitchChipKind::folder)).elidedText(folder, Qt::ElideRight,
-                                                                                  pillWidth - 20),
-                         folder);
+    PitchChip::paintChip(
+        painter, QRectF(16, 14, pillWidth, pill.height()), PitchChipKind::folder,
+        pillWidth < pill.width()
+            ? QFontMetrics(chipFont(PitchChipKind::folder)).elidedText(folder, Qt::ElideRight, pillWidth - 16)
+            : folder,
+        folder);
     // Title, at most two lines, and the preview under it.
     painter.setFont(pitchFont(QStringLiteral("Inter"), 19, 800));
     painter.setPen(p.ink);
@@ -381,7 +393,8 @@ void PitchCard::paintEvent(QPaintEvent*) {
             rowY += size.height() + 6;
         }
         if (rowY + size.height() > chipsBottom) return;
-        PitchChip::paintChip(painter, QRectF(x, rowY, std::min(size.width(), w), size.height()), kind, text, value);
+        PitchChip::paintChip(painter, QRectF(x, rowY, std::min(size.width(), w), size.height()), kind, text,
+                             value, p.isDark());
         x += size.width() + 6;
     };
     for (const QString& tag : tags_) place(PitchChipKind::tag, tag);
@@ -403,13 +416,15 @@ void PitchCard::mousePressEvent(QMouseEvent* event) {
 
 void PitchCard::mouseMoveEvent(QMouseEvent* event) {
     if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
-    if ((event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    if ((event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
+        return;
     pressed_ = false;
     startDrag();
 }
 
 void PitchCard::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool tap =
+        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     if (tap && actions_.open) actions_.open();
 }
@@ -427,7 +442,8 @@ void PitchCard::startDrag() {
     auto* drag = new QDrag(this);
     drag->setMimeData(pitchMimeData(pitch_));
     drag->setPixmap(ghost);
-    drag->setHotSpot(QPoint(pressAt_.x() * 320 / std::max(1, width()), pressAt_.y() * 180 / std::max(1, height())));
+    drag->setHotSpot(
+        QPoint(pressAt_.x() * 320 / std::max(1, width()), pressAt_.y() * 180 / std::max(1, height())));
     auto* fade = new QGraphicsOpacityEffect(this);
     fade->setOpacity(0.42);
     setGraphicsEffect(fade);
@@ -465,15 +481,16 @@ PinnedPitchCard::PinnedPitchCard(const PastedPassage& pitch, const QList<Capture
                               .key = QStringLiteral("my-pitch-pinned-practice-") + pitch.id},
                              this);
     const QSize hint = practice_->sizeHint();
-    practice_->setGeometry(kWidth - 16 - hint.width(), (kHeight - hint.height()) / 2, hint.width(), hint.height());
+    practice_->setGeometry(kWidth - 16 - hint.width(), (kHeight - hint.height()) / 2, hint.width(),
+                           hint.height());
 }
 
 void PinnedPitchCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(path, QColor::fromRgba(kCardPinnedFill));
+    // On the dark palette the card's fill is close to the page: a hairline keeps its edge.
+    const LibraryPalette& p = LibraryPalette::of(this);
+    paintPitchSurface(painter, rect(), QColor::fromRgba(kCardPinnedFill),
+                      p.isDark() ? p.line : QColor(Qt::transparent));
     PitchScoreRing::paintRing(painter, QRectF(16, (kHeight - 48) / 2.0, 48, 48), best_, true, thresholds_,
                               QColor::fromRgba(kCardPaper));
     const int left = 80;

@@ -61,8 +61,9 @@ class PitchChip final : public QWidget {
     QSize sizeHint() const override;
     static QString chipText(PitchChipKind kind, const QString& value);
     static QSize chipSize(PitchChipKind kind, const QString& text);
+    // `onDark`: drawn on the dark palette's surface.
     static void paintChip(QPainter& painter, const QRectF& box, PitchChipKind kind, const QString& text,
-                          const QString& value);
+                          const QString& value, bool onDark = false);
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -88,8 +89,8 @@ class PitchCard final : public QWidget {
   public:
     static constexpr int kHeight = 272;
 
-    PitchCard(const PastedPassage& pitch, const QList<Capture>& takes, PronunciationScoreThresholds thresholds,
-              PitchCardActions actions, QWidget* parent = nullptr);
+    PitchCard(const PastedPassage& pitch, const QList<Capture>& takes,
+              PronunciationScoreThresholds thresholds, PitchCardActions actions, QWidget* parent = nullptr);
     const PastedPassage& pitch() const { return pitch_; }
     QToolButton* pinButton() const { return pin_; }
     QToolButton* menuButton() const { return menuButton_; }
@@ -131,7 +132,8 @@ class PinnedPitchCard final : public QWidget {
     static constexpr int kHeight = 112;
 
     PinnedPitchCard(const PastedPassage& pitch, const QList<Capture>& takes,
-                    PronunciationScoreThresholds thresholds, PitchCardActions actions, QWidget* parent = nullptr);
+                    PronunciationScoreThresholds thresholds, PitchCardActions actions,
+                    QWidget* parent = nullptr);
     TvButton* practiceButton() const { return practice_; }
 
   protected:
@@ -148,6 +150,8 @@ class PinnedPitchCard final : public QWidget {
     TvButton* practice_;
 };
 
+// The rounded (12) surface of a card with its hairline border (none when transparent).
+void paintPitchSurface(QPainter& painter, const QRect& area, const QColor& fill, const QColor& border);
 // Draws `text` in at most `lines` lines inside `box`, the last one elided; returns the height used.
 int drawElidedLines(QPainter& painter, const QRect& box, const QString& text, int lines);
 void paintPitchFilterIcon(QPainter& painter, PitchFilterIcon icon, const QRectF& box, const QColor& color);

@@ -56,7 +56,8 @@ QFrame* detailBox(const LibraryPalette& p, int padding, QWidget* parent, const Q
     frame->setObjectName(name);
     frame->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:12px;}")
                              .arg(name, libraryCss(p.surface), libraryCss(p.line)));
-    frame->setContentsMargins(padding, padding, padding, padding);
+    // The padding is the caller's layout's margin: a style sheet box ignores contents margins.
+    (void)padding;
     return frame;
 }
 
@@ -97,20 +98,18 @@ class TakeTile final : public QWidget {
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
+            onTap_();
     }
     void paintEvent(QPaintEvent*) override {
         const LibraryPalette& p = LibraryPalette::of(this);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        painter.fillPath(path, p.surface);
-        painter.setPen(QPen(badge_ == u"LATEST" ? QColor::fromRgba(kDetailBrand) : p.line, 1));
-        painter.drawPath(path);
-        const std::optional<int> score = take_.score ? std::optional<int>(static_cast<int>(*take_.score)) : std::nullopt;
-        PitchScoreRing::paintRing(painter, QRectF(16, (height() - 48) / 2.0, 48, 48), score, false, thresholds_,
-                                  p.ink);
+        paintPitchSurface(painter, rect(), p.surface,
+                          badge_ == u"LATEST" ? QColor::fromRgba(kDetailBrand) : p.line);
+        const std::optional<int> score =
+            take_.score ? std::optional<int>(static_cast<int>(*take_.score)) : std::nullopt;
+        PitchScoreRing::paintRing(painter, QRectF(16, (height() - 48) / 2.0, 48, 48), score, false,
+                                  thresholds_, p.ink);
         const int left = 16 + 48 + 12;
         const int right = width() - 16 - 36 - 12;
         QFont date(QStringLiteral("Inter"));
@@ -125,20 +124,24 @@ class TakeTile final : public QWidget {
             badgeSize = PitchChip::chipSize(PitchChipKind::folder, badge_);
             badgeWidth = badgeSize.width() + 6;
         }
-        const QString shownDate = dm.elidedText(date_, Qt::ElideRight, std::max(20, right - left - badgeWidth));
-        painter.drawText(QRect(left, 16, right - left, 22), Qt::AlignLeft | Qt::AlignVCenter, shownDate);
+        // The date row runs above the round badge, to the tile's edge, so the date stays whole.
+        const int rowRight = width() - 16;
+        const QString shownDate =
+            dm.elidedText(date_, Qt::ElideRight, std::max(20, rowRight - left - badgeWidth));
+        painter.drawText(QRect(left, 10, rowRight - left, 22), Qt::AlignLeft | Qt::AlignVCenter, shownDate);
         if (!badge_.isEmpty())
-            PitchChip::paintChip(painter, QRectF(left + dm.horizontalAdvance(shownDate) + 6, 16, badgeSize.width(), 22),
-                                 PitchChipKind::folder, badge_, badge_);
+            PitchChip::paintChip(
+                painter, QRectF(left + dm.horizontalAdvance(shownDate) + 6, 10, badgeSize.width(), 22),
+                PitchChipKind::folder, badge_, badge_);
         QFont body(QStringLiteral("Inter"));
         body.setPixelSize(14);
         painter.setFont(body);
         painter.setPen(p.inkSoft);
-        painter.drawText(QRect(left, 40, right - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(left, 38, right - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(body).elidedText(durationLine(), Qt::ElideRight, right - left));
-        paintWaveStub(painter, QRectF(left, 68, right - left, 22));
+        paintWaveStub(painter, QRectF(left, 66, right - left, 22));
         // The round badge: play when the take kept its audio, else an eye.
-        const QRectF round(width() - 16 - 36, (height() - 36) / 2.0, 36, 36);
+        const QRectF round(width() - 16 - 36, 42, 36, 36);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(0xFF06150F));
         painter.drawEllipse(round);
@@ -178,7 +181,8 @@ class AnalyticsIcon final : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(kDetailAccent));
-        for (int i = 0; i < 3; ++i) painter.drawRoundedRect(QRectF(3 + i * 6, 18 - (i + 1) * 5, 4, (i + 1) * 5), 1, 1);
+        for (int i = 0; i < 3; ++i)
+            painter.drawRoundedRect(QRectF(3 + i * 6, 18 - (i + 1) * 5, 4, (i + 1) * 5), 1, 1);
     }
 };
 
@@ -201,7 +205,8 @@ QScrollArea* detailScroll(QWidget* child, const QMargins& padding, QWidget* pare
 
 }  // namespace
 
-PitchDetailScreen::PitchDetailScreen(PitchDetailEnv env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
+PitchDetailScreen::PitchDetailScreen(PitchDetailEnv env, QWidget* parent)
+    : QWidget(parent), env_(std::move(env)) {
     setObjectName(QStringLiteral("pitch-detail-screen"));
     const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
     QList<QWidget*> actions{new TvButton({.onPressed =
@@ -276,12 +281,14 @@ void PitchDetailScreen::rebuild() {
         auto* row = new QHBoxLayout(content_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        row->addWidget(detailScroll(main, {40, 8, 40, 40}, content_, QStringLiteral("pitch-detail-main-scroll")), 1);
+        row->addWidget(
+            detailScroll(main, {40, 8, 40, 40}, content_, QStringLiteral("pitch-detail-main-scroll")), 1);
         auto* divider = new QFrame(content_);
         divider->setFixedWidth(1);
         divider->setStyleSheet(QStringLiteral("background:%1;").arg(libraryCss(p.line)));
         row->addWidget(divider);
-        auto* side = detailScroll(timeline_, {24, 8, 24, 40}, content_, QStringLiteral("pitch-detail-timeline-scroll"));
+        auto* side = detailScroll(timeline_, {24, 8, 24, 40}, content_,
+                                  QStringLiteral("pitch-detail-timeline-scroll"));
         side->setFixedWidth(kTimelineWidth);
         row->addWidget(side);
     } else {
@@ -293,7 +300,8 @@ void PitchDetailScreen::rebuild() {
         l->addWidget(timeline_);
         auto* row = new QVBoxLayout(content_);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(detailScroll(column, {24, 8, 24, 40}, content_, QStringLiteral("pitch-detail-scroll")));
+        row->addWidget(
+            detailScroll(column, {24, 8, 24, 40}, content_, QStringLiteral("pitch-detail-scroll")));
     }
     content_->show();
 }
@@ -310,11 +318,12 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
 
     auto* meta = new QWidget(main);
     auto* metaFlow = new FlowLayout(meta, 8, 8, false);
-    metaFlow->addWidget(new PitchChip(PitchChipKind::folder, nonEmptyFolder(pitch.folder).value_or(QString()), meta));
+    metaFlow->addWidget(
+        new PitchChip(PitchChipKind::folder, nonEmptyFolder(pitch.folder).value_or(QString()), meta));
     for (const QString& tag : pitch.tags) metaFlow->addWidget(new PitchChip(PitchChipKind::tag, tag, meta));
-    auto* length = detailLabel(
-        QStringLiteral("%1 words · %2").arg(pitchWordCount(pitch)).arg(pitchDurationLabel(pitch)), p.inkSoft, 14, 400,
-        meta);
+    auto* length =
+        detailLabel(QStringLiteral("%1 words · %2").arg(pitchWordCount(pitch)).arg(pitchDurationLabel(pitch)),
+                    p.inkSoft, 14, 400, meta);
     length->setWordWrap(false);
     length->setObjectName(QStringLiteral("pitch-detail-length"));
     metaFlow->addWidget(length);
@@ -323,12 +332,12 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
 
     // The summary strip.
     const std::optional<int> best = bestScore(takes_);
-    const std::optional<int> latest =
-        takes_.isEmpty() || !takes_.first().score ? std::nullopt
-                                                  : std::optional<int>(static_cast<int>(*takes_.first().score));
+    const std::optional<int> latest = takes_.isEmpty() || !takes_.first().score
+                                          ? std::nullopt
+                                          : std::optional<int>(static_cast<int>(*takes_.first().score));
     auto* strip = detailBox(p, 16, main, QStringLiteral("pitch-detail-summary"));
     auto* stripRow = new QHBoxLayout(strip);
-    stripRow->setContentsMargins(0, 0, 0, 0);
+    stripRow->setContentsMargins(16, 16, 16, 16);
     stripRow->setSpacing(24);
     const auto metric = [&](const QString& label, const QString& value, const QString& key) {
         auto* cell = new QWidget(strip);
@@ -344,7 +353,8 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
     const auto scoreText = [](std::optional<int> s) { return s ? QString::number(*s) : QStringLiteral("-"); };
     metric(t.myPitchMetricBest(), scoreText(best), QStringLiteral("pitch-detail-best"));
     metric(t.myPitchMetricLatest(), scoreText(latest), QStringLiteral("pitch-detail-latest"));
-    metric(t.myPitchMetricAttempts(), QString::number(takes_.size()), QStringLiteral("pitch-detail-attempts"));
+    metric(t.myPitchMetricAttempts(), QString::number(takes_.size()),
+           QStringLiteral("pitch-detail-attempts"));
     stripRow->addStretch(1);
     auto* trend = detailLabel(trendText(best, latest), QColor::fromRgba(kDetailAccent), 14, 800, strip);
     trend->setWordWrap(false);
@@ -356,16 +366,16 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
         l->addSpacing(12);
         auto* callout = new QFrame(main);
         callout->setObjectName(QStringLiteral("pitch-detail-callout"));
-        callout->setStyleSheet(
-            QStringLiteral("#pitch-detail-callout{background:#EAF8EF;border:1px solid #16D488;border-radius:12px;}"));
-        callout->setContentsMargins(16, 16, 16, 16);
+        callout->setStyleSheet(QStringLiteral(
+            "#pitch-detail-callout{background:#EAF8EF;border:1px solid #16D488;border-radius:12px;}"));
         auto* row = new QHBoxLayout(callout);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(12);
         row->addWidget(new AnalyticsIcon(callout));
-        row->addWidget(detailLabel(QStringLiteral("A detailed practice analysis is ready for the latest take."),
-                                   QColor::fromRgba(0xFF14130F), 14, 700, callout),
-                       1);
+        row->addWidget(
+            detailLabel(QStringLiteral("A detailed practice analysis is ready for the latest take."),
+                        QColor::fromRgba(0xFF14130F), 14, 700, callout),
+            1);
         const Capture newest = takes_.first();
         row->addWidget(new TvButton({.onPressed =
                                          [this, newest] {
@@ -389,24 +399,28 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
     l->addSpacing(8);
     auto* script = detailBox(p, 20, main, QStringLiteral("pitch-detail-script"));
     auto* words = new FlowLayout(script, 5, 5, false);
+    words->setContentsMargins(20, 20, 20, 20);
     const auto analysis = PasteTextAnalyzer().analyze(pitch.languageCode, pitch.text, pitch.title);
     for (const MarkedWord& word : analysis.markedWords) {
         auto* w = new QLabel(word.word, script);
         const bool marked = !word.sounds.isEmpty();
         w->setProperty("marked", marked);
-        w->setStyleSheet(marked ? QStringLiteral("background:#FFE9B0;border-bottom:2px solid #E7A100;color:#14130F;"
-                                                 "font-size:22px;padding:2px 3px;border-radius:4px;")
-                                : QStringLiteral("color:%1;font-size:22px;padding:2px 3px;").arg(libraryCss(p.ink)));
+        w->setStyleSheet(
+            marked ? QStringLiteral("background:#FFE9B0;border-bottom:2px solid #E7A100;color:#14130F;"
+                                    "font-size:22px;padding:2px 3px;border-radius:4px;")
+                   : QStringLiteral("color:%1;font-size:22px;padding:2px 3px;").arg(libraryCss(p.ink)));
         words->addWidget(w);
     }
     l->addWidget(script);
     l->addSpacing(20);
-    l->addWidget(detailLabel(QStringLiteral("SOUNDS YOU KEEP SLIPPING ON HERE"), p.inkMuted, 12, 600, main, 1));
+    l->addWidget(
+        detailLabel(QStringLiteral("SOUNDS YOU KEEP SLIPPING ON HERE"), p.inkMuted, 12, 600, main, 1));
     l->addSpacing(8);
     auto* sounds = new QWidget(main);
     sounds->setObjectName(QStringLiteral("pitch-detail-sounds"));
     auto* soundFlow = new FlowLayout(sounds, 8, 8, false);
-    for (const QString& sound : topSounds(pitch)) soundFlow->addWidget(new PitchChip(PitchChipKind::sound, sound, sounds));
+    for (const QString& sound : topSounds(pitch))
+        soundFlow->addWidget(new PitchChip(PitchChipKind::sound, sound, sounds));
     l->addWidget(sounds);
     return main;
 }
@@ -428,7 +442,7 @@ QWidget* PitchDetailScreen::buildTimeline(QWidget* parent) {
     if (takes_.isEmpty()) {
         auto* empty = detailBox(p, 16, timeline, QStringLiteral("pitch-detail-no-takes"));
         auto* el = new QVBoxLayout(empty);
-        el->setContentsMargins(0, 0, 0, 0);
+        el->setContentsMargins(16, 16, 16, 16);
         el->addWidget(detailLabel(
             QStringLiteral("Record this pitch once and every take will show up here for replay and review."),
             p.inkSoft, 14, 400, empty));

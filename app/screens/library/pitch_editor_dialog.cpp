@@ -73,7 +73,8 @@ class EditorTagChip final : public QWidget {
 }  // namespace
 
 PitchEditorDialog::PitchEditorDialog(PitchEditorConfig config,
-                                     std::function<void(std::optional<PitchEditResult>)> close, QWidget* parent)
+                                     std::function<void(std::optional<PitchEditResult>)> close,
+                                     QWidget* parent)
     : QWidget(parent), config_(std::move(config)), close_(std::move(close)) {
     setObjectName(QStringLiteral("pitch-editor"));
     const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
@@ -92,11 +93,12 @@ PitchEditorDialog::PitchEditorDialog(PitchEditorConfig config,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new TvDialogHeader({.title = editing ? QStringLiteral("Edit pitch") : QStringLiteral("New pitch"),
-                                       .tone = kEditorMint,
-                                       .onClose = [this] { close_(std::nullopt); },
-                                       .titleSize = 24},
-                                      this);
+    auto* header =
+        new TvDialogHeader({.title = editing ? QStringLiteral("Edit pitch") : QStringLiteral("New pitch"),
+                            .tone = kEditorMint,
+                            .onClose = [this] { close_(std::nullopt); },
+                            .titleSize = 24},
+                           this);
     column->addWidget(header);
     column->addSpacing(header->bottomGap());
 
@@ -107,8 +109,8 @@ PitchEditorDialog::PitchEditorDialog(PitchEditorConfig config,
     title_->setMinimumHeight(40);
     column->addWidget(title_);
     column->addSpacing(4);
-    column->addWidget(editorLabel(QStringLiteral("Leave blank and we'll name it from the first line."), soft, 12,
-                                  400, this));
+    column->addWidget(editorLabel(QStringLiteral("Leave blank and we'll name it from the first line."), soft,
+                                  12, 400, this));
     column->addSpacing(14);
 
     folderBox_ = new TvDialogDropdown({}, this);
@@ -132,7 +134,10 @@ PitchEditorDialog::PitchEditorDialog(PitchEditorConfig config,
     add->setToolTip(t.myPitchAddTag());
     add->setAccessibleName(t.myPitchAddTag());
     add->setMinimumSize(40, 40);
-    add->setStyleSheet(QStringLiteral("QToolButton{font-size:20px;font-weight:700;color:%1;}").arg(libraryCss(ink)));
+    add->setStyleSheet(
+        QStringLiteral("QToolButton{font-size:20px;font-weight:700;color:%1;background:transparent;"
+                       "border:1px solid %2;border-radius:8px;}")
+            .arg(libraryCss(ink), libraryCss(QColor::fromRgba(scheme.outlineVariant))));
     connect(add, &QToolButton::clicked, this, [this] { addTag(); });
     tagRow->addWidget(add);
     column->addLayout(tagRow);
@@ -156,8 +161,9 @@ PitchEditorDialog::PitchEditorDialog(PitchEditorConfig config,
 
     warning_ = new QWidget(this);
     warning_->setObjectName(QStringLiteral("pitch-editor-language-warning"));
-    warning_->setStyleSheet(QStringLiteral("#pitch-editor-language-warning{background:#FFF4D6;border:1px solid "
-                                           "#E4B63C;border-radius:10px;}"));
+    warning_->setStyleSheet(
+        QStringLiteral("#pitch-editor-language-warning{background:#FFF4D6;border:1px solid "
+                       "#E4B63C;border-radius:10px;}"));
     warning_->setAttribute(Qt::WA_StyledBackground);
     auto* warningRow = new QHBoxLayout(warning_);
     warningRow->setContentsMargins(12, 10, 12, 10);
@@ -195,6 +201,21 @@ PitchEditorDialog::PitchEditorDialog(PitchEditorConfig config,
     QTimer::singleShot(0, title_, [focus] {
         if (focus) focus->setFocus();
     });
+}
+
+void PitchEditorDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The card's scroll area holds its own palette: the fields take the card's fill from the card.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* card = dynamic_cast<TvDialog*>(w)) {
+            const QColor fill = card->palette().color(QPalette::Base);
+            if (palette().color(QPalette::Base) != fill) {
+                QPalette p = palette();
+                p.setColor(QPalette::Base, fill);
+                setPalette(p);
+            }
+            break;
+        }
 }
 
 void PitchEditorDialog::rebuildFolders() {
@@ -248,20 +269,37 @@ void PitchEditorDialog::rebuildTags() {
         delete item;
     }
     for (const QString& tag : tags_) {
-        auto* chip = new EditorTagChip(tag, [this, tag] { removeTag(tag); }, tagChips_);
+        auto* chip = new EditorTagChip(
+            tag, [this, tag] { removeTag(tag); }, tagChips_);
         tagFlow_->addWidget(chip);
         chip->show();
     }
-    tagChips_->setVisible(!tags_.isEmpty());
+    const bool shown = !tags_.isEmpty();
+    if (tagChips_->isVisibleTo(this) != shown) {
+        tagChips_->setVisible(shown);
+        fitCard();
+    }
 }
 
 void PitchEditorDialog::refreshLanguageWarning() {
     const auto warning = pitchLanguageWarningFor(config_.language, text_->toPlainText());
     if (warning)
-        warningText_->setText(QStringLiteral("This looks more like %1, but your active practice language is %2. You "
-                                             "can still create it, or switch language before recording.")
-                                  .arg(warning->detectedLabel, warning->activeLabel));
+        warningText_->setText(
+            QStringLiteral("This looks more like %1, but your active practice language is %2. You "
+                           "can still create it, or switch language before recording.")
+                .arg(warning->detectedLabel, warning->activeLabel));
+    if (warning_->isVisibleTo(this) == warning.has_value()) return;
     warning_->setVisible(warning.has_value());
+    fitCard();
+}
+
+void PitchEditorDialog::fitCard() {
+    // The card's height follows the content: the warning and the tag chips come and go.
+    QPointer<PitchEditorDialog> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        if (auto* host = dynamic_cast<TvDialogHost*>(self->window())) host->layoutCard();
+    });
 }
 
 void PitchEditorDialog::setBusy(bool busy) {
@@ -314,13 +352,15 @@ void PitchEditorDialog::saveResult() {
             if (done.isCanceled()) throw std::runtime_error("the save was cancelled");
         } catch (const std::exception& e) {
             self->setBusy(false);
-            self->error_->setText(QStringLiteral("Could not save this pitch: %1. Your text is still here; try again.")
-                                      .arg(QString::fromUtf8(e.what())));
+            self->error_->setText(
+                QStringLiteral("Could not save this pitch: %1. Your text is still here; try again.")
+                    .arg(QString::fromUtf8(e.what())));
             self->error_->show();
             return;
         } catch (...) {
             self->setBusy(false);
-            self->error_->setText(QStringLiteral("Could not save this pitch. Your text is still here; try again."));
+            self->error_->setText(
+                QStringLiteral("Could not save this pitch. Your text is still here; try again."));
             self->error_->show();
             return;
         }
@@ -329,7 +369,7 @@ void PitchEditorDialog::saveResult() {
 }
 
 QFuture<std::optional<PitchEditResult>> openPitchEditor(QWidget* over, PitchEditorConfig config) {
-    return presentPitchDialog<PitchEditResult>(
+    return presentLibraryDialog<PitchEditResult>(
         over, {.width = 620, .scrollable = true}, QStringLiteral("pitch-editor-dialog"),
         [&](QWidget* card, std::function<void(std::optional<PitchEditResult>)> close) {
             return new PitchEditorDialog(std::move(config), std::move(close), card);
@@ -354,14 +394,14 @@ QFuture<PastedPassage> storePitchEdit(const PitchStoreRequest& request) {
         const PasteTextAnalyzer analyzer([now] { return now; },
                                          existing ? std::optional<QString>(existing->id) : std::nullopt);
         const PastedPassage analysed = analyzer.analyze(language, result.text, named).passage;
-        const PastedPassage passage = analysed.copyWith(
-            {.archived = existing ? existing->archived : false,
-             .clearFolder = !result.folder.has_value(),
-             .createdAt = existing ? existing->createdAt : PassageTime::localFrom(now),
-             .folder = result.folder,
-             .pinned = existing ? existing->pinned : false,
-             .tags = result.tags,
-             .updatedAt = PassageTime::localFrom(now)});
+        const PastedPassage passage =
+            analysed.copyWith({.archived = existing ? existing->archived : false,
+                               .clearFolder = !result.folder.has_value(),
+                               .createdAt = existing ? existing->createdAt : PassageTime::localFrom(now),
+                               .folder = result.folder,
+                               .pinned = existing ? existing->pinned : false,
+                               .tags = result.tags,
+                               .updatedAt = PassageTime::localFrom(now)});
         return store->save(passage).then([passage] { return passage; });
     });
 }

@@ -36,8 +36,8 @@ struct PitchEditResult {
     bool operator==(const PitchEditResult&) const = default;
 };
 
-using PitchFolderAsk = std::function<QFuture<std::optional<QString>>(const QString& title, const QString& action,
-                                                                     const QString& initialValue)>;
+using PitchFolderAsk = std::function<QFuture<std::optional<QString>>(
+    const QString& title, const QString& action, const QString& initialValue)>;
 
 struct PitchEditorConfig {
     std::optional<PastedPassage> existing;
@@ -71,11 +71,15 @@ class PitchEditorDialog final : public QWidget {
     // The save button's action.
     void submit();
 
+  protected:
+    void showEvent(QShowEvent*) override;
+
   private:
     void refreshLanguageWarning();
     void rebuildTags();
     void rebuildFolders();
     void setBusy(bool busy);
+    void fitCard();
     void saveResult();
 
     PitchEditorConfig config_;

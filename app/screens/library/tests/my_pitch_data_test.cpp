@@ -52,7 +52,8 @@ TEST(MyPitchFilters, EachFilterLetsThroughThePitchesOfItsState) {
         {" Work", {"spaced-work"}},
         {"work", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ids(visiblePitches(d, c.filter, {})), c.expected) << c.filter.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(ids(visiblePitches(d, c.filter, {})), c.expected) << c.filter.toStdString();
 }
 
 TEST(MyPitchFilters, SearchMatchesTitleTextAndTagsIgnoringCaseAndSurroundingSpace) {
@@ -108,8 +109,8 @@ TEST(MyPitchFolders, NamesCompareTrimmedAndWithoutCase) {
         {QStringLiteral("Work"), std::nullopt, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sameFolderName(c.a, c.b), c.same) << c.a.value_or("-").toStdString() << "|"
-                                                      << c.b.value_or("-").toStdString();
+        EXPECT_EQ(sameFolderName(c.a, c.b), c.same)
+            << c.a.value_or("-").toStdString() << "|" << c.b.value_or("-").toStdString();
     EXPECT_EQ(nonEmptyFolder(QStringLiteral("  ")), std::nullopt);
     EXPECT_EQ(nonEmptyFolder(QStringLiteral(" Work ")), QStringLiteral("Work"));
 }
@@ -124,7 +125,8 @@ TEST(MyPitchFolders, LibraryFoldersShowOnlyWhileAListedPitchIsFiledThere) {
 TEST(MyPitchCards, PreviewCollapsesSpaceAndCutsPast120Characters) {
     const QString of120 = QString(120, 'a');
     EXPECT_EQ(pitchPreview(makePitch({.id = "x", .text = of120})), of120);
-    const QString of121 = QStringLiteral("  ") + QString(60, 'b') + QStringLiteral(" \n\t ") + QString(60, 'c');
+    const QString of121 =
+        QStringLiteral("  ") + QString(60, 'b') + QStringLiteral(" \n\t ") + QString(60, 'c');
     const QString shown = pitchPreview(makePitch({.id = "x", .text = of121}));
     EXPECT_EQ(shown.size(), 120);
     EXPECT_EQ(shown, (QString(60, 'b') + " " + QString(56, 'c') + "..."));
@@ -169,8 +171,10 @@ TEST(MyPitchDetail, DatesAndReadingTimesAsTheLearnerReadsThem) {
     EXPECT_EQ(pitchDurationLabel(words(100)), "36s");
     EXPECT_EQ(pitchDurationLabel(words(300)), "2 min");
     EXPECT_EQ(pitchWordCount(words(100)), 100);
-    EXPECT_EQ(deleteFolderBody(1), "This removes the folder label from 1 pitch. The pitches stay in All pitches.");
-    EXPECT_EQ(deleteFolderBody(3), "This removes the folder label from 3 pitches. The pitches stay in All pitches.");
+    EXPECT_EQ(deleteFolderBody(1),
+              "This removes the folder label from 1 pitch. The pitches stay in All pitches.");
+    EXPECT_EQ(deleteFolderBody(3),
+              "This removes the folder label from 3 pitches. The pitches stay in All pitches.");
     EXPECT_EQ(deleteFolderBody(0), "This removes the empty folder.");
 }
 
@@ -212,7 +216,8 @@ TEST(MyPitchLanguage, ALongTextInAnotherLanguageWarnsAndAShortOneDoesNot) {
 class MyPitchLoad : public ::testing::Test {
   protected:
     PitchLibraryData load() {
-        return awaitShelf(loadPitchLibrary({a.ownTexts.get(), a.opener()}, ActiveWorkspace::fromSettings(*a.settings)));
+        return awaitShelf(
+            loadPitchLibrary({a.ownTexts.get(), a.opener()}, ActiveWorkspace::fromSettings(*a.settings)));
     }
     PitchAccount a;
 };

@@ -33,7 +33,8 @@ TEST_P(MyPitchGallery, ListEditorMoveAndDetail) {
     PitchAccount world;
     const auto put = [&](PitchSpec spec) {
         PastedPassage p = makePitch(spec);
-        PastedPassage analysed = PasteTextAnalyzer({}, spec.id).analyze(spec.language, spec.text, spec.title).passage;
+        PastedPassage analysed =
+            PasteTextAnalyzer({}, spec.id).analyze(spec.language, spec.text, spec.title).passage;
         p.phonemeHits = analysed.phonemeHits;
         awaitShelf(world.ownTexts->save(p));
         return p;
@@ -93,7 +94,8 @@ TEST_P(MyPitchGallery, ListEditorMoveAndDetail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, MyPitchGallery,
-                         ::testing::Combine(::testing::Values(tokens::Brightness::light, tokens::Brightness::dark),
+                         ::testing::Combine(::testing::Values(tokens::Brightness::light,
+                                                              tokens::Brightness::dark),
                                             ::testing::Values(1280, 720)));
 
 }  // namespace

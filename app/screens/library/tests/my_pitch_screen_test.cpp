@@ -148,16 +148,18 @@ TEST_F(MyPitchScreenTest, DeletingTheSelectedFolderShowsAllAndAnotherKeepsTheSel
     EXPECT_EQ(row("Work")->property("count").toInt(), 1);
     trigger(named(screen, "my-pitch-folder-actions-Home"), "delete");
     ASSERT_TRUE(spinUntil([] { return openDialog("my-pitch-delete-folder-dialog") != nullptr; }));
-    EXPECT_EQ(named<QLabel>(openDialog("my-pitch-delete-folder-dialog"), "my-pitch-delete-folder-body")->text(),
-              "This removes the empty folder.");
+    EXPECT_EQ(
+        named<QLabel>(openDialog("my-pitch-delete-folder-dialog"), "my-pitch-delete-folder-body")->text(),
+        "This removes the empty folder.");
     QTest::mouseClick(named(openDialog("my-pitch-delete-folder-dialog"), "my-pitch-delete-folder-confirm"),
                       Qt::LeftButton);
     ASSERT_TRUE(reloaded([&] { return row("Home") == nullptr; }));
     EXPECT_EQ(screen->filter(), "Work");
     trigger(named(screen, "my-pitch-folder-actions-Work"), "delete");
     ASSERT_TRUE(spinUntil([] { return openDialog("my-pitch-delete-folder-dialog") != nullptr; }));
-    EXPECT_EQ(named<QLabel>(openDialog("my-pitch-delete-folder-dialog"), "my-pitch-delete-folder-body")->text(),
-              "This removes the folder label from 1 pitch. The pitches stay in All pitches.");
+    EXPECT_EQ(
+        named<QLabel>(openDialog("my-pitch-delete-folder-dialog"), "my-pitch-delete-folder-body")->text(),
+        "This removes the folder label from 1 pitch. The pitches stay in All pitches.");
     QTest::mouseClick(named(openDialog("my-pitch-delete-folder-dialog"), "my-pitch-delete-folder-confirm"),
                       Qt::LeftButton);
     ASSERT_TRUE(reloaded([&] { return row("Work") == nullptr; }));
@@ -257,7 +259,8 @@ TEST_F(MyPitchScreenTest, ALoadThatEndsAfterTheScreenIsGoneChangesNothing) {
 }
 
 TEST_F(MyPitchScreenTest, CardsShowTheirNumbersAndPractiseTheirScript) {
-    PastedPassage p = a.put({.id = "p", .title = "Pitch with takes", .tags = {"demo", "sales", "q3", "extra"}});
+    PastedPassage p =
+        a.put({.id = "p", .title = "Pitch with takes", .tags = {"demo", "sales", "q3", "extra"}});
     a.addTake("p", std::nullopt, 2);
     a.addTake("p", 64, 1);
     show();
@@ -282,7 +285,8 @@ TEST_F(MyPitchScreenTest, ClickThroughCreateFileDragPinArchiveRestoreOpenAndEdit
     ASSERT_TRUE(spinUntil([] { return openDialog("pitch-editor-dialog") != nullptr; }));
     auto* editor = named<PitchEditorDialog>(openDialog("pitch-editor-dialog"), "pitch-editor");
     QTest::keyClicks(editor->titleField(), "Tell me about yourself");
-    QTest::keyClicks(editor->textField(), "I am a product designer who loves turning messy problems into calm tools.");
+    QTest::keyClicks(editor->textField(),
+                     "I am a product designer who loves turning messy problems into calm tools.");
     QTest::keyClicks(editor->tagField(), "interview, intro");
     tap(openDialog("pitch-editor-dialog"), "pitch-editor-add-tag");
     editor->chooseFolder(kNewFolderValue);
@@ -296,7 +300,8 @@ TEST_F(MyPitchScreenTest, ClickThroughCreateFileDragPinArchiveRestoreOpenAndEdit
     EXPECT_EQ(row("Job hunt")->property("count").toInt(), 1);
 
     ASSERT_TRUE(drop(screen->data().pitches[0], "Interviews"));
-    ASSERT_TRUE(reloaded([&] { return row("Interviews") && row("Interviews")->property("count").toInt() == 1; }));
+    ASSERT_TRUE(
+        reloaded([&] { return row("Interviews") && row("Interviews")->property("count").toInt() == 1; }));
 
     tap(screen, "my-pitch-pin-" + id);
     ASSERT_TRUE(reloaded([&] { return named(screen, "my-pitch-pinned-" + id) != nullptr; }));

@@ -29,7 +29,8 @@ class PitchEditorTest : public ::testing::Test {
         ASSERT_TRUE(spinUntil([&] { return screen->isLoaded(); }));
     }
     void TearDown() override {
-        for (const char* name : {"pitch-editor-dialog", "my-pitch-language-dialog", "my-pitch-folder-name-dialog"})
+        for (const char* name :
+             {"pitch-editor-dialog", "my-pitch-language-dialog", "my-pitch-folder-name-dialog"})
             if (QWidget* d = openDialog(name)) delete d;
         window.reset();
         testing::settle();
@@ -51,7 +52,8 @@ class PitchEditorTest : public ::testing::Test {
     QStringList chipTexts(PitchEditorDialog* d) {
         QStringList out;
         for (QWidget* w : d->findChildren<QWidget*>())
-            if (w->objectName().startsWith("pitch-editor-tag-") && !w->objectName().startsWith("pitch-editor-tag-remove") &&
+            if (w->objectName().startsWith("pitch-editor-tag-") &&
+                !w->objectName().startsWith("pitch-editor-tag-remove") &&
                 w->objectName() != "pitch-editor-tag-input" && w->isVisible())
                 out << w->objectName().mid(QStringLiteral("pitch-editor-tag-").size());
         return out;
@@ -140,8 +142,8 @@ TEST_F(PitchEditorTest, BlankTextKeepsTheDialogOpenAndABlankTitleIsNamedFromTheT
 }
 
 TEST_F(PitchEditorTest, EditingKeepsIdCreationPinAndArchiveAndListsAFolderTheScreenDidNotKnow) {
-    PastedPassage existing =
-        a.put({.id = "kept", .title = "Old", .folder = QStringLiteral("Travel"), .pinned = true, .archived = true});
+    PastedPassage existing = a.put(
+        {.id = "kept", .title = "Old", .folder = QStringLiteral("Travel"), .pinned = true, .archived = true});
     screen->reload();
     ASSERT_TRUE(spinUntil([&] { return screen->isLoaded(); }));
     existing.folder = QStringLiteral("Elsewhere");  // not among the loaded folders
