@@ -258,6 +258,17 @@ TEST_F(MyPitchScreenTest, ALoadThatEndsAfterTheScreenIsGoneChangesNothing) {
     EXPECT_EQ(awaitShelf(probe).pitches.size(), 1);
 }
 
+TEST_F(MyPitchScreenTest, ATakeSavedElsewhereArrivesThroughTheLibraryRevision) {
+    a.put({.id = "p"});
+    show();
+    EXPECT_EQ(row("recent")->property("count").toInt(), 0);
+    a.addTake("p", 77);  // the capture screen's save, which advances the revision
+    LibraryEvents::instance().bumpLibraryRevision();
+    ASSERT_TRUE(reloaded([&] { return screen->data().takesOf("p").size() == 1; }));
+    EXPECT_EQ(row("recent")->property("count").toInt(), 1);
+    EXPECT_EQ(ids(screen->visible()), QStringList{"p"});
+}
+
 TEST_F(MyPitchScreenTest, CardsShowTheirNumbersAndPractiseTheirScript) {
     PastedPassage p =
         a.put({.id = "p", .title = "Pitch with takes", .tags = {"demo", "sales", "q3", "extra"}});
