@@ -594,6 +594,8 @@ void MyPitchScreen::buildFilters(QWidget* host) {
     auto* scroll = new QScrollArea(host);
     scroll->setObjectName(QStringLiteral("my-pitch-chips"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // The row fills the width when it fits and scrolls only when it does not.
+    scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->horizontalScrollBar()->setFixedHeight(6);

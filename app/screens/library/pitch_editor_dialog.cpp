@@ -205,14 +205,21 @@ PitchEditorDialog::PitchEditorDialog(PitchEditorConfig config,
 
 void PitchEditorDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The card's scroll area holds its own palette: the fields take the card's fill from the card.
+    // The card's scroll area styles its subtree, which leaves the fields on the application's
+    // palette: they take the card's fill and the scheme's ink themselves.
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (auto* card = dynamic_cast<TvDialog*>(w)) {
             const QColor fill = card->palette().color(QPalette::Base);
-            if (palette().color(QPalette::Base) != fill) {
-                QPalette p = palette();
+            const QColor ink = QColor::fromRgba(tokens::schemeOf(card).onSurface);
+            const QColor hint = QColor::fromRgba(tokens::schemeOf(card).onSurfaceVariant);
+            for (QWidget* field :
+                 std::initializer_list<QWidget*>{title_, text_, text_->viewport(), tagInput_, folderBox_}) {
+                QPalette p = field->palette();
+                if (p.color(QPalette::Base) == fill && p.color(QPalette::Text) == ink) continue;
                 p.setColor(QPalette::Base, fill);
-                setPalette(p);
+                p.setColor(QPalette::Text, ink);
+                p.setColor(QPalette::PlaceholderText, hint);
+                field->setPalette(p);
             }
             break;
         }
