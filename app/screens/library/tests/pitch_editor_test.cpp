@@ -65,7 +65,7 @@ class PitchEditorTest : public ::testing::Test {
 };
 
 TEST_F(PitchEditorTest, AFailingStoreKeepsTheDialogOpenWithEverythingTypedAndSaysSo) {
-    PitchEditorDialog* d = open();
+    QPointer<PitchEditorDialog> d = open();
     ASSERT_NE(d, nullptr);
     QTest::keyClicks(d->titleField(), "Interview answer");
     QTest::keyClicks(d->textField(), "I led the team that rebuilt our billing system in six months.");
@@ -75,7 +75,8 @@ TEST_F(PitchEditorTest, AFailingStoreKeepsTheDialogOpenWithEverythingTypedAndSay
     QFile::remove(path);
     ASSERT_TRUE(QDir().mkpath(path + "/blocked"));
     click(openDialog("pitch-editor-dialog"), "pitch-editor-save");
-    ASSERT_TRUE(spinUntil([&] { return d->errorLabel()->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return !d || d->errorLabel()->isVisible(); }));
+    ASSERT_NE(d, nullptr) << "the dialog closed although its text was not stored";
     EXPECT_NE(openDialog("pitch-editor-dialog"), nullptr);
     EXPECT_EQ(d->titleField()->text(), "Interview answer");
     EXPECT_EQ(d->textField()->toPlainText(), "I led the team that rebuilt our billing system in six months.");
