@@ -1,6 +1,7 @@
 // My Pitch in the running application under Xvfb, light and dark: the learner opens My Pitch
 // from the sidebar, finds it empty, writes a new pitch in the editor, sees its card (wide and
-// narrow) and practises it, landing on the capture screen reading it in script mode. The test
+// narrow), opens its detail screen and goes back, and practises it from the card, landing on
+// the capture screen reading it in script mode. The test
 // side checks the steps, the stored pitch and the screenshots.
 #include <gtest/gtest.h>
 
@@ -116,7 +117,23 @@ class PitchDriver : public wholeapp::StepDriver {
                  window_->resize(1280, 860);
              },
              20'000, 1200},
-            {"practise", [this] { return window_->width() >= 1200 && visibleNamed(window_, card_); },
+            {"open", [this] { return window_->width() >= 1200 && visibleNamed(window_, card_); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, card_), Qt::LeftButton, {}, {40, 120});
+             },
+             20'000, 1200},
+            {"detail",
+             [this] {
+                 return visibleNamed(window_, "pitch-detail-screen") &&
+                        visibleNamed(window_, "pitch-detail-no-takes");
+             },
+             [this] {
+                 shoot("detail");
+                 QTest::mouseClick(visibleNamed(window_, "library-chrome-back"), Qt::LeftButton);
+             },
+             20'000, 1000},
+            {"practise",
+             [this] { return !visibleNamed(window_, "pitch-detail-screen") && visibleNamed(window_, card_); },
              [this] {
                  const QString id = card_.mid(QStringLiteral("my-pitch-card-").size());
                  QTest::mouseClick(visibleNamed(window_, "my-pitch-practice-" + id), Qt::LeftButton);
@@ -173,7 +190,7 @@ TEST_P(MyPitchE2e, MyPitchCreatesAPitchAndPractisesItOnTheCaptureScreen) {
         wholeapp::launchSelf(env, root.filePath("pitch.json"), root.filePath("data"), 200'000);
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 6) << wholeapp::why(l);
     // The pitch is in the learner's own texts, with its tag.
     PreferenceStore prefs(prefsPath);
     QString stored;
