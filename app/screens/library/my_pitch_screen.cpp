@@ -181,11 +181,9 @@ class RailRow final : public QWidget {
             painter.fillPath(path, fill);
         }
         paintPitchFilterIcon(painter, item_.icon, QRectF(10, 11, 18, 18), selected_ ? p.ink : p.inkSoft);
-        QFont label(QStringLiteral("Inter"));
-        label.setPixelSize(14);
-        label.setWeight(selected_ ? QFont::ExtraBold : QFont::Medium);
-        QFont count(QStringLiteral("JetBrains Mono"));
-        count.setPixelSize(11);
+        const QFont label =
+            pitchFont(QStringLiteral("Inter"), 14, selected_ ? QFont::ExtraBold : QFont::Medium);
+        const QFont count = pitchFont(QStringLiteral("JetBrains Mono"), 11, QFont::Normal);
         const int countWidth = QFontMetrics(count).horizontalAdvance(QString::number(item_.count));
         const int right = width() - (more_ ? 38 : 10);
         painter.setFont(count);

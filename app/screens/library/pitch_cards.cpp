@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -26,13 +27,6 @@ namespace {
 
 constexpr QRgb kCardPaper = 0xFFFBFAF6;
 constexpr QRgb kCardPinnedFill = 0xFF06150F;
-
-QFont pitchFont(const QString& family, int px, int weight) {
-    QFont f(family);
-    f.setPixelSize(px);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
 
 QFont monoFont(int px, int weight = 500) {
     return pitchFont(QStringLiteral("JetBrains Mono"), px, weight);
@@ -60,6 +54,21 @@ void styleIconButton(QToolButton* b, const QColor& ink, int px) {
 }
 
 }  // namespace
+
+QFont pitchFont(const QString& family, int px, int weight) {
+    // One font per face: a kept QFont keeps its resolved font engine, so painting does not
+    // match the family again for every card.
+    static QHash<QString, QFont> fonts;
+    const QString key = QStringLiteral("%1/%2/%3").arg(family).arg(px).arg(weight);
+    auto it = fonts.find(key);
+    if (it == fonts.end()) {
+        QFont f(family);
+        f.setPixelSize(px);
+        f.setWeight(static_cast<QFont::Weight>(weight));
+        it = fonts.insert(key, f);
+    }
+    return *it;
+}
 
 PronunciationScoreThresholds pitchRingThresholds(const SettingsStore* settings) {
     if (!settings) return FeedbackDisplayProfile::forLanguage("en", FeedbackTolerance::balanced).thresholds;

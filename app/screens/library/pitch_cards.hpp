@@ -150,6 +150,8 @@ class PinnedPitchCard final : public QWidget {
     TvButton* practice_;
 };
 
+// The face `family` at `px` pixels and `weight`, kept once made.
+QFont pitchFont(const QString& family, int px, int weight);
 // The rounded (12) surface of a card with its hairline border (none when transparent).
 void paintPitchSurface(QPainter& painter, const QRect& area, const QColor& fill, const QColor& border);
 // Draws `text` in at most `lines` lines inside `box`, the last one elided; returns the height used.

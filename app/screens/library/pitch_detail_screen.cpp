@@ -112,9 +112,7 @@ class TakeTile final : public QWidget {
                                   thresholds_, p.ink);
         const int left = 16 + 48 + 12;
         const int right = width() - 16 - 36 - 12;
-        QFont date(QStringLiteral("Inter"));
-        date.setPixelSize(14);
-        date.setWeight(QFont::ExtraBold);
+        const QFont date = pitchFont(QStringLiteral("Inter"), 14, QFont::ExtraBold);
         painter.setFont(date);
         painter.setPen(p.ink);
         const QFontMetrics dm(date);
@@ -133,8 +131,7 @@ class TakeTile final : public QWidget {
             PitchChip::paintChip(
                 painter, QRectF(left + dm.horizontalAdvance(shownDate) + 6, 10, badgeSize.width(), 22),
                 PitchChipKind::folder, badge_, badge_);
-        QFont body(QStringLiteral("Inter"));
-        body.setPixelSize(14);
+        const QFont body = pitchFont(QStringLiteral("Inter"), 14, QFont::Normal);
         painter.setFont(body);
         painter.setPen(p.inkSoft);
         painter.drawText(QRect(left, 38, right - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
