@@ -411,7 +411,12 @@ void MyPitchScreen::changeEvent(QEvent* event) {
         if (!header_) return;
         const AppLocalizations& t = AppLocalizations::of(this);
         title_->setText(t.navMyPitch());
-        if (event->type() == QEvent::LanguageChange) rebuildBody();
+        if (event->type() != QEvent::LanguageChange) return;
+        search_->lineEdit()->setPlaceholderText(t.myPitchSearchHint());
+        TvButton::Config c = newPitch_->config();
+        c.label = t.myPitchNewPitch();
+        newPitch_->setConfig(c);
+        rebuildBody();
     }
 }
 

@@ -128,6 +128,16 @@ TEST_F(MyPitchScreenTest, TheHeaderCountStaysWithFiltersAndSearchAndDropsOnArchi
     EXPECT_EQ(row("archive")->property("count").toInt(), 2);
 }
 
+TEST_F(MyPitchScreenTest, AChangeOfInterfaceLanguageRetranslatesTheHeaderAndFilters) {
+    show();
+    window->setLocale("de");
+    const auto& t = AppLocalizations::of(screen);
+    EXPECT_EQ(screen->searchField()->lineEdit()->placeholderText(), t.myPitchSearchHint());
+    EXPECT_EQ(named<TvButton>(screen, "my-pitch-new-pitch")->config().label, t.myPitchNewPitch());
+    EXPECT_EQ(row("all")->accessibleName(), t.myPitchFilterAll());
+    EXPECT_NE(t.myPitchFilterAll(), "All pitches");
+}
+
 TEST_F(MyPitchScreenTest, TheRailShowsFrom860WideAndTheChipRowBelow) {
     a.put({.id = "a", .folder = QStringLiteral("Work")});
     show({859, 800});
