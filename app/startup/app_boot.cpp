@@ -26,6 +26,7 @@
 #include "screens/home/routed_shell.hpp"
 #include "screens/library/library_destination.hpp"
 #include "screens/home_cards/home_cards_page.hpp"
+#include "screens/library/my_pitch_screen.hpp"
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
@@ -332,6 +333,23 @@ QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* p
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
     return new ExerciseCatalogPage(std::move(page), parent);
+}
+
+// My Pitch over the account's own texts and learner database: a pitch is practised on a capture
+// screen and a take reviewed on its detail screen, both pushed inside the My Pitch destination.
+QWidget* makeAppMyPitch(AppServices& s, SettingsStore* store, QWidget* parent, MyPitchParams params) {
+    MyPitchEnv env;
+    env.store = s.ownTexts.get();
+    env.settings = store;
+    env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    env.practise = [&s, store](QWidget* context, const Script& script) {
+        pushScriptCapture(s, store, context, script, NavItem::myPitch);
+    };
+    env.openTake = [&s, store](QWidget* context, const Capture& take) {
+        openTakeDetail(s, store, context, NavItem::myPitch, take);
+    };
+    env.titleInvoker = defaultTitleInvoker(*s.messenger);
+    return new MyPitchScreen(std::move(env), std::move(params), parent);
 }
 
 // One word said on its own, pushed above `context` inside the shell: the take's language,
@@ -1129,6 +1147,10 @@ void showRootView(AppServices& s, QWidget* window) {
             e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
             // A practice page with unsaved work asks the learner before the shell leaves it.
             e->requestLeave = [] { return SessionLeaveGuard::requestLeave(); };
+            e->myPitchScreen = [&s, store](QWidget* parent, bool openNewPitch,
+                                           std::function<void()> handled) -> QWidget* {
+                return makeAppMyPitch(s, store, parent, {openNewPitch, std::move(handled)});
+            };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;
                 devices.host = s.messenger;

@@ -75,6 +75,9 @@ struct ShellEnv {
     // The home destination's cards under its header, given the shell's start of today's workout;
     // absent: the header alone.
     std::function<QWidget*(QWidget* parent, std::function<QFuture<void>()> startWorkout)> homeCards;
+    // The My Pitch destination's screen, given the shell's one-shot request to open the editor for
+    // a new pitch and the call that clears it; absent: its placeholder.
+    std::function<QWidget*(QWidget* parent, bool openNewPitch, std::function<void()> handled)> myPitchScreen;
     // The capture destination's screen, made once for the shell's lifetime; absent: a placeholder.
     WidgetFactory captureScreen;
     // Launchers: today's workout and its page.

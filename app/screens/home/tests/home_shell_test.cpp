@@ -101,6 +101,30 @@ TEST_F(ShellTest, PairChangeResetsTheRootExceptUnderSettings) {
     EXPECT_FALSE(s.shell->initialNewPitch());
 }
 
+TEST_F(ShellTest, MyPitchIsBuiltWithTheOneShotNewPitchRequestWhichItsScreenClears) {
+    QList<bool> requests;
+    std::function<void()> handled;
+    env.myPitchScreen = [&](QWidget* parent, bool openNewPitch, std::function<void()> done) -> QWidget* {
+        requests << openNewPitch;
+        handled = std::move(done);
+        auto* page = new QWidget(parent);
+        page->setObjectName("my-pitch-stand-in");
+        return page;
+    };
+    Shell s(share());
+    s.shell->selectNav(NavItem::myPitch);
+    EXPECT_EQ(s.shell->rootContent()->objectName(), "my-pitch-stand-in");
+    s.shell->openNewPitchFromCapture();
+    EXPECT_EQ(requests, (QList<bool>{false, true}));
+    ASSERT_TRUE(handled);
+    QWidget* shown = s.shell->rootContent();
+    handled();
+    // Taken up: the request is cleared and the screen that took it stays.
+    EXPECT_FALSE(s.shell->initialNewPitch());
+    EXPECT_EQ(s.shell->rootContent(), shown);
+    EXPECT_EQ(requests.size(), 2);
+}
+
 TEST_F(ShellTest, EngineSettingsFromAPushedPageEndOnTheEnginePanel) {
     StoreAccount account;
     env.settings = account.store.get();
