@@ -4,6 +4,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/library/library_look.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
