@@ -11,6 +11,13 @@ class BinaryMessenger;
 
 namespace tarvello::app {
 
+struct ExerciseLaunchers;
+
+// The launchers of the exercise kinds the App runs, one table for the whole process: filled as
+// each kind's launcher exists; a kind without one is unavailable. The training destination and
+// the curriculum's steps run their exercises through it.
+ExerciseLaunchers& appExerciseLaunchers();
+
 // Runs the start-up and fills `content` with the root view; returns at once.
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content);
 // What the App library's entry does: the App's fonts (a missing family falls back and is

@@ -178,7 +178,11 @@ QWidget* HomeShell::buildContent(NavItem item) {
     if (item == NavItem::history && env_->historyScreen) return env_->historyScreen(this);
     if (item == NavItem::drills && env_->drillsScreen) return env_->drillsScreen(this);
     if (item == NavItem::library && env_->libraryScreen) return env_->libraryScreen(this);
-    return new ShellPlaceholderPage(item, this);
+    if (item == NavItem::curriculum && env_->curriculumScreen) return env_->curriculumScreen(this);
+    auto* page = new ShellPlaceholderPage(item, this);
+    if (item == NavItem::home && env_->homeContinueCard)
+        if (QWidget* card = env_->homeContinueCard(page)) static_cast<QVBoxLayout*>(page->layout())->insertWidget(1, card);
+    return page;
 }
 
 void HomeShell::rebuild() {
