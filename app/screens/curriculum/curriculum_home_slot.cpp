@@ -27,7 +27,7 @@ CurriculumContinueSlot::CurriculumContinueSlot(Env env, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 8, 32, 8);
     const auto [language, level] = trackOf(env_.settings);
-    show(resolvedCurriculumFor(language, {}, level).value_or(CurriculumPath{}));
+    showPath(resolvedCurriculumFor(language, {}, level).value_or(CurriculumPath{}));
     load();
 }
 
@@ -35,7 +35,7 @@ Notifier<std::int64_t>& CurriculumContinueSlot::revision() const {
     return env_.libraryRevision ? *env_.libraryRevision : LibraryEvents::instance().libraryRevision;
 }
 
-void CurriculumContinueSlot::show(const CurriculumPath& path) {
+void CurriculumContinueSlot::showPath(const CurriculumPath& path) {
     if (card_) {
         card_->setPath(path);
         return;
@@ -72,7 +72,7 @@ void CurriculumContinueSlot::load() {
         if (!self || generation != self->generation_) return;
         try {
             if (f.isCanceled()) return;
-            if (const auto path = f.result().path) self->show(*path);
+            if (const auto path = f.result().path) self->showPath(*path);
         } catch (...) {
             // The preview stays.
         }

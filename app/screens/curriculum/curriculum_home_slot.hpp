@@ -31,7 +31,7 @@ class CurriculumContinueSlot final : public QWidget, private LibraryRevisionList
   private:
     void onLibraryRevisionChanged() override { load(); }
     void load();
-    void show(const CurriculumPath& path);
+    void showPath(const CurriculumPath& path);
     Notifier<std::int64_t>& revision() const;
     Env env_;
     CurriculumContinueCard* card_ = nullptr;

@@ -251,6 +251,7 @@ class StepDisc final : public QWidget {
         halo = new StepHoverHalo(circle, curriculumStepReachable(step), 12, this);
         halo->setGeometry(rect());
         halo_ = halo;
+
     }
     double scale = 1;
 
@@ -323,6 +324,7 @@ CurriculumStepNode::CurriculumStepNode(CurriculumStep step, int number, bool sel
     disc_ = new StepDisc(step_, circle_, halo_, this);
     disc_->move(4, 0);
     auto* badge = new NumberBadge(number_, step_.state == CurriculumStepState::locked, this);
+    badge_ = badge;
     badge->move(4 + 86 - badge->width(), kTopInset - 2);
     badge->setObjectName(QStringLiteral("curriculum-node-number-") + step_.id);
     label_ = new TvText({.text = label,
@@ -359,10 +361,8 @@ void CurriculumStepNode::setEntrance(double scale) {
     entrance_ = scale;
     static_cast<StepCircle*>(circle_)->scale = scale;
     static_cast<StepDisc*>(disc_)->scale = scale;
-    for (auto* badge : findChildren<NumberBadge*>()) {
-        badge->scale = scale;
-        badge->update();
-    }
+    static_cast<NumberBadge*>(badge_)->scale = scale;
+    badge_->update();
     circle_->update();
     disc_->update();
     label_->setVisible(scale > 0.05);

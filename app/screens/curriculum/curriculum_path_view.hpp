@@ -113,6 +113,7 @@ class CurriculumStepNode final : public QWidget {
     std::function<void()> onTap_;
     QWidget* disc_;
     QWidget* circle_;
+    QWidget* badge_ = nullptr;
     StepHoverHalo* halo_;
     TvText* label_;
     double entrance_ = 1;
