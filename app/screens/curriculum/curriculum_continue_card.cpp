@@ -112,9 +112,10 @@ class TrailNode final : public QWidget {
                 break;
             }
             case CurriculumStepState::unlocked:
+                // Mint ink: dark on the light theme, the brand mint on the dark one.
                 fill = s.surface;
-                ink = pathcolors::darkInk;
-                border = pathcolors::darkInk;
+                ink = theme.isDark() ? pathcolors::mint : pathcolors::darkInk;
+                border = ink;
                 borderWidth = 2;
                 break;
         }
@@ -204,7 +205,8 @@ CurriculumUpNextPanel::CurriculumUpNextPanel(QString language, CurriculumStep st
       onStart_(std::move(onStart)),
       previews_(previews ? std::move(previews) : defaultExercisePreviews()) {
     setObjectName(QStringLiteral("curriculum-up-next"));
-    new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     load();
 }
 
@@ -251,23 +253,15 @@ void CurriculumUpNextPanel::load() {
 }
 
 void CurriculumUpNextPanel::build() {
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* l = item->layout()) {
-            while (QLayoutItem* inner = l->takeAt(0)) {
-                if (QWidget* w = inner->widget()) {
-                    w->hide();
-                    w->deleteLater();
-                }
-                delete inner;
-            }
-        }
-        delete item;
+    // Everything of the panel lives in one container, replaced whole on every build.
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
     }
+    content_ = new QWidget(this);
+    layout()->addWidget(content_);
+    auto* column = new QVBoxLayout(content_);
+    QWidget* host = content_;
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(8);
     const AppLocalizations& texts = AppLocalizations::of(this);
@@ -275,26 +269,29 @@ void CurriculumUpNextPanel::build() {
                                   .style = tokens::tvTheme().text.labelSmall.withWeight(700).withLetterSpacing(0.8),
                                   .color = onSurfaceVariant(),
                                   .upperCase = true},
-                                 this));
+                                 host));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(new PathIconDisc(curriculumStepIcon(step_), 36, 20, fixedRgb(pathcolors::deepGreen), fixedRgb(0xFFFFFFFF),
-                                    {}, 0, this),
+                                    {}, 0, host),
                    0, Qt::AlignTop);
-    auto* titles = new QVBoxLayout;
+    auto* titleBox = new QWidget(host);
+    titleBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* titles = new QVBoxLayout(titleBox);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
     auto* title = new TvText({.text = curriculumStepLabel(texts, step_),
                               .style = tokens::tvTheme().text.titleSmall.withWeight(700),
                               .elide = true},
-                             this);
+                             host);
     title->setObjectName(QStringLiteral("curriculum-up-next-title"));
     titles->addWidget(title);
     if (const QString meta = metaLine(); !meta.isEmpty()) {
-        auto* line = new TvText({.text = meta, .style = tokens::tvTheme().text.bodySmall, .color = onSurfaceVariant()}, this);
+        auto* line = new TvText({.text = meta, .style = tokens::tvTheme().text.bodySmall, .color = onSurfaceVariant()}, host);
         line->setObjectName(QStringLiteral("curriculum-up-next-meta"));
         titles->addWidget(line);
     }
-    row->addLayout(titles, 1);
+    row->addWidget(titleBox, 1);
     column->addLayout(row);
     if (const auto blurb = curriculumStepBlurb(texts, step_)) {
         auto* b = new TvText({.text = *blurb,
@@ -303,7 +300,7 @@ void CurriculumUpNextPanel::build() {
                               .wrap = true,
                               .maxLines = 2,
                               .elide = true},
-                             this);
+                             host);
         b->setObjectName(QStringLiteral("curriculum-up-next-blurb"));
         column->addWidget(b);
     }
@@ -321,7 +318,7 @@ void CurriculumUpNextPanel::build() {
         mono = true;
     }
     if (!chips.isEmpty()) {
-        auto* box = new QWidget(this);
+        auto* box = new QWidget(host);
         box->setObjectName(QStringLiteral("curriculum-up-next-preview"));
         auto* flow = new FlowLayout(box, 8, 8);
         flow->setContentsMargins(0, 4, 0, 0);
@@ -350,10 +347,20 @@ void CurriculumUpNextPanel::build() {
                                  .prefixIcon = TvIcon::play,
                                  .shrinkWrap = true,
                                  .key = QStringLiteral("curriculum-start-step")},
-                                this);
+                                host);
     button->setEnabled(static_cast<bool>(start));
     column->addWidget(button, 0, Qt::AlignLeft);
     column->addStretch(1);
+}
+
+void CurriculumUpNextPanel::paintEvent(QPaintEvent*) {
+    const auto& s = tokens::schemeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    p.fillPath(shape, QColor::fromRgba(s.surfaceContainerLow));
+    p.strokePath(shape, QPen(QColor::fromRgba(s.outlineVariant), 1));
 }
 
 // --- Card
@@ -434,7 +441,10 @@ void CurriculumContinueCard::build() {
     header->addWidget(new PathIconDisc(TvIcon::route, 40, 20, fixedRgb(pathcolors::mintWash), fixedRgb(pathcolors::darkInk),
                                        fixedRgb(pathcolors::mint), 2, content),
                       0, Qt::AlignTop);
-    auto* titles = new QVBoxLayout;
+    auto* titleBox = new QWidget(content);
+    titleBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* titles = new QVBoxLayout(titleBox);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
     titles->addWidget(new TvText({.text = texts.curriculumContinueTitle(),
                                   .style = tokens::tvTheme().text.labelSmall.withWeight(800).withLetterSpacing(0.8),
@@ -452,11 +462,12 @@ void CurriculumContinueCard::build() {
     auto* stepLine = new TvText({.text = texts.curriculumStepOf(position->number, config_.path.totalSteps()) + QStringLiteral(" · ") +
                                          texts.curriculumCompletedOf(config_.path.completedSteps(), config_.path.totalSteps()),
                                  .style = tokens::tvTheme().text.bodySmall,
-                                 .color = onSurfaceVariant()},
+                                 .color = onSurfaceVariant(),
+                                 .wrap = true},
                                 content);
     stepLine->setObjectName(QStringLiteral("curriculum-continue-step-line"));
     titles->addWidget(stepLine);
-    header->addLayout(titles, 1);
+    header->addWidget(titleBox, 1);
     QPointer<CurriculumContinueCard> self(this);
     auto* full = new PathPill({.text = texts.curriculumFullPath(),
                                .style = tokens::tvTheme().text.labelLarge.withWeight(600),

@@ -32,9 +32,13 @@ class CurriculumUpNextPanel final : public QWidget {
     int previewLoads() const { return loads_; }
     QString metaLine() const;
 
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
   private:
     void load();
     void build();
+    QPointer<QWidget> content_;
     QString language_;
     CurriculumStep step_;
     std::function<void()> onStart_;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -313,6 +314,7 @@ void CurriculumScreen::selectSegment(CurriculumSegment segment) {
     segment_ = segment;
     bodyState_.clear();
     refresh();
+    scroll_->verticalScrollBar()->setValue(0);
 }
 
 QSet<QString> CurriculumScreen::completedForTrack(const Track& t) {
