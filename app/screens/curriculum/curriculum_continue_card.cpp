@@ -374,26 +374,12 @@ CurriculumContinueCard::CurriculumContinueCard(Config config, QWidget* parent) :
 
 void CurriculumContinueCard::setPath(CurriculumPath path) {
     config_.path = std::move(path);
-    const auto position = config_.path.currentStep();
-    // The same step keeps its panel (and its preview) when only the trail moved.
-    if (position && upNext_ && !empty_) {
-        QPointer<CurriculumUpNextPanel> keep = upNext_;
-        keep->setParent(nullptr);
-        build();
-        if (upNext_ && keep) {
-            std::function<void()> start;
-            if (config_.interactive) start = [this] { continuePath(); };
-            keep->setStep(config_.path.language, *position->step, start);
-            bodyLayout_->replaceWidget(upNext_, keep);
-            upNext_->deleteLater();
-            upNext_ = keep;
-            keep->show();
-        } else if (keep) {
-            keep->deleteLater();
-        }
-        return;
-    }
-    build();
+    // The up-next panel stays (with its preview) and is told the step; it reloads only for
+    // another step or sitting.
+    QPointer<CurriculumUpNextPanel> keep = upNext_;
+    if (keep) keep->setParent(nullptr);
+    build(keep);
+    if (keep && keep != upNext_) keep->deleteLater();
 }
 
 void CurriculumContinueCard::openPath() {
@@ -413,7 +399,7 @@ void CurriculumContinueCard::continuePath() {
     openPath();
 }
 
-void CurriculumContinueCard::build() {
+void CurriculumContinueCard::build(CurriculumUpNextPanel* reuse) {
     if (card_) {
         card_->hide();
         card_->deleteLater();
@@ -503,7 +489,14 @@ void CurriculumContinueCard::build() {
     if (config_.interactive) start = [self] {
         if (self) self->continuePath();
     };
-    upNext_ = new CurriculumUpNextPanel(config_.path.language, *position->step, start, config_.previews, content);
+    if (reuse) {
+        reuse->setParent(content);
+        reuse->setStep(config_.path.language, *position->step, start);
+        upNext_ = reuse;
+        reuse->show();
+    } else {
+        upNext_ = new CurriculumUpNextPanel(config_.path.language, *position->step, start, config_.previews, content);
+    }
     bodyLayout_->addWidget(trail_, 5);
     bodyLayout_->addWidget(upNext_, 4);
     column->addLayout(bodyLayout_);

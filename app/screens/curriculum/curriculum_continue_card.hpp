@@ -92,7 +92,7 @@ class CurriculumContinueCard final : public QWidget {
     void changeEvent(QEvent*) override;
 
   private:
-    void build();
+    void build(CurriculumUpNextPanel* reuse = nullptr);
     void applyWidth();
     void openPath();
     void continuePath();

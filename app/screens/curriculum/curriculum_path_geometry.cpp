@@ -84,6 +84,62 @@ QList<QPainterPath> trailCurves(const QList<QPointF>& points, TrailBend bend) {
 
 namespace {
 
+// A cubic between consecutive points as a polyline with its running lengths: dots and the
+// progress stroke are placed by arc length without Qt's iterative length search.
+struct FlatCurve {
+    QList<QPointF> points;
+    QList<double> lengths;  // running length at each point
+    double length() const { return lengths.isEmpty() ? 0 : lengths.last(); }
+    QPointF at(double d) const {
+        const auto it = std::lower_bound(lengths.begin(), lengths.end(), d);
+        const qsizetype i = std::clamp<qsizetype>(it - lengths.begin(), 1, points.size() - 1);
+        const double span = lengths[i] - lengths[i - 1];
+        const double t = span > 0 ? (d - lengths[i - 1]) / span : 0;
+        return points[i - 1] + (points[i] - points[i - 1]) * std::clamp(t, 0.0, 1.0);
+    }
+    QPolygonF upTo(double d) const {
+        QPolygonF out;
+        for (int i = 0; i < points.size() && lengths[i] <= d; ++i) out << points[i];
+        if (d < length()) out << at(d);
+        return out;
+    }
+};
+
+FlatCurve flatten(QPointF p, QPointF q, TrailBend bend) {
+    QPointF c1, c2;
+    if (bend == TrailBend::vertical) {
+        const double dy = q.y() - p.y();
+        c1 = {p.x(), p.y() + 0.55 * dy};
+        c2 = {q.x(), q.y() - 0.55 * dy};
+    } else {
+        const double dx = q.x() - p.x();
+        c1 = {p.x() + 0.55 * dx, p.y()};
+        c2 = {q.x() - 0.55 * dx, q.y()};
+    }
+    constexpr int kSamples = 48;
+    FlatCurve f;
+    f.points.reserve(kSamples + 1);
+    f.lengths.reserve(kSamples + 1);
+    double run = 0;
+    for (int k = 0; k <= kSamples; ++k) {
+        const double t = static_cast<double>(k) / kSamples, u = 1 - t;
+        const QPointF pt = u * u * u * p + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * q;
+        if (k > 0) {
+            const QPointF d = pt - f.points.last();
+            run += std::sqrt(d.x() * d.x() + d.y() * d.y());
+        }
+        f.points.append(pt);
+        f.lengths.append(run);
+    }
+    return f;
+}
+
+QList<FlatCurve> flatCurves(const QList<QPointF>& points, TrailBend bend) {
+    QList<FlatCurve> out;
+    for (int i = 1; i < points.size(); ++i) out.append(flatten(points[i - 1], points[i], bend));
+    return out;
+}
+
 struct TrailStyle {
     double dotRadius, dotSpacing, stroke;
     QRgb from, to;
@@ -108,16 +164,16 @@ QList<QPointF> TrailPainter::dotCentres() const {
     QList<QPointF> dots;
     if (points.size() < 2) return dots;
     const double spacing = styleOf(bend).dotSpacing;
-    for (const QPainterPath& c : trailCurves(points, bend)) {
+    for (const FlatCurve& c : flatCurves(points, bend)) {
         const double length = c.length();
-        for (double d = 0; d < length; d += spacing) dots.append(c.pointAtPercent(c.percentAtLength(d)));
+        for (double d = 0; d < length; d += spacing) dots.append(c.at(d));
     }
     return dots;
 }
 
 double TrailPainter::progressLength() const {
     if (completed < 1 || points.size() < 2) return 0;
-    const QList<QPainterPath> curves = trailCurves(points, bend);
+    const QList<FlatCurve> curves = flatCurves(points, bend);
     double total = 0;
     for (int i = 0; i < std::min<qsizetype>(completed, curves.size()); ++i) total += curves[i].length();
     return total;
@@ -133,26 +189,30 @@ void TrailPainter::paint(QPainter& p, QSizeF size) const {
     for (const QPointF& d : dotCentres()) p.drawEllipse(d, style.dotRadius, style.dotRadius);
     double left = progressLength();
     if (left > 0) {
-        QLinearGradient g = bend == TrailBend::vertical ? QLinearGradient(0, 0, 0, size.height())
-                                                        : QLinearGradient(0, 0, size.width(), 0);
+        // Across the trail's own extent, so a taller box (an open bubble) leaves it as it was.
+        double lo = points.first().y(), hi = lo, left0 = points.first().x(), right0 = left0;
+        for (const QPointF& pt : points) {
+            lo = std::min(lo, pt.y());
+            hi = std::max(hi, pt.y());
+            left0 = std::min(left0, pt.x());
+            right0 = std::max(right0, pt.x());
+        }
+        (void)size;
+        QLinearGradient g = bend == TrailBend::vertical ? QLinearGradient(0, lo, 0, std::max(hi, lo + 1))
+                                                        : QLinearGradient(left0, 0, std::max(right0, left0 + 1), 0);
         g.setColorAt(0, QColor::fromRgba(style.from));
         g.setColorAt(1, QColor::fromRgba(style.to));
         p.setPen(QPen(QBrush(g), style.stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
-        for (const QPainterPath& c : trailCurves(points, bend)) {
-            if (left <= 0) break;
-            const double length = c.length();
+        const QList<QPainterPath> curves = trailCurves(points, bend);
+        const QList<FlatCurve> flat = flatCurves(points, bend);
+        for (int i = 0; i < flat.size() && left > 0; ++i) {
+            const double length = flat[i].length();
             const double take = std::min(left, length);
-            if (take >= length) {
-                p.drawPath(c);
-            } else {
-                // The part of the curve up to `take`, as a polyline of its own points.
-                QPainterPath part(c.pointAtPercent(0));
-                const int steps = std::max(8, static_cast<int>(take / 2));
-                const double end = c.percentAtLength(take);
-                for (int k = 1; k <= steps; ++k) part.lineTo(c.pointAtPercent(end * k / steps));
-                p.drawPath(part);
-            }
+            if (take >= length)
+                p.drawPath(curves[i]);
+            else
+                p.drawPolyline(flat[i].upTo(take));
             left -= take;
         }
     }

@@ -41,33 +41,52 @@ TrailLayer::TrailLayer(QWidget* parent) : QWidget(parent) {
 void TrailLayer::setPainter(TrailPainter painter) {
     if (!painter.shouldRepaint(painter_)) return;
     painter_ = std::move(painter);
+    cache_ = QImage();
     update();
 }
 
 void TrailLayer::paintEvent(QPaintEvent*) {
-    ++paints_;
+    // The trail is drawn once into an image of its own extent; a taller or moved box (an
+    // open bubble, a scroll) only copies it.
+    const double dpr = devicePixelRatioF();
+    double bottom = 0;
+    for (const QPointF& pt : painter_.points) bottom = std::max(bottom, pt.y());
+    const QSize extent(width(), std::min(height(), static_cast<int>(std::ceil(bottom)) + 12));
+    if (cache_.isNull() || cache_.devicePixelRatio() != dpr || cache_.size() != extent * dpr) {
+        ++paints_;
+        cache_ = QImage(extent * dpr, QImage::Format_ARGB32_Premultiplied);
+        cache_.setDevicePixelRatio(dpr);
+        cache_.fill(Qt::transparent);
+        QPainter c(&cache_);
+        painter_.paint(c, extent);
+    }
     QPainter p(this);
-    painter_.paint(p, size());
+    p.drawImage(QPointF(0, 0), cache_);
 }
 
 // --- Hover halo
 
 StepHoverHalo::StepHoverHalo(QWidget* child, bool enabled, double outset, QWidget* parent)
-    : QWidget(parent), child_(child), enabled_(enabled) {
+    : QWidget(parent), child_(child), enabled_(enabled), outset_(outset) {
     setObjectName(QStringLiteral("step-hover-halo-host"));
-    if (enabled_) {
-        halo_ = new LobedHalo({.active = false,
-                               .borderRadius = std::nullopt,
-                               .outset = outset,
-                               .strength = 0.26,
-                               .pulseMs = 3200,
-                               .presenceMs = 220,
-                               .paintKey = QStringLiteral("step-hover-halo")},
-                              child_, this);
-        child_->installEventFilter(this);
-    } else {
-        child_->setParent(this);
-    }
+    child_->setParent(this);
+    // The glow is made when the pointer first comes: a path of many steps builds fast.
+    if (enabled_) child_->installEventFilter(this);
+}
+
+void StepHoverHalo::ensureHalo() {
+    if (halo_ || !enabled_) return;
+    const QRect box = child_->geometry();
+    halo_ = new LobedHalo({.active = false,
+                           .borderRadius = std::nullopt,
+                           .outset = outset_,
+                           .strength = 0.26,
+                           .pulseMs = 3200,
+                           .presenceMs = 220,
+                           .paintKey = QStringLiteral("step-hover-halo")},
+                          child_, this);
+    halo_->setGeometry(box);
+    halo_->show();
 }
 
 bool StepHoverHalo::lit() const {
@@ -75,6 +94,7 @@ bool StepHoverHalo::lit() const {
 }
 
 void StepHoverHalo::sync() {
+    if (hovered_ || pressed_) ensureHalo();
     if (halo_) halo_->setActive(hovered_ || pressed_);
 }
 
@@ -559,8 +579,11 @@ int StepBubble::heightForWidth(int width) const {
     return 10 + panel_->layout()->totalHeightForWidth(width);
 }
 
-void StepBubble::paintEvent(QPaintEvent*) {
+void StepBubble::resizeEvent(QResizeEvent*) {
     if (panel_) panel_->setGeometry(0, 10, width(), std::max(0, height() - 10));
+}
+
+void StepBubble::paintEvent(QPaintEvent*) {
     const tokens::TvTheme& theme = tokens::tvThemeOf(this);
     const QRgb fill = theme.isDark() ? theme.scheme.surfaceContainerHigh : pathcolors::warmGrey;
     QPainter p(this);
@@ -666,18 +689,7 @@ void UnitSegment::setSelection(const std::optional<QString>& selectedId, double 
     selected_ = next;
     reserve_ = nextReserve;
     if (selectionChanged) {
-        // Only the nodes whose selection changed are made anew.
-        for (int i = 0; i < nodes_.size(); ++i) {
-            const bool sel = selected_ == unit_.steps[i].id;
-            if (nodes_[i]->isSelected() == sel) continue;
-            const CurriculumStep step = unit_.steps[i];
-            auto* node = new CurriculumStepNode(step, offset_ + i + 1, sel, [this, step] { view_->toggleStep(step); }, this);
-            node->setEntrance(nodes_[i]->entrance());
-            nodes_[i]->deleteLater();
-            nodes_[i]->hide();
-            nodes_[i] = node;
-            node->show();
-        }
+        for (int i = 0; i < nodes_.size(); ++i) nodes_[i]->setSelected(selected_ == unit_.steps[i].id);
         if (bubble_) {
             bubble_->hide();
             bubble_->deleteLater();

@@ -5,6 +5,7 @@
 // and the start of a step from the bubble. Each unit's segment and trail is a widget of its own,
 // so a selection repaints only the units it touches.
 
+#include <QImage>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -33,6 +34,7 @@ class TrailLayer final : public QWidget {
     explicit TrailLayer(QWidget* parent = nullptr);
     void setPainter(TrailPainter painter);
     const TrailPainter& painter() const { return painter_; }
+    // How often the trail itself was drawn (not copied from its image).
     int paintCount() const { return paints_; }
 
   protected:
@@ -40,6 +42,7 @@ class TrailLayer final : public QWidget {
 
   private:
     TrailPainter painter_;
+    QImage cache_;
     int paints_ = 0;
 };
 
@@ -52,6 +55,7 @@ class StepHoverHalo final : public QWidget {
     bool pressed() const { return pressed_; }
     // Whether the glow is lit (hovered or pressed).
     bool lit() const;
+    // The glow, made the first time the pointer comes; none for a disabled halo.
     LobedHalo* halo() const { return halo_; }
 
   protected:
@@ -60,9 +64,11 @@ class StepHoverHalo final : public QWidget {
 
   private:
     void sync();
+    void ensureHalo();
     QWidget* child_;
     LobedHalo* halo_ = nullptr;
     bool enabled_;
+    double outset_;
     bool hovered_ = false;
     bool pressed_ = false;
 };
@@ -94,6 +100,7 @@ class CurriculumStepNode final : public QWidget {
     const CurriculumStep& step() const { return step_; }
     int number() const { return number_; }
     bool isSelected() const { return selected_; }
+    void setSelected(bool selected) { selected_ = selected; }
     bool tappable() const;
     // The announced label: "<label> — <number>", with " (Locked)" for a locked step.
     QString announcement() const;
@@ -141,6 +148,7 @@ class StepBubble final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
   private:
     void build();

@@ -124,13 +124,15 @@ TEST(TrailPainter, DotsAlwaysAndTheProgressStrokeOverTheCompletedCurves) {
         c.painter.paint(p, image.size());
         p.end();
         // The stroke covers the dots it runs over: a done curve is solid.
-        if (c.stroked)
+        if (c.stroked) {
             EXPECT_LT(pixelsNear(image, grey, 20), 5);
-        else
+        } else {
             EXPECT_GT(pixelsNear(image, grey), 20);
+        }
         EXPECT_EQ(pixelsNear(image, 0xFF16D488, 60) + pixelsNear(image, 0xFF0E8A5A, 60) > 100, c.stroked) << c.painter.completed;
         if (c.stroked) {
-            EXPECT_NEAR(c.painter.progressLength(), trailCurves(two, c.painter.bend).first().length(), 1e-6);
+            const double whole = trailCurves(two, c.painter.bend).first().length();
+            EXPECT_NEAR(c.painter.progressLength(), whole, whole * 1e-3);
         }
     }
     // Dots every 18 along the path's trail, up to but excluding its length; 14 on the card's.

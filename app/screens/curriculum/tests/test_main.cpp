@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     QApplication app(argc, argv);
     QApplication::setStyle(new tarvello::tokens::TvProxyStyle);
+    // Taps on two controls in quick succession are two taps, never a double click.
+    QApplication::setDoubleClickInterval(0);
     tarvello::tokens::loadTvFonts(tarvello::tokens::tvFontFolders()
                                   << qEnvironmentVariable("TARVELLO_FONT_DIR"));
     ::testing::InitGoogleTest(&argc, argv);
