@@ -48,7 +48,6 @@
 #include "services/curriculum/curriculum_service.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
-#include "services/workout/workout_measure.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
 #include "services/models/model_catalog.hpp"
@@ -64,6 +63,7 @@
 #include "services/reference_audio/native_synthesizer.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_service.hpp"
+#include "services/workout/workout_measure.hpp"
 #include "services/workout/workout_service.hpp"
 #include "services/workspace/active_workspace.hpp"
 #include "startup/onboarding_content_hooks.hpp"
@@ -880,8 +880,8 @@ WorkoutBlock curriculumStepBlock(const CurriculumUnit& unit, const CurriculumSte
 // Runs the step's next session above `context` through the exercise kinds' launchers; when the
 // learner finished it, the lesson is measured from what it stored and, when it shows real work,
 // the step is marked completed. True only then.
-QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* context, const CurriculumUnit& unit,
-                                const CurriculumStep& step) {
+QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* context,
+                                const CurriculumUnit& unit, const CurriculumStep& step) {
     const QList<ExerciseSpec> sessions = step.pendingSessions();
     if (!context || sessions.isEmpty()) return QtFuture::makeReadyFuture(false);
     const QDateTime started = QDateTime::currentDateTimeUtc();
@@ -903,9 +903,9 @@ QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* c
                    completed = !outcome.isCanceled() && outcome.result() == ExerciseOutcome::completed;
                } catch (...) {
                }
-               CaptureLog::instance().log(QStringLiteral("curriculum.step.finished"),
-                                          {{"step", block.curriculumStepId.value_or(QString())},
-                                           {"completed", completed}});
+               CaptureLog::instance().log(
+                   QStringLiteral("curriculum.step.finished"),
+                   {{"step", block.curriculumStepId.value_or(QString())}, {"completed", completed}});
                if (!completed) return answer(false);
                auto recorded = std::make_shared<bool>(false);
                QFuture<void> lesson = withLibrary(s, [&s, workspace, block, started, recorded](
@@ -1093,7 +1093,9 @@ void showRootView(AppServices& s, QWidget* window) {
             };
             // The guided path: the curriculum destination and the home's continue card, whose
             // steps run through the exercise kinds' launchers and are recorded as lessons.
-            e->curriculumAvailable = [](const QString& language) { return curriculumAvailableForLanguage(language); };
+            e->curriculumAvailable = [](const QString& language) {
+                return curriculumAvailableForLanguage(language);
+            };
             e->launchCurriculumStep = [&s, store](QWidget* context, const CurriculumUnit& unit,
                                                   const CurriculumStep& step) {
                 return runCurriculumStep(s, store, context, unit, step);
@@ -1185,9 +1187,11 @@ void showRootView(AppServices& s, QWidget* window) {
             if (!siteOrigin.isEmpty()) e->film.webOrigin = QUrl(siteOrigin);
             e->reducedMotion = [&s] { return s.motion->reduced().value(); };
             // A level change during set-up asks first when it would leave a started path.
-            e->confirmLevelSwitch = [&s](const QString& current, const QString& language, const QString& next) {
+            e->confirmLevelSwitch = [&s](const QString& current, const QString& language,
+                                         const QString& next) {
                 return confirmPracticeLevelSwitch(
-                    s.root, [&s] { return ErrorLibrary::open(s.account, *s.messenger); }, current, language, next);
+                    s.root, [&s] { return ErrorLibrary::open(s.account, *s.messenger); }, current, language,
+                    next);
             };
             e->film.cacheFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                                       .filePath(QStringLiteral("first-run-film"));

@@ -19,7 +19,8 @@ PathPill::PathPill(Config config, QWidget* parent) : QWidget(parent), config_(st
 }
 
 void PathPill::mouseReleaseEvent(QMouseEvent* e) {
-    if (config_.onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) config_.onTap();
+    if (config_.onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        config_.onTap();
 }
 
 QSize PathPill::sizeHint() const {
@@ -30,7 +31,8 @@ QSize PathPill::sizeHint() const {
     if (config_.icon) w += iconSize + 6;
     if (config_.trailingIcon) w += iconSize + 4;
     const int h = std::max(fm.height(), iconSize);
-    return {w + config_.padding.left() + config_.padding.right(), h + config_.padding.top() + config_.padding.bottom()};
+    return {w + config_.padding.left() + config_.padding.right(),
+            h + config_.padding.top() + config_.padding.bottom()};
 }
 
 void PathPill::paintEvent(QPaintEvent*) {
@@ -48,17 +50,20 @@ void PathPill::paintEvent(QPaintEvent*) {
     const double iconSize = config_.style.size + 2;
     if (config_.icon) {
         const QColor c = config_.iconColor ? QColor::fromRgba(config_.iconColor(theme)) : ink;
-        paintPathIcon(p, *config_.icon, QRectF(content.left(), content.center().y() - iconSize / 2, iconSize, iconSize), c);
+        paintPathIcon(p, *config_.icon,
+                      QRectF(content.left(), content.center().y() - iconSize / 2, iconSize, iconSize), c);
         content.setLeft(content.left() + iconSize + 6);
     }
     if (config_.trailingIcon) {
-        paintPathIcon(p, *config_.trailingIcon,
-                      QRectF(content.right() - iconSize, content.center().y() - iconSize / 2, iconSize, iconSize), ink);
+        paintPathIcon(
+            p, *config_.trailingIcon,
+            QRectF(content.right() - iconSize, content.center().y() - iconSize / 2, iconSize, iconSize), ink);
         content.setRight(content.right() - iconSize - 4);
     }
     p.setFont(config_.style.font());
     p.setPen(ink);
-    const QString shown = QFontMetrics(p.font()).elidedText(config_.text, Qt::ElideRight, static_cast<int>(content.width()) + 1);
+    const QString shown = QFontMetrics(p.font()).elidedText(config_.text, Qt::ElideRight,
+                                                            static_cast<int>(content.width()) + 1);
     p.drawText(content, Qt::AlignCenter, shown);
 }
 
@@ -79,11 +84,14 @@ void PathIconDisc::paintEvent(QPaintEvent*) {
     const tokens::TvTheme& theme = tokens::tvThemeOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2, -borderWidth_ / 2);
+    const QRectF circle =
+        QRectF(rect()).adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2, -borderWidth_ / 2);
     p.setBrush(QColor::fromRgba(fill_(theme)));
-    p.setPen(border_ && borderWidth_ > 0 ? QPen(QColor::fromRgba(border_(theme)), borderWidth_) : QPen(Qt::NoPen));
+    p.setPen(border_ && borderWidth_ > 0 ? QPen(QColor::fromRgba(border_(theme)), borderWidth_)
+                                         : QPen(Qt::NoPen));
     p.drawEllipse(circle);
-    const QRectF iconBox(circle.center().x() - iconSize_ / 2.0, circle.center().y() - iconSize_ / 2.0, iconSize_, iconSize_);
+    const QRectF iconBox(circle.center().x() - iconSize_ / 2.0, circle.center().y() - iconSize_ / 2.0,
+                         iconSize_, iconSize_);
     paintPathIcon(p, icon_, iconBox, QColor::fromRgba(ink_(theme)));
 }
 

@@ -24,7 +24,7 @@ class PathPill final : public QWidget {
         std::optional<PathIcon> icon;  // before the text
         SchemeColor iconColor;
         std::optional<PathIcon> trailingIcon;
-        int maxWidth = 0;  // 0: as wide as the text; otherwise the text is cut with an ellipsis
+        int maxWidth = 0;             // 0: as wide as the text; otherwise the text is cut with an ellipsis
         std::function<void()> onTap;  // none: not a button
     };
     explicit PathPill(Config config, QWidget* parent = nullptr);

@@ -49,7 +49,9 @@ class TrailNode final : public QWidget {
             tap_->setAccessibleName(label_);
             tap_->setAccessibleDescription(QStringLiteral("button"));
             tap_->installEventFilter(this);
-            tap_->setToolTip(step.state == CurriculumStepState::completed ? texts.curriculumPracticeAgain(label_) : label_);
+            tap_->setToolTip(step.state == CurriculumStepState::completed
+                                 ? texts.curriculumPracticeAgain(label_)
+                                 : label_);
         } else {
             setToolTip(step.state == CurriculumStepState::locked ? texts.curriculumLocked() : label_);
         }
@@ -64,7 +66,8 @@ class TrailNode final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == tap_ && e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (m->button() == Qt::LeftButton && tap_->rect().contains(m->position().toPoint()) && onTap_) onTap_();
+            if (m->button() == Qt::LeftButton && tap_->rect().contains(m->position().toPoint()) && onTap_)
+                onTap_();
         }
         return QWidget::eventFilter(watched, e);
     }
@@ -85,8 +88,8 @@ class TrailNode final : public QWidget {
             const double side = d + 13;
             p.save();
             p.translate(c.x() - side / 2, c.y() - side / 2);
-            SessionRingPainter{static_cast<int>(step_.sessions.size()), step_.completedSessions, pathcolors::deepGreen,
-                               track.rgba(), 3}
+            SessionRingPainter{static_cast<int>(step_.sessions.size()), step_.completedSessions,
+                               pathcolors::deepGreen, track.rgba(), 3}
                 .paint(p, QSizeF(side, side));
             p.restore();
         }
@@ -126,7 +129,8 @@ class TrailNode final : public QWidget {
         const PathIcon glyph = step_.state == CurriculumStepState::completed ? PathIcon(TvIcon::check)
                                : step_.state == CurriculumStepState::locked  ? PathIcon(PathGlyph::lock)
                                                                              : curriculumStepIcon(step_);
-        paintPathIcon(p, glyph, QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon), QColor::fromRgba(ink));
+        paintPathIcon(p, glyph, QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon),
+                      QColor::fromRgba(ink));
         p.restore();
         const QFont font = tokens::tvTheme().text.labelMedium.withWeight(current_ ? 800 : 600).font();
         p.setFont(font);
@@ -162,8 +166,8 @@ QList<CurriculumStep> continueCardWindow(const CurriculumPath& path) {
 
 // --- Mini trail
 
-CurriculumMiniTrail::CurriculumMiniTrail(QList<CurriculumStep> points, std::function<void(const CurriculumStep&)> onTap,
-                                         QWidget* parent)
+CurriculumMiniTrail::CurriculumMiniTrail(QList<CurriculumStep> points,
+                                         std::function<void(const CurriculumStep&)> onTap, QWidget* parent)
     : QWidget(parent), points_(std::move(points)) {
     setObjectName(QStringLiteral("curriculum-mini-trail"));
     setAccessibleName(AppLocalizations::of(parent ? parent : this).curriculumContinueTitle());
@@ -191,14 +195,16 @@ void CurriculumMiniTrail::resizeEvent(QResizeEvent*) {
     if (centres.isEmpty()) return;
     const double slot = static_cast<double>(width()) / points_.size();
     for (int i = 0; i < nodes_.size(); ++i)
-        nodes_[i]->setGeometry(static_cast<int>(std::lround(i * slot)), static_cast<int>(std::lround(centres[i].y() - 32.5)),
+        nodes_[i]->setGeometry(static_cast<int>(std::lround(i * slot)),
+                               static_cast<int>(std::lround(centres[i].y() - 32.5)),
                                static_cast<int>(std::lround(slot)), 65 + 4 + 20);
 }
 
 // --- Up next
 
-CurriculumUpNextPanel::CurriculumUpNextPanel(QString language, CurriculumStep step, std::function<void()> onStart,
-                                             ResolveExercisePreview previews, QWidget* parent)
+CurriculumUpNextPanel::CurriculumUpNextPanel(QString language, CurriculumStep step,
+                                             std::function<void()> onStart, ResolveExercisePreview previews,
+                                             QWidget* parent)
     : QWidget(parent),
       language_(std::move(language)),
       step_(std::move(step)),
@@ -224,8 +230,10 @@ void CurriculumUpNextPanel::setStep(QString language, CurriculumStep step, std::
 QString CurriculumUpNextPanel::metaLine() const {
     const AppLocalizations& texts = AppLocalizations::of(this);
     QStringList parts;
-    if (const auto kind = curriculumStepExerciseKind(step_)) parts << texts.curriculumAboutMinutes(kind->minutes);
-    if (const auto sitting = curriculumStepSitting(step_)) parts << texts.curriculumSittingOf(sitting->current, sitting->total);
+    if (const auto kind = curriculumStepExerciseKind(step_))
+        parts << texts.curriculumAboutMinutes(kind->minutes);
+    if (const auto sitting = curriculumStepSitting(step_))
+        parts << texts.curriculumSittingOf(sitting->current, sitting->total);
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -265,15 +273,16 @@ void CurriculumUpNextPanel::build() {
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(8);
     const AppLocalizations& texts = AppLocalizations::of(this);
-    column->addWidget(new TvText({.text = texts.curriculumUpNext(),
-                                  .style = tokens::tvTheme().text.labelSmall.withWeight(700).withLetterSpacing(0.8),
-                                  .color = onSurfaceVariant(),
-                                  .upperCase = true},
-                                 host));
+    column->addWidget(
+        new TvText({.text = texts.curriculumUpNext(),
+                    .style = tokens::tvTheme().text.labelSmall.withWeight(700).withLetterSpacing(0.8),
+                    .color = onSurfaceVariant(),
+                    .upperCase = true},
+                   host));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new PathIconDisc(curriculumStepIcon(step_), 36, 20, fixedRgb(pathcolors::deepGreen), fixedRgb(0xFFFFFFFF),
-                                    {}, 0, host),
+    row->addWidget(new PathIconDisc(curriculumStepIcon(step_), 36, 20, fixedRgb(pathcolors::deepGreen),
+                                    fixedRgb(0xFFFFFFFF), {}, 0, host),
                    0, Qt::AlignTop);
     auto* titleBox = new QWidget(host);
     titleBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -287,7 +296,8 @@ void CurriculumUpNextPanel::build() {
     title->setObjectName(QStringLiteral("curriculum-up-next-title"));
     titles->addWidget(title);
     if (const QString meta = metaLine(); !meta.isEmpty()) {
-        auto* line = new TvText({.text = meta, .style = tokens::tvTheme().text.bodySmall, .color = onSurfaceVariant()}, host);
+        auto* line = new TvText(
+            {.text = meta, .style = tokens::tvTheme().text.bodySmall, .color = onSurfaceVariant()}, host);
         line->setObjectName(QStringLiteral("curriculum-up-next-meta"));
         titles->addWidget(line);
     }
@@ -308,13 +318,15 @@ void CurriculumUpNextPanel::build() {
     QStringList chips;
     int more = 0;
     bool mono = false;
-    const bool hasTexts = preview_ && preview_->shape != ExercisePreviewShape::none && !preview_->items.isEmpty();
+    const bool hasTexts =
+        preview_ && preview_->shape != ExercisePreviewShape::none && !preview_->items.isEmpty();
     if (hasTexts) {
         chips = preview_->items;
         more = preview_->moreCount;
         mono = preview_->shape == ExercisePreviewShape::sounds;
     } else if (preview_ && curriculumStepShowsPhonemes(step_)) {
-        for (const QString& ph : step_.targetPhonemes) chips << QStringLiteral("/") + ph + QStringLiteral("/");
+        for (const QString& ph : step_.targetPhonemes)
+            chips << QStringLiteral("/") + ph + QStringLiteral("/");
         mono = true;
     }
     if (!chips.isEmpty()) {
@@ -327,27 +339,33 @@ void CurriculumUpNextPanel::build() {
                 {.text = chip,
                  .style = mono ? tokens::tvMonoStyle().withSize(12) : tokens::tvTheme().text.bodySmall,
                  .fill = [](const tokens::TvTheme& t) { return t.scheme.surface; },
-                 .border = [](const tokens::TvTheme& t) { return t.scheme.outlineVariant ? t.scheme.outlineVariant : t.scheme.onSurface; },
+                 .border =
+                     [](const tokens::TvTheme& t) {
+                         return t.scheme.outlineVariant ? t.scheme.outlineVariant : t.scheme.onSurface;
+                     },
                  .ink = [](const tokens::TvTheme& t) { return t.scheme.onSurface; },
                  .radius = 8,
                  .padding = {10, 4, 10, 4},
                  .maxWidth = 200},
                 box));
         if (more > 0)
-            flow->addWidget(new TvText({.text = QStringLiteral("+%1").arg(more), .style = tokens::tvTheme().text.bodySmall, .color = onSurfaceVariant()},
+            flow->addWidget(new TvText({.text = QStringLiteral("+%1").arg(more),
+                                        .style = tokens::tvTheme().text.bodySmall,
+                                        .color = onSurfaceVariant()},
                                        box));
         column->addWidget(box);
     }
     column->addSpacing(4);
     const auto start = onStart_;
-    auto* button = new TvButton({.onPressed = start ? std::function<void()>([start] { start(); }) : std::function<void()>(),
-                                 .label = texts.curriculumStart(),
-                                 .kind = TvButtonKind::primary,
-                                 .size = TvButtonSize::sm,
-                                 .prefixIcon = TvIcon::play,
-                                 .shrinkWrap = true,
-                                 .key = QStringLiteral("curriculum-start-step")},
-                                host);
+    auto* button = new TvButton(
+        {.onPressed = start ? std::function<void()>([start] { start(); }) : std::function<void()>(),
+         .label = texts.curriculumStart(),
+         .kind = TvButtonKind::primary,
+         .size = TvButtonSize::sm,
+         .prefixIcon = TvIcon::play,
+         .shrinkWrap = true,
+         .key = QStringLiteral("curriculum-start-step")},
+        host);
     button->setEnabled(static_cast<bool>(start));
     column->addWidget(button, 0, Qt::AlignLeft);
     column->addStretch(1);
@@ -365,7 +383,8 @@ void CurriculumUpNextPanel::paintEvent(QPaintEvent*) {
 
 // --- Card
 
-CurriculumContinueCard::CurriculumContinueCard(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+CurriculumContinueCard::CurriculumContinueCard(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("curriculum-continue-card"));
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
@@ -424,19 +443,21 @@ void CurriculumContinueCard::build(CurriculumUpNextPanel* reuse) {
     column->setSpacing(16);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new PathIconDisc(TvIcon::route, 40, 20, fixedRgb(pathcolors::mintWash), fixedRgb(pathcolors::darkInk),
-                                       fixedRgb(pathcolors::mint), 2, content),
+    header->addWidget(new PathIconDisc(TvIcon::route, 40, 20, fixedRgb(pathcolors::mintWash),
+                                       fixedRgb(pathcolors::darkInk), fixedRgb(pathcolors::mint), 2, content),
                       0, Qt::AlignTop);
     auto* titleBox = new QWidget(content);
     titleBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* titles = new QVBoxLayout(titleBox);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
-    titles->addWidget(new TvText({.text = texts.curriculumContinueTitle(),
-                                  .style = tokens::tvTheme().text.labelSmall.withWeight(800).withLetterSpacing(0.8),
-                                  .color = [](const tokens::TvTheme& t) { return t.isDark() ? pathcolors::mint : pathcolors::darkInk; },
-                                  .upperCase = true},
-                                 content));
+    titles->addWidget(new TvText(
+        {.text = texts.curriculumContinueTitle(),
+         .style = tokens::tvTheme().text.labelSmall.withWeight(800).withLetterSpacing(0.8),
+         .color =
+             [](const tokens::TvTheme& t) { return t.isDark() ? pathcolors::mint : pathcolors::darkInk; },
+         .upperCase = true},
+        content));
     auto* unitTitle = new TvText({.text = curriculumUnitTitle(texts, position->unit->id),
                                   .style = tokens::tvTheme().text.titleMedium.withWeight(700),
                                   .wrap = true,
@@ -445,12 +466,13 @@ void CurriculumContinueCard::build(CurriculumUpNextPanel* reuse) {
                                  content);
     unitTitle->setObjectName(QStringLiteral("curriculum-continue-unit"));
     titles->addWidget(unitTitle);
-    auto* stepLine = new TvText({.text = texts.curriculumStepOf(position->number, config_.path.totalSteps()) + QStringLiteral(" · ") +
-                                         texts.curriculumCompletedOf(config_.path.completedSteps(), config_.path.totalSteps()),
-                                 .style = tokens::tvTheme().text.bodySmall,
-                                 .color = onSurfaceVariant(),
-                                 .wrap = true},
-                                content);
+    auto* stepLine = new TvText(
+        {.text = texts.curriculumStepOf(position->number, config_.path.totalSteps()) + QStringLiteral(" · ") +
+                 texts.curriculumCompletedOf(config_.path.completedSteps(), config_.path.totalSteps()),
+         .style = tokens::tvTheme().text.bodySmall,
+         .color = onSurfaceVariant(),
+         .wrap = true},
+        content);
     stepLine->setObjectName(QStringLiteral("curriculum-continue-step-line"));
     titles->addWidget(stepLine);
     header->addWidget(titleBox, 1);
@@ -486,21 +508,24 @@ void CurriculumContinueCard::build(CurriculumUpNextPanel* reuse) {
     bodyLayout_ = new QBoxLayout(QBoxLayout::TopToBottom);
     trail_ = new CurriculumMiniTrail(continueCardWindow(config_.path), trailTap, content);
     std::function<void()> start;
-    if (config_.interactive) start = [self] {
-        if (self) self->continuePath();
-    };
+    if (config_.interactive)
+        start = [self] {
+            if (self) self->continuePath();
+        };
     if (reuse) {
         reuse->setParent(content);
         reuse->setStep(config_.path.language, *position->step, start);
         upNext_ = reuse;
         reuse->show();
     } else {
-        upNext_ = new CurriculumUpNextPanel(config_.path.language, *position->step, start, config_.previews, content);
+        upNext_ = new CurriculumUpNextPanel(config_.path.language, *position->step, start, config_.previews,
+                                            content);
     }
     bodyLayout_->addWidget(trail_, 5);
     bodyLayout_->addWidget(upNext_, 4);
     column->addLayout(bodyLayout_);
-    card_ = new TvCard({.padding = {kCardPadding, kCardPadding, kCardPadding, kCardPadding}, .key = QStringLiteral("curriculum-continue")},
+    card_ = new TvCard({.padding = {kCardPadding, kCardPadding, kCardPadding, kCardPadding},
+                        .key = QStringLiteral("curriculum-continue")},
                        content, this);
     layout()->addWidget(card_);
     sideBySide_ = false;

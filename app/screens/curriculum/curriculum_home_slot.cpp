@@ -21,7 +21,8 @@ std::pair<QString, QString> trackOf(const SettingsStore* store) {
 
 CurriculumContinueSlot::CurriculumContinueSlot(Env env, QWidget* parent)
     : QWidget(parent),
-      LibraryRevisionListener(env.libraryRevision ? *env.libraryRevision : LibraryEvents::instance().libraryRevision),
+      LibraryRevisionListener(env.libraryRevision ? *env.libraryRevision
+                                                  : LibraryEvents::instance().libraryRevision),
       env_(std::move(env)) {
     setObjectName(QStringLiteral("home-curriculum-continue"));
     auto* column = new QVBoxLayout(this);

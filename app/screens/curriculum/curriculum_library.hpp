@@ -18,7 +18,8 @@ namespace tarvello::app {
 using OpenCurriculumLibrary = std::function<QFuture<std::shared_ptr<ErrorLibrary>>()>;
 
 template <typename T>
-QFuture<T> usingCurriculumLibrary(const OpenCurriculumLibrary& open, std::function<QFuture<T>(ErrorLibrary&)> use) {
+QFuture<T> usingCurriculumLibrary(const OpenCurriculumLibrary& open,
+                                  std::function<QFuture<T>(ErrorLibrary&)> use) {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
     const auto fail = [promise](std::exception_ptr e) {

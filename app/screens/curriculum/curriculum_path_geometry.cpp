@@ -52,7 +52,8 @@ UnitSegmentLayout UnitSegmentLayout::compute(const CurriculumUnit& unit, int ste
     l.empty = false;
     l.amplitude = std::max(0.0, std::min(width / 2 - kNodeHalfWidth - 8, 0.26 * width));
     for (int i = 0; i < n; ++i)
-        l.centres.append({width / 2 + l.amplitude * std::sin((i + stepOffset) * M_PI / 2), kRowSpacing * i + kFirstRow});
+        l.centres.append(
+            {width / 2 + l.amplitude * std::sin((i + stepOffset) * M_PI / 2), kRowSpacing * i + kFirstRow});
     if (unit.steps.first().state != CurriculumStepState::locked)
         for (int i = 0; i < n; ++i)
             if (unit.steps[i].state != CurriculumStepState::locked) l.progressIndex = i;
@@ -198,8 +199,9 @@ void TrailPainter::paint(QPainter& p, QSizeF size) const {
             right0 = std::max(right0, pt.x());
         }
         (void)size;
-        QLinearGradient g = bend == TrailBend::vertical ? QLinearGradient(0, lo, 0, std::max(hi, lo + 1))
-                                                        : QLinearGradient(left0, 0, std::max(right0, left0 + 1), 0);
+        QLinearGradient g = bend == TrailBend::vertical
+                                ? QLinearGradient(0, lo, 0, std::max(hi, lo + 1))
+                                : QLinearGradient(left0, 0, std::max(right0, left0 + 1), 0);
         g.setColorAt(0, QColor::fromRgba(style.from));
         g.setColorAt(1, QColor::fromRgba(style.to));
         p.setPen(QPen(QBrush(g), style.stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -263,7 +265,8 @@ void SessionRingPainter::paint(QPainter& p, QSizeF size) const {
     const QRectF box = QRectF((size.width() - side) / 2, (size.height() - side) / 2, side, side)
                            .adjusted(strokeWidth / 2, strokeWidth / 2, -strokeWidth / 2, -strokeWidth / 2);
     for (const Arc& a : all) {
-        p.setPen(QPen(QColor::fromRgba(a.done ? doneColor : pendingColor), strokeWidth, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(QColor::fromRgba(a.done ? doneColor : pendingColor), strokeWidth, Qt::SolidLine,
+                      Qt::RoundCap));
         // Qt counts angles anticlockwise in sixteenths of a degree; the ring runs clockwise.
         p.drawArc(box, static_cast<int>(std::lround(-a.startRad * 180 / M_PI * 16)),
                   static_cast<int>(std::lround(-a.sweepRad * 180 / M_PI * 16)));

@@ -157,7 +157,8 @@ void CurrentPulse::setLabel(std::optional<QString> label) {
 
 void CurrentPulse::placeAt(QPointF centre) {
     const int w = width();
-    move(static_cast<int>(std::lround(centre.x() - w / 2.0)), static_cast<int>(std::lround(centre.y() - kBox / 2.0)) - 37);
+    move(static_cast<int>(std::lround(centre.x() - w / 2.0)),
+         static_cast<int>(std::lround(centre.y() - kBox / 2.0)) - 37);
 }
 
 void CurrentPulse::paintEvent(QPaintEvent*) {
@@ -271,7 +272,6 @@ class StepDisc final : public QWidget {
         halo = new StepHoverHalo(circle, curriculumStepReachable(step), 12, this);
         halo->setGeometry(rect());
         halo_ = halo;
-
     }
     double scale = 1;
 
@@ -284,8 +284,8 @@ class StepDisc final : public QWidget {
         p.translate(-42, -42);
         QColor track = QColor::fromRgba(pathcolors::deepGreen);
         track.setAlphaF(0.24);
-        SessionRingPainter{static_cast<int>(step_.sessions.size()), step_.completedSessions, pathcolors::deepGreen,
-                           track.rgba(), 4}
+        SessionRingPainter{static_cast<int>(step_.sessions.size()), step_.completedSessions,
+                           pathcolors::deepGreen, track.rgba(), 4}
             .paint(p, QSizeF(84, 84));
     }
     void resizeEvent(QResizeEvent*) override { halo_->setGeometry(rect()); }
@@ -298,7 +298,8 @@ class StepDisc final : public QWidget {
 // The step number's pill at the top right of the disc's 76 × 72 stack.
 class NumberBadge final : public QWidget {
   public:
-    NumberBadge(int number, bool locked, QWidget* parent) : QWidget(parent), number_(number), locked_(locked) {
+    NumberBadge(int number, bool locked, QWidget* parent)
+        : QWidget(parent), number_(number), locked_(locked) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         resize(std::max(20, QFontMetrics(badgeFont()).horizontalAdvance(QString::number(number)) + 10), 18);
     }
@@ -329,9 +330,13 @@ class NumberBadge final : public QWidget {
 
 }  // namespace
 
-CurriculumStepNode::CurriculumStepNode(CurriculumStep step, int number, bool selected, std::function<void()> onTap,
-                                       QWidget* parent)
-    : QWidget(parent), step_(std::move(step)), number_(number), selected_(selected), onTap_(std::move(onTap)) {
+CurriculumStepNode::CurriculumStepNode(CurriculumStep step, int number, bool selected,
+                                       std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent),
+      step_(std::move(step)),
+      number_(number),
+      selected_(selected),
+      onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("curriculum-node-") + step_.id);
     const AppLocalizations& texts = AppLocalizations::of(parent ? parent : this);
     const QString label = curriculumStepLabel(texts, step_);
@@ -347,14 +352,15 @@ CurriculumStepNode::CurriculumStepNode(CurriculumStep step, int number, bool sel
     badge_ = badge;
     badge->move(4 + 86 - badge->width(), kTopInset - 2);
     badge->setObjectName(QStringLiteral("curriculum-node-number-") + step_.id);
-    label_ = new TvText({.text = label,
-                         .style = tokens::tvTheme().text.labelMedium.withWeight(600),
-                         .color = step_.state == CurriculumStepState::locked ? onSurfaceVariant() : onSurface(),
-                         .wrap = true,
-                         .maxLines = 2,
-                         .elide = true,
-                         .alignment = Qt::AlignHCenter | Qt::AlignTop},
-                        this);
+    label_ =
+        new TvText({.text = label,
+                    .style = tokens::tvTheme().text.labelMedium.withWeight(600),
+                    .color = step_.state == CurriculumStepState::locked ? onSurfaceVariant() : onSurface(),
+                    .wrap = true,
+                    .maxLines = 2,
+                    .elide = true,
+                    .alignment = Qt::AlignHCenter | Qt::AlignTop},
+                   this);
     label_->setObjectName(QStringLiteral("curriculum-node-label-") + step_.id);
     const int labelTop = kTopInset + 72 + 8;
     label_->setGeometry(0, labelTop, kWidth, label_->heightForWidth(kWidth));
@@ -372,7 +378,8 @@ bool CurriculumStepNode::tappable() const {
 QString CurriculumStepNode::announcement() const {
     const AppLocalizations& texts = AppLocalizations::of(this);
     QString s = curriculumStepLabel(texts, step_) + QStringLiteral(" — ") + QString::number(number_);
-    if (step_.state == CurriculumStepState::locked) s += QStringLiteral(" (") + texts.curriculumLocked() + ')';
+    if (step_.state == CurriculumStepState::locked)
+        s += QStringLiteral(" (") + texts.curriculumLocked() + ')';
     return s;
 }
 
@@ -399,14 +406,15 @@ class PreviewItems final : public QWidget {
         auto* flow = new FlowLayout(this, 8, 8);
         flow->setContentsMargins(0, 0, 0, 0);
         for (const QString& item : preview.items)
-            flow->addWidget(new PathPill({.text = item,
-                                          .style = tokens::tvTheme().text.bodySmall,
-                                          .fill = [](const tokens::TvTheme& t) { return t.scheme.surfaceContainerHighest; },
-                                          .ink = [](const tokens::TvTheme& t) { return t.scheme.onSurface; },
-                                          .radius = 8,
-                                          .padding = {10, 5, 10, 5},
-                                          .maxWidth = 220},
-                                         this));
+            flow->addWidget(new PathPill(
+                {.text = item,
+                 .style = tokens::tvTheme().text.bodySmall,
+                 .fill = [](const tokens::TvTheme& t) { return t.scheme.surfaceContainerHighest; },
+                 .ink = [](const tokens::TvTheme& t) { return t.scheme.onSurface; },
+                 .radius = 8,
+                 .padding = {10, 5, 10, 5},
+                 .maxWidth = 220},
+                this));
         if (preview.moreCount > 0)
             flow->addWidget(new TvText({.text = QStringLiteral("+%1").arg(preview.moreCount),
                                         .style = tokens::tvTheme().text.bodySmall,
@@ -421,14 +429,15 @@ QWidget* phonemeTiles(const QStringList& phonemes, QWidget* parent) {
     auto* flow = new FlowLayout(box, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const QString& ph : phonemes)
-        flow->addWidget(new PathPill({.text = ph,
-                                      .style = tokens::tvIpaStyle().withSize(22),
-                                      .fill = [](const tokens::TvTheme& t) { return t.scheme.surface; },
-                                      .border = [](const tokens::TvTheme& t) { return t.scheme.outlineVariant; },
-                                      .ink = [](const tokens::TvTheme& t) { return t.scheme.onSurface; },
-                                      .radius = 10,
-                                      .padding = {10, 2, 10, 2}},
-                                     box));
+        flow->addWidget(
+            new PathPill({.text = ph,
+                          .style = tokens::tvIpaStyle().withSize(22),
+                          .fill = [](const tokens::TvTheme& t) { return t.scheme.surface; },
+                          .border = [](const tokens::TvTheme& t) { return t.scheme.outlineVariant; },
+                          .ink = [](const tokens::TvTheme& t) { return t.scheme.onSurface; },
+                          .radius = 10,
+                          .padding = {10, 2, 10, 2}},
+                         box));
     return box;
 }
 
@@ -531,10 +540,11 @@ void StepBubble::build() {
     column->addLayout(heading);
 
     if (step.sessions.size() >= 2) {
-        auto* sessionsLine = new TvText({.text = texts.curriculumCompletedOf(step.completedSessions, step.sessions.size()),
-                                         .style = tokens::tvTheme().text.labelMedium,
-                                         .color = onSurfaceVariant()},
-                                        panel_);
+        auto* sessionsLine =
+            new TvText({.text = texts.curriculumCompletedOf(step.completedSessions, step.sessions.size()),
+                        .style = tokens::tvTheme().text.labelMedium,
+                        .color = onSurfaceVariant()},
+                       panel_);
         sessionsLine->setObjectName(QStringLiteral("curriculum-bubble-sessions"));
         column->addWidget(sessionsLine);
     }
@@ -543,7 +553,10 @@ void StepBubble::build() {
     else if (curriculumStepShowsPhonemes(step))
         column->addWidget(phonemeTiles(step.targetPhonemes, panel_));
     if (const auto blurb = curriculumStepBlurb(texts, step)) {
-        auto* b = new TvText({.text = *blurb, .style = tokens::tvTheme().text.bodySmall, .color = onSurfaceVariant(), .wrap = true},
+        auto* b = new TvText({.text = *blurb,
+                              .style = tokens::tvTheme().text.bodySmall,
+                              .color = onSurfaceVariant(),
+                              .wrap = true},
                              panel_);
         b->setObjectName(QStringLiteral("curriculum-bubble-blurb"));
         column->addWidget(b);
@@ -560,12 +573,13 @@ void StepBubble::build() {
                                    panel_);
         column->addWidget(start, 0, Qt::AlignLeft);
     } else {
-        auto* locked = new PathPill({.text = texts.curriculumLocked(),
-                                     .style = tokens::tvTheme().text.labelLarge,
-                                     .ink = [](const tokens::TvTheme& t) { return t.scheme.onSurfaceVariant; },
-                                     .padding = {0, 4, 0, 4},
-                                     .icon = PathIcon(PathGlyph::lock)},
-                                    panel_);
+        auto* locked =
+            new PathPill({.text = texts.curriculumLocked(),
+                          .style = tokens::tvTheme().text.labelLarge,
+                          .ink = [](const tokens::TvTheme& t) { return t.scheme.onSurfaceVariant; },
+                          .padding = {0, 4, 0, 4},
+                          .icon = PathIcon(PathGlyph::lock)},
+                         panel_);
         locked->setObjectName(QStringLiteral("curriculum-bubble-locked-") + step.id);
         column->addWidget(locked, 0, Qt::AlignLeft);
     }
@@ -645,13 +659,15 @@ void UnitHeader::paintEvent(QPaintEvent*) {
     p.setFont(labelFont);
     p.setPen(QColor::fromRgba(isDone ? pathcolors::deepGreen : s.onSurfaceVariant));
     const int lh = QFontMetrics(labelFont).height();
-    p.drawText(QRectF(text.left(), title_.isEmpty() ? box.center().y() - lh / 2.0 : text.top(), text.width(), lh),
-               Qt::AlignLeft | Qt::AlignVCenter, unitLabel());
+    p.drawText(
+        QRectF(text.left(), title_.isEmpty() ? box.center().y() - lh / 2.0 : text.top(), text.width(), lh),
+        Qt::AlignLeft | Qt::AlignVCenter, unitLabel());
     if (!title_.isEmpty()) {
         const QFont titleFont = tokens::tvTheme().text.titleSmall.withWeight(700).font();
         p.setFont(titleFont);
         p.setPen(QColor::fromRgba(s.onSurface));
-        const QString shown = QFontMetrics(titleFont).elidedText(title_, Qt::ElideRight, static_cast<int>(text.width()));
+        const QString shown =
+            QFontMetrics(titleFont).elidedText(title_, Qt::ElideRight, static_cast<int>(text.width()));
         p.drawText(QRectF(text.left(), text.top() + lh + 2, text.width(), QFontMetrics(titleFont).height()),
                    Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
@@ -671,8 +687,8 @@ void UnitSegment::rebuildNodes() {
     nodes_.clear();
     for (int i = 0; i < unit_.steps.size(); ++i) {
         const CurriculumStep& step = unit_.steps[i];
-        auto* node = new CurriculumStepNode(step, offset_ + i + 1, selected_ == step.id,
-                                            [this, step] { view_->toggleStep(step); }, this);
+        auto* node = new CurriculumStepNode(
+            step, offset_ + i + 1, selected_ == step.id, [this, step] { view_->toggleStep(step); }, this);
         node->setEntrance(view_->popInFor(offset_ + i));
         node->show();
         nodes_.append(node);
@@ -709,9 +725,11 @@ void UnitSegment::setSelection(const std::optional<QString>& selectedId, double 
                                           [self] {
                                               if (!self) return;
                                               self->placeChildren();
-                                              QTimer::singleShot(0, self->view_, [view = QPointer<CurriculumPathView>(self->view_)] {
-                                                  if (view) view->revealSelectedStep();
-                                              });
+                                              QTimer::singleShot(
+                                                  0, self->view_,
+                                                  [view = QPointer<CurriculumPathView>(self->view_)] {
+                                                      if (view) view->revealSelectedStep();
+                                                  });
                                           },
                                       .previews = view_->previews()},
                                      this);
@@ -740,7 +758,8 @@ void UnitSegment::placeChildren() {
     const int h = static_cast<int>(std::ceil(layout_.height));
     trail_->setGeometry(0, 0, width_, h);
     trail_->show();
-    trail_->setPainter(TrailPainter::path(layout_.centres, layout_.progressIndex, tokens::schemeOf(this).outline));
+    trail_->setPainter(
+        TrailPainter::path(layout_.centres, layout_.progressIndex, tokens::schemeOf(this).outline));
     for (int i = 0; i < nodes_.size(); ++i) {
         const QPointF c = layout_.centres[i];
         nodes_[i]->move(static_cast<int>(std::lround(c.x() - 52)),
@@ -748,7 +767,8 @@ void UnitSegment::placeChildren() {
         nodes_[i]->show();
     }
     if (bubble_ && layout_.selectedIndex >= 0) {
-        const int top = static_cast<int>(std::lround(layout_.centres[layout_.selectedIndex].y() + UnitSegmentLayout::kBubbleGap));
+        const int top = static_cast<int>(
+            std::lround(layout_.centres[layout_.selectedIndex].y() + UnitSegmentLayout::kBubbleGap));
         bubble_->setGeometry(0, top, width_, bubble_->heightForWidth(width_));
         bubble_->raise();
         bubble_->show();
@@ -823,7 +843,8 @@ void CurriculumPathView::rebuild() {
         QString title = curriculumUnitTitle(texts, unit.id);
         for (int k = 1; k <= 200 && !title.isEmpty(); ++k)
             if (title == texts.curriculumUnitLabel(k)) title.clear();
-        auto* header = new UnitHeader(number, title, unit.completedCount(), static_cast<int>(unit.steps.size()), this);
+        auto* header =
+            new UnitHeader(number, title, unit.completedCount(), static_cast<int>(unit.steps.size()), this);
         header->show();
         headers_.append(header);
         auto* segment = new UnitSegment(this, unit, offset, this);
@@ -859,10 +880,12 @@ void CurriculumPathView::placePulse() {
     for (UnitSegment* s : segments_)
         for (CurriculumStepNode* n : s->nodes())
             if (n->step().state == CurriculumStepState::current && !s->layout().empty) {
-                const QPointF centre = QPointF(n->mapTo(this, QPoint(0, 0))) + CurriculumStepNode::discCentre();
+                const QPointF centre =
+                    QPointF(n->mapTo(this, QPoint(0, 0))) + CurriculumStepNode::discCentre();
                 pulse_->placeAt(centre);
-                pulse_->setLabel(n->isSelected() ? std::nullopt
-                                                 : std::optional(AppLocalizations::of(this).curriculumStart()));
+                pulse_->setLabel(n->isSelected()
+                                     ? std::nullopt
+                                     : std::optional(AppLocalizations::of(this).curriculumStart()));
                 pulse_->show();
                 pulse_->raise();
                 if (s->bubble()) s->raise();
@@ -936,7 +959,8 @@ void CurriculumPathView::revealSelectedStep() {
     if (delta > 0) delta = std::min(delta, std::max(n.top() - (v.top() + margin), 0.0));
     if (delta < 0) delta = std::max(delta, std::min(n.bottom() + 1 - (v.bottom() + 1 - margin), 0.0));
     QScrollBar* bar = area->verticalScrollBar();
-    const int target = std::clamp(static_cast<int>(std::lround(bar->value() + delta)), bar->minimum(), bar->maximum());
+    const int target =
+        std::clamp(static_cast<int>(std::lround(bar->value() + delta)), bar->minimum(), bar->maximum());
     if (std::abs(target - bar->value()) >= 1) bar->setValue(target);
 }
 
@@ -949,8 +973,9 @@ int CurriculumPathView::heightForWidth(int width) const {
     for (int i = 0; i < segments_.size(); ++i) {
         y += headers_[i]->sizeHint().height() + 4;
         const UnitSegment* s = segments_[i];
-        y += static_cast<int>(std::ceil(UnitSegmentLayout::compute(s->unit(), s->stepOffset(), width,
-                                                                   selected_, reserve_).height)) + 12;
+        y += static_cast<int>(std::ceil(
+                 UnitSegmentLayout::compute(s->unit(), s->stepOffset(), width, selected_, reserve_).height)) +
+             12;
     }
     return y;
 }

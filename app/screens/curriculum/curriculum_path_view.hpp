@@ -23,7 +23,8 @@ class TvText;
 class LobedHalo;
 
 using StartCurriculumStep = std::function<void(const CurriculumUnit&, const CurriculumStep&)>;
-using ResolveExercisePreview = std::function<QFuture<ExercisePreview>(const ExerciseSpec&, const QString& language)>;
+using ResolveExercisePreview =
+    std::function<QFuture<ExercisePreview>(const ExerciseSpec&, const QString& language)>;
 
 // The resolver of the shipped content banks.
 ResolveExercisePreview defaultExercisePreviews();

@@ -69,9 +69,7 @@ class SegmentButton final : public QWidget {
     double value() const {
         return fill_->state() == QAbstractAnimation::Running ? fill_->currentValue().toDouble() : value_;
     }
-    QSize sizeHint() const override {
-        return {QFontMetrics(font()).horizontalAdvance(label_) + 28, 36};
-    }
+    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(label_) + 28, 36}; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -104,8 +102,8 @@ class SegmentButton final : public QWidget {
 
 TvText* text(const QString& value, const tokens::TvTextStyle& style, ColorRole color, QWidget* parent,
              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    return new TvText({.text = value, .style = style, .color = std::move(color), .wrap = true, .alignment = align},
-                      parent);
+    return new TvText(
+        {.text = value, .style = style, .color = std::move(color), .wrap = true, .alignment = align}, parent);
 }
 
 QWidget* trainingCard(const AppLocalizations& texts, std::function<void()> open, QWidget* parent) {
@@ -118,8 +116,10 @@ QWidget* trainingCard(const AppLocalizations& texts, std::function<void()> open,
                    0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    column->addWidget(text(texts.curriculumTrainingTitle(), tokens::tvTheme().text.titleMedium.withWeight(700), onSurface(), content));
-    column->addWidget(text(texts.curriculumTrainingBody(), tokens::tvTheme().text.bodyMedium, onSurfaceVariant(), content));
+    column->addWidget(text(texts.curriculumTrainingTitle(),
+                           tokens::tvTheme().text.titleMedium.withWeight(700), onSurface(), content));
+    column->addWidget(
+        text(texts.curriculumTrainingBody(), tokens::tvTheme().text.bodyMedium, onSurfaceVariant(), content));
     column->addSpacing(6);
     column->addWidget(new TvButton({.onPressed = std::move(open),
                                     .label = texts.curriculumTrainingOpen(),
@@ -140,15 +140,17 @@ QWidget* unavailableState(const AppLocalizations& texts, std::function<void()> o
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 48, 0, 24);
     column->setSpacing(10);
-    column->addWidget(new PathIconDisc(TvIcon::route, 56, 30, [](const tokens::TvTheme& t) { return t.scheme.surfaceContainerHigh; },
-                                       fixedRgb(pathcolors::deepGreen), {}, 0, box),
-                      0, Qt::AlignHCenter);
-    auto* title = text(texts.curriculumUnavailableTitle(), tokens::tvTheme().text.titleLarge.withWeight(700), onSurface(), box,
-                       Qt::AlignHCenter | Qt::AlignTop);
+    column->addWidget(
+        new PathIconDisc(
+            TvIcon::route, 56, 30, [](const tokens::TvTheme& t) { return t.scheme.surfaceContainerHigh; },
+            fixedRgb(pathcolors::deepGreen), {}, 0, box),
+        0, Qt::AlignHCenter);
+    auto* title = text(texts.curriculumUnavailableTitle(), tokens::tvTheme().text.titleLarge.withWeight(700),
+                       onSurface(), box, Qt::AlignHCenter | Qt::AlignTop);
     title->setObjectName(QStringLiteral("curriculum-unavailable-title"));
     column->addWidget(title);
-    column->addWidget(text(texts.curriculumUnavailableBody(), tokens::tvTheme().text.bodyMedium, onSurfaceVariant(), box,
-                           Qt::AlignHCenter | Qt::AlignTop));
+    column->addWidget(text(texts.curriculumUnavailableBody(), tokens::tvTheme().text.bodyMedium,
+                           onSurfaceVariant(), box, Qt::AlignHCenter | Qt::AlignTop));
     column->addSpacing(6);
     column->addWidget(new TvButton({.onPressed = std::move(open),
                                     .label = texts.curriculumTrainingOpen(),
@@ -172,8 +174,10 @@ QWidget* challengesTeaser(const AppLocalizations& texts, QWidget* parent) {
                                     .padding = {10, 3, 10, 3}},
                                    content),
                       0, Qt::AlignLeft);
-    column->addWidget(text(texts.curriculumChallengesTeaserTitle(), tokens::tvTheme().text.titleMedium.withWeight(700), onSurface(), content));
-    column->addWidget(text(texts.curriculumChallengesTeaserBody(), tokens::tvTheme().text.bodyMedium, onSurfaceVariant(), content));
+    column->addWidget(text(texts.curriculumChallengesTeaserTitle(),
+                           tokens::tvTheme().text.titleMedium.withWeight(700), onSurface(), content));
+    column->addWidget(text(texts.curriculumChallengesTeaserBody(), tokens::tvTheme().text.bodyMedium,
+                           onSurfaceVariant(), content));
     return new TvCard({.key = QStringLiteral("curriculum-challenges-teaser")}, content, parent);
 }
 
@@ -182,25 +186,30 @@ QWidget* challengesTeaser(const AppLocalizations& texts, QWidget* parent) {
 // --- Segment control
 
 CurriculumSegmentControl::CurriculumSegmentControl(CurriculumSegment selected,
-                                                   std::function<void(CurriculumSegment)> onSelect, QWidget* parent)
+                                                   std::function<void(CurriculumSegment)> onSelect,
+                                                   QWidget* parent)
     : QWidget(parent), selected_(selected) {
     setObjectName(QStringLiteral("curriculum-segments"));
     const AppLocalizations& texts = AppLocalizations::of(parent ? parent : this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(0);
-    const std::pair<CurriculumSegment, QString> tabs[] = {{CurriculumSegment::path, texts.curriculumTabPath()},
-                                                          {CurriculumSegment::training, texts.curriculumTabTraining()},
-                                                          {CurriculumSegment::challenges, texts.curriculumTabChallenges()}};
+    const std::pair<CurriculumSegment, QString> tabs[] = {
+        {CurriculumSegment::path, texts.curriculumTabPath()},
+        {CurriculumSegment::training, texts.curriculumTabTraining()},
+        {CurriculumSegment::challenges, texts.curriculumTabChallenges()}};
     for (const auto& [segment, label] : tabs) {
-        auto* button = new SegmentButton(label, segment == selected, [this, segment = segment, onSelect] {
-            if (segment != selected_) {
-                for (int i = 0; i < buttons_.size(); ++i)
-                    static_cast<SegmentButton*>(buttons_[i])->setSelected(i == static_cast<int>(segment));
-                selected_ = segment;
-            }
-            if (onSelect) onSelect(segment);
-        }, this);
+        auto* button = new SegmentButton(
+            label, segment == selected,
+            [this, segment = segment, onSelect] {
+                if (segment != selected_) {
+                    for (int i = 0; i < buttons_.size(); ++i)
+                        static_cast<SegmentButton*>(buttons_[i])->setSelected(i == static_cast<int>(segment));
+                    selected_ = segment;
+                }
+                if (onSelect) onSelect(segment);
+            },
+            this);
         button->setObjectName(QStringLiteral("curriculum-segment-") + segmentName(segment));
         row->addWidget(button, 1);
         buttons_.append(button);
@@ -224,7 +233,8 @@ void CurriculumSegmentControl::paintEvent(QPaintEvent*) {
 
 // --- Training segment
 
-CurriculumTrainingSegment::CurriculumTrainingSegment(Env env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
+CurriculumTrainingSegment::CurriculumTrainingSegment(Env env, QWidget* parent)
+    : QWidget(parent), env_(std::move(env)) {
     setObjectName(QStringLiteral("curriculum-training"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -265,7 +275,8 @@ CurriculumTrainingSegment::CurriculumTrainingSegment(Env env, QWidget* parent) :
 
 CurriculumScreen::CurriculumScreen(Env env, QWidget* parent)
     : QWidget(parent),
-      LibraryRevisionListener(env.libraryRevision ? *env.libraryRevision : LibraryEvents::instance().libraryRevision),
+      LibraryRevisionListener(env.libraryRevision ? *env.libraryRevision
+                                                  : LibraryEvents::instance().libraryRevision),
       env_(std::move(env)) {
     setObjectName(QStringLiteral("curriculum-screen"));
     if (!env_.previews) env_.previews = defaultExercisePreviews();
@@ -296,7 +307,8 @@ CurriculumScreen::CurriculumScreen(Env env, QWidget* parent)
     layout_->addWidget(scroll_, 1);
     if (env_.settings) {
         subscriptions_.push_back(env_.settings->l2Language.listen([this](const QString&) { refresh(); }));
-        subscriptions_.push_back(env_.settings->targetProficiencyLevel.listen([this](const QString&) { refresh(); }));
+        subscriptions_.push_back(
+            env_.settings->targetProficiencyLevel.listen([this](const QString&) { refresh(); }));
     }
     refresh();
 }
@@ -336,25 +348,30 @@ void CurriculumScreen::loadCompleted(const Track& t, bool emptyOnError) {
             std::optional<CurriculumPath> path;
         };
         const RecordUsageEvent record = self->env_.recordEvent;
-        QFuture<Loaded> load = usingCurriculumLibrary<Loaded>(self->env_.openLibrary, [t, record](ErrorLibrary& library) {
-            QObject* loop = QCoreApplication::instance();
-            ErrorLibrary* lib = &library;
-            return chainFuture(CurriculumProgressStore(library).completedStepIds(t.language, t.level), loop,
-                               [t, record, lib, loop](QSet<QString> ids) {
-                                   return chainFuture(
-                                       CurriculumPlanResolver(*lib).resolve(t.language, t.level, ids), loop,
-                                       [t, record, lib, loop, ids](ResolvedCurriculumPlan plan) {
-                                           const RecordUsageEvent rec = record ? record : RecordUsageEvent(
-                                               [](const QString&, const nlohmann::ordered_json&) {
-                                                   return QtFuture::makeReadyFuture();
-                                               });
-                                           return chainFuture(PathProgressReporter(*lib, rec).report(t.language, t.level, plan.path),
-                                                              loop, [ids, plan] {
-                                                                  return QtFuture::makeReadyFuture(Loaded{ids, plan.path});
-                                                              });
-                                       });
-                               });
-        });
+        QFuture<Loaded> load =
+            usingCurriculumLibrary<Loaded>(self->env_.openLibrary, [t, record](ErrorLibrary& library) {
+                QObject* loop = QCoreApplication::instance();
+                ErrorLibrary* lib = &library;
+                return chainFuture(
+                    CurriculumProgressStore(library).completedStepIds(t.language, t.level), loop,
+                    [t, record, lib, loop](QSet<QString> ids) {
+                        return chainFuture(
+                            CurriculumPlanResolver(*lib).resolve(t.language, t.level, ids), loop,
+                            [t, record, lib, loop, ids](ResolvedCurriculumPlan plan) {
+                                const RecordUsageEvent rec =
+                                    record
+                                        ? record
+                                        : RecordUsageEvent([](const QString&, const nlohmann::ordered_json&) {
+                                              return QtFuture::makeReadyFuture();
+                                          });
+                                return chainFuture(
+                                    PathProgressReporter(*lib, rec).report(t.language, t.level, plan.path),
+                                    loop, [ids, plan] {
+                                        return QtFuture::makeReadyFuture(Loaded{ids, plan.path});
+                                    });
+                            });
+                    });
+            });
         thenOn(load, self, [self, key, emptyOnError](QFuture<Loaded> f) {
             if (!self) return;
             try {
@@ -384,7 +401,8 @@ void CurriculumScreen::refresh() {
     const Track t = track();
     const QSet<QString> completed = completedForTrack(t);
     std::optional<CurriculumPath> path;
-    if (const auto it = resolved_.constFind(t.key()); it != resolved_.constEnd() && it->has_value()) path = *it;
+    if (const auto it = resolved_.constFind(t.key()); it != resolved_.constEnd() && it->has_value())
+        path = *it;
     if (!path) path = resolvedCurriculumFor(t.language, completed, t.level);
     shown_ = path;
     rebuildHeader(path, t);
@@ -430,23 +448,24 @@ void CurriculumScreen::rebuildHeader(const std::optional<CurriculumPath>& path, 
     level->setToolTip(texts.curriculumLevelChipTooltip());
     actions.append(level);
     if (path) {
-        auto* progress = new PathPill({.text = texts.curriculumCompletedOf(path->completedSteps(), path->totalSteps()),
-                                       .style = tokens::tvTheme().text.labelLarge.withWeight(600),
-                                       .fill = fixedRgb(pathcolors::mintWash),
-                                       .border = fixedRgb(pathcolors::mint),
-                                       .ink = fixedRgb(pathcolors::darkInk),
-                                       .padding = {12, 7, 12, 7},
-                                       .icon = PathIcon(TvIcon::route),
-                                       .iconColor = fixedRgb(pathcolors::deepGreen)});
+        auto* progress =
+            new PathPill({.text = texts.curriculumCompletedOf(path->completedSteps(), path->totalSteps()),
+                          .style = tokens::tvTheme().text.labelLarge.withWeight(600),
+                          .fill = fixedRgb(pathcolors::mintWash),
+                          .border = fixedRgb(pathcolors::mint),
+                          .ink = fixedRgb(pathcolors::darkInk),
+                          .padding = {12, 7, 12, 7},
+                          .icon = PathIcon(TvIcon::route),
+                          .iconColor = fixedRgb(pathcolors::deepGreen)});
         progress->setObjectName(QStringLiteral("curriculum-progress-chip"));
         actions.append(progress);
     }
-    auto* header = new DesktopHeader(
-        {.eyebrow = texts.curriculumEyebrow() + QStringLiteral(" · ") +
-                    localizedLanguageShortLabel(texts.interfaceTexts(), t.language),
-         .title = texts.curriculumTitle(),
-         .actions = actions},
-        this);
+    auto* header =
+        new DesktopHeader({.eyebrow = texts.curriculumEyebrow() + QStringLiteral(" · ") +
+                                      localizedLanguageShortLabel(texts.interfaceTexts(), t.language),
+                           .title = texts.curriculumTitle(),
+                           .actions = actions},
+                          this);
     header->setObjectName(QStringLiteral("curriculum-header"));
     if (header_) {
         layout_->replaceWidget(header_, header);
@@ -461,8 +480,9 @@ void CurriculumScreen::rebuildHeader(const std::optional<CurriculumPath>& path, 
 
 void CurriculumScreen::rebuildBody(const std::optional<CurriculumPath>& path, const Track& t) {
     const QString viewKey = path ? path->language + '|' + t.level : QString();
-    const QString state = QStringLiteral("%1|%2|%3").arg(path ? QStringLiteral("path") : QStringLiteral("none"),
-                                                           segmentName(segment_), viewKey);
+    const QString state =
+        QStringLiteral("%1|%2|%3")
+            .arg(path ? QStringLiteral("path") : QStringLiteral("none"), segmentName(segment_), viewKey);
     if (state == bodyState_) {
         // Same track and segment: only the path's progress may have moved.
         if (path && pathView_) pathView_->setPath(*path, t.language);
@@ -488,22 +508,27 @@ void CurriculumScreen::rebuildBody(const std::optional<CurriculumPath>& path, co
         bodyLayout_->addStretch(1);
         return;
     }
-    segments_ = new CurriculumSegmentControl(segment_, [self](CurriculumSegment s) {
-        if (self) QTimer::singleShot(0, self, [self, s] {
-            if (self) self->selectSegment(s);
-        });
-    }, body_);
+    segments_ = new CurriculumSegmentControl(
+        segment_,
+        [self](CurriculumSegment s) {
+            if (self)
+                QTimer::singleShot(0, self, [self, s] {
+                    if (self) self->selectSegment(s);
+                });
+        },
+        body_);
     bodyLayout_->addWidget(segments_);
     switch (segment_) {
         case CurriculumSegment::path: {
-            pathView_ = new CurriculumPathView({.path = *path,
-                                                .language = t.language,
-                                                .onStart =
-                                                    [self](const CurriculumUnit& unit, const CurriculumStep& step) {
-                                                        if (self) self->startStep(unit, step);
-                                                    },
-                                                .previews = env_.previews},
-                                               body_);
+            pathView_ =
+                new CurriculumPathView({.path = *path,
+                                        .language = t.language,
+                                        .onStart =
+                                            [self](const CurriculumUnit& unit, const CurriculumStep& step) {
+                                                if (self) self->startStep(unit, step);
+                                            },
+                                        .previews = env_.previews},
+                                       body_);
             pathView_->setObjectName(QStringLiteral("curriculum-path-view"));
             pathViewKey_ = viewKey;
             bodyLayout_->addWidget(pathView_);
@@ -511,15 +536,15 @@ void CurriculumScreen::rebuildBody(const std::optional<CurriculumPath>& path, co
         }
         case CurriculumSegment::training: {
             const auto launch = env_.launchExercise;
-            bodyLayout_->addWidget(new CurriculumTrainingSegment(
-                {.language = t.language,
-                 .resolveAvailability = env_.resolveAvailability,
-                 .onStartExercise =
-                     [launch](const ExerciseKind& kind) {
-                         if (launch) (void)launch(kind);
-                     },
-                 .openTraining = openTraining},
-                body_));
+            bodyLayout_->addWidget(
+                new CurriculumTrainingSegment({.language = t.language,
+                                               .resolveAvailability = env_.resolveAvailability,
+                                               .onStartExercise =
+                                                   [launch](const ExerciseKind& kind) {
+                                                       if (launch) (void)launch(kind);
+                                                   },
+                                               .openTraining = openTraining},
+                                              body_));
             break;
         }
         case CurriculumSegment::challenges:
@@ -542,10 +567,11 @@ void CurriculumScreen::startStep(const CurriculumUnit& unit, const CurriculumSte
         }
         // An abandoned or unrecorded lesson changes nothing.
         if (!completed) return;
-        thenOn(usingCurriculumLibrary<QSet<QString>>(self->env_.openLibrary,
-                                                     [t](ErrorLibrary& library) {
-                                                         return CurriculumProgressStore(library).completedStepIds(t.language, t.level);
-                                                     }),
+        thenOn(usingCurriculumLibrary<QSet<QString>>(
+                   self->env_.openLibrary,
+                   [t](ErrorLibrary& library) {
+                       return CurriculumProgressStore(library).completedStepIds(t.language, t.level);
+                   }),
                self, [self, t](QFuture<QSet<QString>> ids) {
                    if (!self) return;
                    try {

@@ -16,13 +16,15 @@ namespace tarvello::app {
 
 namespace {
 
-QFuture<PracticeLevelTrack> trackFor(CurriculumProgressStore store, const QString& language, const QString& level) {
+QFuture<PracticeLevelTrack> trackFor(CurriculumProgressStore store, const QString& language,
+                                     const QString& level) {
     return chainFuture(store.completedStepIds(language, level), QCoreApplication::instance(),
                        [language, level](QSet<QString> ids) {
                            const auto path = resolvedCurriculumFor(language, ids, level);
                            const int count = static_cast<int>(ids.size());
-                           return QtFuture::makeReadyFuture(path ? PracticeLevelTrack{path->completedSteps(), path->totalSteps()}
-                                                                 : PracticeLevelTrack{count, count});
+                           return QtFuture::makeReadyFuture(
+                               path ? PracticeLevelTrack{path->completedSteps(), path->totalSteps()}
+                                    : PracticeLevelTrack{count, count});
                        });
 }
 
@@ -34,16 +36,18 @@ QFuture<std::optional<PracticeLevelTracks>> readPracticeLevelTracks(const OpenCu
                                                                     const QString& newLevel) {
     const QString from = normalizePracticeLevel(currentLevel);
     const QString to = normalizePracticeLevel(newLevel);
-    QFuture<PracticeLevelTracks> read = usingCurriculumLibrary<PracticeLevelTracks>(
-        open, [language, from, to](ErrorLibrary& library) {
+    QFuture<PracticeLevelTracks> read =
+        usingCurriculumLibrary<PracticeLevelTracks>(open, [language, from, to](ErrorLibrary& library) {
             CurriculumProgressStore store(library);
-            return chainFuture(trackFor(store, language, from), QCoreApplication::instance(),
-                               [store, language, to](PracticeLevelTrack current) {
-                                   return chainFuture(trackFor(store, language, to), QCoreApplication::instance(),
-                                                      [current](PracticeLevelTrack target) {
-                                                          return QtFuture::makeReadyFuture(PracticeLevelTracks{current, target});
-                                                      });
-                               });
+            return chainFuture(
+                trackFor(store, language, from), QCoreApplication::instance(),
+                [store, language, to](PracticeLevelTrack current) {
+                    return chainFuture(
+                        trackFor(store, language, to), QCoreApplication::instance(),
+                        [current](PracticeLevelTrack target) {
+                            return QtFuture::makeReadyFuture(PracticeLevelTracks{current, target});
+                        });
+                });
         });
     auto promise = std::make_shared<QPromise<std::optional<PracticeLevelTracks>>>();
     promise->start();
@@ -78,10 +82,10 @@ QFuture<bool> confirmPracticeLevelSwitch(QWidget* context, const OpenCurriculumL
                // Nothing started is left behind, and a failing read never blocks the switch.
                if (!tracks || tracks->current.completedSteps == 0) return answer(true);
                if (!asking || !asking->window()) return answer(false);
-               const QString name =
-                   localizedPracticeLanguageDisplayName(AppLocalizations::of(asking).interfaceTexts(), language);
-               thenOn(showPracticeLevelSwitchDialog(asking, name, from, to, *tracks), QCoreApplication::instance(),
-                      [answer](QFuture<bool> f) {
+               const QString name = localizedPracticeLanguageDisplayName(
+                   AppLocalizations::of(asking).interfaceTexts(), language);
+               thenOn(showPracticeLevelSwitchDialog(asking, name, from, to, *tracks),
+                      QCoreApplication::instance(), [answer](QFuture<bool> f) {
                           bool yes = false;
                           try {
                               yes = !f.isCanceled() && f.result();
@@ -93,8 +97,9 @@ QFuture<bool> confirmPracticeLevelSwitch(QWidget* context, const OpenCurriculumL
     return promise->future();
 }
 
-QFuture<bool> showPracticeLevelSwitchDialog(QWidget* over, const QString& languageName, const QString& currentLevel,
-                                            const QString& targetLevel, const PracticeLevelTracks& tracks) {
+QFuture<bool> showPracticeLevelSwitchDialog(QWidget* over, const QString& languageName,
+                                            const QString& currentLevel, const QString& targetLevel,
+                                            const PracticeLevelTracks& tracks) {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     if (!over || !over->window()) {
@@ -120,20 +125,22 @@ QFuture<bool> showPracticeLevelSwitchDialog(QWidget* over, const QString& langua
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new TvDialogHeader({.title = texts.pathLevelSwitchTitle(targetLevel), .titleSize = 22}, content);
+    auto* header =
+        new TvDialogHeader({.title = texts.pathLevelSwitchTitle(targetLevel), .titleSize = 22}, content);
     column->addWidget(header);
     column->addSpacing(header->bottomGap());
-    auto* next = new TvText({.text = texts.pathLevelSwitchBodyNext(languageName, targetLevel, tracks.target.completedSteps,
-                                                                   tracks.target.totalSteps),
-                             .style = tokens::tvTheme().text.bodyMedium,
-                             .color = onSurface(),
-                             .wrap = true},
-                            content);
+    auto* next =
+        new TvText({.text = texts.pathLevelSwitchBodyNext(
+                        languageName, targetLevel, tracks.target.completedSteps, tracks.target.totalSteps),
+                    .style = tokens::tvTheme().text.bodyMedium,
+                    .color = onSurface(),
+                    .wrap = true},
+                   content);
     next->setObjectName(QStringLiteral("practice-level-switch-next"));
     column->addWidget(next);
     column->addSpacing(12);
-    auto* kept = new TvText({.text = texts.pathLevelSwitchBodyKept(currentLevel, tracks.current.completedSteps,
-                                                                   tracks.current.totalSteps),
+    auto* kept = new TvText({.text = texts.pathLevelSwitchBodyKept(
+                                 currentLevel, tracks.current.completedSteps, tracks.current.totalSteps),
                              .style = tokens::tvTheme().text.bodyMedium,
                              .color = onSurfaceVariant(),
                              .wrap = true},
@@ -141,17 +148,18 @@ QFuture<bool> showPracticeLevelSwitchDialog(QWidget* over, const QString& langua
     kept->setObjectName(QStringLiteral("practice-level-switch-kept"));
     column->addWidget(kept);
     column->addSpacing(22);
-    column->addWidget(new TvDialogActions({new TvButton({.onPressed = [answer] { answer(false); },
-                                                         .label = texts.pathLevelSwitchCancel(),
-                                                         .kind = TvButtonKind::ghost,
-                                                         .size = TvButtonSize::sm,
-                                                         .key = QStringLiteral("practice-level-switch-cancel")}),
-                                           new TvButton({.onPressed = [answer] { answer(true); },
-                                                         .label = texts.pathLevelSwitchConfirm(targetLevel),
-                                                         .kind = TvButtonKind::primary,
-                                                         .size = TvButtonSize::sm,
-                                                         .key = QStringLiteral("practice-level-switch-confirm")})},
-                                          content));
+    column->addWidget(
+        new TvDialogActions({new TvButton({.onPressed = [answer] { answer(false); },
+                                           .label = texts.pathLevelSwitchCancel(),
+                                           .kind = TvButtonKind::ghost,
+                                           .size = TvButtonSize::sm,
+                                           .key = QStringLiteral("practice-level-switch-cancel")}),
+                             new TvButton({.onPressed = [answer] { answer(true); },
+                                           .label = texts.pathLevelSwitchConfirm(targetLevel),
+                                           .kind = TvButtonKind::primary,
+                                           .size = TvButtonSize::sm,
+                                           .key = QStringLiteral("practice-level-switch-confirm")})},
+                            content));
     card->setChild(content);
     // Closed any other way (Escape, a tap beside the card, the window gone): no switch.
     QObject::connect(host, &QObject::destroyed, [promise] {

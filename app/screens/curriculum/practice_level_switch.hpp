@@ -40,7 +40,8 @@ QFuture<bool> confirmPracticeLevelSwitch(QWidget* context, const OpenCurriculumL
                                          const QString& newLevel);
 
 // The dialog ("practice-level-switch-dialog") over `over`'s window.
-QFuture<bool> showPracticeLevelSwitchDialog(QWidget* over, const QString& languageName, const QString& currentLevel,
-                                            const QString& targetLevel, const PracticeLevelTracks& tracks);
+QFuture<bool> showPracticeLevelSwitchDialog(QWidget* over, const QString& languageName,
+                                            const QString& currentLevel, const QString& targetLevel,
+                                            const PracticeLevelTracks& tracks);
 
 }  // namespace tarvello::app

@@ -181,7 +181,8 @@ QWidget* HomeShell::buildContent(NavItem item) {
     if (item == NavItem::curriculum && env_->curriculumScreen) return env_->curriculumScreen(this);
     auto* page = new ShellPlaceholderPage(item, this);
     if (item == NavItem::home && env_->homeContinueCard)
-        if (QWidget* card = env_->homeContinueCard(page)) static_cast<QVBoxLayout*>(page->layout())->insertWidget(1, card);
+        if (QWidget* card = env_->homeContinueCard(page))
+            static_cast<QVBoxLayout*>(page->layout())->insertWidget(1, card);
     return page;
 }
 

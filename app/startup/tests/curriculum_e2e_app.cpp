@@ -64,12 +64,17 @@ OutcomeFuture standIn(QWidget* context, const ExerciseSpec& spec) {
     const QString kind = workoutSessionTypesFor(spec.kindId).value(0, QStringLiteral("stand_in"));
     return runPracticeSession(
         context, QStringLiteral("curriculum"),
-        [](QWidget* parent, PracticeSessionHost& host) -> QWidget* { return new StandInLesson(host, parent); },
-        {"a", "b", "c", "d", "e"}, 5, kind, settings, spec, ExerciseTier::word, LauncherWorkspace::fromSettings(settings));
+        [](QWidget* parent, PracticeSessionHost& host) -> QWidget* {
+            return new StandInLesson(host, parent);
+        },
+        {"a", "b", "c", "d", "e"}, 5, kind, settings, spec, ExerciseTier::word,
+        LauncherWorkspace::fromSettings(settings));
 }
 
 void installStandIns(ExerciseLaunchers& l) {
-    l.phrase = [](QWidget* c, bool, int, const QStringList&, Seed, const ExerciseSpec& s) { return standIn(c, s); };
+    l.phrase = [](QWidget* c, bool, int, const QStringList&, Seed, const ExerciseSpec& s) {
+        return standIn(c, s);
+    };
     l.boundary = [](QWidget* c, int, Seed, const ExerciseSpec& s) { return standIn(c, s); };
     l.perception = [](QWidget* c, int, const QStringList&, const ExerciseSpec& s) { return standIn(c, s); };
     l.syllable = [](QWidget* c, int, const QStringList&, const ExerciseSpec& s) { return standIn(c, s); };
@@ -77,13 +82,16 @@ void installStandIns(ExerciseLaunchers& l) {
     l.pinyin = [](QWidget* c, const ExerciseSpec& s, const QStringList&, int) { return standIn(c, s); };
     l.stress = [](QWidget* c, int, const ExerciseSpec& s) { return standIn(c, s); };
     l.length = [](QWidget* c, int, const QStringList&, const ExerciseSpec& s) { return standIn(c, s); };
-    l.starter = [](QWidget* c, const QStringList&, const ExerciseSpec& s, int, Seed) { return standIn(c, s); };
-    l.warmup = [](QWidget* c, bool, int, bool, const OpenScriptShelf&, const ExerciseSpec& s) { return standIn(c, s); };
-    l.checkpoint = [](QWidget* c, int, const ExerciseSpec& s) { return standIn(c, s); };
-    l.soundDrill = [](QWidget* c, int, const QStringList&, const ExerciseSpec& s) { return standIn(c, s); };
-    l.passage = [](QWidget* c, bool, const std::optional<QString>&, bool, const OpenScriptShelf&, const ExerciseSpec& s) {
+    l.starter = [](QWidget* c, const QStringList&, const ExerciseSpec& s, int, Seed) {
         return standIn(c, s);
     };
+    l.warmup = [](QWidget* c, bool, int, bool, const OpenScriptShelf&, const ExerciseSpec& s) {
+        return standIn(c, s);
+    };
+    l.checkpoint = [](QWidget* c, int, const ExerciseSpec& s) { return standIn(c, s); };
+    l.soundDrill = [](QWidget* c, int, const QStringList&, const ExerciseSpec& s) { return standIn(c, s); };
+    l.passage = [](QWidget* c, bool, const std::optional<QString>&, bool, const OpenScriptShelf&,
+                   const ExerciseSpec& s) { return standIn(c, s); };
     l.freeSpeech = [](QWidget* c, const ExerciseSpec& s) { return standIn(c, s); };
 }
 
@@ -98,16 +106,19 @@ class CurriculumDriver final : public wholeapp::StepDriver {
   public:
     explicit CurriculumDriver(QWidget* window) : StepDriver(window, QStringLiteral("curriculum")) {
         window_->resize(1280, 860);
-        steps_.append(Step{"home",
-                           [this] { return navigator() && shown("home-shell") && shown("curriculum-start-step"); },
-                           [this] {
-                               shoot("home-1280");
-                               // Through the sidebar, as the learner goes there.
-                               click(shown("nav-curriculum"));
-                           },
-                           90'000, 1200});
+        steps_.append(Step{
+            "home", [this] { return navigator() && shown("home-shell") && shown("curriculum-start-step"); },
+            [this] {
+                shoot("home-1280");
+                // Through the sidebar, as the learner goes there.
+                click(shown("nav-curriculum"));
+            },
+            90'000, 1200});
         steps_.append(Step{"path",
-                           [this] { return screen() && chip().startsWith("0 of ") && screen()->requestedTracks().isEmpty() == false; },
+                           [this] {
+                               return screen() && chip().startsWith("0 of ") &&
+                                      screen()->requestedTracks().isEmpty() == false;
+                           },
                            [this] {
                                doneBefore_ = chip();
                                CurriculumPathView* view = screen()->pathView();
@@ -134,7 +145,8 @@ class CurriculumDriver final : public wholeapp::StepDriver {
             steps_.append(Step{QStringLiteral("debrief-%1").arg(page),
                                [this, page] {
                                    SessionDebriefFlow* flow = openFlow();
-                                   return (flow && flow->index() >= page) || (!flow && page > 0 && pagesSeen_ > 0);
+                                   return (flow && flow->index() >= page) ||
+                                          (!flow && page > 0 && pagesSeen_ > 0);
                                },
                                [this] {
                                    SessionDebriefFlow* flow = openFlow();
@@ -143,19 +155,20 @@ class CurriculumDriver final : public wholeapp::StepDriver {
                                    pressInFlow("debrief-primary");
                                },
                                30'000, 900});
-        steps_.append(Step{"done",
-                           [this] { return !openFlow() && screen() && chip().startsWith("1 of ") && !bubbleOpen(); },
-                           [this] {
-                               doneAfter_ = chip();
-                               shoot("path-done-1280");
-                               window_->resize(390, 844);
-                           },
-                           60'000, 1500});
+        steps_.append(Step{
+            "done", [this] { return !openFlow() && screen() && chip().startsWith("1 of ") && !bubbleOpen(); },
+            [this] {
+                doneAfter_ = chip();
+                shoot("path-done-1280");
+                window_->resize(390, 844);
+            },
+            60'000, 1500});
         steps_.append(Step{"narrow", [this] { return window_->width() <= 400 && screen(); },
                            [this] {
                                shoot("path-done-390");
                                window_->resize(1280, 860);
-                               if (auto* shell = window_->findChild<HomeShell*>()) shell->selectNav(NavItem::home, QStringLiteral("sidebar"));
+                               if (auto* shell = window_->findChild<HomeShell*>())
+                                   shell->selectNav(NavItem::home, QStringLiteral("sidebar"));
                            },
                            20'000, 1500});
         steps_.append(Step{"home-after",
@@ -173,7 +186,10 @@ class CurriculumDriver final : public wholeapp::StepDriver {
 
   private:
     QJsonObject result() const override {
-        return {{"stepId", stepId_}, {"chipBefore", doneBefore_}, {"chipAfter", doneAfter_}, {"homeLine", homeLine_}};
+        return {{"stepId", stepId_},
+                {"chipBefore", doneBefore_},
+                {"chipAfter", doneAfter_},
+                {"homeLine", homeLine_}};
     }
     ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
     QWidget* shown(const QString& name) const { return shownNamed(window_, name); }
@@ -190,7 +206,9 @@ class CurriculumDriver final : public wholeapp::StepDriver {
         auto* text = dynamic_cast<TvText*>(shown("curriculum-continue-step-line"));
         return text ? text->shownText() : QString();
     }
-    bool bubbleOpen() const { return screen() && screen()->pathView() && screen()->pathView()->selectedStepId(); }
+    bool bubbleOpen() const {
+        return screen() && screen()->pathView() && screen()->pathView()->selectedStepId();
+    }
     SessionDebriefFlow* openFlow() const {
         if (!window_) return nullptr;
         for (QWidget* w : window_->findChildren<QWidget*>("session-debrief")) {

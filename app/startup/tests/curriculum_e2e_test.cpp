@@ -38,11 +38,12 @@ StoredPath readStoredPath(const QString& dataHome) {
     if (!db) return out;
     std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
     (void)e2e::settledResult(CurriculumScenarioRepository::ensureLoaded(curriculumAssetLoader()));
-    out.completed = e2e::settledResult(CurriculumProgressStore(*library).completedStepIds("en-US", QStringLiteral("B1")));
-    out.sessions = e2e::settledResult(library->queryExerciseSessions({"read_warmup", "drill", "phrase_practice",
-                                                                      "sound_starter", "perception_practice",
-                                                                      "syllable_grid", "read_passage"},
-                                                                     20))
+    out.completed =
+        e2e::settledResult(CurriculumProgressStore(*library).completedStepIds("en-US", QStringLiteral("B1")));
+    out.sessions = e2e::settledResult(library->queryExerciseSessions(
+                                          {"read_warmup", "drill", "phrase_practice", "sound_starter",
+                                           "perception_practice", "syllable_grid", "read_passage"},
+                                          20))
                        .size();
     e2e::settledResult(library->close().then([] { return true; }));
     library.reset();
@@ -59,9 +60,10 @@ TEST_P(CurriculumInTheApp, TheCurrentStepStartsFromItsBubbleAndThePathComesBackW
     ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-curriculum-XXXXXX"));
     ASSERT_TRUE(root.isValid());
-    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(),
-                                                          qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
-    ASSERT_TRUE(wholeapp::seedLocalModels(root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
     const QString theme = QString::fromLatin1(GetParam());
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
@@ -75,7 +77,8 @@ TEST_P(CurriculumInTheApp, TheCurrentStepStartsFromItsBubbleAndThePathComesBackW
     env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
     env.insert("E2E_RESULT", root.filePath("curriculum.json"));
     env.insert("E2E_THEME", theme);
-    wholeapp::Launch l = wholeapp::launchSelf(env, root.filePath("curriculum.json"), root.filePath("data"), 240'000);
+    wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("curriculum.json"), root.filePath("data"), 240'000);
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     const QString stepId = l.result.value("stepId").toString();
@@ -95,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Themes, CurriculumInTheApp, ::testing::Values("light", 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
         return wholeapp::runHost(
-            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget*) { return std::shared_ptr<QObject>(); },
+            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+            [](QWidget*) { return std::shared_ptr<QObject>(); },
             QStringLiteral(TARVELLO_CURRICULUM_APP_LIBRARY));
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();

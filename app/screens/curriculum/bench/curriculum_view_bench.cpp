@@ -1,10 +1,10 @@
 // What the path view costs: its first paint for a path of 60 steps in 12 units, and the
 // selection of a step, which lays out and repaints only the step's own unit (the counters say
 // how many other units' trails were repainted: none).
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <benchmark/benchmark.h>
 
 #include "l10n/localization.hpp"
 #include "screens/curriculum/curriculum_path_view.hpp"
@@ -26,11 +26,13 @@ CurriculumPath pathOf60() {
             s.id = QStringLiteral("s%1").arg(n + 1);
             s.kindId = QStringLiteral("sound.drill");
             s.targetPhonemes = {QStringLiteral("θ")};
-            s.state = n < 20 ? CurriculumStepState::completed
+            s.state = n < 20    ? CurriculumStepState::completed
                       : n == 20 ? CurriculumStepState::current
                       : n == 21 ? CurriculumStepState::unlocked
                                 : CurriculumStepState::locked;
-            for (int k = 0; k < (n % 3 == 0 ? 2 : 1); ++k) s.sessions.append(ExerciseSpec{.id = s.id + "-s" + QString::number(k + 1), .kindId = *s.kindId});
+            for (int k = 0; k < (n % 3 == 0 ? 2 : 1); ++k)
+                s.sessions.append(
+                    ExerciseSpec{.id = s.id + "-s" + QString::number(k + 1), .kindId = *s.kindId});
             unit.steps.append(s);
         }
         path.units.append(unit);
@@ -48,13 +50,13 @@ struct Host {
         root.show();
     }
     CurriculumPathView* view() {
-        auto* v = new CurriculumPathView({.path = pathOf60(),
-                                          .language = QStringLiteral("en-US"),
-                                          .onStart = {},
-                                          .previews = [](const ExerciseSpec&, const QString&) {
-                                              return QtFuture::makeReadyFuture(ExercisePreview::empty());
-                                          }},
-                                         &root);
+        auto* v = new CurriculumPathView(
+            {.path = pathOf60(),
+             .language = QStringLiteral("en-US"),
+             .onStart = {},
+             .previews = [](const ExerciseSpec&,
+                            const QString&) { return QtFuture::makeReadyFuture(ExercisePreview::empty()); }},
+            &root);
         v->popIn()->setCurrentTime(v->popIn()->duration());
         v->setGeometry(0, 0, 560, v->heightForWidth(560));
         v->show();

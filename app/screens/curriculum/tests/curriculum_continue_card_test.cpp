@@ -1,8 +1,8 @@
 // The continue card on real widgets: empty without a current position, its window and trail,
 // side by side from 680 and stacked below, interactive or not, the tooltips of its nodes, the
 // up-next panel's sitting text, preview chips and when it loads its preview again.
-#include "curriculum_fixture.hpp"
 #include "screens/curriculum/curriculum_continue_card.hpp"
+#include "curriculum_fixture.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -18,7 +18,9 @@ class ContinueCardTest : public ::testing::Test {
         window = std::make_unique<Window>(QSize(width, 700));
         CurriculumContinueCard::Config c{.path = path, .interactive = interactive};
         if (interactive) {
-            c.onOpenStep = [this](const CurriculumUnit& u, const CurriculumStep& s) { opened.append(u.id + '/' + s.id); };
+            c.onOpenStep = [this](const CurriculumUnit& u, const CurriculumStep& s) {
+                opened.append(u.id + '/' + s.id);
+            };
             c.openPath = [this] { ++pathOpened; };
         }
         c.previews = [this](const ExerciseSpec& spec, const QString&) {
@@ -61,10 +63,13 @@ TEST_F(ContinueCardTest, TheTrailShowsUpToFourStepsAroundTheCurrentOne) {
                           Case{9, {"s7", "s8", "s9", "s10"}, 3}}) {
         show(linearPath(10, 3, c.done), true);
         QStringList ids;
-        for (const CurriculumStep& s : continueCardWindow(card->trail() ? linearPath(10, 3, c.done) : CurriculumPath{})) ids << s.id;
+        for (const CurriculumStep& s :
+             continueCardWindow(card->trail() ? linearPath(10, 3, c.done) : CurriculumPath{}))
+            ids << s.id;
         EXPECT_EQ(ids, c.ids) << c.done;
         EXPECT_EQ(card->trail()->currentIndex(), c.currentIndex) << c.done;
-        for (const QString& id : c.ids) EXPECT_TRUE(named(window.get(), "curriculum-trail-" + id)) << id.toStdString();
+        for (const QString& id : c.ids)
+            EXPECT_TRUE(named(window.get(), "curriculum-trail-" + id)) << id.toStdString();
     }
     // Three steps: each a third of the trail's width.
     show(linearPath(3, 3, 1), true);
@@ -74,14 +79,16 @@ TEST_F(ContinueCardTest, TheTrailShowsUpToFourStepsAroundTheCurrentOne) {
 }
 
 TEST_F(ContinueCardTest, WithoutACurrentStepTheLastNodeOfTheWindowIsTakenAsCurrent) {
-    CurriculumPath path = pathOf({unitOf("u", {stepOf("a", St::completed), stepOf("b", St::unlocked), stepOf("c", St::locked)})});
+    CurriculumPath path = pathOf(
+        {unitOf("u", {stepOf("a", St::completed), stepOf("b", St::unlocked), stepOf("c", St::locked)})});
     show(path, true);
     EXPECT_EQ(card->trail()->currentIndex(), 2);
 }
 
 TEST_F(ContinueCardTest, SideBySideFrom680AvailableStackedBelow) {
     // The card's padding is 20 on each side: 720 wide leaves 680.
-    for (const auto& [width, side] : {std::pair{720, true}, std::pair{719, false}, std::pair{1200, true}, std::pair{390, false}}) {
+    for (const auto& [width, side] :
+         {std::pair{720, true}, std::pair{719, false}, std::pair{1200, true}, std::pair{390, false}}) {
         show(linearPath(5, 5, 1), true, width);
         EXPECT_EQ(card->sideBySide(), side) << width;
         const QRect trail = card->trail()->geometry();
@@ -101,12 +108,14 @@ TEST_F(ContinueCardTest, AnInteractiveCardOpensStepsAndThePathAPreviewOneDoesNot
     // A completed node opens that step in its own unit; its tooltip offers it again.
     QWidget* tap = named(window.get(), "curriculum-trail-tap-s1");
     ASSERT_TRUE(tap);
-    EXPECT_TRUE(tap->toolTip().startsWith("Practice ") && tap->toolTip().endsWith(" again")) << tap->toolTip().toStdString();
+    EXPECT_TRUE(tap->toolTip().startsWith("Practice ") && tap->toolTip().endsWith(" again"))
+        << tap->toolTip().toStdString();
     ASSERT_TRUE(clickNamed(window.get(), "curriculum-trail-tap-s1"));
     EXPECT_EQ(opened.last(), "u1/s1");
     // Unlocked and locked nodes take no tap on the card.
     EXPECT_FALSE(named(window.get(), "curriculum-trail-tap-s4"));
-    EXPECT_EQ(named(window.get(), "curriculum-trail-s4")->toolTip(), curriculumStepLabel(AppLocalizations::of(card), linearPath(5, 2, 2).units[1].steps[1]));
+    EXPECT_EQ(named(window.get(), "curriculum-trail-s4")->toolTip(),
+              curriculumStepLabel(AppLocalizations::of(card), linearPath(5, 2, 2).units[1].steps[1]));
     ASSERT_TRUE(clickNamed(window.get(), "curriculum-continue-cta"));
     EXPECT_EQ(pathOpened, 1);
 
@@ -124,7 +133,9 @@ TEST_F(ContinueCardTest, TheSittingCountsTheNextSessionAndNeverPassesTheLast) {
         QString sitting;
     };
     for (const Case& c : {Case{1, 0, ""}, Case{3, 1, "Sitting 2 of 3"}, Case{3, 3, "Sitting 3 of 3"}}) {
-        show(pathOf({unitOf("u", {stepOf("a", St::current, QStringLiteral("sound.drill"), c.sessions, c.done)})}), true);
+        show(pathOf({unitOf("u",
+                            {stepOf("a", St::current, QStringLiteral("sound.drill"), c.sessions, c.done)})}),
+             true);
         const QString meta = card->upNext()->metaLine();
         EXPECT_TRUE(meta.startsWith("about ")) << meta.toStdString();
         EXPECT_EQ(meta.contains("Sitting"), !c.sitting.isEmpty()) << meta.toStdString();
@@ -136,8 +147,9 @@ TEST_F(ContinueCardTest, TheSittingCountsTheNextSessionAndNeverPassesTheLast) {
 
 TEST_F(ContinueCardTest, ThePreviewReloadsForAnotherStepOrSittingOnly) {
     preview = ExercisePreview{ExercisePreviewShape::sounds, {"/θ/", "/ð/"}, 3};
-    CurriculumPath path = pathOf({unitOf("u", {stepOf("a", St::current, QStringLiteral("sound.drill"), 3, 0, {"θ"}),
-                                               stepOf("b", St::unlocked)})});
+    CurriculumPath path =
+        pathOf({unitOf("u", {stepOf("a", St::current, QStringLiteral("sound.drill"), 3, 0, {"θ"}),
+                             stepOf("b", St::unlocked)})});
     show(path, true);
     EXPECT_EQ(previewCalls, 1);
     EXPECT_EQ(previewed.last(), "a-s1");
@@ -156,7 +168,8 @@ TEST_F(ContinueCardTest, ThePreviewReloadsForAnotherStepOrSittingOnly) {
 
 TEST_F(ContinueCardTest, AnEmptyPreviewFallsBackToTheStepsSoundsBetweenSlashes) {
     preview = ExercisePreview::empty();
-    show(pathOf({unitOf("u", {stepOf("a", St::current, QStringLiteral("sound.drill"), 1, 0, {"θ", "ð"})})}), true);
+    show(pathOf({unitOf("u", {stepOf("a", St::current, QStringLiteral("sound.drill"), 1, 0, {"θ", "ð"})})}),
+         true);
     QWidget* chips = named(window.get(), "curriculum-up-next-preview");
     ASSERT_TRUE(chips);
     QStringList texts;

@@ -2,10 +2,10 @@
 // What the curriculum views' tests share: small paths built by hand, a themed window with an
 // English catalogue, and a guest account with a real learner database and settings store.
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
@@ -40,8 +40,9 @@ bool settleUntil(F done, int ms = 10000) {
     return done();
 }
 
-inline CurriculumStep stepOf(const QString& id, CurriculumStepState state, std::optional<QString> kindId = QStringLiteral("sound.drill"),
-                             int sessions = 1, int completedSessions = 0, QStringList phonemes = {}) {
+inline CurriculumStep stepOf(const QString& id, CurriculumStepState state,
+                             std::optional<QString> kindId = QStringLiteral("sound.drill"), int sessions = 1,
+                             int completedSessions = 0, QStringList phonemes = {}) {
     CurriculumStep s;
     s.id = id;
     s.state = state;
@@ -75,7 +76,8 @@ inline CurriculumPath pathOf(QList<CurriculumUnit> units, const QString& languag
 }
 
 // A path of `n` steps in units of `perUnit`: the first `done` completed, then current, unlocked, locked.
-inline CurriculumPath linearPath(int n, int perUnit, int done, const QString& language = QStringLiteral("en-US")) {
+inline CurriculumPath linearPath(int n, int perUnit, int done,
+                                 const QString& language = QStringLiteral("en-US")) {
     QList<CurriculumUnit> units;
     for (int i = 0; i < n; ++i) {
         if (i % perUnit == 0) units.append(unitOf(QStringLiteral("u%1").arg(i / perUnit + 1), {}));
@@ -83,8 +85,9 @@ inline CurriculumPath linearPath(int n, int perUnit, int done, const QString& la
                                           : i == done     ? CurriculumStepState::current
                                           : i == done + 1 ? CurriculumStepState::unlocked
                                                           : CurriculumStepState::locked;
-        units.last().steps.append(stepOf(QStringLiteral("s%1").arg(i + 1), state, QStringLiteral("sound.drill"),
-                                         i % 3 == 0 ? 2 : 1, 0, {QStringLiteral("θ")}));
+        units.last().steps.append(stepOf(QStringLiteral("s%1").arg(i + 1), state,
+                                         QStringLiteral("sound.drill"), i % 3 == 0 ? 2 : 1, 0,
+                                         {QStringLiteral("θ")}));
     }
     return pathOf(units, language);
 }
@@ -131,13 +134,16 @@ struct LearnerAccount {
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_curriculum");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
-        store = await(SettingsStore::load(*prefs, account, [this] { return open(); }, log));
+        store = await(SettingsStore::load(
+            *prefs, account, [this] { return open(); }, log));
     }
     ~LearnerAccount() {
         store.reset();
         await(AppDatabase::closeAllShared());
     }
-    QFuture<std::shared_ptr<ErrorLibrary>> open() const { return ErrorLibrary::open(account, NotationServices{}); }
+    QFuture<std::shared_ptr<ErrorLibrary>> open() const {
+        return ErrorLibrary::open(account, NotationServices{});
+    }
 };
 
 // Clicks a widget found by object name under `root` (visible ones first).

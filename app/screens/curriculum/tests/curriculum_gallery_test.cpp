@@ -60,9 +60,10 @@ class CurriculumGallery : public ::testing::TestWithParam<std::tuple<bool, int>>
         env.settings = learner->store.get();
         env.openLibrary = [this] { return learner->open(); };
         env.previews = [](const ExerciseSpec& spec, const QString&) {
-            return QtFuture::makeReadyFuture(spec.kindId == "sound.drill"
-                                                 ? ExercisePreview{}
-                                                 : ExercisePreview{ExercisePreviewShape::items, {"think", "three", "bath"}, 5});
+            return QtFuture::makeReadyFuture(
+                spec.kindId == "sound.drill"
+                    ? ExercisePreview{}
+                    : ExercisePreview{ExercisePreviewShape::items, {"think", "three", "bath"}, 5});
         };
         auto* screen = window->hold(new CurriculumScreen(std::move(env)));
         settleUntil([&] { return screen->hasCompletedFor(screen->track().key()); });
@@ -130,26 +131,31 @@ TEST_P(CurriculumGallery, LevelDialog) {
 
 TEST_P(CurriculumGallery, ContinueCard) {
     complete(3);
-    auto path = resolvedCurriculumFor("en-US", [] {
-        QSet<QString> ids;
-        const auto p = resolvedCurriculumFor("en-US", {}, "B1");
-        for (const auto& u : p->units)
-            for (const auto& s : u.steps)
-                if (ids.size() < 3) ids.insert(s.id);
-        return ids;
-    }(), "B1");
+    auto path = resolvedCurriculumFor(
+        "en-US",
+        [] {
+            QSet<QString> ids;
+            const auto p = resolvedCurriculumFor("en-US", {}, "B1");
+            for (const auto& u : p->units)
+                for (const auto& s : u.steps)
+                    if (ids.size() < 3) ids.insert(s.id);
+            return ids;
+        }(),
+        "B1");
     ASSERT_TRUE(path);
     window = std::make_unique<Window>(QSize(width(), 560), dark());
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(new CurriculumContinueCard(
-        {.path = *path,
-         .interactive = true,
-         .onOpenStep = [](const CurriculumUnit&, const CurriculumStep&) {},
-         .previews = [](const ExerciseSpec&, const QString&) {
-             return QtFuture::makeReadyFuture(ExercisePreview{ExercisePreviewShape::sounds, {"/θ/", "/ð/", "/s/"}, 4});
-         }}));
+    column->addWidget(
+        new CurriculumContinueCard({.path = *path,
+                                    .interactive = true,
+                                    .onOpenStep = [](const CurriculumUnit&, const CurriculumStep&) {},
+                                    .previews =
+                                        [](const ExerciseSpec&, const QString&) {
+                                            return QtFuture::makeReadyFuture(ExercisePreview{
+                                                ExercisePreviewShape::sounds, {"/θ/", "/ð/", "/s/"}, 4});
+                                        }}));
     column->addStretch(1);
     window->hold(box);
     shoot(width() >= 1000 ? "continue-card-wide" : "continue-card-stacked");
@@ -158,7 +164,10 @@ TEST_P(CurriculumGallery, ContinueCard) {
 INSTANTIATE_TEST_SUITE_P(Themes, CurriculumGallery,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(1200, 390)),
                          [](const auto& info) {
-                             return QStringLiteral("%1_%2").arg(std::get<0>(info.param) ? "dark" : "light").arg(std::get<1>(info.param)).toStdString();
+                             return QStringLiteral("%1_%2")
+                                 .arg(std::get<0>(info.param) ? "dark" : "light")
+                                 .arg(std::get<1>(info.param))
+                                 .toStdString();
                          });
 
 }  // namespace

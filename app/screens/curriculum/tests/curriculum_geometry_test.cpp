@@ -21,7 +21,8 @@ TEST(PopInStagger, DurationAndStartOfTheLastNodeFollowTheStepCount) {
         int steps, durationMs;
         double lastStartMs;
     };
-    for (const Case& c : {Case{0, 280, 0}, Case{1, 280, 0}, Case{2, 340, 60}, Case{11, 880, 600}, Case{60, 3820, 3540}}) {
+    for (const Case& c :
+         {Case{0, 280, 0}, Case{1, 280, 0}, Case{2, 340, 60}, Case{11, 880, 600}, Case{60, 3820, 3540}}) {
         const PopInStagger s = PopInStagger::forSteps(c.steps);
         EXPECT_EQ(s.durationMs, c.durationMs) << c.steps;
         ASSERT_EQ(s.intervals.size(), c.steps);
@@ -57,14 +58,15 @@ TEST(UnitSegmentLayout, HeightProgressAndSelection) {
     };
     const Case cases[] = {
         {"one step", unitOf("u", {S("a", St::current)}), 400, std::nullopt, 140, 0, -1},
-        {"three steps", unitOf("u", {S("a", St::completed), S("b", St::current), S("c", St::unlocked)}), 400, std::nullopt,
-         364, 2, -1},
-        {"first locked", unitOf("u", {S("a", St::locked), S("b", St::unlocked)}), 400, std::nullopt, 252, -1, -1},
+        {"three steps", unitOf("u", {S("a", St::completed), S("b", St::current), S("c", St::unlocked)}), 400,
+         std::nullopt, 364, 2, -1},
+        {"first locked", unitOf("u", {S("a", St::locked), S("b", St::unlocked)}), 400, std::nullopt, 252, -1,
+         -1},
         {"last reachable", unitOf("u", {S("a", St::completed), S("b", St::current), S("c", St::locked)}), 400,
          std::nullopt, 364, 1, -1},
         // y of the third step is 280; the bubble needs 280 + 76 + 210.
-        {"last selected", unitOf("u", {S("a", St::completed), S("b", St::current), S("c", St::unlocked)}), 400,
-         QStringLiteral("c"), 566, 2, 2},
+        {"last selected", unitOf("u", {S("a", St::completed), S("b", St::current), S("c", St::unlocked)}),
+         400, QStringLiteral("c"), 566, 2, 2},
         {"selected elsewhere", unitOf("u", {S("a", St::current)}), 400, QStringLiteral("zz"), 140, 0, -1},
     };
     for (const Case& c : cases) {
@@ -77,7 +79,8 @@ TEST(UnitSegmentLayout, HeightProgressAndSelection) {
 }
 
 TEST(UnitSegmentLayout, NodesWeaveAcrossUnitBoundariesAndAZeroWidthDrawsNothing) {
-    const CurriculumUnit unit = unitOf("u", {stepOf("a", CurriculumStepState::current), stepOf("b", CurriculumStepState::locked)});
+    const CurriculumUnit unit =
+        unitOf("u", {stepOf("a", CurriculumStepState::current), stepOf("b", CurriculumStepState::locked)});
     // Amplitude at 400: min(400/2 − 60, 104) = 104; the global index 1 swings right.
     const auto l = UnitSegmentLayout::compute(unit, 1, 400, std::nullopt, 210);
     EXPECT_DOUBLE_EQ(l.amplitude, 104);
@@ -101,8 +104,8 @@ int pixelsNear(const QImage& image, QRgb rgb, int tolerance = 40) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > 200 && std::abs(c.red() - qRed(rgb)) < tolerance && std::abs(c.green() - qGreen(rgb)) < tolerance &&
-                std::abs(c.blue() - qBlue(rgb)) < tolerance)
+            if (c.alpha() > 200 && std::abs(c.red() - qRed(rgb)) < tolerance &&
+                std::abs(c.green() - qGreen(rgb)) < tolerance && std::abs(c.blue() - qBlue(rgb)) < tolerance)
                 ++n;
         }
     return n;
@@ -115,9 +118,10 @@ TEST(TrailPainter, DotsAlwaysAndTheProgressStrokeOverTheCompletedCurves) {
         TrailPainter painter;
         bool stroked;
     };
-    for (const Case& c : {Case{TrailPainter::path(two, 0, grey), false}, Case{TrailPainter::path(two, -1, grey), false},
-                          Case{TrailPainter::path(two, 1, grey), true}, Case{TrailPainter::path(two, 7, grey), true},
-                          Case{TrailPainter::mini(two, 1, grey), true}}) {
+    for (const Case& c :
+         {Case{TrailPainter::path(two, 0, grey), false}, Case{TrailPainter::path(two, -1, grey), false},
+          Case{TrailPainter::path(two, 1, grey), true}, Case{TrailPainter::path(two, 7, grey), true},
+          Case{TrailPainter::mini(two, 1, grey), true}}) {
         QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
@@ -129,7 +133,8 @@ TEST(TrailPainter, DotsAlwaysAndTheProgressStrokeOverTheCompletedCurves) {
         } else {
             EXPECT_GT(pixelsNear(image, grey), 20);
         }
-        EXPECT_EQ(pixelsNear(image, 0xFF16D488, 60) + pixelsNear(image, 0xFF0E8A5A, 60) > 100, c.stroked) << c.painter.completed;
+        EXPECT_EQ(pixelsNear(image, 0xFF16D488, 60) + pixelsNear(image, 0xFF0E8A5A, 60) > 100, c.stroked)
+            << c.painter.completed;
         if (c.stroked) {
             const double whole = trailCurves(two, c.painter.bend).first().length();
             EXPECT_NEAR(c.painter.progressLength(), whole, whole * 1e-3);
@@ -155,8 +160,9 @@ TEST(SessionRingPainter, OneArcPerSessionFromTwelveOClockWithDoneOnesFirst) {
         int sessions, done;
         QList<bool> doneArcs;
     };
-    for (const Case& c : {Case{0, 0, {}}, Case{1, 1, {}}, Case{2, 1, {true, false}}, Case{3, 0, {false, false, false}},
-                          Case{3, 9, {true, true, true}}, Case{2, -4, {false, false}}}) {
+    for (const Case& c :
+         {Case{0, 0, {}}, Case{1, 1, {}}, Case{2, 1, {true, false}}, Case{3, 0, {false, false, false}},
+          Case{3, 9, {true, true, true}}, Case{2, -4, {false, false}}}) {
         const auto arcs = SessionRingPainter{c.sessions, c.done, 0xFF0E8A5A, 0x3D0E8A5A, 4}.arcs();
         ASSERT_EQ(arcs.size(), c.doneArcs.size()) << c.sessions;
         for (int i = 0; i < arcs.size(); ++i) {
@@ -171,7 +177,8 @@ TEST(BubbleArrow, FollowsTheNodeButStaysTwentyInside) {
     struct Case {
         double dx, width, left;
     };
-    for (const Case& c : {Case{200, 400, 190}, Case{5, 400, 20}, Case{395, 400, 360}, Case{30, 59, 20}, Case{30, 60, 20}}) {
+    for (const Case& c :
+         {Case{200, 400, 190}, Case{5, 400, 20}, Case{395, 400, 360}, Case{30, 59, 20}, Case{30, 60, 20}}) {
         EXPECT_DOUBLE_EQ(bubbleArrowLeft(c.dx, c.width), c.left) << c.dx << " " << c.width;
     }
 }
@@ -181,8 +188,9 @@ TEST(ContinueCardWindow, FourStepsAroundTheCurrentOne) {
         int count, index;
         TrailWindow window;
     };
-    for (const Case& c : {Case{10, 0, {0, 4}}, Case{10, 1, {0, 4}}, Case{10, 5, {3, 7}}, Case{10, 9, {6, 10}},
-                          Case{10, 8, {6, 10}}, Case{3, 1, {0, 3}}, Case{10, -1, {0, 0}}, Case{0, 0, {0, 0}}}) {
+    for (const Case& c :
+         {Case{10, 0, {0, 4}}, Case{10, 1, {0, 4}}, Case{10, 5, {3, 7}}, Case{10, 9, {6, 10}},
+          Case{10, 8, {6, 10}}, Case{3, 1, {0, 3}}, Case{10, -1, {0, 0}}, Case{0, 0, {0, 0}}}) {
         EXPECT_EQ(visibleTrailWindow(c.count, c.index), c.window) << c.count << " " << c.index;
     }
     // Three steps fill thirds of the width and zig-zag.
@@ -217,7 +225,8 @@ TEST_F(StepPresentation, AKnownKindNamesTheStepAndAnUnknownOneFallsBackToTheStep
                           Case{CurriculumStepKind::minimalPairs, "Minimal pairs", PathGlyph::swap},
                           Case{CurriculumStepKind::passage, "Reading", TvIcon::menuBook},
                           Case{CurriculumStepKind::checkpoint, "Checkpoint", TvIcon::flag}}) {
-        for (const std::optional<QString>& id : {std::optional<QString>(QStringLiteral("no.such.kind")), std::optional<QString>()}) {
+        for (const std::optional<QString>& id :
+             {std::optional<QString>(QStringLiteral("no.such.kind")), std::optional<QString>()}) {
             CurriculumStep unknown = stepOf("b", CurriculumStepState::current, id);
             unknown.kind = c.kind;
             EXPECT_FALSE(curriculumStepExerciseKind(unknown).has_value());
@@ -234,10 +243,13 @@ TEST_F(StepPresentation, OnlyKindsThatShowTheirTargetsShowTheStepsSounds) {
         QStringList phonemes;
         bool shows;
     };
-    for (const Case& c : {Case{QStringLiteral("sound.drill"), {"θ"}, true}, Case{QStringLiteral("sound.drill"), {}, false},
-                          Case{QStringLiteral("word.repair"), {"θ"}, false}, Case{QStringLiteral("kana.chart"), {"ka"}, true},
-                          Case{std::nullopt, {"θ"}, false}, Case{QStringLiteral("no.such.kind"), {"θ"}, false}}) {
-        EXPECT_EQ(curriculumStepShowsPhonemes(stepOf("a", CurriculumStepState::current, c.kind, 1, 0, c.phonemes)), c.shows)
+    for (const Case& c :
+         {Case{QStringLiteral("sound.drill"), {"θ"}, true}, Case{QStringLiteral("sound.drill"), {}, false},
+          Case{QStringLiteral("word.repair"), {"θ"}, false}, Case{QStringLiteral("kana.chart"), {"ka"}, true},
+          Case{std::nullopt, {"θ"}, false}, Case{QStringLiteral("no.such.kind"), {"θ"}, false}}) {
+        EXPECT_EQ(
+            curriculumStepShowsPhonemes(stepOf("a", CurriculumStepState::current, c.kind, 1, 0, c.phonemes)),
+            c.shows)
             << c.kind.value_or("none").toStdString();
     }
 }
@@ -250,10 +262,11 @@ TEST_F(StepPresentation, SessionRingAndSittingByStateAndSessions) {
         bool ring;
         std::optional<SittingOf> sitting;
     };
-    for (const Case& c : {Case{St::current, 1, 0, false, std::nullopt}, Case{St::current, 2, 1, true, SittingOf{2, 2}},
-                          Case{St::unlocked, 3, 0, true, SittingOf{1, 3}}, Case{St::locked, 3, 0, false, SittingOf{1, 3}},
-                          Case{St::completed, 3, 3, false, SittingOf{3, 3}}, Case{St::current, 3, 1, true, SittingOf{2, 3}},
-                          Case{St::current, 3, 7, true, SittingOf{3, 3}}}) {
+    for (const Case& c :
+         {Case{St::current, 1, 0, false, std::nullopt}, Case{St::current, 2, 1, true, SittingOf{2, 2}},
+          Case{St::unlocked, 3, 0, true, SittingOf{1, 3}}, Case{St::locked, 3, 0, false, SittingOf{1, 3}},
+          Case{St::completed, 3, 3, false, SittingOf{3, 3}}, Case{St::current, 3, 1, true, SittingOf{2, 3}},
+          Case{St::current, 3, 7, true, SittingOf{3, 3}}}) {
         const CurriculumStep s = stepOf("a", c.state, QStringLiteral("sound.drill"), c.sessions, c.done);
         EXPECT_EQ(curriculumStepShowsSessionRing(s), c.ring) << static_cast<int>(c.state) << c.sessions;
         EXPECT_EQ(curriculumStepSitting(s), c.sitting) << static_cast<int>(c.state) << c.sessions << c.done;

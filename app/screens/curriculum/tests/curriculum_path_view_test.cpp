@@ -123,8 +123,10 @@ TEST_F(PathViewTest, OnlyACurrentOrCompletedStepCanBeStartedFromItsBubble) {
         view->toggleStep(view->nodeFor(c.id)->step());
         settle();
         ASSERT_TRUE(bubble()) << c.id.toStdString();
-        EXPECT_EQ(named(bubble(), "curriculum-bubble-start-" + c.id) != nullptr, c.startable) << c.id.toStdString();
-        EXPECT_EQ(named(bubble(), "curriculum-bubble-locked-" + c.id) != nullptr, !c.startable) << c.id.toStdString();
+        EXPECT_EQ(named(bubble(), "curriculum-bubble-start-" + c.id) != nullptr, c.startable)
+            << c.id.toStdString();
+        EXPECT_EQ(named(bubble(), "curriculum-bubble-locked-" + c.id) != nullptr, !c.startable)
+            << c.id.toStdString();
         view->toggleStep(view->nodeFor(c.id)->step());
         settle();
     }
@@ -205,7 +207,8 @@ TEST_F(PathViewTest, ATallBubbleGrowsTheReserveAndIsScrolledIntoView) {
     EXPECT_DOUBLE_EQ(view->bubbleReserve(), b->heightForWidth(b->width()) + 8);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
     // The node stays at least 12 below the top of the viewport.
-    const int nodeTop = view->nodeFor("s8")->mapTo(scroll->viewport(), QPoint(0, CurriculumStepNode::kTopInset)).y();
+    const int nodeTop =
+        view->nodeFor("s8")->mapTo(scroll->viewport(), QPoint(0, CurriculumStepNode::kTopInset)).y();
     EXPECT_GE(nodeTop, 11);
 }
 

@@ -5,8 +5,8 @@
 #include <QDialog>
 
 #include "curriculum_fixture.hpp"
-#include "screens/curriculum/curriculum_bits.hpp"
 #include "data/language_registry.hpp"
+#include "screens/curriculum/curriculum_bits.hpp"
 #include "screens/curriculum/curriculum_home_slot.hpp"
 #include "screens/curriculum/curriculum_screen.hpp"
 #include "screens/curriculum/practice_level_switch.hpp"
@@ -42,9 +42,9 @@ class CurriculumScreenTest : public ::testing::Test {
     // Marks steps of the language's path at a level completed, as a sync would.
     void complete(const QString& language, const QString& level, const QSet<QString>& ids) {
         auto library = await(learner->open());
-        await(CurriculumProgressStore(*library).mergeSnapshot({CurriculumProgressStore::languageSegment(language),
-                                                               CurriculumProgressStore::scenarioSegment(language, std::nullopt),
-                                                               level, ids}));
+        await(CurriculumProgressStore(*library).mergeSnapshot(
+            {CurriculumProgressStore::languageSegment(language),
+             CurriculumProgressStore::scenarioSegment(language, std::nullopt), level, ids}));
         await(library->close());
     }
     QList<QString> stepIds(const QString& language, const QString& level, int n) {
@@ -79,7 +79,9 @@ class CurriculumScreenTest : public ::testing::Test {
         env.selectNav = [this](NavItem item) { navigated.append(item); };
         env.openLanguageSettings = [this] { ++languageSettings; };
         env.libraryRevision = &revision;
-        env.previews = [](const ExerciseSpec&, const QString&) { return QtFuture::makeReadyFuture(ExercisePreview::empty()); };
+        env.previews = [](const ExerciseSpec&, const QString&) {
+            return QtFuture::makeReadyFuture(ExercisePreview::empty());
+        };
         screen = new CurriculumScreen(std::move(env), window.get());
         window->hold(screen);
         return screen;
@@ -185,7 +187,9 @@ TEST_F(CurriculumScreenTest, ACompletedStepBumpsTheRevisionOnceAndShowsInTheChip
     settle();
     launcherAnswer = true;
     ASSERT_TRUE(clickNamed(window.get(), "curriculum-bubble-start-" + id));
-    ASSERT_TRUE(settleUntil([&] { return revision.value() == 1 && progressChip() == QStringLiteral("1 of %1 done").arg(total); }));
+    ASSERT_TRUE(settleUntil([&] {
+        return revision.value() == 1 && progressChip() == QStringLiteral("1 of %1 done").arg(total);
+    }));
     settle(10);
     EXPECT_EQ(revision.value(), 1);
     EXPECT_EQ(screen->shownPath()->currentStep()->number, 2);
@@ -240,7 +244,8 @@ TEST_F(CurriculumScreenTest, TheLevelQuestionAsksOnlyWhenAStartedPathIsLeftBehin
     EXPECT_FALSE(window->findChild<QDialog*>("practice-level-switch-dialog"));
     // A failing read never blocks the switch.
     const OpenCurriculumLibrary broken = [] {
-        return QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(std::make_exception_ptr(std::runtime_error("x")));
+        return QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(
+            std::make_exception_ptr(std::runtime_error("x")));
     };
     EXPECT_TRUE(await(confirmPracticeLevelSwitch(host, broken, "B1", "en-US", "A2")));
 
@@ -255,15 +260,19 @@ TEST_F(CurriculumScreenTest, TheLevelQuestionAsksOnlyWhenAStartedPathIsLeftBehin
         const char* button;
         bool answer;
     };
-    for (const Case& c : {Case{"practice-level-switch-cancel", false}, Case{"practice-level-switch-confirm", true}}) {
+    for (const Case& c :
+         {Case{"practice-level-switch-cancel", false}, Case{"practice-level-switch-confirm", true}}) {
         QFuture<bool> asked = confirmPracticeLevelSwitch(host, open, "B1", "en-US", "A2");
-        ASSERT_TRUE(settleUntil([&] { return named(window.get(), "practice-level-switch-dialog") != nullptr; }));
+        ASSERT_TRUE(
+            settleUntil([&] { return named(window.get(), "practice-level-switch-dialog") != nullptr; }));
         auto* next = dynamic_cast<TvText*>(named(window.get(), "practice-level-switch-next"));
         auto* kept = dynamic_cast<TvText*>(named(window.get(), "practice-level-switch-kept"));
         ASSERT_TRUE(next && kept);
-        EXPECT_TRUE(next->shownText().contains(QStringLiteral("continue at A2 with 0 of %1 steps done").arg(a2Total)))
+        EXPECT_TRUE(
+            next->shownText().contains(QStringLiteral("continue at A2 with 0 of %1 steps done").arg(a2Total)))
             << next->shownText().toStdString();
-        EXPECT_TRUE(kept->shownText().contains(QStringLiteral("Your B1 progress (3 of %1 done)").arg(b1Total)));
+        EXPECT_TRUE(
+            kept->shownText().contains(QStringLiteral("Your B1 progress (3 of %1 done)").arg(b1Total)));
         ASSERT_TRUE(clickNamed(window.get(), c.button));
         EXPECT_EQ(await(asked), c.answer) << c.button;
     }
@@ -276,7 +285,8 @@ TEST_F(CurriculumScreenTest, TheLevelQuestionAsksOnlyWhenAStartedPathIsLeftBehin
 
 TEST_F(CurriculumScreenTest, ForALanguageWithoutAPathTheTracksCountTheCompletedIds) {
     complete("xx-XX", "B1", {"a", "b"});
-    const auto tracks = await(readPracticeLevelTracks([this] { return learner->open(); }, "B1", "xx-XX", "A2"));
+    const auto tracks =
+        await(readPracticeLevelTracks([this] { return learner->open(); }, "B1", "xx-XX", "A2"));
     ASSERT_TRUE(tracks);
     EXPECT_EQ(tracks->current, (PracticeLevelTrack{2, 2}));
     EXPECT_EQ(tracks->target, (PracticeLevelTrack{0, 0}));
@@ -289,14 +299,17 @@ TEST_F(CurriculumScreenTest, TheHomeCardFollowsTheLibraryAndStartsTheCurrentStep
     env.settings = learner->store.get();
     env.openLibrary = [this] { return learner->open(); };
     env.libraryRevision = &revision;
-    env.previews = [](const ExerciseSpec&, const QString&) { return QtFuture::makeReadyFuture(ExercisePreview::empty()); };
+    env.previews = [](const ExerciseSpec&, const QString&) {
+        return QtFuture::makeReadyFuture(ExercisePreview::empty());
+    };
     env.launchStep = [&](const CurriculumUnit&, const CurriculumStep& step) {
         launches.append(step.id);
         complete("en-US", "B1", {step.id});
         return QtFuture::makeReadyFuture(true);
     };
     auto* slot = window->hold(new CurriculumContinueSlot(std::move(env)));
-    ASSERT_TRUE(settleUntil([&] { return slot->loads() == 1 && slot->card() && !slot->card()->isEmptyCard(); }));
+    ASSERT_TRUE(
+        settleUntil([&] { return slot->loads() == 1 && slot->card() && !slot->card()->isEmptyCard(); }));
     const QString first = stepIds("en-US", "B1", 1).value(0);
     ASSERT_TRUE(clickNamed(window.get(), "curriculum-start-step"));
     EXPECT_EQ(launches, QStringList{first});
