@@ -14,6 +14,7 @@
 #include "screens/home/home_shell.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
+#include "services/library_events/library_events.hpp"
 #include "services/workout/workout_measure.hpp"
 #include "startup/app_boot.hpp"
 #include "startup/tests/whole_app_steps.hpp"
@@ -128,15 +129,31 @@ class CurriculumDriver final : public wholeapp::StepDriver {
                                click(view->nodeFor(stepId_)->circle());
                            },
                            30'000, 1500});
-        steps_.append(Step{"bubble", [this] { return shown("curriculum-bubble-start-" + stepId_); },
-                           [this] {
-                               shoot("bubble-1280");
-                               click(shown("curriculum-bubble-start-" + stepId_));
-                           },
-                           20'000, 900});
+        steps_.append(Step{
+            "bubble", [this] { return shown("curriculum-bubble-start-" + stepId_); },
+            [this] {
+                shoot("bubble-1280");
+                revisionAtStart_ = LibraryEvents::instance().libraryRevision.value();
+                startScreen_ = screen();
+                startShell_ = window_->findChild<HomeShell*>();
+                navSubs_.push_back(ShellState::instance().activeNavItem.listen([this](const NavItem& i) {
+                    navLog_ << QStringLiteral("nav:%1@%2").arg(NavItemMeta::name(i), phase_);
+                }));
+                navSubs_.push_back(ShellState::instance().shellLanguageRootReset.listen(
+                    [this](const int&) { navLog_ << QStringLiteral("reset@") + phase_; }));
+                phase_ = "bubble";
+                connect(startScreen_, &QObject::destroyed, this, [this] {
+                    goneAt_ = phase_ + " " +
+                              (navigator() && navigator()->topPage() ? navigator()->topPage()->objectName()
+                                                                     : QString("root"));
+                });
+                click(shown("curriculum-bubble-start-" + stepId_));
+            },
+            20'000, 900});
         steps_.append(Step{"lesson", [this] { return onTop("stand-in-answer-all"); },
                            [this] {
                                shoot("lesson-1280");
+                               phase_ = "lesson";
                                click(onTop("stand-in-answer-all"));
                                QTimer::singleShot(600, this, [this] { click(onTop("stand-in-finish")); });
                            },
@@ -152,6 +169,7 @@ class CurriculumDriver final : public wholeapp::StepDriver {
                                    SessionDebriefFlow* flow = openFlow();
                                    if (!flow) return;
                                    if (pagesSeen_++ == 0) shoot("debrief-1280");
+                                   phase_ = QStringLiteral("debrief-%1").arg(flow->index());
                                    pressInFlow("debrief-primary");
                                },
                                30'000, 900});
@@ -159,6 +177,9 @@ class CurriculumDriver final : public wholeapp::StepDriver {
             "done", [this] { return !openFlow() && screen() && chip().startsWith("1 of ") && !bubbleOpen(); },
             [this] {
                 doneAfter_ = chip();
+                revisionBumps_ = LibraryEvents::instance().libraryRevision.value() - revisionAtStart_;
+                screenKept_ = startScreen_ && startScreen_.data() == screen();
+                shellKept_ = startShell_ && startShell_.data() == window_->findChild<HomeShell*>();
                 shoot("path-done-1280");
                 window_->resize(390, 844);
             },
@@ -189,7 +210,12 @@ class CurriculumDriver final : public wholeapp::StepDriver {
         return {{"stepId", stepId_},
                 {"chipBefore", doneBefore_},
                 {"chipAfter", doneAfter_},
-                {"homeLine", homeLine_}};
+                {"homeLine", homeLine_},
+                {"revisionBumps", static_cast<qint64>(revisionBumps_)},
+                {"screenKept", screenKept_},
+                {"screenGoneAt", goneAt_},
+                {"shellKept", shellKept_},
+                {"navLog", navLog_.join(' ')}};
     }
     ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
     QWidget* shown(const QString& name) const { return shownNamed(window_, name); }
@@ -232,6 +258,13 @@ class CurriculumDriver final : public wholeapp::StepDriver {
 
     QString stepId_, doneBefore_, doneAfter_, homeLine_;
     int pagesSeen_ = 0;
+    std::int64_t revisionAtStart_ = 0, revisionBumps_ = 0;
+    QPointer<QWidget> startScreen_;
+    bool screenKept_ = false, shellKept_ = false;
+    QPointer<QWidget> startShell_;
+    std::vector<Subscription> navSubs_;
+    QStringList navLog_;
+    QString phase_, goneAt_;
 };
 
 }  // namespace
