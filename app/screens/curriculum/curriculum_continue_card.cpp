@@ -437,7 +437,8 @@ void CurriculumContinueCard::build(CurriculumUpNextPanel* reuse) {
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
     const AppLocalizations& texts = AppLocalizations::of(parentWidget() ? parentWidget() : this);
-    auto* content = new QWidget;
+    // Made under the card so that every part finds the window's catalogue while it is built.
+    auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

@@ -107,7 +107,7 @@ TvText* text(const QString& value, const tokens::TvTextStyle& style, ColorRole c
 }
 
 QWidget* trainingCard(const AppLocalizations& texts, std::function<void()> open, QWidget* parent) {
-    auto* content = new QWidget;
+    auto* content = new QWidget(parent);
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
@@ -163,7 +163,7 @@ QWidget* unavailableState(const AppLocalizations& texts, std::function<void()> o
 }
 
 QWidget* challengesTeaser(const AppLocalizations& texts, QWidget* parent) {
-    auto* content = new QWidget;
+    auto* content = new QWidget(parent);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -288,7 +288,7 @@ CurriculumScreen::CurriculumScreen(Env env, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* canvas = new QWidget;
+    auto* canvas = new QWidget(this);
     canvas->setObjectName(QStringLiteral("curriculum-canvas"));
     auto* centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(20, 8, 20, 40);

@@ -6,6 +6,7 @@
 
 #include "curriculum_fixture.hpp"
 #include "data/language_registry.hpp"
+#include "l10n/scope_faults.hpp"
 #include "screens/curriculum/curriculum_bits.hpp"
 #include "screens/curriculum/curriculum_home_slot.hpp"
 #include "screens/curriculum/curriculum_screen.hpp"
@@ -290,6 +291,32 @@ TEST_F(CurriculumScreenTest, ForALanguageWithoutAPathTheTracksCountTheCompletedI
     ASSERT_TRUE(tracks);
     EXPECT_EQ(tracks->current, (PracticeLevelTrack{2, 2}));
     EXPECT_EQ(tracks->target, (PracticeLevelTrack{0, 0}));
+}
+
+// Every part made inside the window finds its catalogue while it is built; a part made loose
+// and parented later would be built in English whatever the learner chose, and logs it.
+TEST_F(CurriculumScreenTest, EveryPartFindsTheWindowsScopesWhileItIsBuilt) {
+    QStringList faults;
+    const ScopeFaultReporter previous = setScopeFaultReporter(
+        [&faults](const QString& scope, const QString& widget) { faults << scope + ": " + widget; });
+    show();
+    settleUntil([&] { return loaded("en-US|B1"); });
+    screen->pathView()->toggleStep(*screen->shownPath()->currentStep()->step);
+    settle();
+    screen->selectSegment(CurriculumSegment::training);
+    screen->selectSegment(CurriculumSegment::challenges);
+    CurriculumContinueSlot::Env env;
+    env.settings = learner->store.get();
+    env.openLibrary = [this] { return learner->open(); };
+    env.previews = [](const ExerciseSpec&, const QString&) {
+        return QtFuture::makeReadyFuture(ExercisePreview::empty());
+    };
+    auto* slot = new CurriculumContinueSlot(std::move(env), window.get());
+    slot->show();
+    settleUntil([&] { return slot->loads() == 1; });
+    settle(6);
+    setScopeFaultReporter(previous);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 TEST_F(CurriculumScreenTest, TheHomeCardFollowsTheLibraryAndStartsTheCurrentStep) {
