@@ -46,7 +46,9 @@ struct ScriptedPreviews {
 class PathViewTest : public ::testing::Test {
   protected:
     CurriculumPathView* show(const CurriculumPath& path, QSize size = {520, 900}) {
-        auto* scroll = new QScrollArea;
+        // Made inside the window, as the screen makes it, so every part finds its catalogue.
+        window = std::make_unique<Window>(size);
+        auto* scroll = new QScrollArea(window.get());
         scroll->setWidgetResizable(true);
         view = new CurriculumPathView({.path = path,
                                        .language = QStringLiteral("en-US"),
@@ -54,9 +56,9 @@ class PathViewTest : public ::testing::Test {
                                            [this](const CurriculumUnit& u, const CurriculumStep& s) {
                                                started.append({u.id, s.id});
                                            },
-                                       .previews = previews.fn()});
+                                       .previews = previews.fn()},
+                                      scroll->viewport());
         scroll->setWidget(view);
-        window = std::make_unique<Window>(size);
         window->hold(scroll);
         this->scroll = scroll;
         view->popIn()->setCurrentTime(view->popIn()->duration());
