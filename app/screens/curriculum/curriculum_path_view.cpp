@@ -777,6 +777,11 @@ void UnitSegment::placeChildren() {
 
 // --- Path view
 
+namespace {
+// Room above a unit's first row for the current step's floating label.
+constexpr int kHeaderGap = 26;
+}  // namespace
+
 CurriculumPathView::CurriculumPathView(Config config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("curriculum-path-view"));
@@ -863,7 +868,7 @@ void CurriculumPathView::relayout() {
     for (int i = 0; i < segments_.size(); ++i) {
         const int hh = headers_[i]->sizeHint().height();
         headers_[i]->setGeometry(0, y, w, hh);
-        y += hh + 4;
+        y += hh + kHeaderGap;
         const int h = segments_[i]->relayout(w);
         segments_[i]->setGeometry(0, y, w, h);
         y += h + 12;
@@ -971,7 +976,7 @@ QSize CurriculumPathView::sizeHint() const {
 int CurriculumPathView::heightForWidth(int width) const {
     int y = 0;
     for (int i = 0; i < segments_.size(); ++i) {
-        y += headers_[i]->sizeHint().height() + 4;
+        y += headers_[i]->sizeHint().height() + kHeaderGap;
         const UnitSegment* s = segments_[i];
         y += static_cast<int>(std::ceil(
                  UnitSegmentLayout::compute(s->unit(), s->stepOffset(), width, selected_, reserve_).height)) +
