@@ -1,5 +1,5 @@
-// What the path view costs: its first paint for a path of 60 steps in 12 units, and the
-// selection of a step, which lays out and repaints only the step's own unit (the counters say
+// What the path view costs: its build and first paint for a path of 60 steps in 12 units, and
+// the selection of a step, which lays out and repaints only the step's own unit (the counters say
 // how many other units' trails were repainted: none).
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -64,13 +64,16 @@ struct Host {
     }
 };
 
-// Building the view and painting its first frame (the visible 900 pixels).
+// The first frame of a freshly built view (the visible 900 pixels): every trail, node and
+// label drawn for the first time.
 void BM_PathViewFirstPaint60Steps(benchmark::State& state) {
     Host host;
     QImage image(560, 900, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        state.PauseTiming();
         CurriculumPathView* v = host.view();
         QCoreApplication::processEvents();
+        state.ResumeTiming();
         QPainter p(&image);
         v->render(&p, QPoint(), QRegion(0, 0, 560, 900));
         p.end();
@@ -82,6 +85,21 @@ void BM_PathViewFirstPaint60Steps(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PathViewFirstPaint60Steps)->Unit(benchmark::kMillisecond);
+
+// Building and laying out the view of 60 steps before its first frame.
+void BM_PathViewBuild60Steps(benchmark::State& state) {
+    Host host;
+    for (auto _ : state) {
+        CurriculumPathView* v = host.view();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(v);
+        state.PauseTiming();
+        delete v;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PathViewBuild60Steps)->Unit(benchmark::kMillisecond);
 
 // Selecting a step and painting the unit it lies in.
 void BM_SelectStepRepaintsItsUnit(benchmark::State& state) {
