@@ -200,9 +200,20 @@ class CurriculumDriver final : public wholeapp::StepDriver {
                            [this] {
                                homeLine_ = stepLine();
                                shoot("home-after-1280");
-                               finish({});
+                               // "Full path" on the card goes back to the curriculum.
+                               click(shown("curriculum-continue-cta"));
                            },
                            30'000, 1500});
+        // The level chip asks the shell for the language settings.
+        steps_.append(Step{"level-chip", [this] { return screen() && shown("curriculum-level-chip"); },
+                           [this] { click(shown("curriculum-level-chip")); }, 20'000, 900});
+        steps_.append(Step{"language-settings", [this] { return shown("settings-language") != nullptr; },
+                           [this] {
+                               levelChipOpened_ = true;
+                               shoot("language-settings-1280");
+                               finish({});
+                           },
+                           20'000, 900});
     }
 
   private:
@@ -215,7 +226,8 @@ class CurriculumDriver final : public wholeapp::StepDriver {
                 {"screenKept", screenKept_},
                 {"screenGoneAt", goneAt_},
                 {"shellKept", shellKept_},
-                {"navLog", navLog_.join(' ')}};
+                {"navLog", navLog_.join(' ')},
+                {"levelChipOpened", levelChipOpened_}};
     }
     ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
     QWidget* shown(const QString& name) const { return shownNamed(window_, name); }
@@ -260,7 +272,7 @@ class CurriculumDriver final : public wholeapp::StepDriver {
     int pagesSeen_ = 0;
     std::int64_t revisionAtStart_ = 0, revisionBumps_ = 0;
     QPointer<QWidget> startScreen_;
-    bool screenKept_ = false, shellKept_ = false;
+    bool screenKept_ = false, shellKept_ = false, levelChipOpened_ = false;
     QPointer<QWidget> startShell_;
     std::vector<Subscription> navSubs_;
     QStringList navLog_;

@@ -87,6 +87,7 @@ TEST_P(CurriculumInTheApp, TheCurrentStepStartsFromItsBubbleAndThePathComesBackW
     EXPECT_TRUE(l.result.value("chipAfter").toString().startsWith("1 of ")) << wholeapp::why(l);
     EXPECT_TRUE(l.result.value("homeLine").toString().startsWith("Step 2 of ")) << wholeapp::why(l);
     EXPECT_TRUE(l.result.value("screenKept").toBool()) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("levelChipOpened").toBool()) << wholeapp::why(l);
     EXPECT_EQ(l.result.value("revisionBumps").toInteger(), 1)
         << "the completed step moves the library revision once";
     const StoredPath stored = readStoredPath(root.filePath("data"));

@@ -218,6 +218,26 @@ TEST_F(CurriculumScreenTest, SegmentsSwitchAndThePathViewComesBackFresh) {
     EXPECT_EQ(languageSettings, 1);
 }
 
+TEST_F(CurriculumScreenTest, AChangeOfInterfaceLanguageRetranslatesTheOpenScreen) {
+    show();
+    ASSERT_TRUE(settleUntil([&] { return loaded("en-US|B1"); }));
+    const auto german = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    ASSERT_NE(german->curriculumTabTraining(), QStringLiteral("Training library"));
+    LocalizationScope::nearest(screen)->setLocale(AppLocale::fromTag(u"de"));
+    settle();
+    EXPECT_TRUE(
+        progressChip().startsWith(german->curriculumCompletedOf(0, screen->shownPath()->totalSteps())))
+        << progressChip().toStdString();
+    auto* header = named(window.get(), "curriculum-header");
+    ASSERT_TRUE(header);
+    bool titled = false;
+    for (auto* t : header->findChildren<QWidget*>())
+        if (auto* text = dynamic_cast<TvText*>(t); text && text->shownText() == german->curriculumTitle())
+            titled = true;
+    EXPECT_TRUE(titled);
+    EXPECT_EQ(screen->pathView()->headers().first()->unitLabel(), german->curriculumUnitLabel(1).toUpper());
+}
+
 TEST_F(CurriculumScreenTest, AFailingFirstLoadShowsThePreviewAndALateLoadOfAClosedScreenWritesNothing) {
     failOpen = true;
     show();
