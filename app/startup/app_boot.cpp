@@ -20,6 +20,9 @@
 #include "screens/context/active_workspace_chip.hpp"
 #include "screens/context/input_mic_chip.hpp"
 #include "screens/context/mic_level_check.hpp"
+#include "screens/curriculum/curriculum_home_slot.hpp"
+#include "screens/curriculum/curriculum_screen.hpp"
+#include "screens/curriculum/practice_level_switch.hpp"
 #include "screens/gates/gates.hpp"
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
@@ -50,6 +53,7 @@
 #include "services/curriculum/curriculum_scenarios.hpp"
 #include "services/curriculum/curriculum_service.hpp"
 #include "services/exercises/exercise_availability.hpp"
+#include "services/exercises/exercise_dispatch.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
 #include "services/models/model_catalog.hpp"
@@ -65,6 +69,7 @@
 #include "services/reference_audio/native_synthesizer.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_service.hpp"
+#include "services/workout/workout_measure.hpp"
 #include "services/workout/workout_service.hpp"
 #include "services/workspace/active_workspace.hpp"
 #include "startup/onboarding_content_hooks.hpp"
@@ -178,6 +183,10 @@ AppServices& services() {
     static auto* s = new AppServices;  // lives until the process ends
     return *s;
 }
+
+}  // namespace
+
+namespace {
 
 // Opens the active account's library for one task and closes it after the task.
 QFuture<void> withLibrary(AppServices& s,
@@ -953,6 +962,75 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
     });
 }
 
+// The workout block a curriculum step practised from the path stands for.
+WorkoutBlock curriculumStepBlock(const CurriculumUnit& unit, const CurriculumStep& step) {
+    WorkoutBlock b;
+    b.id = QStringLiteral("path-") + step.id;
+    b.kind = WorkoutBlockKind::pathStep;
+    b.reason = WorkoutBlockReason::currentPathStep;
+    b.countsForStability = true;
+    b.curriculumStepId = step.id;
+    b.curriculumStepKind = step.kind;
+    b.targetSkillId = step.skillTargetId;
+    b.evidencePolicyId = step.evidencePolicyId;
+    b.targetPhonemes = step.targetPhonemes;
+    if (step.kindId) b.exerciseKindId = mapLegacyExerciseKindId(*step.kindId);
+    (void)unit;
+    return b;
+}
+
+// Runs the step's next session above `context` through the exercise kinds' launchers; when the
+// learner finished it, the lesson is measured from what it stored and, when it shows real work,
+// the step is marked completed. True only then.
+QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* context,
+                                const CurriculumUnit& unit, const CurriculumStep& step) {
+    const QList<ExerciseSpec> sessions = step.pendingSessions();
+    if (!context || sessions.isEmpty()) return QtFuture::makeReadyFuture(false);
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
+    const WorkoutBlock block = curriculumStepBlock(unit, step);
+    ExerciseLaunchOptions options;
+    options.askForConfiguration = false;
+    QObject* loop = QCoreApplication::instance();
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    const auto answer = [promise](bool yes) {
+        promise->addResult(yes);
+        promise->finish();
+    };
+    thenOn(launchExerciseSpec(context, sessions.first(), appExerciseLaunchers(), options), loop,
+           [&s, workspace, block, started, answer](QFuture<ExerciseOutcome> outcome) {
+               bool completed = false;
+               try {
+                   completed = !outcome.isCanceled() && outcome.result() == ExerciseOutcome::completed;
+               } catch (...) {
+               }
+               CaptureLog::instance().log(
+                   QStringLiteral("curriculum.step.finished"),
+                   {{"step", block.curriculumStepId.value_or(QString())}, {"completed", completed}});
+               if (!completed) return answer(false);
+               auto recorded = std::make_shared<bool>(false);
+               QFuture<void> lesson = withLibrary(s, [&s, workspace, block, started, recorded](
+                                                         const std::shared_ptr<ErrorLibrary>& library) {
+                   WorkoutService service(library, workspace.key, workspace.targetLanguage);
+                   service.setAccountKey(s.account.key());
+                   return service.completePathLesson(block, QDateTime::currentDateTimeUtc(), started)
+                       .then([recorded](bool done) { *recorded = done; });
+               });
+               thenOn(lesson, QCoreApplication::instance(), [answer, recorded](QFuture<void> f) {
+                   try {
+                       f.waitForFinished();
+                   } catch (const std::exception& e) {
+                       CaptureLog::instance().log(QStringLiteral("curriculum.step.record_failed"),
+                                                  {{"error", QString::fromUtf8(e.what())}});
+                       return answer(false);
+                   }
+                   answer(*recorded);
+               });
+           });
+    return promise->future();
+}
+
 void showRootView(AppServices& s, QWidget* window) {
     if (!window) return;
     {
@@ -1151,6 +1229,52 @@ void showRootView(AppServices& s, QWidget* window) {
                                            std::function<void()> handled) -> QWidget* {
                 return makeAppMyPitch(s, store, parent, {openNewPitch, std::move(handled)});
             };
+            // The guided path: the curriculum destination and the home's continue card, whose
+            // steps run through the exercise kinds' launchers and are recorded as lessons.
+            e->curriculumAvailable = [](const QString& language) {
+                return curriculumAvailableForLanguage(language);
+            };
+            e->launchCurriculumStep = [&s, store](QWidget* context, const CurriculumUnit& unit,
+                                                  const CurriculumStep& step) {
+                return runCurriculumStep(s, store, context, unit, step);
+            };
+            e->curriculumScreen = [&s, store](QWidget* parent) -> QWidget* {
+                auto screen = std::make_shared<QPointer<QWidget>>();
+                CurriculumScreen::Env c;
+                c.settings = store;
+                c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                c.recordEvent = [&s](const QString& kind, const nlohmann::ordered_json& payload) {
+                    return storeUsageEvent(s, kind, payload);
+                };
+                c.launchStep = [&s, store, screen](const CurriculumUnit& unit, const CurriculumStep& step) {
+                    return runCurriculumStep(s, store, *screen, unit, step);
+                };
+                c.launchExercise = [&s, screen](const ExerciseKind& kind) {
+                    return launchExerciseSpec(*screen, ExerciseSpec::standalone(kind), appExerciseLaunchers())
+                        .then([](ExerciseOutcome o) { return o != ExerciseOutcome::unavailable; });
+                };
+                const QString workspaceKey = LauncherWorkspace::fromSettings(store).key;
+                c.resolveAvailability = [&s, workspaceKey](const QString& language) {
+                    return resolveLearnerExerciseAvailability(
+                        [&s] { return ErrorLibrary::open(s.account, *s.messenger); }, language, workspaceKey,
+                        appExerciseBankChecks());
+                };
+                auto* made = new CurriculumScreen(std::move(c), parent);
+                *screen = made;
+                return made;
+            };
+            e->homeContinueCard = [&s, store](QWidget* parent) -> QWidget* {
+                auto slot = std::make_shared<QPointer<QWidget>>();
+                CurriculumContinueSlot::Env c;
+                c.settings = store;
+                c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                c.launchStep = [&s, store, slot](const CurriculumUnit& unit, const CurriculumStep& step) {
+                    return runCurriculumStep(s, store, *slot, unit, step);
+                };
+                auto* made = new CurriculumContinueSlot(std::move(c), parent);
+                *slot = made;
+                return made;
+            };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {
                 MicDevicesEnv devices;
                 devices.host = s.messenger;
@@ -1201,6 +1325,13 @@ void showRootView(AppServices& s, QWidget* window) {
                 };
             if (!siteOrigin.isEmpty()) e->film.webOrigin = QUrl(siteOrigin);
             e->reducedMotion = [&s] { return s.motion->reduced().value(); };
+            // A level change during set-up asks first when it would leave a started path.
+            e->confirmLevelSwitch = [&s](const QString& current, const QString& language,
+                                         const QString& next) {
+                return confirmPracticeLevelSwitch(
+                    s.root, [&s] { return ErrorLibrary::open(s.account, *s.messenger); }, current, language,
+                    next);
+            };
             e->film.cacheFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                                       .filePath(QStringLiteral("first-run-film"));
             return e;

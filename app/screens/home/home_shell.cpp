@@ -172,6 +172,13 @@ void HomeShell::recordHomeCardSelection(const QString& actionId, const QString& 
     env_->telemetry.recordRouteSelection(label, screen, QStringLiteral("home_card"), actionId);
 }
 
+// The path's continue card under the home page's header, above whatever the page holds.
+void HomeShell::addHomeContinueCard(ShellPlaceholderPage* page) {
+    if (!env_->homeContinueCard) return;
+    if (QWidget* card = env_->homeContinueCard(page))
+        static_cast<QVBoxLayout*>(page->layout())->insertWidget(1, card);
+}
+
 QWidget* HomeShell::buildContent(NavItem item) {
     if (item == NavItem::capture) return capture_;
     if (item == NavItem::settings) {
@@ -186,6 +193,7 @@ QWidget* HomeShell::buildContent(NavItem item) {
         page->setBody(env_->homeCards(page, [self = QPointer<HomeShell>(this)] {
             return self ? self->startWorkout() : QtFuture::makeReadyFuture();
         }));
+        addHomeContinueCard(page);
         return page;
     }
     if (item == NavItem::history && env_->historyScreen) return env_->historyScreen(this);
@@ -196,7 +204,10 @@ QWidget* HomeShell::buildContent(NavItem item) {
         return env_->myPitchScreen(this, initialNewPitch_, [self = QPointer<HomeShell>(this)] {
             if (self) self->initialNewPitchHandled();
         });
-    return new ShellPlaceholderPage(item, this);
+    if (item == NavItem::curriculum && env_->curriculumScreen) return env_->curriculumScreen(this);
+    auto* page = new ShellPlaceholderPage(item, this);
+    if (item == NavItem::home) addHomeContinueCard(page);
+    return page;
 }
 
 void HomeShell::rebuild() {

@@ -63,6 +63,7 @@ class HomeShell final : public QWidget {
   private:
     void rebuild();
     QWidget* buildContent(NavItem item);
+    void addHomeContinueCard(ShellPlaceholderPage* page);
     void applySettingsPanelRequest(const std::optional<SettingsPanel>& request);
 
     ShellEnvPtr env_;

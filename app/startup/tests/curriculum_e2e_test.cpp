@@ -1,0 +1,116 @@
+// The learner's path in the running application under Xvfb, light and dark, over a real learner
+// database: the home's continue card, the curriculum destination for English opened from the
+// sidebar, the current step opened and started from its bubble, its lesson run through the
+// practice session runner (a stand-in exercise screen, see curriculum_e2e_app.cpp), and the
+// path back with the step done, wide and narrow, then the home card on the next step. The test
+// side reads what the App stored.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/curriculum/curriculum_progress.hpp"
+#include "services/curriculum/curriculum_scenarios.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+
+struct StoredPath {
+    QSet<QString> completed;
+    size_t sessions = 0;
+};
+
+StoredPath readStoredPath(const QString& dataHome) {
+    StoredPath out;
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    if (!db) return out;
+    std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    (void)e2e::settledResult(CurriculumScenarioRepository::ensureLoaded(curriculumAssetLoader()));
+    out.completed =
+        e2e::settledResult(CurriculumProgressStore(*library).completedStepIds("en-US", QStringLiteral("B1")));
+    out.sessions = e2e::settledResult(library->queryExerciseSessions(
+                                          {"read_warmup", "drill", "phrase_practice", "sound_starter",
+                                           "perception_practice", "syllable_grid", "read_passage"},
+                                          20))
+                       .size();
+    e2e::settledResult(library->close().then([] { return true; }));
+    library.reset();
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return out;
+}
+
+class CurriculumInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CurriculumInTheApp, TheCurrentStepStartsFromItsBubbleAndThePathComesBackWithItDone) {
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-curriculum-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    const QString theme = QString::fromLatin1(GetParam());
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_PREFIX", root.filePath("prefix"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("curriculum.json"));
+    env.insert("E2E_THEME", theme);
+    wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("curriculum.json"), root.filePath("data"), 240'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    const QString stepId = l.result.value("stepId").toString();
+    ASSERT_FALSE(stepId.isEmpty());
+    EXPECT_TRUE(l.result.value("chipBefore").toString().startsWith("0 of ")) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("chipAfter").toString().startsWith("1 of ")) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("homeLine").toString().startsWith("Step 2 of ")) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("screenKept").toBool()) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("levelChipOpened").toBool()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("revisionBumps").toInteger(), 1)
+        << "the completed step moves the library revision once";
+    const StoredPath stored = readStoredPath(root.filePath("data"));
+    EXPECT_EQ(stored.completed, QSet<QString>{stepId}) << "the lesson was recorded as the step's completion";
+    EXPECT_EQ(stored.sessions, 1u) << "one practice session for the lesson";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, CurriculumInTheApp, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(
+            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+            [](QWidget*) { return std::shared_ptr<QObject>(); },
+            QStringLiteral(TARVELLO_CURRICULUM_APP_LIBRARY));
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
