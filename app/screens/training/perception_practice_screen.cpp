@@ -557,11 +557,12 @@ QWidget* PerceptionPracticeScreen::buildSummary() {
          .subhead = t.perceptionSummarySubhead(),
          .rows = rows,
          .rewards = config_.rewards,
-         .onDone = [this] { (void)requestLeavePracticeSession(this, {.warn = false}); }});
+         .onDone = [this] { (void)requestLeavePracticeSession(this, {.warn = false}); }},
+        this);
     summary->setObjectName(QStringLiteral("perception-summary"));
     // The summary's own closing button answers to the screen's key.
-    for (auto* button : summary->findChildren<TvButton*>())
-        if (button->config().label == t.commonDone()) button->setObjectName(QStringLiteral("perception-summary-done"));
+    if (auto* done = summary->findChild<QWidget*>(QStringLiteral("practice-summary-done")))
+        done->setObjectName(QStringLiteral("perception-summary-done"));
     return summary;
 }
 

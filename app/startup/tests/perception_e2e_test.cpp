@@ -1,9 +1,9 @@
 // The listening exercise in the running application under Xvfb, light and dark: an American
 // English learner opens Drills, starts "Train your ear" from its tile, hears each question spoken
 // by the real engined (eSpeak NG) on a private PulseAudio null sink, answers all ten, reads the
-// summary and leaves with Done. The test side reads the session and its attempts from the
+// session's debrief and is back on the catalogue. The test side reads the session and its attempts from the
 // learner's SQLite file. Screenshots of a same-different item before and after the answer, an
-// identify item and the summary, wide and narrow, go to screenshots/perception.
+// identify item and the debrief, go to screenshots/perception.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -91,22 +91,29 @@ class PerceptionDriver : public wholeapp::StepDriver {
                                },
                                20'000, 1500});
         }
-        steps_.append({"summary", [this] { return visibleNamed(window_, "perception-summary-done") != nullptr; },
+        // Finish hands the set to the session, whose debrief comes over the summary.
+        steps_.append({"debrief", [this] { return visibleNamed(window_, "debrief-primary") != nullptr; },
                        [this] {
-                           shoot("summary-1280");
-                           window_->resize(720, 860);
+                           shoot("debrief-1280");
+                           for (int i = 0; i < kItems; ++i)
+                               rows_ += window_->findChild<QWidget*>(QStringLiteral("perception-summary-row-%1").arg(i))
+                                            ? 1
+                                            : 0;
+                           click(visibleNamed(window_, "debrief-primary"));
                        },
                        30'000, 1500});
-        steps_.append({"summary-narrow", [this] { return window_->width() <= 740; },
+        for (int page = 2; page <= 6; ++page)
+            steps_.append({"debrief-" + QString::number(page),
+                           [this] {
+                               return visibleNamed(window_, "debrief-primary") ||
+                                      !visibleNamed(window_, "perception-practice-screen");
+                           },
+                           [this] { click(visibleNamed(window_, "debrief-primary")); }, 30'000, 1200});
+        steps_.append({"left",
                        [this] {
-                           shoot("summary-720");
-                           rows_ = 0;
-                           for (int i = 0; i < kItems; ++i)
-                               rows_ += visibleNamed(window_, QStringLiteral("perception-summary-row-%1").arg(i)) ? 1 : 0;
-                           click(visibleNamed(window_, "perception-summary-done"));
+                           return !visibleNamed(window_, "perception-practice-screen") &&
+                                  visibleNamed(window_, "exercise-tile-sound.perception");
                        },
-                       20'000, 1500});
-        steps_.append({"left", [this] { return !visibleNamed(window_, "perception-practice-screen"); },
                        [this] { finish({}); }, 30'000, 1500});
     }
 
@@ -172,7 +179,8 @@ TEST_P(TrainYourEar, TheTileStartsTheListeningExerciseAndEveryAnswerIsStored) {
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_EQ(l.result.value("verdicts").toInt(), kItems);
     EXPECT_EQ(l.result.value("summaryRows").toInt(), kItems) << "one summary row per answered item";
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 7) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("items").toInt(), kItems);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 6) << wholeapp::why(l);
 
     const Stored stored = storedPerception(root.filePath("data"));
     ASSERT_EQ(stored.sessions.size(), 1u);
