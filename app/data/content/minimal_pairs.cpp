@@ -32,7 +32,8 @@ MinimalPairItem parsePairItem(const Json& element, const QString& language) {
     if (item.left.isEmpty() || item.right.isEmpty() || item.leftIpa.isEmpty() || item.rightIpa.isEmpty())
         pairFail(QStringLiteral("Minimal-pair item is missing text or IPA."));
     if (!isIpaTextForLanguage(item.leftIpa, language) || !isIpaTextForLanguage(item.rightIpa, language))
-        pairFail(QStringLiteral("Unsupported minimal-pair IPA for ") + quoted(item.left + "/" + item.right) + ".");
+        pairFail(QStringLiteral("Unsupported minimal-pair IPA for ") + quoted(item.left + "/" + item.right) +
+                 ".");
     return item;
 }
 
@@ -50,8 +51,8 @@ MinimalPairGroup parsePairGroup(const Json& element, const QString& language) {
         if (member.text.isEmpty() || member.ipa.isEmpty())
             pairFail(QStringLiteral("Minimal-pair member is missing text or IPA."));
         if (!isIpaTextForLanguage(member.ipa, language))
-            pairFail(QStringLiteral("Unsupported minimal-pair IPA for ") + quoted(member.text) + " (" + member.ipa +
-                     ").");
+            pairFail(QStringLiteral("Unsupported minimal-pair IPA for ") + quoted(member.text) + " (" +
+                     member.ipa + ").");
         if (seen.contains(member.text))
             repeats = true;
         else
@@ -85,9 +86,9 @@ MinimalPairSet parsePairSet(const Json& element, const QString& catalogLanguage)
     set.kind = kind != element.end() && kind->is_string() && kind->get<std::string>() == "length"
                    ? QStringLiteral("length")
                    : QStringLiteral("segment");
-    const bool invalid = set.id.isEmpty() || set.axis.isEmpty() || set.level.isEmpty() || set.source.isEmpty() ||
-                         set.license.isEmpty() || set.status.isEmpty() || set.contrast.size() < 2 ||
-                         (pairs == element.end() && groups == element.end());
+    const bool invalid = set.id.isEmpty() || set.axis.isEmpty() || set.level.isEmpty() ||
+                         set.source.isEmpty() || set.license.isEmpty() || set.status.isEmpty() ||
+                         set.contrast.size() < 2 || (pairs == element.end() && groups == element.end());
     if (invalid) pairFail(QStringLiteral("Invalid minimal-pair set ") + quoted(set.id) + ".");
     if (pairs != element.end())
         for (const Json& item : *pairs) set.pairs.append(parsePairItem(item, catalogLanguage));
@@ -175,7 +176,8 @@ MinimalPairCatalog parseMinimalPairCatalog(const QByteArray& json, const QString
     catalog.version = static_cast<int>(root.at("version").get<double>());
     catalog.language = optionalText(root, "language").value_or(fallbackLanguage);
     const auto sets = root.find("sets");
-    if (sets == root.end() || !sets->is_array()) pairFail(QStringLiteral("Minimal-pair catalog requires sets."));
+    if (sets == root.end() || !sets->is_array())
+        pairFail(QStringLiteral("Minimal-pair catalog requires sets."));
     for (const Json& element : *sets) catalog.sets.append(parsePairSet(element, catalog.language));
     return catalog;
 }
@@ -186,7 +188,8 @@ TeachingAudioAvailability teachingAudioAvailability(const QByteArray& manifest, 
     const std::string lang = drillAssetLanguage(language).toStdString();
     TeachingAudioAvailability out;
     const auto unrenderable = root.find("unrenderable");
-    out.unrenderable = unrenderable != root.end() && unrenderable->is_object() && unrenderable->contains(lang);
+    out.unrenderable =
+        unrenderable != root.end() && unrenderable->is_object() && unrenderable->contains(lang);
     const auto unavailable = root.find("unavailablePairs");
     if (unavailable != root.end() && unavailable->is_object()) {
         const auto entry = unavailable->find(lang);
@@ -241,7 +244,8 @@ OnboardingExampleAudio OnboardingExampleAudio::fromManifestJson(const QByteArray
         for (auto word = language->begin(); word != language->end(); ++word) {
             if (!word->is_object()) continue;
             const auto file = word->find("file");
-            if (file == word->end() || !file->is_string() || file->get_ref<const std::string&>().empty()) continue;
+            if (file == word->end() || !file->is_string() || file->get_ref<const std::string&>().empty())
+                continue;
             words.insert(QString::fromStdString(word.key()),
                          QStringLiteral("assets/onboarding_examples/") + content::toQString(*file));
         }
@@ -254,8 +258,8 @@ QFuture<OnboardingExampleAudio> OnboardingExampleAudio::load(const AssetLoader& 
     static std::optional<OnboardingExampleAudio> shared;
     if (!shared) {
         try {
-            shared = fromManifestJson(
-                (loader ? loader : contentAssetLoader())(QStringLiteral("assets/onboarding_examples/manifest.json")));
+            shared = fromManifestJson((loader ? loader : contentAssetLoader())(
+                QStringLiteral("assets/onboarding_examples/manifest.json")));
         } catch (...) {
             shared = OnboardingExampleAudio{};
         }

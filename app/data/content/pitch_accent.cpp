@@ -38,13 +38,15 @@ PitchAccentEntry parseAccentEntry(const Json& element) {
     const bool numbers = accent != element.end() && accent->is_number() && count != element.end() &&
                          count->is_number() && count->get<double>() >= 1.0;
     const bool strings = !entry.id.isEmpty() && !entry.word.isEmpty() && !entry.kana.isEmpty() &&
-                         !entry.particle.isEmpty() && !entry.gloss.isEmpty() && !entry.contrastGroup.isEmpty() &&
-                         !entry.status.isEmpty() && !entry.pattern.isEmpty();
-    if (!numbers || !strings) accentFail(QStringLiteral("Invalid pitch-accent entry ") + quoted(entry.id) + ".");
+                         !entry.particle.isEmpty() && !entry.gloss.isEmpty() &&
+                         !entry.contrastGroup.isEmpty() && !entry.status.isEmpty() &&
+                         !entry.pattern.isEmpty();
+    if (!numbers || !strings)
+        accentFail(QStringLiteral("Invalid pitch-accent entry ") + quoted(entry.id) + ".");
     static const QStringList patterns{"heiban", "atamadaka", "nakadaka", "odaka"};
     if (!patterns.contains(entry.pattern))
-        accentFail(QStringLiteral("Unknown pitch pattern ") + quoted(entry.pattern) + " on " + quoted(entry.id) +
-                   ".");
+        accentFail(QStringLiteral("Unknown pitch pattern ") + quoted(entry.pattern) + " on " +
+                   quoted(entry.id) + ".");
     entry.accentMora = static_cast<int>(accent->get<double>());
     const int moraCount = static_cast<int>(count->get<double>());
     const QString implied = impliedPitchPattern(entry.accentMora, moraCount);
@@ -128,7 +130,8 @@ PitchAccentCatalog parsePitchAccentCatalog(const QByteArray& json) {
     if (version == root.end() || !version->is_number() || version->get<double>() < 1.0)
         accentFail(QStringLiteral("Pitch-accent pack requires version >= 1."));
     const auto entries = root.find("entries");
-    if (entries == root.end() || !entries->is_array()) accentFail(QStringLiteral("Pitch-accent pack requires entries."));
+    if (entries == root.end() || !entries->is_array())
+        accentFail(QStringLiteral("Pitch-accent pack requires entries."));
     PitchAccentCatalog catalog;
     for (const Json& element : *entries) {
         PitchAccentEntry entry = parseAccentEntry(element);
@@ -153,8 +156,8 @@ QFuture<PitchAccentCatalog> PitchAccentRepository::load() const {
         const QString language = canonicalTargetLanguageCode(languageCode_);
         // The kana-chart fact of the content catalogue: Japanese alone.
         if (language == QLatin1String("ja-JP"))
-            catalog = parsePitchAccentCatalog(
-                loader_(QStringLiteral("assets/pitch_accent/pitch_accent.") + language + QStringLiteral(".json")));
+            catalog = parsePitchAccentCatalog(loader_(QStringLiteral("assets/pitch_accent/pitch_accent.") +
+                                                      language + QStringLiteral(".json")));
     } catch (...) {
         catalog = {};
     }

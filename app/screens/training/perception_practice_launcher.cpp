@@ -17,16 +17,14 @@ class EnginePerceptionAudio final : public PerceptionAudio {
   public:
     EnginePerceptionAudio(const QString& language, std::shared_ptr<NativeSynthesizer> synthesizer,
                           const SettingsStore* settings)
-        : player_(language, std::move(synthesizer),
-                  SequentialReferencePlayerOptions{.gap = std::chrono::milliseconds(
-                                                       PerceptionPracticeScreen::kGapMs),
-                                                   .settings = settings}) {
+        : player_(
+              language, std::move(synthesizer),
+              SequentialReferencePlayerOptions{
+                  .gap = std::chrono::milliseconds(PerceptionPracticeScreen::kGapMs), .settings = settings}) {
         player_.reportRendersTo(renders_);
     }
     ~EnginePerceptionAudio() override { (void)player_.stop(); }
-    QFuture<void> prime(const QString& text, const QString& key) override {
-        return player_.prime(text, key);
-    }
+    QFuture<void> prime(const QString& text, const QString& key) override { return player_.prime(text, key); }
     QFuture<void> playWord(const QString& text, const QString& key) override {
         return player_.playWord(text, std::nullopt, key);
     }

@@ -13,8 +13,8 @@
 
 #include "data/language_registry.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
-#include "services/exercises/practice_attempt.hpp"
 #include "services/exercises/perception_set.hpp"
+#include "services/exercises/practice_attempt.hpp"
 
 namespace tarvello::app {
 
@@ -25,8 +25,8 @@ class SettingsStore;
 struct PerceptionLaunchEnv {
     SettingsStore* settings = nullptr;
     std::function<std::shared_ptr<NativeSynthesizer>()> synthesizer;
-    AssetLoader assets;                     // the content assets when empty
-    std::function<QDate()> today;           // the local date when empty
+    AssetLoader assets;            // the content assets when empty
+    std::function<QDate()> today;  // the local date when empty
     // Replaces the engine's playback (tests).
     std::function<std::unique_ptr<PerceptionAudio>(const QString& language)> makeAudio;
 };

@@ -33,10 +33,10 @@ tokens::TvTextStyle textStyle(double size, int weight) {
 }
 
 TvText* makeText(const QString& value, tokens::TvTextStyle s, QWidget* parent, ColorRole color = {},
-             Qt::Alignment align = Qt::AlignHCenter | Qt::AlignVCenter) {
-    auto* t = new TvText({.text = value, .style = std::move(s), .color = std::move(color), .wrap = true,
-                          .alignment = align},
-                         parent);
+                 Qt::Alignment align = Qt::AlignHCenter | Qt::AlignVCenter) {
+    auto* t = new TvText(
+        {.text = value, .style = std::move(s), .color = std::move(color), .wrap = true, .alignment = align},
+        parent);
     return t;
 }
 
@@ -62,8 +62,11 @@ class ChoiceButton final : public QAbstractButton {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(label, 0, Qt::AlignCenter);
         if (gloss) {
-            auto* g = new TvText({.text = *gloss, .style = textStyle(11, 500), .color = onSurfaceVariant(),
-                                  .elide = true, .alignment = Qt::AlignCenter},
+            auto* g = new TvText({.text = *gloss,
+                                  .style = textStyle(11, 500),
+                                  .color = onSurfaceVariant(),
+                                  .elide = true,
+                                  .alignment = Qt::AlignCenter},
                                  this);
             g->setObjectName(QStringLiteral("perception-choice-gloss-%1").arg(index));
             g->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -118,7 +121,8 @@ class SummaryRow final : public QWidget {
         p.setBrush(QColor::fromRgba(scheme.surfaceContainerLow));
         p.drawRoundedRect(QRectF(rect()), 12, 12);
         const QRectF icon(width() - 16 - 16, (height() - 16) / 2.0, 16, 16);
-        paintIcon(p, correct_ ? TvIcon::check : TvIcon::close, icon, QColor::fromRgba(correct_ ? kPassed : kFailed));
+        paintIcon(p, correct_ ? TvIcon::check : TvIcon::close, icon,
+                  QColor::fromRgba(correct_ ? kPassed : kFailed));
     }
 
   private:
@@ -146,8 +150,9 @@ ComparisonPlayButton::ComparisonPlayButton(Config config, QWidget* parent)
     if (config_.active) setAccessibleDescription(QStringLiteral("selected"));
     // The icon's key says which glyph is up, so a test can read it.
     auto* icon = new QWidget(this);
-    icon->setObjectName(QStringLiteral("perception-comparison-icon-%1-%2")
-                            .arg(config_.letter, config_.active ? QStringLiteral("true") : QStringLiteral("false")));
+    icon->setObjectName(
+        QStringLiteral("perception-comparison-icon-%1-%2")
+            .arg(config_.letter, config_.active ? QStringLiteral("true") : QStringLiteral("false")));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->setGeometry(0, 0, 0, 0);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -170,8 +175,8 @@ void ComparisonPlayButton::paintEvent(QPaintEvent*) {
     const bool dark = scheme.isDark();
     const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
     const QColor border = QColor::fromRgba(config_.active ? kPassed : scheme.outlineVariant);
-    const QColor fill = QColor::fromRgba(config_.active ? (dark ? kPassedDeep : kPassedPale)
-                                                        : scheme.surfaceContainerLow);
+    const QColor fill =
+        QColor::fromRgba(config_.active ? (dark ? kPassedDeep : kPassedPale) : scheme.surfaceContainerLow);
     p.setPen(QPen(border, config_.active ? 3 : 1.5));
     p.setBrush(fill);
     p.drawRoundedRect(box, 18, 18);
@@ -190,9 +195,11 @@ void ComparisonPlayButton::paintEvent(QPaintEvent*) {
         QFont w = textStyle(16, 700).font();
         p.setFont(w);
         p.setPen(QColor::fromRgba(scheme.onSurface));
-        const QRectF wordBox(badge.right() + 10, box.top(), iconBox.left() - 8 - badge.right() - 10, box.height());
-        p.drawText(wordBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(w).elidedText(*config_.word, Qt::ElideRight, static_cast<int>(wordBox.width())));
+        const QRectF wordBox(badge.right() + 10, box.top(), iconBox.left() - 8 - badge.right() - 10,
+                             box.height());
+        p.drawText(
+            wordBox, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(w).elidedText(*config_.word, Qt::ElideRight, static_cast<int>(wordBox.width())));
     }
 }
 
@@ -235,9 +242,8 @@ PerceptionAudio* PerceptionPracticeScreen::audio() {
     if (!audio_ && config_.makeAudio) {
         audio_ = config_.makeAudio();
         if (audio_ && audio_->renders())
-            rendersSub_ = audio_->renders()->listen([this](const std::optional<SynthesizeResponse>& r) {
-                render_.set(r);
-            });
+            rendersSub_ = audio_->renders()->listen(
+                [this](const std::optional<SynthesizeResponse>& r) { render_.set(r); });
     }
     return audio_.get();
 }
@@ -405,11 +411,11 @@ QWidget* PerceptionPracticeScreen::comparisonPlayer(bool showWords) {
     const QStringList choices = audibleChoices();
     for (int i = 0; i < choices.size(); ++i) {
         const QString letter(QChar(65 + i));
-        auto* button = new ComparisonPlayButton(
-            {.letter = letter,
-             .word = showWords ? std::optional<QString>(choices[i]) : std::nullopt,
-             .active = highlight_ == i,
-             .onTap = [this, i] { playComparison(i); }});
+        auto* button =
+            new ComparisonPlayButton({.letter = letter,
+                                      .word = showWords ? std::optional<QString>(choices[i]) : std::nullopt,
+                                      .active = highlight_ == i,
+                                      .onTap = [this, i] { playComparison(i); }});
         auto* halo = SpeakingHalo::wrap(button, highlight_ == i, 18.0, player);
         static_cast<QHBoxLayout*>(player->layout())->addWidget(halo, 1);
     }
@@ -423,12 +429,13 @@ QWidget* PerceptionPracticeScreen::buildBody() {
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(20);
     const PerceptionItem& it = item();
-    auto* contrast = makeText(it.contrastLabel(QStringLiteral("  ·  ")), textStyle(15, 600), body, onSurfaceVariant());
+    auto* contrast =
+        makeText(it.contrastLabel(QStringLiteral("  ·  ")), textStyle(15, 600), body, onSurfaceVariant());
     contrast->setObjectName(QStringLiteral("perception-contrast"));
     column->addWidget(contrast);
     const bool sameDifferent = it.task == PerceptionTask::sameDifferent;
     auto* prompt = makeText(sameDifferent ? t.perceptionSameOrDifferent() : t.perceptionWhichDidYouHear(),
-                        textStyle(26, 800), body);
+                            textStyle(26, 800), body);
     prompt->setObjectName(QStringLiteral("perception-prompt"));
     column->addWidget(prompt);
     if (sameDifferent) {
@@ -442,12 +449,15 @@ QWidget* PerceptionPracticeScreen::buildBody() {
                                         .icon = TvIcon::volume,
                                         .speakerAvatar = avatar,
                                         .key = QStringLiteral("perception-play-again")});
+        // Its label never shrinks to an ellipsis on a narrow window.
+        again->setMinimumWidth(again->sizeHint().width());
         column->addWidget(HearItButton::withHalo(again, body), 0, Qt::AlignHCenter);
+        column->addSpacing(8);  // room for the halo
     }
     if (picked_) {
         const bool correct = results_[index_];
-        auto* verdict = makeText(correct ? t.perceptionCorrect() : t.perceptionNotThisTime(), textStyle(24, 800), body,
-                             fixedColor(correct ? kPassed : kFailed));
+        auto* verdict = makeText(correct ? t.perceptionCorrect() : t.perceptionNotThisTime(),
+                                 textStyle(24, 800), body, fixedColor(correct ? kPassed : kFailed));
         verdict->setObjectName(QStringLiteral("perception-verdict"));
         column->addWidget(verdict);
         QString reveal;
@@ -459,35 +469,36 @@ QWidget* PerceptionPracticeScreen::buildBody() {
         auto* revealText = makeText(reveal, textStyle(17, 600), body);
         revealText->setObjectName(QStringLiteral("perception-reveal"));
         column->addWidget(revealText);
-        if (!sameDifferent && it.glosses.size() == it.choices.size() && it.choices.contains(it.prompt.first())) {
-            auto* gloss = makeText(it.glosses[it.choices.indexOf(it.prompt.first())], textStyle(14, 500), body,
-                               onSurfaceVariant());
+        if (!sameDifferent && it.glosses.size() == it.choices.size() &&
+            it.choices.contains(it.prompt.first())) {
+            auto* gloss = makeText(it.glosses[it.choices.indexOf(it.prompt.first())], textStyle(14, 500),
+                                   body, onSurfaceVariant());
             gloss->setObjectName(QStringLiteral("perception-reveal-gloss"));
             column->addWidget(gloss);
         }
         QStringList played;
         for (const QString& word : it.prompt)
             if (!played.contains(word)) played.append(word);
-        auto* aids = new ReadingAidGate(
-            {.languageCode = config_.language,
-             .store = config_.settings,
-             .builder = [played, language = config_.language,
-                         settings = config_.settings](const ReadingAidProvider* provider) -> QWidget* {
-                 if (!provider) return nullptr;
-                 auto* line = row(nullptr, 16);
-                 auto* layout = static_cast<QHBoxLayout*>(line->layout());
-                 layout->addStretch(1);
-                 for (const QString& word : played)
-                     layout->addWidget(makeReadingAidText({.text = word,
-                                                           .languageCode = language,
-                                                           .style = textStyle(18, 600),
-                                                           .alignment = Qt::AlignCenter,
-                                                           .force = true,
-                                                           .store = settings}));
-                 layout->addStretch(1);
-                 return line;
-             }},
-            body);
+        auto* aids =
+            new ReadingAidGate({.languageCode = config_.language,
+                                .store = config_.settings,
+                                .builder = [played, language = config_.language, settings = config_.settings](
+                                               const ReadingAidProvider* provider) -> QWidget* {
+                                    if (!provider) return nullptr;
+                                    auto* line = row(nullptr, 16);
+                                    auto* layout = static_cast<QHBoxLayout*>(line->layout());
+                                    layout->addStretch(1);
+                                    for (const QString& word : played)
+                                        layout->addWidget(makeReadingAidText({.text = word,
+                                                                              .languageCode = language,
+                                                                              .style = textStyle(18, 600),
+                                                                              .alignment = Qt::AlignCenter,
+                                                                              .force = true,
+                                                                              .store = settings}));
+                                    layout->addStretch(1);
+                                    return line;
+                                }},
+                               body);
         column->addWidget(aids);
         if (!comparisonChoices().isEmpty()) column->addWidget(comparisonPlayer(true));
     }
@@ -528,8 +539,9 @@ QWidget* PerceptionPracticeScreen::buildFooter() {
     }
     const bool glossed = it.glosses.size() == it.choices.size();
     const auto choice = [&](int i, QWidget* parent) {
-        auto* b = new ChoiceButton(it.choices[i], glossed ? std::optional<QString>(it.glosses[i]) : std::nullopt,
-                                   i, config_.language, config_.settings, parent);
+        auto* b =
+            new ChoiceButton(it.choices[i], glossed ? std::optional<QString>(it.glosses[i]) : std::nullopt, i,
+                             config_.language, config_.settings, parent);
         connect(b, &QAbstractButton::clicked, this, [this, i] { answer(i); });
         return b;
     };
@@ -584,7 +596,13 @@ void PerceptionPracticeScreen::rebuild() {
     c.scrollBody = true;
     c.settings = config_.settings;
     if (finished_) {
-        c.body = buildSummary();
+        // The summary keeps its own height; the space below stays empty.
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(24, 8, 24, 24);
+        layout->addWidget(buildSummary());
+        layout->addStretch(1);
+        c.body = column;
     } else {
         c.body = buildBody();
         c.footer = buildFooter();

@@ -275,11 +275,13 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
     };
     c.minimalPairSets = [](const QString& language) {
         return MinimalPairRepository(language).load().then(
-            QtFuture::Launch::Sync, [](const MinimalPairCatalog& catalog) { return !catalog.sets.isEmpty(); });
+            QtFuture::Launch::Sync,
+            [](const MinimalPairCatalog& catalog) { return !catalog.sets.isEmpty(); });
     };
     c.lengthSets = [](const QString& language) {
         return MinimalPairRepository(language).load().then(
-            QtFuture::Launch::Sync, [](const MinimalPairCatalog& catalog) { return !catalog.lengthSets().isEmpty(); });
+            QtFuture::Launch::Sync,
+            [](const MinimalPairCatalog& catalog) { return !catalog.lengthSets().isEmpty(); });
     };
     c.pinyinClips = [](const QString&) {
         return SoundBank::load().then(QtFuture::Launch::Sync, [](const SoundBank& bank) {

@@ -54,8 +54,9 @@ QString PerceptionItem::contrastLabel(const QString& separator) const {
     return symbols.join(separator);
 }
 
-PerceptionSet buildPerceptionSet(const MinimalPairCatalog& catalog, int itemCount, const QStringList& focusSounds,
-                                 std::int64_t seed, const QList<PerceptionGroup>& extraGroups) {
+PerceptionSet buildPerceptionSet(const MinimalPairCatalog& catalog, int itemCount,
+                                 const QStringList& focusSounds, std::int64_t seed,
+                                 const QList<PerceptionGroup>& extraGroups) {
     QList<PerceptionGroup> groups;
     for (const MinimalPairSet& set : catalog.setsForFocusSounds(focusSounds)) {
         for (const MinimalPairGroup& group : set.contrastGroups()) {

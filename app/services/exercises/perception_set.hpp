@@ -51,8 +51,9 @@ struct PerceptionSet {
 };
 
 // `extraGroups` join only when no focus sounds are asked for.
-PerceptionSet buildPerceptionSet(const MinimalPairCatalog& catalog, int itemCount, const QStringList& focusSounds,
-                                 std::int64_t seed, const QList<PerceptionGroup>& extraGroups = {});
+PerceptionSet buildPerceptionSet(const MinimalPairCatalog& catalog, int itemCount,
+                                 const QStringList& focusSounds, std::int64_t seed,
+                                 const QList<PerceptionGroup>& extraGroups = {});
 
 // One group per trainable contrast group, the particle joined to each word.
 QList<PerceptionGroup> pitchAccentPerceptionGroups(const PitchAccentCatalog& catalog);

@@ -65,15 +65,18 @@ class PerceptionDriver : public wholeapp::StepDriver {
                            },
                            [this, i] {
                                ++items_;
-                               sawComparison_ |= visibleNamed(window_, "perception-comparison-player") != nullptr;
+                               sawComparison_ |=
+                                   visibleNamed(window_, "perception-comparison-player") != nullptr;
                                if (i == 0) shoot("same-different-1280");
                                if (i == 1) shoot("identify-1280");
                                click(visibleNamed(window_, "perception-choice-0"));
                            },
                            60'000, i < 2 ? 2500 : 800});
-            steps_.append({"answer-" + n, [this] { return visibleNamed(window_, "perception-next") != nullptr; },
+            steps_.append({"answer-" + n,
+                           [this] { return visibleNamed(window_, "perception-next") != nullptr; },
                            [this, i] {
-                               if (auto* v = visibleNamed(window_, "perception-verdict")) verdicts_.append(v->objectName());
+                               if (auto* v = visibleNamed(window_, "perception-verdict"))
+                                   verdicts_.append(v->objectName());
                                if (i == 0) {
                                    shoot("same-different-answered-1280");
                                    window_->resize(720, 860);
@@ -96,7 +99,8 @@ class PerceptionDriver : public wholeapp::StepDriver {
                        [this] {
                            shoot("debrief-1280");
                            for (int i = 0; i < kItems; ++i)
-                               rows_ += window_->findChild<QWidget*>(QStringLiteral("perception-summary-row-%1").arg(i))
+                               rows_ += window_->findChild<QWidget*>(
+                                            QStringLiteral("perception-summary-row-%1").arg(i))
                                             ? 1
                                             : 0;
                            click(visibleNamed(window_, "debrief-primary"));
@@ -119,7 +123,10 @@ class PerceptionDriver : public wholeapp::StepDriver {
 
   private:
     QJsonObject result() const override {
-        return {{"summaryRows", rows_}, {"sawComparison", sawComparison_}, {"verdicts", verdicts_.size()}, {"items", items_}};
+        return {{"summaryRows", rows_},
+                {"sawComparison", sawComparison_},
+                {"verdicts", verdicts_.size()},
+                {"items", items_}};
     }
     int rows_ = 0;
     int items_ = 0;
@@ -139,7 +146,8 @@ Stored storedPerception(const QString& dataHome) {
     if (!db) return out;
     std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
     out.sessions = e2e::settledResult(library->queryExerciseSessions({"perception_practice"}, 20));
-    if (!out.sessions.empty()) out.attempts = e2e::settledResult(library->queryExerciseAttempts(out.sessions[0].id));
+    if (!out.sessions.empty())
+        out.attempts = e2e::settledResult(library->queryExerciseAttempts(out.sessions[0].id));
     e2e::settledResult(library->close().then([] { return true; }));
     library.reset();
     QFuture<void> closing = AppDatabase::closeAllShared();
@@ -190,7 +198,8 @@ TEST_P(TrainYourEar, TheTileStartsTheListeningExerciseAndEveryAnswerIsStored) {
     for (const ExerciseAttemptRow& attempt : stored.attempts) {
         ASSERT_TRUE(attempt.payload.has_value());
         EXPECT_EQ(attempt.payload->at("evidence"), "perception");
-        EXPECT_TRUE(attempt.payload->at("task") == "identify" || attempt.payload->at("task") == "sameDifferent");
+        EXPECT_TRUE(attempt.payload->at("task") == "identify" ||
+                    attempt.payload->at("task") == "sameDifferent");
         EXPECT_TRUE(attempt.score == 0 || attempt.score == 100);
     }
 }

@@ -19,8 +19,8 @@ json pair(const char* left, const char* right, const char* leftIpa = "ʃɪp", co
 }
 
 json set(const char* id, json pairs, json extra = json::object()) {
-    json s = {{"id", id},        {"axis", "vowel"},    {"contrast", {"ɪ", "iː"}}, {"level", "A1"},
-              {"source", "test"}, {"license", "CC0"}, {"status", "production"}, {"pairs", pairs}};
+    json s = {{"id", id},         {"axis", "vowel"},  {"contrast", {"ɪ", "iː"}}, {"level", "A1"},
+              {"source", "test"}, {"license", "CC0"}, {"status", "production"},  {"pairs", pairs}};
     for (auto it = extra.begin(); it != extra.end(); ++it) s[it.key()] = it.value();
     return s;
 }
@@ -47,11 +47,15 @@ TEST_F(MinimalPairs, EachBrokenRuleFailsWithItsMessage) {
     const std::vector<Broken> cases = {
         {"root a list", json::array(), "Minimal-pair root must be an object."},
         {"no version", {{"sets", json::array()}}, "Minimal-pair catalog requires version >= 1."},
-        {"version below one", {{"version", 0.5}, {"sets", json::array()}},
+        {"version below one",
+         {{"version", 0.5}, {"sets", json::array()}},
          "Minimal-pair catalog requires version >= 1."},
-        {"sets not a list", {{"version", 1}, {"sets", json::object()}}, "Minimal-pair catalog requires sets."},
+        {"sets not a list",
+         {{"version", 1}, {"sets", json::object()}},
+         "Minimal-pair catalog requires sets."},
         {"set not an object", catalog({1}), "Minimal-pair set must be an object."},
-        {"pairs not a list", catalog({set("s", json::object())}), "Minimal-pair set \"s\" has a non-list \"pairs\"."},
+        {"pairs not a list", catalog({set("s", json::object())}),
+         "Minimal-pair set \"s\" has a non-list \"pairs\"."},
         {"groups not a list", catalog({set("s", json::array(), {{"groups", 3}})}),
          "Minimal-pair set \"s\" has a non-list \"groups\"."},
         {"empty axis", catalog({set("s", json::array(), {{"axis", ""}})}), "Invalid minimal-pair set \"s\"."},
@@ -77,10 +81,13 @@ TEST_F(MinimalPairs, EachBrokenRuleFailsWithItsMessage) {
         {"member without text", catalog({set("s", json::array(), {{"groups", {members({"cot", ""})}}})}),
          "Minimal-pair member is missing text or IPA."},
         {"member IPA not English",
-         catalog({set("s", json::array(),
-                      {{"groups", {{{"members", {{{"text", "cot"}, {"ipa", "kɑt"}}, {{"text", "cut"}, {"ipa", "kяt"}}}}}}}})}),
+         catalog({set(
+             "s", json::array(),
+             {{"groups",
+               {{{"members", {{{"text", "cot"}, {"ipa", "kɑt"}}, {{"text", "cut"}, {"ipa", "kяt"}}}}}}}})}),
          "Unsupported minimal-pair IPA for \"cut\" (kяt)."},
-        {"repeated word", catalog({set("s", json::array(), {{"groups", {members({"ship", "sheep", "ship"})}}})}),
+        {"repeated word",
+         catalog({set("s", json::array(), {{"groups", {members({"ship", "sheep", "ship"})}}})}),
          "Minimal-pair group repeats a word: ship, sheep."},
     };
     for (const Broken& c : cases) {
@@ -94,20 +101,21 @@ TEST_F(MinimalPairs, EachBrokenRuleFailsWithItsMessage) {
 }
 
 TEST_F(MinimalPairs, AStringKeyOfAnotherKindFailsTheLoadAndAnyKindButLengthIsASegment) {
-    EXPECT_ANY_THROW(parseMinimalPairCatalog(bytes(catalog({set("s", json::array(), {{"level", 2}})})), "en-US"));
-    const auto parsed = parseMinimalPairCatalog(
-        bytes(catalog({set("a", json::array(), {{"kind", "length"}}), set("b", json::array(), {{"kind", 7}})})),
-        "en-US");
+    EXPECT_ANY_THROW(
+        parseMinimalPairCatalog(bytes(catalog({set("s", json::array(), {{"level", 2}})})), "en-US"));
+    const auto parsed = parseMinimalPairCatalog(bytes(catalog({set("a", json::array(), {{"kind", "length"}}),
+                                                               set("b", json::array(), {{"kind", 7}})})),
+                                                "en-US");
     EXPECT_EQ(parsed.sets[0].kind, "length");
     EXPECT_EQ(parsed.sets[1].kind, "segment");
     EXPECT_EQ(parsed.sets[1].language, "en-US") << "a set without a language takes the catalogue's";
 }
 
 MinimalPairCatalog threePairsAndAnEmptySet() {
-    return parseMinimalPairCatalog(bytes(catalog({set("v", {pair("ship", "sheep"), pair("bit", "beat"),
-                                                           pair("fill", "feel")}),
-                                                  set("empty", json::array())})),
-                                   "en-US");
+    return parseMinimalPairCatalog(
+        bytes(catalog({set("v", {pair("ship", "sheep"), pair("bit", "beat"), pair("fill", "feel")}),
+                       set("empty", json::array())})),
+        "en-US");
 }
 
 TEST_F(MinimalPairs, ListedPairsAreLeftOutAndSetsLeftWithoutPairsDisappearUnlessTheyHaveGroups) {
@@ -132,7 +140,8 @@ TEST_F(MinimalPairs, ListedPairsAreLeftOutAndSetsLeftWithoutPairsDisappearUnless
 TEST_F(MinimalPairs, TheManifestNamesUnavailablePairsAndUnrenderableLanguagesByTheMappedLanguage) {
     const QByteArray manifest = bytes({{"unrenderable", {{"fr-FR", true}}},
                                        {"unavailablePairs", {{"en-US", {{"v#1", true}, {"w#0", true}}}}}});
-    EXPECT_EQ(teachingAudioAvailability(manifest, "en-AU"), (TeachingAudioAvailability{false, {"v#1", "w#0"}}));
+    EXPECT_EQ(teachingAudioAvailability(manifest, "en-AU"),
+              (TeachingAudioAvailability{false, {"v#1", "w#0"}}));
     EXPECT_EQ(teachingAudioAvailability(manifest, "fr-FR"), (TeachingAudioAvailability{true, {}}));
     EXPECT_EQ(teachingAudioAvailability("[]", "en-US"), (TeachingAudioAvailability{true, {}}));
 }
@@ -202,10 +211,10 @@ TEST_F(MinimalPairs, FocusSoundsMatchContrastTextsExactly) {
 }
 
 TEST(OnboardingExamples, ClipsAreReadPerLanguageAndEnglishVariantsReadTheAmericanClips) {
-    const auto audio = OnboardingExampleAudio::fromManifestJson(bytes(
-        {{"entries",
-          {{"en-US", {{"ship", {{"file", "en-US/ship.wav"}}}, {"bad", {{"file", ""}}}, {"odd", 3}}},
-           {"fr-FR", {{"x", {{"file", 4}}}}}}}}));
+    const auto audio = OnboardingExampleAudio::fromManifestJson(
+        bytes({{"entries",
+                {{"en-US", {{"ship", {{"file", "en-US/ship.wav"}}}, {"bad", {{"file", ""}}}, {"odd", 3}}},
+                 {"fr-FR", {{"x", {{"file", 4}}}}}}}}));
     EXPECT_EQ(audio.assetFor("en-AU", "ship"), "assets/onboarding_examples/en-US/ship.wav");
     EXPECT_EQ(audio.assetFor("en-GB", "ship"), audio.assetFor("en-US", "ship"));
     EXPECT_EQ(audio.assetFor("en", "ship"), std::nullopt);

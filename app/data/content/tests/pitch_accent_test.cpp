@@ -12,9 +12,10 @@ using nlohmann::json;
 
 json entry(const char* id, const char* group, int accent, int morae, const char* pattern,
            const char* status = "verified") {
-    return {{"id", id},         {"word", "箸"},         {"kana", "はし"},      {"particle", "が"},
-            {"pattern", pattern}, {"accentMora", accent}, {"moraCount", morae}, {"gloss", "chopsticks"},
-            {"contrastGroup", group}, {"status", status}};
+    return {{"id", id},           {"word", "箸"},          {"kana", "はし"},
+            {"particle", "が"},   {"pattern", pattern},    {"accentMora", accent},
+            {"moraCount", morae}, {"gloss", "chopsticks"}, {"contrastGroup", group},
+            {"status", status}};
 }
 
 QByteArray pack(json entries) {
@@ -72,13 +73,12 @@ TEST(PitchAccent, PitchShapesOfAThreeMoraWord) {
 
 TEST(PitchAccent, GroupsInFirstAppearanceOrderAndOnlyContrastingVerifiedGroupsTrain) {
     const auto catalog = parsePitchAccentCatalog(pack({
-        entry("hashi1", "hashi", 1, 2, "atamadaka"),
-        entry("ame0", "ame", 0, 2, "heiban"),
+        entry("hashi1", "hashi", 1, 2, "atamadaka"), entry("ame0", "ame", 0, 2, "heiban"),
         entry("hashi2", "hashi", 2, 2, "odaka"),
-        entry("ame1", "ame", 0, 2, "heiban"),          // same accent twice: no contrast
+        entry("ame1", "ame", 0, 2, "heiban"),  // same accent twice: no contrast
         entry("kaki0", "kaki", 0, 2, "heiban"),
         entry("kaki1", "kaki", 1, 2, "atamadaka", "draft"),  // one not verified
-        entry("solo", "solo", 1, 2, "atamadaka"),      // verified, but alone
+        entry("solo", "solo", 1, 2, "atamadaka"),            // verified, but alone
     }));
     QStringList ids;
     for (const auto& g : catalog.groups) ids << g.id;
@@ -94,7 +94,8 @@ class PitchAccentRepositoryTest : public testsupport::RegistryTest {};
 
 TEST_F(PitchAccentRepositoryTest, OnlyJapaneseReadsItsAssetAndAnyFailureIsTheEmptyCatalogue) {
     QStringList read;
-    QByteArray asset = pack({entry("hashi1", "hashi", 1, 2, "atamadaka"), entry("hashi2", "hashi", 2, 2, "odaka")});
+    QByteArray asset =
+        pack({entry("hashi1", "hashi", 1, 2, "atamadaka"), entry("hashi2", "hashi", 2, 2, "odaka")});
     AssetLoader loader = [&](const QString& path) {
         read << path;
         return asset;

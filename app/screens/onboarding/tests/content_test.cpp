@@ -26,7 +26,8 @@ MinimalPairSet set(const char* status, QList<MinimalPairItem> pairs) {
 
 OnboardingExampleAudio clipsFor(const QString& language, const QStringList& words) {
     OnboardingExampleAudio manifest;
-    for (const QString& w : words) manifest.clips[language].insert(w, "assets/onboarding_examples/" + w + ".m4a");
+    for (const QString& w : words)
+        manifest.clips[language].insert(w, "assets/onboarding_examples/" + w + ".m4a");
     return manifest;
 }
 
@@ -35,7 +36,8 @@ TEST(ListenPair, PairsWithClipsComeFirstThenLengthThenAVisibleDifference) {
     const MinimalPairItem longer{"thinking", "sinking", "θɪŋkɪŋ", "sɪŋkɪŋ"};
     const MinimalPairItem sameLook{"bitten", "bidden", "bɪtən", "bɪtən"};
     const MinimalPairItem draft{"lit", "let", "lɪt", "lɛt"};
-    const MinimalPairCatalog catalog{1, "en-US", {set("draft", {draft}), set("production", {shipSheep, longer, sameLook})}};
+    const MinimalPairCatalog catalog{
+        1, "en-US", {set("draft", {draft}), set("production", {shipSheep, longer, sameLook})}};
     const struct {
         const char* name;
         OnboardingExampleAudio manifest;

@@ -181,7 +181,7 @@ void scriptListening(OnboardingEnv& env, QStringList& played, std::function<QFut
     env.loadExampleAudio = [] {
         OnboardingExampleAudio m;
         m.clips["en-US"] = {{"ship", "assets/onboarding_examples/ship.m4a"},
-                           {"sheep", "assets/onboarding_examples/sheep.m4a"}};
+                            {"sheep", "assets/onboarding_examples/sheep.m4a"}};
         return QtFuture::makeReadyFuture(m);
     };
     env.playAsset = [&played, play](const QString& asset) {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "screens/training/perception_practice_screen.hpp"
+#include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/practice_session/tests/session_fixture.hpp"
 #include "widgets/tv_button.hpp"
@@ -75,7 +76,9 @@ PerceptionItem sameDifferent(QString id, QString first, QString second) {
 }
 
 struct Harness {
-    explicit Harness(QList<PerceptionItem> items) : window(nullptr, {900, 800}) {
+    explicit Harness(QList<PerceptionItem> items, QSize size = {900, 800},
+                     tokens::ThemeMode mode = tokens::ThemeMode::light)
+        : window(nullptr, size, mode) {
         PerceptionPracticeScreen::Config c;
         c.set.items = std::move(items);
         c.language = "en-US";
@@ -83,7 +86,9 @@ struct Harness {
             heard << item.id + (correct ? " right" : " wrong");
             return QtFuture::makeReadyFuture();
         };
-        c.onFinished = [this](int correct, int total) { finished << QString("%1 of %2").arg(correct).arg(total); };
+        c.onFinished = [this](int correct, int total) {
+            finished << QString("%1 of %2").arg(correct).arg(total);
+        };
         c.makeAudio = [log = audio] { return std::make_unique<FakeAudio>(log); };
         screen = new PerceptionPracticeScreen(std::move(c));
         (void)window.nav->push(screen);
@@ -127,7 +132,8 @@ TEST(PerceptionScreen, AOneItemSetOffersOnlyFinishAndReportsTheEndOnce) {
         auto* next = dynamic_cast<TvButton*>(h.shown("perception-next"));
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(next->config().label, "Finish");
-        EXPECT_NE(h.shown("perception-comparison-player"), nullptr) << "two choices: the player under the verdict";
+        EXPECT_NE(h.shown("perception-comparison-player"), nullptr)
+            << "two choices: the player under the verdict";
         h.press("perception-next");
         EXPECT_EQ(h.finished, QStringList{pick == 0 ? "1 of 1" : "0 of 1"});
         EXPECT_NE(h.shown("perception-summary-done"), nullptr);
@@ -214,7 +220,8 @@ TEST(PerceptionScreen, NextMovesOnAndTheSummaryListsOnlyAnsweredItems) {
     EXPECT_EQ(h.finished, QStringList{"2 of 3"});
     for (int i = 0; i < 3; ++i) EXPECT_NE(h.shown(QString("perception-summary-row-%1").arg(i)), nullptr);
     h.press("perception-summary-done");
-    EXPECT_TRUE(spinUntil([&] { return h.window.nav->pageCount() == 0; }, 3000)) << "Done leaves without asking";
+    EXPECT_TRUE(spinUntil([&] { return h.window.nav->pageCount() == 0; }, 3000))
+        << "Done leaves without asking";
 }
 
 TEST(PerceptionScreen, LeavingAtEachPoint) {
@@ -236,6 +243,45 @@ TEST(PerceptionScreen, LeavingAtEachPoint) {
         EXPECT_FALSE(h.screen->scaffold()->warnsOnLeave());
         (void)h.screen->scaffold()->requestClose();
         EXPECT_EQ(h.finished, QStringList{"0 of 1"});
+    }
+}
+
+// Every state of the screen, light and dark, wide and narrow, into <build>/gallery/perception.
+TEST(PerceptionScreenGallery, EveryStateLightAndDarkWideAndNarrow) {
+    const QString dir = tokens::galleryDirFor(QStringLiteral("perception"));
+    QDir().mkpath(dir);
+    const QList<PerceptionItem> glossed{
+        identify("pitch-hashi-0-id", {"箸が", "橋が", "端が"}, 1, {"chopsticks", "bridge", "edge"})};
+    for (const auto mode : {tokens::ThemeMode::light, tokens::ThemeMode::dark}) {
+        const QString theme = mode == tokens::ThemeMode::light ? "light" : "dark";
+        for (const QSize size : {QSize(1024, 760), QSize(390, 760)}) {
+            const auto save = [&](Harness& h, const QString& name) {
+                spinUntil([] { return false; }, 300);
+                const QString file =
+                    QDir(dir).filePath(QString("%1-%2-%3.png").arg(name, theme).arg(size.width()));
+                EXPECT_TRUE(h.window.grab().save(file)) << file.toStdString();
+            };
+            {
+                Harness h(
+                    {sameDifferent("v-0-sd", "ship", "sheep"), identify("v-1-id", {"ship", "sheep"}, 1)},
+                    size, mode);
+                save(h, "same-different");
+                h.press("perception-choice-1");
+                save(h, "same-different-answered");
+                h.press("perception-next");
+                save(h, "identify");
+                h.press("perception-choice-0");
+                save(h, "identify-answered");
+                h.press("perception-next");
+                save(h, "summary");
+            }
+            {
+                Harness h(glossed, size, mode);
+                save(h, "identify-three-glossed");
+                h.press("perception-choice-1");
+                save(h, "identify-three-glossed-answered");
+            }
+        }
     }
 }
 

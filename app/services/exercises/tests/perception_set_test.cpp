@@ -45,7 +45,8 @@ TEST(PerceptionSet, OnePairAlternatesSameDifferentAndIdentifyFromThatPair) {
 
 TEST(PerceptionSet, TheSameInputsGiveTheSameListAndAnotherSeedMayReorder) {
     MinimalPairCatalog c = shipSheep();
-    c.sets.append(pairSet("cons-1", {{"thin", "sin", "θɪn", "sɪn"}, {"think", "sink", "θɪŋk", "sɪŋk"}}, {"θ", "s"}));
+    c.sets.append(
+        pairSet("cons-1", {{"thin", "sin", "θɪn", "sɪn"}, {"think", "sink", "θɪŋk", "sɪŋk"}}, {"θ", "s"}));
     EXPECT_EQ(buildPerceptionSet(c, 10, {}, 20261219), buildPerceptionSet(c, 10, {}, 20261219));
     bool differs = false;
     for (std::int64_t seed = 1; seed < 20 && !differs; ++seed)
@@ -56,8 +57,11 @@ TEST(PerceptionSet, TheSameInputsGiveTheSameListAndAnotherSeedMayReorder) {
 TEST(PerceptionSet, FocusSoundsPickSetsAndKeepPitchGroupsOutAndNoGroupsIsEmpty) {
     MinimalPairCatalog c = shipSheep();
     c.sets.append(pairSet("cons-1", {{"thin", "sin", "θɪn", "sɪn"}}, {"θ", "s"}));
-    const QList<PerceptionGroup> pitch{
-        {"pitch-hashi", {"atamadaka", "odaka"}, {"箸が", "橋が"}, {"chopsticks", "bridge"}, PerceptionContrast::pitchPattern}};
+    const QList<PerceptionGroup> pitch{{"pitch-hashi",
+                                        {"atamadaka", "odaka"},
+                                        {"箸が", "橋が"},
+                                        {"chopsticks", "bridge"},
+                                        PerceptionContrast::pitchPattern}};
 
     const PerceptionSet focused = buildPerceptionSet(c, 6, {"θ"}, 3, pitch);
     for (const auto& item : focused.items) {
@@ -96,9 +100,11 @@ TEST(PerceptionSet, GroupsOfASetJoinAfterItsPairsAndPitchGroupsJoinTheParticle) 
     catalog.groups = {{"hashi", {a, b}}};
     const auto groups = pitchAccentPerceptionGroups(catalog);
     ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(groups[0],
-              (PerceptionGroup{"pitch-hashi", {"atamadaka", "odaka"}, {"箸が", "橋が"}, {"chopsticks", "bridge"},
-                               PerceptionContrast::pitchPattern}));
+    EXPECT_EQ(groups[0], (PerceptionGroup{"pitch-hashi",
+                                          {"atamadaka", "odaka"},
+                                          {"箸が", "橋が"},
+                                          {"chopsticks", "bridge"},
+                                          PerceptionContrast::pitchPattern}));
 }
 
 }  // namespace
