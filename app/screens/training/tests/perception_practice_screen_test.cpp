@@ -287,3 +287,61 @@ TEST(PerceptionScreenGallery, EveryStateLightAndDarkWideAndNarrow) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+#include "data/language_registry.hpp"
+#include "screens/training/perception_practice_launcher.hpp"
+
+namespace tarvello::app {
+namespace {
+
+TEST(PerceptionLauncher, TheShippedEnglishPairsGiveTodaysTenQuestionsTheSameAllDay) {
+    LanguageRegistry::ensureLoaded().waitForFinished();
+    const std::int64_t seed = perceptionSeedFor(QDate(2026, 12, 19));
+    EXPECT_EQ(seed, 20261219);
+    const PerceptionSet set = loadPerceptionSet("en-US", 10, {}, seed).result();
+    ASSERT_EQ(set.items.size(), 10);
+    EXPECT_EQ(set, loadPerceptionSet("en-GB", 10, {}, seed).result())
+        << "British English reads the same asset";
+    for (const PerceptionItem& item : set.items) {
+        EXPECT_TRUE(item.id.startsWith("en-")) << item.id.toStdString();
+        EXPECT_EQ(item.kind, PerceptionContrast::phoneme);
+    }
+    EXPECT_TRUE(loadPerceptionSet("ja-JP", 10, {}, seed).result().isEmpty())
+        << "no Japanese pairs, and the shipped pitch-accent asset has no entries";
+}
+
+TEST(PerceptionLauncher, NoGroupsIsUnavailableAndOpensNothing) {
+    LanguageRegistry::ensureLoaded().waitForFinished();
+    SessionWindow window(nullptr);
+    PerceptionLaunchEnv env;
+    env.assets = [](const QString& path) -> QByteArray {
+        if (path.endsWith("manifest.json")) return "{}";
+        return R"({"version": 1, "sets": []})";
+    };
+    const OutcomeFuture outcome = launchPerceptionPractice(window.root, 10, {}, ExerciseSpec{}, env);
+    ASSERT_TRUE(spinUntil([&] { return outcome.isFinished(); }));
+    EXPECT_EQ(outcome.result(), ExerciseOutcome::unavailable);
+    EXPECT_EQ(window.nav->pageCount(), 0);
+}
+
+TEST(PerceptionLauncher, EachAnswerBecomesAPerceptionAttempt) {
+    const PerceptionItem item = sameDifferent("vowels-1-0-sd", "ship", "sheep");
+    const PracticeAttempt right = perceptionAttempt(item, true);
+    EXPECT_EQ(right.status, "passed");
+    EXPECT_EQ(right.score, 100);
+    EXPECT_EQ(right.target, "ship / sheep");
+    EXPECT_TRUE(right.scored && right.counted && right.passed);
+    EXPECT_EQ(right.spokenMs, 0);
+    EXPECT_EQ(right.payload.at("item_id"), "vowels-1-0-sd");
+    EXPECT_EQ(right.payload.at("task"), "sameDifferent");
+    EXPECT_EQ(right.payload.at("contrast"), nlohmann::json::array({"ɪ", "iː"}));
+    EXPECT_EQ(right.payload.at("evidence"), "perception");
+    const PracticeAttempt wrong = perceptionAttempt(identify("v-1-id", {"ship", "sheep"}, 0), false);
+    EXPECT_EQ(wrong.status, "failed");
+    EXPECT_EQ(wrong.score, 0);
+    EXPECT_FALSE(wrong.passed);
+    EXPECT_EQ(wrong.payload.at("task"), "identify");
+}
+
+}  // namespace
+}  // namespace tarvello::app
