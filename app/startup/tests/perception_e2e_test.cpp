@@ -3,7 +3,7 @@
 // by the real engined (eSpeak NG) on a private PulseAudio null sink, answers all ten, reads the
 // session's debrief and is back on the catalogue. The test side reads the session and its attempts from the
 // learner's SQLite file. Screenshots of a same-different item before and after the answer, an
-// identify item and the debrief, go to screenshots/perception.
+// identify item (wide and narrow) and the debrief, go to screenshots/perception.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -67,11 +67,23 @@ class PerceptionDriver : public wholeapp::StepDriver {
                                ++items_;
                                sawComparison_ |=
                                    visibleNamed(window_, "perception-comparison-player") != nullptr;
-                               if (i == 0) shoot("same-different-1280");
-                               if (i == 1) shoot("identify-1280");
+                               if (i < 2) {
+                                   // Wide, then narrow before the answer.
+                                   shoot(i == 0 ? "same-different-1280" : "identify-1280");
+                                   window_->resize(720, 860);
+                                   return;
+                               }
                                click(visibleNamed(window_, "perception-choice-0"));
                            },
                            60'000, i < 2 ? 2500 : 800});
+            if (i < 2)
+                steps_.append({"item-narrow-" + n, [this] { return window_->width() <= 740; },
+                               [this, i] {
+                                   shoot(i == 0 ? "same-different-720" : "identify-720");
+                                   window_->resize(1280, 860);
+                                   click(visibleNamed(window_, "perception-choice-0"));
+                               },
+                               20'000, 1500});
             steps_.append({"answer-" + n,
                            [this] { return visibleNamed(window_, "perception-next") != nullptr; },
                            [this, i] {
@@ -188,7 +200,7 @@ TEST_P(TrainYourEar, TheTileStartsTheListeningExerciseAndEveryAnswerIsStored) {
     EXPECT_EQ(l.result.value("verdicts").toInt(), kItems);
     EXPECT_EQ(l.result.value("summaryRows").toInt(), kItems) << "one summary row per answered item";
     EXPECT_EQ(l.result.value("items").toInt(), kItems);
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 6) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 8) << wholeapp::why(l);
 
     const Stored stored = storedPerception(root.filePath("data"));
     ASSERT_EQ(stored.sessions.size(), 1u);
