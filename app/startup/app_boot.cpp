@@ -1,5 +1,6 @@
 #include "startup/app_boot.hpp"
 #include "l10n/scope_faults.hpp"
+#include "screens/training/perception_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
 
 #include <QDebug>
@@ -1207,6 +1208,16 @@ void showRootView(AppServices& s, QWidget* window) {
                 auto* screen = new HistoryScreen(std::move(h), parent);
                 *list = screen;
                 return screen;
+            };
+            // The listening exercise, its words spoken by the engine.
+            appExerciseLaunchers().perception = [&s, store](QWidget* context, int count,
+                                                            const QStringList& targets,
+                                                            const ExerciseSpec& spec) {
+                return launchPerceptionPractice(context, count, targets, spec,
+                                                {.settings = store, .synthesizer = [&s] {
+                                                     return NativeSynthesizer::native(*s.messenger,
+                                                                                      CaptureLog::instance());
+                                                 }});
             };
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.

@@ -17,6 +17,9 @@ Written (paths under --out):
   sounds/manifest.json, sounds/<lang>/  one eSpeak NG render per drilled sound, 16 kHz mono WAV
   common_vocabulary/common_vocabulary.<locale>.json
                                         the most frequent SCOWL size level, with IPA
+  minimal_pairs.<lang>.json            word pairs whose phones differ in one place, by contrast
+  onboarding_examples/                 one eSpeak NG render per word of those pairs, and its manifest
+  pitch_accent/pitch_accent.ja-JP.json no entries: no reviewed pitch-accent data is packaged
   training_manifest.json                one item per drill set, with its source's licence
   articulation/articulation_manifest.json
                                         draft rows only: nobody has certified a diagram yet
@@ -350,7 +353,7 @@ def build_drills(language, source, reference, tool):
         if votes:
             mnemonic_votes[symbol] = sorted(votes.items(), key=lambda kv: (-kv[1], kv[0]))[0][0]
     catalog = {"version": FORMAT_VERSION, "language": language, "phonemes": phonemes}
-    return catalog, mnemonic_votes, provenance, licence
+    return catalog, mnemonic_votes, provenance, licence, entries
 
 
 # --------------------------------------------------------------------------------------
@@ -397,6 +400,99 @@ def render_clip(voice, mnemonic, target, work):
         if seconds >= MIN_SOUND_SECONDS and peak >= MIN_PEAK:
             return text
     return None
+
+
+# --------------------------------------------------------------------------------------
+# Minimal pairs and their example clips
+
+PAIR_SETS = 8        # contrasts per language, the most paired first
+PAIRS_PER_SET = 4
+
+
+def build_minimal_pairs(language, entries, provenance, licence):
+    """Words whose eSpeak phones differ in exactly one place, grouped by the two phones."""
+    by_frame = {}
+    for e in sorted(entries, key=lambda e: e.word):
+        # eSpeak's own phones, length marks kept: the drill symbols fold "ɑː" into "ɑ".
+        raw = [bare(t, STRESS) for t in e.tokens]
+        for i in range(len(raw)):
+            frame = tuple(raw[:i]) + ("*",) + tuple(raw[i + 1:])
+            by_frame.setdefault(frame, []).append((e.phones[i], e))
+    contrasts = {}
+    for frame, words in by_frame.items():
+        for a in range(len(words)):
+            for b in range(a + 1, len(words)):
+                (pa, ea), (pb, eb) = words[a], words[b]
+                if pa == pb or ea.word == eb.word:
+                    continue
+                if (pa, ea.word) > (pb, eb.word):
+                    (pa, ea), (pb, eb) = (pb, eb), (pa, ea)
+                contrasts.setdefault((pa, pb), []).append((ea, eb))
+    ranked = sorted(contrasts.items(), key=lambda kv: (-len(kv[1]), kv[0]))
+    sets, used = [], set()
+    for (pa, pb), pairs in ranked:
+        if len(sets) >= PAIR_SETS:
+            break
+        chosen = []
+        for ea, eb in sorted(pairs, key=lambda p: (len(p[0].word), p[0].word, p[1].word)):
+            if ea.word in used or eb.word in used or len(chosen) >= PAIRS_PER_SET:
+                continue
+            chosen.append({"left": ea.word, "right": eb.word, "leftIpa": ea.ipa, "rightIpa": eb.ipa})
+            used.update((ea.word, eb.word))
+        if len(chosen) < 2:
+            continue
+        length = pb == pa + "ː" or pa == pb + "ː"
+        sets.append({
+            "id": "%s-%d" % (language.split("-")[0], len(sets) + 1),
+            "axis": "length" if length else "segment",
+            "contrast": [pa, pb],
+            "level": "A1",
+            "source": provenance,
+            "license": licence,
+            "status": "production",
+            "kind": "length" if length else "segment",
+            "pairs": chosen,
+        })
+    return {"version": FORMAT_VERSION, "language": language, "sets": sets}
+
+
+def render_example(voice, word, target, work):
+    raw = os.path.join(work, "example.wav")
+    try:
+        subprocess.run(["espeak-ng", "-v", voice, "-w", raw, word], check=True, capture_output=True)
+        subprocess.run(["sox", "-R", "-D", "-V1", raw, "-b", "16", "-c", "1", target, "gain", "-n", "-3",
+                        "rate", "-v", "16k"], check=True, capture_output=True)
+        seconds, peak = clip_level(target)
+        return seconds > 0.1 and peak >= MIN_PEAK
+    except (OSError, subprocess.CalledProcessError, wave.Error):
+        return False
+
+
+def render_examples(language, voice, pairs, out, work, examples, written):
+    """One clip per word of the sets; a pair is listed as unavailable when a render fails."""
+    clips, missing = {}, {}
+    for s in pairs["sets"]:
+        for position, pair in enumerate(s["pairs"]):
+            ok = True
+            for word in (pair["left"], pair["right"]):
+                if word in clips:
+                    continue
+                relative = "onboarding_examples/%s/%s.wav" % (language, word)
+                target = os.path.join(out, relative)
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                if render_example(voice, word, target, work):
+                    clips[word] = {"file": "%s/%s.wav" % (language, word)}
+                    written.append(relative)
+                else:
+                    if os.path.exists(target):
+                        os.remove(target)
+                    ok = False
+            if not ok:
+                missing["%s#%d" % (s["id"], position)] = True
+    if clips:
+        examples["entries"][language] = dict(sorted(clips.items()))
+    if missing:
+        examples["unavailablePairs"][language] = missing
 
 
 # --------------------------------------------------------------------------------------
@@ -482,13 +578,13 @@ def write(out, relative, text, written):
     written.append(relative)
 
 
-OWNED_DIRS = ("sounds", "common_vocabulary", "articulation")
+OWNED_DIRS = ("sounds", "common_vocabulary", "articulation", "onboarding_examples", "pitch_accent")
 
 
 def owned_files(out):
     owned = []
     for name in sorted(os.listdir(out)) if os.path.isdir(out) else []:
-        if re.match(r"^drill_content\..+\.json$", name) or name in ("training_manifest.json", "content_assets.qrc"):
+        if re.match(r"^(drill_content|minimal_pairs)\..+\.json$", name) or name in ("training_manifest.json", "content_assets.qrc"):
             owned.append(name)
     for d in OWNED_DIRS:
         for root, _, files in os.walk(os.path.join(out, d)):
@@ -518,12 +614,17 @@ def main():
         shutil.rmtree(os.path.join(out, d), ignore_errors=True)
     written = []
     sounds, pool, training, articulation = [], {}, [], []
+    examples = {"entries": {}, "unrenderable": {}, "unavailablePairs": {}}
     with tempfile.TemporaryDirectory() as work:
         for language in sorted(DRILL_SOURCES):
             source = DRILL_SOURCES[language]
             lang_ref = reference["languages"][language]
-            catalog, mnemonics, provenance, licence = build_drills(language, source, lang_ref, args.reference_tool)
+            catalog, mnemonics, provenance, licence, entries = build_drills(language, source, lang_ref,
+                                                                            args.reference_tool)
             write(out, "drill_content.%s.json" % language, dump(catalog), written)
+            pairs = build_minimal_pairs(language, entries, provenance, licence)
+            write(out, "minimal_pairs.%s.json" % language, dump(pairs), written)
+            render_examples(language, source["voice"], pairs, out, work, examples, written)
             by_symbol = {s["symbol"]: s for s in lang_ref["sounds"]}
             for phoneme in catalog["phonemes"]:
                 symbol = phoneme["symbol"]
@@ -565,6 +666,10 @@ def main():
     for locale in sorted(VOCABULARY_LOCALES):
         write(out, "common_vocabulary/common_vocabulary.%s.json" % locale,
               dump_vocabulary(build_vocabulary(locale, VOCABULARY_LOCALES[locale])), written)
+    write(out, "onboarding_examples/manifest.json", dump(examples), written)
+    # No reviewed pitch-accent data is packaged here: an empty list hides those questions.
+    write(out, "pitch_accent/pitch_accent.ja-JP.json", dump({"version": FORMAT_VERSION, "language": "ja-JP",
+          "source": "none", "license": "none", "entries": []}), written)
     write(out, "training_manifest.json", dump({"version": FORMAT_VERSION, "items": training}), written)
     write(out, "articulation/articulation_manifest.json", dump({"entries": articulation}), written)
 

@@ -29,60 +29,6 @@ QStringList toggleLearningGoal(QStringList goals, const QString& id, bool select
     return goals;
 }
 
-QList<MinimalPairItem> MinimalPairSet::everyPair() const {
-    QList<MinimalPairItem> out = pairs;
-    for (const auto& group : groups)
-        for (qsizetype i = 0; i < group.size(); ++i)
-            for (qsizetype j = i + 1; j < group.size(); ++j)
-                out.append({group[i].first, group[j].first, group[i].second, group[j].second});
-    return out;
-}
-
-MinimalPairCatalog MinimalPairCatalog::fromJson(const QJsonObject& json) {
-    MinimalPairCatalog catalog;
-    for (const QJsonValue& s : json.value(u"sets").toArray()) {
-        const QJsonObject o = s.toObject();
-        MinimalPairSet set;
-        set.id = o.value(u"id").toString();
-        set.status = o.value(u"status").toString();
-        for (const QJsonValue& p : o.value(u"pairs").toArray()) {
-            const QJsonObject q = p.toObject();
-            set.pairs.append({q.value(u"left").toString(), q.value(u"right").toString(),
-                              q.value(u"leftIpa").toString(), q.value(u"rightIpa").toString()});
-        }
-        for (const QJsonValue& g : o.value(u"groups").toArray()) {
-            QList<std::pair<QString, QString>> group;
-            for (const QJsonValue& w : g.toArray())
-                group.append({w.toObject().value(u"word").toString(), w.toObject().value(u"ipa").toString()});
-            set.groups.append(group);
-        }
-        catalog.sets.append(set);
-    }
-    return catalog;
-}
-
-OnboardingExampleAudio OnboardingExampleAudio::fromJson(const QJsonObject& json) {
-    OnboardingExampleAudio manifest;
-    const QJsonObject entries = json.value(u"entries").toObject();
-    for (auto lang = entries.begin(); lang != entries.end(); ++lang) {
-        const QJsonObject words = lang.value().toObject();
-        for (auto w = words.begin(); w != words.end(); ++w) {
-            const QString file = w.value().toObject().value(u"file").toString();
-            if (!file.isEmpty()) manifest.entries[lang.key()].insert(w.key(), file);
-        }
-    }
-    return manifest;
-}
-
-std::optional<QString> OnboardingExampleAudio::assetFor(const QString& language, const QString& word) const {
-    const QString lang = (language == u"en-GB" || language == u"en-AU") ? QStringLiteral("en-US") : language;
-    const auto words = entries.constFind(lang);
-    if (words == entries.constEnd()) return std::nullopt;
-    const auto file = words->constFind(word);
-    if (file == words->constEnd()) return std::nullopt;
-    return QStringLiteral("assets/onboarding_examples/") + *file;
-}
-
 namespace {
 
 std::optional<MinimalPairItem> plainChoice(const MinimalPairCatalog& catalog) {

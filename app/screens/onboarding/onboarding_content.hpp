@@ -4,6 +4,7 @@
 // minimal pair the listening steps show, and the phrase and script the route previews
 // show, with the small records they read.
 
+#include "data/content/minimal_pairs.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
 
 #include <QHash>
@@ -22,35 +23,6 @@ const QStringList& learningGoalIds();
 QStringList parseLearningGoals(const QString& stored);
 // The set after (un)selecting `id`: appended at the end, or removed.
 QStringList toggleLearningGoal(QStringList goals, const QString& id, bool selected);
-
-struct MinimalPairItem {
-    QString left, right, leftIpa, rightIpa;
-    bool operator==(const MinimalPairItem&) const = default;
-};
-
-struct MinimalPairSet {
-    QString id;
-    QString status;
-    QList<MinimalPairItem> pairs;
-    // Groups of words that differ in one sound, each spelled with its IPA.
-    QList<QList<std::pair<QString, QString>>> groups;
-    // The pairs, then every two words of each group in order.
-    QList<MinimalPairItem> everyPair() const;
-};
-
-struct MinimalPairCatalog {
-    QList<MinimalPairSet> sets;
-    // {"sets":[{"id","status","pairs":[{"left","right","leftIpa","rightIpa"}],"groups":[[{"word","ipa"}]]}]}
-    static MinimalPairCatalog fromJson(const QJsonObject& json);
-};
-
-// "assets/onboarding_examples/manifest.json": language → word → clip file.
-struct OnboardingExampleAudio {
-    QHash<QString, QHash<QString, QString>> entries;
-    static OnboardingExampleAudio fromJson(const QJsonObject& json);
-    // The asset path of the word's clip in the language (en-GB and en-AU use en-US), or none.
-    std::optional<QString> assetFor(const QString& language, const QString& word) const;
-};
 
 // The pair the listening steps show. With notation or the correction example, pairs whose
 // two words both have clips come first; among them, longest first, the first whose two

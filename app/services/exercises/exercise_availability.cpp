@@ -6,6 +6,7 @@
 
 #include "data/content/common_vocabulary.hpp"
 #include "data/content/drill_content.hpp"
+#include "data/content/minimal_pairs.hpp"
 #include "data/content/sound_bank.hpp"
 #include "data/language_registry.hpp"
 #include "data/pinyin_chart.hpp"
@@ -271,6 +272,16 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
     c.drillPhonemes = [](const QString& language) {
         return DrillContentRepository(language).load().then(
             QtFuture::Launch::Sync, [](const DrillCatalog& catalog) { return !catalog.phonemes.isEmpty(); });
+    };
+    c.minimalPairSets = [](const QString& language) {
+        return MinimalPairRepository(language).load().then(
+            QtFuture::Launch::Sync,
+            [](const MinimalPairCatalog& catalog) { return !catalog.sets.isEmpty(); });
+    };
+    c.lengthSets = [](const QString& language) {
+        return MinimalPairRepository(language).load().then(
+            QtFuture::Launch::Sync,
+            [](const MinimalPairCatalog& catalog) { return !catalog.lengthSets().isEmpty(); });
     };
     c.pinyinClips = [](const QString&) {
         return SoundBank::load().then(QtFuture::Launch::Sync, [](const SoundBank& bank) {

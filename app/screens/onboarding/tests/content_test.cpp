@@ -17,12 +17,17 @@ TEST(LearningGoals, ParseTrimsDropsEmptiesAndRepeatsAndToggleKeepsOrder) {
 }
 
 MinimalPairSet set(const char* status, QList<MinimalPairItem> pairs) {
-    return {QStringLiteral("s"), QString::fromLatin1(status), std::move(pairs), {}};
+    MinimalPairSet s;
+    s.id = QStringLiteral("s");
+    s.status = QString::fromLatin1(status);
+    s.pairs = std::move(pairs);
+    return s;
 }
 
 OnboardingExampleAudio clipsFor(const QString& language, const QStringList& words) {
     OnboardingExampleAudio manifest;
-    for (const QString& w : words) manifest.entries[language].insert(w, w + ".m4a");
+    for (const QString& w : words)
+        manifest.clips[language].insert(w, "assets/onboarding_examples/" + w + ".m4a");
     return manifest;
 }
 
@@ -32,7 +37,7 @@ TEST(ListenPair, PairsWithClipsComeFirstThenLengthThenAVisibleDifference) {
     const MinimalPairItem sameLook{"bitten", "bidden", "bɪtən", "bɪtən"};
     const MinimalPairItem draft{"lit", "let", "lɪt", "lɛt"};
     const MinimalPairCatalog catalog{
-        {set("draft", {draft}), set("production", {shipSheep, longer, sameLook})}};
+        1, "en-US", {set("draft", {draft}), set("production", {shipSheep, longer, sameLook})}};
     const struct {
         const char* name;
         OnboardingExampleAudio manifest;
@@ -51,24 +56,21 @@ TEST(ListenPair, PairsWithClipsComeFirstThenLengthThenAVisibleDifference) {
     for (const auto& c : cases)
         EXPECT_EQ(chooseListenPair(catalog, &c.manifest, "de", c.language, c.notation), c.expected) << c.name;
     // Without a production set there is nothing to show.
-    const MinimalPairCatalog drafts{{set("draft", {draft})}};
+    const MinimalPairCatalog drafts{1, "en-US", {set("draft", {draft})}};
     EXPECT_EQ(chooseListenPair(drafts, nullptr, "de", "en-US", true), std::nullopt);
 }
 
-TEST(ListenPair, CataloguesAndManifestsParseWithGroupsExpanded) {
-    const auto catalog = MinimalPairCatalog::fromJson(QJsonDocument::fromJson(R"({"sets":[
-        {"id":"ee","status":"production","pairs":[{"left":"a","right":"b","leftIpa":"a","rightIpa":"b"}],
-         "groups":[[{"word":"x","ipa":"x"},{"word":"y","ipa":"y"},{"word":"z","ipa":"z"}]]}]})")
-                                                          .object());
-    ASSERT_EQ(catalog.sets.size(), 1);
-    QStringList pairs;
-    for (const auto& p : catalog.sets[0].everyPair()) pairs << p.left + p.right;
-    EXPECT_EQ(pairs, (QStringList{"ab", "xy", "xz", "yz"}));
-    const auto manifest = OnboardingExampleAudio::fromJson(
-        QJsonDocument::fromJson(R"({"entries":{"fr-FR":{"rue":{"file":"fr/rue.m4a"},"roue":{}}}})").object());
+TEST(ListenPair, ManifestClipsAreFoundWithTheirAssetPrefix) {
+    const auto manifest = OnboardingExampleAudio::fromManifestJson(
+        R"({"entries":{"fr-FR":{"rue":{"file":"fr/rue.m4a"},"roue":{}}}})");
     EXPECT_EQ(manifest.assetFor("fr-FR", "rue"), QString("assets/onboarding_examples/fr/rue.m4a"));
     EXPECT_EQ(manifest.assetFor("fr-FR", "roue"), std::nullopt);
     EXPECT_EQ(manifest.assetFor("fr-CA", "rue"), std::nullopt);
+    MinimalPairSet grouped = set("production", {{"a", "b", "a", "b"}});
+    grouped.groups = {{{{"x", "x"}, {"y", "y"}, {"z", "z"}}}};
+    QStringList pairs;
+    for (const auto& p : grouped.everyPair()) pairs << p.left + p.right;
+    EXPECT_EQ(pairs, (QStringList{"ab", "xy", "xz", "yz"}));
 }
 
 BundledScript script(const char* id, const char* level, const char* type, const char* status = "production") {

@@ -18,8 +18,11 @@ std::shared_ptr<OnboardingEnv> galleryEnv(FirstLaunchSetup* setup) {
     env->systemLocale = QLocale(QLocale::English, QLocale::UnitedStates);
     env->reducedMotion = [] { return true; };  // the poster, not a download
     env->loadMinimalPairs = [](const QString&) {
-        MinimalPairSet set{"u-y", "production", {{"rue", "roue", "ʁy", "ʁu"}}, {}};
-        return QtFuture::makeReadyFuture(MinimalPairCatalog{{set}});
+        MinimalPairSet set;
+        set.id = "u-y";
+        set.status = "production";
+        set.pairs = {{"rue", "roue", "ʁy", "ʁu"}};
+        return QtFuture::makeReadyFuture(MinimalPairCatalog{1, "fr-FR", {set}});
     };
     env->loadExampleAudio = [] { return QtFuture::makeReadyFuture(OnboardingExampleAudio{}); };
     env->loadPhrases = [](const QString&) {

@@ -172,12 +172,16 @@ TEST(RemindersStep, TurnOnEvenWhenRefusedAndNoRemindersTurnsOff) {
 // A catalogue of one production pair whose words have clips in en-US.
 void scriptListening(OnboardingEnv& env, QStringList& played, std::function<QFuture<void>(QString)> play) {
     env.loadMinimalPairs = [](const QString&) {
-        MinimalPairSet set{"ee", "production", {{"ship", "sheep", "ʃɪp", "ʃiːp"}}, {}};
-        return QtFuture::makeReadyFuture(MinimalPairCatalog{{set}});
+        MinimalPairSet set;
+        set.id = "ee";
+        set.status = "production";
+        set.pairs = {{"ship", "sheep", "ʃɪp", "ʃiːp"}};
+        return QtFuture::makeReadyFuture(MinimalPairCatalog{1, "en-US", {set}});
     };
     env.loadExampleAudio = [] {
         OnboardingExampleAudio m;
-        m.entries["en-US"] = {{"ship", "ship.m4a"}, {"sheep", "sheep.m4a"}};
+        m.clips["en-US"] = {{"ship", "assets/onboarding_examples/ship.m4a"},
+                            {"sheep", "assets/onboarding_examples/sheep.m4a"}};
         return QtFuture::makeReadyFuture(m);
     };
     env.playAsset = [&played, play](const QString& asset) {
