@@ -278,7 +278,7 @@ bool WordCoachDialog::showHistory() const {
 
 bool WordCoachDialog::canRepair() const {
     const WordCoachData& w = current();
-    return in_.launch->repairRecorder && (w.hasFlaggedIssue() || w.isProposedWord);
+    return in_.launch->repairRecorder && (w.hasFlaggedIssue() || w.isProposedWord || in_.practiceAnyWord);
 }
 
 bool WordCoachDialog::pageMode() const {
@@ -708,7 +708,7 @@ void WordCoachDialog::rebuild() {
                  : new Card([](const auto& s) { return s.surface; },
                             [](const auto& s) { return std::optional<QRgb>(s.outline); }, 24, content_);
     surface->setObjectName(QStringLiteral("word-coach-surface"));
-    surface->setMaximumWidth(pageMode() && !compactC ? 760 : maxWidth);
+    if (!compactC) surface->setMaximumWidth(pageMode() ? 760 : maxWidth);
     row->addStretch(compactC ? 0 : 1);
     row->addWidget(surface, compactC ? 1 : 100);
     row->addStretch(compactC ? 0 : 1);
@@ -1058,21 +1058,25 @@ QWidget* WordCoachDialog::buildScoreRow(QWidget* parent, int width) {
     chips->setObjectName(QStringLiteral("word-coach-phoneme-chips"));
     auto* score = new QWidget(box);
     score->setObjectName(QStringLiteral("word-coach-total-score"));
-    score->setFixedWidth(compactC ? 52 : 84);
-    auto* sl = new QVBoxLayout(score);
+    auto* sc = new QVBoxLayout(score);
+    sc->setContentsMargins(0, 0, 0, 0);
+    sc->setSpacing(8);
+    auto* chipBox = new QWidget(score);
+    chipBox->setFixedWidth(compactC ? 52 : 84);
+    auto* sl = new QVBoxLayout(chipBox);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(4);
     sl->addWidget(new viz::ScoreChip({.score = shown->score,
                                       .size = compactC ? 44.0 : 52.0,
                                       .goodThreshold = profile.thresholds.wordPassScore,
                                       .nearThreshold = profile.thresholds.wordNearScore},
-                                     score),
+                                     chipBox),
                   0, Qt::AlignHCenter);
-    auto* label = text(score, QStringLiteral("word"), 12, 700, onSurfaceVariant());
-    sl->addWidget(label, 0, Qt::AlignHCenter);
+    sl->addWidget(text(chipBox, QStringLiteral("word"), 12, 700, onSurfaceVariant()), 0, Qt::AlignHCenter);
+    sc->addWidget(chipBox, 0, Qt::AlignHCenter);
     const bool caps = shown->scoreBreakdown && !shown->scoreBreakdown->activeCaps().empty();
     if (!compactC && caps)
-        sl->addWidget(new WordScoreCapsRow({.breakdown = shown->scoreBreakdown, .stacked = true}, score));
+        sc->addWidget(new WordScoreCapsRow({.breakdown = shown->scoreBreakdown, .stacked = true}, score));
     const bool stacked = wordCoachScoreRowStacks(compactC, int(shown->phonemes.size()), width);
     if (!stacked) {
         auto* row = new QHBoxLayout(box);
@@ -1260,6 +1264,7 @@ QWidget* WordCoachDialog::buildBody(QWidget* parent) {
         }
     col->addStretch(1);
     scroll->setWidget(main);
+    main->setAutoFillBackground(false);  // setWidget fills it
     bodyRow->addWidget(scroll, 1);
     if (wide) {
         auto* rail = new QScrollArea(body);
@@ -1281,8 +1286,8 @@ QWidget* WordCoachDialog::buildBody(QWidget* parent) {
         }
         rc->addStretch(1);
         rail->setWidget(railBody);
-        auto* line = new QFrame(body);
-        line->setFrameShape(QFrame::VLine);
+        railBody->setAutoFillBackground(false);
+        auto* line = new Card([](const auto& s) { return s.outline; }, {}, 0, body);
         line->setFixedWidth(1);
         bodyRow->addWidget(line);
         bodyRow->setSpacing(0);

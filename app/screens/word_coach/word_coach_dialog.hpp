@@ -135,6 +135,8 @@ struct WordCoachDialogInputs {
     std::optional<std::vector<WordRepairAttempt>> historyAttempts;
     TranscriptPhoneticType initialPhoneticType = TranscriptPhoneticType::ipa;
     bool openOnPracticePage = false;
+    // The learner asked to practise the word itself: one without a slipped sound can be practised too.
+    bool practiceAnyWord = false;
     bool heightBounded = true;
     std::shared_ptr<const WordCoachLaunch> launch = std::make_shared<WordCoachLaunch>();
     // Goes back on the screen stack; none: the dialog hides itself.
