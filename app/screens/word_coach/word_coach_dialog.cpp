@@ -1108,7 +1108,7 @@ QWidget* WordCoachDialog::buildScoreRow(QWidget* parent, int width) {
 
 QWidget* WordCoachDialog::railDisclosure(QWidget* parent, const QString& key, const QString& buttonKey,
                                          const QString& title, bool open, std::function<void()> toggle,
-                                         QWidget* child) {
+                                         const std::function<QWidget*(QWidget*)>& child) {
     auto* card = new Card(
         [](const auto& s) {
             QColor c = QColor::fromRgba(s.surfaceContainerHighest);
@@ -1128,14 +1128,12 @@ QWidget* WordCoachDialog::railDisclosure(QWidget* parent, const QString& key, co
                                  .key = buttonKey},
                                 card);
     col->addWidget(header);
+    // Made inside the card, so that it finds the window's theme and texts while it is built.
     if (open && child) {
         auto* inner = new QHBoxLayout;
         inner->setContentsMargins(12, 0, 12, 0);
-        child->setParent(card);
-        inner->addWidget(child);
+        inner->addWidget(child(card));
         col->addLayout(inner);
-    } else if (child) {
-        delete child;
     }
     return card;
 }
@@ -1147,23 +1145,22 @@ QWidget* WordCoachDialog::buildCoachSection(QWidget* parent) {
     c.data = shown;
     c.nativeLanguage = shown->nativeLanguage;
     c.languageCode = wordCoachTargetLanguage(*shown);
-    auto* view = coachOpen() ? new CoachView(std::move(c)) : nullptr;
     return railDisclosure(
         parent, QStringLiteral("word-coach-coach-section"), QStringLiteral("word-coach-coach-button"),
-        AppLocalizations::of(this).wordCoachCoach(), coachOpen(), [this] { toggleCoach(); }, view);
+        AppLocalizations::of(this).wordCoachCoach(), coachOpen(), [this] { toggleCoach(); },
+        [c](QWidget* card) { return new CoachView(c, card); });
 }
 
 QWidget* WordCoachDialog::buildHistorySection(QWidget* parent) {
     if (!showHistory() || in_.compact) return nullptr;
     const AppLocalizations& t = AppLocalizations::of(this);
     const qint64 count = qint64(occurrences_.size() + attempts_.size());
-    QWidget* child = nullptr;
-    if (historyOpen()) {
-        child = new QWidget;
-        auto* col = new QVBoxLayout(child);
+    const auto child = [this, &t](QWidget* card) -> QWidget* {
+        auto* box = new QWidget(card);
+        auto* col = new QVBoxLayout(box);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(8);
-        col->addWidget(text(child, t.wordCoachHistoryCaption(), 13, 400, onSurfaceVariant(), true,
+        col->addWidget(text(box, t.wordCoachHistoryCaption(), 13, 400, onSurfaceVariant(), true,
                             QStringLiteral("word-coach-history-caption")));
         WordHistorySectionConfig h;
         h.occurrences = occurrences_;
@@ -1182,8 +1179,9 @@ QWidget* WordCoachDialog::buildHistorySection(QWidget* parent) {
                 open(a);
             };
         h.language = current().language;
-        col->addWidget(new WordHistorySection(std::move(h), child));
-    }
+        col->addWidget(new WordHistorySection(std::move(h), box));
+        return box;
+    };
     return railDisclosure(
         parent, QStringLiteral("word-coach-history"), QStringLiteral("word-coach-history-button"),
         count == 0 ? t.wordCoachHistoryTitle() : t.wordCoachHistoryTitleCount(count), historyOpen(),
@@ -1203,7 +1201,7 @@ QWidget* WordCoachDialog::buildBody(QWidget* parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* main = new QWidget;
+    auto* main = new QWidget(scroll);
     main->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(main);
@@ -1274,7 +1272,7 @@ QWidget* WordCoachDialog::buildBody(QWidget* parent) {
         rail->setFixedWidth(396);
         rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         rail->viewport()->setAutoFillBackground(false);
-        auto* railBody = new QWidget;
+        auto* railBody = new QWidget(rail);
         auto* rc = new QVBoxLayout(railBody);
         rc->setContentsMargins(16, 0, 0, 0);
         rc->setSpacing(0);

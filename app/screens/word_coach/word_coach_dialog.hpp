@@ -205,7 +205,8 @@ class WordCoachDialog final : public QWidget {
     QWidget* buildCoachSection(QWidget* parent);
     QWidget* buildHistorySection(QWidget* parent);
     QWidget* railDisclosure(QWidget* parent, const QString& key, const QString& buttonKey,
-                            const QString& title, bool open, std::function<void()> toggle, QWidget* child);
+                            const QString& title, bool open, std::function<void()> toggle,
+                            const std::function<QWidget*(QWidget*)>& child);
     SingleWordRepairPanel* repairPanelFor(QWidget* parent);
     bool coachOpen() const;
     bool historyOpen() const;

@@ -6,7 +6,8 @@
 // take ends by itself, is scored against the word's target and saved in the learner's database,
 // and the page compares it; Done shows the word coach, which is looked at in its compact, standard
 // and wide compositions and moved to the next word with Shift+Right and back, and opening the
-// practice page again reads the take back as take 1. Screenshots of each step; the test side checks what it saw.
+// practice page again reads the take back as take 1. Screenshots of each step; the test side checks what it
+// saw.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -33,8 +34,8 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/live/stitching.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
+#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
@@ -137,7 +138,8 @@ class RepairDriver : public QObject {
                  resizeDialogTo(920);
              },
              10'000, 900},
-            {"coach-standard", [this] { return dialog() && dialog()->width() >= 900 && dialog()->width() < 1000; },
+            {"coach-standard",
+             [this] { return dialog() && dialog()->width() >= 900 && dialog()->width() < 1000; },
              [this] {
                  compositions_ << compositionName();
                  shoot("coach-standard");
@@ -164,10 +166,11 @@ class RepairDriver : public QObject {
              10'000, 900},
             {"back",
              [this] {
-                 return dialog() && dialog()->queue().index() == 0 && shownNamed(window_, "word-coach-practice-cta");
+                 return dialog() && dialog()->queue().index() == 0 &&
+                        shownNamed(window_, "word-coach-practice-cta");
              },
-             [this] { QTest::mouseClick(shownNamed(window_, "word-coach-practice-cta"), Qt::LeftButton); }, 20'000,
-             800},
+             [this] { QTest::mouseClick(shownNamed(window_, "word-coach-practice-cta"), Qt::LeftButton); },
+             20'000, 800},
             {"repair-reopened", [this] { return shownNamed(window_, "repair-row-correction") != nullptr; },
              [this] {
                  reopened_ = wholeapp::textsUnder(shownNamed(window_, "single-word-repair-panel"));

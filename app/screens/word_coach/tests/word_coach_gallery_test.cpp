@@ -120,7 +120,9 @@ TEST(WordCoachGallery, QueueWordPracticePageAndALongCompactWord) {
         return doneFuture();
     };
     launch->onOpenSourceRecording = [](const WordCoachData&) {};
-    launch->sourceRecordingTitleAt = [](const WordCoachData&) { return std::optional<QString>("Morning walk"); };
+    launch->sourceRecordingTitleAt = [](const WordCoachData&) {
+        return std::optional<QString>("Morning walk");
+    };
     for (Brightness b : {Brightness::light, Brightness::dark})
         for (int width : {839, 999, 1000, 1600}) {
             WordCoachDialogInputs in;
