@@ -652,7 +652,7 @@ SingleWordRepairPanel* WordCoachDialog::repairPanelFor(QWidget* parent) {
     c.skipLabel = wordCoachSkipLabel(
         t, QList<WordCoachDataPtr>(queue_->entries().begin(), queue_->entries().end()), queue_->index());
     c.skipAsClose = queue_->entries().size() == 1;
-    c.autoPlayTarget = true;
+    c.autoPlayTarget = launch.synthesizer != nullptr;  // nothing speaks the target without one
     c.awaitEngine = launch.awaitEngine;
     c.onOpenVoiceSettings = launch.onOpenVoiceSettings;
     c.settings = launch.settings;
