@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include "data/content/sound_bank.hpp"
 #include "data/language_registry.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
 #include "engine/capture/capture_refiner.hpp"
@@ -33,7 +34,6 @@
 #include "screens/rewards/xp_history_sheet.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
-#include "data/content/sound_bank.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "services/account/signin/auth_controller.hpp"
@@ -91,8 +91,8 @@
 #include "util/core/future_chain.hpp"
 #include "util/ipa/language_code.hpp"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
@@ -350,8 +350,9 @@ void showWordCoach(QWidget* context, NavItem item, WordCoachDialogInputs in) {
 // What one opening of the word coach shares with every dialog it opens: the recorder of the
 // word's language on the chosen microphone, the learner's database for history and practice
 // takes, the players, the synthesiser and the sound bank.
-std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStore* store, const QString& languageCode,
-                                                    NavItem item, std::optional<std::int64_t> openedFrom) {
+std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStore* store,
+                                                    const QString& languageCode, NavItem item,
+                                                    std::optional<std::int64_t> openedFrom) {
     auto launch = std::make_shared<WordCoachLaunch>();
     WordRepairRecorderEnvironment e;
     e.host = s.messenger;
@@ -373,8 +374,8 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
     launch->onLoadRepairAttempts = [open](const QString& session, const WordRepairSeed& seed) {
         return withErrorLibrary<std::vector<WordRepairAttempt>>(
             open, [session = session.toStdString(), seed](ErrorLibrary& library) {
-                return library.queryRepairAttempts(session, seed.l2Code, stripPracticeWordPunctuation(seed.word),
-                                                   seed.expectedIpa);
+                return library.queryRepairAttempts(session, seed.l2Code,
+                                                   stripPracticeWordPunctuation(seed.word), seed.expectedIpa);
             });
     };
     const auto attemptsOf = [open](const WordCoachData& w) {
@@ -405,12 +406,11 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
         whenDone<std::vector<WordOccurrenceRow>>(rows, processContext(), [out, attemptsOf, word](auto f) {
             if (std::exception_ptr failure = failureOf(f)) return out.fail(failure);
             const std::vector<WordOccurrenceRow> occurrences = f.result();
-            whenDone<std::vector<WordRepairAttempt>>(attemptsOf(word), processContext(),
-                                                     [out, occurrences](auto a) {
-                                                         if (std::exception_ptr failure = failureOf(a))
-                                                             return out.fail(failure);
-                                                         out.complete(WordCoachLaunch::History{a.result(), occurrences});
-                                                     });
+            whenDone<std::vector<WordRepairAttempt>>(
+                attemptsOf(word), processContext(), [out, occurrences](auto a) {
+                    if (std::exception_ptr failure = failureOf(a)) return out.fail(failure);
+                    out.complete(WordCoachLaunch::History{a.result(), occurrences});
+                });
         });
         return out.future();
     };
@@ -860,7 +860,8 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
             return;
         }
         pushWordTake(s, store, *detail, item, word->word.trimmed(),
-                     QString::fromStdString(c.l2Code.value_or("en-US")), word, coachedWordsOf(c, showHeard, store));
+                     QString::fromStdString(c.l2Code.value_or("en-US")), word,
+                     coachedWordsOf(c, showHeard, store));
     };
     d.trainWords = [&s, store, detail, title = take.title, id = take.id](const ReviewTakePracticeWords& words,
                                                                          const QString&, const QString&) {

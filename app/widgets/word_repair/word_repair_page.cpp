@@ -10,7 +10,6 @@
 
 namespace tarvello::app {
 
-
 QString wordCoachRepairSessionId(std::int64_t openedUs, std::optional<std::int64_t> captureId,
                                  int wordIndex) {
     return QStringLiteral("wc-%1#%2#%3")

@@ -23,7 +23,8 @@ using ErrorLibraryHandleOpener = std::function<QFuture<std::shared_ptr<ErrorLibr
 
 // Runs `use` on a handle of its own, closed afterwards also on failure.
 template <typename T>
-QFuture<T> withErrorLibrary(const ErrorLibraryHandleOpener& open, std::function<QFuture<T>(ErrorLibrary&)> use) {
+QFuture<T> withErrorLibrary(const ErrorLibraryHandleOpener& open,
+                            std::function<QFuture<T>(ErrorLibrary&)> use) {
     Completer<T> out;
     QFuture<std::shared_ptr<ErrorLibrary>> opened;
     try {
@@ -51,7 +52,6 @@ QFuture<T> withErrorLibrary(const ErrorLibraryHandleOpener& open, std::function<
         });
     return out.future();
 }
-
 
 // "wc-" + the opening's time in microseconds + "#" + the take's id (none: empty) + "#" + index.
 // The queue's outcome of a word whose repair ended with `status`.
