@@ -431,6 +431,8 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
     };
     launch->loadSoundBank = [] { return SoundBank::load(); };
     launch->settings = store;
+    launch->auth = s.auth.get();
+    launch->feedbackPrefs = s.prefs.get();
     return launch;
 }
 

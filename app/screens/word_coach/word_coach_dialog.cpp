@@ -8,10 +8,12 @@
 #include "services/settings/settings_store.hpp"
 #include "shortcuts/key_chord.hpp"
 #include "shortcuts/shortcut_scheme.hpp"
+#include "tone/pinyin_annotation.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_viz/atoms/score_chip.hpp"
 #include "util/ipa/language_code.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
+#include "widgets/review/intonation_panels.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/settings/transcript_sound_control.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
@@ -20,7 +22,9 @@
 #include "widgets/tv_text.hpp"
 #include "widgets/word_coach/coach_view.hpp"
 #include "widgets/word_coach/dual_word_waveform.hpp"
+#include "widgets/word_coach/personal_training_toggle.hpp"
 #include "widgets/word_coach/phoneme_chip_row.hpp"
+#include "widgets/word_coach/pronunciation_feedback_form.hpp"
 #include "widgets/word_coach/word_coach_ipa_pair.hpp"
 #include "widgets/word_coach/word_history_section.hpp"
 #include "widgets/word_coach/word_score_caps.hpp"
@@ -529,18 +533,30 @@ QFuture<void> WordCoachDialog::openSoundCard() {
     });
 }
 
-void WordCoachDialog::setPersonalTraining(const WordCoachData& word, bool on) {
-    if (!in_.onPersonalTrainingWordChanged) return;
+QFuture<void> WordCoachDialog::setPersonalTraining(const WordCoachData& word, bool on) {
+    if (!in_.onPersonalTrainingWordChanged) return doneFuture();
     const QString text = word.word;
     std::weak_ptr<bool> alive = alive_;
-    whenDone<void>(in_.onPersonalTrainingWordChanged(word, on), this,
-                   [this, alive, text, on](QFuture<void> f) {
-                       if (alive.expired()) return;
-                       if (failureOf(f))
-                           showNotice(QStringLiteral("Couldn’t update My words. Try again."), true);
-                       else
-                           showNotice(wordCoachPersonalTrainingMessage(text, on), false);
-                   });
+    Completer<void> out;
+    QFuture<void> change;
+    try {
+        change = in_.onPersonalTrainingWordChanged(word, on);
+    } catch (...) {
+        change = failedFuture<void>(std::current_exception());
+    }
+    whenDone<void>(change, processContext(), [this, alive, text, on, out](QFuture<void> f) {
+        const std::exception_ptr failure = failureOf(f);
+        if (!alive.expired()) {
+            if (failure)
+                showNotice(QStringLiteral("Couldn’t update My words. Try again."), true);
+            else
+                showNotice(wordCoachPersonalTrainingMessage(text, on), false);
+        }
+        // The toggle hears the failure too and shows the word's membership as it was.
+        if (failure) return out.fail(failure);
+        out.complete();
+    });
+    return out.future();
 }
 
 void WordCoachDialog::showNotice(const QString& message, bool isError) {
@@ -988,18 +1004,10 @@ QWidget* WordCoachDialog::buildHeader(QWidget* parent, bool narrow) {
     right->addWidget(buildViewMenuButton(head, narrow), 0, Qt::AlignTop);
     if (in_.isPersonalTrainingWord && in_.onPersonalTrainingWordChanged) {
         const WordCoachDataPtr word = queue_->current();
-        auto* toggle = new TvButton(
-            {.onPressed =
-                 [this, word] {
-                     const bool on = !in_.isPersonalTrainingWord(*word);
-                     setPersonalTraining(*word, on);
-                 },
-             .label = QStringLiteral("My words"),
-             .kind = in_.isPersonalTrainingWord(*shown) ? TvButtonKind::secondary : TvButtonKind::outline,
-             .size = TvButtonSize::sm,
-             .prefixIcon = in_.isPersonalTrainingWord(*shown) ? TvIcon::check : TvIcon::plus,
-             .shrinkWrap = true,
-             .key = QStringLiteral("word-coach-my-words-toggle")},
+        auto* toggle = new PersonalTrainingToggle(
+            {.enabled = in_.isPersonalTrainingWord(*shown),
+             .onChanged = [this, word](bool on) { return setPersonalTraining(*word, on); },
+             .buttonKey = QStringLiteral("word-coach-my-words-toggle")},
             head);
         right->addWidget(toggle, 0, Qt::AlignTop);
     }
@@ -1054,6 +1062,13 @@ QWidget* WordCoachDialog::buildScoreRow(QWidget* parent, int width) {
     c.profile = profile;
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("word-coach-score-row"));
+    if (!in_.compact && in_.launch->feedbackPrefs)
+        c.utilityActions = {new PronunciationFeedbackReportButton(
+            {.data = shown,
+             .profile = profile,
+             .compact = compactC,
+             .services = {store, in_.launch->auth, in_.launch->feedbackPrefs, this, nullptr}},
+            box)};
     auto* chips = new PhonemeChipRow(std::move(c), box);
     chips->setObjectName(QStringLiteral("word-coach-phoneme-chips"));
     auto* score = new QWidget(box);
@@ -1231,6 +1246,12 @@ QWidget* WordCoachDialog::buildBody(QWidget* parent) {
         wave_->setObjectName(QStringLiteral("word-coach-dual-waveform"));
         col->addWidget(wave_);
         wave_->show();
+        col->addSpacing(16);
+    }
+    if (isMandarinTargetLanguage(std::optional(shown->language)) && shown->toneAnalysis) {
+        auto* tone = new ToneObservePanel(shown->toneAnalysis, main);
+        tone->setObjectName(QStringLiteral("word-coach-tone-observe"));
+        col->addWidget(tone);
         col->addSpacing(16);
     }
     const int inner = std::max(

@@ -33,6 +33,8 @@ class QVBoxLayout;
 namespace tarvello::app {
 
 class AppLocalizations;
+class AuthController;
+class PreferenceStore;
 class DualWordWaveform;
 class HistoryAudioPlayer;
 class NativeSynthesizer;
@@ -119,6 +121,9 @@ struct WordCoachLaunch {
     // The recorded sounds of the phonemes; none: the chips play none.
     std::function<QFuture<SoundBank>()> loadSoundBank;
     SettingsStore* settings = nullptr;
+    // Where a report of a wrong verdict is queued and who uploads it; none: no report button.
+    AuthController* auth = nullptr;
+    PreferenceStore* feedbackPrefs = nullptr;
 };
 
 struct WordCoachDialogInputs {
@@ -193,7 +198,7 @@ class WordCoachDialog final : public QWidget {
     QFuture<void> stopPlayback();
     void bindSettings();
     void bindShortcuts();
-    void setPersonalTraining(const WordCoachData& word, bool on);
+    QFuture<void> setPersonalTraining(const WordCoachData& word, bool on);
     void showNotice(const QString& message, bool isError);
     void rebuild();
     QWidget* buildHeader(QWidget* parent, bool narrow);

@@ -9,6 +9,7 @@
 #include "screens/home/nav_items.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/tv_button.hpp"
+#include "widgets/word_coach/personal_training_toggle.hpp"
 #include "widgets/word_repair/tests/repair_test_support.hpp"
 
 #include <QDir>
@@ -443,6 +444,39 @@ TEST(WordCoachDialogAudio, TheDialogReopenedFromTheSoundCardRecordsATake) {
     reopened->repairPanel()->startRecording();
     QCoreApplication::processEvents();
     EXPECT_EQ(alive.lock()->starts.size(), 1u);
+}
+
+TEST(WordCoachDialogMyWords, AChangeIsConfirmedAndAFailureIsShownAndHandedToTheToggle) {
+    Host host;
+    std::set<QString> mine;
+    bool fail = false;
+    WordCoachDialogInputs in;
+    in.data = word("red", 0);
+    in.isPersonalTrainingWord = [&mine](const WordCoachData& w) { return mine.count(w.word) > 0; };
+    in.onPersonalTrainingWordChanged = [&](const WordCoachData& w, bool on) -> QFuture<void> {
+        if (fail) return failedFuture<void>(std::make_exception_ptr(std::runtime_error("locked")));
+        if (on)
+            mine.insert(w.word);
+        else
+            mine.erase(w.word);
+        return doneFuture();
+    };
+    WordCoachDialog& d = host.open(in);
+    auto* toggle = named<PersonalTrainingToggle>(&d, "word-coach-my-words-toggle");
+    ASSERT_TRUE(toggle);
+    toggle->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.noticeMessage(), QStringLiteral("Added “red” to My words"));
+    EXPECT_TRUE(mine.count("red"));
+    fail = true;
+    toggle = named<PersonalTrainingToggle>(&d, "word-coach-my-words-toggle");
+    ASSERT_TRUE(toggle);
+    toggle->click();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(d.noticeMessage(), QStringLiteral("Couldn’t update My words. Try again."));
+    EXPECT_TRUE(mine.count("red")) << "a failed removal keeps the word";
+    toggle = named<PersonalTrainingToggle>(&d, "word-coach-my-words-toggle");
+    EXPECT_TRUE(toggle->shownEnabled());
 }
 
 }  // namespace
