@@ -101,6 +101,16 @@ TvText* text(QWidget* parent, const QString& value, int size, int weight, ColorR
     return t;
 }
 
+// A panel or waveform may be the one whose callback asked for the rebuild: it goes later.
+template <typename W>
+void dropLater(QPointer<W>& widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+    widget = nullptr;
+}
+
 QString chordText(const ShortcutScheme& scheme, ShortcutAction action) {
     const std::optional<KeyChord> chord = scheme.activatorFor(action);
     return chord ? ShortcutActivatorCodec::format(*chord) : QString();
@@ -630,7 +640,7 @@ SingleWordRepairPanel* WordCoachDialog::repairPanelFor(QWidget* parent) {
         repairPanel_->setParent(parent);
         return repairPanel_;
     }
-    delete repairPanel_;
+    dropLater(repairPanel_);
     const AppLocalizations& t = AppLocalizations::of(this);
     const WordCoachDataPtr shown = displayed();
     const WordCoachLaunch& launch = *in_.launch;
@@ -687,7 +697,7 @@ void WordCoachDialog::rebuild() {
             repairPanel_->setParent(this);
             repairPanel_->hide();
         } else {
-            delete repairPanel_;
+            dropLater(repairPanel_);
         }
     }
     if (wave_) {
@@ -1240,7 +1250,7 @@ QWidget* WordCoachDialog::buildBody(QWidget* parent) {
             wave_->setConfig(std::move(c));
             wave_->setParent(main);
         } else {
-            delete wave_;
+            dropLater(wave_);
             wave_ = new DualWordWaveform(std::move(c), main);
         }
         wave_->setObjectName(QStringLiteral("word-coach-dual-waveform"));

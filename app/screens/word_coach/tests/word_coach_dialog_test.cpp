@@ -479,5 +479,31 @@ TEST(WordCoachDialogMyWords, AChangeIsConfirmedAndAFailureIsShownAndHandedToTheT
     EXPECT_TRUE(toggle->shownEnabled());
 }
 
+TEST(WordCoachDialogRepair, ASkipMovesToTheNextWordsFreshPanelAndTheLastWordStays) {
+    Host host;
+    auto launch = std::make_shared<WordCoachLaunch>();
+    launch->repairRecorder = std::make_shared<FakeTakeRecorder>();
+    WordCoachDialogInputs in;
+    in.data = word("red", 0);
+    in.reviewItems = {word("red", 0), word("rose", 1)};
+    in.openOnPracticePage = true;
+    in.launch = launch;
+    WordCoachDialog& d = host.open(in);
+    ASSERT_TRUE(d.repairPanel());
+    const QString first = d.repairPanel()->sessionId();
+    d.repairPanel()->skip();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.queue().index(), 1);
+    EXPECT_EQ(d.queue().outcomes()[0], WordRepairQueueOutcome::skipped);
+    ASSERT_TRUE(d.practicePageShown()) << "the page stays open on the next word";
+    ASSERT_TRUE(d.repairPanel());
+    EXPECT_NE(d.repairPanel()->sessionId(), first);
+    EXPECT_TRUE(d.repairPanel()->sessionId().endsWith(QStringLiteral("#1#1")));
+    d.repairPanel()->skip();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.queue().index(), 1) << "a skip on the last word stays there";
+    EXPECT_EQ(d.queue().outcomes()[1], WordRepairQueueOutcome::skipped);
+}
+
 }  // namespace
 }  // namespace tarvello::app
