@@ -3,10 +3,13 @@
 // navigation suppression, phoneme sounds and the trip to the sound card and back. The recorder,
 // the players and the sound card are the test's own.
 #include "screens/word_coach/word_coach_dialog.hpp"
+#include "../../../services/settings/tests/settings_fixture.hpp"
 #include "data/content/sound_bank.hpp"
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/nav_items.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "shortcuts/key_chord.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/word_coach/personal_training_toggle.hpp"
@@ -503,6 +506,51 @@ TEST(WordCoachDialogRepair, ASkipMovesToTheNextWordsFreshPanelAndTheLastWordStay
     QCoreApplication::processEvents();
     EXPECT_EQ(d.queue().index(), 1) << "a skip on the last word stays there";
     EXPECT_EQ(d.queue().outcomes()[1], WordRepairQueueOutcome::skipped);
+}
+
+// With a store the section toggles and the tolerance are the learner's settings, kept across
+// words and dialogs, and a rebound chord moves the queue in place of the default one.
+TEST(WordCoachDialogSettings, SectionsToleranceAndARebindingFollowTheStore) {
+    QTemporaryDir dir;
+    PreferenceStore prefs(dir.filePath("p.json"));
+    CaptureLog log{[] { return std::int64_t{0}; }};
+    ActiveAccount guest;
+    std::shared_ptr<SettingsStore> store =
+        testing_support::await(SettingsStore::load(prefs, guest, testing_support::noLibrary(), log));
+    Host host;
+    auto launch = std::make_shared<WordCoachLaunch>();
+    launch->settings = store.get();
+    WordCoachDialogInputs in;
+    in.data = word("red", 0);
+    in.reviewItems = {word("red", 0), word("rose", 1), word("rain", 2)};
+    in.history = std::vector<WordOccurrenceRow>{};
+    in.launch = launch;
+    WordCoachDialog& d = host.open(in, 900, 800);
+    ASSERT_TRUE(named(&d, "word-coach-history-caption"));
+    d.toggleHistory();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(store->wordCoachHistoryExpanded.value());
+    d.goToReviewOffset(1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(named(&d, "word-coach-history-caption")) << "the setting keeps its value across words";
+    WordCoachDialog& again = host.open(in, 900, 800);
+    EXPECT_FALSE(named(&again, "word-coach-history-caption")) << "and across dialogs";
+
+    testing_support::await(store->setFeedbackTolerance(FeedbackTolerance::strict));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.tolerance(), FeedbackTolerance::strict);
+
+    testing_support::await(store->rebindShortcut(ShortcutAction::reviewWordRight,
+                                                 KeyChord{.key = LogicalKey::arrowDown, .shift = true}));
+    QCoreApplication::processEvents();
+    again.setFocus();
+    QTest::keyClick(&again, Qt::Key_Right, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.queue().index(), 0) << "the default chord was unbound";
+    QTest::keyClick(&again, Qt::Key_Down, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.queue().index(), 1);
+    host.dialog.reset();
 }
 
 }  // namespace
