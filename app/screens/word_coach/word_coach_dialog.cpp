@@ -5,12 +5,14 @@
 #include "engine/scoring/feedback_profile.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/nav_items.hpp"
+#include "services/reference_audio/reading_speech_service.hpp"
 #include "services/settings/settings_store.hpp"
 #include "shortcuts/key_chord.hpp"
 #include "shortcuts/shortcut_scheme.hpp"
 #include "tone/pinyin_annotation.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_viz/atoms/score_chip.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/ipa/language_code.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
 #include "widgets/review/intonation_panels.hpp"
@@ -20,6 +22,7 @@
 #include "widgets/take_summary/feedback_tolerance_controls.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
+#include "widgets/voice/example_voice_switcher.hpp"
 #include "widgets/word_coach/coach_view.hpp"
 #include "widgets/word_coach/dual_word_waveform.hpp"
 #include "widgets/word_coach/personal_training_toggle.hpp"
@@ -507,6 +510,38 @@ QFuture<void> WordCoachDialog::playPhonemeSound(int index) {
     if (assets.isEmpty()) return doneFuture();
     if (assets.size() == 1) return phonemePlayer_->playAsset(assets.first());
     return phonemePlayer_->playAssetSequence(assets);
+}
+
+QString WordCoachDialog::targetVoiceKeyFor(const WordCoachData& word) const {
+    SettingsStore* store = in_.launch->settings;
+    return wordCoachTargetSemanticKey(word) + QStringLiteral("|") +
+           (store ? store->readingVoiceKey() : QString());
+}
+
+EffectiveVoice WordCoachDialog::voiceForTarget(const WordCoachData& word) const {
+    if (resolvedVoice_ && resolvedVoiceKey_ == targetVoiceKeyFor(word)) return *resolvedVoice_;
+    SettingsStore* store = in_.launch->settings;
+    const ReadingSpeechService speech(store, in_.launch->synthesizer, CaptureLog::instance());
+    ReadingRequest request;
+    request.locale = word.language;
+    request.text = word.word;
+    request.surface = ReadingSurface::word;
+    request.exerciseId = wordCoachTargetSemanticKey(word);
+    request.pace = ReadingPace::normal;
+    const ReadingVoiceIdentity identity = speech.resolveVoiceIdentity(request);
+    if (identity.persona) return EffectiveVoice::forPersona(*identity.persona);
+    return store && store->wantsEnhancedVoice() ? EffectiveVoice::plainEnhanced() : EffectiveVoice::system();
+}
+
+void WordCoachDialog::onTargetVoiceResolved(const WordCoachData& word, const EffectiveVoice& voice) {
+    const QString key = targetVoiceKeyFor(word);
+    // Never during the rebuild that reported it.
+    QTimer::singleShot(0, this, [this, key, voice] {
+        if (!isVisible()) return;
+        resolvedVoice_ = voice;
+        resolvedVoiceKey_ = key;
+        rebuild();
+    });
 }
 
 void WordCoachDialog::closeDialog() {
@@ -1234,6 +1269,18 @@ QWidget* WordCoachDialog::buildBody(QWidget* parent) {
     col->setSpacing(0);
     const FeedbackDisplayProfile profile =
         FeedbackDisplayProfile::forLanguage(wordCoachTargetLanguage(*shown).toStdString(), tolerance());
+    if (userPlayer_ && targetPlayer_ && in_.launch->settings) {
+        auto* chipRow = new QHBoxLayout;
+        chipRow->addStretch(1);
+        auto* chip = new ExampleVoiceChip({.onOpenVoiceSettings = in_.launch->onOpenVoiceSettings,
+                                           .locale = shown->language,
+                                           .voice = voiceForTarget(*shown)},
+                                          main);
+        chip->setObjectName(QStringLiteral("word-coach-example-voice"));
+        chipRow->addWidget(chip);
+        col->addLayout(chipRow);
+        col->addSpacing(8);
+    }
     if (userPlayer_ && targetPlayer_ && in_.launch->synthesizer) {
         SettingsStore* store = in_.launch->settings;
         DualWordWaveformConfig c;
@@ -1245,6 +1292,9 @@ QWidget* WordCoachDialog::buildBody(QWidget* parent) {
         c.profile = profile;
         c.synthesizer = in_.launch->synthesizer;
         c.settings = store;
+        c.onTargetVoice = [this, shown](const EffectiveVoice& voice) {
+            onTargetVoiceResolved(*shown, voice);
+        };
         if (wave_ && wave_->config().data &&
             wordCoachWordKey(*wave_->config().data) == wordCoachWordKey(*shown)) {
             wave_->setConfig(std::move(c));

@@ -11,6 +11,7 @@
 #include "engine/word_coach/word_coach_data.hpp"
 #include "services/settings/modes/display_modes.hpp"
 #include "util/core/subscription.hpp"
+#include "widgets/voice/effective_voice.hpp"
 #include "widgets/word_repair/single_word_repair_panel.hpp"
 #include "widgets/word_repair/word_repair_queue.hpp"
 
@@ -168,6 +169,11 @@ class WordCoachDialog final : public QWidget {
     SingleWordRepairPanel* repairPanel() const { return repairPanel_; }
     QWidget* viewMenu() const { return menu_; }
     QString noticeMessage() const { return notice_; }
+    // The voice the example-voice chip names: the one the waveform last reported under the same
+    // key, else the reading voice the settings resolve to.
+    EffectiveVoice voiceForTarget(const WordCoachData& word) const;
+    QString targetVoiceKeyFor(const WordCoachData& word) const;
+    void onTargetVoiceResolved(const WordCoachData& word, const EffectiveVoice& voice);
 
     void goToReviewOffset(int offset);
     void openPracticePage();
@@ -251,6 +257,8 @@ class WordCoachDialog final : public QWidget {
     QPointer<SingleWordRepairPanel> repairPanel_;
     QString repairPanelKey_;
     QPointer<DualWordWaveform> wave_;
+    std::optional<EffectiveVoice> resolvedVoice_;
+    QString resolvedVoiceKey_;
     bool rebuilding_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -385,8 +385,8 @@ TEST(WordCoachDialogAudio, PhonemeSoundsUseTheBaseLanguageAndPlayEveryAssetInOrd
         return QtFuture::makeReadyFuture(
             SoundBank({{QStringLiteral("ɹ"), QStringLiteral("en"), QStringLiteral("default"),
                         QStringLiteral("sounds/r.wav")},
-                       {QStringLiteral("ɝ"), QStringLiteral("en"), QStringLiteral("default"),
-                        QStringLiteral("sounds/er.wav")}}));
+                       {QStringLiteral("æ"), QStringLiteral("en"), QStringLiteral("default"),
+                        QStringLiteral("sounds/ae.wav")}}));
     };
     QString cardLanguage;
     launch->openSoundCard = [&cardLanguage](QWidget*, const QString& language, const QString&,
@@ -394,17 +394,30 @@ TEST(WordCoachDialogAudio, PhonemeSoundsUseTheBaseLanguageAndPlayEveryAssetInOrd
         cardLanguage = language;
         return doneFuture();
     };
+    // A word with an empty language; its second sound is r-coloured.
+    auto w = std::const_pointer_cast<WordCoachData>(word("red", 0, 1, 3, QString()));
+    w->phonemes[1].expected = QStringLiteral("æɹ");
     WordCoachDialogInputs in;
-    in.data = word("red", 0, 1, 3, QString());
+    in.data = w;
     in.launch = launch;
     WordCoachDialog& d = host.open(in);
     QCoreApplication::processEvents();
     EXPECT_TRUE(d.hasPhonemeSound(0));
+    EXPECT_TRUE(d.hasPhonemeSound(1));
     EXPECT_FALSE(d.hasPhonemeSound(7));
+    EXPECT_FALSE(named(&d, "word-coach-example-voice")) << "no store, no example-voice chip";
     (void)d.playPhonemeSound(0);
-    EXPECT_EQ(player->played, QStringList{QStringLiteral("sounds/r.wav")});
+    (void)d.playPhonemeSound(1);
+    EXPECT_EQ(player->played, (QStringList{"sounds/r.wav", "sounds/ae.wav", "sounds/r.wav"}));
     (void)d.openSoundCard();
     EXPECT_EQ(cardLanguage, QStringLiteral("en-US"));
+
+    // Without players a sequence has nothing to play it.
+    launch->makePlayer = nullptr;
+    WordCoachDialog& silent = host.open(in);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(silent.hasPhonemeSound(0));
+    EXPECT_FALSE(silent.hasPhonemeSound(1));
 }
 
 // The reopened dialog after a sound card records through the launch's recorder, which the
@@ -520,12 +533,14 @@ TEST(WordCoachDialogSettings, SectionsToleranceAndARebindingFollowTheStore) {
     Host host;
     auto launch = std::make_shared<WordCoachLaunch>();
     launch->settings = store.get();
+    launch->makePlayer = [] { return std::make_shared<AssetPlayer>(); };
     WordCoachDialogInputs in;
     in.data = word("red", 0);
     in.reviewItems = {word("red", 0), word("rose", 1), word("rain", 2)};
     in.history = std::vector<WordOccurrenceRow>{};
     in.launch = launch;
     WordCoachDialog& d = host.open(in, 900, 800);
+    EXPECT_TRUE(named(&d, "word-coach-example-voice")) << "a store and both players name the example voice";
     ASSERT_TRUE(named(&d, "word-coach-history-caption"));
     d.toggleHistory();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
