@@ -5,6 +5,7 @@
 
 #include <QDebug>
 
+#include "data/content/sound_bank.hpp"
 #include "data/language_registry.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
 #include "engine/capture/capture_refiner.hpp"
@@ -39,6 +40,7 @@
 #include "screens/rewards/xp_history_sheet.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
+#include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
@@ -97,6 +99,7 @@
 #include "util/core/future_chain.hpp"
 #include "util/ipa/language_code.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -362,10 +365,112 @@ QWidget* makeAppMyPitch(AppServices& s, SettingsStore* store, QWidget* parent, M
     return new MyPitchScreen(std::move(env), std::move(params), parent);
 }
 
+// The word coach above `context` inside the shell; it goes back on the shell's stack when it closes.
+void showWordCoach(QWidget* context, NavItem item, WordCoachDialogInputs in) {
+    if (!context) return;
+    auto dialog = std::make_shared<QPointer<QWidget>>();
+    in.onClose = [dialog] {
+        if (auto* nav = *dialog ? ShellNavigator::of(*dialog) : nullptr) nav->pop();
+    };
+    auto* d = new WordCoachDialog(std::move(in), context);
+    *dialog = d;
+    pushShellScreen(context, item, d);
+}
+
+// What one opening of the word coach shares with every dialog it opens: the recorder of the
+// word's language on the chosen microphone, the learner's database for history and practice
+// takes, the players, the synthesiser and the sound bank.
+std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStore* store,
+                                                    const QString& languageCode, NavItem item,
+                                                    std::optional<std::int64_t> openedFrom) {
+    auto launch = std::make_shared<WordCoachLaunch>();
+    WordRepairRecorderEnvironment e;
+    e.host = s.messenger;
+    launch->repairRecorder = engineWordRepairTakeRecorder(std::make_unique<EngineWordRepairRecorder>(
+        languageCode, store ? store->micDeviceId.value() : std::nullopt,
+        store ? store->micDeviceName.value() : std::nullopt, std::move(e)));
+    launch->awaitEngine = [](QWidget* host) {
+        return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("word_repair"),
+                                              {.setup = &FirstLaunchSetup::instance(),
+                                               .warmup = &EngineState::instance().engineWarmupState,
+                                               .context = WarmupContext::firstInstall,
+                                               .log = &CaptureLog::instance()});
+    };
+    const ErrorLibraryHandleOpener open = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    launch->onSaveRepairAttempt = [open](const WordRepairAttempt& attempt) {
+        return withErrorLibrary<WordRepairAttempt>(
+            open, [attempt](ErrorLibrary& library) { return library.addRepairAttempt(attempt); });
+    };
+    launch->onLoadRepairAttempts = [open](const QString& session, const WordRepairSeed& seed) {
+        return withErrorLibrary<std::vector<WordRepairAttempt>>(
+            open, [session = session.toStdString(), seed](ErrorLibrary& library) {
+                return library.queryRepairAttempts(session, seed.l2Code,
+                                                   stripPracticeWordPunctuation(seed.word), seed.expectedIpa);
+            });
+    };
+    const auto attemptsOf = [open](const WordCoachData& w) {
+        const std::string l2 = wordCoachSoundCardLanguage(w).toStdString();
+        const std::string token = w.word.trimmed().toStdString();
+        const std::optional<std::string> expected =
+            w.expectedIpa.trimmed().isEmpty() ? std::nullopt : std::optional(w.expectedIpa.toStdString());
+        return withErrorLibrary<std::vector<WordRepairAttempt>>(open, [=](ErrorLibrary& library) {
+            return library.queryRepairAttemptsForWord(l2, token, 50, expected);
+        });
+    };
+    launch->onReloadHistoryAttempts = attemptsOf;
+    launch->loadHistoryForWord = [open, attemptsOf](const WordCoachData& w) {
+        WordHistoryQuery query;
+        query.token = w.word.trimmed().toStdString();
+        query.l2Code = wordCoachSoundCardLanguage(w).toStdString();
+        query.limit = 50;
+        if (!w.expectedIpa.trimmed().isEmpty())
+            query.expectedIpa = w.expectedIpa.toStdString();
+        else
+            query.anyPronunciation = true;
+        // Earlier takes: the take the word came from is not one of them.
+        query.excludeCaptureId = w.captureId;
+        Completer<WordCoachLaunch::History> out;
+        const QFuture<std::vector<WordOccurrenceRow>> rows = withErrorLibrary<std::vector<WordOccurrenceRow>>(
+            open, [query](ErrorLibrary& library) { return library.queryWordHistory(query); });
+        const WordCoachData word = w;
+        whenDone<std::vector<WordOccurrenceRow>>(rows, processContext(), [out, attemptsOf, word](auto f) {
+            if (std::exception_ptr failure = failureOf(f)) return out.fail(failure);
+            const std::vector<WordOccurrenceRow> occurrences = f.result();
+            whenDone<std::vector<WordRepairAttempt>>(
+                attemptsOf(word), processContext(), [out, occurrences](auto a) {
+                    if (std::exception_ptr failure = failureOf(a)) return out.fail(failure);
+                    out.complete(WordCoachLaunch::History{a.result(), occurrences});
+                });
+        });
+        return out.future();
+    };
+    launch->openedFromCaptureId = openedFrom;
+    launch->show = [item](QWidget* context, WordCoachDialogInputs in) {
+        showWordCoach(context, item, std::move(in));
+    };
+    launch->onOpenVoiceSettings = [] {
+        if (QWidget* window = QApplication::activeWindow())
+            (void)requestShellSettingsPanel(window, SettingsPanel::engine);
+    };
+    launch->synthesizer = NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
+    launch->makePlayer = [] {
+        return std::shared_ptr<HistoryAudioPlayer>(new TapedeckHistoryPlayer(), [](HistoryAudioPlayer* p) {
+            p->dispose();
+            delete p;
+        });
+    };
+    launch->loadSoundBank = [] { return SoundBank::load(); };
+    launch->settings = store;
+    launch->auth = s.auth.get();
+    launch->feedbackPrefs = s.prefs.get();
+    return launch;
+}
+
 // One word said on its own, pushed above `context` inside the shell: the take's language,
 // the chosen microphone, the warm-up gate before each take.
 void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavItem item, const QString& word,
-                  const QString& languageCode, WordCoachDataPtr source = nullptr) {
+                  const QString& languageCode, WordCoachDataPtr source = nullptr,
+                  QList<WordCoachDataPtr> queue = {}) {
     if (!context) return;
     auto page = std::make_shared<QPointer<QWidget>>();
     WordTakePanelEnv env;
@@ -398,53 +503,19 @@ void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavIte
     env.onBack = [page] {
         if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
     };
-    // The word practised until it passes, on a page above the panel; its takes are one repair
-    // session for as long as this panel is open.
+    // The word practised until it passes, on the word coach's practice page above the panel,
+    // with the take's other words one Shift+Right away.
     if (env.source) {
-        const QString session = wordCoachRepairSessionId(QDateTime::currentMSecsSinceEpoch() * 1000,
-                                                         env.source->captureId, env.source->wordIndex);
-        env.onPracticeWord = [&s, store, page, item, languageCode, session, source = env.source,
-                              workspace = env.workspaceId, awaitEngine = env.awaitEngine] {
+        env.onPracticeWord = [&s, store, page, item, languageCode, source = env.source, queue] {
             if (!*page) return;
-            auto repair = std::make_shared<QPointer<QWidget>>();
-            WordRepairPageEnv r;
-            r.word = source;
-            r.nativeLanguage = baseLanguageCode(
-                store ? std::optional(store->l1Language.value()) : std::nullopt, QStringLiteral("en"));
-            r.workspaceId = workspace;
-            r.sessionId = session;
-            r.makeRecorder = [&s, store, languageCode] {
-                WordRepairRecorderEnvironment e;
-                e.host = s.messenger;
-                return engineWordRepairTakeRecorder(std::make_unique<EngineWordRepairRecorder>(
-                    languageCode, store ? store->micDeviceId.value() : std::nullopt,
-                    store ? store->micDeviceName.value() : std::nullopt, std::move(e)));
-            };
-            r.awaitEngine = [](QWidget* host) {
-                return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("word_repair"),
-                                                      {.setup = &FirstLaunchSetup::instance(),
-                                                       .warmup = &EngineState::instance().engineWarmupState,
-                                                       .context = WarmupContext::firstInstall,
-                                                       .log = &CaptureLog::instance()});
-            };
-            r.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
-            r.synthesizer = NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
-            r.makePlayer = [] {
-                return std::shared_ptr<HistoryAudioPlayer>(new TapedeckHistoryPlayer(),
-                                                           [](HistoryAudioPlayer* p) {
-                                                               p->dispose();
-                                                               delete p;
-                                                           });
-            };
-            r.onOpenVoiceSettings = [repair] {
-                if (*repair) (void)requestShellSettingsPanel(*repair, SettingsPanel::engine);
-            };
-            r.onClose = [repair] {
-                if (auto* nav = *repair ? ShellNavigator::of(*repair) : nullptr) nav->pop();
-            };
-            r.settings = store;
-            *repair = new WordRepairPage(std::move(r), *page);
-            pushShellScreen(*page, item, *repair);
+            WordCoachDialogInputs in;
+            in.data = source;
+            in.reviewItems = queue;
+            in.history = std::vector<WordOccurrenceRow>{};
+            in.openOnPracticePage = true;
+            in.practiceAnyWord = true;
+            in.launch = appWordCoachLaunch(s, store, languageCode, item, source->captureId);
+            showWordCoach(*page, item, std::move(in));
         };
     }
     // Made inside `context` so that it finds the window's scopes while it is built.
@@ -471,6 +542,25 @@ WordCoachDataPtr coachedWordOf(const Capture& take, int index, bool showHeard, S
     options.preserveLength = profile.contrastsLength;
     options.projectOntoScript = !showHeard;
     return wordCoachDataForCapture(take, native, target, index, options);
+}
+
+// The take's words the word coach walks from a detail's tap, in the take's order.
+QList<WordCoachDataPtr> coachedWordsOf(const Capture& take, bool showHeard, SettingsStore* store) {
+    QString target = take.l2Code ? QString::fromStdString(*take.l2Code)
+                     : store     ? store->l2Language.value()
+                                 : QString();
+    target = target.trimmed();
+    if (target.isEmpty()) target = QStringLiteral("en-US");
+    const QString native = baseLanguageCode(store ? std::optional(store->l1Language.value()) : std::nullopt,
+                                            QStringLiteral("en"));
+    const FeedbackDisplayProfile profile = FeedbackDisplayProfile::forLanguage(
+        target.toStdString(), store ? store->feedbackTolerance.value() : FeedbackTolerance::balanced);
+    CaptureCoachOptions options;
+    options.thresholds = profile.thresholds;
+    options.nearEquivalent = profile.scoringNearEquivalence();
+    options.preserveLength = profile.contrastsLength;
+    options.projectOntoScript = !showHeard;
+    return wordCoachReviewItemsForCapture(take, native, target, options);
 }
 
 // The capture log's values of a warm-up event's fields.
@@ -802,7 +892,8 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
             return;
         }
         pushWordTake(s, store, *detail, item, word->word.trimmed(),
-                     QString::fromStdString(c.l2Code.value_or("en-US")), word);
+                     QString::fromStdString(c.l2Code.value_or("en-US")), word,
+                     coachedWordsOf(c, showHeard, store));
     };
     d.trainWords = [&s, store, detail, title = take.title, id = take.id](const ReviewTakePracticeWords& words,
                                                                          const QString&, const QString&) {

@@ -2,10 +2,12 @@
 // dark: espeak-ng says "Hello there.", the real engined with recogniser stand-ins that hear
 // exactly the phones spoken analyses it and the real capture writer stores it before the launch.
 // The launched side opens History, the take's detail, taps "Hello", and from the one-word panel
-// opens the word's repair page; a private PulseAudio then says "hello" into the microphone, the
+// opens the word coach on its practice page; a private PulseAudio then says "hello" into the microphone, the
 // take ends by itself, is scored against the word's target and saved in the learner's database,
-// and the page compares it; Done goes back, and opening the page again reads the take back as
-// take 1. Screenshots of each step; the test side checks what it saw.
+// and the page compares it; Done shows the word coach, which is looked at in its compact, standard
+// and wide compositions and moved to the next word with Shift+Right and back, and opening the
+// practice page again reads the take back as take 1. Screenshots of each step; the test side checks what it
+// saw.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -32,6 +34,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/live/stitching.hpp"
+#include "screens/word_coach/word_coach_dialog.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -124,12 +127,49 @@ class RepairDriver : public QObject {
                  QTest::mouseClick(shownNamed(window_, "repair-done"), Qt::LeftButton);
              },
              60'000, 1500},
+            // Done ends the practice page: the word coach shows the word, its score and its chips.
+            {"coach",
+             [this] { return dialog() && shownNamed(window_, "word-coach-practice-cta") && !repairShown(); },
+             [this] { resizeDialogTo(800); }, 20'000, 800},
+            {"coach-compact", [this] { return dialog() && dialog()->width() <= 800; },
+             [this] {
+                 compositions_ << compositionName();
+                 shoot("coach-compact");
+                 resizeDialogTo(920);
+             },
+             10'000, 900},
+            {"coach-standard",
+             [this] { return dialog() && dialog()->width() >= 900 && dialog()->width() < 1000; },
+             [this] {
+                 compositions_ << compositionName();
+                 shoot("coach-standard");
+                 resizeDialogTo(1400);
+             },
+             10'000, 900},
+            {"coach-wide", [this] { return dialog() && dialog()->width() >= 1300; },
+             [this] {
+                 compositions_ << compositionName();
+                 shoot("coach-wide");
+                 // Without a window manager nothing activates the window as a learner's click would.
+                 QApplication::setActiveWindow(window_->window());
+                 dialog()->setFocus();
+                 QTest::keyClick(dialog(), Qt::Key_Right, Qt::ShiftModifier);
+             },
+             10'000, 900},
+            // Shift+Right: the take's next word.
+            {"coach-next", [this] { return dialog() && dialog()->queue().index() == 1; },
+             [this] {
+                 nextWord_ = dialog()->current().word;
+                 shoot("coach-next");
+                 QTest::keyClick(dialog(), Qt::Key_Left, Qt::ShiftModifier);
+             },
+             10'000, 900},
             {"back",
              [this] {
-                 return shownNamed(window_, "word-take-practice-word") &&
-                        !shownNamed(window_, "single-word-repair-panel");
+                 return dialog() && dialog()->queue().index() == 0 &&
+                        shownNamed(window_, "word-coach-practice-cta");
              },
-             [this] { QTest::mouseClick(shownNamed(window_, "word-take-practice-word"), Qt::LeftButton); },
+             [this] { QTest::mouseClick(shownNamed(window_, "word-coach-practice-cta"), Qt::LeftButton); },
              20'000, 800},
             {"repair-reopened", [this] { return shownNamed(window_, "repair-row-correction") != nullptr; },
              [this] {
@@ -160,6 +200,25 @@ class RepairDriver : public QObject {
         for (QWidget* w : list->findChildren<QWidget*>())
             if (w->isVisible() && name.match(w->objectName()).hasMatch()) return w;
         return nullptr;
+    }
+    WordCoachDialog* dialog() const {
+        return dynamic_cast<WordCoachDialog*>(shownNamed(window_, "word-coach-dialog"));
+    }
+    bool repairShown() const { return shownNamed(window_, "single-word-repair-panel") != nullptr; }
+    QString compositionName() const {
+        switch (dialog()->composition()) {
+            case WordCoachComposition::compact:
+                return QStringLiteral("compact");
+            case WordCoachComposition::standard:
+                return QStringLiteral("standard");
+            case WordCoachComposition::wide:
+                return QStringLiteral("wide");
+        }
+        return {};
+    }
+    // The window grows or shrinks by what the dialog should gain: the shell's sidebar stays.
+    void resizeDialogTo(int width) {
+        if (WordCoachDialog* d = dialog()) window_->resize(window_->width() + width - d->width(), 900);
     }
     bool detailShown() const {
         QWidget* detail = shownNamed(window_, "history-detail-screen");
@@ -209,6 +268,8 @@ class RepairDriver : public QObject {
                                  {"inspect", QJsonArray::fromStringList(inspect_)},
                                  {"compare", QJsonArray::fromStringList(compare_)},
                                  {"reopened", QJsonArray::fromStringList(reopened_)},
+                                 {"compositions", QJsonArray::fromStringList(compositions_)},
+                                 {"nextWord", nextWord_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -225,7 +286,8 @@ class RepairDriver : public QObject {
     qsizetype at_ = 0;
     qint64 stepFrom_ = -1, readySince_ = -1;
     bool finishing_ = false;
-    QStringList done_, shotFiles_, inspect_, compare_, reopened_;
+    QStringList done_, shotFiles_, inspect_, compare_, reopened_, compositions_;
+    QString nextWord_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -346,7 +408,14 @@ TEST_P(WordRepairInTheApp, AWordOfAStoredTakeIsRecordedScoredSavedAndFoundAgain)
     // Saved in the learner's database: the page opened again from the same panel reads it back.
     const QString reopened = l.result.value("reopened").toVariant().toStringList().join('\n');
     EXPECT_TRUE(reopened.contains(QLatin1String("Take 1 of 1"))) << reopened.toStdString();
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    // The word coach in its three compositions, and its next word a Shift+Right away.
+    EXPECT_EQ(l.result.value("compositions").toVariant().toStringList(),
+              (QStringList{"compact", "standard", "wide"}))
+        << wholeapp::why(l);
+    const QString next = l.result.value("nextWord").toString();
+    EXPECT_FALSE(next.isEmpty() || next.compare(QLatin1String("hello"), Qt::CaseInsensitive) == 0)
+        << next.toStdString();
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 9) << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QLatin1String("word-repair.mic.ready"))) << wholeapp::why(l);
     EXPECT_FALSE(l.log.contains(QLatin1String("word-repair.save.failed"))) << wholeapp::why(l);
 }

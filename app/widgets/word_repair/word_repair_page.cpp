@@ -10,43 +10,6 @@
 
 namespace tarvello::app {
 
-namespace {
-
-using LibraryOpener = std::function<QFuture<std::shared_ptr<ErrorLibrary>>()>;
-
-// Runs `use` on a handle of its own, closed afterwards also on failure.
-template <typename T>
-QFuture<T> withLibrary(const LibraryOpener& open, std::function<QFuture<T>(ErrorLibrary&)> use) {
-    Completer<T> out;
-    QFuture<std::shared_ptr<ErrorLibrary>> opened;
-    try {
-        opened = open();
-    } catch (...) {
-        return failedFuture<T>(std::current_exception());
-    }
-    whenDone<std::shared_ptr<ErrorLibrary>>(
-        opened, processContext(), [out, use](QFuture<std::shared_ptr<ErrorLibrary>> f) {
-            if (std::exception_ptr failure = failureOf(f)) return out.fail(failure);
-            const std::shared_ptr<ErrorLibrary> library = f.result();
-            if (!library) return out.fail(std::make_exception_ptr(std::runtime_error("no database")));
-            QFuture<T> work;
-            try {
-                work = use(*library);
-            } catch (...) {
-                work = failedFuture<T>(std::current_exception());
-            }
-            whenDone<T>(work, processContext(), [out, library](QFuture<T> done) {
-                whenDone<void>(library->close(), processContext(), [out, done](QFuture<void>) {
-                    if (std::exception_ptr failure = failureOf(done)) return out.fail(failure);
-                    out.complete(QFuture<T>(done).result());
-                });
-            });
-        });
-    return out.future();
-}
-
-}  // namespace
-
 QString wordCoachRepairSessionId(std::int64_t openedUs, std::optional<std::int64_t> captureId,
                                  int wordIndex) {
     return QStringLiteral("wc-%1#%2#%3")
@@ -134,9 +97,9 @@ WordRepairPage::WordRepairPage(WordRepairPageEnv env, QWidget* parent)
     c.settings = env_.settings;
     c.clock = env_.clock;
     if (env_.openLibrary) {
-        const LibraryOpener open = env_.openLibrary;
+        const ErrorLibraryHandleOpener open = env_.openLibrary;
         c.persistAttempt = [open](const WordRepairAttempt& attempt) {
-            return withLibrary<WordRepairAttempt>(
+            return withErrorLibrary<WordRepairAttempt>(
                 open, [attempt](ErrorLibrary& library) { return library.addRepairAttempt(attempt); });
         };
         const std::string session = env_.sessionId.toStdString();
@@ -144,7 +107,7 @@ WordRepairPage::WordRepairPage(WordRepairPageEnv env, QWidget* parent)
         const std::string token = stripPracticeWordPunctuation(c.seed.word);
         const std::string expected = c.seed.expectedIpa;
         c.loadSessionAttempts = [open, session, l2, token, expected] {
-            return withLibrary<std::vector<WordRepairAttempt>>(open, [=](ErrorLibrary& library) {
+            return withErrorLibrary<std::vector<WordRepairAttempt>>(open, [=](ErrorLibrary& library) {
                 return library.queryRepairAttempts(session, l2, token, expected);
             });
         };
