@@ -37,6 +37,8 @@
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/account/social/social_service.hpp"
+#include "services/account/sync/account_data_migrator.hpp"
+#include "services/account/sync/learner_data_sync_service.hpp"
 #include "services/account/usage/activity_sync_service.hpp"
 #include "services/account/usage/usage_sync_service.hpp"
 #include "services/activity/activity_hub.hpp"
@@ -163,6 +165,8 @@ struct AppServices {
     // The usage heartbeat and the upload of usage events: only with an account server.
     std::unique_ptr<UsageSyncService> usageSync;
     std::unique_ptr<ActivitySyncService> activitySync;
+    // The learner's records in step with the account server: only with settings loaded.
+    std::unique_ptr<LearnerDataSyncService> learnerSync;
     // Partners, handles and invitations of the active account: only with the sign-in controller.
     std::unique_ptr<SocialService> social;
     Subscription authChanges;
@@ -556,8 +560,9 @@ StartupHooks realHooks(AppServices& s) {
                 if (const auto user = s.sessionStore->readUser())
                     key = ActiveAccount::accountKeyFor(user->id);
         }
-        s.account.setKey(key);
-        return QtFuture::makeReadyFuture();
+        // The stored user's account gets the guest's data before it becomes active.
+        return thenOn(AccountDataMigrator::adoptGuestIfNeeded(*s.prefs, key, CaptureLog::instance()),
+                      QCoreApplication::instance(), [&s, key] { s.account.setKey(key); });
     };
     h.loadCoaching = [] { return PhonemeCoachingContent::ensureLoaded(bundledAssetLoader()); };
     h.loadSettings = [&s] { return loadSettingsOfActiveAccount(s); };
@@ -659,12 +664,29 @@ StartupHooks realHooks(AppServices& s) {
             [&s] { return ErrorLibrary::open(s.account, *s.messenger); });
         UsageSyncService::setCurrent(s.usageSync.get());
         ActivitySyncService::setCurrent(s.activitySync.get());
+        if (const std::shared_ptr<SettingsStore>& store = s.settings.store()) {
+            LearnerDataSyncService::Env sync;
+            sync.userId = [signedInBy]() -> std::optional<QString> {
+                if (const auto& user = signedInBy->user()) return user->id;
+                return std::nullopt;
+            };
+            sync.client = &s.auth->client();
+            sync.signedIn = signedIn;
+            sync.clearRejectedSession = [signedInBy] { return signedInBy->clearRejectedSession(); };
+            sync.account = &s.account;
+            sync.prefs = s.prefs.get();
+            sync.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            s.learnerSync = std::make_unique<LearnerDataSyncService>(std::move(sync), store.get());
+            logDetachedFailure(QCoreApplication::instance(), QStringLiteral("learner_sync.start"),
+                               s.learnerSync->start(), CaptureLog::instance());
+        }
         // Its cache and offline queue follow the active account's key.
         s.social = std::make_unique<SocialService>(
             s.auth->client(), LivePrefixedPrefs(*s.prefs, [&s] { return s.account.key(); }));
         const auto syncUsage = [&s] {
             if (s.usageSync) (void)s.usageSync->sync();
             if (s.activitySync) (void)s.activitySync->sync();
+            if (s.learnerSync) (void)s.learnerSync->sync();
         };
         s.authChanges = s.auth->listen([signedInBy, syncUsage, was = std::make_shared<bool>(false)] {
             const bool now = signedInBy->user().has_value();
@@ -822,6 +844,18 @@ void startTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     bootTarvelloApp(messenger, content);
 }
 
+QFuture<void> appFactoryReset() {
+    AppServices& s = services();
+    QObject* loop = QCoreApplication::instance();
+    const auto erase = [&s] {
+        if (s.learnerSync) s.learnerSync->dispose();
+        if (!s.prefs) return QtFuture::makeReadyFuture();
+        return AccountDataMigrator::factoryResetLocalData(*s.prefs, s.secrets.get());
+    };
+    if (!s.auth || !s.auth->user()) return erase();
+    return thenOn(s.auth->signOut(), loop, [erase](QFuture<void>) { return erase(); }).unwrap();
+}
+
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
@@ -892,6 +926,7 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
         TransportCache::install(nullptr);
         // A last upload starts while closing; what does not make it stays for the next run.
         if (s.activitySync) (void)s.activitySync->sync();
+        if (s.learnerSync) s.learnerSync->dispose();
         UsageSyncService::setCurrent(nullptr);
         ActivitySyncService::setCurrent(nullptr);
     });
@@ -943,6 +978,10 @@ void showRootView(AppServices& s, QWidget* window) {
         env.log = &CaptureLog::instance();
         env.account = &s.account;
         env.auth = s.auth.get();
+        // A newly signed-in account gets the guest's data when it is the first on this machine.
+        env.adoptGuest = [&s](const QString& key) {
+            return AccountDataMigrator::adoptGuestIfNeeded(*s.prefs, key, CaptureLog::instance());
+        };
         // An account switch reloads the now active account's settings and composition
         // through the same steps as the start-up.
         env.reloadSettings = [&s] {
@@ -955,6 +994,12 @@ void showRootView(AppServices& s, QWidget* window) {
         // The new account's captures folder is swept as the start-up sweeps the first one.
         env.storeReloaded = [&s](const std::shared_ptr<SettingsStore>& store) {
             if (store) startReminderScheduler(s, *store);
+            // The learner-data sync follows the new account's database and settings.
+            if (s.learnerSync && store) {
+                s.learnerSync->updateSettings(store.get());
+                logDetachedFailure(QCoreApplication::instance(), QStringLiteral("learner_sync.start"),
+                                   s.learnerSync->start(), CaptureLog::instance());
+            }
             logDetachedFailure(QCoreApplication::instance(), QStringLiteral("captures.sweep_stale"),
                                sweepCaptures(s), CaptureLog::instance());
         };
