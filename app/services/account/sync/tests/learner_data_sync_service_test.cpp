@@ -295,3 +295,28 @@ TEST_F(SyncServiceTest, TwoDevicesConvergeThroughTheServer) {
 
 }  // namespace
 }  // namespace tarvello::app::testing
+
+namespace tarvello::app::testing {
+namespace {
+
+TEST_F(SyncServiceTest, ATakeFromAnotherMachineIsAppliedAndReloadsTheLibrary) {
+    Machine& m = machine("a");
+    put(pulled("captures", "cap-other", 1,
+               {{"title", "Read on the other laptop"},
+                {"started_at", 1765000000000},
+                {"duration_s", 4.5},
+                {"score", 77},
+                {"transcript_json", "{\"words\":[]}"},
+                {"capture_mode", "free_speech"},
+                {"l2_code", "fr-FR"},
+                {"created_at", 1765000000000},
+                {"updated_at", 1765000000000}}));
+    wait(m.service->sync());
+    EXPECT_EQ(m.service->retryCount(), 0);
+    EXPECT_EQ(m.device->value("SELECT COUNT(*) FROM captures WHERE sync_id = 'cap-other'"),
+              SqlValue(std::int64_t{1}));
+    EXPECT_GT(m.revisions, 0);
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing

@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -96,8 +95,11 @@ class SyncDriver : public QObject {
     }
     bool shownText(const QString& text) const {
         if (text.isEmpty()) return false;
-        for (QLabel* label : window_->findChildren<QLabel*>())
-            if (label->isVisible() && label->text().contains(text)) return true;
+        // A History row names its take for assistive technology.
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().startsWith(QLatin1String("history-capture-")) &&
+                w->accessibleName().contains(text))
+                return true;
         return false;
     }
     void typeAndSubmit() {
@@ -241,7 +243,7 @@ class SyncApp : public ::testing::Test {
             {"E2E_PASSWORD", "pw-ann"},
             {"E2E_SHOTS", shots.isEmpty() ? root_.filePath("shots") : shots},
             {"E2E_RESULT", root_.filePath(name + ".json")},
-            {"E2E_TIMEOUT_MS", "90000"},
+            {"E2E_TIMEOUT_MS", qEnvironmentVariable("E2E_TIMEOUT_MS", "90000")},
             {"TARVELLO_ACCOUNT_ORIGIN", server_.server().url(QString())},
         };
         for (const auto& [k, v] : values) env.insert(k, v);
@@ -272,21 +274,22 @@ class SyncApp : public ::testing::Test {
 };
 
 TEST_F(SyncApp, ASignedInLearnerPushesTheirRecordsAndSeesATakeFromAnotherMachine) {
-    // A take made on the learner's other machine waits on the server.
+    // A take made on the learner's other machine an hour ago waits on the server.
+    const double at = static_cast<double>(QDateTime::currentMSecsSinceEpoch() - 3'600'000);
     fake_.putSyncRecord("ann@example.org",
                         QJsonObject{{"kind", "captures"},
                                     {"syncId", "cap-other-laptop"},
                                     {"revision", 1},
                                     {"deleted", false},
                                     {"payload", QJsonObject{{"title", "Read on the other laptop"},
-                                                            {"started_at", 1765000000000.0},
+                                                            {"started_at", at},
                                                             {"duration_s", 4.5},
                                                             {"score", 77},
                                                             {"transcript_json", "{\"words\":[]}"},
                                                             {"capture_mode", "free_speech"},
                                                             {"l2_code", "fr-FR"},
-                                                            {"created_at", 1765000000000.0},
-                                                            {"updated_at", 1765000000000.0}}}});
+                                                            {"created_at", at},
+                                                            {"updated_at", at}}}});
     const wholeapp::Launch l =
         launch("sync-signin", "email", {{"E2E_PULLED_TITLE", "Read on the other laptop"}});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
