@@ -39,6 +39,7 @@
 #include "services/account/social/social_service.hpp"
 #include "services/account/sync/account_data_migrator.hpp"
 #include "services/account/sync/learner_data_sync_service.hpp"
+#include "services/account/sync/path_progress_sync_service.hpp"
 #include "services/account/usage/activity_sync_service.hpp"
 #include "services/account/usage/usage_sync_service.hpp"
 #include "services/activity/activity_hub.hpp"
@@ -167,6 +168,8 @@ struct AppServices {
     std::unique_ptr<ActivitySyncService> activitySync;
     // The learner's records in step with the account server: only with settings loaded.
     std::unique_ptr<LearnerDataSyncService> learnerSync;
+    // The curriculum progress of every path, exchanged with the account server.
+    std::unique_ptr<PathProgressSyncService> pathSync;
     // Partners, handles and invitations of the active account: only with the sign-in controller.
     std::unique_ptr<SocialService> social;
     Subscription authChanges;
@@ -680,6 +683,34 @@ StartupHooks realHooks(AppServices& s) {
             logDetachedFailure(QCoreApplication::instance(), QStringLiteral("learner_sync.start"),
                                s.learnerSync->start(), CaptureLog::instance());
         }
+        {
+            PathProgressSyncService::Env path;
+            path.userId = [signedInBy]() -> std::optional<QString> {
+                if (const auto& user = signedInBy->user()) return user->id;
+                return std::nullopt;
+            };
+            path.client = &s.auth->client();
+            path.activityUpload = [&s] {
+                if (s.activitySync) (void)s.activitySync->sync();
+            };
+            path.signedIn = signedIn;
+            path.clearRejectedSession = [signedInBy] { return signedInBy->clearRejectedSession(); };
+            path.account = &s.account;
+            path.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            path.recordEvent = [&s](const QString& kind, const nlohmann::ordered_json& payload) {
+                return storeUsageEvent(s, kind, payload);
+            };
+            path.log = &CaptureLog::instance();
+            s.pathSync = std::make_unique<PathProgressSyncService>(std::move(path));
+            // Every completed step reaches the server with the next exchange.
+            CurriculumProgressHooks::install({[&s](const CurriculumProgressSnapshot& snapshot) {
+                                                  if (s.pathSync)
+                                                      s.pathSync->onLocalProgressChanged(snapshot);
+                                              },
+                                              [&s] {
+                                                  if (s.pathSync) (void)s.pathSync->sync();
+                                              }});
+        }
         // Its cache and offline queue follow the active account's key.
         s.social = std::make_unique<SocialService>(
             s.auth->client(), LivePrefixedPrefs(*s.prefs, [&s] { return s.account.key(); }));
@@ -687,6 +718,7 @@ StartupHooks realHooks(AppServices& s) {
             if (s.usageSync) (void)s.usageSync->sync();
             if (s.activitySync) (void)s.activitySync->sync();
             if (s.learnerSync) (void)s.learnerSync->sync();
+            if (s.pathSync) (void)s.pathSync->sync();
         };
         s.authChanges = s.auth->listen([signedInBy, syncUsage, was = std::make_shared<bool>(false)] {
             const bool now = signedInBy->user().has_value();
@@ -927,6 +959,7 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
         // A last upload starts while closing; what does not make it stays for the next run.
         if (s.activitySync) (void)s.activitySync->sync();
         if (s.learnerSync) s.learnerSync->dispose();
+        if (s.pathSync) s.pathSync->dispose();
         UsageSyncService::setCurrent(nullptr);
         ActivitySyncService::setCurrent(nullptr);
     });
@@ -1000,6 +1033,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 logDetachedFailure(QCoreApplication::instance(), QStringLiteral("learner_sync.start"),
                                    s.learnerSync->start(), CaptureLog::instance());
             }
+            if (s.pathSync) (void)s.pathSync->sync();
             logDetachedFailure(QCoreApplication::instance(), QStringLiteral("captures.sweep_stale"),
                                sweepCaptures(s), CaptureLog::instance());
         };

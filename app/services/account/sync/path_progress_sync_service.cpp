@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPromise>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -195,7 +196,8 @@ QFuture<void> PathProgressSyncService::syncOnce() {
                            if (rest->isEmpty()) {
                                if (*added) env_.bumpLibraryRevision();
                                retry_.reset();
-                               *next = nullptr;
+                               // The loop lets go of itself once this call has returned.
+                               QTimer::singleShot(0, ctx, [next] { *next = nullptr; });
                                return end(nullptr);
                            }
                            const PathProgressState s = rest->takeFirst();
@@ -225,7 +227,8 @@ QFuture<void> PathProgressSyncService::syncOnce() {
         *next = [this, once, ctx, stale, end, exchange, entries, next] {
             if (stale()) return end(nullptr);
             if (entries->empty()) {
-                *next = nullptr;
+                // The loop lets go of itself once this call has returned.
+                QTimer::singleShot(0, ctx, [next] { *next = nullptr; });
                 if (once->recorded && env_.activityUpload) env_.activityUpload();
                 return exchange();
             }
@@ -269,7 +272,8 @@ QFuture<void> PathProgressSyncService::syncOnce() {
         *next = [once, ctx, stale, end, record, rest, next] {
             if (stale()) return end(nullptr);
             if (rest->isEmpty()) {
-                *next = nullptr;
+                // The loop lets go of itself once this call has returned.
+                QTimer::singleShot(0, ctx, [next] { *next = nullptr; });
                 return record();
             }
             const CurriculumProgressSnapshot s = rest->takeFirst();
