@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <cmath>
 #include <map>
@@ -49,12 +51,54 @@ QList<SyncJson> objectsOf(const QJsonValue& value, const char* what) {
     return out;
 }
 
+// Runs `work` on the global pool; its result or failure comes back through the future.
+template <class T>
+QFuture<T> onPool(std::function<T()> work) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        try {
+            promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 // The learner database tables whose changes ask for a run.
 bool watchedTable(const std::string& table) {
     return table == "usage_events" || isLearnerSyncTable(table);
 }
 
 }  // namespace
+
+// The batch from `from` on: at most 500 records and 8 MiB of record JSON, or one record of up
+// to 8 MiB; a record larger than that is skipped for good.
+LearnerDataSyncService::SyncBatch LearnerDataSyncService::cutBatch(const QList<LearnerSyncRecord>& records,
+                                                                   qsizetype from) {
+    SyncBatch out;
+    out.next = from;
+    std::int64_t bytes = 0;
+    while (out.next < records.size() && out.records.size() < kBatchRecords) {
+        const LearnerSyncRecord& record = records.at(out.next);
+        const std::string text = record.json().dump();
+        const auto size = static_cast<std::int64_t>(text.size());
+        if (size > kBatchBytes) {
+            out.oversized = true;
+            ++out.next;
+            continue;
+        }
+        if (!out.records.isEmpty() && bytes + size > kBatchBytes) break;
+        bytes += size;
+        out.records.append(record);
+        out.wire.append(QJsonDocument::fromJson(QByteArray::fromStdString("[" + text + "]")).array().at(0));
+        ++out.next;
+    }
+    return out;
+}
 
 // One sync run: what it noted at its start and where it stands.
 struct LearnerDataSyncService::Run {
@@ -293,25 +337,26 @@ QFuture<void> LearnerDataSyncService::sync() {
 void LearnerDataSyncService::exchange(const std::shared_ptr<Run>& run) {
     if (run->next >= run->records.size() && !run->more) return afterExchanges(run);
     if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
-    // The batch: at most 500 records and 8 MiB of record JSON, or one record of up to 8 MiB.
-    QList<LearnerSyncRecord> batch;
-    QJsonArray wire;
-    std::int64_t bytes = 0;
-    while (run->next < run->records.size() && batch.size() < kBatchRecords) {
-        const LearnerSyncRecord& record = run->records.at(run->next);
-        const std::string text = record.json().dump();
-        const auto size = static_cast<std::int64_t>(text.size());
-        if (size > kBatchBytes) {
-            run->oversized = true;
-            ++run->next;
-            continue;
-        }
-        if (!batch.isEmpty() && bytes + size > kBatchBytes) break;
-        bytes += size;
-        batch.append(record);
-        wire.append(QJsonDocument::fromJson(QByteArray::fromStdString("[" + text + "]")).array().at(0));
-        ++run->next;
-    }
+    // The batch is cut and encoded off the UI loop: 500 records of JSON cost it tens of ms.
+    QObject* pool = context_.get();
+    thenOn(onPool<SyncBatch>([records = run->records, from = run->next] { return cutBatch(records, from); }),
+           pool, [this, run](QFuture<SyncBatch> cut) {
+               SyncBatch b;
+               try {
+                   b = cut.result();
+               } catch (...) {
+                   return finishRun(run, std::current_exception(), true);
+               }
+               if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
+               run->next = b.next;
+               if (b.oversized) run->oversized = true;
+               send(run, std::move(b));
+           });
+}
+
+void LearnerDataSyncService::send(const std::shared_ptr<Run>& run, SyncBatch cut) {
+    const QList<LearnerSyncRecord> batch = cut.records;
+    const QJsonArray wire = cut.wire;
     const QJsonObject body{{"records", wire},
                            {"since", isoOf(run->cursorAt)},
                            {"sinceSyncId", QString::fromStdString(run->cursorId)},
@@ -335,82 +380,114 @@ void LearnerDataSyncService::exchange(const std::shared_ptr<Run>& run) {
                 if (reply.statusCode != 200 || json.value("ok") != QJsonValue(true) ||
                     !json.value("rows").isArray() || !json.value("cursor").isObject())
                     throw std::runtime_error("Learner sync response " + std::to_string(reply.statusCode));
-                LearnerSyncPage page;
-                page.rows = objectsOf(json.value("rows"), "rows");
-                if (json.contains("resolved")) page.resolved = objectsOf(json.value("resolved"), "resolved");
-                const QJsonObject cursor = json.value("cursor").toObject();
-                if (!cursor.value("updatedAt").isString() || !cursor.value("syncId").isString())
-                    throw std::runtime_error("Learner sync cursor is not a time and a sync id");
-                const QDateTime at =
-                    QDateTime::fromString(cursor.value("updatedAt").toString(), Qt::ISODateWithMs);
-                if (!at.isValid()) throw std::runtime_error("Learner sync cursor time is not ISO 8601");
-                page.cursorAt = at.toMSecsSinceEpoch();
-                page.cursorId = cursor.value("syncId").toString().toStdString();
-                run->more = json.value("hasMore") == QJsonValue(true);
-                if (run->more && (page.rows.isEmpty() ||
-                                  (page.cursorAt == run->cursorAt && page.cursorId == run->cursorId)))
-                    throw std::runtime_error("Non-advancing sync cursor");
-                page.pending = run->pending;
-                thenOn(run->store->acknowledge(batch), ctx, [this, run, page, ctx](QFuture<void> done) {
-                    try {
-                        done.waitForFinished();
-                        if (!current(*run))
-                            return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
-                        thenOn(
-                            run->store->applyPage(page), ctx,
-                            [this, run, page](QFuture<QList<SyncJson>> done) {
-                                try {
-                                    run->pending = done.result();
-                                    if (!current(*run))
-                                        return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
-                                    if (!run->markerSet) {
-                                        (void)env_.prefs->setBool(cursorResetMarkerKey(run->accountKey),
-                                                                  true);
-                                        run->markerSet = true;
-                                    }
-                                    // A practice level pulled from another device takes effect here.
-                                    for (const QList<SyncJson>* list : {&page.resolved, &page.rows})
-                                        for (const SyncJson& record : *list) {
-                                            if (record.value("kind", SyncJson()) != "app_preferences")
-                                                continue;
-                                            const SyncJson payload =
-                                                record.value("payload", SyncJson::object());
-                                            const SyncJson key = payload.is_object()
-                                                                     ? payload.value("key", SyncJson())
-                                                                     : SyncJson();
-                                            if (!key.is_string() ||
-                                                key.get<std::string>().rfind(kLevelKeyPrefix, 0) != 0)
-                                                continue;
-                                            const std::string name = key.get<std::string>();
-                                            thenOn(
-                                                run->db->prefsDao().queryAppPreference(name), context_.get(),
-                                                [this, run,
-                                                 name](QFuture<std::optional<AppPreferenceRow>> done) {
-                                                    try {
-                                                        const auto row = done.result();
-                                                        if (row && row->value && current(*run) && settings_)
-                                                            (void)settings_->applySyncedPracticeLevel(
-                                                                QString::fromStdString(name), *row->value);
-                                                    } catch (...) {
+                thenOn(
+                    onPool<LearnerSyncPage>([json] {
+                        LearnerSyncPage parsed;
+                        parsed.rows = objectsOf(json.value("rows"), "rows");
+                        if (json.contains("resolved"))
+                            parsed.resolved = objectsOf(json.value("resolved"), "resolved");
+                        return parsed;
+                    }),
+                    ctx, [this, run, batch, ctx, json](QFuture<LearnerSyncPage> parsed) {
+                        try {
+                            LearnerSyncPage page = parsed.result();
+                            if (!current(*run))
+                                return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
+                            const QJsonObject cursor = json.value("cursor").toObject();
+                            if (!cursor.value("updatedAt").isString() || !cursor.value("syncId").isString())
+                                throw std::runtime_error("Learner sync cursor is not a time and a sync id");
+                            const QDateTime at = QDateTime::fromString(cursor.value("updatedAt").toString(),
+                                                                       Qt::ISODateWithMs);
+                            if (!at.isValid())
+                                throw std::runtime_error("Learner sync cursor time is not ISO 8601");
+                            page.cursorAt = at.toMSecsSinceEpoch();
+                            page.cursorId = cursor.value("syncId").toString().toStdString();
+                            run->more = json.value("hasMore") == QJsonValue(true);
+                            if (run->more && (page.rows.isEmpty() || (page.cursorAt == run->cursorAt &&
+                                                                      page.cursorId == run->cursorId)))
+                                throw std::runtime_error("Non-advancing sync cursor");
+                            page.pending = run->pending;
+                            thenOn(
+                                run->store->acknowledge(batch), ctx,
+                                [this, run, page, ctx](QFuture<void> done) {
+                                    try {
+                                        done.waitForFinished();
+                                        if (!current(*run))
+                                            return finishRun(run, std::make_exception_ptr(NotCurrent{}),
+                                                             false);
+                                        thenOn(
+                                            run->store->applyPage(page), ctx,
+                                            [this, run, page](QFuture<QList<SyncJson>> done) {
+                                                try {
+                                                    run->pending = done.result();
+                                                    if (!current(*run))
+                                                        return finishRun(
+                                                            run, std::make_exception_ptr(NotCurrent{}),
+                                                            false);
+                                                    if (!run->markerSet) {
+                                                        (void)env_.prefs->setBool(
+                                                            cursorResetMarkerKey(run->accountKey), true);
+                                                        run->markerSet = true;
                                                     }
-                                                });
-                                        }
-                                    if ((!page.rows.isEmpty() || !page.resolved.isEmpty()) && current(*run))
-                                        env_.bumpLibraryRevision();
-                                    ++run->trips;
-                                    run->cursorAt = page.cursorAt;
-                                    run->cursorId = page.cursorId;
-                                    if (run->trips < kMaxExchanges) return exchange(run);
-                                    followUp_ = true;
-                                    afterExchanges(run);
-                                } catch (...) {
-                                    finishRun(run, std::current_exception(), true);
-                                }
-                            });
-                    } catch (...) {
-                        finishRun(run, std::current_exception(), true);
-                    }
-                });
+                                                    // A practice level pulled from another device takes
+                                                    // effect here.
+                                                    for (const QList<SyncJson>* list :
+                                                         {&page.resolved, &page.rows})
+                                                        for (const SyncJson& record : *list) {
+                                                            if (record.value("kind", SyncJson()) !=
+                                                                "app_preferences")
+                                                                continue;
+                                                            const SyncJson payload =
+                                                                record.value("payload", SyncJson::object());
+                                                            const SyncJson key =
+                                                                payload.is_object()
+                                                                    ? payload.value("key", SyncJson())
+                                                                    : SyncJson();
+                                                            if (!key.is_string() ||
+                                                                key.get<std::string>().rfind(kLevelKeyPrefix,
+                                                                                             0) != 0)
+                                                                continue;
+                                                            const std::string name = key.get<std::string>();
+                                                            thenOn(
+                                                                run->db->prefsDao().queryAppPreference(name),
+                                                                context_.get(),
+                                                                [this, run, name](
+                                                                    QFuture<std::optional<AppPreferenceRow>>
+                                                                        done) {
+                                                                    try {
+                                                                        const auto row = done.result();
+                                                                        if (row && row->value &&
+                                                                            current(*run) && settings_)
+                                                                            (void)settings_
+                                                                                ->applySyncedPracticeLevel(
+                                                                                    QString::fromStdString(
+                                                                                        name),
+                                                                                    *row->value);
+                                                                    } catch (...) {
+                                                                    }
+                                                                });
+                                                        }
+                                                    if ((!page.rows.isEmpty() || !page.resolved.isEmpty()) &&
+                                                        current(*run))
+                                                        env_.bumpLibraryRevision();
+                                                    ++run->trips;
+                                                    run->cursorAt = page.cursorAt;
+                                                    run->cursorId = page.cursorId;
+                                                    if (run->trips < kMaxExchanges) return exchange(run);
+                                                    followUp_ = true;
+                                                    afterExchanges(run);
+                                                } catch (...) {
+                                                    finishRun(run, std::current_exception(), true);
+                                                }
+                                            });
+                                    } catch (...) {
+                                        finishRun(run, std::current_exception(), true);
+                                    }
+                                });
+                        } catch (...) {
+                            finishRun(run, std::current_exception(), true);
+                        }
+                    });
             } catch (...) {
                 finishRun(run, std::current_exception(), true);
             }

@@ -6,6 +6,7 @@
 // foreground and account switches. One service per process; UI thread only.
 
 #include <QFuture>
+#include <QJsonArray>
 #include <QObject>
 #include <QString>
 
@@ -87,8 +88,17 @@ class LearnerDataSyncService {
     bool running() const { return static_cast<bool>(running_); }
 
     struct Run;
+    // One batch to push: the records, their wire form, and where the next batch starts.
+    struct SyncBatch {
+        QList<LearnerSyncRecord> records;
+        QJsonArray wire;
+        qsizetype next = 0;
+        bool oversized = false;
+    };
+    static SyncBatch cutBatch(const QList<LearnerSyncRecord>& records, qsizetype from);
 
   private:
+    void send(const std::shared_ptr<Run>& run, SyncBatch batch);
     void privacyChanged();
     void scheduleRetry();
     void setSlot(std::int64_t ms, std::function<void()> fire);
