@@ -538,7 +538,9 @@ void LearnerDataSyncService::finishRun(const std::shared_ptr<Run>& run, std::exc
         followUp_ = true;
     running_.reset();
     runningFuture_.reset();
-    run->store.reset();
+    // A year of tracking rows and records takes tens of ms to free: not on the UI loop.
+    QThreadPool::globalInstance()->start([store = std::shared_ptr<LearnerSyncStore>(std::move(run->store)),
+                                          records = std::move(run->records)] {});
     if (run->library) (void)run->library->close();
     run->promise.finish();
     if (followUp_ && !disposed_) {
