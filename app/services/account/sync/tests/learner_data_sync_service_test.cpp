@@ -320,3 +320,70 @@ TEST_F(SyncServiceTest, ATakeFromAnotherMachineIsAppliedAndReloadsTheLibrary) {
 
 }  // namespace
 }  // namespace tarvello::app::testing
+
+namespace tarvello::app::testing {
+namespace {
+
+// Pages served in turn, each with its own cursor; the last one says nothing more waits.
+QJsonObject pageOf(const QList<SyncJson>& rows, int n, bool more) {
+    QJsonArray wire;
+    for (const SyncJson& r : rows)
+        wire.append(QJsonDocument::fromJson(QByteArray::fromStdString(r.dump())).object());
+    const QString at =
+        QDateTime::fromMSecsSinceEpoch(1'800'000'000'000 + n, Qt::UTC).toString(Qt::ISODateWithMs);
+    return {{"ok", true},
+            {"rows", wire},
+            {"cursor", QJsonObject{{"updatedAt", at}, {"syncId", QString("c-%1").arg(n)}}},
+            {"hasMore", more}};
+}
+
+TEST_F(SyncServiceTest, ARecordWaitsForItsParentAcrossARestartAndArrivesWithIt) {
+    const SyncJson word = pulled("word_occurrences", "w-late", 1,
+                                 {{"capture_sync_id", "cap-late"},
+                                  {"word_index", 0},
+                                  {"l2_code", "en-US"},
+                                  {"token", "think"},
+                                  {"token_norm", "think"},
+                                  {"expected_ipa", "θɪŋk"},
+                                  {"expected_ipa_norm", "θɪŋk"},
+                                  {"capture_started_at", kT0},
+                                  {"created_at", kT0},
+                                  {"updated_at", kT0}});
+    const SyncJson other =
+        pulled("app_preferences", "pref-x", 1, {{"key", "library.lastView"}, {"value_json", "1"}});
+    const SyncJson capture = pulled("captures", "cap-late", 1,
+                                    {{"title", "Parent"},
+                                     {"started_at", kT0},
+                                     {"duration_s", 2.0},
+                                     {"transcript_json", "{\"words\":[]}"},
+                                     {"capture_mode", "free_speech"},
+                                     {"l2_code", "en-US"},
+                                     {"created_at", kT0},
+                                     {"updated_at", kT0}});
+    const QList<QJsonObject> pages{pageOf({word}, 1, false), pageOf({other}, 2, true),
+                                   pageOf({capture}, 3, false)};
+    int served = 0;
+    http_.setHandler("POST", "/api/account/sync", [&](const HttpRequestRecord&) {
+        return jsonRoute(200, pages.value(std::min<int>(served++, pages.size() - 1)));
+    });
+    Machine& m = machine("a");
+    wait(m.service->sync());
+    EXPECT_EQ(m.device->value("SELECT COUNT(*) FROM word_occurrences"), SqlValue(std::int64_t{0}));
+    // A restart: the database opened afresh and a new service.
+    m.service.reset();
+    m.device->reopen();
+    Machine& again = machine("a");
+    const SqlValue waiting =
+        again.device->value("SELECT pending_parent_json FROM sync_state WHERE target_table = 'tvl063'");
+    ASSERT_TRUE(std::holds_alternative<std::string>(waiting));
+    EXPECT_NE(std::get<std::string>(waiting).find("w-late"), std::string::npos);
+    wait(again.service->sync());
+    EXPECT_EQ(served, 3);
+    EXPECT_EQ(again.device->value("SELECT COUNT(*) FROM word_occurrences WHERE sync_id = 'w-late'"),
+              SqlValue(std::int64_t{1}));
+    EXPECT_EQ(again.device->value("SELECT pending_parent_json FROM sync_state WHERE target_table = 'tvl063'"),
+              SqlValue(std::string("[]")));
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
