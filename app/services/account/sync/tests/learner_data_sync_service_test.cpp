@@ -11,13 +11,16 @@
 
 #include <memory>
 
+#include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/account/active_account.hpp"
 #include "services/account/sync/learner_data_sync_service.hpp"
 #include "services/account/sync/tests/sync_fixture.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "services/settings/settings_store.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app::testing {
 namespace {
@@ -60,7 +63,7 @@ class SyncServiceTest : public SyncTest {
         SyncTest::TearDown();
     }
 
-    Machine& machine(const QString& name) {
+    Machine& machine(const QString& name, SettingsStore* settings = nullptr) {
         auto m = std::make_unique<Machine>();
         m->device = std::make_unique<Device>(dir_.filePath(name));
         m->prefs = std::make_unique<PreferenceStore>(dir_.filePath(name + "/preferences.json"));
@@ -88,7 +91,7 @@ class SyncServiceTest : public SyncTest {
         env.bumpLibraryRevision = [raw] { ++raw->revisions; };
         env.clock = &clock_;
         env.scriptIds = testScriptIds();
-        m->service = std::make_unique<LearnerDataSyncService>(std::move(env), nullptr);
+        m->service = std::make_unique<LearnerDataSyncService>(std::move(env), settings);
         machines_.push_back(std::move(m));
         return *raw;
     }
@@ -383,6 +386,35 @@ TEST_F(SyncServiceTest, ARecordWaitsForItsParentAcrossARestartAndArrivesWithIt) 
               SqlValue(std::int64_t{1}));
     EXPECT_EQ(again.device->value("SELECT pending_parent_json FROM sync_state WHERE target_table = 'tvl063'"),
               SqlValue(std::string("[]")));
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
+
+namespace tarvello::app::testing {
+namespace {
+
+TEST_F(SyncServiceTest, APulledPracticeLevelForFrenchChangesTheLevelInUse) {
+    put(pulled("app_preferences", "pref-level-fr", 1,
+               {{"key", "settings.targetProficiencyLevel.fr"}, {"value_json", "\"A2\""}}));
+    auto device = std::make_unique<Device>(dir_.filePath("s"));
+    PreferenceStore prefs(dir_.filePath("s/settings-preferences.json"));
+    ActiveAccount account;
+    account.setKey(ActiveAccount::accountKeyFor(QStringLiteral("u-1")));
+    CaptureLog log;
+    std::shared_ptr<AppDatabase> db = device->shared();
+    auto settings = wait(SettingsStore::load(
+        prefs, account, [db] { return ErrorLibrary::openOn(db, NotationServices{}); }, log));
+    ASSERT_EQ(settings->l2Language.value(), "fr-FR");  // French is the active target language
+    ASSERT_EQ(settings->targetProficiencyLevel.value(), "B1");
+    Machine& m = machine("s", settings.get());
+    wait(m.service->sync());
+    for (int i = 0; i < 50 && settings->targetProficiencyLevel.value() != "A2"; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(settings->targetProficiencyLevel.value(), "A2");
+    EXPECT_EQ(settings->practiceLevelForL2("fr-FR"), "A2");
+    m.service.reset();
+    wait(settings->mirrorIdle());
 }
 
 }  // namespace
