@@ -300,6 +300,10 @@ TEST_F(SyncApp, ASignedInLearnerPushesTheirRecordsAndSeesATakeFromAnotherMachine
     EXPECT_GT(fake_.syncRecords("ann@example.org").size(), 1);
     // The pulled take is in the account's own database file.
     EXPECT_TRUE(QFileInfo::exists(root_.filePath("data/tarvello/users/acct_u1/quindle.sqlite")));
+    // The first account on this machine took the guest's preferences.
+    tarvello::app::PreferenceStore prefs(root_.filePath("data/tarvello/preferences.json"));
+    EXPECT_EQ(prefs.getString(QStringLiteral("account.adopted")), QStringLiteral("acct_u1"));
+    EXPECT_EQ(prefs.getBool(QStringLiteral("u:acct_u1:onboarding.complete")), true);
 }
 
 }  // namespace
