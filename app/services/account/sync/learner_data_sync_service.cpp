@@ -5,6 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <sqlite3.h>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -15,6 +19,8 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/db/app_database.hpp"
+#include "engine/db/connection.hpp"
+#include "engine/db/sqlite_database.hpp"
 #include "services/account/active_account.hpp"
 #include "services/account/sync/learner_sync_record.hpp"
 #include "services/activity/learner_activity_projection.hpp"
@@ -124,6 +130,27 @@ struct LearnerDataSyncService::Run {
     QPromise<void> promise;
 };
 
+// Row changes of the database, seen on its worker by SQLite's update hook (raw statements
+// included) and told to the UI loop once per burst.
+struct LearnerDataSyncService::UpdateTap {
+    QPointer<QObject> ui;
+    std::function<void()> changed;
+    std::atomic<bool> posted{false};
+    std::atomic<bool> live{true};
+
+    static void onRow(void* self, int, const char*, const char* table, sqlite3_int64) {
+        auto* tap = static_cast<UpdateTap*>(self);
+        if (!tap->live.load() || !watchedTable(table) || tap->posted.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            tap->ui.data(),
+            [tap] {
+                tap->posted.store(false);
+                if (tap->live.load() && tap->changed) tap->changed();
+            },
+            Qt::QueuedConnection);
+    }
+};
+
 LearnerDataSyncService::LearnerDataSyncService(Env env, SettingsStore* settings)
     : env_(std::move(env)), clock_(env_.clock ? env_.clock : &Clock::system()), context_(new QObject) {
     if (!env_.bumpLibraryRevision)
@@ -182,7 +209,7 @@ void LearnerDataSyncService::dispose() {
     debouncePending_ = false;
     slot_.reset();
     slotDelayMs_.reset();
-    QObject::disconnect(tableUpdates_);
+    unsubscribe();
     subscribedKey_.reset();
 }
 
@@ -203,13 +230,33 @@ void LearnerDataSyncService::scheduleRetry() {
     setSlot(delay, [this] { (void)start(); });
 }
 
-void LearnerDataSyncService::subscribe(const std::shared_ptr<AppDatabase>& db) {
+void LearnerDataSyncService::unsubscribe() {
     QObject::disconnect(tableUpdates_);
+    if (!tap_) return;
+    // The hook goes on the worker after the jobs before it; the tap is freed there, once no row
+    // can reach it any more (a notice already queued finds it no longer live).
+    tap_->live.store(false);
+    UpdateTap* tap = tap_.release();
+    if (const std::shared_ptr<AppDatabase> db = tapDb_.lock())
+        (void)db->run<void>([](Connection& c) { sqlite3_update_hook(c.raw().handle(), nullptr, nullptr); })
+            .then([tap] { QTimer::singleShot(0, QCoreApplication::instance(), [tap] { delete tap; }); });
+    tapDb_.reset();
+}
+
+void LearnerDataSyncService::subscribe(const std::shared_ptr<AppDatabase>& db) {
+    unsubscribe();
     tableUpdates_ = QObject::connect(db.get(), &AppDatabase::tablesChanged, context_.get(),
                                      [this](const TableUpdates& updates) {
                                          for (const TableUpdate& u : updates)
                                              if (watchedTable(u.table)) return notifyLocalMutation();
                                      });
+    tap_ = std::make_unique<UpdateTap>();
+    tap_->ui = context_.get();
+    tap_->changed = [this] { notifyLocalMutation(); };
+    UpdateTap* tap = tap_.get();
+    tapDb_ = db;
+    (void)db->run<void>(
+        [tap](Connection& c) { sqlite3_update_hook(c.raw().handle(), &UpdateTap::onRow, tap); });
 }
 
 QFuture<void> LearnerDataSyncService::start() {
@@ -219,7 +266,7 @@ QFuture<void> LearnerDataSyncService::start() {
         (void)sync();
         return QtFuture::makeReadyFuture();
     }
-    QObject::disconnect(tableUpdates_);
+    unsubscribe();
     subscribedKey_.reset();
     return thenOn(env_.openDatabase(), context_.get(),
                   [this, key](QFuture<std::shared_ptr<AppDatabase>> done) {

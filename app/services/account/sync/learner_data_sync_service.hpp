@@ -107,6 +107,8 @@ class LearnerDataSyncService {
     void exchange(const std::shared_ptr<Run>& run);
     void afterExchanges(const std::shared_ptr<Run>& run);
     void subscribe(const std::shared_ptr<AppDatabase>& db);
+    void unsubscribe();
+    struct UpdateTap;
 
     Env env_;
     Clock* clock_;
@@ -117,6 +119,8 @@ class LearnerDataSyncService {
     Subscription slot_;
     std::optional<std::int64_t> slotDelayMs_;
     QMetaObject::Connection tableUpdates_;
+    std::unique_ptr<UpdateTap> tap_;
+    std::weak_ptr<AppDatabase> tapDb_;
     std::optional<QString> subscribedKey_;
     bool disposed_ = false;
     bool debouncePending_ = false;

@@ -419,3 +419,29 @@ TEST_F(SyncServiceTest, APulledPracticeLevelForFrenchChangesTheLevelInUse) {
 
 }  // namespace
 }  // namespace tarvello::app::testing
+
+namespace tarvello::app::testing {
+namespace {
+
+TEST_F(SyncServiceTest, AWriteToASyncedTableAsksForARunThreeSecondsLater) {
+    Machine& m = machine("a");
+    wait(m.service->start());
+    while (m.service->running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    clock_.advance(LearnerDataSyncService::kDebounceMs);  // what the first run's writes asked for
+    while (m.service->running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(m.service->debouncing());
+    // A plain statement, as any writer of the database may run.
+    m.device->exec("UPDATE captures SET score = 12");
+    m.device->insert("captures", {{"title", "New take"}});
+    for (int i = 0; i < 100 && !m.service->debouncing(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(m.service->debouncing());
+    const int before = fake_->syncExchanges();
+    clock_.advance(LearnerDataSyncService::kDebounceMs);
+    while (m.service->running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(fake_->syncExchanges(), before + 1);
+    EXPECT_EQ(fake_->syncRecords("ana@example.org").size() > 0, true);
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
