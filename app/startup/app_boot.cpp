@@ -45,6 +45,9 @@
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/account/social/social_service.hpp"
+#include "services/account/sync/account_data_migrator.hpp"
+#include "services/account/sync/learner_data_sync_service.hpp"
+#include "services/account/sync/path_progress_sync_service.hpp"
 #include "services/account/usage/activity_sync_service.hpp"
 #include "services/account/usage/usage_sync_service.hpp"
 #include "services/activity/activity_hub.hpp"
@@ -175,6 +178,10 @@ struct AppServices {
     // The usage heartbeat and the upload of usage events: only with an account server.
     std::unique_ptr<UsageSyncService> usageSync;
     std::unique_ptr<ActivitySyncService> activitySync;
+    // The learner's records in step with the account server: only with settings loaded.
+    std::unique_ptr<LearnerDataSyncService> learnerSync;
+    // The curriculum progress of every path, exchanged with the account server.
+    std::unique_ptr<PathProgressSyncService> pathSync;
     // Partners, handles and invitations of the active account: only with the sign-in controller.
     std::unique_ptr<SocialService> social;
     Subscription authChanges;
@@ -676,8 +683,9 @@ StartupHooks realHooks(AppServices& s) {
                 if (const auto user = s.sessionStore->readUser())
                     key = ActiveAccount::accountKeyFor(user->id);
         }
-        s.account.setKey(key);
-        return QtFuture::makeReadyFuture();
+        // The stored user's account gets the guest's data before it becomes active.
+        return thenOn(AccountDataMigrator::adoptGuestIfNeeded(*s.prefs, key, CaptureLog::instance()),
+                      QCoreApplication::instance(), [&s, key] { s.account.setKey(key); });
     };
     h.loadCoaching = [] { return PhonemeCoachingContent::ensureLoaded(bundledAssetLoader()); };
     h.loadSettings = [&s] { return loadSettingsOfActiveAccount(s); };
@@ -779,12 +787,58 @@ StartupHooks realHooks(AppServices& s) {
             [&s] { return ErrorLibrary::open(s.account, *s.messenger); });
         UsageSyncService::setCurrent(s.usageSync.get());
         ActivitySyncService::setCurrent(s.activitySync.get());
+        if (const std::shared_ptr<SettingsStore>& store = s.settings.store()) {
+            LearnerDataSyncService::Env sync;
+            sync.userId = [signedInBy]() -> std::optional<QString> {
+                if (const auto& user = signedInBy->user()) return user->id;
+                return std::nullopt;
+            };
+            sync.client = &s.auth->client();
+            sync.signedIn = signedIn;
+            sync.clearRejectedSession = [signedInBy] { return signedInBy->clearRejectedSession(); };
+            sync.account = &s.account;
+            sync.prefs = s.prefs.get();
+            sync.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            s.learnerSync = std::make_unique<LearnerDataSyncService>(std::move(sync), store.get());
+            logDetachedFailure(QCoreApplication::instance(), QStringLiteral("learner_sync.start"),
+                               s.learnerSync->start(), CaptureLog::instance());
+        }
+        {
+            PathProgressSyncService::Env path;
+            path.userId = [signedInBy]() -> std::optional<QString> {
+                if (const auto& user = signedInBy->user()) return user->id;
+                return std::nullopt;
+            };
+            path.client = &s.auth->client();
+            path.activityUpload = [&s] {
+                if (s.activitySync) (void)s.activitySync->sync();
+            };
+            path.signedIn = signedIn;
+            path.clearRejectedSession = [signedInBy] { return signedInBy->clearRejectedSession(); };
+            path.account = &s.account;
+            path.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            path.recordEvent = [&s](const QString& kind, const nlohmann::ordered_json& payload) {
+                return storeUsageEvent(s, kind, payload);
+            };
+            path.log = &CaptureLog::instance();
+            s.pathSync = std::make_unique<PathProgressSyncService>(std::move(path));
+            // Every completed step reaches the server with the next exchange.
+            CurriculumProgressHooks::install({[&s](const CurriculumProgressSnapshot& snapshot) {
+                                                  if (s.pathSync)
+                                                      s.pathSync->onLocalProgressChanged(snapshot);
+                                              },
+                                              [&s] {
+                                                  if (s.pathSync) (void)s.pathSync->sync();
+                                              }});
+        }
         // Its cache and offline queue follow the active account's key.
         s.social = std::make_unique<SocialService>(
             s.auth->client(), LivePrefixedPrefs(*s.prefs, [&s] { return s.account.key(); }));
         const auto syncUsage = [&s] {
             if (s.usageSync) (void)s.usageSync->sync();
             if (s.activitySync) (void)s.activitySync->sync();
+            if (s.learnerSync) (void)s.learnerSync->sync();
+            if (s.pathSync) (void)s.pathSync->sync();
         };
         s.authChanges = s.auth->listen([signedInBy, syncUsage, was = std::make_shared<bool>(false)] {
             const bool now = signedInBy->user().has_value();
@@ -943,6 +997,18 @@ void startTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     bootTarvelloApp(messenger, content);
 }
 
+QFuture<void> appFactoryReset() {
+    AppServices& s = services();
+    QObject* loop = QCoreApplication::instance();
+    const auto erase = [&s] {
+        if (s.learnerSync) s.learnerSync->dispose();
+        if (!s.prefs) return QtFuture::makeReadyFuture();
+        return AccountDataMigrator::factoryResetLocalData(*s.prefs, s.secrets.get());
+    };
+    if (!s.auth || !s.auth->user()) return erase();
+    return thenOn(s.auth->signOut(), loop, [erase](QFuture<void>) { return erase(); }).unwrap();
+}
+
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
@@ -1013,6 +1079,8 @@ void runTarvelloApp(AppServices& s, QWidget* content) {
         TransportCache::install(nullptr);
         // A last upload starts while closing; what does not make it stays for the next run.
         if (s.activitySync) (void)s.activitySync->sync();
+        if (s.learnerSync) s.learnerSync->dispose();
+        if (s.pathSync) s.pathSync->dispose();
         UsageSyncService::setCurrent(nullptr);
         ActivitySyncService::setCurrent(nullptr);
     });
@@ -1133,6 +1201,10 @@ void showRootView(AppServices& s, QWidget* window) {
         env.log = &CaptureLog::instance();
         env.account = &s.account;
         env.auth = s.auth.get();
+        // A newly signed-in account gets the guest's data when it is the first on this machine.
+        env.adoptGuest = [&s](const QString& key) {
+            return AccountDataMigrator::adoptGuestIfNeeded(*s.prefs, key, CaptureLog::instance());
+        };
         // An account switch reloads the now active account's settings and composition
         // through the same steps as the start-up.
         env.reloadSettings = [&s] {
@@ -1145,6 +1217,13 @@ void showRootView(AppServices& s, QWidget* window) {
         // The new account's captures folder is swept as the start-up sweeps the first one.
         env.storeReloaded = [&s](const std::shared_ptr<SettingsStore>& store) {
             if (store) startReminderScheduler(s, *store);
+            // The learner-data sync follows the new account's database and settings.
+            if (s.learnerSync && store) {
+                s.learnerSync->updateSettings(store.get());
+                logDetachedFailure(QCoreApplication::instance(), QStringLiteral("learner_sync.start"),
+                                   s.learnerSync->start(), CaptureLog::instance());
+            }
+            if (s.pathSync) (void)s.pathSync->sync();
             logDetachedFailure(QCoreApplication::instance(), QStringLiteral("captures.sweep_stale"),
                                sweepCaptures(s), CaptureLog::instance());
         };

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <QFuture>
+
 namespace tarvello::channels {
 class BinaryMessenger;
 }
@@ -20,6 +22,10 @@ ExerciseLaunchers& appExerciseLaunchers();
 // The content checks behind the catalogue's availability: the banks that ship, joined by a
 // kind's own bank as it arrives; read at each lookup.
 ExerciseBankChecks& appExerciseBankChecks();
+
+// "Erase everything": signs the learner out, then erases every account's and the guest's local
+// data and the stored session (what the account settings call). Completes when done; never fails.
+QFuture<void> appFactoryReset();
 
 // Runs the start-up and fills `content` with the root view; returns at once.
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content);

@@ -1,6 +1,7 @@
 #include "testsupport/fake_account_server.hpp"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <utility>
 
 namespace tarvello::testsupport {
 
@@ -131,10 +135,72 @@ FakeAccountServer::FakeAccountServer(LocalHttpServer& server) : server_(&server)
         users_.remove(user->email);
         return json(200, {{"ok", true}});
     });
+    // Path progress: the union of every device's completed steps per path.
     on("POST", "/api/account/path-progress", [this](const HttpRequestRecord& r) {
         QMutexLocker lock(&mutex_);
-        if (!sessionUser(r)) return json(401, {});
-        return json(200, {{"paths", bodyOf(r).value("paths")}});
+        const auto user = sessionUser(r);
+        if (!user) return json(401, {});
+        auto& paths = paths_[user->email];
+        QHash<QString, QJsonObject> states;
+        for (const QJsonValue& v : bodyOf(r).value("paths").toArray()) {
+            const QJsonObject p = v.toObject();
+            const QString key = p.value("l2Code").toString() + '\n' + p.value("scenarioId").toString() +
+                                '\n' + p.value("level").toString();
+            for (const QJsonValue& id : p.value("completedStepIds").toArray())
+                paths[key].insert(id.toString());
+            states.insert(key, p);
+        }
+        QJsonArray out;
+        for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+            QJsonObject p = states.value(it.key());
+            const QStringList parts = it.key().split('\n');
+            p.insert("l2Code", parts.value(0));
+            p.insert("scenarioId", parts.value(1));
+            p.insert("level", parts.value(2));
+            QStringList ids(it.value().cbegin(), it.value().cend());
+            ids.sort();
+            p.insert("completedStepIds", QJsonArray::fromStringList(ids));
+            if (!p.contains("stepNumber")) p.insert("stepNumber", 0);
+            if (!p.contains("totalSteps")) p.insert("totalSteps", 0);
+            out.append(p);
+        }
+        return json(200, {{"paths", out}});
+    });
+    // The learner-data sync: the pushed records stored, then one page after the cursor.
+    on("POST", "/api/account/sync", [this](const HttpRequestRecord& r) {
+        QMutexLocker lock(&mutex_);
+        const auto user = sessionUser(r);
+        if (!user) return json(401, {{"error", "unauthorized"}});
+        const QJsonObject b = bodyOf(r);
+        ++syncExchanges_;
+        lastSync_ = b;
+        for (const QJsonValue& v : b.value("records").toArray()) storeSync(user->email, v.toObject());
+        const QDateTime since = QDateTime::fromString(b.value("since").toString(), Qt::ISODateWithMs);
+        const qint64 sinceMs = since.isValid() ? since.toMSecsSinceEpoch() : 0;
+        const QString sinceId = b.value("sinceSyncId").toString();
+        const int limit = std::max(1, b.value("limit").toInt(500));
+        QList<SyncRecord> after;
+        for (const SyncRecord& rec : sync_.value(user->email)) {
+            const QString id = rec.record.value("syncId").toString();
+            if (rec.updatedAtMs > sinceMs || (rec.updatedAtMs == sinceMs && id > sinceId)) after.append(rec);
+        }
+        std::sort(after.begin(), after.end(), [](const SyncRecord& a, const SyncRecord& b) {
+            return std::pair(a.updatedAtMs, a.record.value("syncId").toString()) <
+                   std::pair(b.updatedAtMs, b.record.value("syncId").toString());
+        });
+        QJsonArray rows;
+        qint64 atMs = sinceMs;
+        QString atId = sinceId;
+        for (int i = 0; i < after.size() && i < limit; ++i) {
+            rows.append(after[i].record);
+            atMs = after[i].updatedAtMs;
+            atId = after[i].record.value("syncId").toString();
+        }
+        const QJsonObject cursor{
+            {"updatedAt", QDateTime::fromMSecsSinceEpoch(atMs, Qt::UTC).toString(Qt::ISODateWithMs)},
+            {"syncId", atId}};
+        return json(200,
+                    {{"ok", true}, {"rows", rows}, {"cursor", cursor}, {"hasMore", after.size() > limit}});
     });
     for (const char* path : {"/api/account/usage", "/api/account/activity"})
         on("POST", QString::fromLatin1(path), [](const HttpRequestRecord&) {
@@ -146,6 +212,46 @@ FakeAccountServer::FakeAccountServer(LocalHttpServer& server) : server_(&server)
         feedback_.append(bodyOf(r));
         return json(200, {{"ok", true}});
     });
+}
+
+void FakeAccountServer::storeSync(const QString& email, const QJsonObject& record) {
+    const QString key = record.value("kind").toString() + ':' + record.value("syncId").toString();
+    auto& records = sync_[email];
+    const auto it = records.constFind(key);
+    if (it != records.cend() &&
+        it->record.value("revision").toDouble() >= record.value("revision").toDouble())
+        return;
+    records.insert(key, {record, ++syncClock_});
+}
+
+QList<FakeAccountServer::SyncRecord> FakeAccountServer::syncRecords(const QString& email) const {
+    QMutexLocker lock(&mutex_);
+    QList<SyncRecord> out = sync_.value(email).values();
+    std::sort(out.begin(), out.end(), [](const SyncRecord& a, const SyncRecord& b) {
+        return std::pair(a.updatedAtMs, a.record.value("syncId").toString()) <
+               std::pair(b.updatedAtMs, b.record.value("syncId").toString());
+    });
+    return out;
+}
+
+void FakeAccountServer::putSyncRecord(const QString& email, const QJsonObject& record) {
+    QMutexLocker lock(&mutex_);
+    storeSync(email, record);
+}
+
+int FakeAccountServer::syncExchanges() const {
+    QMutexLocker lock(&mutex_);
+    return syncExchanges_;
+}
+
+QJsonObject FakeAccountServer::lastSyncRequest() const {
+    QMutexLocker lock(&mutex_);
+    return lastSync_;
+}
+
+void FakeAccountServer::setSyncClock(qint64 ms) {
+    QMutexLocker lock(&mutex_);
+    syncClock_ = ms;
 }
 
 QString FakeAccountServer::challengeOf(const QString& verifier) {

@@ -9,7 +9,9 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -42,6 +44,22 @@ class FakeAccountServer {
     // Answers of `path` wait this long before their status line; 0 for none.
     void delayPath(const QString& path, int ms);
 
+    // The learner-data sync's record store: per user the highest revision of each kind and
+    // id, stamped with the server's time of the change; pulls run in (time, id) order.
+    struct SyncRecord {
+        QJsonObject record;  // {kind, syncId, revision, deleted, payload}
+        qint64 updatedAtMs = 0;
+    };
+    // The records of the user of `email`, in cursor order.
+    QList<SyncRecord> syncRecords(const QString& email) const;
+    // A record stored as if another device had pushed it.
+    void putSyncRecord(const QString& email, const QJsonObject& record);
+    // The number of sync exchanges answered so far, and the body of the last one.
+    int syncExchanges() const;
+    QJsonObject lastSyncRequest() const;
+    // The server's clock of sync changes (ms since the epoch); each change moves it on.
+    void setSyncClock(qint64 ms);
+
     static QString challengeOf(const QString& verifier);
     // The browser's part of a desktop sign-in: fetches the start address with redirects
     // off and answers the "Location" it is sent to (the app's link); empty on failure.
@@ -66,6 +84,12 @@ class FakeAccountServer {
     QHash<QString, int> failures_;
     QHash<QString, int> delays_;
     int counter_ = 0;
+    void storeSync(const QString& email, const QJsonObject& record);
+    QHash<QString, QHash<QString, SyncRecord>> sync_;      // e-mail -> kind:syncId -> record
+    QHash<QString, QHash<QString, QSet<QString>>> paths_;  // e-mail -> path key -> step ids
+    int syncExchanges_ = 0;
+    QJsonObject lastSync_;
+    qint64 syncClock_ = 1'760'000'000'000;
 };
 
 }  // namespace tarvello::testsupport

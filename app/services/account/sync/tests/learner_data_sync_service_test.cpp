@@ -1,0 +1,447 @@
+// The sync service against the fake account server on a local HTTP server, over real database
+// files (one per device) and a real preference file: what each run sends, how replies and their
+// failures are taken, when the next run comes, and two devices converging through the server.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/account/active_account.hpp"
+#include "services/account/sync/learner_data_sync_service.hpp"
+#include "services/account/sync/tests/sync_fixture.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "services/settings/settings_store.hpp"
+#include "testsupport/fake_account_server.hpp"
+#include "testsupport/local_http_server.hpp"
+#include "util/capture_log/capture_log.hpp"
+
+namespace tarvello::app::testing {
+namespace {
+
+using testsupport::FakeAccountServer;
+using testsupport::HttpRequestRecord;
+using testsupport::HttpRoute;
+
+HttpRoute jsonRoute(int status, const QJsonObject& body) {
+    HttpRoute route = HttpRoute::answer(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    route.contentType = "application/json";
+    return route;
+}
+
+const QJsonObject kEpochCursor{{"updatedAt", "1970-01-01T00:00:00.000Z"}, {"syncId", ""}};
+
+// One device of the learner: its database, its client signed in on the fake server, its
+// preferences and its service.
+struct Machine {
+    std::unique_ptr<Device> device;
+    std::unique_ptr<PreferenceStore> prefs;
+    std::unique_ptr<AccountApiClient> client;
+    ActiveAccount account;
+    bool signedIn = true;
+    int rejected = 0;
+    int revisions = 0;
+    std::unique_ptr<LearnerDataSyncService> service;
+};
+
+class SyncServiceTest : public SyncTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(http_.listen());
+        fake_ = std::make_unique<FakeAccountServer>(http_);
+        fake_->addUser({"u-1", "ana@example.org", "secret", "Ana"});
+    }
+    void TearDown() override {
+        for (auto& m : machines_) m->service.reset();
+        machines_.clear();
+        SyncTest::TearDown();
+    }
+
+    Machine& machine(const QString& name, SettingsStore* settings = nullptr) {
+        auto m = std::make_unique<Machine>();
+        m->device = std::make_unique<Device>(dir_.filePath(name));
+        m->prefs = std::make_unique<PreferenceStore>(dir_.filePath(name + "/preferences.json"));
+        m->client = std::make_unique<AccountApiClient>(AccountApiConfig{http_.url(QString()), "stable"},
+                                                       AccountApiClient::SessionChanged(), clock_);
+        const AuthOutcome outcome = wait(m->client->logIn("ana@example.org", "secret"));
+        EXPECT_TRUE(outcome.user.has_value());
+        m->account.setKey(ActiveAccount::accountKeyFor(QStringLiteral("u-1")));
+        Machine* raw = m.get();
+        LearnerDataSyncService::Env env;
+        env.userId = [raw]() -> std::optional<QString> {
+            if (!raw->signedIn) return std::nullopt;
+            return QStringLiteral("u-1");
+        };
+        env.client = raw->client.get();
+        env.signedIn = [raw] { return raw->signedIn; };
+        env.clearRejectedSession = [raw] {
+            ++raw->rejected;
+            raw->signedIn = false;
+            return QtFuture::makeReadyFuture();
+        };
+        env.account = &raw->account;
+        env.prefs = raw->prefs.get();
+        env.openDatabase = [raw] { return QtFuture::makeReadyFuture(raw->device->shared()); };
+        env.bumpLibraryRevision = [raw] { ++raw->revisions; };
+        env.clock = &clock_;
+        env.scriptIds = testScriptIds();
+        m->service = std::make_unique<LearnerDataSyncService>(std::move(env), settings);
+        machines_.push_back(std::move(m));
+        return *raw;
+    }
+
+    // Every sync exchange gets `route`.
+    void answerSync(const HttpRoute& route) {
+        http_.setHandler("POST", "/api/account/sync", [route](const HttpRequestRecord&) { return route; });
+    }
+    // A record on the server as if another device had pushed it.
+    void put(const SyncJson& record) {
+        fake_->putSyncRecord("ana@example.org",
+                             QJsonDocument::fromJson(QByteArray::fromStdString(record.dump())).object());
+    }
+
+    QList<QJsonObject> syncBodies() const {
+        QList<QJsonObject> out;
+        for (const HttpRequestRecord& r : http_.requestsFor("/api/account/sync"))
+            out << QJsonDocument::fromJson(r.body).object();
+        return out;
+    }
+
+    testsupport::LocalHttpServer http_;
+    std::unique_ptr<FakeAccountServer> fake_;
+    std::vector<std::unique_ptr<Machine>> machines_;
+};
+
+TEST_F(SyncServiceTest, AnIdleRunMakesOneExchangeWithNothingInItAndThenPolls) {
+    Machine& m = machine("a");
+    wait(m.service->sync());  // the first run pushes what the new database holds
+    http_.clearRequests();
+    wait(m.service->sync());
+    const QList<QJsonObject> bodies = syncBodies();
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_EQ(bodies[0].value("records").toArray().size(), 0);
+    EXPECT_EQ(bodies[0].value("limit").toInt(), 500);
+    EXPECT_EQ(m.service->slotDelayMs(), LearnerDataSyncService::kPollMs);
+    EXPECT_EQ(m.service->retryCount(), 0);
+}
+
+TEST_F(SyncServiceTest, TheFirstRunPullsFromTheBeginningAndLaterRunsFromTheStoredCursor) {
+    Machine& m = machine("a");
+    // A cursor left by an earlier installation does not count until this account pulled once.
+    m.device->exec(
+        "INSERT OR REPLACE INTO sync_state(target_table, pull_cursor_at, pull_cursor_id) VALUES"
+        " ('tvl063', 1800000000000, 'zzz')");
+    put(pulled("app_preferences", "pref-1", 1, {{"key", "settings.dailyGoalMinutes"}, {"value_json", "20"}}));
+    wait(m.service->sync());
+    QList<QJsonObject> bodies = syncBodies();
+    ASSERT_FALSE(bodies.isEmpty());
+    EXPECT_EQ(bodies[0].value("since").toString(), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(bodies[0].value("sinceSyncId").toString(), "");
+    EXPECT_EQ(m.prefs->getBool(LearnerDataSyncService::cursorResetMarkerKey(m.account.key())), true);
+    http_.clearRequests();
+    wait(m.service->sync());
+    bodies = syncBodies();
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_NE(bodies[0].value("since").toString(), "1970-01-01T00:00:00.000Z");
+}
+
+// Replies the run cannot take: each fails the run, stores nothing of it and waits 30 s.
+TEST_F(SyncServiceTest, RepliesThatAreNotAPageFailTheRunAndWaitThirtySeconds) {
+    struct Case {
+        const char* name;
+        int status;
+        QJsonObject body;
+    };
+    const QList<Case> cases = {
+        {"ok false", 200, {{"ok", false}, {"rows", QJsonArray()}, {"cursor", kEpochCursor}}},
+        {"rows missing", 200, {{"ok", true}, {"cursor", kEpochCursor}}},
+        {"cursor not an object", 200, {{"ok", true}, {"rows", QJsonArray()}, {"cursor", "x"}}},
+        {"server error", 500, {{"error", "boom"}}},
+        {"more without progress",
+         200,
+         {{"ok", true}, {"rows", QJsonArray()}, {"cursor", kEpochCursor}, {"hasMore", true}}},
+        {"cursor time not ISO",
+         200,
+         {{"ok", true},
+          {"rows", QJsonArray()},
+          {"cursor", QJsonObject{{"updatedAt", "yesterday"}, {"syncId", ""}}}}},
+        {"a row not an object", 200, {{"ok", true}, {"rows", QJsonArray{3}}, {"cursor", kEpochCursor}}},
+    };
+    Machine& m = machine("a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerSync(jsonRoute(c.status, c.body));
+        m.prefs->remove(LearnerDataSyncService::cursorResetMarkerKey(m.account.key()));
+        wait(m.service->sync());
+        EXPECT_EQ(m.service->slotDelayMs(), LearnerDataSyncService::kRetryBaseMs);
+        EXPECT_EQ(m.prefs->getBool(LearnerDataSyncService::cursorResetMarkerKey(m.account.key())),
+                  std::nullopt);
+        // The next good run resets the wait.
+        fake_.reset();
+        fake_ = std::make_unique<FakeAccountServer>(http_);
+        fake_->addUser({"u-1", "ana@example.org", "secret", "Ana"});
+        m.client->restoreSession(std::nullopt);
+        ASSERT_TRUE(wait(m.client->logIn("ana@example.org", "secret")).user);
+        // The client's session changed: the service treats it as the same learner.
+        wait(m.service->sync());
+        EXPECT_EQ(m.service->retryCount(), 0);
+        EXPECT_EQ(m.service->slotDelayMs(), LearnerDataSyncService::kPollMs);
+    }
+}
+
+TEST_F(SyncServiceTest, RepeatedFailuresWaitLongerUpToFiveMinutes) {
+    Machine& m = machine("a");
+    answerSync(jsonRoute(200, {{"ok", false}}));
+    QList<std::int64_t> waits;
+    wait(m.service->sync());
+    for (int i = 0; i < 6; ++i) {
+        waits << m.service->slotDelayMs().value_or(-1);
+        clock_.advance(*m.service->slotDelayMs());  // the retry calls start, which runs
+        for (int n = 0; n < 200 && m.service->running(); ++n)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (m.service->running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(waits, (QList<std::int64_t>{30'000, 60'000, 120'000, 240'000, 300'000, 300'000}));
+}
+
+TEST_F(SyncServiceTest, ARejectedSessionSignsTheLearnerOutWithoutARetry) {
+    Machine& m = machine("a");
+    fake_->revokeAll();
+    wait(m.service->sync());
+    EXPECT_EQ(m.rejected, 1);
+    EXPECT_FALSE(m.service->slotDelayMs().has_value());
+    EXPECT_FALSE(m.service->debouncing());
+}
+
+TEST_F(SyncServiceTest, ARunThatUsesAllItsExchangesEndsAndAFollowUpComesThreeSecondsLater) {
+    Machine& m = machine("a");
+    wait(m.service->sync());
+    int served = 0;
+    http_.setHandler("POST", "/api/account/sync", [&served](const HttpRequestRecord&) {
+        ++served;
+        const QString at =
+            QDateTime::fromMSecsSinceEpoch(1'800'000'000'000 + served, Qt::UTC).toString(Qt::ISODateWithMs);
+        return jsonRoute(
+            200, {{"ok", true},
+                  {"rows", QJsonArray{QJsonObject{
+                               {"kind", "app_preferences"},
+                               {"syncId", QString("p-%1").arg(served)},
+                               {"revision", 1},
+                               {"deleted", false},
+                               {"payload", QJsonObject{{"key", "library.lastView"}, {"value_json", "1"}}}}}},
+                  {"cursor", QJsonObject{{"updatedAt", at}, {"syncId", QString("p-%1").arg(served)}}},
+                  {"hasMore", true}});
+    });
+    wait(m.service->sync());
+    EXPECT_EQ(served, 100);
+    EXPECT_EQ(m.service->retryCount(), 0);
+    EXPECT_TRUE(m.service->debouncing());
+    clock_.advance(LearnerDataSyncService::kDebounceMs - 1);
+    EXPECT_EQ(served, 100);
+    clock_.advance(1);
+    EXPECT_TRUE(m.service->running());
+    m.service->dispose();
+}
+
+TEST_F(SyncServiceTest, ASettingsChangeDuringAPulledPageLeavesNoRowOfItAndTheCursorWhereItWas) {
+    Machine& m = machine("a");
+    wait(m.service->sync());
+    const SqlValue cursorBefore =
+        m.device->value("SELECT pull_cursor_at FROM sync_state WHERE target_table = 'tvl063'");
+    put(pulled("app_preferences", "pref-late", 1,
+               {{"key", "settings.dailyGoalMinutes"}, {"value_json", "25"}}));
+    fake_->delayPath("/api/account/sync", 300);
+    QFuture<void> run = m.service->sync();
+    // The account switch: the root view hands the service the new account's settings.
+    QTimer::singleShot(100, [&] { m.service->updateSettings(nullptr); });
+    wait(run);
+    EXPECT_EQ(m.device->value("SELECT COUNT(*) FROM app_preferences WHERE sync_id = 'pref-late'"),
+              SqlValue(std::int64_t{0}));
+    EXPECT_EQ(m.device->value("SELECT pull_cursor_at FROM sync_state WHERE target_table = 'tvl063'"),
+              cursorBefore);
+    // A run stopped by a switch is not retried; the poll of the run before stays.
+    EXPECT_EQ(m.service->retryCount(), 0);
+    EXPECT_EQ(m.service->slotDelayMs(), LearnerDataSyncService::kPollMs);
+}
+
+// The sync ids of a table's live rows and their scores: what travels with personal texts kept
+// private (titles and transcripts go as placeholders).
+std::map<std::string, SyncJson> scoresOf(Device& device) {
+    std::map<std::string, SyncJson> out;
+    for (const auto& [id, row] : device.comparable("captures")) out[id] = row.value("score", SyncJson());
+    return out;
+}
+
+TEST_F(SyncServiceTest, TwoDevicesConvergeThroughTheServer) {
+    Machine& a = machine("a");
+    Machine& b = machine("b");
+    const std::int64_t take = a.device->insert("captures", {{"title", "Evening read"}});
+    (void)take;
+    wait(a.service->sync());
+    wait(b.service->sync());
+    EXPECT_EQ(scoresOf(*b.device), scoresOf(*a.device));
+    EXPECT_FALSE(scoresOf(*b.device).empty());
+    EXPECT_GT(b.revisions, 0);
+    // And back: what B adds reaches A.
+    b.device->insert("captures", {{"title", "Second machine"}, {"score", 64}});
+    wait(b.service->sync());
+    wait(a.service->sync());
+    EXPECT_EQ(scoresOf(*a.device), scoresOf(*b.device));
+    EXPECT_EQ(scoresOf(*a.device).size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
+
+namespace tarvello::app::testing {
+namespace {
+
+TEST_F(SyncServiceTest, ATakeFromAnotherMachineIsAppliedAndReloadsTheLibrary) {
+    Machine& m = machine("a");
+    put(pulled("captures", "cap-other", 1,
+               {{"title", "Read on the other laptop"},
+                {"started_at", 1765000000000},
+                {"duration_s", 4.5},
+                {"score", 77},
+                {"transcript_json", "{\"words\":[]}"},
+                {"capture_mode", "free_speech"},
+                {"l2_code", "fr-FR"},
+                {"created_at", 1765000000000},
+                {"updated_at", 1765000000000}}));
+    wait(m.service->sync());
+    EXPECT_EQ(m.service->retryCount(), 0);
+    EXPECT_EQ(m.device->value("SELECT COUNT(*) FROM captures WHERE sync_id = 'cap-other'"),
+              SqlValue(std::int64_t{1}));
+    EXPECT_GT(m.revisions, 0);
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
+
+namespace tarvello::app::testing {
+namespace {
+
+// Pages served in turn, each with its own cursor; the last one says nothing more waits.
+QJsonObject pageOf(const QList<SyncJson>& rows, int n, bool more) {
+    QJsonArray wire;
+    for (const SyncJson& r : rows)
+        wire.append(QJsonDocument::fromJson(QByteArray::fromStdString(r.dump())).object());
+    const QString at =
+        QDateTime::fromMSecsSinceEpoch(1'800'000'000'000 + n, Qt::UTC).toString(Qt::ISODateWithMs);
+    return {{"ok", true},
+            {"rows", wire},
+            {"cursor", QJsonObject{{"updatedAt", at}, {"syncId", QString("c-%1").arg(n)}}},
+            {"hasMore", more}};
+}
+
+TEST_F(SyncServiceTest, ARecordWaitsForItsParentAcrossARestartAndArrivesWithIt) {
+    const SyncJson word = pulled("word_occurrences", "w-late", 1,
+                                 {{"capture_sync_id", "cap-late"},
+                                  {"word_index", 0},
+                                  {"l2_code", "en-US"},
+                                  {"token", "think"},
+                                  {"token_norm", "think"},
+                                  {"expected_ipa", "θɪŋk"},
+                                  {"expected_ipa_norm", "θɪŋk"},
+                                  {"capture_started_at", kT0},
+                                  {"created_at", kT0},
+                                  {"updated_at", kT0}});
+    const SyncJson other =
+        pulled("app_preferences", "pref-x", 1, {{"key", "library.lastView"}, {"value_json", "1"}});
+    const SyncJson capture = pulled("captures", "cap-late", 1,
+                                    {{"title", "Parent"},
+                                     {"started_at", kT0},
+                                     {"duration_s", 2.0},
+                                     {"transcript_json", "{\"words\":[]}"},
+                                     {"capture_mode", "free_speech"},
+                                     {"l2_code", "en-US"},
+                                     {"created_at", kT0},
+                                     {"updated_at", kT0}});
+    const QList<QJsonObject> pages{pageOf({word}, 1, false), pageOf({other}, 2, true),
+                                   pageOf({capture}, 3, false)};
+    int served = 0;
+    http_.setHandler("POST", "/api/account/sync", [&](const HttpRequestRecord&) {
+        return jsonRoute(200, pages.value(std::min<int>(served++, pages.size() - 1)));
+    });
+    Machine& m = machine("a");
+    wait(m.service->sync());
+    EXPECT_EQ(m.device->value("SELECT COUNT(*) FROM word_occurrences"), SqlValue(std::int64_t{0}));
+    // A restart: the database opened afresh and a new service.
+    m.service.reset();
+    m.device->reopen();
+    Machine& again = machine("a");
+    const SqlValue waiting =
+        again.device->value("SELECT pending_parent_json FROM sync_state WHERE target_table = 'tvl063'");
+    ASSERT_TRUE(std::holds_alternative<std::string>(waiting));
+    EXPECT_NE(std::get<std::string>(waiting).find("w-late"), std::string::npos);
+    wait(again.service->sync());
+    EXPECT_EQ(served, 3);
+    EXPECT_EQ(again.device->value("SELECT COUNT(*) FROM word_occurrences WHERE sync_id = 'w-late'"),
+              SqlValue(std::int64_t{1}));
+    EXPECT_EQ(again.device->value("SELECT pending_parent_json FROM sync_state WHERE target_table = 'tvl063'"),
+              SqlValue(std::string("[]")));
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
+
+namespace tarvello::app::testing {
+namespace {
+
+TEST_F(SyncServiceTest, APulledPracticeLevelForFrenchChangesTheLevelInUse) {
+    put(pulled("app_preferences", "pref-level-fr", 1,
+               {{"key", "settings.targetProficiencyLevel.fr"}, {"value_json", "\"A2\""}}));
+    auto device = std::make_unique<Device>(dir_.filePath("s"));
+    PreferenceStore prefs(dir_.filePath("s/settings-preferences.json"));
+    ActiveAccount account;
+    account.setKey(ActiveAccount::accountKeyFor(QStringLiteral("u-1")));
+    CaptureLog log;
+    std::shared_ptr<AppDatabase> db = device->shared();
+    auto settings = wait(SettingsStore::load(
+        prefs, account, [db] { return ErrorLibrary::openOn(db, NotationServices{}); }, log));
+    ASSERT_EQ(settings->l2Language.value(), "fr-FR");  // French is the active target language
+    ASSERT_EQ(settings->targetProficiencyLevel.value(), "B1");
+    Machine& m = machine("s", settings.get());
+    wait(m.service->sync());
+    for (int i = 0; i < 50 && settings->targetProficiencyLevel.value() != "A2"; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(settings->targetProficiencyLevel.value(), "A2");
+    EXPECT_EQ(settings->practiceLevelForL2("fr-FR"), "A2");
+    m.service.reset();
+    wait(settings->mirrorIdle());
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
+
+namespace tarvello::app::testing {
+namespace {
+
+TEST_F(SyncServiceTest, AWriteToASyncedTableAsksForARunThreeSecondsLater) {
+    Machine& m = machine("a");
+    wait(m.service->start());
+    while (m.service->running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    clock_.advance(LearnerDataSyncService::kDebounceMs);  // what the first run's writes asked for
+    while (m.service->running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(m.service->debouncing());
+    // A plain statement, as any writer of the database may run.
+    m.device->exec("UPDATE captures SET score = 12");
+    m.device->insert("captures", {{"title", "New take"}});
+    for (int i = 0; i < 100 && !m.service->debouncing(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(m.service->debouncing());
+    const int before = fake_->syncExchanges();
+    clock_.advance(LearnerDataSyncService::kDebounceMs);
+    while (m.service->running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(fake_->syncExchanges(), before + 1);
+    EXPECT_EQ(fake_->syncRecords("ana@example.org").size() > 0, true);
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing

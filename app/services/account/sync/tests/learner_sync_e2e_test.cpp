@@ -1,0 +1,316 @@
+// The learner-data sync in the whole application under Xvfb: the host's window with the built
+// App library on the fake account server (with its record store), a private session bus with an
+// unlocked keyring. The learner signs in by e-mail; the App pushes its records, pulls a take
+// another machine made, and the take shows in History. Each launch is a process of its own:
+// this program runs itself with "--host-run" and a small driver.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/engined_process.hpp"
+#include "testsupport/fake_account_server.hpp"
+#include "testsupport/local_http_server.hpp"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The launched side: the host with a driver that signs in as the script says.
+
+const QStringList kSignInScreens{QStringLiteral("auth-splash-spinner"), QStringLiteral("sign-in"),
+                                 QStringLiteral("home-shell"),          QStringLiteral("onboarding-flow"),
+                                 QStringLiteral("provisioning-screen"), QStringLiteral("dependency-blocked")};
+
+class SyncDriver : public QObject {
+  public:
+    explicit SyncDriver(QWidget* window) : window_(window) {
+        script_ = qEnvironmentVariable("E2E_SCRIPT");
+        shots_ = qEnvironmentVariable("E2E_SHOTS");
+        name_ = qEnvironmentVariable("E2E_NAME");
+        QDir().mkpath(shots_);
+        clock_.start();
+        connect(&poll_, &QTimer::timeout, this, [this] { look(); });
+        poll_.start(50);
+    }
+
+  private:
+    QString visible() const {
+        for (const QString& k : kSignInScreens)
+            for (QWidget* w : window_->findChildren<QWidget*>(k))
+                if (w->isVisible()) return k;
+        return {};
+    }
+    void shoot(const QString& what) {
+        const QString file = QDir(shots_).filePath(name_ + u'-' + what + QStringLiteral(".png"));
+        if (tarvello::app::wholeapp::saveScreenshot(file)) shots_taken_ << file;
+    }
+    void look() {
+        if (done_) return;
+        const QString now = visible();
+        if (!now.isEmpty() && (trail_.isEmpty() || trail_.back() != now)) trail_ << now;
+        if (now == u"sign-in" && !acted_ && ++signInTicks_ > 10) {
+            acted_ = true;
+            shoot(QStringLiteral("sign-in"));
+            if (script_ == u"email") {
+                // Nobody signed in on this machine before: the form opens on account creation.
+                if (QWidget* mode = window_->findChild<QWidget*>(QStringLiteral("auth-mode-sign-in")))
+                    QTest::mouseClick(mode, Qt::LeftButton, {}, mode->rect().center());
+                QTimer::singleShot(300, this, [this] { typeAndSubmit(); });
+            } else if (script_ == u"browser") {
+                if (QWidget* google = window_->findChild<QWidget*>(QStringLiteral("auth-google")))
+                    QTest::mouseClick(google, Qt::LeftButton, {}, google->rect().center());
+            }
+        }
+        const bool late = clock_.elapsed() > qEnvironmentVariableIntValue("E2E_TIMEOUT_MS");
+        if (now != u"home-shell" && !late) return;
+        if (late) return finish(true);
+        if (!atHome_) {
+            atHome_ = true;
+            shoot(QStringLiteral("home-shell"));
+            // The sign-in asked for a run; History then reads what it pulled.
+            QTimer::singleShot(6000, this, [this] {
+                if (QWidget* history = window_->findChild<QWidget*>(QStringLiteral("nav-history")))
+                    QTest::mouseClick(history, Qt::LeftButton, {}, history->rect().center());
+            });
+        }
+        if (!seenPulled_ && shownText(qEnvironmentVariable("E2E_PULLED_TITLE"))) {
+            seenPulled_ = true;
+            finish(false);
+        }
+    }
+    bool shownText(const QString& text) const {
+        if (text.isEmpty()) return false;
+        // A History row names its take for assistive technology.
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().startsWith(QLatin1String("history-capture-")) &&
+                w->accessibleName().contains(text))
+                return true;
+        return false;
+    }
+    void typeAndSubmit() {
+        {
+            {
+                auto* email = window_->findChild<QLineEdit*>(QStringLiteral("auth-email"));
+                auto* password = window_->findChild<QLineEdit*>(QStringLiteral("auth-password"));
+                if (email && password) {
+                    email->setText(qEnvironmentVariable("E2E_EMAIL"));
+                    password->setText(qEnvironmentVariable("E2E_PASSWORD"));
+                    shoot(QStringLiteral("sign-in-filled"));
+                    QTest::keyClick(password, Qt::Key_Return);
+                }
+            }
+        }
+    }
+    void finish(bool late) {
+        done_ = true;
+        QTimer::singleShot(800, this, [this, late] {
+            shoot(late ? QStringLiteral("timeout") : QStringLiteral("history-pulled-take"));
+            QFile out(qEnvironmentVariable("E2E_RESULT"));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(QJsonDocument(QJsonObject{{"trail", QJsonArray::fromStringList(trail_)},
+                                                    {"shots", QJsonArray::fromStringList(shots_taken_)},
+                                                    {"timedOut", late},
+                                                    {"pulledVisible", seenPulled_}})
+                              .toJson());
+            out.close();
+            QApplication::exit(late ? 3 : 0);
+        });
+    }
+
+    QPointer<QWidget> window_;
+    QString script_, shots_, name_;
+    QElapsedTimer clock_;
+    QTimer poll_;
+    QStringList trail_, shots_taken_;
+    bool acted_ = false, done_ = false, atHome_ = false, seenPulled_ = false;
+    int signInTicks_ = 0;
+};
+
+int hostRun(int argc, char** argv) {
+    return tarvello::app::wholeapp::runHost(
+        argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+        [](QWidget* window) { return std::make_shared<SyncDriver>(window); });
+}
+
+// ---------------------------------------------------------------------------------------
+// The test side.
+
+namespace wholeapp = tarvello::app::wholeapp;
+using tarvello::testsupport::FakeAccountServer;
+using tarvello::testsupport::ThreadedLocalHttpServer;
+
+wholeapp::PrivateDisplay* g_display = nullptr;
+
+class SyncApp : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { g_display = new wholeapp::PrivateDisplay; }
+    static void TearDownTestSuite() {
+        delete g_display;
+        g_display = nullptr;
+    }
+
+    void SetUp() override {
+        for (const char* program : {"dbus-daemon", "gnome-keyring-daemon", "secret-tool", "curl"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                GTEST_SKIP()
+                    << "needs " << program
+                    << " (Debian: dbus, gnome-keyring, libsecret-tools, curl): the session lives in the "
+                       "desktop's secret store and the browser stand-in is curl";
+        ASSERT_FALSE(g_display->display().isEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE(root_.isValid());
+        fake_.addUser({"u1", "ann@example.org", "pw-ann", "Ann"});
+        fake_.setOAuthUser("ann@example.org");
+        fake_.setOnboardingComplete(true);  // finished on another machine: not asked again here
+        const QByteArray manifest = wholeapp::localManifest(
+            QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"),
+            server_.server().url(QStringLiteral("/models")),
+            [this](const QString& path, const QByteArray& body) {
+                server_.server().setRoute(QStringLiteral("/models/") + path,
+                                          tarvello::testsupport::HttpRoute::answer(200, body));
+            });
+        ASSERT_FALSE(manifest.isEmpty());
+        QFile out(root_.filePath("model_distribution.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(manifest);
+        out.close();
+        env_ = wholeapp::launchEnvironment(root_.path(), g_display->display(),
+                                           tarvello::app::e2e::EnginedProcess::program(),
+                                           server_.server().url(QStringLiteral("/site")));
+        ASSERT_TRUE(wholeapp::seedModels(manifest, root_.filePath("home")));
+        // The guest has been through the onboarding on this machine.
+        tarvello::app::PreferenceStore prefs(root_.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        startKeyring();
+    }
+
+    void TearDown() override {
+        if (bus_.state() != QProcess::NotRunning) {
+            bus_.terminate();
+            bus_.waitForFinished(5000);
+        }
+    }
+
+    // A session bus of this test's own and an unlocked keyring on it.
+    void startKeyring() {
+        bus_.setProcessEnvironment(env_);
+        bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        ASSERT_TRUE(bus_.waitForStarted());
+        ASSERT_TRUE(bus_.waitForReadyRead(10000));
+        const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
+        ASSERT_FALSE(address.isEmpty());
+        env_.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        QProcess keyring;
+        keyring.setProcessEnvironment(env_);
+        keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
+        ASSERT_TRUE(keyring.waitForStarted());
+        keyring.write("tarvello-e2e");
+        keyring.closeWriteChannel();
+        ASSERT_TRUE(keyring.waitForFinished(20000));
+    }
+
+    QString keyringToken() {
+        QProcess tool;
+        tool.setProcessEnvironment(env_);
+        tool.start("secret-tool", {"lookup", "user", "account.session", "server", "Tarvello Session"});
+        tool.waitForFinished(10000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    wholeapp::Launch launch(const QString& name, const QString& script,
+                            const QList<std::pair<QString, QString>>& extra = {}) {
+        QProcessEnvironment env = env_;
+        const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+        const QList<std::pair<QString, QString>> values{
+            {"E2E_PREFIX", root_.filePath("prefix")},
+            {"E2E_NAME", name},
+            {"E2E_SCRIPT", script},
+            {"E2E_EMAIL", "ann@example.org"},
+            {"E2E_PASSWORD", "pw-ann"},
+            {"E2E_SHOTS", shots.isEmpty() ? root_.filePath("shots") : shots},
+            {"E2E_RESULT", root_.filePath(name + ".json")},
+            {"E2E_TIMEOUT_MS", qEnvironmentVariable("E2E_TIMEOUT_MS", "90000")},
+            {"TARVELLO_ACCOUNT_ORIGIN", server_.server().url(QString())},
+        };
+        for (const auto& [k, v] : values) env.insert(k, v);
+        for (const auto& [k, v] : extra) env.insert(k, v);
+        return wholeapp::launchSelf(env, root_.filePath(name + ".json"), root_.filePath("data"), 150'000);
+    }
+
+    static QStringList trail(const wholeapp::Launch& l) {
+        QStringList out;
+        for (const QJsonValue& v : l.result.value("trail").toArray()) out << v.toString();
+        return out;
+    }
+    QStringList pathsAsked() {
+        QStringList out;
+        for (const auto& r : server_.server().requests()) out << r.path.section(u'?', 0, 0);
+        return out;
+    }
+    QByteArray fileText(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir root_{QDir::tempPath() + QStringLiteral("/tarvello-sync-e2e-XXXXXX")};
+    ThreadedLocalHttpServer server_;
+    FakeAccountServer fake_{server_.server()};
+    QProcessEnvironment env_;
+    QProcess bus_;
+};
+
+TEST_F(SyncApp, ASignedInLearnerPushesTheirRecordsAndSeesATakeFromAnotherMachine) {
+    // A take made on the learner's other machine an hour ago waits on the server.
+    const double at = static_cast<double>(QDateTime::currentMSecsSinceEpoch() - 3'600'000);
+    fake_.putSyncRecord("ann@example.org",
+                        QJsonObject{{"kind", "captures"},
+                                    {"syncId", "cap-other-laptop"},
+                                    {"revision", 1},
+                                    {"deleted", false},
+                                    {"payload", QJsonObject{{"title", "Read on the other laptop"},
+                                                            {"started_at", at},
+                                                            {"duration_s", 4.5},
+                                                            {"score", 77},
+                                                            {"transcript_json", "{\"words\":[]}"},
+                                                            {"capture_mode", "free_speech"},
+                                                            {"l2_code", "fr-FR"},
+                                                            {"created_at", at},
+                                                            {"updated_at", at}}}});
+    const wholeapp::Launch l =
+        launch("sync-signin", "email", {{"E2E_PULLED_TITLE", "Read on the other laptop"}});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    EXPECT_EQ(trail(l).last(), "home-shell") << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("pulledVisible").toBool()) << wholeapp::why(l);
+    // The App's own records went up: more than the one record the server held.
+    EXPECT_GE(fake_.syncExchanges(), 1);
+    EXPECT_GT(fake_.syncRecords("ann@example.org").size(), 1);
+    // The pulled take is in the account's own database file.
+    EXPECT_TRUE(QFileInfo::exists(root_.filePath("data/tarvello/users/acct_u1/quindle.sqlite")));
+    // The first account on this machine took the guest's preferences.
+    tarvello::app::PreferenceStore prefs(root_.filePath("data/tarvello/preferences.json"));
+    EXPECT_EQ(prefs.getString(QStringLiteral("account.adopted")), QStringLiteral("acct_u1"));
+    EXPECT_EQ(prefs.getBool(QStringLiteral("u:acct_u1:onboarding.complete")), true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0) return hostRun(argc, argv);
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
