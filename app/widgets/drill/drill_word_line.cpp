@@ -37,6 +37,10 @@ QFont DrillWordLine::fontFor(int weight) const {
 }
 
 QList<DrillWordLine::Placed> DrillWordLine::place(int width, double* height) const {
+    if (width == cachedWidth_) {
+        if (height) *height = cachedHeight_;
+        return cached_;
+    }
     const QFontMetricsF base(fontFor(700));
     const double lineHeight = base.height() * 1.3;
     const double space = base.horizontalAdvance(QLatin1Char(' '));
@@ -56,7 +60,10 @@ QList<DrillWordLine::Placed> DrillWordLine::place(int width, double* height) con
         placed.append({QRectF(x + before, y, w, lineHeight), before});
         x += before + w + space - 2 * kPadX + kPadX;
     }
-    if (height) *height = n == 0 ? lineHeight : y + lineHeight;
+    cachedHeight_ = n == 0 ? lineHeight : y + lineHeight;
+    cachedWidth_ = width;
+    cached_ = placed;
+    if (height) *height = cachedHeight_;
     return placed;
 }
 

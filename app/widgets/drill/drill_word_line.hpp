@@ -53,8 +53,13 @@ class DrillWordLine final : public QWidget {
         double quoteBefore = 0;  // width of an opening quote drawn before the word
     };
     QList<Placed> place(int width, double* height) const;
+    bool sameLayout(const Config& other) const;
 
     Config config_;
+    // The last layout: colours change on every tick of a live take, the words' boxes seldom.
+    mutable int cachedWidth_ = -1;
+    mutable QList<Placed> cached_;
+    mutable double cachedHeight_ = 0;
 };
 
 }  // namespace tarvello::app

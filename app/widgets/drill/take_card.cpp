@@ -281,7 +281,6 @@ class ScoreboardRow final : public QAbstractButton {
   public:
     ScoreboardRow(const DrillScoreRow& row, const FeedbackDisplayPolicy& policy, QWidget* parent)
         : QAbstractButton(parent) {
-        const LibraryPalette& palette = LibraryPalette::of(parent);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(6, 6, 6, 6);
         layout->setSpacing(12);
@@ -290,17 +289,11 @@ class ScoreboardRow final : public QAbstractButton {
         auto* col = new QVBoxLayout(text);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(1);
-        col->addWidget(
-            styledLabel(row.word,
-                        QStringLiteral("color:%1;font-family:Inter;font-size:14px;font-weight:700;")
-                            .arg(libraryCss(palette.ink)),
-                        text));
-        auto* note = styledLabel(
-            row.note,
-            QStringLiteral("color:%1;font-family:Inter;font-size:12px;").arg(libraryCss(palette.inkMuted)),
-            text);
-        note->setWordWrap(true);
-        col->addWidget(note);
+        word_ = new QLabel(row.word, text);
+        col->addWidget(word_);
+        note_ = new QLabel(row.note, text);
+        note_->setWordWrap(true);
+        col->addWidget(note_);
         layout->addWidget(text, 1);
         layout->addWidget(new viz::ScoreChip({.score = row.score,
                                               .size = 40,
@@ -310,6 +303,17 @@ class ScoreboardRow final : public QAbstractButton {
         for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
         setAccessibleName(row.word + QStringLiteral(", ") + row.phoneme + QStringLiteral(", score ") +
                           QString::number(row.score) + QStringLiteral(", ") + row.note);
+    }
+    bool event(QEvent* e) override {
+        // The palette of the window the row ends up in.
+        if (e->type() == QEvent::Polish) {
+            const LibraryPalette& palette = LibraryPalette::of(this);
+            word_->setStyleSheet(QStringLiteral("color:%1;font-family:Inter;font-size:14px;font-weight:700;")
+                                     .arg(libraryCss(palette.ink)));
+            note_->setStyleSheet(QStringLiteral("color:%1;font-family:Inter;font-size:12px;")
+                                     .arg(libraryCss(palette.inkMuted)));
+        }
+        return QAbstractButton::event(e);
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
@@ -325,6 +329,10 @@ class ScoreboardRow final : public QAbstractButton {
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
+
+  private:
+    QLabel* word_;
+    QLabel* note_;
 };
 
 }  // namespace
