@@ -37,7 +37,7 @@ ExercisePlayerScaffold::ExercisePlayerScaffold(Config config, QWidget* parent)
                                 this);
     column->addWidget(header_);
 
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = scroll_ = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("exercise-player-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

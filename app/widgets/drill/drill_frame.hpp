@@ -12,6 +12,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QScrollArea;
 
 namespace tarvello::app {
 
@@ -39,6 +40,7 @@ class ExercisePlayerScaffold final : public QWidget {
 
     DesktopHeader* header() const { return header_; }
     CollapsibleRightRail* rail() const { return rail_; }
+    QScrollArea* scrollArea() const { return scroll_; }
 
   protected:
     void resizeEvent(QResizeEvent*) override;
@@ -49,6 +51,7 @@ class ExercisePlayerScaffold final : public QWidget {
     Config config_;
     DesktopHeader* header_ = nullptr;
     CollapsibleRightRail* rail_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     int railWidth_ = -1;
 };
 
