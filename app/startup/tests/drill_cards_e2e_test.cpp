@@ -122,6 +122,7 @@ class DrillCardsDriver : public wholeapp::StepDriver {
              [this] { return labelText(window_, "drill-take-countdown").contains("auto-stop in 0.0s"); },
              [this] {
                  endBar_ = tallestBar(visibleNamed(window_, "drill-live-wave"));
+                 window_->repaint();
                  shoot("live-end");
              },
              30'000, 0},

@@ -111,7 +111,9 @@ ExerciseEyebrow::ExerciseEyebrow(const QString& caption, QWidget* parent, bool u
 
 bool ExerciseEyebrow::event(QEvent* event) {
     // The palette is read where the caption is drawn, so it follows the theme of its window.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange) restyle();
+    if (event->type() == QEvent::Polish || event->type() == QEvent::Show ||
+        event->type() == QEvent::ParentChange)
+        restyle();
     return QLabel::event(event);
 }
 

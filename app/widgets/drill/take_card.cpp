@@ -306,7 +306,7 @@ class ScoreboardRow final : public QAbstractButton {
     }
     bool event(QEvent* e) override {
         // The palette of the window the row ends up in.
-        if (e->type() == QEvent::Polish) {
+        if (e->type() == QEvent::Polish || e->type() == QEvent::Show) {
             const LibraryPalette& palette = LibraryPalette::of(this);
             word_->setStyleSheet(QStringLiteral("color:%1;font-family:Inter;font-size:14px;font-weight:700;")
                                      .arg(libraryCss(palette.ink)));

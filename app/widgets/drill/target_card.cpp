@@ -45,7 +45,7 @@ class SentenceLine final : public QWidget {
 
   protected:
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::Polish) restyle();
+        if (e->type() == QEvent::Polish || e->type() == QEvent::Show) restyle();
         return QWidget::event(e);
     }
 
@@ -97,7 +97,7 @@ class IpaRow final : public QWidget {
 
   protected:
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::Polish) restyle();
+        if (e->type() == QEvent::Polish || e->type() == QEvent::Show) restyle();
         return QWidget::event(e);
     }
     void paintEvent(QPaintEvent*) override {
@@ -300,7 +300,7 @@ HowToMakeCard::HowToMakeCard(QString phoneme, PhonemeFamilyInfo family, QWidget*
 }
 
 bool HowToMakeCard::event(QEvent* e) {
-    if (e->type() == QEvent::Polish) {
+    if (e->type() == QEvent::Polish || e->type() == QEvent::Show) {
         const LibraryPalette& palette = LibraryPalette::of(this);
         for (QLabel* l : findChildren<QLabel*>()) {
             if (l->objectName() == u"drill-how-to-make-eyebrow") continue;

@@ -235,7 +235,8 @@ void DrillCardsPage::refreshTake() {
 
 void DrillCardsPage::rebuild() {
     const bool busy = state_ == YourTakeState::recording || state_ == YourTakeState::analyzing;
-    auto* main = new QWidget;
+    // Built inside the page, so every card reads the window's theme as it is made.
+    auto* main = new QWidget(this);
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

@@ -377,6 +377,8 @@ void TargetVsYouPair::paintEvent(QPaintEvent*) {
 
 ExerciseResultsPanel::ExerciseResultsPanel(Config config, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("exercise-results-panel"));
+    // The arrangement follows the width the panel is given, never the side-by-side minimum.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const DrillScoreModel model = config.pair.scoreModel;
     left_ = new QWidget(this);
     auto* leftColumn = new QVBoxLayout(left_);
