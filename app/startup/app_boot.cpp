@@ -829,14 +829,15 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     // The sound drill kind runs the drill cards' short session until its own screen exists (the top
     // errors path too, on the first drilled sound until the learner's error sounds choose it).
     if (!appExerciseLaunchers().soundDrill)
-        appExerciseLaunchers().soundDrill = [messenger](QWidget* context, int count, const QStringList& targets,
-                                                        const ExerciseSpec& spec) {
-            return launchDrillCardsSession(context, messenger, count, targets, spec);
-        };
+        appExerciseLaunchers().soundDrill =
+            [messenger](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
+                return launchDrillCardsSession(context, messenger, count, targets, spec);
+            };
     if (!appExerciseLaunchers().topErrors)
         appExerciseLaunchers().topErrors = [messenger](QWidget* context, std::optional<int> count, bool) {
-            return launchDrillCardsSession(context, messenger, count.value_or(defaultExerciseItemCount("sound.drill")),
-                                           {}, std::nullopt);
+            return launchDrillCardsSession(context, messenger,
+                                           count.value_or(defaultExerciseItemCount("sound.drill")), {},
+                                           std::nullopt);
         };
     // A widget built where the App's scopes cannot be found shows English; the fault goes
     // to the capture log, where tests and support look for it.
