@@ -471,7 +471,7 @@ void YourTakeCard::rebuild() {
         body_ = panel;
         updateLive();
     } else if (view_ == View::scored) {
-        auto* content = new QWidget;
+        auto* content = new QWidget(this);
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
@@ -491,7 +491,7 @@ void YourTakeCard::rebuild() {
             new viz::PhoWave({.segments = config_.scoreModel->userSegs, .height = 110}, content));
         body_ = new ExerciseCard(content, {20, 20, 20, 20}, this);
     } else {
-        auto* content = new QWidget;
+        auto* content = new QWidget(this);
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);

@@ -178,7 +178,7 @@ TargetCard::TargetCard(Config config, QWidget* parent) : QWidget(parent), config
     const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget;
+    auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -186,7 +186,7 @@ TargetCard::TargetCard(Config config, QWidget* parent) : QWidget(parent), config
     header_ = new QBoxLayout(QBoxLayout::LeftToRight);
     header_->setSpacing(12);
     header_->addWidget(new ExerciseEyebrow(QStringLiteral("TARGET")), 1, Qt::AlignVCenter);
-    auto* buttons = new QWidget;
+    auto* buttons = new QWidget(body);
     buttons->setObjectName(QStringLiteral("drill-target-buttons"));
     auto* flow = new FlowLayout(buttons, 8, 8, false);
     flow->setContentsMargins(0, 0, 0, 0);

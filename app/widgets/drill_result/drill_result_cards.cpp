@@ -395,7 +395,7 @@ ExerciseResultsPanel::ExerciseResultsPanel(Config config, QWidget* parent) : QWi
     auto* rightColumn = new QVBoxLayout(right_);
     rightColumn->setContentsMargins(0, 0, 0, 0);
     rightColumn->setSpacing(16);
-    auto* boardBody = new QWidget;
+    auto* boardBody = new QWidget(right_);
     auto* boardColumn = new QVBoxLayout(boardBody);
     boardColumn->setContentsMargins(0, 0, 0, 0);
     boardColumn->setSpacing(12);
