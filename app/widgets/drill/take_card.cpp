@@ -124,11 +124,8 @@ QString elapsedText(std::chrono::milliseconds elapsed, std::chrono::milliseconds
            QStringLiteral(" target");
 }
 
-QString countdownHtml(std::chrono::milliseconds elapsed, std::chrono::milliseconds target) {
-    return QStringLiteral(
-               "<span style=\"color:%1;font-weight:600\">auto-stop in %2s</span>"
-               "<span style=\"color:%3\"> — press Space sooner if you finish.</span>")
-        .arg(kGood.name(), drillAutoStopSeconds(elapsed, target), libraryCss(withAlpha(kOffWhite, 0.7)));
+QString countdownText(std::chrono::milliseconds elapsed, std::chrono::milliseconds target) {
+    return QStringLiteral("auto-stop in %1s").arg(drillAutoStopSeconds(elapsed, target));
 }
 
 }  // namespace
@@ -401,7 +398,7 @@ void YourTakeCard::updateLive() {
     transcript_->setConfig(transcriptConfig(liveTranscriptWords(config_.sentence, config_.targetPhoneme,
                                                                 config_.elapsed, config_.targetDuration)));
     wave_->setConfig({.levels = config_.levels});
-    countdown_->setText(countdownHtml(config_.elapsed, config_.targetDuration));
+    countdown_->setText(countdownText(config_.elapsed, config_.targetDuration));
 }
 
 void YourTakeCard::rebuild() {
@@ -461,11 +458,21 @@ void YourTakeCard::rebuild() {
         auto* divider = new FilledPanel(withAlpha(kOffWhite, 0.2), 0, strip);
         divider->setFixedSize(1, 16);
         row->addWidget(divider);
-        countdown_ = styledLabel({}, QStringLiteral("font-family:Inter;font-size:13px;"), strip);
+        // Plain texts: the countdown changes on every tick, and rich text is laid out anew each time.
+        countdown_ = styledLabel(
+            {},
+            QStringLiteral("color:%1;font-family:Inter;font-size:13px;font-weight:600;").arg(kGood.name()),
+            strip);
         countdown_->setObjectName(QStringLiteral("drill-take-countdown"));
-        countdown_->setTextFormat(Qt::RichText);
-        countdown_->setWordWrap(true);
-        row->addWidget(countdown_, 1);
+        countdown_->setTextFormat(Qt::PlainText);
+        row->addWidget(countdown_);
+        auto* hint = styledLabel(QStringLiteral("— press Space sooner if you finish."),
+                                 QStringLiteral("color:%1;font-family:Inter;font-size:13px;")
+                                     .arg(libraryCss(withAlpha(kOffWhite, 0.7))),
+                                 strip);
+        hint->setTextFormat(Qt::PlainText);
+        hint->setWordWrap(true);
+        row->addWidget(hint, 1);
         row->addWidget(liveRestartButton(t.commonRestartTake(), config_.onRestart, strip));
         column->addWidget(strip);
         body_ = panel;
