@@ -8,6 +8,7 @@
 #include "widgets/drill/drill_frame.hpp"
 #include "widgets/drill/drill_look.hpp"
 #include "widgets/drill/drill_word_line.hpp"
+#include "widgets/flow_layout.hpp"
 #include "widgets/library/library_look.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/tv_button.hpp"
@@ -449,9 +450,9 @@ void YourTakeCard::rebuild() {
 
         auto* strip = new FilledPanel(withAlpha(kOffWhite, 0.06), 10, panel);
         strip->setObjectName(QStringLiteral("drill-take-status"));
-        auto* row = new QHBoxLayout(strip);
+        // The strip's pieces wrap onto a further line where the panel is narrow.
+        auto* row = new FlowLayout(strip, 10, 6, false);
         row->setContentsMargins(12, 8, 8, 8);
-        row->setSpacing(10);
         auto* readOnce = new ExerciseEyebrow(QStringLiteral("READ ONCE"), strip);
         readOnce->setStyleSheet(QStringLiteral("color:%1;").arg(kGood.name()));
         row->addWidget(readOnce);
@@ -471,8 +472,7 @@ void YourTakeCard::rebuild() {
                                      .arg(libraryCss(withAlpha(kOffWhite, 0.7))),
                                  strip);
         hint->setTextFormat(Qt::PlainText);
-        hint->setWordWrap(true);
-        row->addWidget(hint, 1);
+        row->addWidget(hint);
         row->addWidget(liveRestartButton(t.commonRestartTake(), config_.onRestart, strip));
         column->addWidget(strip);
         body_ = panel;

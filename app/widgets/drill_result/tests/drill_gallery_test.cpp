@@ -38,7 +38,10 @@ void save(DrillStage& stage, const QString& group, Brightness b, int width) {
     stage.layout_->addStretch();
     stage.show();
     drill_testing::settle();
-    stage.resize(width, stage.layout_->totalSizeHint().height());
+    // Wrapping texts and flowing rows need the height for this width, not the plain hint.
+    const int height = stage.layout_->hasHeightForWidth() ? stage.layout_->totalHeightForWidth(width)
+                                                          : stage.layout_->totalSizeHint().height();
+    stage.resize(width, std::max(height, stage.layout_->totalSizeHint().height()));
     drill_testing::settle();
     const QString path = QDir(tokens::galleryDirFor(QStringLiteral("drill")))
                              .filePath(QStringLiteral("%1-%2-%3.png")
