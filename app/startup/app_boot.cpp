@@ -85,6 +85,7 @@
 #include "state/app_health.hpp"
 #include "state/app_version.hpp"
 #include "state/machine_info.hpp"
+#include "widgets/drill_cards/drill_cards_session.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
@@ -1012,6 +1013,19 @@ QFuture<void> appFactoryReset() {
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
+    // The sound drill kind runs the drill cards' short session until its own screen exists (the top
+    // errors path too, on the first drilled sound until the learner's error sounds choose it).
+    if (!appExerciseLaunchers().soundDrill)
+        appExerciseLaunchers().soundDrill =
+            [messenger](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
+                return launchDrillCardsSession(context, messenger, count, targets, spec);
+            };
+    if (!appExerciseLaunchers().topErrors)
+        appExerciseLaunchers().topErrors = [messenger](QWidget* context, std::optional<int> count, bool) {
+            return launchDrillCardsSession(context, messenger,
+                                           count.value_or(defaultExerciseItemCount("sound.drill")), {},
+                                           std::nullopt);
+        };
     // A widget built where the App's scopes cannot be found shows English; the fault goes
     // to the capture log, where tests and support look for it.
     setScopeFaultReporter([](const QString& scope, const QString& widget) {

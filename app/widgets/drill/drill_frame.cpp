@@ -1,0 +1,138 @@
+#include "widgets/drill/drill_frame.hpp"
+
+#include "l10n/localization.hpp"
+#include "screens/home/collapsible_right_rail.hpp"
+#include "screens/home/desktop_header.hpp"
+#include "tv_design_tokens/tv_theme.hpp"
+#include "widgets/library/library_look.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvello::app {
+
+int exerciseSecondaryRailWidth(double w) {
+    if (!std::isfinite(w)) return 320;
+    return static_cast<int>(std::clamp(w * 5.0 / 12.0, 280.0, 360.0));
+}
+
+ExercisePlayerScaffold::ExercisePlayerScaffold(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
+    setObjectName(QStringLiteral("exercise-player-scaffold"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = new DesktopHeader({.eyebrow = config_.eyebrow,
+                                 .title = config_.title,
+                                 .actions = config_.actions,
+                                 .back = config_.onBack},
+                                this);
+    column->addWidget(header_);
+
+    auto* scroll = scroll_ = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("exercise-player-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    body->setAutoFillBackground(false);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(24, 16, 24, 24);
+    row->setSpacing(20);
+    if (config_.main) row->addWidget(config_.main, config_.secondary ? kMainShare : 1, Qt::AlignTop);
+    if (config_.secondary) {
+        rail_ = new CollapsibleRightRail({}, body);
+        row->addWidget(rail_, 0, Qt::AlignTop);
+    }
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    fitRail(width());
+}
+
+void ExercisePlayerScaffold::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRail(event->size().width());
+}
+
+void ExercisePlayerScaffold::fitRail(int width) {
+    if (!rail_) return;
+    const int railWidth = exerciseSecondaryRailWidth(width);
+    if (railWidth == railWidth_) return;
+    railWidth_ = railWidth;
+    CollapsibleRightRail::Config c;
+    auto secondary = config_.secondary;
+    c.builder = [secondary](QWidget* parent, std::function<void()>) { return secondary(parent); };
+    c.initiallyCollapsed = width < kWideBreakpoint;
+    c.expandedWidth = railWidth;
+    c.collapsedLabel = AppLocalizations::of(this).commonPreview();
+    c.showCollapseButton = true;
+    rail_->setConfig(std::move(c));
+}
+
+ExerciseCard::ExerciseCard(QWidget* content, QMargins padding, QWidget* parent)
+    : QWidget(parent), content_(content) {
+    setObjectName(QStringLiteral("exercise-card"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding);
+    if (content_) layout->addWidget(content_);
+}
+
+void ExerciseCard::paintEvent(QPaintEvent*) {
+    const LibraryPalette& palette = LibraryPalette::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.fillPath(path, palette.surface);
+    p.setPen(QPen(palette.line, 1));
+    p.drawPath(path);
+}
+
+ExerciseEyebrow::ExerciseEyebrow(const QString& caption, QWidget* parent, bool upperCase)
+    : QLabel(upperCase ? caption.toUpper() : caption, parent) {
+    setObjectName(QStringLiteral("exercise-eyebrow"));
+    QFont f(tokens::kFamilyMono);
+    f.setStyleHint(QFont::Monospace);
+    f.setPointSizeF(10);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    setFont(f);
+    restyle();
+}
+
+bool ExerciseEyebrow::event(QEvent* event) {
+    // The palette is read where the caption is drawn, so it follows the theme of its window.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::Show ||
+        event->type() == QEvent::ParentChange)
+        restyle();
+    return QLabel::event(event);
+}
+
+void ExerciseEyebrow::restyle() {
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, LibraryPalette::of(this).inkMuted);
+    setPalette(pal);
+}
+
+QLabel* drillLaneUnavailable(const QString& label, QWidget* parent) {
+    const LibraryPalette& palette = LibraryPalette::of(parent);
+    auto* box = new QLabel(
+        label + QStringLiteral(" · ") + AppLocalizations::of(parent).wordCoachNativeUnavailable(), parent);
+    box->setObjectName(QStringLiteral("drill-lane-unavailable"));
+    box->setWordWrap(true);
+    box->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:10px;padding:18px;"
+                                      "font-family:'JetBrains Mono';font-size:12px;font-weight:700;")
+                           .arg(libraryCss(palette.inkMuted), libraryCss(palette.sunken)));
+    return box;
+}
+
+}  // namespace tarvello::app
