@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "data/prosody/records/review_timeline_json.hpp"
 #include "services/settings/settings_rules.hpp"
@@ -163,6 +164,13 @@ RenderArgs ReadingSpeechService::renderArgs(const ReadingRequest& request, const
 }
 
 QFuture<ReadingResult> ReadingSpeechService::readDirect(const ReadingRequest& request) const {
+    // A view made without the engine's synthesizer (a test host, a screen built early) reads
+    // nothing, and says so, rather than calling through a null pointer.
+    if (!synthesizer_) {
+        Completer<ReadingResult> none;
+        none.fail(std::make_exception_ptr(std::runtime_error("No speech synthesizer is available.")));
+        return none.future();
+    }
     if (!settings_)
         log_->log(QStringLiteral("tts.settings.missing"),
                   {{QStringLiteral("locale"), request.locale},

@@ -122,6 +122,21 @@ TEST_F(ReadingServiceTest, HalfPaceIsNormalPaceStretchedTwice) {
     EXPECT_TRUE(events().contains("tts.pace.derived"));
 }
 
+// A view built without the engine's synthesizer gets a failure to show, at any pace, not a crash.
+TEST_F(ReadingServiceTest, WithoutASynthesizerEveryReadFailsWithItsReason) {
+    const ReadingSpeechService none(store.get(), nullptr, log, std::make_shared<AudioStretcher>(stretch));
+    for (const ReadingPace pace : {ReadingPace::normal, ReadingPace::half}) {
+        ReadingRequest r = request();
+        r.pace = pace;
+        QFuture<SynthesizeResponse> f = none.readSynthesis(r);
+        ASSERT_TRUE(settle(f));
+        const auto failure = failureOf(f);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failureText(failure), "No speech synthesizer is available.");
+    }
+    EXPECT_TRUE(synth->calls.empty());
+}
+
 TEST_F(ReadingServiceTest, PacesOutsideTheStretchRangeGoToTheEngine) {
     for (double pace : {0.2, 0.995, 1.0}) {
         ReadingRequest r = request(QString::number(pace));
