@@ -1,4 +1,5 @@
 #include "services/exercises/exercise_availability.hpp"
+#include "services/exercises/phrase_bank.hpp"
 
 #include <QPromise>
 #include <QSet>
@@ -271,6 +272,10 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
     c.drillPhonemes = [](const QString& language) {
         return DrillContentRepository(language).load().then(
             QtFuture::Launch::Sync, [](const DrillCatalog& catalog) { return !catalog.phonemes.isEmpty(); });
+    };
+    c.phraseEntries = [](const QString& language) {
+        return PhraseBankRepository().load(language).then(QtFuture::Launch::Sync,
+                                                           [](const PhraseBank& bank) { return !bank.isEmpty(); });
     };
     c.pinyinClips = [](const QString&) {
         return SoundBank::load().then(QtFuture::Launch::Sync, [](const SoundBank& bank) {
