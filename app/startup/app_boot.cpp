@@ -1,6 +1,6 @@
 #include "startup/app_boot.hpp"
-#include "screens/phrase_practice/phrase_practice_launcher.hpp"
 #include "l10n/scope_faults.hpp"
+#include "screens/phrase_practice/phrase_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
 
 #include <QDebug>
@@ -827,8 +827,8 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
     // "Practice phrases": phrase sets on the phrase screen, recorded through the engine.
-    appExerciseLaunchers().phrase = [&s](QWidget* context, bool askPlan, int count, const QStringList& targets,
-                                         Seed seed, const ExerciseSpec& spec) {
+    appExerciseLaunchers().phrase = [&s](QWidget* context, bool askPlan, int count,
+                                         const QStringList& targets, Seed seed, const ExerciseSpec& spec) {
         PhrasePracticeEnv env;
         env.takeOptions = [&s] {
             PhraseTakeOptions o;

@@ -5,6 +5,7 @@
 // show, with the small records they read.
 
 #include "data/prosody/scripts/bundled_script.hpp"
+#include "services/exercises/phrase_bank.hpp"
 
 #include <QHash>
 #include <QJsonObject>
@@ -59,15 +60,6 @@ std::optional<MinimalPairItem> chooseListenPair(const MinimalPairCatalog& catalo
                                                 const OnboardingExampleAudio* manifest,
                                                 const QString& nativeLanguage,
                                                 const QString& practiceLanguage, bool notationOrCorrection);
-
-struct PhraseEntry {
-    QString id;
-    QString text;
-    QString status = QStringLiteral("production");
-    QString level;
-    // Not empty and not ending in a comma, semicolon, colon or dash.
-    bool looksComplete() const;
-};
 
 struct PreviewContent {
     std::optional<QString> phrase;

@@ -274,8 +274,8 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
             QtFuture::Launch::Sync, [](const DrillCatalog& catalog) { return !catalog.phonemes.isEmpty(); });
     };
     c.phraseEntries = [](const QString& language) {
-        return PhraseBankRepository().load(language).then(QtFuture::Launch::Sync,
-                                                           [](const PhraseBank& bank) { return !bank.isEmpty(); });
+        return PhraseBankRepository().load(language).then(
+            QtFuture::Launch::Sync, [](const PhraseBank& bank) { return !bank.isEmpty(); });
     };
     c.pinyinClips = [](const QString&) {
         return SoundBank::load().then(QtFuture::Launch::Sync, [](const SoundBank& bank) {

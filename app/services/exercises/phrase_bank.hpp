@@ -19,11 +19,11 @@ namespace tarvello::app {
 struct PhraseEntry {
     QString id;    // as read, never empty
     QString text;  // as read, never blank
-    QString ipa;
+    QString status = QStringLiteral("production");
     QString level = QStringLiteral("B1");  // A1 .. C1
+    QString ipa;
     QString focus;
     QStringList targetPhonemes;
-    QString status = QStringLiteral("production");
 
     // None for an unusable object. Throws std::runtime_error when `targetPhonemes` is there
     // but not a list: such a file is read as empty as a whole.

@@ -1,0 +1,191 @@
+// Practising phrases in the running application under Xvfb, light and dark: a test build of
+// the App library whose driver starts "Practice phrases" from the library's exercise catalogue,
+// chooses one focus of the shipped English bank (one with exactly two phrases, so the set is
+// known) and speaks both phrases through a private PulseAudio's microphone, followed live and
+// analysed by the real `engined --stream` with the phone-exact recogniser stand-ins. Each take
+// is stored as an attempt with "phrase_id" and "coverage"; the summary and debrief follow.
+// Screenshots go to screenshots/phrase_practice.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+#include "util/wav/wav_utils.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+using tarvello::host::testing::PrivatePulse;
+
+// The focuses of the shipped English bank that exactly two phrases carry, with their texts.
+QMap<QString, QStringList> twoPhraseFocuses() {
+    QFile file(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/phrases/phrases.en-US.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QMap<QString, QStringList> byFocus;
+    for (const QJsonValue& p : QJsonDocument::fromJson(file.readAll()).object().value("phrases").toArray())
+        if (p["status"].toString() == "production" && !p["focus"].toString().isEmpty())
+            byFocus[p["focus"].toString()] << p["text"].toString();
+    for (auto it = byFocus.begin(); it != byFocus.end();)
+        it = it.value().size() == 2 ? std::next(it) : byFocus.erase(it);
+    return byFocus;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct SpokenPhrases {
+    QString focus;
+    QStringList texts;
+    QStringList wavs;
+    QString planPath;
+};
+
+// One phone-exact take of both phrases, cut into one WAV per phrase with silence after it.
+SpokenPhrases buildSpokenPhrases(const QString& engined, const QString& folder) {
+    const QMap<QString, QStringList> focuses = twoPhraseFocuses();
+    for (auto it = focuses.begin(); it != focuses.end(); ++it) {
+        const QStringList& texts = it.value();
+        const QString dir = QDir(folder).filePath(QString::number(std::distance(focuses.begin(), it)));
+        QDir().mkpath(dir);
+        const e2e::PhoneExactTake take =
+            e2e::buildPhoneExactTake(engined, dir, texts.join(QLatin1Char(' ')), 150, 30'000);
+        const int first = int(texts[0].split(QRegularExpression("\\s+"), Qt::SkipEmptyParts).size());
+        if (take.pcm.isEmpty() || take.words.size() <= first) continue;
+        constexpr int kBytesPerMs = 32;
+        const int cut = (take.words[first - 1].endMs + take.words[first].startMs) / 2;
+        const int end = take.words.last().endMs + 2'500;
+        QByteArray one = take.pcm.left(qsizetype(cut) * kBytesPerMs);
+        one.append(QByteArray(2'500 * kBytesPerMs, '\0'));
+        const QByteArray two = take.pcm.mid(qsizetype(cut) * kBytesPerMs, qsizetype(end - cut) * kBytesPerMs);
+        SpokenPhrases out{it.key(), texts, {dir + "/phrase-1.wav", dir + "/phrase-2.wav"}, take.planPath};
+        if (writeFile(out.wavs[0], wrapPcmAsWav(one)) && writeFile(out.wavs[1], wrapPcmAsWav(two)))
+            return out;
+    }
+    return {};
+}
+
+std::vector<ExerciseAttemptRow> storedAttempts(const QString& dataHome,
+                                               std::vector<ExerciseSessionRow>& sessions) {
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    if (!db) return {};
+    std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    sessions = e2e::settledResult(library->queryExerciseSessions({"phrase_practice"}, 20));
+    std::vector<ExerciseAttemptRow> attempts;
+    if (!sessions.empty()) attempts = e2e::settledResult(library->queryExerciseAttempts(sessions.front().id));
+    e2e::settledResult(library->close().then([] { return true; }));
+    library.reset();
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return attempts;
+}
+
+class PhrasePracticeInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummarised) {
+    TV_REQUIRE_PULSE();
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-phrases-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    const SpokenPhrases spoken = buildSpokenPhrases(engined, root.filePath("speech"));
+    ASSERT_EQ(spoken.wavs.size(), 2) << "no focus of the English bank with two speakable phrases";
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_phrases_app")));
+
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), QString::fromLatin1(GetParam()))
+            .waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("phrases.json"));
+    env.insert("E2E_THEME", QString::fromLatin1(GetParam()));
+    env.insert("E2E_FOCUS", spoken.focus);
+    env.insert("E2E_PHRASES", spoken.texts.join('|'));
+    env.insert("E2E_WAVS", spoken.wavs.join('|'));
+    env.insert("E2E_SINK", PrivatePulse::kSink);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("phrases.json"), root.filePath("data"), 400'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+
+    QStringList prompted;
+    for (const QJsonValue& p : l.result.value("prompted").toArray()) prompted << p.toString();
+    QStringList expected = spoken.texts, got = prompted;
+    expected.sort();
+    got.sort();
+    EXPECT_EQ(got, expected) << "the chosen focus's two phrases, in the session's own order";
+    for (const QJsonValue& c : l.result.value("cursors").toArray())
+        EXPECT_GE(c.toInt(), 2) << "the karaoke line followed the spoken phrase";
+    EXPECT_EQ(l.result.value("summaryRows").toInt(), 2);
+    EXPECT_GE(l.result.value("shots").toArray().size(), 14) << wholeapp::why(l);
+
+    std::vector<ExerciseSessionRow> sessions;
+    const std::vector<ExerciseAttemptRow> attempts = storedAttempts(root.filePath("data"), sessions);
+    ASSERT_EQ(sessions.size(), 1u);
+    ASSERT_EQ(attempts.size(), 2u);
+    QStringList targets;
+    for (const ExerciseAttemptRow& a : attempts) {
+        ASSERT_TRUE(a.payload);
+        targets << QString::fromStdString(a.target.value_or(""));
+        EXPECT_TRUE(a.payload->count("phrase_id"));
+        ASSERT_TRUE(a.payload->count("coverage"));
+        EXPECT_GT(a.payload->at("coverage").get<double>(), 0.0) << "words of the take were scored";
+        EXPECT_TRUE(a.score.has_value());
+    }
+    targets.sort();
+    EXPECT_EQ(targets, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PhrasePracticeInTheApp, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(
+            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+            [](QWidget*) { return std::shared_ptr<QObject>(); },
+            QStringLiteral(TARVELLO_PHRASE_PRACTICE_APP_LIBRARY));
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
