@@ -26,7 +26,7 @@ class NativeSynthesizer;
 // Runs fire-and-forget work: its failure is logged ("unawaited.failed") and goes no further.
 template <typename T>
 void unawaited(QFuture<T> future, const QString& what = QString()) {
-    (void)future.onFailed(QtFuture::Launch::Sync, [what] {
+    (void)future.onFailed([what] {
         CaptureLog::instance().log(QStringLiteral("unawaited.failed"), {{QStringLiteral("what"), what}});
         if constexpr (!std::is_void_v<T>) return T{};
     });

@@ -292,7 +292,7 @@ QWidget* PhrasePracticeScreen::buildPrompt() {
         header->setObjectName(QStringLiteral("phrase-word-header"));
         layout->addWidget(header);
     }
-    layout->addWidget(buildExampleControls(column));
+    layout->addWidget(buildExampleControls(column), 0, Qt::AlignHCenter);
     layout->addWidget(centredText(t.phrasePracticeListenThenRecord(), 14, column));
     return column;
 }
@@ -352,7 +352,13 @@ QWidget* PhrasePracticeScreen::buildSummary() {
         c.rows.push_back(row);
     }
     c.rewards = config_.rewards;
-    return new PracticeSessionSummary(std::move(c));
+    // The summary reads from the top; the space below it stays empty.
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PracticeSessionSummary(std::move(c), page));
+    column->addStretch(1);
+    return page;
 }
 
 void PhrasePracticeScreen::rebuild() {

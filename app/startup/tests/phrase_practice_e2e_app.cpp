@@ -1,8 +1,8 @@
 // A test's own build of the App library: the whole App as the host loads it, plus a driver
 // that starts "Practice phrases" from the library's exercise catalogue, chooses one focus in
 // the plan dialog and speaks each phrase the screen prompts into the private PulseAudio's
-// microphone (the WAV of that phrase, from E2E_PHRASES and E2E_WAVS), then finishes through
-// the summary into the debrief. Test-only code.
+// microphone (the WAV of that phrase, from E2E_PHRASES and E2E_WAVS), then finishes: the
+// summary, then the session's debrief. Test-only code.
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -102,34 +102,29 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
                 "next-" + n, [this] { return window_->width() >= 1200 && shown("practice-next"); },
                 [this] { click(shown("practice-next")); }, 20'000, 800);
         }
+        // Finish completes the session: the summary shows until the host's debrief replaces it.
         add(
-            "summary",
-            [this] { return screen() && screen()->summaryShown() && shown("phrase-summary-done"); },
+            "summary", [this] { return screen() && screen()->summaryShown(); },
             [this] {
-                summaryRows_ = 0;
                 for (int i = 0; i < 5; ++i)
                     summaryRows_ += shown(QString("phrase-summary-row-%1").arg(i)) ? 1 : 0;
                 shoot("summary-1280");
-                window_->resize(390, 844);
             },
-            30'000, 1500);
-        add(
-            "summary-narrow", [this] { return window_->width() <= 400; },
-            [this] {
-                shoot("summary-390");
-                window_->resize(1280, 860);
-            },
-            20'000, 1500);
-        add(
-            "done", [this] { return window_->width() >= 1200 && shown("phrase-summary-done"); },
-            [this] { click(shown("phrase-summary-done")); }, 20'000, 800);
+            30'000, 0);
         add(
             "debrief", [this] { return shown("debrief-page"); },
             [this] {
                 shoot("debrief-1280");
-                finish({});
+                window_->resize(390, 844);
             },
             60'000, 1500);
+        add(
+            "debrief-narrow", [this] { return window_->width() <= 400 && shown("debrief-page"); },
+            [this] {
+                shoot("debrief-390");
+                finish({});
+            },
+            20'000, 1500);
     }
 
   private:

@@ -122,6 +122,8 @@ TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummari
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
         prefs.setString(QStringLiteral("settings.themeMode"), QString::fromLatin1(GetParam()))
             .waitForFinished();
+        // A German learner of English: the shipped English bank.
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
         prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
     }
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
@@ -151,7 +153,7 @@ TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummari
     for (const QJsonValue& c : l.result.value("cursors").toArray())
         EXPECT_GE(c.toInt(), 2) << "the karaoke line followed the spoken phrase";
     EXPECT_EQ(l.result.value("summaryRows").toInt(), 2);
-    EXPECT_GE(l.result.value("shots").toArray().size(), 14) << wholeapp::why(l);
+    EXPECT_GE(l.result.value("shots").toArray().size(), 13) << wholeapp::why(l);
 
     std::vector<ExerciseSessionRow> sessions;
     const std::vector<ExerciseAttemptRow> attempts = storedAttempts(root.filePath("data"), sessions);

@@ -1,6 +1,7 @@
 // The launcher's attempts and its answers when there is nothing to run.
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
 
+#include <QPromise>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,36 @@ TEST(PhraseLauncher, ADismissedPlanIsAbandoned) {
     EXPECT_EQ(PhrasePracticeLauncher(env).launch(&context, false, 8, {}, 3, ExerciseSpec{}).result(),
               ExerciseOutcome::unavailable);
     PhraseBankRepository::resetCacheForTesting();
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+int loggedUnawaitedFailures(const QString& what) {
+    int n = 0;
+    for (const CaptureLogEntry& e : CaptureLog::instance().snapshot())
+        if (e.event == QLatin1String("unawaited.failed"))
+            for (const auto& [key, value] : e.data)
+                if (key == QLatin1String("what") && value.toString() == what) ++n;
+    return n;
+}
+
+// Fire-and-forget work that fails is written to the capture log, not lost in silence.
+TEST(Unawaited, AFailureIsLoggedOnceAndASuccessNot) {
+    QPromise<int> failing;
+    failing.start();
+    unawaited(failing.future(), QStringLiteral("save-take"));
+    failing.setException(std::make_exception_ptr(std::runtime_error("disk full")));
+    failing.finish();
+    QPromise<void> fine;
+    fine.start();
+    unawaited(fine.future(), QStringLiteral("sync"));
+    fine.finish();
+    EXPECT_EQ(loggedUnawaitedFailures(QStringLiteral("save-take")), 1);
+    EXPECT_EQ(loggedUnawaitedFailures(QStringLiteral("sync")), 0);
 }
 
 }  // namespace

@@ -164,3 +164,30 @@ TEST(PhraseTakeClip, FallsBackTo1200MsWithoutTimelineOrDuration) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+void shoot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("TARVELLO_GALLERY_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir + "/phrase_practice");
+    QCoreApplication::processEvents();
+    w->grab().save(dir + "/phrase_practice/" + name + ".png");
+}
+
+TEST(PhrasePracticeScreenGallery, PromptResultAndSummary) {
+    ScreenRig rig({QStringLiteral("The grey dog runs to the park."), QStringLiteral("Bonjour")});
+    shoot(rig.screen.get(), "screen-prompt");
+    rig.take();
+    shoot(rig.screen.get(), "screen-result");
+    rig.screen->next();
+    shoot(rig.screen.get(), "screen-word-prompt");
+    rig.take();
+    rig.screen->next();
+    rig.screen->resize(390, 760);
+    shoot(rig.screen.get(), "screen-summary-390");
+}
+
+}  // namespace
+}  // namespace tarvello::app
