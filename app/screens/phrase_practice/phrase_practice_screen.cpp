@@ -12,6 +12,7 @@
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
+#include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/take_review/waveform_compare.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
@@ -79,8 +80,7 @@ PhrasePracticeScreen::PhrasePracticeScreen(PhrasePracticeScreenConfig config, QW
     std::weak_ptr<bool> alive = alive_;
     options.onBeforeStart = [this, alive]() -> QFuture<void> {
         if (!alive.lock()) return QtFuture::makeReadyFuture();
-        if (reference_) return reference_->stop();
-        return QtFuture::makeReadyFuture();
+        return stopPrompt();
     };
     options.onTakeScored = [this, alive](const SentenceDrillItem& item,
                                          const SentenceScore& score) -> QFuture<void> {
@@ -117,6 +117,8 @@ PhrasePracticeScreen::~PhrasePracticeScreen() {
     alive_.reset();
     listening_ = {};
     if (reference_) (void)reference_->dispose();
+    for (auto* p : {promptPlayer_.get(), takePlayer_.get()})
+        if (p) p->dispose();
     controller_->dispose();
 }
 
@@ -145,9 +147,29 @@ SequentialReferencePlayer& PhrasePracticeScreen::referencePlayer() {
     return *reference_;
 }
 
+HistoryAudioPlayer& PhrasePracticeScreen::player(std::unique_ptr<HistoryAudioPlayer>& slot) {
+    if (!slot) slot = config_.makePlayer ? config_.makePlayer() : std::make_unique<TapedeckHistoryPlayer>();
+    return *slot;
+}
+
+// Stopping never fails the take that follows.
+QFuture<void> PhrasePracticeScreen::stopPrompt() {
+    if (promptPlayer_) (void)promptPlayer_->stop().onFailed([] {});
+    if (reference_) return reference_->stop().onFailed([] {});
+    return QtFuture::makeReadyFuture();
+}
+
+void PhrasePracticeScreen::playYours(const SentenceScore& score) {
+    if (!score.audioPath || score.audioPath->empty()) return;
+    (void)player(takePlayer_).play(QString::fromStdString(*score.audioPath)).onFailed([] {});
+}
+
 QFuture<void> PhrasePracticeScreen::playExample(std::optional<double> rate) {
-    if (!config_.synthesizer) return QtFuture::makeReadyFuture();
     const SentenceDrillItem item = config_.set.items.value(index_);
+    // A recorded prompt is played from its clips, never synthesised; a failure is ignored.
+    if (item.hasRecordedPrompt())
+        return player(promptPlayer_).playAssetSequence(item.promptAssets).onFailed([] {});
+    if (!config_.synthesizer) return QtFuture::makeReadyFuture();
     const int generation = ++exampleGeneration_;
     std::weak_ptr<bool> alive = alive_;
     return thenOn(referencePlayer().playWordResult(item.text, rate, QStringLiteral("phrase:") + item.id),
@@ -157,12 +179,14 @@ QFuture<void> PhrasePracticeScreen::playExample(std::optional<double> rate) {
 }
 
 void PhrasePracticeScreen::prepareOpened() {
-    if (!config_.synthesizer || summary_) return;
+    if (summary_) return;
     const SentenceDrillItem item = config_.set.items.value(index_);
-    const bool autoplay = config_.settings && config_.settings->wordPracticeAutoplay.value();
-    if (autoplay)
-        (void)playExample(std::nullopt);
-    else
+    // A recorded prompt always plays; a synthesised one when the learner keeps autoplay on.
+    const bool autoplay =
+        item.hasRecordedPrompt() || (config_.settings && config_.settings->wordPracticeAutoplay.value());
+    if (autoplay) (void)playExample(std::nullopt);
+    if (!config_.synthesizer) return;
+    if (!autoplay)
         (void)referencePlayer().prime(item.text, QStringLiteral("phrase:") + item.id, std::nullopt, true);
     if (index_ < config_.set.items.size() - 1) {
         const SentenceDrillItem& following = config_.set.items[index_ + 1];
@@ -184,6 +208,7 @@ void PhrasePracticeScreen::startTake(bool retry) {
 void PhrasePracticeScreen::onTakeScored(const SentenceDrillItem&, const SentenceScore& score) {
     scores_[index_] = score;
     rebuild();
+    if (config_.settings && config_.settings->practiceAutoplayMine.value()) playYours(score);
 }
 
 void PhrasePracticeScreen::next() {
@@ -194,7 +219,8 @@ void PhrasePracticeScreen::next() {
         rebuild();
         return;
     }
-    if (reference_) (void)reference_->stop();
+    (void)stopPrompt();
+    if (takePlayer_) (void)takePlayer_->stop().onFailed([] {});
     ++index_;
     ++exampleGeneration_;
     controller_->load(config_.set.items[index_]);
@@ -245,7 +271,7 @@ QWidget* PhrasePracticeScreen::buildExampleControls(QWidget* parent) {
     if (!config_.set.items[index_].hasRecordedPrompt()) c.onPlaySlow = [this] { return playExample(0.5); };
     c.exampleKey = QStringLiteral("phrase-play-example");
     c.slowKey = QStringLiteral("phrase-play-slow");
-    c.enabled = !recordBusy() && config_.synthesizer;
+    c.enabled = !recordBusy() && (config_.synthesizer || config_.set.items[index_].hasRecordedPrompt());
     c.exampleSemanticKey = QStringLiteral("phrase:") + config_.set.items[index_].id;
     c.settings = config_.settings;
     if (reference_) {
@@ -329,6 +355,13 @@ QWidget* PhrasePracticeScreen::buildDock() {
     d.onExpandedChanged = [settings](bool expanded) {
         if (settings) (void)settings->setDebriefDockExpanded(expanded);
     };
+    const SentenceScore take = *score;
+    d.actions = {new TvButton({.onPressed = [this, take] { playYours(take); },
+                               .label = t.practicePlayYours(),
+                               .kind = TvButtonKind::outline,
+                               .size = TvButtonSize::sm,
+                               .shrinkWrap = true,
+                               .key = QStringLiteral("phrase-play-yours")})};
     d.topBorder = true;
     d.padding = QMargins(16, 8, 16, 8);
     auto* dock = new WaveformDock(std::move(d));

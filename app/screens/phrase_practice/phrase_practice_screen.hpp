@@ -23,6 +23,7 @@
 
 namespace tarvello::app {
 
+class HistoryAudioPlayer;
 class NativeSynthesizer;
 class PracticeSessionScaffold;
 class PracticeRecordControls;
@@ -55,6 +56,8 @@ struct PhrasePracticeScreenConfig {
     std::function<QFuture<bool>(QWidget* host)> awaitEngine;  // none: ready
     std::shared_ptr<NativeSynthesizer> synthesizer;           // none: no example audio
     std::function<void(const WordCoachDataPtr&)> onOpenWordCoach;
+    // The players of recorded prompts and of the learner's takes; the platform's when none.
+    std::function<std::unique_ptr<HistoryAudioPlayer>()> makePlayer;
 };
 
 class PhrasePracticeScreen final : public QWidget {
@@ -94,10 +97,14 @@ class PhrasePracticeScreen final : public QWidget {
     int passed() const;
     std::function<void()> finishOnClose();
     SequentialReferencePlayer& referencePlayer();
+    HistoryAudioPlayer& player(std::unique_ptr<HistoryAudioPlayer>& slot);
+    QFuture<void> stopPrompt();
+    void playYours(const SentenceScore& score);
 
     PhrasePracticeScreenConfig config_;
     std::unique_ptr<PhraseTakeController> controller_;
     std::unique_ptr<SequentialReferencePlayer> reference_;
+    std::unique_ptr<HistoryAudioPlayer> promptPlayer_, takePlayer_;
     PracticeSessionScaffold* scaffold_ = nullptr;
     PracticeRecordControls* controls_ = nullptr;
     int index_ = 0;

@@ -112,14 +112,14 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
             },
             30'000, 0);
         add(
-            "debrief", [this] { return shown("debrief-page"); },
+            "debrief", [this] { return shown("session-debrief"); },
             [this] {
                 shoot("debrief-1280");
                 window_->resize(390, 844);
             },
             60'000, 1500);
         add(
-            "debrief-narrow", [this] { return window_->width() <= 400 && shown("debrief-page"); },
+            "debrief-narrow", [this] { return window_->width() <= 400 && shown("session-debrief"); },
             [this] {
                 shoot("debrief-390");
                 finish({});

@@ -41,8 +41,10 @@ QMap<QString, QStringList> twoPhraseFocuses() {
     for (const QJsonValue& p : QJsonDocument::fromJson(file.readAll()).object().value("phrases").toArray())
         if (p["status"].toString() == "production" && !p["focus"].toString().isEmpty())
             byFocus[p["focus"].toString()] << p["text"].toString();
+    // Hyphenated words are one word to the stand-ins' plan but two to the engine.
     for (auto it = byFocus.begin(); it != byFocus.end();)
-        it = it.value().size() == 2 ? std::next(it) : byFocus.erase(it);
+        it =
+            it.value().size() == 2 && !it.value().join(' ').contains('-') ? std::next(it) : byFocus.erase(it);
     return byFocus;
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/practice/tests/fake_take_recorder.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
+#include "widgets/take_review/history_audio_player.hpp"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,65 @@ TEST(PhrasePracticeScreenGallery, PromptResultAndSummary) {
     rig.screen->next();
     rig.screen->resize(390, 760);
     shoot(rig.screen.get(), "screen-summary-390");
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+// Counts what the screen asks its players to play.
+class CountingPlayer final : public HistoryAudioPlayer {
+  public:
+    explicit CountingPlayer(QList<QStringList>* sequences) : sequences_(sequences) {}
+    QFuture<void> play(const QString&) override { return done(); }
+    QFuture<void> playFrom(const QString&, std::optional<PlayerMicros>,
+                           std::optional<PlayerMicros>) override {
+        return done();
+    }
+    QFuture<void> playAsset(const QString&) override { return done(); }
+    QFuture<void> playAssetSequence(const QStringList& assets) override {
+        *sequences_ << assets;
+        return done();
+    }
+    QFuture<void> preload(const QString&) override { return done(); }
+    QFuture<void> preloadAsset(const QString&) override { return done(); }
+    QFuture<void> stop() override { return done(); }
+    QFuture<void> seek(PlayerMicros) override { return done(); }
+    QFuture<void> setSpeed(double) override { return done(); }
+    QFuture<void> setVolume(double) override { return done(); }
+    void dispose() override {}
+
+  private:
+    static QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+    QList<QStringList>* sequences_;
+};
+
+TEST(PhrasePracticeScreen, ARecordedPromptAutoplaysFromItsClipsAndOffersNoSlowPlay) {
+    QList<QStringList> played;
+    PhrasePracticeScreenConfig c;
+    c.set = setOf({QStringLiteral("ra re ri"), QStringLiteral("Le chat dort.")});
+    c.set.items[0].promptAssets = {"assets/sounds/ra.wav", "assets/sounds/re.wav"};
+    c.language = QStringLiteral("fr-FR");
+    auto recorder = std::make_shared<FakeTakeRecorder>();
+    c.takeOptions.makeRecorder = [recorder] { return recorder; };
+    c.makePlayer = [&played] { return std::make_unique<CountingPlayer>(&played); };
+    // No settings store: example autoplay is off for synthesised items.
+    PhrasePracticeScreen screen(std::move(c));
+    screen.show();
+    FakeTakeRecorder::spin();
+    EXPECT_EQ(played, (QList<QStringList>{{"assets/sounds/ra.wav", "assets/sounds/re.wav"}}));
+    const auto slowShown = [&screen] {
+        for (QWidget* w : screen.findChildren<QWidget*>(QStringLiteral("phrase-play-slow")))
+            if (w->isVisible()) return true;
+        return false;
+    };
+    EXPECT_FALSE(slowShown());
+    EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("phrase-live-karaoke"))) << "syllables are a line";
+    screen.controller().load(screen.controller().item().value());  // stays on the item
+    FakeTakeRecorder::spin();
+    EXPECT_EQ(played.size(), 1) << "autoplay happens once, when the item opens";
 }
 
 }  // namespace
