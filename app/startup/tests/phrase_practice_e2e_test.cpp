@@ -60,25 +60,37 @@ struct SpokenPhrases {
     QString planPath;
 };
 
-// One phone-exact take of both phrases, cut into one WAV per phrase with silence after it.
+// One phone-exact take per phrase, each followed by 3 s of silence, laid end to end as the plan
+// the stand-ins hear: each phrase's WAV is exactly its stretch of the plan.
 SpokenPhrases buildSpokenPhrases(const QString& engined, const QString& folder) {
+    constexpr int kBytesPerMs = 32, kSilenceMs = 3'000;
     const QMap<QString, QStringList> focuses = twoPhraseFocuses();
     for (auto it = focuses.begin(); it != focuses.end(); ++it) {
-        const QStringList& texts = it.value();
         const QString dir = QDir(folder).filePath(QString::number(std::distance(focuses.begin(), it)));
-        QDir().mkpath(dir);
-        const e2e::PhoneExactTake take =
-            e2e::buildPhoneExactTake(engined, dir, texts.join(QLatin1Char(' ')), 150, 30'000);
-        const int first = int(texts[0].split(QRegularExpression("\\s+"), Qt::SkipEmptyParts).size());
-        if (take.pcm.isEmpty() || take.words.size() <= first) continue;
-        constexpr int kBytesPerMs = 32;
-        const int cut = (take.words[first - 1].endMs + take.words[first].startMs) / 2;
-        const int end = take.words.last().endMs + 2'500;
-        QByteArray one = take.pcm.left(qsizetype(cut) * kBytesPerMs);
-        one.append(QByteArray(2'500 * kBytesPerMs, '\0'));
-        const QByteArray two = take.pcm.mid(qsizetype(cut) * kBytesPerMs, qsizetype(end - cut) * kBytesPerMs);
-        SpokenPhrases out{it.key(), texts, {dir + "/phrase-1.wav", dir + "/phrase-2.wav"}, take.planPath};
-        if (writeFile(out.wavs[0], wrapPcmAsWav(one)) && writeFile(out.wavs[1], wrapPcmAsWav(two)))
+        SpokenPhrases out{it.key(), it.value(), {}, dir + "/plan.json"};
+        QByteArray plan;
+        QJsonArray words;
+        bool built = true;
+        for (int i = 0; i < 2 && built; ++i) {
+            const QString part = dir + QStringLiteral("/phrase-%1").arg(i + 1);
+            QDir().mkpath(part);
+            e2e::PhoneExactTake take = e2e::buildPhoneExactTake(engined, part, out.texts[i], 150, 0);
+            built = !take.pcm.isEmpty();
+            take.pcm.append(QByteArray(kSilenceMs * kBytesPerMs, '\0'));
+            const int offsetMs = int(plan.size() / kBytesPerMs);
+            for (const e2e::PhoneExactWord& w : take.words)
+                words.append(QJsonObject{{"word", w.word},
+                                         {"ipa", w.ipa},
+                                         {"start_ms", w.startMs + offsetMs},
+                                         {"end_ms", w.endMs + offsetMs}});
+            plan.append(take.pcm);
+            out.wavs << part + ".wav";
+            built = built && writeFile(out.wavs.last(), wrapPcmAsWav(take.pcm));
+        }
+        const QString pcmPath = dir + "/plan.pcm";
+        if (built && writeFile(pcmPath, plan) &&
+            writeFile(out.planPath,
+                      QJsonDocument(QJsonObject{{"pcm_path", pcmPath}, {"words", words}}).toJson()))
             return out;
     }
     return {};
