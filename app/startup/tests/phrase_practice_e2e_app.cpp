@@ -100,17 +100,18 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
                 20'000, 1500);
             add(
                 "next-" + n, [this] { return window_->width() >= 1200 && shown("practice-next"); },
-                [this] { click(shown("practice-next")); }, 20'000, 800);
+                [this, take] {
+                    click(shown("practice-next"));
+                    // The summary shows at once; the debrief replaces it once the session is closed.
+                    if (take == 1 && screen() && screen()->summaryShown()) {
+                        QCoreApplication::processEvents();  // laid out and shown
+                        for (int i = 0; i < 5; ++i)
+                            summaryRows_ += shown(QString("phrase-summary-row-%1").arg(i)) ? 1 : 0;
+                        shoot("summary-1280");
+                    }
+                },
+                20'000, 800);
         }
-        // Finish completes the session: the summary shows until the host's debrief replaces it.
-        add(
-            "summary", [this] { return screen() && screen()->summaryShown(); },
-            [this] {
-                for (int i = 0; i < 5; ++i)
-                    summaryRows_ += shown(QString("phrase-summary-row-%1").arg(i)) ? 1 : 0;
-                shoot("summary-1280");
-            },
-            30'000, 0);
         add(
             "debrief", [this] { return shown("session-debrief"); },
             [this] {

@@ -60,7 +60,7 @@ struct SpokenPhrases {
     QString planPath;
 };
 
-// One phone-exact take per phrase, each followed by 3 s of silence, laid end to end as the plan
+// One phone-exact take per phrase, each between stretches of 3 s of silence, laid end to end as the plan
 // the stand-ins hear: each phrase's WAV is exactly its stretch of the plan.
 SpokenPhrases buildSpokenPhrases(const QString& engined, const QString& folder) {
     constexpr int kBytesPerMs = 32, kSilenceMs = 3'000;
@@ -68,7 +68,8 @@ SpokenPhrases buildSpokenPhrases(const QString& engined, const QString& folder) 
     for (auto it = focuses.begin(); it != focuses.end(); ++it) {
         const QString dir = QDir(folder).filePath(QString::number(std::distance(focuses.begin(), it)));
         SpokenPhrases out{it.key(), it.value(), {}, dir + "/plan.json"};
-        QByteArray plan;
+        // Silence before the first phrase too: the microphone hears some before each phrase.
+        QByteArray plan(kSilenceMs * kBytesPerMs, '\0');
         QJsonArray words;
         bool built = true;
         for (int i = 0; i < 2 && built; ++i) {
