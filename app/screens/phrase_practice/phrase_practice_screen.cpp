@@ -10,6 +10,7 @@
 #include "widgets/phrase_take/phrase_take_result.hpp"
 #include "widgets/practice/measured_sentence_scorer.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
+#include "widgets/practice_session/practice_interjections.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
@@ -55,6 +56,15 @@ QList<TranscriptWordData> phraseKaraokeWords(const SentenceDrillItem& item, int 
     return out;
 }
 
+QList<bool> phrasePassList(const std::map<int, std::optional<SentenceScore>>& scores) {
+    QList<bool> passes;
+    for (int i = 0;; ++i) {
+        const auto it = scores.find(i);
+        if (it == scores.end()) return passes;
+        passes << (it->second && it->second->status == SentenceStatus::passed);
+    }
+}
+
 int phraseTakeClipMs(const SentenceScore& score) {
     if (const auto& t = score.analysis.reviewTimeline; t && t->durationMs >= 1) return t->durationMs;
     if (score.durationMs >= 1) return score.durationMs;
@@ -97,8 +107,17 @@ PhrasePracticeScreen::PhrasePracticeScreen(PhrasePracticeScreenConfig config, QW
     layout->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new PracticeSessionScaffold({}, this);
     layout->addWidget(scaffold_);
+    interjections_ = std::make_unique<PracticeInterjectionHost>(
+        PracticeInterjectionHost::Env{.playing = [this]() -> Notifier<bool>* {
+                                          if (config_.set.items.value(index_).hasRecordedPrompt())
+                                              return promptPlayer_ ? &promptPlayer_->playing() : nullptr;
+                                          return reference_ ? &reference_->playing() : nullptr;
+                                      },
+                                      .rebuild = [this] { rebuild(); },
+                                      .shown = [this] { return isVisible(); }});
     controller_->load(config_.set.items.value(0));
     listening_ = controller_->listen([this] {
+        interjections_->retryPendingInterjection(recordBusy());
         const bool phaseChanged = controller_->phase() != shownPhase_;
         highestCursor_ = std::max(highestCursor_, controller_->liveWordIndex());
         if (phaseChanged || controller_->liveWordIndex() != shownCursor_) rebuild();
@@ -115,6 +134,7 @@ PhrasePracticeScreen::PhrasePracticeScreen(PhrasePracticeScreenConfig config, QW
 PhrasePracticeScreen::~PhrasePracticeScreen() {
     *alive_ = false;
     alive_.reset();
+    interjections_->disposeInterjectionHost();
     listening_ = {};
     if (reference_) (void)reference_->dispose();
     for (auto* p : {promptPlayer_.get(), takePlayer_.get()})
@@ -208,10 +228,13 @@ void PhrasePracticeScreen::startTake(bool retry) {
 void PhrasePracticeScreen::onTakeScored(const SentenceDrillItem&, const SentenceScore& score) {
     scores_[index_] = score;
     rebuild();
+    interjections_->considerInterjection(phrasePassList(scores_), recordBusy(),
+                                         int(config_.set.items.size()));
     if (config_.settings && config_.settings->practiceAutoplayMine.value()) playYours(score);
 }
 
 void PhrasePracticeScreen::next() {
+    interjections_->dropPendingInterjection();
     if (isLast()) {
         if (config_.onFinished) config_.onFinished(passed(), int(config_.set.items.size()));
         summary_ = true;
@@ -430,6 +453,7 @@ void PhrasePracticeScreen::rebuild() {
     } else {
         c.body = phase == PracticeRecordPhase::result ? buildResult() : buildPrompt();
         c.dock = buildDock();
+        c.interjection = interjections_->interjectionToast(this);
         PracticeRecordControls::Config r;
         r.phase = phase;
         r.onStop = [this] { (void)controller_->stopAndScore(); };

@@ -26,6 +26,7 @@ namespace tarvello::app {
 class HistoryAudioPlayer;
 class NativeSynthesizer;
 class PracticeSessionScaffold;
+class PracticeInterjectionHost;
 class PracticeRecordControls;
 class SequentialReferencePlayer;
 class SettingsStore;
@@ -40,6 +41,9 @@ QList<TranscriptWordData> phraseKaraokeWords(const SentenceDrillItem& item, int 
 
 // The clip a take is drawn over: the timeline's duration, else the score's, else 1200 ms.
 int phraseTakeClipMs(const SentenceScore& score);
+
+// The passes of the answered items from the first up to the first item without an answer.
+QList<bool> phrasePassList(const std::map<int, std::optional<SentenceScore>>& scores);
 
 struct PhrasePracticeScreenConfig {
     SentenceDrillSet set;  // never empty
@@ -105,6 +109,7 @@ class PhrasePracticeScreen final : public QWidget {
     std::unique_ptr<PhraseTakeController> controller_;
     std::unique_ptr<SequentialReferencePlayer> reference_;
     std::unique_ptr<HistoryAudioPlayer> promptPlayer_, takePlayer_;
+    std::unique_ptr<PracticeInterjectionHost> interjections_;
     PracticeSessionScaffold* scaffold_ = nullptr;
     PracticeRecordControls* controls_ = nullptr;
     int index_ = 0;

@@ -154,6 +154,26 @@ TEST(PhraseKaraoke, PromptShowsTheKaraokeLineOrTheWordHeader) {
     EXPECT_FALSE(one.screen->findChild<QWidget*>(QStringLiteral("phrase-live-karaoke")));
 }
 
+TEST(PhrasePassList, RunsFromTheFirstItemToTheFirstWithoutAnswer) {
+    const auto scored = [](SentenceStatus status) {
+        SentenceScore s;
+        s.status = status;
+        return std::optional<SentenceScore>(s);
+    };
+    using S = SentenceStatus;
+    const struct {
+        std::map<int, std::optional<SentenceScore>> scores;
+        QList<bool> passes;
+    } cases[] = {
+        {{}, {}},
+        {{{0, scored(S::passed)}, {1, scored(S::failed)}, {2, scored(S::passed)}}, {true, false, true}},
+        {{{0, scored(S::passed)}, {1, std::nullopt}, {3, scored(S::passed)}}, {true, false}},
+        {{{1, scored(S::passed)}}, {}},
+        {{{0, scored(S::unscored)}}, {false}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(phrasePassList(c.scores), c.passes);
+}
+
 TEST(PhraseTakeClip, FallsBackTo1200MsWithoutTimelineOrDuration) {
     SentenceScore s;
     EXPECT_EQ(phraseTakeClipMs(s), 1200);
