@@ -1,6 +1,7 @@
 #include "startup/app_boot.hpp"
 #include "l10n/scope_faults.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
+#include "screens/phrase_practice/phrase_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
 
 #include <QDebug>
@@ -1026,6 +1027,25 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                                            count.value_or(defaultExerciseItemCount("sound.drill")), {},
                                            std::nullopt);
         };
+    // "Practice phrases": phrase sets on the phrase screen, recorded through the engine.
+    appExerciseLaunchers().phrase = [&s](QWidget* context, bool askPlan, int count,
+                                         const QStringList& targets, Seed seed, const ExerciseSpec& spec) {
+        PhrasePracticeEnv env;
+        env.takeOptions = [&s] {
+            PhraseTakeOptions o;
+            o.recorderEnvironment.host = s.messenger;
+            return o;
+        };
+        env.awaitEngine = [](QWidget* host) {
+            return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("phrase_practice"),
+                                                  {.setup = &FirstLaunchSetup::instance(),
+                                                   .warmup = &EngineState::instance().engineWarmupState,
+                                                   .context = WarmupContext::firstInstall,
+                                                   .log = &CaptureLog::instance()});
+        };
+        env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
+        return PhrasePracticeLauncher(std::move(env)).launch(context, askPlan, count, targets, seed, spec);
+    };
     // A widget built where the App's scopes cannot be found shows English; the fault goes
     // to the capture log, where tests and support look for it.
     setScopeFaultReporter([](const QString& scope, const QString& widget) {

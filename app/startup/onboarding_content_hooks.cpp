@@ -1,4 +1,5 @@
 #include "startup/onboarding_content_hooks.hpp"
+#include "services/exercises/phrase_bank.hpp"
 
 #include "engine/coaching/confusion_catalog.hpp"
 #include "services/reference_audio/native_synthesizer.hpp"
@@ -111,6 +112,11 @@ std::optional<GuidedPathPreview> onboardingPathPreview(const QString& nativeLang
 void connectOnboardingContent(OnboardingEnv& env, channels::BinaryMessenger& messenger,
                               SettingsStore* store) {
     if (!store) return;
+    // The first spoken line of the microphone step comes from the language's phrase bank.
+    env.loadPhrases = [](const QString& language) {
+        return PhraseBankRepository().load(language).then(
+            QtFuture::Launch::Sync, [](const PhraseBank& bank) { return bank.entries; });
+    };
     env.loadMinimalPairs = [store](const QString& language) {
         return QtFuture::makeReadyFuture(onboardingMinimalPairs(store->l1Language.value(), language));
     };

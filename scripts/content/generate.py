@@ -23,6 +23,8 @@ Written (paths under --out):
   training_manifest.json                one item per drill set, with its source's licence
   articulation/articulation_manifest.json
                                         draft rows only: nobody has certified a diagram yet
+  phrases/phrases.<lang>.json           short whole sentences of the fortune databases and the
+                                        bundled reading scripts, levelled, with IPA and a focus
   content_assets.qrc                    the Qt resource list of everything above
 """
 
@@ -203,6 +205,130 @@ def phones_of(line):
 
 def bare(phone, marks):
     return "".join(c for c in phone if c not in marks)
+
+
+# --------------------------------------------------------------------------------------
+# Phrase banks
+
+FORTUNES = "/usr/share/games/fortunes"
+# Per language: the Debian fortune databases (never the offensive "off" sections) or the
+# bundled reading scripts, and the eSpeak NG voice.
+PHRASE_SOURCES = {
+    "cs-CZ": {"package": "fortunes-cs", "paths": ["cs"], "voice": "cs"},
+    "de-DE": {"package": "fortunes-de", "paths": ["de"], "voice": "de"},
+    "en-US": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-us",
+              "scripts": "en-US"},
+    "es-ES": {"package": "fortunes-es", "paths": ["es"], "voice": "es"},
+    # The French reading scripts hold no sentence short enough yet: no bank until they do.
+    "fr-FR": {"package": None, "paths": [], "voice": "fr-fr", "scripts": "fr-FR"},
+    "it-IT": {"package": "fortunes-it", "paths": ["it"], "voice": "it"},
+    "pl-PL": {"package": "fortunes-pl", "paths": ["pl"], "voice": "pl"},
+    "pt-BR": {"package": "fortunes-br", "paths": ["brasil"], "voice": "pt-br"},
+    "ru-RU": {"package": "fortunes-ru", "paths": ["ru"], "voice": "ru"},
+}
+PHRASES_PER_LANGUAGE = 160
+PHRASE_WORDS = (3, 8)
+PHRASE_LEVELS = ["A1", "A2", "B1", "B2", "C1"]
+SENTENCE_END = re.compile(r"(?<=[.!?])\s+")
+# A phrase of plain words: letters, inner apostrophes and hyphens, and sentence punctuation.
+PHRASE_SHAPE = re.compile(r"^[^\W\d_][\w'’\-]*(?:[,;]?\s[\w'’\-]+)*[.!?]$", re.UNICODE)
+WORD_RE = re.compile(r"[\w'’\-]+", re.UNICODE)
+
+
+def fortune_files(paths):
+    files = []
+    for relative in paths:
+        path = os.path.join(FORTUNES, relative)
+        if os.path.isdir(path):
+            for name in sorted(os.listdir(path)):
+                full = os.path.join(path, name)
+                if os.path.isfile(full) and not os.path.islink(full) and not name.endswith(".dat") \
+                        and not name.endswith(".u8"):
+                    files.append(full)
+        elif os.path.isfile(path):
+            files.append(path)
+        else:
+            fail("%s is missing: install its fortune package" % path)
+    return files
+
+
+def fortune_texts(paths):
+    for path in fortune_files(paths):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            body = f.read()
+        for entry in body.split("\n%\n"):
+            # Attributions and indented verse are not phrases.
+            lines = [l.strip() for l in entry.splitlines()
+                     if l.strip() and not l.startswith((" ", "\t")) and not l.strip().startswith("--")]
+            yield " ".join(lines)
+
+
+def script_texts(language):
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scripts",
+                        "scripts.%s.json" % language)
+    with open(path, encoding="utf-8") as f:
+        scripts = json.load(f)["scripts"]
+    for script in scripts:
+        if script.get("status") == "production" and script.get("type") != "diagnostic":
+            yield script["body"]
+
+
+def candidate_phrases(texts):
+    seen = set()
+    for text in texts:
+        for sentence in SENTENCE_END.split(" ".join(text.split())):
+            words = WORD_RE.findall(sentence)
+            if not (PHRASE_WORDS[0] <= len(words) <= PHRASE_WORDS[1]):
+                continue
+            if not PHRASE_SHAPE.match(sentence) or "\ufffd" in sentence:
+                continue
+            if not sentence[0].isupper() or sentence.isupper():
+                continue
+            key = sentence.lower()
+            if key not in seen:
+                seen.add(key)
+                yield sentence
+
+
+def phrase_level(words, frequency):
+    # Longer phrases and rarer words read as harder.
+    rare = sum(1 for w in words if frequency[w.lower()] <= 2) / float(len(words))
+    score = (len(words) - PHRASE_WORDS[0]) / float(PHRASE_WORDS[1] - PHRASE_WORDS[0]) + rare
+    return PHRASE_LEVELS[min(len(PHRASE_LEVELS) - 1, int(score * 2.5))]
+
+
+def build_phrases(language, source):
+    texts = list(fortune_texts(source["paths"]))
+    if source.get("scripts"):
+        texts += list(script_texts(source["scripts"]))
+    frequency = Counter(w.lower() for t in texts for w in WORD_RE.findall(t))
+    chosen = sample(list(candidate_phrases(texts)), PHRASES_PER_LANGUAGE)
+    spoken = [re.sub(r"[,;.!?]", "", p) for p in chosen]
+    lines = espeak(source["voice"], spoken, "--ipa")
+    phones = [[bare(ph, STRESS) for w in line.split() for ph in phones_of(w)] for line in lines]
+    overall = Counter(ph for row in phones for ph in row)
+    total = float(sum(overall.values())) or 1.0
+    phrases = []
+    for i, (text, line, row) in enumerate(zip(chosen, lines, phones)):
+        counts = Counter(row)
+        # The sounds the phrase is densest in, against the language's own mix.
+        dense = sorted((c / float(len(row)) / (overall[ph] / total), ph) for ph, c in counts.items()
+                       if c >= 2 and ph.strip())
+        dense = [ph for _, ph in sorted(dense, key=lambda d: (-d[0], d[1]))]
+        words = WORD_RE.findall(text)
+        phrases.append({
+            "id": "%s-%03d" % (language.lower(), i + 1),
+            "text": text,
+            "ipa": " ".join(w.replace("_", "") for w in line.split()),
+            "level": phrase_level(words, frequency),
+            "focus": dense[0] if dense else "",
+            "targetPhonemes": dense[:3],
+            "status": "production",
+        })
+    origin = [source_label(source["package"])] if source["package"] else []
+    if source.get("scripts"):
+        origin.append("Tarvello reading scripts")
+    return {"language": language, "source": ", ".join(origin), "phrases": phrases}
 
 
 # --------------------------------------------------------------------------------------
@@ -578,7 +704,7 @@ def write(out, relative, text, written):
     written.append(relative)
 
 
-OWNED_DIRS = ("sounds", "common_vocabulary", "articulation", "onboarding_examples", "pitch_accent")
+OWNED_DIRS = ("sounds", "common_vocabulary", "articulation", "onboarding_examples", "pitch_accent", "phrases")
 
 
 def owned_files(out):
@@ -670,6 +796,10 @@ def main():
     # No reviewed pitch-accent data is packaged here: an empty list hides those questions.
     write(out, "pitch_accent/pitch_accent.ja-JP.json", dump({"version": FORMAT_VERSION, "language": "ja-JP",
           "source": "none", "license": "none", "entries": []}), written)
+    for language in sorted(PHRASE_SOURCES):
+        bank = build_phrases(language, PHRASE_SOURCES[language])
+        if bank["phrases"]:  # a language without a source ships no bank
+            write(out, "phrases/phrases.%s.json" % language, dump(bank), written)
     write(out, "training_manifest.json", dump({"version": FORMAT_VERSION, "items": training}), written)
     write(out, "articulation/articulation_manifest.json", dump({"entries": articulation}), written)
 

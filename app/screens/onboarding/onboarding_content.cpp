@@ -73,13 +73,6 @@ std::optional<MinimalPairItem> chooseListenPair(const MinimalPairCatalog& catalo
     return plainChoice(catalog);
 }
 
-bool PhraseEntry::looksComplete() const {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    static const QString endings = QStringLiteral(",;:-\u2013\u2014");
-    return !endings.contains(t.back());
-}
-
 PreviewContent selectPreviewContent(const QList<PhraseEntry>& phrases, const QList<BundledScript>& scripts,
                                     const QString& practiceLevel) {
     PreviewContent content;

@@ -6,6 +6,7 @@
 
 #include "data/content/minimal_pairs.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
+#include "services/exercises/phrase_bank.hpp"
 
 #include <QHash>
 #include <QJsonObject>
@@ -31,15 +32,6 @@ std::optional<MinimalPairItem> chooseListenPair(const MinimalPairCatalog& catalo
                                                 const OnboardingExampleAudio* manifest,
                                                 const QString& nativeLanguage,
                                                 const QString& practiceLanguage, bool notationOrCorrection);
-
-struct PhraseEntry {
-    QString id;
-    QString text;
-    QString status = QStringLiteral("production");
-    QString level;
-    // Not empty and not ending in a comma, semicolon, colon or dash.
-    bool looksComplete() const;
-};
 
 struct PreviewContent {
     std::optional<QString> phrase;

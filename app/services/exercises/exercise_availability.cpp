@@ -1,4 +1,5 @@
 #include "services/exercises/exercise_availability.hpp"
+#include "services/exercises/phrase_bank.hpp"
 
 #include <QPromise>
 #include <QSet>
@@ -282,6 +283,10 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
         return MinimalPairRepository(language).load().then(
             QtFuture::Launch::Sync,
             [](const MinimalPairCatalog& catalog) { return !catalog.lengthSets().isEmpty(); });
+    };
+    c.phraseEntries = [](const QString& language) {
+        return PhraseBankRepository().load(language).then(
+            QtFuture::Launch::Sync, [](const PhraseBank& bank) { return !bank.isEmpty(); });
     };
     c.pinyinClips = [](const QString&) {
         return SoundBank::load().then(QtFuture::Launch::Sync, [](const SoundBank& bank) {

@@ -1,0 +1,273 @@
+// The phrase screen's phases over the App's take controller with a recorder the test settles:
+// what the next action offers, skipping a failed analysis, leaving, reopening and recording
+// again; and the karaoke states of the live prompt.
+#include "screens/phrase_practice/phrase_practice_screen.hpp"
+
+#include <QAbstractButton>
+#include <QDir>
+
+#include "widgets/practice/practice_record_controls.hpp"
+#include "widgets/practice/tests/fake_take_recorder.hpp"
+#include "widgets/practice_session/practice_session_scaffold.hpp"
+#include "widgets/review/transcript_block.hpp"
+#include "widgets/take_review/history_audio_player.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvello::app {
+namespace {
+
+using practice_testing::FakeTakeRecorder;
+using K = TranscriptKaraokeState;
+
+SentenceDrillSet setOf(const QStringList& texts) {
+    SentenceDrillSet set;
+    for (int i = 0; i < texts.size(); ++i) {
+        SentenceDrillItem item;
+        item.id = QStringLiteral("p%1").arg(i);
+        item.text = texts[i];
+        item.ipa = QStringLiteral("ipa");
+        set.items << item;
+    }
+    return set;
+}
+
+SentenceAttemptAnalysis analysisOf(const QString& text) {
+    SentenceAttemptAnalysis a;
+    a.targetText = text.toStdString();
+    a.audioPath = "/tmp/sentence-1.wav";
+    return a;
+}
+
+struct ScreenRig {
+    std::shared_ptr<FakeTakeRecorder> recorder = std::make_shared<FakeTakeRecorder>();
+    QList<QString> scored, failed;
+    std::optional<std::pair<int, int>> finished;
+    std::unique_ptr<PhrasePracticeScreen> screen;
+
+    explicit ScreenRig(const QStringList& texts) {
+        PhrasePracticeScreenConfig c;
+        c.set = setOf(texts);
+        c.language = QStringLiteral("en-US");
+        c.takeOptions.makeRecorder = [this] { return recorder; };
+        c.onScored = [this](const SentenceDrillItem& item, const SentenceScore&) {
+            scored << item.id;
+            return QtFuture::makeReadyFuture();
+        };
+        c.onAnalysisFailed = [this](const SentenceDrillItem& item) { failed << item.id; };
+        c.onFinished = [this](int passed, int total) { finished = {passed, total}; };
+        screen = std::make_unique<PhrasePracticeScreen>(std::move(c));
+        screen->resize(800, 700);
+        screen->show();
+        FakeTakeRecorder::spin();
+    }
+    void take(bool analysisFails = false) {
+        screen->startTake(screen->controller().phase() != PracticeRecordPhase::prompt);
+        FakeTakeRecorder::spin();
+        recorder->opened();
+        (void)screen->controller().stopAndScore();
+        if (analysisFails)
+            recorder->stopFails();
+        else
+            recorder->analysed(analysisOf(screen->controller().item()->text));
+        FakeTakeRecorder::spin();
+    }
+    QString nextText() const {
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (auto* c = dynamic_cast<PracticeRecordControls*>(w); c && c->isVisible())
+                return c->config().nextLabel.value_or(QString());
+        return {};
+    }
+};
+
+TEST(PhrasePracticeScreen, AOneItemSetFinishesAfterItsFirstResult) {
+    ScreenRig rig({QStringLiteral("Hello there friend")});
+    rig.take();
+    ASSERT_EQ(rig.screen->controller().phase(), PracticeRecordPhase::result);
+    EXPECT_EQ(rig.scored, QList<QString>{"p0"});
+    EXPECT_FALSE(rig.screen->scaffold()->warnsOnLeave()) << "leaving the last result finishes";
+    EXPECT_TRUE(rig.screen->scaffold()->config().finishOnClose);
+    rig.screen->next();
+    ASSERT_TRUE(rig.finished);
+    EXPECT_EQ(rig.finished->second, 1);
+    EXPECT_TRUE(rig.screen->summaryShown());
+    EXPECT_FALSE(rig.screen->scaffold()->warnsOnLeave()) << "the summary never warns";
+}
+
+TEST(PhrasePracticeScreen, SkippingAFailedAnalysisOnTheLastItemLeavesARowWithoutScore) {
+    ScreenRig rig({QStringLiteral("One two three"), QStringLiteral("Four five six")});
+    rig.take();
+    EXPECT_TRUE(rig.screen->scaffold()->warnsOnLeave()) << "a middle result warns";
+    rig.screen->next();
+    rig.take(true);
+    ASSERT_EQ(rig.screen->controller().phase(), PracticeRecordPhase::error);
+    rig.screen->continueAfterError();
+    EXPECT_EQ(rig.failed, QList<QString>{"p1"});
+    ASSERT_TRUE(rig.finished);
+    EXPECT_TRUE(rig.screen->summaryShown());
+    ASSERT_EQ(rig.screen->scores().size(), 2u);
+    EXPECT_FALSE(rig.screen->scores().at(1).has_value());
+    rig.screen->reopen(1);
+    EXPECT_TRUE(rig.screen->summaryShown()) << "a skipped row does nothing when tapped";
+    rig.screen->reopen(0);
+    EXPECT_TRUE(rig.screen->reviewing());
+    EXPECT_EQ(rig.screen->currentIndex(), 0);
+}
+
+TEST(PhrasePracticeScreen, RecordingAgainReplacesTheStoredScore) {
+    ScreenRig rig({QStringLiteral("One two three"), QStringLiteral("Four five six")});
+    rig.take();
+    const auto first = rig.screen->scores().at(0);
+    rig.take();
+    EXPECT_EQ(rig.scored.size(), 2);
+    EXPECT_EQ(rig.screen->scores().size(), 1u) << "the same index, replaced";
+    EXPECT_EQ(rig.nextText(), QStringLiteral("Next phrase"));
+}
+
+TEST(PhraseKaraoke, StatesFollowTheCursor) {
+    const struct {
+        int words, cursor;
+        bool recording;
+        QList<std::optional<K>> states;
+    } cases[] = {
+        {4, 0, true, {K::current, K::window, K::window, K::window}},
+        {4, 3, true, {K::spoken, K::spoken, K::current, K::current}},
+        {4, 9, true, {K::spoken, K::spoken, K::spoken, K::current}},
+        {3, 1, false, {std::nullopt, std::nullopt, std::nullopt}},
+        {12,
+         1,
+         true,
+         {K::current, K::current, K::window, K::window, K::window, K::window, K::window, K::window, K::window,
+          K::upcoming, K::upcoming, K::upcoming}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(phraseKaraokeStates(c.words, c.cursor, c.recording), c.states)
+            << c.words << "@" << c.cursor;
+}
+
+TEST(PhraseKaraoke, PromptShowsTheKaraokeLineOrTheWordHeader) {
+    ScreenRig many({QStringLiteral("The grey dog runs")});
+    EXPECT_TRUE(many.screen->findChild<QWidget*>(QStringLiteral("phrase-live-karaoke")));
+    EXPECT_FALSE(many.screen->findChild<QWidget*>(QStringLiteral("phrase-word-header")));
+    ScreenRig one({QStringLiteral("Bonjour")});
+    EXPECT_TRUE(one.screen->findChild<QWidget*>(QStringLiteral("phrase-word-header")));
+    EXPECT_FALSE(one.screen->findChild<QWidget*>(QStringLiteral("phrase-live-karaoke")));
+}
+
+TEST(PhrasePassList, RunsFromTheFirstItemToTheFirstWithoutAnswer) {
+    const auto scored = [](SentenceStatus status) {
+        SentenceScore s;
+        s.status = status;
+        return std::optional<SentenceScore>(s);
+    };
+    using S = SentenceStatus;
+    const struct {
+        std::map<int, std::optional<SentenceScore>> scores;
+        QList<bool> passes;
+    } cases[] = {
+        {{}, {}},
+        {{{0, scored(S::passed)}, {1, scored(S::failed)}, {2, scored(S::passed)}}, {true, false, true}},
+        {{{0, scored(S::passed)}, {1, std::nullopt}, {3, scored(S::passed)}}, {true, false}},
+        {{{1, scored(S::passed)}}, {}},
+        {{{0, scored(S::unscored)}}, {false}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(phrasePassList(c.scores), c.passes);
+}
+
+TEST(PhraseTakeClip, FallsBackTo1200MsWithoutTimelineOrDuration) {
+    SentenceScore s;
+    EXPECT_EQ(phraseTakeClipMs(s), 1200);
+    s.durationMs = 900;
+    EXPECT_EQ(phraseTakeClipMs(s), 900);
+    s.analysis.reviewTimeline = StoredTimeline{.source = "x", .durationMs = 2500};
+    EXPECT_EQ(phraseTakeClipMs(s), 2500);
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+void shoot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("TARVELLO_GALLERY_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir + "/phrase_practice");
+    QCoreApplication::processEvents();
+    w->grab().save(dir + "/phrase_practice/" + name + ".png");
+}
+
+TEST(PhrasePracticeScreenGallery, PromptResultAndSummary) {
+    ScreenRig rig({QStringLiteral("The grey dog runs to the park."), QStringLiteral("Bonjour")});
+    shoot(rig.screen.get(), "screen-prompt");
+    rig.take();
+    shoot(rig.screen.get(), "screen-result");
+    rig.screen->next();
+    shoot(rig.screen.get(), "screen-word-prompt");
+    rig.take();
+    rig.screen->next();
+    rig.screen->resize(390, 760);
+    shoot(rig.screen.get(), "screen-summary-390");
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+// Counts what the screen asks its players to play.
+class CountingPlayer final : public HistoryAudioPlayer {
+  public:
+    explicit CountingPlayer(QList<QStringList>* sequences) : sequences_(sequences) {}
+    QFuture<void> play(const QString&) override { return done(); }
+    QFuture<void> playFrom(const QString&, std::optional<PlayerMicros>,
+                           std::optional<PlayerMicros>) override {
+        return done();
+    }
+    QFuture<void> playAsset(const QString&) override { return done(); }
+    QFuture<void> playAssetSequence(const QStringList& assets) override {
+        *sequences_ << assets;
+        return done();
+    }
+    QFuture<void> preload(const QString&) override { return done(); }
+    QFuture<void> preloadAsset(const QString&) override { return done(); }
+    QFuture<void> stop() override { return done(); }
+    QFuture<void> seek(PlayerMicros) override { return done(); }
+    QFuture<void> setSpeed(double) override { return done(); }
+    QFuture<void> setVolume(double) override { return done(); }
+    void dispose() override {}
+
+  private:
+    static QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+    QList<QStringList>* sequences_;
+};
+
+TEST(PhrasePracticeScreen, ARecordedPromptAutoplaysFromItsClipsAndOffersNoSlowPlay) {
+    QList<QStringList> played;
+    PhrasePracticeScreenConfig c;
+    c.set = setOf({QStringLiteral("ra re ri"), QStringLiteral("Le chat dort.")});
+    c.set.items[0].promptAssets = {"assets/sounds/ra.wav", "assets/sounds/re.wav"};
+    c.language = QStringLiteral("fr-FR");
+    auto recorder = std::make_shared<FakeTakeRecorder>();
+    c.takeOptions.makeRecorder = [recorder] { return recorder; };
+    c.makePlayer = [&played] { return std::make_unique<CountingPlayer>(&played); };
+    // No settings store: example autoplay is off for synthesised items.
+    PhrasePracticeScreen screen(std::move(c));
+    screen.show();
+    FakeTakeRecorder::spin();
+    EXPECT_EQ(played, (QList<QStringList>{{"assets/sounds/ra.wav", "assets/sounds/re.wav"}}));
+    const auto slowShown = [&screen] {
+        for (QWidget* w : screen.findChildren<QWidget*>(QStringLiteral("phrase-play-slow")))
+            if (w->isVisible()) return true;
+        return false;
+    };
+    EXPECT_FALSE(slowShown());
+    EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("phrase-live-karaoke"))) << "syllables are a line";
+    screen.controller().load(screen.controller().item().value());  // stays on the item
+    FakeTakeRecorder::spin();
+    EXPECT_EQ(played.size(), 1) << "autoplay happens once, when the item opens";
+}
+
+}  // namespace
+}  // namespace tarvello::app

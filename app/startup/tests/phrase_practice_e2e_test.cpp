@@ -1,0 +1,208 @@
+// Practising phrases in the running application under Xvfb, light and dark: a test build of
+// the App library whose driver starts "Practice phrases" from the library's exercise catalogue,
+// chooses one focus of the shipped English bank (one with exactly two phrases, so the set is
+// known) and speaks both phrases through a private PulseAudio's microphone, followed live and
+// analysed by the real `engined --stream` with the phone-exact recogniser stand-ins. Each take
+// is stored as an attempt with "phrase_id" and "coverage"; the summary and debrief follow.
+// Screenshots go to screenshots/phrase_practice.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+#include "util/wav/wav_utils.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+using tarvello::host::testing::PrivatePulse;
+
+// The focuses of the shipped English bank that exactly two phrases carry, with their texts.
+QMap<QString, QStringList> twoPhraseFocuses() {
+    QFile file(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/phrases/phrases.en-US.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QMap<QString, QStringList> byFocus;
+    for (const QJsonValue& p : QJsonDocument::fromJson(file.readAll()).object().value("phrases").toArray())
+        if (p["status"].toString() == "production" && !p["focus"].toString().isEmpty())
+            byFocus[p["focus"].toString()] << p["text"].toString();
+    // Hyphenated words are one word to the stand-ins' plan but two to the engine.
+    for (auto it = byFocus.begin(); it != byFocus.end();)
+        it =
+            it.value().size() == 2 && !it.value().join(' ').contains('-') ? std::next(it) : byFocus.erase(it);
+    return byFocus;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct SpokenPhrases {
+    QString focus;
+    QStringList texts;
+    QStringList wavs;
+    QString planPath;
+};
+
+// One phone-exact take per phrase, each between stretches of 3 s of silence, laid end to end as the plan
+// the stand-ins hear: each phrase's WAV is exactly its stretch of the plan.
+SpokenPhrases buildSpokenPhrases(const QString& engined, const QString& folder) {
+    constexpr int kBytesPerMs = 32, kSilenceMs = 3'000;
+    const QMap<QString, QStringList> focuses = twoPhraseFocuses();
+    for (auto it = focuses.begin(); it != focuses.end(); ++it) {
+        const QString dir = QDir(folder).filePath(QString::number(std::distance(focuses.begin(), it)));
+        SpokenPhrases out{it.key(), it.value(), {}, dir + "/plan.json"};
+        // Silence before the first phrase too: the microphone hears some before each phrase.
+        QByteArray plan(kSilenceMs * kBytesPerMs, '\0');
+        QJsonArray words;
+        bool built = true;
+        for (int i = 0; i < 2 && built; ++i) {
+            const QString part = dir + QStringLiteral("/phrase-%1").arg(i + 1);
+            QDir().mkpath(part);
+            e2e::PhoneExactTake take = e2e::buildPhoneExactTake(engined, part, out.texts[i], 150, 0);
+            built = !take.pcm.isEmpty();
+            take.pcm.append(QByteArray(kSilenceMs * kBytesPerMs, '\0'));
+            const int offsetMs = int(plan.size() / kBytesPerMs);
+            for (const e2e::PhoneExactWord& w : take.words)
+                words.append(QJsonObject{{"word", w.word},
+                                         {"ipa", w.ipa},
+                                         {"start_ms", w.startMs + offsetMs},
+                                         {"end_ms", w.endMs + offsetMs}});
+            plan.append(take.pcm);
+            out.wavs << part + ".wav";
+            built = built && writeFile(out.wavs.last(), wrapPcmAsWav(take.pcm));
+        }
+        const QString pcmPath = dir + "/plan.pcm";
+        if (built && writeFile(pcmPath, plan) &&
+            writeFile(out.planPath,
+                      QJsonDocument(QJsonObject{{"pcm_path", pcmPath}, {"words", words}}).toJson()))
+            return out;
+    }
+    return {};
+}
+
+std::vector<ExerciseAttemptRow> storedAttempts(const QString& dataHome,
+                                               std::vector<ExerciseSessionRow>& sessions) {
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    if (!db) return {};
+    std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    sessions = e2e::settledResult(library->queryExerciseSessions({"phrase_practice"}, 20));
+    std::vector<ExerciseAttemptRow> attempts;
+    if (!sessions.empty()) attempts = e2e::settledResult(library->queryExerciseAttempts(sessions.front().id));
+    e2e::settledResult(library->close().then([] { return true; }));
+    library.reset();
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return attempts;
+}
+
+class PhrasePracticeInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummarised) {
+    TV_REQUIRE_PULSE();
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-phrases-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    const SpokenPhrases spoken = buildSpokenPhrases(engined, root.filePath("speech"));
+    ASSERT_EQ(spoken.wavs.size(), 2) << "no focus of the English bank with two speakable phrases";
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_phrases_app")));
+
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), QString::fromLatin1(GetParam()))
+            .waitForFinished();
+        // A German learner of English: the shipped English bank.
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("phrases.json"));
+    env.insert("E2E_THEME", QString::fromLatin1(GetParam()));
+    env.insert("E2E_FOCUS", spoken.focus);
+    env.insert("E2E_PHRASES", spoken.texts.join('|'));
+    env.insert("E2E_WAVS", spoken.wavs.join('|'));
+    env.insert("E2E_SINK", PrivatePulse::kSink);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("phrases.json"), root.filePath("data"), 400'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+
+    QStringList prompted;
+    for (const QJsonValue& p : l.result.value("prompted").toArray()) prompted << p.toString();
+    QStringList expected = spoken.texts, got = prompted;
+    expected.sort();
+    got.sort();
+    EXPECT_EQ(got, expected) << "the chosen focus's two phrases, in the session's own order";
+    for (const QJsonValue& c : l.result.value("cursors").toArray())
+        EXPECT_GE(c.toInt(), 2) << "the karaoke line followed the spoken phrase";
+    EXPECT_EQ(l.result.value("summaryRows").toInt(), 2);
+    EXPECT_GE(l.result.value("shots").toArray().size(), 13) << wholeapp::why(l);
+
+    std::vector<ExerciseSessionRow> sessions;
+    const std::vector<ExerciseAttemptRow> attempts = storedAttempts(root.filePath("data"), sessions);
+    ASSERT_EQ(sessions.size(), 1u);
+    ASSERT_EQ(attempts.size(), 2u);
+    QStringList targets;
+    for (const ExerciseAttemptRow& a : attempts) {
+        ASSERT_TRUE(a.payload);
+        targets << QString::fromStdString(a.target.value_or(""));
+        EXPECT_TRUE(a.payload->count("phrase_id"));
+        ASSERT_TRUE(a.payload->count("coverage"));
+        EXPECT_GT(a.payload->at("coverage").get<double>(), 0.0) << "words of the take were scored";
+        EXPECT_TRUE(a.score.has_value());
+    }
+    targets.sort();
+    EXPECT_EQ(targets, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PhrasePracticeInTheApp, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(
+            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+            [](QWidget*) { return std::shared_ptr<QObject>(); },
+            QStringLiteral(TARVELLO_PHRASE_PRACTICE_APP_LIBRARY));
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
