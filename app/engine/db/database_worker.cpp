@@ -1,5 +1,6 @@
 #include "engine/db/database_worker.hpp"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
@@ -10,6 +11,10 @@
 #include "engine/db/schema.hpp"
 
 namespace tarvello::app {
+
+namespace {
+constexpr int kQueuedQuitGraceMs = 3000;
+}  // namespace
 
 // Touched only on the worker thread.
 struct DatabaseWorker::State {
@@ -62,7 +67,12 @@ DatabaseWorker::~DatabaseWorker() {
         QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
         return;
     }
-    thread_->wait();
+    // Under load an idle worker has been seen to sleep through the queued quit's wake-up, and
+    // the wait never ended; after a grace period the thread is asked to stop directly.
+    if (!thread_->wait(QDeadlineTimer(kQueuedQuitGraceMs))) {
+        thread_->quit();
+        thread_->wait();
+    }
     delete receiver_;
     delete thread_;
 }
