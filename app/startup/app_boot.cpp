@@ -1,7 +1,7 @@
 #include "startup/app_boot.hpp"
 #include "l10n/scope_faults.hpp"
-#include "screens/training/perception_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
+#include "screens/training/perception_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
 
 #include <QDebug>
