@@ -959,38 +959,37 @@ void WordCoachDialog::openViewMenu() {
     sc.texts = {t.reviewSounds(),     t.reviewSoundsTooltipOn(), t.reviewSoundsTooltipOff(),   t.reviewIpa(),
                 t.reviewTranscript(), t.reviewShowIpaSymbols(),  t.reviewShowTransliteration()};
     col->addWidget(new TranscriptSoundControl(sc, menu));
-    const bool labels = store ? store->waveformComparisonLabels.value() : localComparisonLabels_;
-    col->addWidget(new LabeledToggle({.value = labels,
-                                      .onChanged =
-                                          [this, store, later](bool v) {
-                                              if (store)
-                                                  (void)store->setWaveformComparisonLabels(v);
-                                              else {
-                                                  localComparisonLabels_ = v;
-                                                  later();
-                                              }
-                                          },
-                                      .label = t.compareToggle(),
-                                      .tooltipOn = t.compareTooltipOn(),
-                                      .tooltipOff = t.compareTooltipOff(),
-                                      .key = QStringLiteral("word-coach-compare-toggle")},
-                                     menu));
-    const bool pad = store ? store->wordCoachShowPadding.value() : localShowPadding_;
-    col->addWidget(new LabeledToggle({.value = pad,
-                                      .onChanged =
-                                          [this, store, later](bool v) {
-                                              if (store)
-                                                  (void)store->setWordCoachShowPadding(v);
-                                              else {
-                                                  localShowPadding_ = v;
-                                                  later();
-                                              }
-                                          },
-                                      .label = t.wordCoachPadToggle(),
-                                      .tooltipOn = t.wordCoachPadTooltipOn(),
-                                      .tooltipOff = t.wordCoachPadTooltipOff(),
-                                      .key = QStringLiteral("word-coach-pad-toggle")},
-                                     menu));
+    // A switch kept in the settings store, or for this dialog only when there is none.
+    const auto storedToggle = [&](bool stored, bool& local, std::function<void(bool)> keep, QString label,
+                                  QString tooltipOn, QString tooltipOff, QString key) {
+        col->addWidget(new LabeledToggle({.value = store ? stored : local,
+                                          .onChanged =
+                                              [&local, keep = std::move(keep), later](bool v) {
+                                                  if (keep)
+                                                      keep(v);
+                                                  else {
+                                                      local = v;
+                                                      later();
+                                                  }
+                                              },
+                                          .label = std::move(label),
+                                          .tooltipOn = std::move(tooltipOn),
+                                          .tooltipOff = std::move(tooltipOff),
+                                          .key = std::move(key)},
+                                         menu));
+    };
+    storedToggle(
+        store && store->waveformComparisonLabels.value(), localComparisonLabels_,
+        store ? std::function<void(bool)>([store](bool v) { (void)store->setWaveformComparisonLabels(v); })
+              : nullptr,
+        t.compareToggle(), t.compareTooltipOn(), t.compareTooltipOff(),
+        QStringLiteral("word-coach-compare-toggle"));
+    storedToggle(store && store->wordCoachShowPadding.value(), localShowPadding_,
+                 store
+                     ? std::function<void(bool)>([store](bool v) { (void)store->setWordCoachShowPadding(v); })
+                     : nullptr,
+                 t.wordCoachPadToggle(), t.wordCoachPadTooltipOn(), t.wordCoachPadTooltipOff(),
+                 QStringLiteral("word-coach-pad-toggle"));
     col->addWidget(text(menu, t.feedbackToleranceLabel(), 12, 600, onSurfaceVariant()));
     col->addSpacing(-4);
     col->addWidget(new FeedbackToleranceControl({.tolerance = tolerance(),
