@@ -284,6 +284,8 @@ TEST_F(TogetherOnServer, RequestsAndOwnHandle) {
     ASSERT_TRUE(waitFor([this] { return !shown("together-decline-eve"); }));
     EXPECT_EQ(socialtest::bodyOf(server_.requestsFor("/api/social/friends/remove").last()).value("handle"),
               "eve");
+    // The decline rebuilds the lists: the remaining request is clicked once it is back on screen.
+    ASSERT_TRUE(waitFor([this] { return shown("together-accept-dee") != nullptr; }));
     click("together-accept-dee");
     ASSERT_TRUE(waitFor([this] { return shown("together-friend-dee") != nullptr; }));
     EXPECT_FALSE(shown("together-incoming"));
