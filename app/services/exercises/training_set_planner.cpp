@@ -14,23 +14,6 @@ namespace {
 constexpr int kDrillSeconds = 240;
 constexpr int kPairSeconds = 180;
 
-void closeQuietly(const std::shared_ptr<ErrorLibrary>& library) {
-    if (!library) return;
-    try {
-        (void)library->close().onFailed([] {});
-    } catch (...) {
-    }
-}
-
-QFuture<std::shared_ptr<ErrorLibrary>> openGuarded(const ErrorLibraryOpener& open) {
-    try {
-        if (!open) throw std::runtime_error("no error library opener");
-        return open();
-    } catch (...) {
-        return QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(std::current_exception());
-    }
-}
-
 // The content's asset language; the learner's code itself while the registry is not loaded, so
 // planning never fails.
 QString contentLanguageOf(const QString& code) {
@@ -163,11 +146,11 @@ QFuture<TrainingSetPlannerInput> loadTrainingSetPlannerInput(const ErrorLibraryO
         try {
             return step();
         } catch (...) {
-            closeQuietly(*library);
+            closeErrorLibraryQuietly(*library);
             throw;
         }
     };
-    return openGuarded(open)
+    return openErrorLibraryGuarded(open)
         .then(QtFuture::Launch::Sync,
               [library, query, orClose](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
                   *library = opened.result();
@@ -187,7 +170,7 @@ QFuture<TrainingSetPlannerInput> loadTrainingSetPlannerInput(const ErrorLibraryO
         .unwrap()
         .then(QtFuture::Launch::Sync,
               [library, input, language, loader](QFuture<std::map<QString, SoundMastery>> mastery) {
-                  closeQuietly(*library);
+                  closeErrorLibraryQuietly(*library);
                   input->mastery = mastery.result();
                   return DrillContentRepository(language, loader).load();
               })

@@ -1,7 +1,8 @@
 // The Library destination in the running application under Xvfb, light and dark: the learner
 // opens Library from the sidebar, sees the shelf filtered to their level, widens it to all
-// levels, picks a French script and lands on the capture screen reading it in script mode.
-// A screenshot of the shelf and of the capture screen each; the test side checks the steps.
+// levels, pastes a text of their own, analyses it and practises its set (the text is read on the
+// capture screen), comes back to the shelf, picks a French script and lands on the capture
+// screen reading it in script mode. Screenshots of each; the test side checks the steps.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,7 @@ namespace wholeapp = tarvello::app::wholeapp;
 using namespace tarvello::app;
 
 const QString kScriptId = QStringLiteral("fr.au_marche");
+const QString kOwnText = QStringLiteral("Le rat rentre dans la rue rouge avec trois roses.");
 
 QWidget* visibleNamed(QWidget* root, const QString& name) {
     if (!root) return nullptr;
@@ -69,6 +72,49 @@ class ShelfDriver : public wholeapp::StepDriver {
                  window_->resize(1280, 860);
              },
              20'000, 1200},
+            {"paste-open",
+             [this] { return window_->width() >= 1200 && visibleNamed(window_, "shelf-paste-own"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 20'000,
+             800},
+            {"paste-ready",
+             [this] {
+                 return visibleNamed(window_, "paste-text-text") &&
+                        visibleNamed(window_, "paste-text-analyze");
+             },
+             [this] {
+                 auto* text = dynamic_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text"));
+                 if (text) text->setPlainText(kOwnText);
+                 QTest::mouseClick(visibleNamed(window_, "paste-text-analyze"), Qt::LeftButton);
+             },
+             30'000, 800},
+            {"analysed", [this] { return visibleNamed(window_, "paste-text-set") != nullptr; },
+             [this] {
+                 int items = 0;
+                 for (QWidget* w : window_->findChildren<QWidget*>())
+                     if (w->isVisible() && w->objectName().startsWith("paste-set-item-")) ++items;
+                 setItems_ = items;
+                 shoot("paste-text-1280");
+                 QTest::mouseClick(visibleNamed(window_, "paste-text-practise"), Qt::LeftButton);
+             },
+             20'000, 1000},
+            {"capture-paste",
+             [this] {
+                 return !visibleNamed(window_, "paste-text-screen") &&
+                        visibleNamed(window_, "capture-ready-script-preview");
+             },
+             [this] {
+                 shoot("capture-pasted-text");
+                 QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton);
+             },
+             30'000, 2000},
+            {"shelf-again",
+             [this] {
+                 return visibleNamed(window_, "script-shelf-screen") &&
+                        visibleNamed(window_, "shelf-level-all") &&
+                        !visibleNamed(window_, "capture-ready-script-preview");
+             },
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-level-all"), Qt::LeftButton); }, 30'000,
+             1200},
             {"pick", [this, card] { return window_->width() >= 1200 && visibleNamed(window_, card); },
              [this, card] {
                  QTest::mouseClick(visibleNamed(window_, card), Qt::LeftButton, {}, {40, 30});
@@ -89,8 +135,9 @@ class ShelfDriver : public wholeapp::StepDriver {
     }
 
   private:
-    QJsonObject result() const override { return {{"levelled", levelled_}}; }
+    QJsonObject result() const override { return {{"levelled", levelled_}, {"setItems", setItems_}}; }
     QString levelled_;
+    int setItems_ = 0;
 };
 
 class LibraryShelf : public ::testing::TestWithParam<const char*> {};
@@ -128,7 +175,9 @@ TEST_P(LibraryShelf, LibraryOpensTheShelfAndAScriptOpensTheCaptureScreenInScript
     // The French scripts are A2; a learner at the default B1 first sees the shelf say so.
     EXPECT_EQ(l.result.value("levelled").toString(),
               "No scripts bundled for fr-FR — paste your own to start.");
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 3) << wholeapp::why(l);
+    // The pasted French text's set: the text and the planner's drills, pairs or scripts.
+    EXPECT_GT(l.result.value("setItems").toInt(), 1) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LibraryShelf, ::testing::Values("light", "dark"));

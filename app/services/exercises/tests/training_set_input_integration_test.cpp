@@ -1,16 +1,8 @@
 // The training-set planner's input from a real learner database and the shipped content, and a
 // plan over it.
 
-#include <QDir>
-#include <QTemporaryDir>
+#include "learner_database.hpp"
 
-#include <gtest/gtest.h>
-
-#include "settle.hpp"
-
-#include "data/language_registry.hpp"
-#include "engine/dao/error_library.hpp"
-#include "engine/db/app_database.hpp"
 #include "engine/scoring/mastery/sound_mastery_store.hpp"
 #include "services/exercises/training_set_planner.hpp"
 #include "services/workspace/active_workspace.hpp"
@@ -18,20 +10,8 @@
 namespace tarvello::app {
 namespace {
 
-class TrainingSetInput : public ::testing::Test {
+class TrainingSetInput : public testing::LearnerDatabaseTest {
   protected:
-    void SetUp() override {
-        testing::settle(LanguageRegistry::ensureLoaded());
-        ASSERT_TRUE(dir_.isValid());
-        db_ = testing::settle(AppDatabase::openAt(dir_.filePath(AppDatabase::fileName())));
-        library_ = testing::settle(ErrorLibrary::openOn(db_, NotationServices{}));
-    }
-    void TearDown() override {
-        testing::settle(library_->close());
-        library_.reset();
-        db_.reset();
-        testing::settle(AppDatabase::closeAllShared());
-    }
     ErrorLibraryOpener opener() {
         return [this] {
             ++opened_;
@@ -39,9 +19,6 @@ class TrainingSetInput : public ::testing::Test {
         };
     }
 
-    QTemporaryDir dir_{QDir::tempPath() + "/tv-training-set-XXXXXX"};
-    std::shared_ptr<AppDatabase> db_;
-    std::shared_ptr<ErrorLibrary> library_;
     int opened_ = 0;
 };
 
