@@ -2,7 +2,8 @@
 // opens Library from the sidebar, sees the shelf filtered to their level, widens it to all
 // levels, pastes a text of their own, analyses it and practises its set (the text is read on the
 // capture screen), comes back to the shelf, picks a French script and lands on the capture
-// screen reading it in script mode. Screenshots of each; the test side checks the steps.
+// screen reading it in script mode, then pastes the text again and opens a minimal-pair item
+// of its set, which runs the listening exercise. Screenshots of each; the test side checks the steps.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -39,7 +40,8 @@ QWidget* visibleNamed(QWidget* root, const QString& name) {
     return nullptr;
 }
 
-// The launched side: Library, All levels, the script's card, the capture screen.
+// The launched side: Library, All levels, the paste screen and the capture screen reading the
+// pasted text, the script's card and the capture screen, the paste screen's pair item.
 class ShelfDriver : public wholeapp::StepDriver {
   public:
     explicit ShelfDriver(QWidget* window) : StepDriver(window, QStringLiteral("library")) {
@@ -76,17 +78,7 @@ class ShelfDriver : public wholeapp::StepDriver {
              [this] { return window_->width() >= 1200 && visibleNamed(window_, "shelf-paste-own"); },
              [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 20'000,
              800},
-            {"paste-ready",
-             [this] {
-                 return visibleNamed(window_, "paste-text-text") &&
-                        visibleNamed(window_, "paste-text-analyze");
-             },
-             [this] {
-                 auto* text = dynamic_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text"));
-                 if (text) text->setPlainText(kOwnText);
-                 QTest::mouseClick(visibleNamed(window_, "paste-text-analyze"), Qt::LeftButton);
-             },
-             30'000, 800},
+            pasteAndAnalyze("paste-ready"),
             {"analysed", [this] { return visibleNamed(window_, "paste-text-set") != nullptr; },
              [this] {
                  int items = 0;
@@ -128,6 +120,29 @@ class ShelfDriver : public wholeapp::StepDriver {
              },
              [this] {
                  shoot("capture-script");
+                 QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton);
+             },
+             30'000, 2000},
+            // Once more to the paste screen: a minimal-pair item of the set opens the listening
+            // exercise on its sounds.
+            {"shelf-for-pairs",
+             [this] {
+                 return visibleNamed(window_, "shelf-paste-own") &&
+                        !visibleNamed(window_, "capture-ready-script-preview");
+             },
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 30'000,
+             1200},
+            pasteAndAnalyze("paste-for-pairs"),
+            {"pair-item", [this] { return visiblePrefixed("paste-set-item-minimal-") != nullptr; },
+             [this] {
+                 QWidget* item = visiblePrefixed("paste-set-item-minimal-");
+                 pairItem_ = item->objectName();
+                 QTest::mouseClick(item, Qt::LeftButton);
+             },
+             20'000, 800},
+            {"perception", [this] { return visibleNamed(window_, "perception-practice-screen") != nullptr; },
+             [this] {
+                 shoot("perception-from-paste");
                  finish({});
              },
              30'000, 2000},
@@ -135,9 +150,32 @@ class ShelfDriver : public wholeapp::StepDriver {
     }
 
   private:
-    QJsonObject result() const override { return {{"levelled", levelled_}, {"setItems", setItems_}}; }
+    // The paste screen's text typed in and analysed.
+    Step pasteAndAnalyze(const QString& name) {
+        return {name,
+                [this] {
+                    return visibleNamed(window_, "paste-text-text") &&
+                           visibleNamed(window_, "paste-text-analyze");
+                },
+                [this] {
+                    auto* text = dynamic_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text"));
+                    if (text) text->setPlainText(kOwnText);
+                    QTest::mouseClick(visibleNamed(window_, "paste-text-analyze"), Qt::LeftButton);
+                },
+                30'000, 800};
+    }
+    QWidget* visiblePrefixed(const QString& prefix) const {
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().startsWith(prefix)) return w;
+        return nullptr;
+    }
+
+    QJsonObject result() const override {
+        return {{"levelled", levelled_}, {"setItems", setItems_}, {"pairItem", pairItem_}};
+    }
     QString levelled_;
     int setItems_ = 0;
+    QString pairItem_;
 };
 
 class LibraryShelf : public ::testing::TestWithParam<const char*> {};
@@ -177,7 +215,8 @@ TEST_P(LibraryShelf, LibraryOpensTheShelfAndAScriptOpensTheCaptureScreenInScript
               "No scripts bundled for fr-FR — paste your own to start.");
     // The pasted French text's set: the text and the planner's drills, pairs or scripts.
     EXPECT_GT(l.result.value("setItems").toInt(), 1) << wholeapp::why(l);
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("pairItem").toString().startsWith("paste-set-item-minimal-"));
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 6) << wholeapp::why(l);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LibraryShelf, ::testing::Values("light", "dark"));
