@@ -325,9 +325,8 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
         auto page = std::make_shared<QPointer<QWidget>>();
         PasteTextScreen::Env paste;
         paste.ownTexts = s.ownTexts.get();
-        const ActiveWorkspace workspace =
-            store ? ActiveWorkspace::fromSettings(*store) : ActiveWorkspace::defaultWorkspace();
-        paste.loadInput = [&s, workspace] {
+        paste.settings = store;
+        paste.loadInput = [&s](const ActiveWorkspace& workspace) {
             return loadTrainingSetPlannerInput([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
                                                workspace);
         };

@@ -195,21 +195,34 @@ PasteTextScreen::PasteTextScreen(Env env, QWidget* parent) : QWidget(parent), en
     rebuildAnalysis();
     reloadRecent();
     relayout();
+    workspaceDependenciesChanged(env_.settings);
+    if (inputGeneration_ == 0) loadInput();
+}
+
+void PasteTextScreen::updateActiveWorkspace(const ActiveWorkspace& workspace) {
+    workspace_ = workspace;
+    analysis_.reset();
+    focus_.reset();
     loadInput();
 }
 
 void PasteTextScreen::loadInput() {
+    const int generation = ++inputGeneration_;
+    input_.reset();
+    stack_->setCurrentIndex(0);
+    rebuildAnalysis();
     QPointer<PasteTextScreen> self(this);
-    const auto unavailable = [self] {
-        if (self) self->stack_->setCurrentIndex(1);
+    // Only the newest load answers: a workspace change makes an older one stale.
+    const auto unavailable = [self, generation] {
+        if (self && generation == self->inputGeneration_) self->stack_->setCurrentIndex(1);
     };
     if (!env_.loadInput) {
         unavailable();
         return;
     }
-    onFailedOn(thenOn(env_.loadInput(), this,
-                      [self, unavailable](const TrainingSetPlannerInput& input) {
-                          if (!self) return;
+    onFailedOn(thenOn(env_.loadInput(workspace_), this,
+                      [self, unavailable, generation](const TrainingSetPlannerInput& input) {
+                          if (!self || generation != self->inputGeneration_) return;
                           if (input.languageCode.isEmpty()) return unavailable();
                           self->input_ = input;
                           self->stack_->setCurrentIndex(2);

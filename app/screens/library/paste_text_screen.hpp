@@ -13,6 +13,7 @@
 
 #include "services/exercises/training_set_planner.hpp"
 #include "services/own_texts/paste_text_analyzer.hpp"
+#include "services/workspace/active_workspace.hpp"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -45,7 +46,9 @@ QStringList pasteTextCandidateSounds(const TrainingSetPlannerInput& input);
 TrainingSet pasteTextTrainingSet(const TrainingSetPlannerInput& input, const PasteAnalysis& analysis,
                                  const std::optional<QString>& focusSound, const AppLocalizations& texts);
 
-class PasteTextScreen final : public QWidget {
+class SettingsStore;
+
+class PasteTextScreen final : public QWidget, ActiveWorkspaceListener {
     Q_OBJECT
   public:
     static constexpr int kWideFrom = 980;
@@ -53,11 +56,13 @@ class PasteTextScreen final : public QWidget {
     struct Env {
         PastedPassageStore* ownTexts = nullptr;
         // The workspace's practice material; none, a failure or no language: unavailable.
-        std::function<QFuture<TrainingSetPlannerInput>()> loadInput;
+        std::function<QFuture<TrainingSetPlannerInput>(const ActiveWorkspace&)> loadInput;
         // Practises item `item` of the set built around the saved text (0: the text itself);
         // none: nothing after saving.
         std::function<void(const TrainingSet& set, int item)> practise;
         std::function<void()> back;
+        // Whose language pair is practised; none: the default workspace.
+        SettingsStore* settings = nullptr;
     };
     explicit PasteTextScreen(Env env, QWidget* parent = nullptr);
 
@@ -75,6 +80,10 @@ class PasteTextScreen final : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent*) override;
+    const ActiveWorkspace& activeWorkspace() const override { return workspace_; }
+    // A new pair drops the analysis and the focus and loads the new pair's material; the
+    // fields and the recent texts stay.
+    void updateActiveWorkspace(const ActiveWorkspace& workspace) override;
 
   private:
     void relayout();
@@ -86,6 +95,8 @@ class PasteTextScreen final : public QWidget {
     void loadInput();
 
     Env env_;
+    ActiveWorkspace workspace_ = ActiveWorkspace::defaultWorkspace();
+    int inputGeneration_ = 0;
     std::optional<TrainingSetPlannerInput> input_;
     QStackedWidget* stack_;
     std::optional<PasteAnalysis> analysis_;

@@ -122,14 +122,14 @@ TEST(PasteTextFocusTest, FocusOrTopThreeAndTheirHitsOrAll) {
 
 TEST(PasteTextScreenTest, WithoutPracticeMaterialSaysSoAndOffersNoPractice) {
     ShelfAccount world;
-    const std::pair<const char*, std::function<QFuture<TrainingSetPlannerInput>()>> cases[] = {
-        {"failed",
-         [] {
-             return QtFuture::makeExceptionalFuture<TrainingSetPlannerInput>(
-                 std::make_exception_ptr(std::runtime_error("no pairs")));
-         }},
-        {"no language", ready({})},
-        {"no loader", nullptr}};
+    const std::pair<const char*, std::function<QFuture<TrainingSetPlannerInput>(const ActiveWorkspace&)>>
+        cases[] = {{"failed",
+                    [](const ActiveWorkspace&) {
+                        return QtFuture::makeExceptionalFuture<TrainingSetPlannerInput>(
+                            std::make_exception_ptr(std::runtime_error("no pairs")));
+                    }},
+                   {"no language", ready({})},
+                   {"no loader", nullptr}};
     for (const auto& [name, load] : cases) {
         ShelfWindow window({1280, 900});
         auto* screen = window.hold(new PasteTextScreen({world.ownTexts.get(), load}, &window));
@@ -144,6 +144,37 @@ TEST(PasteTextScreenTest, WithoutPracticeMaterialSaysSoAndOffersNoPractice) {
         EXPECT_FALSE(screen->analysis()) << name;
         EXPECT_FALSE(window.findChild<QAbstractButton*>("paste-text-practise-header")->isEnabled()) << name;
     }
+}
+
+TEST(PasteTextScreenTest, ANewLanguagePairDropsTheAnalysisAndLoadsItsMaterial) {
+    ShelfAccount world;
+    QStringList asked;
+    const auto load = [&asked](const ActiveWorkspace& w) {
+        asked << w.l2Code;
+        TrainingSetPlannerInput in;
+        in.languageCode = w.l2Code;
+        return QtFuture::makeReadyFuture(in);
+    };
+    ShelfWindow window({1280, 900});
+    PasteTextScreen::Env env{world.ownTexts.get(), load};
+    env.settings = world.settings.get();
+    auto* screen = window.hold(new PasteTextScreen(env, &window));
+    ASSERT_TRUE(spinUntil([&] { return screen->isReady(); }));
+    EXPECT_EQ(asked, QStringList({"en-US"})) << "the learner's pair at once, not the default first";
+    screen->setTexts("", "thin shop");
+    screen->analyze();
+    ASSERT_TRUE(screen->analysis());
+    EXPECT_EQ(screen->analysis()->passage.languageCode, "en-US");
+
+    world.settings->l2Language.set("fr-FR");
+    ASSERT_TRUE(spinUntil([&] { return asked.size() == 2 && screen->isReady(); }));
+    EXPECT_EQ(asked.last(), "fr-FR");
+    EXPECT_FALSE(screen->analysis());
+    EXPECT_FALSE(screen->focusSound());
+    EXPECT_EQ(window.findChild<QPlainTextEdit*>("paste-text-text")->toPlainText(), "thin shop")
+        << "the fields stay";
+    screen->analyze();
+    EXPECT_EQ(screen->analysis()->passage.languageCode, "fr-FR");
 }
 
 TEST(PasteTextTrainingSetTest, TextFirstThenEachSoundsPlannedItemsOnceAtMostEight) {

@@ -71,8 +71,9 @@ inline TrainingSetPlannerInput shippedInput(const QString& language) {
     return in;
 }
 
-inline std::function<QFuture<TrainingSetPlannerInput>()> ready(const TrainingSetPlannerInput& input) {
-    return [input] { return QtFuture::makeReadyFuture(input); };
+inline std::function<QFuture<TrainingSetPlannerInput>(const ActiveWorkspace&)> ready(
+    const TrainingSetPlannerInput& input) {
+    return [input](const ActiveWorkspace&) { return QtFuture::makeReadyFuture(input); };
 }
 
 inline void saveGallery(QWidget& window, const QString& name) {
