@@ -46,9 +46,13 @@ QLabel* pasteLabel(const QString& text, const QColor& color, int px, int weight,
 // This screen's panel: a plain title in 18-point extra-bold ink. The ink comes from the screen's
 // palette: the panel is built before it joins the window, so its own lookup finds no theme.
 LibraryPanel* pastePanel(const QString& title, const QColor& ink, QWidget* child, QWidget* parent) {
-    return new LibraryPanel(
-        {.header = [title, ink](QWidget* panel) { return pasteLabel(title, ink, 18, 800, panel); }}, child,
-        parent);
+    return new LibraryPanel({.header =
+                                 [title, ink](QWidget* panel) {
+                                     QLabel* label = pasteLabel(title, ink, 18, 800, panel);
+                                     label->setObjectName(QStringLiteral("paste-panel-title"));
+                                     return label;
+                                 }},
+                            child, parent);
 }
 
 int pasteHitCount(const PastedPassage& passage, const QString& sound) {

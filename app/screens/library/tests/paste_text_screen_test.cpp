@@ -6,6 +6,7 @@
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/tests/shelf_fixture.hpp"
 #include "services/own_texts/own_text_entry.hpp"
+#include "widgets/library/library_look.hpp"
 #include "widgets/notice/snack_bar.hpp"
 
 namespace tarvello::app {
@@ -118,6 +119,20 @@ TEST(PasteTextFocusTest, FocusOrTopThreeAndTheirHitsOrAll) {
     EXPECT_EQ(pasteTextFocus(a, std::nullopt).sounds, QStringList({"s", "θ", "ʃ"}));
     EXPECT_EQ(pasteTextFocus(a, std::nullopt).hits, PhonemeHits({{"θ", 2}, {"s", 3}}));
     EXPECT_EQ(pasteTextFocus(a, "ʒ").hits, a.passage.phonemeHits) << "none of the chosen: every hit";
+}
+
+TEST(PasteTextScreenTest, PanelTitlesTakeTheThemesInk) {
+    ShelfAccount world;
+    for (const auto brightness : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        ShelfWindow window({1280, 900}, brightness);
+        window.hold(new PasteTextScreen({world.ownTexts.get(), ready({})}, &window));
+        const QString ink = libraryCss(LibraryPalette::of(&window).ink);
+        const auto titles = window.findChildren<QLabel*>("paste-panel-title");
+        ASSERT_EQ(titles.size(), 2);
+        for (QLabel* title : titles)
+            EXPECT_TRUE(title->styleSheet().contains("color:" + ink))
+                << title->text().toStdString() << " " << title->styleSheet().toStdString();
+    }
 }
 
 TEST(PasteTextScreenTest, WithoutPracticeMaterialSaysSoAndOffersNoPractice) {
