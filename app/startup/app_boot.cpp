@@ -61,6 +61,8 @@
 #include "services/curriculum/curriculum_service.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
+#include "services/exercises/training_set_launch.hpp"
+#include "services/exercises/training_set_planner.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
 #include "services/models/model_catalog.hpp"
@@ -315,16 +317,25 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
     env.startReading = [&s, store, shelf](const Script& script) {
         pushScriptCapture(s, store, *shelf, script, NavItem::library);
     };
-    // The paste screen inside the Library frame. There is no training-set launcher yet: its
-    // practise step reads the saved text on the capture screen.
+    // The paste screen inside the Library frame, over the workspace's practice material. Until a
+    // training-set screen exists, practising opens the chosen item of the set (the text first):
+    // drills and pairs through the exercise kinds, texts on the capture screen.
     env.pasteCustom = [&s, store, shelf] {
         if (!*shelf) return;
         auto page = std::make_shared<QPointer<QWidget>>();
         PasteTextScreen::Env paste;
         paste.ownTexts = s.ownTexts.get();
-        paste.languageCode = LauncherWorkspace::fromSettings(store).targetLanguage;
-        paste.practise = [&s, store, page](const BundledScript& text, const PasteTextFocus&) {
-            pushScriptCapture(s, store, *page, text.script, NavItem::library);
+        paste.settings = store;
+        paste.loadInput = [&s](const ActiveWorkspace& workspace) {
+            return loadTrainingSetPlannerInput([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
+                                               workspace);
+        };
+        paste.practise = [&s, store, page](const TrainingSet& set, int item) {
+            if (!*page) return;
+            (void)launchTrainingSetItem(*page, set.items.at(item), appExerciseLaunchers(),
+                                        [&s, store, page](const Script& script) {
+                                            pushScriptCapture(s, store, *page, script, NavItem::library);
+                                        });
         };
         paste.back = [page] {
             if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();

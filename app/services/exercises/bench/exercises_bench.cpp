@@ -5,6 +5,7 @@
 
 #include "data/language_registry.hpp"
 #include "services/exercises/exercise_availability.hpp"
+#include "services/exercises/training_set_planner.hpp"
 
 using namespace tarvello::app;
 
@@ -27,5 +28,31 @@ void declared(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(declaredExerciseAvailability(QStringLiteral("en-GB")));
 }
 BENCHMARK(declared)->Unit(benchmark::kMicrosecond);
+
+// One sound's training set over the shipped English drills, pairs and scripts, with a learner
+// history of 20 error sounds: what the paste screen plans (up to three times) on each analysis.
+void planForSound(benchmark::State& state) {
+    LanguageRegistry::ensureLoaded().waitForFinished();
+    TrainingSetPlannerInput input;
+    input.languageCode = QStringLiteral("en-US");
+    auto drills = DrillContentRepository(input.languageCode).load();
+    auto pairs = MinimalPairRepository(input.languageCode).load();
+    auto scripts = ScriptRepository::loadForLanguage(input.languageCode);
+    drills.waitForFinished();
+    pairs.waitForFinished();
+    scripts.waitForFinished();
+    input.drills = drills.result();
+    input.pairs = pairs.result();
+    input.scripts = scripts.result();
+    for (int i = 0; i < 20; ++i) {
+        PhonemeAggregate error;
+        error.phoneme = QStringLiteral("x%1").arg(i).toStdString();
+        error.count = 20 - i;
+        input.topErrorSounds.push_back(error);
+    }
+    const TrainingSetPlanner planner(std::move(input));
+    for (auto _ : state) benchmark::DoNotOptimize(planner.forSelectedSound(QStringLiteral("θ")));
+}
+BENCHMARK(planForSound)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settle.hpp"
+#include "learner_database.hpp"
 
 #include "data/language_registry.hpp"
 #include "engine/dao/error_library.hpp"
@@ -17,21 +17,8 @@
 namespace tarvello::app {
 namespace {
 
-class ShippedAvailability : public ::testing::Test {
+class ShippedAvailability : public testing::LearnerDatabaseTest {
   protected:
-    void SetUp() override {
-        testing::settle(LanguageRegistry::ensureLoaded());
-        ASSERT_TRUE(dir_.isValid());
-        db_ = testing::settle(AppDatabase::openAt(dir_.filePath(AppDatabase::fileName())));
-        library_ = testing::settle(ErrorLibrary::openOn(db_, NotationServices{}));
-    }
-    void TearDown() override {
-        testing::settle(library_->close());
-        library_.reset();
-        db_.reset();
-        testing::settle(AppDatabase::closeAllShared());
-    }
-
     // One take's mispronounced word in a language, as the take writer stores it.
     void recordError(const QString& language, const char* word, const char* expected, const char* heard) {
         engine::AccentMarker marker;
@@ -53,10 +40,6 @@ class ShippedAvailability : public ::testing::Test {
             learnerHasErrorHistory(*library_, language, QString::fromStdString(workspaceOf(language))));
         return testing::settle(resolveExerciseAvailability(language, history));
     }
-
-    QTemporaryDir dir_{QDir::tempPath() + "/tv-exercises-XXXXXX"};
-    std::shared_ptr<AppDatabase> db_;
-    std::shared_ptr<ErrorLibrary> library_;
 };
 
 TEST_F(ShippedAvailability, ResolvedAvailabilityAgreesWithTheCatalogueWhereContentShips) {
