@@ -280,6 +280,21 @@ BoundaryPracticeScreen::BoundaryPracticeScreen(BoundaryPracticeScreenConfig conf
     listening_ = take_->listen([this] {
         if (take_->phase() != shownPhase_ || take_->phase() == PracticeRecordPhase::result) rebuild();
     });
+    // A new reading voice: the player is rebuilt with it, the shown voice waits for the next render.
+    if (config_.settings)
+        voiceListening_ = config_.settings->listenReadingVoiceIdentity([this, alive] {
+            if (!alive.lock()) return;
+            ++voiceEpoch_;
+            if (reference_) {
+                (void)reference_->dispose();
+                reference_.reset();
+            }
+            if (referenceVoice_) {
+                referenceVoice_.reset();
+                if (isVisible()) rebuild();
+            }
+            if (stage_ == Stage::main || stage_ == Stage::correction) primeCurrentAndNext();
+        });
     if (queue_.isEmpty())
         stage_ = Stage::summary;
     else
@@ -300,6 +315,7 @@ BoundaryPracticeScreen::~BoundaryPracticeScreen() {
     *alive_ = false;
     alive_.reset();
     listening_ = {};
+    voiceListening_.clear();
     take_->dispose();
     if (takePlayer_) takePlayer_->dispose();
     if (reference_) (void)reference_->dispose();

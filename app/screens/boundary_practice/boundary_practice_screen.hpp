@@ -146,6 +146,7 @@ class BoundaryPracticeScreen final : public QWidget {
     bool rebuilding_ = false, rebuildAgain_ = false;
     PracticeRecordPhase shownPhase_ = PracticeRecordPhase::prompt;
     Subscription listening_;
+    std::vector<Subscription> voiceListening_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -4,11 +4,14 @@
 #include "screens/boundary_practice/boundary_practice_screen.hpp"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include "services/prefs/preference_store.hpp"
 #include "services/reference_audio/tests/reference_fakes.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
+#include "tv_design_tokens/gallery_stage.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/phrase_take/phrase_take_result.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
@@ -97,9 +100,12 @@ struct Rig {
     QList<std::pair<QString, bool>> heardCalls;
     QList<BoundaryPairEvaluation> spokenCalls;
     std::optional<std::pair<int, int>> finished;
-    std::unique_ptr<BoundaryPracticeScreen> screen;
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    BoundaryPracticeScreen* screen = nullptr;  // owned by the host
 
-    explicit Rig(const BoundarySession& session, bool autoplay = true) {
+    explicit Rig(const BoundarySession& session, bool autoplay = true,
+                 tokens::Brightness brightness = tokens::Brightness::light) {
+        tokens::TvThemeScope::install(host.get(), tokens::tvTheme(brightness));
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         settings =
@@ -122,9 +128,12 @@ struct Rig {
             return QtFuture::makeReadyFuture();
         };
         c.onFinished = [this](int correct, int total) { finished = {correct, total}; };
-        screen = std::make_unique<BoundaryPracticeScreen>(std::move(c));
-        screen->resize(820, 900);
-        screen->show();
+        auto* layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new BoundaryPracticeScreen(std::move(c), host.get());
+        layout->addWidget(screen);
+        host->resize(820, 900);
+        host->show();
         FakeTakeRecorder::spin();
     }
     void say(const QStringList& ipas) {
@@ -145,7 +154,7 @@ struct Rig {
     T* find(const QString& key) const {
         FakeTakeRecorder::spin();
         for (QWidget* w : screen->findChildren<QWidget*>())
-            if (w->objectName() == key && w->isVisibleTo(screen.get()))
+            if (w->objectName() == key && w->isVisibleTo(screen))
                 if (auto* t = dynamic_cast<T*>(w)) return t;
         return nullptr;
     }
@@ -349,6 +358,56 @@ TEST(BoundaryPracticeScreen, TheTextsAndTargetsOfAnItem) {
                     .isEmpty());
     // Word-split and phone-split IPA compare alike.
     EXPECT_EQ(boundaryPhoneSpaced(QStringLiteral("lez ami")), QStringLiteral("l e z a m i"));
+}
+
+// Pictures of each trial kind before and after the answer, the correction intro and the summary,
+// light and dark, wide and narrow (in the gallery's "boundary_practice" folder).
+TEST(BoundaryPracticeScreen, Gallery) {
+    const QString dir = tokens::galleryDirFor(QStringLiteral("boundary_practice"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    auto a = itemOf("a", Q::required), f = itemOf("f", Q::forbidden);
+    a.text = QStringLiteral("Nous avons des amis à Paris.");
+    a.point.afterWord = 2;
+    a.ipaLinked = QStringLiteral("n u z a v ɔ̃ d e z a m i a p a ʁ i");
+    a.ipaUnlinked = QStringLiteral("n u z a v ɔ̃ d e a m i a p a ʁ i");
+    a.readings = BoundaryReadings{QStringLiteral("Nous avons des zamis à Paris."),
+                                  QStringLiteral("Nous avons des, amis à Paris.")};
+    f.text = QStringLiteral("les héros");
+    f.ipaLinked = QStringLiteral("l e z e ʁ o");
+    f.ipaUnlinked = QStringLiteral("l e e ʁ o");
+    const BoundarySession session =
+        sessionOf({trialOf(a, K::listen, true), trialOf(f, K::choose), trialOf(a, K::say)});
+    for (const auto b : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        const QString theme = b == tokens::Brightness::light ? "light" : "dark";
+        Rig rig(session, false, b);
+        const auto shoot = [&](const QString& name) {
+            for (int width : {1100, 420}) {
+                rig.host->resize(width, 960);
+                FakeTakeRecorder::spin();
+                rig.host->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(dir, name, theme).arg(width));
+            }
+        };
+        shoot("listen-before");
+        rig.pick(false);
+        shoot("listen-after");
+        rig.screen->next();
+        shoot("choose-before");
+        rig.pick(true);
+        shoot("choose-after");
+        rig.screen->next();
+        shoot("say-before");
+        rig.say(kApart);
+        shoot("say-after");
+        rig.screen->next();
+        shoot("correction-intro");
+        rig.screen->startCorrection();
+        rig.pick(true);
+        rig.screen->next();
+        rig.say(kLinked);
+        rig.screen->next();
+        shoot("summary");
+        EXPECT_EQ(rig.screen->stage(), BoundaryPracticeScreen::Stage::summary);
+    }
 }
 
 }  // namespace
