@@ -7,6 +7,7 @@
 
 #include "screens/boundary_practice/boundary_practice_screen.hpp"
 #include "tv_design_tokens/fonts.hpp"
+#include "widgets/practice/tests/fake_take_recorder.hpp"
 
 using namespace tarvello::app;
 
@@ -55,6 +56,7 @@ void firstPaint(benchmark::State& state) {
         BoundaryPracticeScreenConfig c;
         c.session = one;
         c.language = QStringLiteral("fr-FR");
+        c.takeOptions.makeRecorder = [] { return std::make_shared<practice_testing::FakeTakeRecorder>(); };
         BoundaryPracticeScreen screen(std::move(c));
         screen.resize(820, 900);
         QPainter p(&image);
