@@ -59,6 +59,7 @@ bool boundaryReadingsPlayable(const SettingsStore* settings, const QString& lang
         const ReadingVoiceMode mode =
             settings ? settings->readingVoiceMode.value() : ReadingVoiceMode::system;
         const ReadingVoiceProfileRoute route = TtsModelCatalog::readingVoiceRouteForLocale(language, mode);
+        if (route.mode == ReadingVoiceMode::system) return false;  // the system voice reads no written link
         const EffectiveReadingVoiceRoute effective =
             resolve ? resolve(route) : RuntimeSpeechModelManager().resolveReadingVoice(route);
         return effective.ttsModelId == QLatin1String("piper") ||

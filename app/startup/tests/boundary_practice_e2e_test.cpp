@@ -71,7 +71,12 @@ class BoundaryDriver : public wholeapp::StepDriver {
         for (int i = 0; i < 60; ++i)
             steps_.append({QStringLiteral("trial-%1").arg(i), [this] { return settled(); }, [this] { act(); },
                            180'000, 900});
-        steps_.append({"done", [this] { return summaryDone_; }, [this] { finish({}); }, 20'000, 0});
+        steps_.append({"done", [this] { return summaryDone_ || shown("session-debrief"); },
+                       [this] {
+                           once("debrief");
+                           finish({});
+                       },
+                       60'000, 1200});
     }
 
   private:
@@ -82,7 +87,7 @@ class BoundaryDriver : public wholeapp::StepDriver {
     bool recording() const { return shown("practice-stop") != nullptr; }
     // A state the driver acts on (not while a take is being analysed).
     bool settled() const {
-        if (summaryDone_ || shown("boundary-summary-done") || shown("boundary-correction-start")) return true;
+        if (summaryDone_ || shown("session-debrief") || shown("boundary-correction-start")) return true;
         if (shown("boundary-notice-prompt")) return true;
         if (shown("boundary-say-result") && shown("practice-next")) return true;
         if (recording()) return !speaking_;
@@ -93,18 +98,22 @@ class BoundaryDriver : public wholeapp::StepDriver {
         shotNames_.insert(name);
         shoot(name);
     }
+    // Next; the summary it may open is pictured at once, since the session's debrief follows it.
+    void next(QWidget* button) {
+        click(button);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        if (!shown("boundary-summary-done")) return;
+        summary_ = shownText(window_, "practice-summary-headline");
+        once("summary-1280");
+        window_->resize(600, 900);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        if (shown("boundary-summary-done")) once("summary-600");
+        window_->resize(1280, 900);
+    }
     void act() {
         if (summaryDone_) return;
-        if (shown("boundary-summary-done")) {
-            summary_ = shownText(window_, "practice-summary-headline");
-            once("summary-1280");
-            window_->resize(600, 900);
-            QCoreApplication::processEvents();
-            QTest::qWait(800);
-            once("summary-600");
-            window_->resize(1280, 900);
-            QTest::qWait(300);
-            click(shown("boundary-summary-done"));
+        if (shown("session-debrief")) {
+            once("debrief");
             summaryDone_ = true;
             return;
         }
@@ -120,13 +129,16 @@ class BoundaryDriver : public wholeapp::StepDriver {
             if (shown("boundary-notice-next")) {
                 verdicts_ << shownText(window_, "boundary-notice-verdict");
                 once(phase + "choose-after");
-                click(shown("boundary-notice-next"));
+                next(shown("boundary-notice-next"));
                 return;
             }
             once(phase + "choose-before");
-            // The linked reading: wrong only where the words must not join.
+            // The unlinked reading until one trial is missed (most junctions must link), then the
+            // linked one, the answer everywhere but where the words must not join.
+            const bool wantLinked = verdicts_.contains(QStringLiteral("Not this time"));
             for (int i = 0; i < 2; ++i)
-                if (shownText(window_, QStringLiteral("boundary-choice-note-%1").arg(i)).startsWith("Linked"))
+                if (shownText(window_, QStringLiteral("boundary-choice-note-%1").arg(i))
+                        .startsWith("Linked") == wantLinked)
                     return click(shown(QStringLiteral("boundary-choice-%1").arg(i).toLatin1().constData()));
             click(shown("boundary-choice-0"));
             return;
@@ -142,7 +154,7 @@ class BoundaryDriver : public wholeapp::StepDriver {
                 window_->resize(1280, 900);
                 QTest::qWait(300);
             }
-            click(shown("practice-next"));
+            next(shown("practice-next"));
             return;
         }
         if (recording()) {
@@ -248,6 +260,8 @@ TEST_P(LinkWordsTogether, ChooseAndSayTrialsAreStoredAndTheMissedOneIsPutRight) 
     EXPECT_EQ(l.result.value("correctionCount").toString(), QStringLiteral("One question to put right."));
     EXPECT_TRUE(l.result.value("verdicts").toArray().contains(QStringLiteral("Not this time")));
     EXPECT_GE(l.result.value("said").toInt(), 6) << "one say trial per item";
+    EXPECT_TRUE(l.result.value("summary").toString().endsWith(QStringLiteral(" right")))
+        << l.result.value("summary").toString().toStdString();
 
     const Stored stored = storedBoundary(root.filePath("data"));
     ASSERT_EQ(stored.sessions.size(), 1u);

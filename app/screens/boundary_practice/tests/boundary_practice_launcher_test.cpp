@@ -79,7 +79,7 @@ TEST(BoundaryLauncher, ListenTrialsOnlyWithAVoiceThatReadsTheReadings) {
         throw std::runtime_error("no manifest");
     };
     const Case cases[] = {
-        {"no store", nullptr, piper, true},
+        {"no store: the system mode", nullptr, piper, false},
         {"the system voice", settings.store.get(), automatic, false},
         {"supertonic", settings.store.get(),
          [](const ReadingVoiceProfileRoute&) {
@@ -91,7 +91,12 @@ TEST(BoundaryLauncher, ListenTrialsOnlyWithAVoiceThatReadsTheReadings) {
         // The real manager on this machine: eSpeak NG's system voice, or no manifest at all.
         {"the platform", settings.store.get(), {}, false},
     };
-    for (const Case& c : cases) {
+    Settings system;
+    testing_support::await(system.store->setReadingVoiceMode(ReadingVoiceMode::system));
+    const Case chosen{"the system mode chosen", system.store.get(), piper, false};
+    QList<Case> all(std::begin(cases), std::end(cases));
+    all << chosen;
+    for (const Case& c : all) {
         const BoundaryLaunchPlan plan = testing_support::await(planBoundaryLaunch(
             6, 11, {.settings = c.store, .assets = bankLoader(), .resolveReadingVoice = c.resolve}));
         EXPECT_EQ(plan.canPlayReadings, c.playable) << c.name;
@@ -131,7 +136,7 @@ TEST(BoundaryLauncher, TheLevelSeedAndCountsOfAPlan) {
     EXPECT_EQ(small.workspace.targetLanguage, QStringLiteral("fr-FR"));
     ASSERT_EQ(small.labels.size(), 4);
     EXPECT_EQ(small.itemCount, small.session.trials.size());
-    EXPECT_EQ(small.itemCount, 3 + 3 + 1 + 3);
+    EXPECT_EQ(small.itemCount, 2 + 2 + 1 + 2) << "no store: the system voice, no listen trials";
     BoundaryBankRepository::resetCacheForTesting();
     const BoundaryLaunchPlan none = testing_support::await(planBoundaryLaunch(
         6, 1, {.assets = [](const QString&) -> QByteArray { throw std::runtime_error("x"); }}));
