@@ -334,6 +334,23 @@ TEST(BoundaryPracticeScreen, ClosingMidSessionWarnsAndLeavingCancelsTheTake) {
     EXPECT_EQ(*rig.finished, (std::pair{2, 2}));
 }
 
+TEST(BoundaryPracticeScreen, ANewReadingVoicePrimesTheCurrentAndNextTrialAgain) {
+    const auto a = itemOf("a", Q::required), b = itemOf("b", Q::forbidden);
+    Rig rig(sessionOf({trialOf(a, K::say), trialOf(b, K::say)}), false);
+    const auto primed = [&] {
+        QStringList texts;
+        for (const auto& call : rig.transport->calls) texts << call.request.text;
+        return texts;
+    };
+    // Both trials' references, rendered ahead of use.
+    EXPECT_TRUE(primed().contains(QStringLiteral("lé zami")));
+    EXPECT_TRUE(primed().contains(QStringLiteral("lé ami")));
+    const auto before = rig.transport->calls.size();
+    testing_support::await(rig.settings->setReadingVoiceMode(ReadingVoiceMode::system));
+    FakeTakeRecorder::spin();
+    EXPECT_GE(rig.transport->calls.size(), before + 2) << "rendered again for the new voice";
+}
+
 TEST(BoundaryPracticeScreen, TheTextsAndTargetsOfAnItem) {
     auto required = itemOf("r", Q::required, false);
     required.text = QStringLiteral("les  amis arrivent");
