@@ -335,20 +335,26 @@ TEST(BoundaryPracticeScreen, ClosingMidSessionWarnsAndLeavingCancelsTheTake) {
 }
 
 TEST(BoundaryPracticeScreen, ANewReadingVoicePrimesTheCurrentAndNextTrialAgain) {
-    const auto a = itemOf("a", Q::required), b = itemOf("b", Q::forbidden);
+    // Texts of their own: renders are cached across players.
+    auto a = itemOf("a", Q::required), b = itemOf("b", Q::forbidden);
+    a.readings = BoundaryReadings{QStringLiteral("nos zidées"), QStringLiteral("nos, idées")};
+    b.readings = BoundaryReadings{QStringLiteral("les zhiboux"), QStringLiteral("les, hiboux")};
     Rig rig(sessionOf({trialOf(a, K::say), trialOf(b, K::say)}), false);
     const auto primed = [&] {
         QStringList texts;
         for (const auto& call : rig.transport->calls) texts << call.request.text;
         return texts;
     };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
     // Both trials' references, rendered ahead of use.
-    EXPECT_TRUE(primed().contains(QStringLiteral("lé zami")));
-    EXPECT_TRUE(primed().contains(QStringLiteral("lé ami")));
+    EXPECT_TRUE(waitFor([&] { return primed().contains("nos zidées") && primed().contains("les, hiboux"); }));
     const auto before = rig.transport->calls.size();
     testing_support::await(rig.settings->setReadingVoiceMode(ReadingVoiceMode::system));
-    FakeTakeRecorder::spin();
-    EXPECT_GE(rig.transport->calls.size(), before + 2) << "rendered again for the new voice";
+    EXPECT_TRUE(waitFor([&] { return rig.transport->calls.size() >= before + 2; }))
+        << "rendered again for the new voice";
 }
 
 TEST(BoundaryPracticeScreen, TheTextsAndTargetsOfAnItem) {
