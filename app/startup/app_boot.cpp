@@ -1,5 +1,6 @@
 #include "startup/app_boot.hpp"
 #include "l10n/scope_faults.hpp"
+#include "screens/boundary_practice/boundary_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
@@ -1423,6 +1424,29 @@ void showRootView(AppServices& s, QWidget* window) {
                 auto* screen = new HistoryScreen(std::move(h), parent);
                 *list = screen;
                 return screen;
+            };
+            // "Link words together": junction sentences chosen, heard and said through the engine.
+            appExerciseLaunchers().boundary = [&s, store](QWidget* context, int count, Seed seed,
+                                                          const ExerciseSpec& spec) {
+                BoundaryLaunchEnv env;
+                env.settings = store;
+                env.takeOptions = [&s] {
+                    PhraseTakeOptions o;
+                    o.recorderEnvironment.host = s.messenger;
+                    return o;
+                };
+                env.awaitEngine = [](QWidget* host) {
+                    return awaitEngineWarmupOrShowBlocker(
+                        host, QStringLiteral("boundary-practice"),
+                        {.setup = &FirstLaunchSetup::instance(),
+                         .warmup = &EngineState::instance().engineWarmupState,
+                         .context = WarmupContext::firstInstall,
+                         .log = &CaptureLog::instance()});
+                };
+                env.synthesizer = [&s] {
+                    return NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
+                };
+                return launchBoundaryPractice(context, count, seed, spec, env);
             };
             // The listening exercise, its words spoken by the engine.
             appExerciseLaunchers().perception = [&s, store](QWidget* context, int count,

@@ -25,6 +25,9 @@ Written (paths under --out):
                                         draft rows only: nobody has certified a diagram yet
   phrases/phrases.<lang>.json           short whole sentences of the fortune databases and the
                                         bundled reading scripts, levelled, with IPA and a focus
+  boundary/boundary.<lang>.json         sentences of the reading scripts and determiner + noun
+                                        phrases of hunspell nouns with exactly one liaison site
+                                        (the App's own finder), both readings' IPA from eSpeak NG
   content_assets.qrc                    the Qt resource list of everything above
 """
 
@@ -329,6 +332,126 @@ def build_phrases(language, source):
     if source.get("scripts"):
         origin.append("Tarvello reading scripts")
     return {"language": language, "source": ", ".join(origin), "phrases": phrases}
+
+
+# --------------------------------------------------------------------------------------
+# Boundary banks: sentences with one word junction, where French links or must not link
+
+BOUNDARY_SOURCES = {
+    "fr-FR": {"package": "hunspell-fr-classical", "path": "/usr/share/hunspell/fr.dic", "voice": "fr-fr",
+              "scripts": "fr-FR", "phenomenon": "liaison"},
+}
+BOUNDARY_DETERMINERS = ["les", "des", "mes", "ses", "nos", "vos", "ces", "aux", "un", "mon", "son", "deux"]
+BOUNDARY_NOUNS = 20  # nouns sampled per determiner
+BOUNDARY_SENTENCE_WORDS = (3, 12)
+BOUNDARY_NOUN = re.compile(r"^[a-zàâæçéèêëîïôœùûüÿ]{3,10}$")
+BOUNDARY_PUNCT = ",;:.!?«»\"()"
+
+
+def boundary_nouns(path):
+    """The nouns of a hunspell dictionary whose entries carry a word class ("po:nom")."""
+    nouns = set()
+    for line in read_lines(path)[1:]:
+        fields = line.split()
+        if not fields or "po:nom" not in fields:
+            continue
+        word = fields[0].split("/")[0]
+        if BOUNDARY_NOUN.match(word):
+            nouns.add(word)
+    return sorted(nouns)
+
+
+def boundary_candidates(source):
+    """(text, level) pairs: the reading scripts' short sentences, then determiner + noun phrases."""
+    seen = set()
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scripts",
+                        "scripts.%s.json" % source["scripts"])
+    with open(path, encoding="utf-8") as f:
+        scripts = json.load(f)["scripts"]
+    for script in scripts:
+        if script.get("status") != "production" or script.get("type") == "diagnostic":
+            continue
+        body = re.sub(r"\s+([?!:;»])", r"\1", " ".join(script["body"].split()))
+        for sentence in SENTENCE_END.split(body):
+            words = sentence.split()
+            if BOUNDARY_SENTENCE_WORDS[0] <= len(words) <= BOUNDARY_SENTENCE_WORDS[1] and sentence not in seen:
+                seen.add(sentence)
+                yield sentence, script.get("level", "B1")
+    nouns = boundary_nouns(source["path"])
+    vowel_or_h = [n for n in nouns if n[0] in "aeiouyàâéèêëîïôœùûüh"]
+    for determiner in BOUNDARY_DETERMINERS:
+        for noun in sample(vowel_or_h, BOUNDARY_NOUNS):
+            text = "%s %s" % (determiner, noun)
+            level = PHRASE_LEVELS[min(3, max(0, len(noun) - 4) // 2)]
+            yield text, level
+
+
+def liaison_sites(tool, sentences):
+    """The product's liaison sites of each sentence (the reference tool's "--liaisons")."""
+    if not sentences:
+        return []
+    try:
+        run = subprocess.run([tool, "--liaisons"], input="\n".join(sentences) + "\n", check=True,
+                             capture_output=True, text=True)
+    except (OSError, subprocess.CalledProcessError) as e:
+        fail("the reference tool failed: %s" % e)
+    answers = [json.loads(line) for line in run.stdout.splitlines()]
+    if len(answers) != len(sentences):
+        fail("the reference tool answered %d of %d sentences" % (len(answers), len(sentences)))
+    return answers
+
+
+def spaced_phones(line):
+    return " ".join(bare(p, STRESS + "-") for w in line.split() for p in phones_of(w) if bare(p, STRESS + "-"))
+
+
+def build_boundary(language, source, tool):
+    candidates = list(boundary_candidates(source))
+    plain = [[w.strip(BOUNDARY_PUNCT) for w in text.split()] for text, _ in candidates]
+    sites = liaison_sites(tool, [" ".join(words) for words in plain])
+    chosen = []
+    for (text, level), words, found in zip(candidates, plain, sites):
+        if len(found) == 1 and all(words) and 0 <= found[0]["afterWord"] < len(words) - 1:
+            chosen.append((text, level, words, found[0]))
+    # Every word said alone, and the word after the junction once more with the linking sound
+    # in front of it: the two readings differ only at the junction.
+    spoken = sorted({w.lower() for _, _, words, _ in chosen for w in words} |
+                    {(site["sound"] + words[site["afterWord"] + 1]).lower() for _, _, words, site in chosen})
+    ipa = dict(zip(spoken, espeak(source["voice"], spoken, "--ipa")))
+    linked_texts = []
+    for text, _, words, site in chosen:
+        pieces = text.split()
+        j = site["afterWord"] + 1
+        linked_texts.append(" ".join(pieces[:j] + [site["sound"] + pieces[j]] + pieces[j + 1:]))
+    rendered = espeak(source["voice"], [t.rstrip(BOUNDARY_PUNCT) for t in linked_texts], "--ipa")
+    items = []
+    for i, ((text, level, words, site), linked_text, linked_render) in enumerate(zip(chosen, linked_texts,
+                                                                                     rendered)):
+        j = site["afterWord"] + 1
+        unlinked = " ".join(spaced_phones(ipa[w.lower()]) for w in words)
+        linked = " ".join(spaced_phones(ipa[(site["sound"] + w).lower()] if k == j else ipa[w.lower()])
+                          for k, w in enumerate(words))
+        # A word eSpeak NG read in another language's voice, marked "(en)", has no French IPA.
+        if not unlinked or not linked or unlinked == linked or "(" in linked + unlinked:
+            continue
+        pieces = text.split()
+        item = {
+            "id": "%s-b%03d" % (language.lower(), i + 1),
+            "text": text,
+            "level": level,
+            "ipaLinked": linked,
+            "ipaUnlinked": unlinked,
+            "boundary": {"afterWord": site["afterWord"], "consonant": site["sound"], "requirement": site["rule"]},
+        }
+        # The voice is handed a reading only where it renders the two differently.
+        if spaced_phones(linked_render) != unlinked:
+            item["hear"] = {"linked": linked_text,
+                            "unlinked": " ".join(pieces[:j - 1] + [pieces[j - 1].rstrip(BOUNDARY_PUNCT) + ","] +
+                                                 pieces[j:])}
+        items.append(item)
+    return {"language": language, "phenomenon": source["phenomenon"],
+            "source": "%s, Tarvello reading scripts" % source_label(source["package"]),
+            "license": package_licence(source["package"]), "items": items}
 
 
 # --------------------------------------------------------------------------------------
@@ -704,7 +827,8 @@ def write(out, relative, text, written):
     written.append(relative)
 
 
-OWNED_DIRS = ("sounds", "common_vocabulary", "articulation", "onboarding_examples", "pitch_accent", "phrases")
+OWNED_DIRS = ("sounds", "common_vocabulary", "articulation", "onboarding_examples", "pitch_accent", "phrases",
+              "boundary")
 
 
 def owned_files(out):
@@ -800,6 +924,9 @@ def main():
         bank = build_phrases(language, PHRASE_SOURCES[language])
         if bank["phrases"]:  # a language without a source ships no bank
             write(out, "phrases/phrases.%s.json" % language, dump(bank), written)
+    for language in sorted(BOUNDARY_SOURCES):
+        write(out, "boundary/boundary.%s.json" % language,
+              dump(build_boundary(language, BOUNDARY_SOURCES[language], args.reference_tool)), written)
     write(out, "training_manifest.json", dump({"version": FORMAT_VERSION, "items": training}), written)
     write(out, "articulation/articulation_manifest.json", dump({"entries": articulation}), written)
 

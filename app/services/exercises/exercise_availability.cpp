@@ -1,4 +1,5 @@
 #include "services/exercises/exercise_availability.hpp"
+#include "services/exercises/boundary_bank.hpp"
 #include "services/exercises/phrase_bank.hpp"
 
 #include <QPromise>
@@ -287,6 +288,10 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
     c.phraseEntries = [](const QString& language) {
         return PhraseBankRepository().load(language).then(
             QtFuture::Launch::Sync, [](const PhraseBank& bank) { return !bank.isEmpty(); });
+    };
+    c.boundaryItems = [](const QString& language) {
+        return BoundaryBankRepository().load(language).then(
+            QtFuture::Launch::Sync, [](const BoundaryBank& bank) { return !bank.isEmpty(); });
     };
     c.pinyinClips = [](const QString&) {
         return SoundBank::load().then(QtFuture::Launch::Sync, [](const SoundBank& bank) {

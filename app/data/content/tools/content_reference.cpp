@@ -5,6 +5,7 @@
 //
 // With "--canonical <language>" it reads phones one a line from stdin and prints, one a
 // line, the table symbol each stands for under that language (as the App compares phones).
+// With "--liaisons" it prints the French liaison sites of sentences (liaison_sites.cpp).
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,10 +24,15 @@
 
 using namespace tarvello::app;
 
+namespace tarvello::app {
+int printLiaisonSites();
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LanguageRegistry::ensureLoaded().waitForFinished();
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("--liaisons")) return printLiaisonSites();
     if (args.size() == 3 && args[1] == QLatin1String("--canonical")) {
         QTextStream in(stdin), out(stdout);
         in.setEncoding(QStringConverter::Utf8);

@@ -49,7 +49,7 @@ TEST_F(ShippedAvailability, ResolvedAvailabilityAgreesWithTheCatalogueWhereConte
         QList<N> ships;  // needs whose content ships for the language in this build
     } cases[] = {
         {"en-US", {N::none, N::readingScripts, N::phrases, N::soundDrills, N::minimalPairs, N::errorHistory}},
-        {"fr-FR", {N::none, N::readingScripts, N::soundDrills, N::minimalPairs}},
+        {"fr-FR", {N::none, N::readingScripts, N::soundDrills, N::minimalPairs, N::boundaryPack}},
         {"de-AT", {N::none}},
         {"ja-JP", {N::none, N::readingScripts}},
     };
