@@ -155,8 +155,6 @@ QFuture<void> storeDrillTake(std::shared_ptr<ErrorLibrary> library, const DrillR
 DrillResultScreen::DrillResultScreen(Config config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("drill-result-screen"));
-    player_ = drill_parts::makeTakePlayer();
-    targetHost_ = drill_parts::makeTakePlayer();
     if (config_.store && config_.openLibrary) {
         Completer<void> done;
         stored_ = done.future();
@@ -202,21 +200,21 @@ void DrillResultScreen::popSelf() {
     if (ShellNavigator* nav = ShellNavigator::of(this); nav && nav->pageCount() > 0) nav->pop();
 }
 
-void DrillResultScreen::show(QWidget* screen) {
+void DrillResultScreen::showOver(QWidget* screen) {
     if (config_.push) return config_.push(this, screen);
     (void)pushShellScreen(this, NavItem::drills, screen);
 }
 
 void DrillResultScreen::openZoom(const DrillScoreRow& row) {
-    show(new ZoomDiffScreen({.result = config_.result,
-                             .row = row,
-                             .synthesizer = config_.synthesizer,
-                             .push = config_.push,
-                             .pop = config_.pop}));
+    showOver(new ZoomDiffScreen({.result = config_.result,
+                                 .row = row,
+                                 .synthesizer = config_.synthesizer,
+                                 .push = config_.push,
+                                 .pop = config_.pop}));
 }
 
 void DrillResultScreen::openPair() {
-    show(new MinimalPairScreen(
+    showOver(new MinimalPairScreen(
         {.result = config_.result, .synthesizer = config_.synthesizer, .pop = config_.pop}));
 }
 
@@ -266,6 +264,9 @@ void DrillResultScreen::build() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(32, 16, 32, 32);
     column->setSpacing(18);
+    // The players exist only for what there is to play.
+    if (r.audioPath) player_ = drill_parts::makeTakePlayer();
+    if (config_.synthesizer) targetHost_ = drill_parts::makeTakePlayer();
     if (r.audioPath)
         userPlayer_ = std::make_unique<HistoryToWaveformPlayer>(
             *player_, r.audioPath,

@@ -57,7 +57,7 @@ class DrillResultScreen final : public QWidget {
   private:
     void build();
     void popSelf();
-    void show(QWidget* screen);
+    void showOver(QWidget* screen);
 
     Config config_;
     std::shared_ptr<HistoryAudioPlayer> player_;

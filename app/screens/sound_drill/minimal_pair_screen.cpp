@@ -14,6 +14,7 @@
 #include "widgets/tv_button.hpp"
 #include "widgets/word_coach/reference_word_wave.hpp"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -76,6 +77,11 @@ QString MinimalPairScreen::semanticKey() const {
 void MinimalPairScreen::popSelf() {
     if (config_.pop) return config_.pop(this);
     if (ShellNavigator* nav = ShellNavigator::of(this); nav && nav->pageCount() > 0) nav->pop();
+}
+
+void MinimalPairScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (cards_) cards_->setDirection(width() >= 720 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void MinimalPairScreen::playReference(const QString& key) {
@@ -149,6 +155,7 @@ void MinimalPairScreen::build() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body_ = scroll;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -183,8 +190,9 @@ void MinimalPairScreen::build() {
     stripLayout->addWidget(atoms);
     column->addWidget(strip);
 
-    auto* cards = new QHBoxLayout;
+    auto* cards = new QBoxLayout(width() >= 720 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     cards->setSpacing(16);
+    cards_ = cards;
     struct Side {
         QString word, ipa, sound, label, shape, side;
         QRgb tone;

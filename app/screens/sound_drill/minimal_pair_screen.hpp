@@ -40,6 +40,7 @@ class MinimalPairScreen final : public QWidget {
 
   protected:
     void showEvent(QShowEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
   private:
     void build();
@@ -52,6 +53,7 @@ class MinimalPairScreen final : public QWidget {
     std::optional<QString> playingKey_;
     DesktopHeader* header_ = nullptr;
     QWidget* body_ = nullptr;
+    class QBoxLayout* cards_ = nullptr;  // side by side from 720 wide, stacked below
     bool shown_ = false;
 };
 

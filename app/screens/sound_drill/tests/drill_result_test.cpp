@@ -172,3 +172,92 @@ TEST(ZoomDiff, A54TakesTheErrorColourAnd55TheTertiary) {
 
 }  // namespace
 }  // namespace tarvello::app
+
+// (Appended) every drill state, the result, the pair and the zoom, light and dark, wide and narrow.
+#include "tv_design_tokens/gallery_stage.hpp"
+#include "util/wav/wav_utils.hpp"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace tarvello::app {
+namespace {
+
+QString writeTake(const QString& path) {
+    QByteArray pcm(16000 * 2 * 3, Qt::Uninitialized);
+    for (int i = 0; i < 16000 * 3; ++i) {
+        const double envelope = (i / 1600) % 3 == 0 ? 0.05 : 0.5;
+        qToLittleEndian<qint16>(qint16(32767 * envelope * std::sin(i * 0.07)), pcm.data() + 2 * i);
+    }
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(wrapPcmAsWav(pcm));
+    return path;
+}
+
+TEST(DrillGallery, EveryStateLightAndDarkWideAndNarrow) {
+    const QString dir = tokens::galleryDirFor(QStringLiteral("drill"));
+    QDir().mkpath(dir);
+    for (const auto mode : {tokens::ThemeMode::light, tokens::ThemeMode::dark}) {
+        const QString theme = mode == tokens::ThemeMode::light ? "light" : "dark";
+        for (const QSize size : {QSize(1200, 860), QSize(620, 900)}) {
+            SessionWindow window(nullptr, size, mode);
+            const auto save = [&](const QString& name) {
+                session_testing::spinUntil([] { return false; }, 250);
+                const QString file =
+                    QDir(dir).filePath(QString("%1-%2-%3.png").arg(name, theme).arg(size.width()));
+                EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+            };
+            drill_testing::DrillRig rig;
+            DrillScreen::Config c;
+            c.phoneme = QStringLiteral("θ");
+            c.catalog = drill_testing::catalog();
+            c.services = rig.services();
+            auto* drill = new DrillScreen(std::move(c));
+            window.nav->push(drill);
+            session_testing::spinUntil([&] { return drill->isVisible(); });
+            save("idle");
+            drill->startRecording();
+            session_testing::spinUntil([&] { return drill->takeState() == YourTakeState::recording; });
+            for (int i = 0; i < 30; ++i) {
+                QByteArray chunk(2560, Qt::Uninitialized);
+                for (int k = 0; k < 1280; ++k)
+                    qToLittleEndian<qint16>(qint16(9000 * std::sin(k * 0.1) * (0.3 + (i % 7) / 7.0)),
+                                            chunk.data() + 2 * k);
+                rig.recorder->emitters.back().chunk(chunk);
+            }
+            save("recording");
+            drill->stopAndAnalyze();
+            session_testing::spinUntil([&] { return !rig.analyses.empty(); });
+            save("analyzing");
+            rig.analyses.back().reply.fail(
+                std::make_exception_ptr(std::runtime_error("The engine did not answer.")));
+            session_testing::spinUntil([&] { return drill->takeState() == YourTakeState::failed; });
+            save("failed");
+            drill->startRecording();
+            session_testing::spinUntil([&] { return drill->takeState() == YourTakeState::recording; });
+            rig.feed();
+            drill->stopAndAnalyze();
+            session_testing::spinUntil([&] { return rig.analyses.size() == 2; });
+            rig.analyses.back().reply.complete(drill_testing::analysis());
+            session_testing::spinUntil([&] { return rig.pushed.size() == 1; });
+            rig.services().pop(drill);
+            save("scored");
+
+            DrillRunResult r = result();
+            r.audioPath = writeTake(rig.dir.filePath("take.wav"));
+            r.score.userSegs = thinkSegments();
+            auto* shown = new DrillResultScreen({.result = r});
+            window.nav->push(shown);
+            save("result");
+            window.nav->push(new MinimalPairScreen({.result = r}));
+            save("minimal-pair");
+            window.nav->push(new ZoomDiffScreen({.result = r, .row = row(42)}));
+            save("zoom");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app
