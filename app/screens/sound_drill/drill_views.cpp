@@ -174,7 +174,7 @@ QWidget* activeOrScoredBody(const DrillViewState& v, const DrillViewActions& a, 
                                        column);
         banner->setObjectName(QStringLiteral("drill-score-banner"));
         layout->addWidget(banner);
-        auto* inner = new QWidget;
+        auto* inner = new QWidget(column);
         auto* innerLayout = new QVBoxLayout(inner);
         innerLayout->setContentsMargins(0, 0, 0, 0);
         innerLayout->addWidget(new ExerciseEyebrow(t.drillPerPhoneme(), inner));

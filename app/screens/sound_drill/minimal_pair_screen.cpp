@@ -157,7 +157,7 @@ void MinimalPairScreen::build() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body_ = scroll;
-    auto* content = new QWidget;
+    auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(32, 16, 32, 32);
     column->setSpacing(18);

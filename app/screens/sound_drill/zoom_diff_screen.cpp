@@ -128,7 +128,7 @@ void ZoomDiffScreen::build() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
+    auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(32, 16, 32, 32);
     column->setSpacing(18);
@@ -167,7 +167,7 @@ void ZoomDiffScreen::build() {
     column->addWidget(headline);
 
     // The target word above, the learner's take cut to that word below.
-    auto* stacked = new QWidget;
+    auto* stacked = new QWidget(content);
     auto* sl = new QVBoxLayout(stacked);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(12);
