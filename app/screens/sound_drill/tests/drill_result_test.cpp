@@ -105,6 +105,42 @@ TEST_F(StoredDrill, AHostedTakeStoresNoExerciseSession) {
     EXPECT_TRUE(learner.sessions().empty());
 }
 
+// A drill closed after a restarted take records one abandoned session dated at that take; one
+// closed while its prompt is scored records none.
+TEST_F(StoredDrill, ADrillLeftWithoutAScoreRecordsOneAbandonedSession) {
+    for (bool scored : {true, false}) {
+        SCOPED_TRACE(scored);
+        drill_testing::DrillRig rig;
+        rig.openLibrary = learner.opener();
+        DrillScreen::Config c;
+        c.phoneme = QStringLiteral("θ");
+        c.catalog = drill_testing::catalog();
+        c.services = rig.services();
+        QPointer<DrillScreen> drill = new DrillScreen(std::move(c));
+        window->nav->push(drill);
+        ASSERT_TRUE(session_testing::spinUntil([&] { return drill->isVisible(); }));
+        drill->startRecording();
+        ASSERT_TRUE(
+            session_testing::spinUntil([&] { return drill->takeState() == YourTakeState::recording; }));
+        rig.feed();
+        if (scored) {
+            drill->stopAndAnalyze();
+            ASSERT_TRUE(session_testing::spinUntil([&] { return !rig.analyses.empty(); }));
+            rig.analyses.back().reply.complete(drill_testing::analysis());
+            ASSERT_TRUE(session_testing::spinUntil([&] { return drill->score().has_value(); }));
+        } else {
+            drill->restartTake();
+        }
+        for (auto& shown : rig.pushed) delete shown.data();
+        delete drill.data();
+        session_testing::spinUntil([] { return false; }, 400);
+    }
+    const auto sessions = learner.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].status, ExerciseSessionStatus::abandoned);
+    EXPECT_EQ(sessions[0].l2Code, std::optional<std::string>("en-US"));
+}
+
 TEST(DrillMinimalPair, TheTableAndItsFallback) {
     EXPECT_EQ(drillMinimalPairTitle(drillMinimalPairFor(QStringLiteral("θ"))),
               QStringLiteral("“think” vs. “sink”"));
