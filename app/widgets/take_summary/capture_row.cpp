@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <string_view>
 
@@ -274,8 +274,8 @@ std::vector<double> storedRmsContour(std::string_view contour) {
     if (contour.empty()) return out;
     std::size_t i = 1;
     const auto space = [&] {
-        while (i < contour.size() && (contour[i] == ' ' || contour[i] == '\n' || contour[i] == '\t' ||
-                                      contour[i] == '\r'))
+        while (i < contour.size() &&
+               (contour[i] == ' ' || contour[i] == '\n' || contour[i] == '\t' || contour[i] == '\r'))
             ++i;
     };
     bool plain = contour.front() == '[';
@@ -420,8 +420,9 @@ void CaptureRow::rebuild() {
             strip = config_.audioStrip(QString::fromStdString(*c.audioPath));
         if (!strip) {
             const std::vector<double> rms = detail ? detail->rmsContour
-                                                   : skimmed.rmsContour.empty() ? storedRmsContour(root)
-                                                                                : storedRmsContour(skimmed.rmsContour);
+                                            : skimmed.rmsContour.empty()
+                                                ? storedRmsContour(root)
+                                                : storedRmsContour(skimmed.rmsContour);
             if (rms.empty())
                 strip = new FlatStrip;
             else

@@ -203,13 +203,15 @@ TEST(CaptureRowView, SummaryAndStripAgreeWithTheWholeAnalysisDecoded) {
         std::string analysis;
     } cases[] = {
         {"compact, contour first", R"({"rms_contour":[0.1,0.5,1,0.25e1],"words":)" + words + "}"},
-        {"spaced, contour last", "{\n  \"words\" : " + words + " ,\n  \"rms_contour\" : [ 0.1 , 0.5, 1 , 2.5 ] }\n"},
+        {"spaced, contour last",
+         "{\n  \"words\" : " + words + " ,\n  \"rms_contour\" : [ 0.1 , 0.5, 1 , 2.5 ] }\n"},
         {"strings with brackets and quotes in skipped members",
          R"({"note": "a } ] \" [ {", "trace": {"x": [1, {"y": "]"}]}, "words": )" + words +
              R"(, "rms_contour": [-0, 0.5e0, 1E0, 3])"
              "}"},
         {"a contour with other values", R"({"words": )" + words + R"(, "rms_contour": [0.5, "x", null, 2]})"},
-        {"the last of two contours", R"({"rms_contour": [9], "words": )" + words + R"(, "rms_contour": [1, 2]})"},
+        {"the last of two contours",
+         R"({"rms_contour": [9], "words": )" + words + R"(, "rms_contour": [1, 2]})"},
         {"no contour", R"({"words": )" + words + "}"},
         {"an empty contour", R"({"words": )" + words + R"(, "rms_contour": []})"},
         {"a bare contour", R"({"words": )" + words + R"(, "rms_contour": 4})"},
