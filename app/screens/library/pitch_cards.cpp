@@ -16,8 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -359,48 +357,14 @@ void PitchCard::resizeEvent(QResizeEvent*) {
                            hint.height());
 }
 
-namespace {
-
-void drawPitchSurface(QPainter& painter, const QRectF& area, const QColor& fill, const QColor& border) {
+void paintPitchSurface(QPainter& painter, const QRect& area, const QColor& fill, const QColor& border) {
+    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    path.addRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     painter.fillPath(path, fill);
     if (border.alpha() == 0) return;
     painter.setPen(QPen(border, 1));
     painter.drawPath(path);
-}
-
-}  // namespace
-
-void paintPitchSurface(QPainter& painter, const QRect& area, const QColor& fill, const QColor& border) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The cards of a grid share their size: their surface is rasterised once and blitted. An
-    // antialiased fill this large is split over Qt's paint thread pool on every paint.
-    const QTransform& transform = painter.worldTransform();
-    if (transform.type() > QTransform::TxTranslate || area.isEmpty()) {
-        drawPitchSurface(painter, QRectF(area), fill, border);
-        return;
-    }
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("tv-pitch-surface:%1x%2:%3:%4:%5")
-                            .arg(area.width())
-                            .arg(area.height())
-                            .arg(fill.rgba())
-                            .arg(border.rgba())
-                            .arg(ratio);
-    QPixmap surface;
-    if (!QPixmapCache::find(key, &surface)) {
-        surface = QPixmap((QSizeF(area.size()) * ratio).toSize());
-        surface.setDevicePixelRatio(ratio);
-        surface.fill(Qt::transparent);
-        QPainter off(&surface);
-        off.setRenderHint(QPainter::Antialiasing);
-        drawPitchSurface(off, QRectF(QPointF(0, 0), QSizeF(area.size())), fill, border);
-        off.end();
-        QPixmapCache::insert(key, surface);
-    }
-    painter.drawPixmap(area.topLeft(), surface);
-    if (border.alpha() != 0) painter.setPen(QPen(border, 1));
 }
 
 void PitchCard::paintEvent(QPaintEvent*) {

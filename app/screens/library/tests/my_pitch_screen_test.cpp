@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -361,66 +359,6 @@ TEST_F(MyPitchScreenTest, ClickThroughCreateFileDragPinArchiveRestoreOpenAndEdit
     ASSERT_EQ(a.practised.size(), 1);
     EXPECT_EQ(a.practised[0].id, id);
     delete detail;
-}
-
-}  // namespace
-}  // namespace tarvello::app
-
-namespace tarvello::app {
-namespace {
-
-// The largest difference of any channel between two images of one size.
-int largestChannelDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return largest;
-}
-
-// A card surface reused from an earlier card of its size looks as one drawn on its own: the
-// fill and border of each card, at any place, scaled or not.
-TEST(PitchSurface, EachCardLooksAsDrawnDirectly) {
-    const struct {
-        const char* name;
-        QRect area;
-        QColor fill, border;
-        qreal scale;
-    } cases[] = {
-        {"light", {10, 8, 120, 90}, QColor(0xFFFFFF), QColor(0xD8D4CC), 1},
-        {"dark, same size", {10, 8, 120, 90}, QColor(0x24262B), QColor(0x3A3D44), 1},
-        {"no border, elsewhere", {31, 17, 120, 90}, QColor(0xF6E7C8), QColor(0, 0, 0, 0), 1},
-        {"translucent fill", {10, 8, 120, 90}, QColor(40, 90, 200, 90), QColor(0xD8D4CC), 1},
-        {"scaled", {10, 8, 60, 45}, QColor(0x24262B), QColor(0xF4F2EC), 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QImage reused(180, 130, QImage::Format_ARGB32_Premultiplied);
-        reused.fill(QColor(0x7A8B9C));
-        QImage direct = reused;
-        for (int twice = 0; twice < 2; ++twice) {
-            QPainter p(&reused);
-            p.scale(c.scale, c.scale);
-            paintPitchSurface(p, c.area, c.fill, c.border);
-        }
-        {
-            QPainter p(&direct);
-            p.scale(c.scale, c.scale);
-            for (int twice = 0; twice < 2; ++twice) {
-                p.setRenderHint(QPainter::Antialiasing);
-                QPainterPath path;
-                path.addRoundedRect(QRectF(c.area).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-                p.fillPath(path, c.fill);
-                if (c.border.alpha() == 0) continue;
-                p.setPen(QPen(c.border, 1));
-                p.drawPath(path);
-            }
-        }
-        EXPECT_LE(largestChannelDifference(reused, direct), 2);
-    }
 }
 
 }  // namespace
