@@ -282,10 +282,14 @@ std::vector<double> storedRmsContour(std::string_view contour) {
     space();
     if (plain && i < contour.size() && contour[i] == ']') return out;
     while (plain && i < contour.size()) {
-        const char first = contour[i];
+        // A JSON number starts with a digit, after at most a minus ("-inf" and "nan" are not one).
+        const auto digitAt = [&](std::size_t k) {
+            return k < contour.size() && contour[k] >= '0' && contour[k] <= '9';
+        };
         double value = 0;
         const auto [end, error] = std::from_chars(contour.data() + i, contour.data() + contour.size(), value);
-        plain = (first == '-' || (first >= '0' && first <= '9')) && error == std::errc();
+        plain = (digitAt(i) || (contour[i] == '-' && digitAt(i + 1))) && error == std::errc() &&
+                std::isfinite(value);
         if (!plain) break;
         out.push_back(value);
         i = static_cast<std::size_t>(end - contour.data());
