@@ -95,7 +95,7 @@ SkimmedAnalysis skimAnalysis(std::string_view text) {
         return i;
     };
     SkimmedAnalysis out;
-    std::string reduced = "{";
+    std::vector<std::pair<std::string_view, std::string_view>> members;  // kept, in their order
     std::size_t i = space(0);
     bool fallBack = i >= text.size() || text[i] != '{';
     for (i = space(i + 1); !fallBack && i < text.size() && text[i] != '}';) {
@@ -108,8 +108,7 @@ SkimmedAnalysis skimAnalysis(std::string_view text) {
         const std::size_t to = valueEnd(text, from);
         if (to == std::string_view::npos || to == from) break;
         if (std::find(std::begin(kept), std::end(kept), key) != std::end(kept)) {
-            if (reduced.size() > 1) reduced += ',';
-            reduced.append(key).append(":").append(text.substr(from, to - from));
+            members.emplace_back(key.substr(1, key.size() - 2), text.substr(from, to - from));
         } else if (key == "\"rms_contour\"") {
             out.rmsContour = text.substr(from, to - from);  // the last one, as a decoder keeps it
         }
@@ -125,9 +124,17 @@ SkimmedAnalysis skimAnalysis(std::string_view text) {
         out.rmsContour = {};
         return out;
     }
-    reduced += '}';
-    out.root = json::parse(reduced, nullptr, false);
-    if (!out.root.is_object()) out.rmsContour = {};  // an unreadable analysis draws no contour
+    // Each kept member decoded in place; a later one of the same name wins, as in a decoder.
+    out.root = json::object();
+    for (const auto& [name, value] : members) {
+        json decoded = json::parse(value.begin(), value.end(), nullptr, false);
+        if (decoded.is_discarded()) {
+            out.root = std::move(decoded);  // an unreadable analysis draws no contour
+            out.rmsContour = {};
+            return out;
+        }
+        out.root[std::string(name)] = std::move(decoded);
+    }
     return out;
 }
 
