@@ -273,6 +273,23 @@ nlohmann::ordered_json usagePayloadJson(const UsagePayload& payload) {
     return json;
 }
 
+// A caught error's word in the word coach: its newest stored occurrence, else the word alone.
+std::function<void(QWidget*, const AccentMarker&)> caughtWordCoach(SettingsStore* store) {
+    return [store](QWidget* screen, const AccentMarker& marker) {
+        const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
+        WordAggregate aggregate;
+        aggregate.token = marker.word;
+        aggregate.expectedIpa = marker.expectedIpa;
+        aggregate.actualIpa = marker.actualIpa;
+        aggregate.count = 1;
+        aggregate.lastSeen = QDateTime::currentDateTime();
+        const QString native = baseLanguageCode(
+            store ? std::optional(store->l1Language.value()) : std::nullopt, QStringLiteral("en"));
+        (void)openWordPracticeForAggregate(screen, aggregate, native, workspace.targetLanguage,
+                                           workspace.key);
+    };
+}
+
 // The capture screen on a text to read, pushed above `context` inside the shell.
 void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, const Script& script,
                        NavItem item = NavItem::capture) {
@@ -288,7 +305,7 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
         [&s, store](QWidget* screen, const Capture& take) {
             openTakeDetail(s, store, screen, NavItem::capture, take);
         },
-        script, back);
+        script, back, caughtWordCoach(store));
     pushShellScreen(context, item, *page);
 }
 
@@ -1258,7 +1275,8 @@ void showRootView(AppServices& s, QWidget* window) {
                     },
                     [&s, store](QWidget* shown, const Capture& take) {
                         openTakeDetail(s, store, shown, NavItem::capture, take);
-                    });
+                    },
+                    std::nullopt, {}, caughtWordCoach(store));
                 return screen->data();
             };
             e->displayVersion = AppVersion::current().displayVersion();

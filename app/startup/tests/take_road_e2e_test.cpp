@@ -309,9 +309,17 @@ class RoadDriver : public QObject {
              [this, log] { return log().count(QLatin1String("capture.refine.finish")) > refinedBefore_; },
              [this] {
                  shoot("script-review");
-                 finish(QString());
+                 // A word of the scripted take's review: the word coach opens on it.
+                 QWidget* block = shown(shown(window_, "history-detail-screen"), "history-detail-transcript");
+                 QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(6, std::min(16, block->height() / 2)));
              },
              90'000, 1500},
+            {"script-coach", [this] { return shown(window_, "word-coach-dialog") != nullptr; },
+             [this] {
+                 shoot("script-coach");
+                 finish(QString());
+             },
+             20'000, 800},
         };
     }
 
@@ -782,7 +790,7 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_TRUE(l.log.contains(QStringLiteral("\"matched_positions\""))) << wholeapp::why(l);
 
     for (const char* name : {"ready", "recording", "review", "history", "detail", "word-coach", "low-volume",
-                             "script", "script-review"})
+                             "script", "script-review", "script-coach"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 
     // Each stored take was announced once: its usage event, and the practice activity the
