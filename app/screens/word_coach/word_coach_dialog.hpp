@@ -117,6 +117,9 @@ struct WordCoachLaunch {
     std::function<std::optional<CoachingContent>(const WordCoachData&)> coachingContentAt;
     std::function<QFuture<std::optional<CoachingContent>>(const WordCoachData&)> coachingUpgradeAt;
     bool coachingAiActive = false;
+    // The coaching card's drill word and practice sentence; none: the card records them itself.
+    std::function<void(const QString& word)> onOpenWord;
+    std::function<void(const QString& sentence)> onPracticeSentence;
     // Opens the sound card of `symbol` in `language` above `context`; `returnTo` brings the learner back.
     std::function<QFuture<void>(QWidget* context, const QString& language, const QString& symbol,
                                 std::function<void()> returnTo)>

@@ -255,6 +255,15 @@ void openDialog(const LaunchPtr& l) {
             launch->coachingUpgradeAt = appleCoachingUpgraderFor(
                 l->settings, evidence, open, AppleIntelligenceLlmProvider(*wordCoachEntryEnv().messenger));
     }
+    launch->onOpenWord = [context, langs, open](const QString& drillWord) {
+        if (context)
+            (void)openCoachWordCard(context, langs.nativeLanguage, langs.l2Code, open, drillWord,
+                                    langs.workspaceId);
+    };
+    launch->onPracticeSentence = [context](const QString& sentence) {
+        if (const std::optional<Script> script = coachSentenceScript(sentence))
+            launchScriptPractice(context, *script);
+    };
     const auto keys = l->trainingKeys;
     const auto isPersonalTrainingWord = [keys](const WordCoachData& w) {
         return keys->count(aggregateMarkKey(w.word.trimmed().toStdString(), w.expectedIpa.toStdString())) > 0;

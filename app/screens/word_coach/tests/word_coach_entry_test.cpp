@@ -315,6 +315,9 @@ TEST_F(WordCoachEntryTest, AFlaggedWordOpensWithItsHistoryMarksRecorderAndCoachi
     // A reload after a repair, and the history of another word of a queue, read the same rows.
     EXPECT_EQ(await(launch.onReloadHistoryAttempts(*data)).size(), 4u);
     EXPECT_EQ(await(launch.loadHistoryForWord(*data)).occurrences.size(), 50u);
+    // The coaching card's sentence is practised on the capture screen, trimmed.
+    launch.onPracticeSentence(QStringLiteral("  Think twice.  "));
+    EXPECT_EQ(practised, QStringList{QStringLiteral("Think twice.")});
     // A mark changed from the dialog is stored and seen by the same dialog at once.
     await(in.onPersonalTrainingWordChanged(*data, false));
     EXPECT_FALSE(in.isPersonalTrainingWord(*data));
