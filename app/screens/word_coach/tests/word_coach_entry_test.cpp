@@ -447,6 +447,26 @@ TEST_F(WordCoachEntryTest, OpenersFromStoredRecords) {
     for (const WordOccurrenceRow& row : *shown[0].history) EXPECT_NE(row.captureId, *takeOf.id);
     close(f);
 
+    // The heard words, or the script the take read.
+    Capture read = take(0, hoursAgo(1).toMSecsSinceEpoch(),
+                        nlohmann::json{{"expected_text", "I think so."},
+                                       {"words",
+                                        {{{"text", "I"}, {"expected_ipa", "aɪ"}, {"actual_ipa", "aɪ"}},
+                                         {{"text", "thing"}, {"expected_ipa", "θɪŋ"}, {"actual_ipa", "θɪŋ"}},
+                                         {{"text", "so"}, {"expected_ipa", "soʊ"}, {"actual_ipa", "soʊ"}}}}}
+                            .dump(),
+                        CaptureMode::scriptReading);
+    read = store(read);
+    for (const auto& [showHeard, expected] :
+         std::vector<std::pair<bool, QString>>{{true, "thing"}, {false, "think"}}) {
+        shown.clear();
+        auto r = openWordCoachForCapture(&view, read, showHeard, 1);
+        settle(r);
+        ASSERT_EQ(shown.size(), 1u) << showHeard;
+        EXPECT_EQ(shown[0].data->word.toLower(), expected) << showHeard;
+        close(r);
+    }
+
     // The newest occurrence of an aggregate whose expected IPA matches nothing: any pronunciation.
     WordAggregate aggregate;
     aggregate.token = "think";
