@@ -102,7 +102,10 @@
 #include "engine/client/model_pack_environment.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/word_coach/word_coach_builders.hpp"
+#include "engine/word_recording/word_repair_recorder.hpp"
 #include "l10n/localization.hpp"
+#include "screens/home/app_shell_frame.hpp"
+#include "screens/word_coach/word_coach_entry.hpp"
 #include "util/core/clock.hpp"
 #include "util/core/future_chain.hpp"
 #include "util/ipa/language_code.hpp"
@@ -273,6 +276,23 @@ nlohmann::ordered_json usagePayloadJson(const UsagePayload& payload) {
     return json;
 }
 
+// A caught error's word in the word coach: its newest stored occurrence, else the word alone.
+std::function<void(QWidget*, const AccentMarker&)> caughtWordCoach(SettingsStore* store) {
+    return [store](QWidget* screen, const AccentMarker& marker) {
+        const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
+        WordAggregate aggregate;
+        aggregate.token = marker.word;
+        aggregate.expectedIpa = marker.expectedIpa;
+        aggregate.actualIpa = marker.actualIpa;
+        aggregate.count = 1;
+        aggregate.lastSeen = QDateTime::currentDateTime();
+        const QString native = baseLanguageCode(
+            store ? std::optional(store->l1Language.value()) : std::nullopt, QStringLiteral("en"));
+        (void)openWordPracticeForAggregate(screen, aggregate, native, workspace.targetLanguage,
+                                           workspace.key);
+    };
+}
+
 // The capture screen on a text to read, pushed above `context` inside the shell.
 void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, const Script& script,
                        NavItem item = NavItem::capture) {
@@ -288,7 +308,7 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
         [&s, store](QWidget* screen, const Capture& take) {
             openTakeDetail(s, store, screen, NavItem::capture, take);
         },
-        script, back);
+        script, back, caughtWordCoach(store));
     pushShellScreen(context, item, *page);
 }
 
@@ -386,16 +406,25 @@ QWidget* makeAppMyPitch(AppServices& s, SettingsStore* store, QWidget* parent, M
     return new MyPitchScreen(std::move(env), std::move(params), parent);
 }
 
-// The word coach above `context` inside the shell; it goes back on the shell's stack when it closes.
-void showWordCoach(QWidget* context, NavItem item, WordCoachDialogInputs in) {
-    if (!context) return;
+// The word coach above `context` inside the shell; it goes back on the shell's stack when it
+// closes. Answers the dialog, null when there was no shell to show it in.
+QWidget* showWordCoach(QWidget* context, NavItem item, WordCoachDialogInputs in) {
+    if (!context) return nullptr;
     auto dialog = std::make_shared<QPointer<QWidget>>();
     in.onClose = [dialog] {
         if (auto* nav = *dialog ? ShellNavigator::of(*dialog) : nullptr) nav->pop();
     };
     auto* d = new WordCoachDialog(std::move(in), context);
     *dialog = d;
-    pushShellScreen(context, item, d);
+    (void)pushShellScreen(context, item, d);
+    return dialog->data();
+}
+
+// The destination `context` is shown under; the capture screen's outside the shell.
+NavItem shellItemOf(QWidget* context) {
+    for (QWidget* w = context; w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<AppShellFrame*>(w)) return frame->item();
+    return NavItem::capture;
 }
 
 // What one opening of the word coach shares with every dialog it opens: the recorder of the
@@ -487,101 +516,35 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
     return launch;
 }
 
-// One word said on its own, pushed above `context` inside the shell: the take's language,
-// the chosen microphone, the warm-up gate before each take.
-void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavItem item, const QString& word,
-                  const QString& languageCode, WordCoachDataPtr source = nullptr,
-                  QList<WordCoachDataPtr> queue = {}) {
-    if (!context) return;
-    auto page = std::make_shared<QPointer<QWidget>>();
-    WordTakePanelEnv env;
-    env.settings = store;
-    // The word's target is spoken by the engine; the tapped word's lanes show its source take.
-    env.synthesizer = NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
-    env.stretcher = AudioStretcher::native(*s.messenger);
-    env.source = std::move(source);
-    env.devices.host = s.messenger;
-    // The word's history and coaching cache, the on-device coaching model, the report queue.
+// The ways into the word coach for the store's learner: the shared services of an opening, a
+// recorder on the chosen microphone, the dialog inside the shell, the capture screen on a
+// practised sentence and the detail of a word's source take.
+void installWordCoachEntry(AppServices& s, SettingsStore* store) {
+    WordCoachEntryEnv& env = wordCoachEntryEnv();
     env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    env.makeLaunch = [&s, store](const QString& targetLocale) {
+        return appWordCoachLaunch(s, store, targetLocale, NavItem::capture, std::nullopt);
+    };
+    env.makeRecorder = [&s, store](const QString& targetLocale) -> std::shared_ptr<WordRepairTakeRecorder> {
+        if (!wordRepairEngineAvailable()) return nullptr;
+        WordRepairRecorderEnvironment e;
+        e.host = s.messenger;
+        return engineWordRepairTakeRecorder(std::make_unique<EngineWordRepairRecorder>(
+            targetLocale, store ? store->micDeviceId.value() : std::nullopt,
+            store ? store->micDeviceName.value() : std::nullopt, std::move(e)));
+    };
+    env.show = [](QWidget* context, WordCoachDialogInputs in) {
+        return showWordCoach(context, shellItemOf(context), std::move(in));
+    };
+    env.practiseScript = [&s, store](QWidget* context, const Script& script) {
+        pushScriptCapture(s, store, context, script, NavItem::drills);
+    };
+    env.openTake = [&s, store](QWidget* context, const Capture& take) {
+        openTakeDetail(s, store, context, shellItemOf(context), take);
+    };
+    env.settings = store;
     env.messenger = s.messenger;
-    env.feedbackPrefs = s.prefs.get();
-    env.auth = s.auth.get();
-    env.workspaceId = LauncherWorkspace::fromSettings(store).key;
-    env.makeRecorder = [&s, store, languageCode] {
-        WordRepairRecorderEnvironment r;
-        r.host = s.messenger;
-        return std::make_unique<EngineWordRepairRecorder>(
-            languageCode, store ? store->micDeviceId.value() : std::nullopt,
-            store ? store->micDeviceName.value() : std::nullopt, std::move(r));
-    };
-    env.awaitEngine = [](QWidget* host) {
-        return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("word-take"),
-                                              {.setup = &FirstLaunchSetup::instance(),
-                                               .warmup = &EngineState::instance().engineWarmupState,
-                                               .context = WarmupContext::firstInstall,
-                                               .log = &CaptureLog::instance()});
-    };
-    env.onBack = [page] {
-        if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
-    };
-    // The word practised until it passes, on the word coach's practice page above the panel,
-    // with the take's other words one Shift+Right away.
-    if (env.source) {
-        env.onPracticeWord = [&s, store, page, item, languageCode, source = env.source, queue] {
-            if (!*page) return;
-            WordCoachDialogInputs in;
-            in.data = source;
-            in.reviewItems = queue;
-            in.history = std::vector<WordOccurrenceRow>{};
-            in.openOnPracticePage = true;
-            in.practiceAnyWord = true;
-            in.launch = appWordCoachLaunch(s, store, languageCode, item, source->captureId);
-            showWordCoach(*page, item, std::move(in));
-        };
-    }
-    // Made inside `context` so that it finds the window's scopes while it is built.
-    *page = new WordTakePanel(word, std::move(env), context);
-    pushShellScreen(context, item, *page);
-}
-
-// The coached word a detail's tap at `index` opens (the word, or the French liaison span it
-// belongs to), read from the stored take as the learner's settings judge it: of the take's own
-// or heard words when the heard words are shown, else of the script.
-WordCoachDataPtr coachedWordOf(const Capture& take, int index, bool showHeard, SettingsStore* store) {
-    QString target = take.l2Code ? QString::fromStdString(*take.l2Code)
-                     : store     ? store->l2Language.value()
-                                 : QString();
-    target = target.trimmed();
-    if (target.isEmpty()) target = QStringLiteral("en-US");
-    const QString native = baseLanguageCode(store ? std::optional(store->l1Language.value()) : std::nullopt,
-                                            QStringLiteral("en"));
-    const FeedbackDisplayProfile profile = FeedbackDisplayProfile::forLanguage(
-        target.toStdString(), store ? store->feedbackTolerance.value() : FeedbackTolerance::balanced);
-    CaptureCoachOptions options;
-    options.thresholds = profile.thresholds;
-    options.nearEquivalent = profile.scoringNearEquivalence();
-    options.preserveLength = profile.contrastsLength;
-    options.projectOntoScript = !showHeard;
-    return wordCoachDataForCapture(take, native, target, index, options);
-}
-
-// The take's words the word coach walks from a detail's tap, in the take's order.
-QList<WordCoachDataPtr> coachedWordsOf(const Capture& take, bool showHeard, SettingsStore* store) {
-    QString target = take.l2Code ? QString::fromStdString(*take.l2Code)
-                     : store     ? store->l2Language.value()
-                                 : QString();
-    target = target.trimmed();
-    if (target.isEmpty()) target = QStringLiteral("en-US");
-    const QString native = baseLanguageCode(store ? std::optional(store->l1Language.value()) : std::nullopt,
-                                            QStringLiteral("en"));
-    const FeedbackDisplayProfile profile = FeedbackDisplayProfile::forLanguage(
-        target.toStdString(), store ? store->feedbackTolerance.value() : FeedbackTolerance::balanced);
-    CaptureCoachOptions options;
-    options.thresholds = profile.thresholds;
-    options.nearEquivalent = profile.scoringNearEquivalence();
-    options.preserveLength = profile.contrastsLength;
-    options.projectOntoScript = !showHeard;
-    return wordCoachReviewItemsForCapture(take, native, target, options);
+    env.log = &CaptureLog::instance();
 }
 
 // The capture log's values of a warm-up event's fields.
@@ -944,24 +907,11 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
     d.onBack = [detail] {
         if (auto* nav = *detail ? ShellNavigator::of(*detail) : nullptr) nav->pop();
     };
-    d.retryTake = [&s, store, detail](const Script& script) { pushScriptCapture(s, store, *detail, script); };
-    // There is no word coach yet: the tapped coached word (a French liaison span whole) is
-    // said on its own; the take's words are read on the capture screen, worst first.
-    d.openWordCoach = [&s, store, detail, item](const Capture& c, int index, bool showHeard) {
-        const WordCoachDataPtr word = coachedWordOf(c, index, showHeard, store);
-        if (!word) {
-            CaptureLog::instance().log(
-                QStringLiteral("word-coach.open.no-data"),
-                {{"captureId", QVariant::fromValue(c.id.value_or(0))},
-                 {"wordIndex", index},
-                 {"showHeard", showHeard},
-                 {"compact", false},
-                 {"reason", QStringLiteral("wordCoachDataForCapture returned null (index off-spine?)")}});
-            return;
-        }
-        pushWordTake(s, store, *detail, item, word->word.trimmed(),
-                     QString::fromStdString(c.l2Code.value_or("en-US")), word,
-                     coachedWordsOf(c, showHeard, store));
+    d.retryTake = [detail](const Script& script) { launchScriptPractice(*detail, script); };
+    // The tapped coached word (a French liaison span whole) in the word coach, with the take's
+    // other words one step away.
+    d.openWordCoach = [detail](const Capture& c, int index, bool showHeard) {
+        if (*detail) (void)openWordCoachForCapture(*detail, c, showHeard, index);
     };
     d.trainWords = [&s, store, detail, title = take.title, id = take.id](const ReviewTakePracticeWords& words,
                                                                          const QString&, const QString&) {
@@ -1274,6 +1224,7 @@ void showRootView(AppServices& s, QWidget* window) {
                                sweepCaptures(s), CaptureLog::instance());
         };
         env.shellEnv = [&s](SettingsStore* store) {
+            installWordCoachEntry(s, store);
             // The home shell's load fills the path rewards the completed steps have earned
             // (steps completed on another device or before the ledger existed).
             const LauncherWorkspace home = LauncherWorkspace::fromSettings(store);
@@ -1336,7 +1287,8 @@ void showRootView(AppServices& s, QWidget* window) {
                     },
                     [&s, store](QWidget* shown, const Capture& take) {
                         openTakeDetail(s, store, shown, NavItem::capture, take);
-                    });
+                    },
+                    std::nullopt, {}, caughtWordCoach(store));
                 return screen->data();
             };
             e->displayVersion = AppVersion::current().displayVersion();
