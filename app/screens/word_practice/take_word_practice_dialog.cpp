@@ -177,13 +177,15 @@ ReviewTakeRankBadge::ReviewTakeRankBadge(const ReviewTakePracticeCandidate& c, Q
 }
 
 QRgb ReviewTakeRankBadge::colour() const {
+    // The dark inks would vanish on a dark card: there they are lifted to the same hues' light side.
+    const bool dark = qGray(tokens::schemeOf(this).surface) < 128;
     switch (rank_) {
         case 0:
-            return 0xFF7A1D18;
+            return dark ? 0xFFFF9C94 : 0xFF7A1D18;
         case 1:
-            return 0xFF6B4400;
+            return dark ? 0xFFF5C26B : 0xFF6B4400;
         case 3:
-            return 0xFF0A3A2A;
+            return dark ? 0xFF7EE2B8 : 0xFF0A3A2A;
         default:
             return tokens::schemeOf(this).onSurfaceVariant;
     }

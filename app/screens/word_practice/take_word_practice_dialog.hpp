@@ -31,7 +31,7 @@ WordAggregate practiceAggregateOf(const ReviewTakePracticeCandidate& candidate);
 class ReviewTakeRankBadge final : public QWidget {
   public:
     explicit ReviewTakeRankBadge(const ReviewTakePracticeCandidate& candidate, QWidget* parent = nullptr);
-    // #7A1D18, #6B4400, the theme's muted text, #0A3A2A for ranks 0 to 3.
+    // #7A1D18, #6B4400, the theme's muted text, #0A3A2A for ranks 0 to 3 (lighter on a dark theme).
     QRgb colour() const;
     const QString& label() const { return label_; }
     QSize sizeHint() const override;

@@ -121,6 +121,10 @@ WordPracticeItem WordPracticeItem::fromAggregate(const WordAggregate& aggregate)
     return item;
 }
 
+QString WordPracticeItem::token() const {
+    return QString::fromStdString(stripPracticeWordPunctuation(aggregate.token));
+}
+
 const char* wordPracticePhaseName(WordPracticePhase phase) {
     switch (phase) {
         case WordPracticePhase::prompt:
@@ -304,7 +308,7 @@ void WordPracticeSessionScreen::record() {
         (void)stopPlayers();
         setPhase(WordPracticePhase::starting);
         const std::shared_ptr<WordRepairTakeRecorder> recorder = config_.recorder;
-        WordRepairPrompt prompt{WordRepairPromptKind::isolated, item().aggregate.token};
+        WordRepairPrompt prompt{WordRepairPromptKind::isolated, item().token().toStdString()};
         const QFuture<void> started = guarded<void>([&] { return recorder->start(prompt); });
         whenDone<void>(started, processContext(), [this, alive, recorder, g](QFuture<void> f) {
             const bool failed = failureOf(f) != nullptr;
@@ -360,7 +364,7 @@ void WordPracticeSessionScreen::stopAndScore() {
     });
     const FeedbackDisplayProfile prof = profile();
     const WordPracticeItem it = item();
-    const WordRepairPrompt prompt{WordRepairPromptKind::isolated, it.aggregate.token};
+    const WordRepairPrompt prompt{WordRepairPromptKind::isolated, it.token().toStdString()};
     WordRepairSeed seed;
     seed.word = it.aggregate.token;
     seed.expectedIpa = it.aggregate.expectedIpa;
@@ -470,8 +474,8 @@ void WordPracticeSessionScreen::scored(int g, const WordAttemptAnalysis& analysi
     seed.actualIpaBefore = nonBlank(it.aggregate.actualIpa);
     if (config_.workspaceId) seed.workspaceId = config_.workspaceId->toStdString();
     const WordRepairAttempt unsaved = repairAttemptFromScore(
-        seed, sessionId_.toStdString(), {WordRepairPromptKind::isolated, it.aggregate.token}, score, analysis,
-        clock_->now().toUTC());
+        seed, sessionId_.toStdString(), {WordRepairPromptKind::isolated, it.token().toStdString()}, score,
+        analysis, clock_->now().toUTC());
     const std::weak_ptr<bool> alive = alive_;
     const QFuture<WordRepairAttempt> saved =
         config_.saveAttempt ? guarded<WordRepairAttempt>([&] { return config_.saveAttempt(unsaved); })

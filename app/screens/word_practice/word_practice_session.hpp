@@ -54,7 +54,8 @@ struct WordPracticeItem {
     // both IPAs are given.
     QStringList focusPhonemes;
     static WordPracticeItem fromAggregate(const WordAggregate& aggregate);
-    QString token() const { return QString::fromStdString(aggregate.token); }
+    // The word without the punctuation around it.
+    QString token() const;
 };
 
 enum class WordPracticePhase { prompt, starting, recording, analyzing, result, error, summary };
