@@ -840,9 +840,16 @@ QWidget* WordPracticeSessionScreen::buildSummary() {
         s.rows.push_back(row);
     }
     s.rewards = rewards_;
-    auto* summary = new PracticeSessionSummary(std::move(s), this);
+    // Held at the top: the frame's body is as tall as the page.
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* summary = new PracticeSessionSummary(std::move(s), box);
     summary->setObjectName(QStringLiteral("word-practice-summary"));
-    return summary;
+    summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(summary);
+    column->addStretch(1);
+    return box;
 }
 
 QWidget* WordPracticeSessionScreen::buildFooter() {

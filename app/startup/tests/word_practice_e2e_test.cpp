@@ -131,7 +131,7 @@ class PracticeDriver : public wholeapp::StepDriver {
                            },
                            60'000, 1200});
         }
-        steps_.append({"debrief", [this] { return shownNamed(window_, "debrief-page") != nullptr; },
+        steps_.append({"debrief", [this] { return shownNamed(window_, "session-debrief") != nullptr; },
                        [this] {
                            shoot("debrief");
                            finish({});

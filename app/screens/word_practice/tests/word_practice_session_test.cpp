@@ -294,6 +294,37 @@ TEST(WordPracticeSession, ErrorsSayWhatWentWrong) {
     }
 }
 
+// The buttons the learner has: Cancel once scoring is slow, the error row's skip.
+TEST(WordPracticeSession, TheLearnerCancelsSlowScoringAndSkipsAfterAnError) {
+    Rig rig({word("water", "w ɔ t ɚ"), word("little", "l ɪ t əl")});
+    const auto click = [&](const char* name) {
+        auto* b = dynamic_cast<QAbstractButton*>(rig.screen->findChild<QWidget*>(QString::fromLatin1(name)));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+        pump();
+    };
+    rig.recorder->holdStop = true;
+    rig.screen->record();
+    pump();
+    rig.screen->stopAndScore();
+    pump();
+    rig.clock.advance(WordPracticeSessionScreen::kSlowScoringMs);
+    pump();
+    click("word-practice-cancel-scoring");
+    EXPECT_EQ(rig.screen->phase(), P::prompt);
+    EXPECT_GE(rig.recorder->cancels, 1);
+    EXPECT_FALSE(rig.screen->scoringSlow());
+
+    rig.recorder->failStart = true;
+    rig.screen->record();
+    pump();
+    ASSERT_EQ(rig.screen->phase(), P::error);
+    click("practice-error-skip");
+    EXPECT_EQ(rig.screen->index(), 1);
+    EXPECT_EQ(rig.screen->phase(), P::prompt);
+    EXPECT_EQ(rig.screen->doneCount(), 0);
+}
+
 TEST(WordPracticeSession, AChangedToleranceRecomputesTheVerdictWithoutRecording) {
     Rig rig({word("water", "w ɔ t ɚ")}, true, true);
     testing_support::await(rig.settings->setFeedbackTolerance(FeedbackTolerance::balanced));
