@@ -157,6 +157,8 @@ PracticeAttempt wordPracticeExerciseAttempt(const WordPracticeStepResult& r) {
     a.score = r.score;
     a.passed = r.status == QLatin1String("passed");
     a.scored = r.score.has_value();
+    a.expectedIpa = r.expectedIpa;
+    a.actualIpa = r.heardIpa;
     if (r.repairAttemptId) a.payload["repair_attempt_id"] = *r.repairAttemptId;
     if (!r.audioPath.trimmed().isEmpty()) a.payload["audio_path"] = r.audioPath.toStdString();
     return a;

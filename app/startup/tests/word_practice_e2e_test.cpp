@@ -249,6 +249,7 @@ struct StoredPractice {
     QStringList sessions;         // "kind|status|done count"
     QStringList attemptPayloads;  // of the word practice session's attempts
     QStringList attemptTargets;
+    QStringList attemptExpected;
     int rewardLines = 0;
 };
 
@@ -277,12 +278,13 @@ StoredPractice storedPractice(const QString& dataRoot) {
             s.sessions << QStringLiteral("%1|%2|%3")
                               .arg(text(r, "kind"), text(r, "status"))
                               .arg(number(r, "done_count"));
-        for (const ResultRow& r :
-             c.select("SELECT a.target AS target, a.payload_json AS payload FROM exercise_attempt a "
-                      "JOIN exercise_session s ON s.id = a.session_id "
-                      "WHERE s.kind = 'word_practice' ORDER BY a.seq")) {
+        for (const ResultRow& r : c.select("SELECT a.target AS target, a.payload_json AS payload, "
+                                           "a.expected_ipa AS expected FROM exercise_attempt a "
+                                           "JOIN exercise_session s ON s.id = a.session_id "
+                                           "WHERE s.kind = 'word_practice' ORDER BY a.seq")) {
             s.attemptTargets << text(r, "target");
             s.attemptPayloads << text(r, "payload");
+            s.attemptExpected << text(r, "expected");
         }
         for (const ResultRow& r : c.select("SELECT COUNT(*) AS n FROM reward_transactions"))
             s.rewardLines = int(number(r, "n"));
@@ -379,6 +381,7 @@ TEST_P(WordPracticeInTheApp, TheTicksOfATakesWordsArePractisedOneByOneAndBooked)
     for (const QString& payload : stored.attemptPayloads)
         EXPECT_TRUE(payload.contains(QLatin1String("\"repair_attempt_id\""))) << payload.toStdString();
     EXPECT_EQ(stored.attemptTargets.join(' ').toLower(), kWords.join(' '));
+    for (const QString& ipa : stored.attemptExpected) EXPECT_FALSE(ipa.trimmed().isEmpty());
     EXPECT_GT(stored.rewardLines, 0);
 }
 

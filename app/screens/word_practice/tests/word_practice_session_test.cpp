@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QTemporaryDir>
 
+#include "engine/dao/exercise_dao.hpp"
 #include "l10n/localization.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
@@ -380,7 +381,7 @@ TEST(WordPracticeSession, WordsAndTheirStoredForm) {
               QStringList{QStringLiteral("θ")});
     EXPECT_TRUE(WordPracticeItem::fromAggregate(word("think", "θ ɪ ŋ k")).focusPhonemes.isEmpty());
 
-    WordPracticeStepResult r{.word = "water", .status = "passed", .score = 95};
+    WordPracticeStepResult r{.word = "water", .status = "passed", .score = 95, .expectedIpa = "w ɔ t ɚ"};
     EXPECT_TRUE(wordPracticeExerciseAttempt(r).payload.empty());
     r.repairAttemptId = 7;
     r.audioPath = "/tmp/repair-1.wav";
@@ -389,6 +390,10 @@ TEST(WordPracticeSession, WordsAndTheirStoredForm) {
     EXPECT_EQ(a.payload.at("audio_path"), nlohmann::json("/tmp/repair-1.wav"));
     EXPECT_TRUE(a.passed);
     EXPECT_TRUE(a.scored);
+    // The expected IPA goes to its column; a blank heard IPA stores none.
+    const NewExerciseAttempt row = a.toNewExerciseAttempt(1, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(row.expectedIpa, std::optional<std::string>("w ɔ t ɚ"));
+    EXPECT_EQ(row.actualIpa, std::nullopt);
 }
 
 }  // namespace
