@@ -22,6 +22,7 @@
 #include "widgets/practice_session/practice_interjections.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
+#include "widgets/take_review/waveform_compare.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 #include "widgets/word_coach/personal_training_toggle.hpp"
@@ -663,6 +664,7 @@ void WordPracticeSessionScreen::rebuild() {
         c.body = buildSummary();
     } else {
         c.body = phase_ == WordPracticePhase::result ? buildResult() : buildWordStep();
+        c.dock = buildDock();
         c.interjection = interjections_->interjectionToast(this, clock_);
     }
     c.footer = buildFooter();
@@ -803,11 +805,6 @@ QWidget* WordPracticeSessionScreen::buildResult() {
     r.verdict = verdict;
     r.verdictColor = colour;
     if (data) r.phonemes = data->phonemes;
-    if (takePlayer_ && !o->audioPath.isEmpty()) {
-        const std::shared_ptr<HistoryAudioPlayer> player = takePlayer_;
-        const QString path = o->audioPath;
-        r.onPlayYours = [player, path] { return guarded<void>([&] { return player->play(path); }); };
-    }
     r.voice = example_->voice();
     r.showVoiceChip = true;
     r.exampleSemanticKey = wordPracticeExampleKey(config_.targetLanguage, it.token(),
@@ -817,6 +814,37 @@ QWidget* WordPracticeSessionScreen::buildResult() {
     auto* result = new PracticeWordResult(std::move(r), this);
     result->setObjectName(QStringLiteral("word-practice-result"));
     return result;
+}
+
+QWidget* WordPracticeSessionScreen::buildDock() {
+    if (phase_ != WordPracticePhase::result || !takePlayer_) return nullptr;
+    const auto& o = outcomes_[std::size_t(index_)];
+    if (!o || o->audioPath.isEmpty()) return nullptr;
+    const AppLocalizations& t = AppLocalizations::of(this);
+    const bool scored = o->status != WordRepairStatus::unscored;
+    const auto wave = [&](viz::WaveformPresentation presentation) {
+        return new PracticeTakeWaveform({.audioPath = o->audioPath,
+                                         .label = item().token(),
+                                         .scored = scored,
+                                         .player = takePlayer_.get(),
+                                         .presentation = presentation,
+                                         .settings = config_.settings},
+                                        this);
+    };
+    WaveformDockConfig d;
+    d.title = t.waveformYou();
+    d.collapsedChild = wave(viz::WaveformPresentation::minimal);
+    d.expandedChild = wave(viz::WaveformPresentation::simple);
+    d.expanded = config_.settings && config_.settings->debriefDockExpanded.value();
+    SettingsStore* settings = config_.settings;
+    d.onExpandedChanged = [settings](bool expanded) {
+        if (settings) (void)settings->setDebriefDockExpanded(expanded);
+    };
+    d.topBorder = true;
+    d.padding = QMargins(16, 8, 16, 8);
+    auto* dock = new WaveformDock(std::move(d), this);
+    dock->setObjectName(QStringLiteral("word-practice-take-dock"));
+    return dock;
 }
 
 QWidget* WordPracticeSessionScreen::buildSummary() {

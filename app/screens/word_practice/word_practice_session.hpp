@@ -185,6 +185,7 @@ class WordPracticeSessionScreen final : public QWidget {
     QWidget* buildResult();
     QWidget* buildSummary();
     QWidget* buildFooter();
+    QWidget* buildDock();
     QWidget* personalToggle(QWidget* parent);
 
     WordPracticeSessionConfig config_;

@@ -64,7 +64,8 @@ struct Rig {
     std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
     WordPracticeSessionScreen* screen = nullptr;
 
-    explicit Rig(const QList<WordAggregate>& words, bool withRecorder = true, bool withSettings = false) {
+    explicit Rig(const QList<WordAggregate>& words, bool withRecorder = true, bool withSettings = false,
+                 bool withPlayers = false) {
         tokens::TvThemeScope::install(host.get(), tokens::tvTheme(tokens::Brightness::light));
         new LocalizationScope(host.get(), AppLocale::fromTag(u"en"));
         if (withSettings) {
@@ -89,6 +90,7 @@ struct Rig {
         c.finalizeOnDispose = [this](int done, bool all, const std::vector<WordPracticeStepResult>& r) {
             disposed.emplace(done, all, r);
         };
+        if (withPlayers) c.makePlayer = [] { return std::make_shared<testing::FakeHistoryPlayer>(); };
         c.settings = settings.get();
         c.clock = &clock;
         c.log = &log;
@@ -327,7 +329,7 @@ TEST(WordPracticeSession, TheLearnerCancelsSlowScoringAndSkipsAfterAnError) {
 }
 
 TEST(WordPracticeSession, AChangedToleranceRecomputesTheVerdictWithoutRecording) {
-    Rig rig({word("water", "w ɔ t ɚ")}, true, true);
+    Rig rig({word("water", "w ɔ t ɚ")}, true, true, true);
     testing_support::await(rig.settings->setFeedbackTolerance(FeedbackTolerance::balanced));
     rig.say(take("w ɔ t ɚ", 70, false));
     ASSERT_EQ(rig.screen->phase(), P::result);
@@ -337,6 +339,9 @@ TEST(WordPracticeSession, AChangedToleranceRecomputesTheVerdictWithoutRecording)
         return result ? result->config().verdict : QString();
     };
     EXPECT_EQ(verdict(), QStringLiteral("Close"));
+    // The learner's take waits in the dock below.
+    QWidget* dock = rig.screen->findChild<QWidget*>("word-practice-take-dock");
+    ASSERT_NE(dock, nullptr);
     const std::size_t starts = rig.recorder->starts.size();
     testing_support::await(rig.settings->setFeedbackTolerance(FeedbackTolerance::strict));
     pump();
