@@ -108,7 +108,9 @@ QFuture<ExerciseOutcome> runWordPractice(QWidget* context, const std::shared_ptr
     };
     return runPracticeSession(context, QStringLiteral("word_practice"), std::move(builder), labels,
                               int(plan->items.size()), QStringLiteral("word_practice"), settings,
-                              std::nullopt, ExerciseTier::word, workspace);
+                              std::nullopt, ExerciseTier::word, workspace,
+                              // The words were ticked for this one run: the debrief offers no second.
+                              PracticeSessionOptions{.offersRetry = false});
 }
 
 }  // namespace
