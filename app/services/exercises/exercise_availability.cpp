@@ -1,4 +1,6 @@
 #include "services/exercises/exercise_availability.hpp"
+
+#include "services/exercises/reading_sets.hpp"
 #include "services/exercises/phrase_bank.hpp"
 
 #include <QPromise>
@@ -269,6 +271,10 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
     c.readingScripts = [](const QString& language) {
         return ScriptRepository::loadForLanguage(language).then(
             QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) { return !scripts.isEmpty(); });
+    };
+    c.twisterCoverage = [](const QString& language) {
+        return ScriptRepository::loadForLanguage(language).then(
+            QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) { return !twisterCoverage(scripts).isEmpty(); });
     };
     c.drillPhonemes = [](const QString& language) {
         return DrillContentRepository(language).load().then(
