@@ -1047,7 +1047,8 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         return env;
     };
     appExerciseLaunchers().phrase = [phraseEnv](QWidget* context, bool askPlan, int count,
-                                                const QStringList& targets, Seed seed, const ExerciseSpec& spec) {
+                                                const QStringList& targets, Seed seed,
+                                                const ExerciseSpec& spec) {
         return PhrasePracticeLauncher(phraseEnv()).launch(context, askPlan, count, targets, seed, spec);
     };
     // Reading aloud: today's passage, a warm-up and free speech as one live take of the capture
@@ -1060,16 +1061,17 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         env.phrase = phraseEnv();
         return env;
     };
-    appExerciseLaunchers().passage = [readingEnv](QWidget* context, bool askPlan,
-                                                  const std::optional<QString>& level, bool offerTextGeneration,
-                                                  const OpenScriptShelf& shelf, const ExerciseSpec& spec) {
-        return ReadingPracticeLauncher(readingEnv())
-            .launchPassage(context, askPlan, level, offerTextGeneration, shelf, spec);
-    };
+    appExerciseLaunchers().passage =
+        [readingEnv](QWidget* context, bool askPlan, const std::optional<QString>& level,
+                     bool offerTextGeneration, const OpenScriptShelf& shelf, const ExerciseSpec& spec) {
+            return ReadingPracticeLauncher(readingEnv())
+                .launchPassage(context, askPlan, level, offerTextGeneration, shelf, spec);
+        };
     appExerciseLaunchers().warmup = [readingEnv](QWidget* context, bool askPlan, int count,
                                                  bool offerTextGeneration, const OpenScriptShelf& shelf,
                                                  const ExerciseSpec& spec) {
-        return WarmupPracticeLauncher(readingEnv()).launch(context, askPlan, count, offerTextGeneration, shelf, spec);
+        return WarmupPracticeLauncher(readingEnv())
+            .launch(context, askPlan, count, offerTextGeneration, shelf, spec);
     };
     appExerciseLaunchers().freeSpeech = [readingEnv](QWidget* context, const ExerciseSpec& spec) {
         return ReadingPracticeLauncher(readingEnv()).launchFreeSpeech(context, spec);

@@ -1,7 +1,7 @@
 #include "services/exercises/exercise_availability.hpp"
 
-#include "services/exercises/reading_sets.hpp"
 #include "services/exercises/phrase_bank.hpp"
+#include "services/exercises/reading_sets.hpp"
 
 #include <QPromise>
 #include <QSet>
@@ -274,7 +274,8 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
     };
     c.twisterCoverage = [](const QString& language) {
         return ScriptRepository::loadForLanguage(language).then(
-            QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) { return !twisterCoverage(scripts).isEmpty(); });
+            QtFuture::Launch::Sync,
+            [](const QList<BundledScript>& scripts) { return !app::twisterCoverage(scripts).isEmpty(); });
     };
     c.drillPhonemes = [](const QString& language) {
         return DrillContentRepository(language).load().then(

@@ -689,8 +689,8 @@ QWidget* makeAppFirstTake(channels::BinaryMessenger& messenger, const ActiveAcco
                           std::function<void()> onContinue, QWidget* parent) {
     const AppLocalizations& texts = AppLocalizations::of(parent);
     return makeAppLiveScriptTake(
-        messenger, account, onboardingFirstTakeConfig(texts, settings, practiceLanguage, std::move(onContinue)),
-        parent);
+        messenger, account,
+        onboardingFirstTakeConfig(texts, settings, practiceLanguage, std::move(onContinue)), parent);
 }
 
 }  // namespace tarvello::app
