@@ -19,11 +19,6 @@ const ScriptPracticeStat* statOf(const ScriptPracticeStats& stats, const Bundled
     return it == stats.end() ? nullptr : &it->second;
 }
 
-std::int64_t countOf(const ScriptPracticeStats& stats, const BundledScript& s) {
-    const ScriptPracticeStat* st = statOf(stats, s);
-    return st ? st->practiceCount : 0;
-}
-
 bool isSpeakable(const QString& line) {
     QString core;
     core.reserve(line.size());
@@ -62,43 +57,72 @@ QStringList levelLadder(const QString& level) {
     return out;
 }
 
+namespace {
+
+struct Freshness {
+    std::int64_t count = 0;
+    std::int64_t latestMs = 0;
+};
+
+// Each script's statistics looked up once: the order then compares plain numbers.
+QList<Freshness> freshnessOf(const QList<const BundledScript*>& scripts, const ScriptPracticeStats& stats) {
+    QList<Freshness> out;
+    out.reserve(scripts.size());
+    for (const BundledScript* s : scripts) {
+        const ScriptPracticeStat* st = statOf(stats, *s);
+        // A read text without a known time counts as read long ago.
+        out.append(st ? Freshness{st->practiceCount,
+                                  st->lastPracticedAt ? st->lastPracticedAt->toMSecsSinceEpoch() : 0}
+                      : Freshness{});
+    }
+    return out;
+}
+
+QList<qsizetype> freshnessOrder(const QList<Freshness>& keys) {
+    QList<qsizetype> order(keys.size());
+    for (qsizetype i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        const Freshness& fa = keys[a];
+        const Freshness& fb = keys[b];
+        if (fa.count != fb.count) return fa.count < fb.count;
+        return fa.count != 0 && fa.latestMs < fb.latestMs;
+    });
+    return order;
+}
+
+}  // namespace
+
 QList<BundledScript> sortScriptsByFreshness(QList<BundledScript> scripts, const ScriptPracticeStats& stats) {
-    std::stable_sort(
-        scripts.begin(), scripts.end(), [&stats](const BundledScript& a, const BundledScript& b) {
-            const ScriptPracticeStat* sa = statOf(stats, a);
-            const ScriptPracticeStat* sb = statOf(stats, b);
-            const std::int64_t na = sa ? sa->practiceCount : 0;
-            const std::int64_t nb = sb ? sb->practiceCount : 0;
-            if (na != nb) return na < nb;
-            if (na == 0) return false;
-            // A read text without a known time counts as read long ago.
-            const std::int64_t ta = sa->lastPracticedAt ? sa->lastPracticedAt->toMSecsSinceEpoch() : 0;
-            const std::int64_t tb = sb->lastPracticedAt ? sb->lastPracticedAt->toMSecsSinceEpoch() : 0;
-            return ta < tb;
-        });
-    return scripts;
+    QList<const BundledScript*> refs;
+    refs.reserve(scripts.size());
+    for (const BundledScript& s : scripts) refs << &s;
+    QList<BundledScript> out;
+    out.reserve(scripts.size());
+    for (const qsizetype i : freshnessOrder(freshnessOf(refs, stats))) out << scripts[i];
+    return out;
 }
 
 std::optional<BundledScript> pickReadableScript(const QList<BundledScript>& scripts, const QString& level,
                                                 qint64 seed, const ScriptPracticeStats& practiceStats) {
-    QList<BundledScript> kept;
+    QList<const BundledScript*> kept;
     for (const BundledScript& s : scripts)
         if (s.type != QLatin1String("twister") && s.type != QLatin1String("diagnostic") &&
             !s.script.text.trimmed().isEmpty())
-            kept << s;
+            kept << &s;
     if (kept.isEmpty()) return std::nullopt;
-    QList<BundledScript> rung;
+    QList<const BundledScript*> rung;
     for (const QString& step : levelLadder(level)) {
-        for (const BundledScript& s : kept)
-            if (s.level == step) rung << s;
+        for (const BundledScript* s : kept)
+            if (s->level == step) rung << s;
         if (!rung.isEmpty()) break;
     }
     if (rung.isEmpty()) rung = kept;
-    const QList<BundledScript> fresh = sortScriptsByFreshness(std::move(rung), practiceStats);
-    const std::int64_t least = countOf(practiceStats, fresh.first());
+    const QList<Freshness> keys = freshnessOf(rung, practiceStats);
+    const QList<qsizetype> order = freshnessOrder(keys);
+    const std::int64_t least = keys[order.first()].count;
     qsizetype run = 0;
-    while (run < fresh.size() && countOf(practiceStats, fresh[run]) == least) ++run;
-    return fresh[wrapIndex(seed, run)];
+    while (run < order.size() && keys[order[run]].count == least) ++run;
+    return *rung[order[wrapIndex(seed, run)]];
 }
 
 QStringList splitIntoSpeakableLines(const QString& text) {
