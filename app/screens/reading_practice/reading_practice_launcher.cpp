@@ -188,7 +188,6 @@ OutcomeFuture ReadingPracticeLauncher::launchScript(QWidget* context, const QStr
                                                     const Script& script, const QString& sessionMode,
                                                     const std::optional<ExerciseSpec>& spec,
                                                     const std::optional<QString>& label) const {
-    Q_UNUSED(sessionMode);  // the session is kept under its activity source, which names the same mode
     QPointer<QWidget> guard(context);
     const ReadingPracticeLauncher self = *this;
     const QString language = LauncherWorkspace::fromSettings(settingsOf(context)).targetLanguage;
@@ -200,7 +199,8 @@ OutcomeFuture ReadingPracticeLauncher::launchScript(QWidget* context, const QStr
                   if (!guard) return ready(ExerciseOutcome::unavailable);
                   const Script read =
                       readings ? script.withAnalysis(readings->pronunciations, readings->words) : script;
-                  return self.run(guard, activitySource, read, label.value_or(script.title), spec);
+                  return self.run(guard, activitySource, sessionMode, read, label.value_or(script.title),
+                                  spec);
               })
         .unwrap();
 }
@@ -208,10 +208,10 @@ OutcomeFuture ReadingPracticeLauncher::launchScript(QWidget* context, const QStr
 OutcomeFuture ReadingPracticeLauncher::launchFreeSpeech(QWidget* context,
                                                         const std::optional<ExerciseSpec>& spec) const {
     if (!context) return ready(ExerciseOutcome::unavailable);
-    return run(context, kFree, std::nullopt, AppLocalizations::of(context).exerciseSpeakFree(), spec);
+    return run(context, kFree, kFree, std::nullopt, AppLocalizations::of(context).exerciseSpeakFree(), spec);
 }
 
-OutcomeFuture ReadingPracticeLauncher::run(QWidget* context, const QString& source,
+OutcomeFuture ReadingPracticeLauncher::run(QWidget* context, const QString& source, const QString& mode,
                                            const std::optional<Script>& script, const QString& label,
                                            const std::optional<ExerciseSpec>& spec) const {
     SettingsStore* settings = settingsOf(context);
@@ -243,7 +243,7 @@ OutcomeFuture ReadingPracticeLauncher::run(QWidget* context, const QString& sour
         return screen;
     };
     const NavItem nav = script ? NavItem::drills : NavItem::capture;
-    auto outcome = runPracticeSession(context, source, std::move(builder), {label}, 1, source, settings, spec,
+    auto outcome = runPracticeSession(context, source, std::move(builder), {label}, 1, mode, settings, spec,
                                       ExerciseTier::passage, workspace, {.navItem = nav});
     return outcome.then(QtFuture::Launch::Sync, [](ExerciseOutcome o) {
         return o == ExerciseOutcome::completed ? o : ExerciseOutcome::abandoned;

@@ -64,8 +64,9 @@ class ReadingPracticeLauncher {
     const ReadingPracticeEnv& env() const { return *env_; }
 
   private:
-    OutcomeFuture run(QWidget* context, const QString& source, const std::optional<Script>& script,
-                      const QString& label, const std::optional<ExerciseSpec>& spec) const;
+    OutcomeFuture run(QWidget* context, const QString& source, const QString& mode,
+                      const std::optional<Script>& script, const QString& label,
+                      const std::optional<ExerciseSpec>& spec) const;
     std::shared_ptr<const ReadingPracticeEnv> env_;
 };
 

@@ -53,6 +53,12 @@ QWidget* shownNamed(const QString& name) {
     return nullptr;
 }
 
+QWidget* anyNamed(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (QWidget* w = top->findChild<QWidget*>(name)) return w;
+    return nullptr;
+}
+
 void click(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->click();
@@ -133,11 +139,17 @@ class ReadingDriver : public wholeapp::StepDriver {
                 [this] { return window_->width() >= 1200 && shownNamed("live-take-continue"); },
                 [this, name] {
                     click(shownNamed("live-take-continue"));
-                    // The summary shows at once; the debrief comes over it once the session is closed.
-                    QCoreApplication::processEvents();
-                    if (shownNamed("reading-summary-row") && shownNamed("reading-summary-done")) {
+                    // The summary is built at once and the debrief comes straight over it: the
+                    // screen is rendered off the window to show it.
+                    QWidget* screen = anyNamed("reading-practice-screen");
+                    if (screen && anyNamed("reading-summary-row") && anyNamed("reading-summary-done")) {
                         ++summaries_;
-                        shoot(name + "-summary-1280");
+                        const QString dir = qEnvironmentVariable("E2E_SHOTS");
+                        QDir().mkpath(dir);
+                        screen->resize(1040, 820);
+                        screen->grab().save(
+                            QDir(dir).filePath(QStringLiteral("reading-%1-summary-1040-%2.png")
+                                                   .arg(name, qEnvironmentVariable("E2E_THEME"))));
                     }
                 },
                 20'000, 800);
