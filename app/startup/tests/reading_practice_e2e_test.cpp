@@ -5,7 +5,7 @@
 // stand-ins; the take is saved, reviewed, the summary shows its score and the debrief follows.
 // The light run then reads a warm-up of another text and speaks freely. The test side reads the
 // sessions and their one attempt each from the learner's SQLite file. Screenshots of the take,
-// the review (wide and narrow), the summary and the debrief go to screenshots/reading_practice.
+// the review (wide and narrow) and the debrief go to screenshots/reading_practice.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -139,18 +139,9 @@ class ReadingDriver : public wholeapp::StepDriver {
                 [this] { return window_->width() >= 1200 && shownNamed("live-take-continue"); },
                 [this, name] {
                     click(shownNamed("live-take-continue"));
-                    // The summary is built at once and the debrief comes straight over it: the
-                    // screen is rendered off the window to show it.
-                    QWidget* screen = anyNamed("reading-practice-screen");
-                    if (screen && anyNamed("reading-summary-row") && anyNamed("reading-summary-done")) {
-                        ++summaries_;
-                        const QString dir = qEnvironmentVariable("E2E_SHOTS");
-                        QDir().mkpath(dir);
-                        screen->resize(1040, 820);
-                        screen->grab().save(
-                            QDir(dir).filePath(QStringLiteral("reading-%1-summary-1040-%2.png")
-                                                   .arg(name, qEnvironmentVariable("E2E_THEME"))));
-                    }
+                    // The summary is built at once and the debrief comes straight over it (its
+                    // pictures are the reading screen's gallery).
+                    if (anyNamed("reading-summary-row") && anyNamed("reading-summary-done")) ++summaries_;
                 },
                 20'000, 800);
             add(

@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QVBoxLayout>
+
+#include "tv_design_tokens/theme_scope.hpp"
 
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/tv_text.hpp"
@@ -140,6 +143,42 @@ TEST(ReadingPracticeScreen, FreeSpeechIsTitledSpeakFreely) {
     auto* row = rig.named<PracticeSummaryRow>("reading-summary-row");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->scoreText(), "64");
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(ReadingPracticeScreenGallery, TakeAndSummaryLightAndDarkWideAndNarrow) {
+    const QString dir = qEnvironmentVariable("TARVELLO_GALLERY_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "no gallery folder";
+    QDir().mkpath(dir + "/reading_practice");
+    for (const auto b : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        const QString shade = b == tokens::Brightness::dark ? "dark" : "light";
+        for (const int width : {1040, 390}) {
+            QWidget root;
+            tokens::TvThemeScope::install(&root, tokens::tvTheme(b));
+            auto* layout = new QVBoxLayout(&root);
+            layout->setContentsMargins(0, 0, 0, 0);
+            ScreenRig rig(passage());
+            rig.screen->setParent(&root);
+            layout->addWidget(rig.screen.get());
+            root.resize(width, 760);
+            root.show();
+            ScreenRig::spin();
+            rig.score(82);
+            rig.take.config.onContinue();
+            rig.screen->setRewards(
+                {{.icon = TvIcon::bolt, .label = "XP", .value = "+38", .colour = 0xFF16D488}});
+            ScreenRig::spin();
+            root.grab().save(dir +
+                             QStringLiteral("/reading_practice/summary-%1-%2.png").arg(shade).arg(width));
+            rig.screen->setParent(nullptr);
+            rig.screen.reset();
+        }
+    }
 }
 
 }  // namespace
