@@ -2,6 +2,7 @@
 #include "l10n/scope_faults.hpp"
 #include "screens/boundary_practice/boundary_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
+#include "screens/reading_practice/reading_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
 
@@ -990,8 +991,7 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                                            std::nullopt);
         };
     // "Practice phrases": phrase sets on the phrase screen, recorded through the engine.
-    appExerciseLaunchers().phrase = [&s](QWidget* context, bool askPlan, int count,
-                                         const QStringList& targets, Seed seed, const ExerciseSpec& spec) {
+    const auto phraseEnv = [&s] {
         PhrasePracticeEnv env;
         env.takeOptions = [&s] {
             PhraseTakeOptions o;
@@ -1006,7 +1006,40 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                                                    .log = &CaptureLog::instance()});
         };
         env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
-        return PhrasePracticeLauncher(std::move(env)).launch(context, askPlan, count, targets, seed, spec);
+        return env;
+    };
+    appExerciseLaunchers().phrase = [phraseEnv](QWidget* context, bool askPlan, int count,
+                                                const QStringList& targets, Seed seed,
+                                                const ExerciseSpec& spec) {
+        return PhrasePracticeLauncher(phraseEnv()).launch(context, askPlan, count, targets, seed, spec);
+    };
+    // Reading aloud: today's passage, a warm-up and free speech as one live take of the capture
+    // screen's kind, and the checkpoint of phrases and passage sentences on the phrase screen.
+    const auto readingEnv = [&s, phraseEnv] {
+        ReadingPracticeEnv env;
+        env.makeTake = [&s](LiveScriptTake::Config config, QWidget* parent) -> QWidget* {
+            return makeAppLiveScriptTake(*s.messenger, s.account, std::move(config), parent);
+        };
+        env.phrase = phraseEnv();
+        return env;
+    };
+    appExerciseLaunchers().passage =
+        [readingEnv](QWidget* context, bool askPlan, const std::optional<QString>& level,
+                     bool offerTextGeneration, const OpenScriptShelf& shelf, const ExerciseSpec& spec) {
+            return ReadingPracticeLauncher(readingEnv())
+                .launchPassage(context, askPlan, level, offerTextGeneration, shelf, spec);
+        };
+    appExerciseLaunchers().warmup = [readingEnv](QWidget* context, bool askPlan, int count,
+                                                 bool offerTextGeneration, const OpenScriptShelf& shelf,
+                                                 const ExerciseSpec& spec) {
+        return WarmupPracticeLauncher(readingEnv())
+            .launch(context, askPlan, count, offerTextGeneration, shelf, spec);
+    };
+    appExerciseLaunchers().freeSpeech = [readingEnv](QWidget* context, const ExerciseSpec& spec) {
+        return ReadingPracticeLauncher(readingEnv()).launchFreeSpeech(context, spec);
+    };
+    appExerciseLaunchers().checkpoint = [readingEnv](QWidget* context, int count, const ExerciseSpec& spec) {
+        return CheckpointPracticeLauncher(readingEnv()).launch(context, count, spec);
     };
     // A widget built where the App's scopes cannot be found shows English; the fault goes
     // to the capture log, where tests and support look for it.

@@ -28,6 +28,9 @@ Written (paths under --out):
   boundary/boundary.<lang>.json         sentences of the reading scripts and determiner + noun
                                         phrases of hunspell nouns with exactly one liaison site
                                         (the App's own finder), both readings' IPA from eSpeak NG
+  scripts/scripts.<lang>.json           the hand-written reading scripts, then tongue twisters (short
+                                        fortune sentences where one sound repeats) and passages for
+                                        the levels the hand-written scripts lack, with their sound hits
   content_assets.qrc                    the Qt resource list of everything above
 """
 
@@ -101,6 +104,7 @@ FREEFORM_LICENCES = {
     "scowl": ("SCOWL permissive licence", "Permission to use, copy, modify, distribute and sell"),
     "wdutch": ("BSD or CC-BY-3.0 (OpenTaal)", "OpenTaal distributes its word list under"),
     "espeak-ng-data": ("GPL-3+", "either version 3 of the License"),
+    "fortunes-min": ("BSD-3-clause (fortune-mod)", "This program falls under the BSD copyright"),
 }
 
 
@@ -266,12 +270,27 @@ def fortune_texts(paths):
             yield " ".join(lines)
 
 
-def script_texts(language):
+_COMMITTED_SCRIPTS = {}
+
+
+def committed_scripts(language):
+    """The committed scripts asset, read once: a run into assets/ rewrites it."""
+    if language in _COMMITTED_SCRIPTS:
+        return _COMMITTED_SCRIPTS[language]
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scripts",
                         "scripts.%s.json" % language)
     with open(path, encoding="utf-8") as f:
-        scripts = json.load(f)["scripts"]
-    for script in scripts:
+        _COMMITTED_SCRIPTS[language] = json.load(f)
+    return _COMMITTED_SCRIPTS[language]
+
+
+def handwritten_scripts(language):
+    """The scripts someone wrote by hand; what this script adds is made again on every run."""
+    return [s for s in committed_scripts(language)["scripts"] if s.get("provenance") == "founder"]
+
+
+def script_texts(language):
+    for script in handwritten_scripts(language):
         if script.get("status") == "production" and script.get("type") != "diagnostic":
             yield script["body"]
 
@@ -452,6 +471,128 @@ def build_boundary(language, source, tool):
     return {"language": language, "phenomenon": source["phenomenon"],
             "source": "%s, Tarvello reading scripts" % source_label(source["package"]),
             "license": package_licence(source["package"]), "items": items}
+
+
+# --------------------------------------------------------------------------------------
+# Reading scripts: tongue twisters and passages
+
+# Per language: the fortune databases the generated scripts are cut from, and the voice.
+SCRIPT_SOURCES = {
+    "en-US": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-us",
+              "prefix": "en"},
+}
+TWISTERS_PER_LANGUAGE = 24
+TWISTER_MAX_WORDS = 12
+TWISTER_MIN_REPEATS = 4
+PASSAGES_PER_LEVEL = 2
+PASSAGE_WORDS = (25, 70)
+READING_WORDS_PER_MINUTE = 165
+# A twister repeats a consonant: a line whose most frequent sound is a vowel is no twister.
+VOWEL_MARKS = set("aeiouyæɑɒɔəɛɜɪʊʌɐɚᵻøœɯɤɨʉ")
+
+
+def is_consonant(phone):
+    return not any(c in VOWEL_MARKS for c in phone)
+
+
+def sound_hits(row):
+    """Sound → count for the sounds a line says at least twice, most first."""
+    counts = Counter(ph for ph in row if ph.strip())
+    return {ph: c for ph, c in sorted(counts.items(), key=lambda kv: (-kv[1], kv[0])) if c >= 2}
+
+
+def phone_rows(voice, texts):
+    spoken = [re.sub(r"[,;.!?]", " ", t) for t in texts]
+    lines = espeak(voice, spoken, "--ipa")
+    return [[bare(ph, STRESS) for w in line.split() for ph in phones_of(w)] for line in lines]
+
+
+def passage_texts(texts):
+    """Whole fortunes of plain sentences, of a passage's length."""
+    seen = set()
+    for text in texts:
+        flat = " ".join(text.split())
+        sentences = SENTENCE_END.split(flat)
+        if len(sentences) < 2 or "\ufffd" in flat:
+            continue
+        if not all(PHRASE_SHAPE.match(s) and s[0].isupper() and not s.isupper() for s in sentences):
+            continue
+        words = WORD_RE.findall(flat)
+        if PASSAGE_WORDS[0] <= len(words) <= PASSAGE_WORDS[1] and flat.lower() not in seen:
+            seen.add(flat.lower())
+            yield flat
+
+
+def passage_difficulty(text, frequency):
+    words = WORD_RE.findall(text)
+    rare = sum(1 for w in words if frequency[w.lower()] <= 2) / float(len(words))
+    mean = sum(len(w) for w in words) / float(len(words))
+    return round(mean / 5.0 + rare + len(words) / float(PASSAGE_WORDS[1]) / 2.0, 6)
+
+
+def script_entry(sid, title, body, kind, level, hits, source):
+    return {
+        "id": sid,
+        "title": title,
+        "body": body,
+        "phoneme_hits": hits,
+        "type": kind,
+        "summary": "",
+        "duration_sec_target": max(5, int(round(len(WORD_RE.findall(body)) * 60.0 / READING_WORDS_PER_MINUTE))),
+        "level": level,
+        "source": source_label(source["package"]),
+        "license": package_licence(source["package"]),
+        "status": "production",
+        "provenance": "packaged",
+        "attribution": "",
+        "exercise_safe": True,
+    }
+
+
+def title_of(text, words=4):
+    head = WORD_RE.findall(text)[:words]
+    return " ".join(head) + ("…" if len(WORD_RE.findall(text)) > words else "")
+
+
+def build_scripts(language, source):
+    committed = committed_scripts(language)
+    scripts = handwritten_scripts(language)
+    texts = list(fortune_texts(source["paths"]))
+    frequency = Counter(w.lower() for t in texts for w in WORD_RE.findall(t))
+    # Twisters: short sentences where one sound comes back again and again.
+    candidates = [p for p in candidate_phrases(texts)
+                  if len(WORD_RE.findall(p)) <= TWISTER_MAX_WORDS and not re.search(r"\d", p)]
+    rows = phone_rows(source["voice"], candidates)
+    dense = []
+    for text, row in zip(candidates, rows):
+        hits = sound_hits(row)
+        if not hits:
+            continue
+        sound, top = next(iter(hits.items()))
+        if top >= TWISTER_MIN_REPEATS and is_consonant(sound):
+            dense.append((-top / float(len(row)), text, hits))
+    dense.sort(key=lambda d: (d[0], d[1]))
+    for i, (_, text, hits) in enumerate(dense[:TWISTERS_PER_LANGUAGE]):
+        level = phrase_level(WORD_RE.findall(text), frequency)
+        scripts.append(script_entry("%s.twister.%03d" % (source["prefix"], i + 1), title_of(text), text, "twister",
+                                    level, hits, source))
+    # Passages for the levels no hand-written reading text has.
+    have = {s.get("level", "B2") for s in scripts if s.get("type", "reading") == "reading"}
+    # Levels by difficulty rank: longer words and rarer words read as harder; each fifth one level.
+    passages = sorted(passage_texts(texts), key=lambda p: (passage_difficulty(p, frequency), p))
+    levelled = [(PHRASE_LEVELS[i * len(PHRASE_LEVELS) // len(passages)], p) for i, p in enumerate(passages)]
+    chosen = []
+    for level in PHRASE_LEVELS:
+        if level not in have:
+            chosen += [(level, p) for l, p in levelled if l == level][:PASSAGES_PER_LEVEL]
+    passage_rows = phone_rows(source["voice"], [p for _, p in chosen])
+    for i, ((level, text), row) in enumerate(zip(chosen, passage_rows)):
+        hits = dict(list(sound_hits(row).items())[:4])
+        scripts.append(script_entry("%s.passage.%s.%d" % (source["prefix"], level.lower(), i % PASSAGES_PER_LEVEL + 1),
+                                    title_of(text),
+                                    text, "reading", level, hits, source))
+    return {"version": committed.get("version", FORMAT_VERSION), "language": committed.get("language", language),
+            "scripts": scripts}
 
 
 # --------------------------------------------------------------------------------------
@@ -836,6 +977,10 @@ def owned_files(out):
     for name in sorted(os.listdir(out)) if os.path.isdir(out) else []:
         if re.match(r"^(drill_content|minimal_pairs)\..+\.json$", name) or name in ("training_manifest.json", "content_assets.qrc"):
             owned.append(name)
+    for language in sorted(SCRIPT_SOURCES):
+        relative = "scripts/scripts.%s.json" % language
+        if os.path.isfile(os.path.join(out, relative)):
+            owned.append(relative)
     for d in OWNED_DIRS:
         for root, _, files in os.walk(os.path.join(out, d)):
             for f in files:
@@ -858,6 +1003,8 @@ def main():
         fail("the reference tool failed: %s" % e)
 
     out = os.path.abspath(args.out)
+    for language in set(SCRIPT_SOURCES) | {s["scripts"] for s in PHRASE_SOURCES.values() if s.get("scripts")}:
+        committed_scripts(language)
     for relative in owned_files(out):
         os.remove(os.path.join(out, relative))
     for d in OWNED_DIRS:
@@ -927,6 +1074,9 @@ def main():
     for language in sorted(BOUNDARY_SOURCES):
         write(out, "boundary/boundary.%s.json" % language,
               dump(build_boundary(language, BOUNDARY_SOURCES[language], args.reference_tool)), written)
+    # The scripts are compiled in with the prosody assets, not this resource list.
+    for language in sorted(SCRIPT_SOURCES):
+        write(out, "scripts/scripts.%s.json" % language, dump(build_scripts(language, SCRIPT_SOURCES[language])), [])
     write(out, "training_manifest.json", dump({"version": FORMAT_VERSION, "items": training}), written)
     write(out, "articulation/articulation_manifest.json", dump({"entries": articulation}), written)
 

@@ -1,6 +1,8 @@
 #include "services/exercises/exercise_availability.hpp"
+
 #include "services/exercises/boundary_bank.hpp"
 #include "services/exercises/phrase_bank.hpp"
+#include "services/exercises/reading_sets.hpp"
 
 #include <QPromise>
 #include <QSet>
@@ -270,6 +272,11 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
     c.readingScripts = [](const QString& language) {
         return ScriptRepository::loadForLanguage(language).then(
             QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) { return !scripts.isEmpty(); });
+    };
+    c.twisterCoverage = [](const QString& language) {
+        return ScriptRepository::loadForLanguage(language).then(
+            QtFuture::Launch::Sync,
+            [](const QList<BundledScript>& scripts) { return !app::twisterCoverage(scripts).isEmpty(); });
     };
     c.drillPhonemes = [](const QString& language) {
         return DrillContentRepository(language).load().then(

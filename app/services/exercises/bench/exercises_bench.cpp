@@ -5,6 +5,7 @@
 
 #include "data/language_registry.hpp"
 #include "services/exercises/exercise_availability.hpp"
+#include "services/exercises/reading_scripts.hpp"
 #include "services/exercises/training_set_planner.hpp"
 
 using namespace tarvello::app;
@@ -54,5 +55,31 @@ void planForSound(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(planner.forSelectedSound(QStringLiteral("θ")));
 }
 BENCHMARK(planForSound)->Unit(benchmark::kMicrosecond);
+
+// Today's passage among 2,000 scripts of all levels, each read before, and its warm-up.
+void todaysPassageAndWarmup(benchmark::State& state) {
+    const QStringList levels{"A1", "A2", "B1", "B2", "C1"};
+    const QString text = QStringLiteral(
+        "The morning train was late again. We waited on the platform with our coffee. Nobody seemed to "
+        "mind very much; the sun was out. When it came at last, everyone found a seat by the window. The "
+        "city slid past, grey and then green, and the conductor sang a little as he checked the tickets.");
+    QList<BundledScript> scripts;
+    ScriptPracticeStats stats;
+    for (int i = 0; i < 2000; ++i) {
+        const QString id = QStringLiteral("script-%1").arg(i);
+        BundledScript s(Script(id, text, id), QStringLiteral("en-US"));
+        s.level = levels[i % levels.size()];
+        scripts << s;
+        stats[id.toStdString()] = {
+            .practiceCount = 1 + i % 7,
+            .lastPracticedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + i * 1000LL)};
+    }
+    for (auto _ : state) {
+        const auto picked = pickReadableScript(scripts, QStringLiteral("B1"), 20261219, stats);
+        const auto extract = warmupExtractFromScript(3, *picked, 20261219);
+        benchmark::DoNotOptimize(extract);
+    }
+}
+BENCHMARK(todaysPassageAndWarmup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
