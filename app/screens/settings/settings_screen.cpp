@@ -363,6 +363,17 @@ class NoSearchResults final : public QWidget {
     }
 };
 
+// The one-pixel rule between the column and the panel, in the outline colour.
+class SubNavRule final : public QWidget {
+  public:
+    explicit SubNavRule(QWidget* parent) : QWidget(parent) { setFixedWidth(1); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
+    }
+};
+
 void retire(QWidget* w) {
     if (!w) return;
     w->hide();
@@ -551,9 +562,7 @@ void SettingsScreen::rebuild(bool /*force*/) {
         scroll->setWidget(navList_);
         col->addWidget(scroll, 1);
         row->addWidget(nav_);
-        auto* rule = new QFrame(body_);
-        rule->setFrameShape(QFrame::VLine);
-        rule->setFixedWidth(1);
+        auto* rule = new SubNavRule(body_);
         rule->setObjectName(QStringLiteral("settings-subnav-rule"));
         row->addWidget(rule);
         row->addWidget(placePanel(body_), 1);
