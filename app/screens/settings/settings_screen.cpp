@@ -424,10 +424,39 @@ QList<SettingsPanel> SettingsScreen::visiblePanels() const {
 
 void SettingsScreen::setQuery(const QString& text) {
     if (text == query_) return;
+    const bool wasEmpty = visiblePanels().isEmpty();
+    const SettingsPanel before = active_;
     query_ = text;
     const QList<SettingsPanel> visible = visiblePanels();
     if (!visible.isEmpty() && !visible.contains(active_)) active_ = visible.first();
-    rebuild();
+    // Typing that keeps the panel only refills the column.
+    if (navList_ && active_ == before && visible.isEmpty() == wasEmpty && modeFor(width()) == mode_)
+        refillNav(visible);
+    else
+        rebuild();
+}
+
+void SettingsScreen::refillNav(const QList<SettingsPanel>& visible) {
+    auto* list = static_cast<QVBoxLayout*>(navList_->layout());
+    while (QLayoutItem* item = list->takeAt(0)) {
+        if (QWidget* w = item->widget()) retire(w);
+        delete item;
+    }
+    addRows(visible, list);
+}
+
+void SettingsScreen::addRows(const QList<SettingsPanel>& visible, QVBoxLayout* into) {
+    QPointer<SettingsScreen> self(this);
+    const bool wide = mode_ == Mode::wide;
+    for (SettingsPanel p : visible) {
+        auto* row = new SubNavRow(p, wide && p == active_, wide ? 36 : 44, navList_);
+        QObject::connect(row, &QAbstractButton::clicked, this, [self, p] {
+            if (self) self->choose(p);
+        });
+        into->addWidget(row);
+        row->show();
+    }
+    into->addStretch(1);
 }
 
 void SettingsScreen::clearQuery() {
@@ -497,6 +526,7 @@ void SettingsScreen::rebuild(bool /*force*/) {
     }
     retire(body_);
     retire(header_);
+    navList_ = nullptr;
 
     const QString label = SettingsPanelMeta::localizedLabel(active_, t);
     QPointer<SettingsScreen> self(this);
@@ -518,16 +548,6 @@ void SettingsScreen::rebuild(bool /*force*/) {
     body_->setObjectName(QStringLiteral("settings-body"));
     static_cast<QVBoxLayout*>(layout())->addWidget(body_, 1);
 
-    const auto makeRows = [&](QWidget* parent, QVBoxLayout* into, int minHeight) {
-        for (SettingsPanel p : visible) {
-            auto* row = new SubNavRow(p, mode == Mode::wide && p == active_, minHeight, parent);
-            QObject::connect(row, &QAbstractButton::clicked, this, [self, p] {
-                if (self) self->choose(p);
-            });
-            into->addWidget(row);
-        }
-        into->addStretch(1);
-    };
     const auto placePanel = [&](QWidget* parent) -> QWidget* {
         if (visible.isEmpty()) return new NoSearchResults(parent);
         if (!panelView_) {
@@ -558,7 +578,7 @@ void SettingsScreen::rebuild(bool /*force*/) {
         auto* list = new QVBoxLayout(navList_);
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(2);
-        makeRows(navList_, list, 36);
+        addRows(visible, list);
         scroll->setWidget(navList_);
         col->addWidget(scroll, 1);
         row->addWidget(nav_);
@@ -586,7 +606,7 @@ void SettingsScreen::rebuild(bool /*force*/) {
             auto* list = new QVBoxLayout(navList_);
             list->setContentsMargins(0, 0, 0, 0);
             list->setSpacing(2);
-            makeRows(navList_, list, 44);
+            addRows(visible, list);
             scroll->setWidget(navList_);
             col->addWidget(scroll, 1);
         }

@@ -23,6 +23,8 @@
 #include "state/app_version.hpp"
 #include "util/core/clock.hpp"
 
+class QVBoxLayout;
+
 namespace tarvello::app {
 
 class AppLocalizations;
@@ -137,7 +139,8 @@ class SettingsScreen final : public QWidget {
     enum class Mode { wide, compactPanel, compactList };
     Mode modeFor(int width) const;
     void rebuild(bool force = false);
-    void rebuildNav();
+    void refillNav(const QList<SettingsPanel>& visible);
+    void addRows(const QList<SettingsPanel>& visible, QVBoxLayout* into);
     QWidget* buildSearch(QWidget* parent, bool autofocus);
 
     SettingsScreenEnv env_;
