@@ -39,7 +39,8 @@ class SettingsDriver : public wholeapp::StepDriver {
                  click("nav-settings");
              },
              90'000},
-            {"settings", [this] { return wholeapp::shownNamed(window_, "settings-panel-row-shortcuts") != nullptr; },
+            {"settings",
+             [this] { return wholeapp::shownNamed(window_, "settings-panel-row-shortcuts") != nullptr; },
              [this] {
                  shoot("screen-1280");
                  click("settings-panel-row-shortcuts");
@@ -102,7 +103,8 @@ class SettingsDriver : public wholeapp::StepDriver {
         if (QWidget* w = wholeapp::shownNamed(window_, name)) QTest::mouseClick(w, Qt::LeftButton);
     }
     QString chordText() const {
-        auto* b = dynamic_cast<QAbstractButton*>(wholeapp::shownNamed(window_, "shortcut-chord-captureToggleTake"));
+        auto* b =
+            dynamic_cast<QAbstractButton*>(wholeapp::shownNamed(window_, "shortcut-chord-captureToggleTake"));
         return b ? b->text() : QString();
     }
     bool started_ = false;
@@ -139,7 +141,9 @@ TEST_P(SettingsInTheApp, ARebindingMadeInSettingsWorksOnTheCaptureScreen) {
     EXPECT_TRUE(l.result.value("started").toBool()) << wholeapp::why(l);
     // The new binding is the stored one.
     PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-    EXPECT_TRUE(prefs.getString(QStringLiteral("settings.shortcutOverrides")).value_or(QString()).contains("captureToggleTake"))
+    EXPECT_TRUE(prefs.getString(QStringLiteral("settings.shortcutOverrides"))
+                    .value_or(QString())
+                    .contains("captureToggleTake"))
         << wholeapp::why(l);
 }
 
@@ -149,9 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Themes, SettingsInTheApp, ::testing::Values("light", "d
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
-            return std::make_shared<SettingsDriver>(window);
-        });
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<SettingsDriver>(window); });
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);

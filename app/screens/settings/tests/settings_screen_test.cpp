@@ -19,6 +19,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "l10n/localization.hpp"
+#include "screens/home/home_shell.hpp"
 #include "services/account/active_account.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
@@ -206,6 +207,47 @@ TEST_F(SettingsTest, NarrowWindowsShowTheListThenThePanelAndKeepTheQuery) {
     settle();
     EXPECT_EQ(s->query(), QStringLiteral("about"));
     EXPECT_NE(shown(QStringLiteral("settings-subnav")), nullptr);
+}
+
+TEST_F(SettingsTest, TheShellKeepsTheScreenForARepeatedRequestAndTheRefusalChangesNothing) {
+    bool allow = true;
+    auto shellEnv = std::make_shared<ShellEnv>();
+    shellEnv->settings = store_.get();
+    shellEnv->requestLeave = [&allow] { return QtFuture::makeReadyFuture(allow); };
+    shellEnv->settingsScreen = [this](QWidget* parent, std::optional<SettingsPanel> panel) -> QWidget* {
+        return new SettingsScreen(env(), panel, parent);
+    };
+    ShellState::instance().reset();
+    auto* shell = show<HomeShell>([&](QWidget* p) { return new HomeShell(shellEnv, p); }, 1200, 800);
+    const auto screenNow = [shell] { return dynamic_cast<SettingsScreen*>(shell->rootContent()); };
+
+    await(requestShellSettingsPanel(shell->navigator(), SettingsPanel::language));
+    settle();
+    ASSERT_NE(screenNow(), nullptr);
+    EXPECT_EQ(screenNow()->active(), SettingsPanel::language);
+    await(requestShellSettingsPanel(shell->navigator(), SettingsPanel::account));
+    settle();
+    SettingsScreen* account = screenNow();
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->active(), SettingsPanel::account);
+    EXPECT_TRUE(account->query().isEmpty());
+    type(QStringLiteral("acc"));
+    await(requestShellSettingsPanel(shell->navigator(), SettingsPanel::account));
+    settle();
+    EXPECT_EQ(screenNow(), account);
+    EXPECT_EQ(account->query(), QStringLiteral("acc"));
+    EXPECT_EQ(ShellState::instance().settingsPanelRequest.value(), std::nullopt);
+
+    // A session that refuses to be left: neither the destination nor the request changes.
+    ShellState::instance().activeNavItem.set(NavItem::history);
+    settle();
+    allow = false;
+    EXPECT_FALSE(await(requestShellSettingsPanel(shell->navigator(), SettingsPanel::about)));
+    EXPECT_EQ(ShellState::instance().activeNavItem.value(), NavItem::history);
+    EXPECT_EQ(ShellState::instance().settingsPanelRequest.value(), std::nullopt);
+    delete window_;
+    window_ = nullptr;
+    ShellState::instance().reset();
 }
 
 // ---- shortcuts -----------------------------------------------------------------------------------
