@@ -1,14 +1,17 @@
 // The settings destination in the running application under Xvfb, light and dark: Settings
 // from the sidebar, the shortcuts panel, the take's start key rebound to K in the capture
-// dialog, and K then starting a take on the capture screen. Screenshots go to
+// dialog, a test notification that reaches the desktop's notification service on a private
+// bus, and K then starting a take on the capture screen. Screenshots go to
 // screenshots/settings.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +24,38 @@ namespace {
 
 namespace wholeapp = tarvello::app::wholeapp;
 using namespace tarvello::app;
+
+// The desktop's notification service on the private bus, inside the launched application:
+// it records what the host posts.
+class NotificationRecorder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+  public:
+    NotificationRecorder()
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tv-e2e-notifications")) {
+        registered_ =
+            bus_.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots) &&
+            bus_.registerService("org.freedesktop.Notifications");
+    }
+    ~NotificationRecorder() override {
+        bus_.unregisterService("org.freedesktop.Notifications");
+        QDBusConnection::disconnectFromBus("tv-e2e-notifications");
+    }
+    bool registered() const { return registered_; }
+    QStringList posted;
+
+  public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap&, int) {
+        posted << summary + QStringLiteral(" | ") + body;
+        return uint(posted.size());
+    }
+    QStringList GetCapabilities() { return {"body"}; }
+
+  private:
+    QDBusConnection bus_;
+    bool registered_ = false;
+};
 
 class SettingsDriver : public wholeapp::StepDriver {
   public:
@@ -62,6 +97,18 @@ class SettingsDriver : public wholeapp::StepDriver {
             {"rebound", [this] { return chordText() == u"K"; },
              [this] {
                  shoot("rebound");
+                 click("settings-panel-row-notifications");
+             }},
+            {"notifications",
+             [this] { return wholeapp::shownNamed(window_, "notifications-test-button") != nullptr; },
+             [this] {
+                 shoot("notifications");
+                 click("notifications-test-button");
+             }},
+            {"notified", [this] { return !recorder_.posted.isEmpty() && !snackText().isEmpty(); },
+             [this] {
+                 snack_ = snackText();
+                 shoot("test-notification-sent");
                  // No window manager gives the window back its activation after the dialog.
                  window_->window()->activateWindow();
                  click("nav-capture");
@@ -96,19 +143,32 @@ class SettingsDriver : public wholeapp::StepDriver {
     }
 
   protected:
-    QJsonObject result() const override { return {{"started", started_}, {"focus", focus_}}; }
+    QJsonObject result() const override {
+        return {{"started", started_},
+                {"focus", focus_},
+                {"busOk", recorder_.registered()},
+                {"posted", QJsonArray::fromStringList(recorder_.posted)},
+                {"snack", snack_}};
+    }
 
   private:
     void click(const char* name) {
         if (QWidget* w = wholeapp::shownNamed(window_, name)) QTest::mouseClick(w, Qt::LeftButton);
+    }
+    // The bottom message over the window, by its name (the App library has its own copy of the type).
+    QString snackText() const {
+        for (auto* label : window_->window()->findChildren<QLabel*>(QStringLiteral("tv-snack-bar-text")))
+            if (label->isVisible()) return label->text();
+        return {};
     }
     QString chordText() const {
         auto* b =
             dynamic_cast<QAbstractButton*>(wholeapp::shownNamed(window_, "shortcut-chord-captureToggleTake"));
         return b ? b->text() : QString();
     }
+    NotificationRecorder recorder_;
     bool started_ = false;
-    QString focus_;
+    QString focus_, snack_;
 };
 
 class SettingsInTheApp : public ::testing::TestWithParam<const char*> {};
@@ -129,6 +189,8 @@ TEST_P(SettingsInTheApp, ARebindingMadeInSettingsWorksOnTheCaptureScreen) {
         prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
     }
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    ASSERT_NE(tarvello::host::testing::privateBus(), nullptr) << "dbus-daemon did not start";
+    env.insert("DBUS_SESSION_BUS_ADDRESS", tarvello::host::testing::privateBus()->address());
     env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
     env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
     env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
@@ -139,6 +201,13 @@ TEST_P(SettingsInTheApp, ARebindingMadeInSettingsWorksOnTheCaptureScreen) {
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_TRUE(l.result.value("started").toBool()) << wholeapp::why(l);
+    // The test notification reached the desktop's service and the panel said so.
+    EXPECT_TRUE(l.result.value("busOk").toBool()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("posted").toArray().toVariantList(),
+              QVariantList({"Tarvello test | Notifications are ready on this device."}))
+        << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("snack").toString(), QStringLiteral("Test notification sent."))
+        << wholeapp::why(l);
     // The new binding is the stored one.
     PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
     EXPECT_TRUE(prefs.getString(QStringLiteral("settings.shortcutOverrides"))
@@ -158,9 +227,11 @@ int main(int argc, char** argv) {
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);
-    startPrivateServers(false);
+    startPrivateServers(true);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
     stopPrivateServers();
     return status;
 }
+
+#include "settings_e2e_test.moc"
