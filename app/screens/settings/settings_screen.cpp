@@ -411,6 +411,9 @@ QWidget* SettingsScreen::buildSearch(QWidget* parent, bool autofocus) {
     c.onEscape = [self] {
         if (self) self->clearQuery();
     };
+    c.onClear = [self] {
+        if (self) self->clearQuery();
+    };
     c.size = TvButtonSize::md;
     c.autofocus = autofocus;
     c.fieldKey = QStringLiteral("settings-search-field");
@@ -431,8 +434,10 @@ void SettingsScreen::setQuery(const QString& text) {
     if (!visible.isEmpty() && !visible.contains(active_)) active_ = visible.first();
     // Typing that keeps the panel only refills the column.
     if (navList_ && active_ == before && visible.isEmpty() == wasEmpty && modeFor(width()) == mode_)
+    {
         refillNav(visible);
-    else
+        if (QAbstractButton* clear = search_->clearButton()) clear->setVisible(!query_.trimmed().isEmpty());
+    } else
         rebuild();
 }
 
@@ -611,6 +616,8 @@ void SettingsScreen::rebuild(bool /*force*/) {
             col->addWidget(scroll, 1);
         }
     }
+    // The clear button only while there is something to clear.
+    if (QAbstractButton* clear = search_->clearButton()) clear->setVisible(!query_.trimmed().isEmpty());
     if (search_->parentWidget() != this) {
         search_->show();
         if (hadFocus) search_->lineEdit()->setFocus();

@@ -216,6 +216,23 @@ TEST_F(AccountRig, DeletingWithTheRightAddressSignsOut) {
     ASSERT_TRUE(waitFor([&] { return shown(QStringLiteral("account-card-signed-out")) != nullptr; }));
 }
 
+TEST_F(AccountRig, ResettingAllSettingsAsksFirstThenRestoresTheDefaults) {
+    await(store_->setThemeMode(ThemeMode::dark));
+    await(store_->setPracticeHour(14));
+    open();
+    click(QStringLiteral("settings-reset-all-preferences"));
+    ASSERT_TRUE(waitFor([&] { return shown(QStringLiteral("settings-reset-all-dialog-stay")) != nullptr; }));
+    click(QStringLiteral("settings-reset-all-dialog-stay"));
+    settle(100);
+    EXPECT_EQ(store_->themeMode.value(), ThemeMode::dark) << "cancelled: nothing changes";
+    click(QStringLiteral("settings-reset-all-preferences"));
+    ASSERT_TRUE(waitFor([&] { return shown(QStringLiteral("settings-reset-all-dialog-confirm")) != nullptr; }));
+    click(QStringLiteral("settings-reset-all-dialog-confirm"));
+    ASSERT_TRUE(waitFor([&] { return snack() == u"Settings restored to their defaults."; }));
+    EXPECT_EQ(store_->themeMode.value(), ThemeMode::system);
+    EXPECT_EQ(store_->practiceHour.value(), 18);
+}
+
 // ---- export under a memory limit -------------------------------------------------------------
 
 constexpr qint64 kHeadroom = 48ll << 20;  // what the child may allocate beyond its start

@@ -186,9 +186,20 @@ TEST_F(SettingsTest, SearchSelectsTheFirstMatchAndNoMatchKeepsTheActivePanel) {
     EXPECT_EQ(none->shownText(), QStringLiteral("No matching settings"));
     EXPECT_EQ(shown(QStringLiteral("coach-panel")), nullptr);
 
+    EXPECT_NE(shown(QStringLiteral("settings-search-clear")), nullptr);
     type(QStringLiteral("    "));
     for (SettingsPanel p : allSettingsPanels())
         EXPECT_NE(shown(QStringLiteral("settings-panel-row-") + settingsPanelName(p)), nullptr);
+    EXPECT_EQ(shown(QStringLiteral("settings-search-clear")), nullptr) << "blanks leave nothing to clear";
+
+    // Escape empties the field and leaves the keyboard in it.
+    type(QStringLiteral("about"));
+    auto* edit = shown<QLineEdit>(QStringLiteral("settings-search-field"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(s->query().isEmpty());
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(edit->hasFocus());
 
     click(QStringLiteral("settings-panel-row-shortcuts"));
     EXPECT_EQ(s->active(), SettingsPanel::shortcuts);
