@@ -433,8 +433,7 @@ void SettingsScreen::setQuery(const QString& text) {
     const QList<SettingsPanel> visible = visiblePanels();
     if (!visible.isEmpty() && !visible.contains(active_)) active_ = visible.first();
     // Typing that keeps the panel only refills the column.
-    if (navList_ && active_ == before && visible.isEmpty() == wasEmpty && modeFor(width()) == mode_)
-    {
+    if (navList_ && active_ == before && visible.isEmpty() == wasEmpty && modeFor(width()) == mode_) {
         refillNav(visible);
         if (QAbstractButton* clear = search_->clearButton()) clear->setVisible(!query_.trimmed().isEmpty());
     } else

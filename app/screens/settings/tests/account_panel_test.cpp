@@ -226,7 +226,8 @@ TEST_F(AccountRig, ResettingAllSettingsAsksFirstThenRestoresTheDefaults) {
     settle(100);
     EXPECT_EQ(store_->themeMode.value(), ThemeMode::dark) << "cancelled: nothing changes";
     click(QStringLiteral("settings-reset-all-preferences"));
-    ASSERT_TRUE(waitFor([&] { return shown(QStringLiteral("settings-reset-all-dialog-confirm")) != nullptr; }));
+    ASSERT_TRUE(
+        waitFor([&] { return shown(QStringLiteral("settings-reset-all-dialog-confirm")) != nullptr; }));
     click(QStringLiteral("settings-reset-all-dialog-confirm"));
     ASSERT_TRUE(waitFor([&] { return snack() == u"Settings restored to their defaults."; }));
     EXPECT_EQ(store_->themeMode.value(), ThemeMode::system);

@@ -343,24 +343,42 @@ TEST_F(SettingsTest, UpdateChecksOneAtATimeAndTheirStatusLines) {
     pending->setException(std::make_exception_ptr(std::runtime_error("boom")));
     pending->finish();
     ASSERT_TRUE(waitFor([&] { return !panel->checking(); }));
-    EXPECT_TRUE(panel->statusLine().startsWith(
-        QStringLiteral("Couldn't check for updates — you may be offline. Try again later.")));
+    // The service's failure comes back with its error and the address it asked.
+    EXPECT_TRUE(panel->statusLine().startsWith(QStringLiteral(
+        "Couldn't check for updates — you may be offline. Try again later. — boom at https://")))
+        << panel->statusLine().toStdString();
 
-    // An offered update with no download address opens the site's download page.
-    show<UpdatesPanel>([&](QWidget* p) {
-        SettingsScreenEnv e = env();
-        e.httpGet = [](const QUrl&) {
-            return QtFuture::makeReadyFuture(
-                QByteArray(R"({"status":"update_available","latestVersion":"9.9.9","downloadUrl":""})"));
-        };
-        return new UpdatesPanel(e, p);
-    });
-    panel = shown<UpdatesPanel>(QStringLiteral("updates-panel"));
-    panel->check();
-    ASSERT_TRUE(waitFor([&] { return !panel->checking(); }));
-    if (shown(QStringLiteral("updates-update"))) {
+    // Answers of the release server: the status line, and whether "Update" is offered.
+    struct Case {
+        const char* body;
+        const char* line;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {R"({"status":"current"})", "You have the latest version.", false},
+        {R"({"status":"unsupported","required":true,"latest":{"version":"2.0.0"}})",
+         "Version 2.0.0 is available.", true},
+        {R"({"status":"update_available","latest":{"version":"2.1.0","buildNumber":"7"},"downloadUrl":""})",
+         "Version 2.1.0+7 is available.", true},
+    };
+    for (const Case& c : cases) {
+        opened_.clear();
+        show<UpdatesPanel>([&](QWidget* p) {
+            SettingsScreenEnv e = env();
+            const QByteArray body(c.body);
+            e.httpGet = [body](const QUrl&) { return QtFuture::makeReadyFuture(body); };
+            return new UpdatesPanel(e, p);
+        });
+        panel = shown<UpdatesPanel>(QStringLiteral("updates-panel"));
+        panel->check();
+        ASSERT_TRUE(waitFor([&] { return !panel->checking(); }));
+        settle();
+        EXPECT_EQ(panel->statusLine(), QString::fromUtf8(c.line)) << c.body;
+        EXPECT_EQ(shown(QStringLiteral("updates-update")) != nullptr, c.offered) << c.body;
+        if (!c.offered) continue;
+        // No download address: the site's download page.
         click(QStringLiteral("updates-update"));
-        EXPECT_EQ(opened_.value(0), QStringLiteral("https://tarvello.example/download"));
+        EXPECT_EQ(opened_, QStringList{QStringLiteral("https://tarvello.example/download")}) << c.body;
     }
 }
 
