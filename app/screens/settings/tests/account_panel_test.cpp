@@ -188,7 +188,8 @@ TEST_F(AccountRig, ACancelledExportShowsNothingAndOneActionAtATime) {
     // While the deletion runs on a slow server, every other action waits; onboarding does not.
     fake_.delayPath(QStringLiteral("/api/account/danger/delete"), 800);
     click(QStringLiteral("account-delete"));
-    auto* dialog = window_->findChild<DeleteAccountDialog*>();
+    auto* dialog = dynamic_cast<DeleteAccountDialog*>(
+        window_->findChild<QDialog*>(QStringLiteral("delete-account-dialog")));
     ASSERT_NE(dialog, nullptr);
     dialog->field()->setText(QStringLiteral(" ADA@example.org "));
     dialog->submit();
@@ -208,7 +209,8 @@ TEST_F(AccountRig, DeletingWithTheRightAddressSignsOut) {
     signIn(QStringLiteral("ada@example.org"));
     open();
     click(QStringLiteral("account-delete"));
-    auto* dialog = window_->findChild<DeleteAccountDialog*>();
+    auto* dialog = dynamic_cast<DeleteAccountDialog*>(
+        window_->findChild<QDialog*>(QStringLiteral("delete-account-dialog")));
     ASSERT_NE(dialog, nullptr);
     dialog->field()->setText(QStringLiteral("ada@example.org"));
     dialog->submit();

@@ -292,8 +292,17 @@ TEST_F(SettingsTest, RebindingUnbindingAndResettingShortcuts) {
     auto* resetAll = shown<QAbstractButton>(QStringLiteral("shortcuts-reset-all"));
     ASSERT_NE(resetAll, nullptr);
     EXPECT_FALSE(resetAll->isEnabled());
-    // The defaults share Esc by design: no banner.
+    // The defaults share Esc by design: no banner, and each row says so.
     EXPECT_EQ(shown(QStringLiteral("shortcuts-conflict-banner")), nullptr);
+    for (const char* row : {"shortcut-row-reviewClearSelection", "shortcut-row-captureCancel"}) {
+        bool noted = false;
+        QWidget* r = shown(QString::fromLatin1(row));
+        ASSERT_NE(r, nullptr) << row;
+        for (QWidget* w : r->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<TvText*>(w))
+                noted = noted || t->shownText().contains(QStringLiteral(" · shared with "));
+        EXPECT_TRUE(noted) << row;
+    }
 
     click(QStringLiteral("shortcut-unbind-captureToggleRecord"));
     settle(60);
@@ -465,6 +474,21 @@ TEST_F(SettingsTest, TheCoachSwitchStaysOffWithoutTheModel) {
         }
         EXPECT_TRUE(store_->appleIntelligenceCoaching.value()) << c.name;
     }
+    // With the model there, the switch writes the choice both ways.
+    show<CoachPanel>([&](QWidget* p) {
+        SettingsScreenEnv e = env();
+        e.coachingAvailable = [] { return QtFuture::makeReadyFuture(true); };
+        return new CoachPanel(e, p);
+    });
+    settle(60);
+    ASSERT_TRUE(shown<QAbstractButton>(QStringLiteral("coach-mode-switch"))->isEnabled());
+    EXPECT_TRUE(shown<QAbstractButton>(QStringLiteral("coach-mode-switch"))->isChecked());
+    click(QStringLiteral("coach-mode-switch"));
+    settle(60);
+    EXPECT_FALSE(store_->appleIntelligenceCoaching.value());
+    click(QStringLiteral("coach-mode-switch"));
+    settle(60);
+    EXPECT_TRUE(store_->appleIntelligenceCoaching.value());
 }
 
 // ---- notifications -------------------------------------------------------------------------------
