@@ -41,6 +41,7 @@
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
+#include "screens/settings/settings_screen.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
@@ -1458,6 +1459,20 @@ void showRootView(AppServices& s, QWidget* window) {
                     parent);
             };
             e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
+            // The settings destination over the store, the sign-in, the reset and the host's
+            // notifications; the coach asks the host afresh each time its panel opens.
+            e->settingsScreen = [&s, store](QWidget* parent, std::optional<SettingsPanel> panel) -> QWidget* {
+                SettingsScreenEnv c;
+                c.settings = store;
+                c.auth = s.auth.get();
+                c.factoryReset = [] { return appFactoryReset(); };
+                c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                c.updates = DesktopUpdateConfig::forThisBuild();
+                c.version = AppVersion::current();
+                c.coachingAvailable = [&s] { return AppleIntelligenceLlmProvider(*s.messenger).available(); };
+                c.notifications = SettingsNotifications::over(NativeNotifications::instance());
+                return new SettingsScreen(std::move(c), panel, parent);
+            };
             // A practice page with unsaved work asks the learner before the shell leaves it.
             e->requestLeave = [] { return SessionLeaveGuard::requestLeave(); };
             e->myPitchScreen = [&s, store](QWidget* parent, bool openNewPitch,
