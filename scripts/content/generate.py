@@ -25,6 +25,8 @@ Written (paths under --out):
                                         draft rows only: nobody has certified a diagram yet
   phrases/phrases.<lang>.json           short whole sentences of the fortune databases and the
                                         bundled reading scripts, levelled, with IPA and a focus
+  stress/stress.<lang>.json             words cut into syllables by the hyphenation patterns, with
+                                        the syllable eSpeak NG stresses
   content_assets.qrc                    the Qt resource list of everything above
 """
 
@@ -205,6 +207,162 @@ def phones_of(line):
 
 def bare(phone, marks):
     return "".join(c for c in phone if c not in marks)
+
+
+# --------------------------------------------------------------------------------------
+# Stress corpora
+
+# Per language: the word list, the hyphenation patterns that cut its words into syllables,
+# and the eSpeak NG voice that both tells the stressed syllable and speaks the word.
+STRESS_SOURCES = {
+    "de-DE": {"package": "wngerman", "path": "/usr/share/dict/ngerman", "hyphen": "hyphen-de",
+              "patterns": "/usr/share/hyphen/hyph_de_DE.dic", "voice": "de", "letters": "a-zäöüß",
+              "nouns": True},
+    "en-US": {"package": "wamerican", "path": "/usr/share/dict/american-english", "hyphen": "hyphen-en-us",
+              "patterns": "/usr/share/hyphen/hyph_en_US.dic", "voice": "en-us", "letters": "a-z"},
+    "it-IT": {"package": "witalian", "path": "/usr/share/dict/italian", "hyphen": "hyphen-it",
+              "patterns": "/usr/share/hyphen/hyph_it_IT.dic", "voice": "it", "letters": "a-zàèéìòù"},
+    "nl-NL": {"package": "wdutch", "path": "/usr/share/dict/dutch", "hyphen": "hyphen-nl",
+              "patterns": "/usr/share/hyphen/hyph_nl_NL.dic", "voice": "nl", "letters": "a-zéëïöü"},
+    "ru-RU": {"package": "hunspell-ru", "path": "/usr/share/hunspell/ru_RU.dic", "hyphen": "hyphen-ru",
+              "patterns": "/usr/share/hyphen/hyph_ru_RU.dic", "voice": "ru", "letters": "а-яё"},
+}
+STRESS_CANDIDATES = 3000  # words phonemised per language
+STRESS_ENTRIES = 400
+STRESS_LETTERS = (4, 10)
+# The first letter of an eSpeak NG vowel phone (diphthongs start with one of these).
+IPA_VOWELS = set("aeiouyæɑɐəɚɛɜɔøœʊʌɪʏɤɯɒɨɵɘɞɶʉ")
+CYRILLIC_VOWELS = set("АаЕеЁёИиІіЇїОоУуЫыЭэЄєЮюЯя")
+ACUTE_VOWELS = set("ÁáÉéÍíÓóÚúÝý")
+
+
+def latin_vowel_letter(c):
+    # The App's own test of a Latin vowel letter (Latin-1 and Latin Extended-A vowels).
+    u = ord(c.lower()) if c.isascii() else ord(c)
+    ranges = ((0xC0, 0xC6), (0xC8, 0xCF), (0xD2, 0xD6), (0xD8, 0xDD), (0xE0, 0xE6), (0xE8, 0xEF),
+              (0xF2, 0xF6), (0xF8, 0xFD), (0xFF, 0xFF), (0x100, 0x105), (0x112, 0x11B), (0x128, 0x131),
+              (0x14C, 0x153), (0x168, 0x173), (0x176, 0x178))
+    return chr(u) in "aeiouy" or any(a <= u <= b for a, b in ranges)
+
+
+def vowel_nuclei(word):
+    """How many vowel nuclei the App counts in a written word: a run of Latin vowel letters is
+    one (an acute letter stands alone), every Cyrillic vowel letter is one."""
+    count, in_run, previous_acute = 0, False, False
+    for c in word:
+        if c in CYRILLIC_VOWELS:
+            count, in_run, previous_acute = count + 1, False, False
+        elif latin_vowel_letter(c):
+            acute = c in ACUTE_VOWELS
+            if not in_run or acute or previous_acute:
+                count += 1
+            in_run, previous_acute = True, acute
+        else:
+            in_run, previous_acute = False, False
+    return count
+
+
+def hyphen_patterns(path):
+    """Liang's patterns of a hyphen dictionary: letters → the digit after each position."""
+    lines = read_lines(path, "latin-1")
+    encoding = lines[0].strip().lower() if lines else "utf-8"
+    patterns = {}
+    for line in read_lines(path, encoding)[1:]:
+        line = line.strip()
+        # Keywords, comments and non-standard (replacing) patterns are no syllable breaks.
+        if not line or line.startswith("%") or "/" in line or re.match(r"^[A-Z]+(\s|$)", line):
+            continue
+        letters, values = "", [0]
+        for c in line:
+            if c.isdigit():
+                values[-1] = int(c)
+            else:
+                letters += c
+                values.append(0)
+        if letters:
+            patterns[letters] = values
+    return patterns
+
+
+def hyphenate(word, patterns):
+    """Every break the patterns allow, without the minimum lengths at either end."""
+    padded = "." + word.lower() + "."
+    points = [0] * (len(padded) + 1)
+    for i in range(len(padded)):
+        for j in range(i + 1, len(padded) + 1):
+            values = patterns.get(padded[i:j])
+            if values:
+                for k, v in enumerate(values):
+                    points[i + k] = max(points[i + k], v)
+    pieces, start = [], 0
+    for c in range(1, len(word)):
+        if points[c + 1] % 2 == 1:
+            pieces.append(word[start:c])
+            start = c
+    pieces.append(word[start:])
+    return pieces
+
+
+def espeak_stress(line):
+    """(vowel count, index of the vowel after the primary stress mark) of one eSpeak NG line;
+    None when the stress is not exactly one."""
+    vowels, stressed, marks = 0, None, 0
+    pending = False
+    for phone in phones_of(line):
+        if "ˈ" in phone:
+            marks += phone.count("ˈ")
+            pending = True
+        core = bare(phone, STRESS + "ː")
+        if core and core[0] in IPA_VOWELS:
+            if pending and stressed is None:
+                stressed = vowels
+            pending = False
+            vowels += 1
+    if marks != 1 or stressed is None:
+        return None
+    return vowels, stressed
+
+
+def build_stress_corpus(language, source):
+    """Words of two or more syllables whose cut and eSpeak NG's stress agree: "reviewed"."""
+    patterns = hyphen_patterns(source["patterns"])
+    low, high = STRESS_LETTERS
+    # German nouns are written with a capital; elsewhere a capital marks a name.
+    head = "A-ZÄÖÜ" if source.get("nouns") else ""
+    shape = re.compile(r"^[%s%s][%s]{%d,%d}$" % (source["letters"], head, source["letters"], low - 1, high - 1))
+    if source["path"].endswith(".dic"):
+        words = hunspell_words(source["path"])
+    else:
+        words = read_lines(source["path"])
+    if language == "en-US":
+        common = set()
+        for level in DRILL_ENGLISH_LEVELS:
+            common |= scowl_level("american", level)
+        words = [w for w in words if w in common]
+    words = sample([w for w in words if shape.match(w) and vowel_nuclei(w) >= 2], STRESS_CANDIDATES)
+    provenance = "%s; %s; %s" % (source_label(source["package"]), source_label(source["hyphen"]),
+                                 source_label("espeak-ng-data"))
+    entries = []
+    for word, line in zip(words, espeak(source["voice"], words, "--ipa")):
+        stress = espeak_stress(line)
+        syllables = hyphenate(word, patterns)
+        if stress is None or len(syllables) < 2 or stress[0] != len(syllables):
+            continue
+        if vowel_nuclei(word) != len(syllables) or any(vowel_nuclei(s) != 1 for s in syllables):
+            continue
+        entries.append({"status": "reviewed", "word": word, "syllables": syllables, "stress": stress[1],
+                        "homograph": False, "ttsSafe": True, "source": provenance})
+    entries = sample_entries(entries, STRESS_ENTRIES)
+    return {"version": FORMAT_VERSION, "language": language,
+            "license": "%s; %s" % (package_licence(source["package"]), package_licence(source["hyphen"])),
+            "entries": entries}
+
+
+def sample_entries(entries, limit):
+    if len(entries) <= limit:
+        return entries
+    step = len(entries) / float(limit)
+    return [entries[int(i * step)] for i in range(limit)]
 
 
 # --------------------------------------------------------------------------------------
@@ -704,7 +862,8 @@ def write(out, relative, text, written):
     written.append(relative)
 
 
-OWNED_DIRS = ("sounds", "common_vocabulary", "articulation", "onboarding_examples", "pitch_accent", "phrases")
+OWNED_DIRS = ("sounds", "common_vocabulary", "articulation", "onboarding_examples", "pitch_accent", "phrases",
+              "stress")
 
 
 def owned_files(out):
@@ -800,6 +959,9 @@ def main():
         bank = build_phrases(language, PHRASE_SOURCES[language])
         if bank["phrases"]:  # a language without a source ships no bank
             write(out, "phrases/phrases.%s.json" % language, dump(bank), written)
+    for language in sorted(STRESS_SOURCES):
+        write(out, "stress/stress.%s.json" % language,
+              dump(build_stress_corpus(language, STRESS_SOURCES[language])), written)
     write(out, "training_manifest.json", dump({"version": FORMAT_VERSION, "items": training}), written)
     write(out, "articulation/articulation_manifest.json", dump({"entries": articulation}), written)
 
