@@ -2,6 +2,7 @@
 #include "l10n/scope_faults.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
+#include "screens/training/stress_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
 
 #include <QDebug>
@@ -17,6 +18,7 @@
 #include "engine/coaching/llm_provider.hpp"
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/dao/error_library.hpp"
+#include "engine/word_recording/engine_sentence_recorder.hpp"
 #include "engine/db/mojibake_hygiene.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
 #include "screens/capture/screen/live_script_take.hpp"
@@ -1422,6 +1424,25 @@ void showRootView(AppServices& s, QWidget* window) {
                                                      return NativeSynthesizer::native(*s.messenger,
                                                                                       CaptureLog::instance());
                                                  }});
+            };
+            // Where the beat goes: words of the stress corpus, heard and recorded through the engine.
+            appExerciseLaunchers().stress = [&s, store](QWidget* context, int count, const ExerciseSpec& spec) {
+                StressLaunchEnv env;
+                env.settings = store;
+                env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
+                env.makeRecorder = [&s](const QString& language, const std::optional<QString>& id,
+                                        const std::optional<QString>& name) -> std::shared_ptr<SentenceTakeRecorder> {
+                    return createPhraseTakeSentenceRecorder(language, id, name, {.host = s.messenger});
+                };
+                env.awaitEngine = [](QWidget* host) {
+                    return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("stress-practice"),
+                                                          {.setup = &FirstLaunchSetup::instance(),
+                                                           .warmup = &EngineState::instance().engineWarmupState,
+                                                           .context = WarmupContext::firstInstall,
+                                                           .log = &CaptureLog::instance()});
+                };
+                return launchStressPractice(context, count, spec, env);
             };
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.

@@ -1,0 +1,285 @@
+// "Where the beat goes" in the running application under Xvfb, light and dark: an American
+// English learner opens Drills and starts it from its tile; the listen rounds are spoken by the
+// real engined (eSpeak NG) onto a private PulseAudio null sink and answered by tapping a
+// syllable; the first say round is spoken by espeak-ng into the private microphone and analysed
+// by the real engined with the phone-exact recogniser stand-ins, the later ones get the same take.
+// The test side reads the session and its attempts from the learner's SQLite file. Screenshots
+// of a listen round before and after its answer (wide and narrow), a say round before and after
+// its take, the summary and the debrief go to screenshots/stress.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/exercises/stress_bank.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+using tarvello::host::testing::PrivatePulse;
+
+constexpr int kRounds = 10;
+
+QWidget* visibleNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+void click(QWidget* w) {
+    if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// Today's rounds as the App builds them for a learner without progress.
+StressSet todaysRounds() {
+    QFile file(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/stress/stress.en-US.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QDate d = QDate::currentDate();
+    return buildStressSet(parseStressBank(file.readAll(), "en-US"), kRounds, {},
+                          std::int64_t(d.year()) * 10000 + d.month() * 100 + d.day());
+}
+
+class StressDriver : public wholeapp::StepDriver {
+  public:
+    explicit StressDriver(QWidget* window) : StepDriver(window, QStringLiteral("stress")) {
+        window_->resize(1280, 860);
+        const StressSet set = todaysRounds();
+        steps_ = {
+            {"home", [this] { return visibleNamed(window_, "nav-drills") != nullptr; },
+             [this] { click(visibleNamed(window_, "nav-drills")); }, 90'000},
+            {"tile", [this] { return visibleNamed(window_, "exercise-tile-stress.place") != nullptr; },
+             [this] { click(visibleNamed(window_, "exercise-tile-stress.place")); }, 30'000, 1500},
+        };
+        for (int i = 0; i < set.rounds.size(); ++i) {
+            const QString n = QString::number(i);
+            if (set.rounds[i].kind == StressRoundKind::listen) {
+                steps_.append({"listen-" + n,
+                               [this] {
+                                   return visibleNamed(window_, "stress-play-again") &&
+                                          visibleNamed(window_, "stress-syllable-0");
+                               },
+                               [this, i] {
+                                   ++listen_;
+                                   if (i == 0) shoot("listen-1280");
+                                   click(visibleNamed(window_, "stress-syllable-0"));
+                               },
+                               60'000, i == 0 ? 2500 : 900});
+                steps_.append({"heard-" + n,
+                               [this] { return visibleNamed(window_, "stress-next") != nullptr; },
+                               [this, i] {
+                                   if (visibleNamed(window_, "stress-reveal")) ++reveals_;
+                                   if (i == 0) {
+                                       shoot("listen-answered-1280");
+                                       window_->resize(720, 860);
+                                       return;
+                                   }
+                                   click(visibleNamed(window_, "stress-next"));
+                               },
+                               20'000, i == 0 ? 1200 : 300});
+                if (i == 0)
+                    steps_.append({"narrow", [this] { return window_->width() <= 740; },
+                                   [this] {
+                                       shoot("listen-answered-720");
+                                       window_->resize(1280, 860);
+                                       click(visibleNamed(window_, "stress-next"));
+                                   },
+                                   20'000, 1500});
+                continue;
+            }
+            const bool first = !sawSay_;
+            sawSay_ = true;
+            const QString word = set.rounds[i].word.word;
+            steps_.append({"say-" + n,
+                           [this] {
+                               return visibleNamed(window_, "practice-record") &&
+                                      visibleNamed(window_, "stress-syllable-0");
+                           },
+                           [this, first, word] {
+                               ++say_;
+                               if (first) {
+                                   firstSayWord_ = word;
+                                   shoot("say-1280");
+                               }
+                               click(visibleNamed(window_, "practice-record"));
+                           },
+                           60'000, first ? 2000 : 600});
+            steps_.append({"recording-" + n,
+                           [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
+                           [this] {
+                               speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
+                                                         qEnvironmentVariable("E2E_SPEECH_WAV")});
+                           },
+                           30'000, 300});
+            steps_.append({"said-" + n, [this] { return visibleNamed(window_, "practice-next") != nullptr; },
+                           [this, first] {
+                               if (first) {
+                                   shoot("say-result-1280");
+                                   window_->resize(720, 860);
+                                   return;
+                               }
+                               click(visibleNamed(window_, "practice-next"));
+                           },
+                           60'000, first ? 1500 : 300});
+            if (first)
+                steps_.append({"say-narrow", [this] { return window_->width() <= 740; },
+                               [this] {
+                                   shoot("say-result-720");
+                                   window_->resize(1280, 860);
+                                   click(visibleNamed(window_, "practice-next"));
+                               },
+                               20'000, 1500});
+        }
+        steps_.append({"debrief", [this] { return visibleNamed(window_, "debrief-primary") != nullptr; },
+                       [this] {
+                           shoot("debrief-1280");
+                           click(visibleNamed(window_, "debrief-primary"));
+                       },
+                       30'000, 1500});
+        for (int page = 2; page <= 6; ++page)
+            steps_.append({"debrief-" + QString::number(page),
+                           [this] {
+                               return visibleNamed(window_, "debrief-primary") ||
+                                      !visibleNamed(window_, "stress-practice-screen");
+                           },
+                           [this] { click(visibleNamed(window_, "debrief-primary")); }, 30'000, 1200});
+        steps_.append({"left",
+                       [this] {
+                           return !visibleNamed(window_, "stress-practice-screen") &&
+                                  visibleNamed(window_, "exercise-tile-stress.place");
+                       },
+                       [this] { finish({}); }, 30'000, 1500});
+    }
+
+  private:
+    QJsonObject result() const override {
+        return {{"listen", listen_}, {"say", say_}, {"reveals", reveals_}, {"firstSayWord", firstSayWord_}};
+    }
+    int listen_ = 0, say_ = 0, reveals_ = 0;
+    bool sawSay_ = false;
+    QString firstSayWord_;
+    QProcess speaker_;
+};
+
+struct Stored {
+    std::vector<ExerciseSessionRow> sessions;
+    std::vector<ExerciseAttemptRow> attempts;
+};
+
+Stored storedStress(const QString& dataHome) {
+    Stored out;
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    if (!db) return out;
+    std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    out.sessions = e2e::settledResult(library->queryExerciseSessions({"stress_place"}, 20));
+    if (!out.sessions.empty())
+        out.attempts = e2e::settledResult(library->queryExerciseAttempts(out.sessions[0].id));
+    e2e::settledResult(library->close().then([] { return true; }));
+    library.reset();
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return out;
+}
+
+class WhereTheBeatGoes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WhereTheBeatGoes, ListenRoundsAreSpokenAndASpokenTakeIsStoredAsProduction) {
+    TV_REQUIRE_PULSE();
+    const QString theme = QString::fromLatin1(GetParam());
+    const StressSet set = todaysRounds();
+    ASSERT_EQ(set.rounds.size(), kRounds) << "the generated corpus is in the source tree";
+    QString sayWord;
+    for (const StressRound& r : set.rounds)
+        if (r.kind == StressRoundKind::say && sayWord.isEmpty()) sayWord = r.word.word;
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-stress-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    const e2e::PhoneExactTake spoken =
+        e2e::buildPhoneExactTake(engined, root.filePath("speech"), sayWord, 90, 1'200);
+    ASSERT_FALSE(spoken.pcm.isEmpty());
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_stress_app")));
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("stress.json"));
+    env.insert("E2E_THEME", theme);
+    env.insert("E2E_SPEECH_WAV", spoken.wavPath);
+    env.insert("E2E_SINK", PrivatePulse::kSink);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("stress.json"), root.filePath("data"), 500'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("listen").toInt(), 5);
+    EXPECT_EQ(l.result.value("say").toInt(), 5);
+    EXPECT_EQ(l.result.value("reveals").toInt(), 5);
+    EXPECT_EQ(l.result.value("firstSayWord").toString(), sayWord);
+
+    const Stored stored = storedStress(root.filePath("data"));
+    ASSERT_EQ(stored.sessions.size(), 1u);
+    EXPECT_EQ(stored.sessions[0].status, ExerciseSessionStatus::completed);
+    EXPECT_EQ(stored.sessions[0].plannedCount, kRounds);
+    ASSERT_EQ(stored.attempts.size(), std::size_t(kRounds));
+    int perception = 0, production = 0, spokenWord = 0;
+    for (const ExerciseAttemptRow& attempt : stored.attempts) {
+        ASSERT_TRUE(attempt.payload.has_value());
+        const std::string evidence = attempt.payload->at("evidence");
+        (evidence == "perception" ? perception : production) += 1;
+        EXPECT_TRUE(attempt.payload->contains("reading_key"));
+        if (evidence == "production" && attempt.payload->at("word") == sayWord.toStdString()) ++spokenWord;
+    }
+    EXPECT_EQ(perception, 5);
+    EXPECT_EQ(production, 5);
+    EXPECT_EQ(spokenWord, 1) << "the spoken word's own take";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, WhereTheBeatGoes, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<StressDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
