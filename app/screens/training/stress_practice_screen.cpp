@@ -7,6 +7,7 @@
 
 #include "l10n/localization.hpp"
 #include "screens/training/perception_practice_screen.hpp"
+#include "screens/training/practice_round_views.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/flow_layout.hpp"
@@ -22,50 +23,12 @@
 
 namespace tarvello::app {
 namespace {
-
-constexpr QRgb kBeatPassed = 0xFF16D488;
-constexpr QRgb kBeatFailed = 0xFFFF5B5B;
-
-tokens::TvTextStyle beatStyle(double size, int weight) {
-    return tokens::TvTextStyle{tokens::kFamilyInter, size, weight, 0, 1.3, {}};
-}
-
 TvText* beatText(const QString& value, tokens::TvTextStyle s, const QString& key, ColorRole color = {}) {
-    auto* t = new TvText({.text = value,
-                          .style = std::move(s),
-                          .color = std::move(color),
-                          .wrap = true,
-                          .alignment = Qt::AlignHCenter | Qt::AlignVCenter});
-    t->setObjectName(key);
-    return t;
+    return training_views::centredText(value, std::move(s), key, std::move(color));
 }
-
-// "pt_BR" → "pt-BR"; the language part lower case, the country upper case.
-QString targetLocale(const QString& language) {
-    const QStringList parts =
-        QString(language).replace(QLatin1Char('_'), QLatin1Char('-')).split(QLatin1Char('-'));
-    QString out = parts.value(0).toLower();
-    if (parts.size() > 1 && !parts[1].isEmpty()) out += QLatin1Char('-') + parts[1].toUpper();
-    return out;
+tokens::TvTextStyle beatStyle(double size, int weight) {
+    return training_views::textStyle(size, weight);
 }
-
-// The check or cross at the end of a summary row.
-class BeatResultMark final : public QWidget {
-  public:
-    explicit BeatResultMark(bool passed) : passed_(passed) { setFixedSize(18, 18); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintIcon(p, passed_ ? TvIcon::check : TvIcon::close, QRectF(rect()),
-                  QColor::fromRgba(passed_ ? kBeatPassed : kBeatFailed));
-    }
-
-  private:
-    bool passed_;
-};
-
 }  // namespace
 
 std::optional<int> stressSyllableFrom(const SentenceAttemptAnalysis& analysis, const StressWord& word) {
@@ -106,8 +69,8 @@ void SyllableChip::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const auto& scheme = tokens::schemeOf(this);
     const bool strong = config_.revealed || config_.chosen;
-    const QColor colour = QColor::fromRgba(config_.revealed ? kBeatPassed
-                                           : config_.chosen ? kBeatFailed
+    const QColor colour = QColor::fromRgba(config_.revealed ? training_views::kPassed
+                                           : config_.chosen ? training_views::kFailed
                                                             : scheme.outlineVariant);
     const double border = strong ? 3 : 1.5;
     p.setPen(QPen(colour, border));
@@ -313,7 +276,7 @@ QWidget* StressPracticeScreen::buildBody() {
     column->setSpacing(16);
     if (controller_ && controller_->failed())
         column->addWidget(beatText(t.phrasePracticeMicUnavailable(), beatStyle(15, 600), "stress-error",
-                                   fixedColor(kBeatFailed)));
+                                   fixedColor(training_views::kFailed)));
     column->addWidget(
         listen ? beatText(t.stressWhichSyllable(), beatStyle(26, 800), "stress-prompt")
                : beatText(t.stressSayThisWord(), beatStyle(14, 500), "stress-prompt", onSurfaceVariant()));
@@ -322,7 +285,7 @@ QWidget* StressPracticeScreen::buildBody() {
                                    "stress-pos", onSurfaceVariant()));
     if (!w.context.isEmpty()) {
         auto* context = beatText(w.context, beatStyle(15, 500), "stress-context", onSurfaceVariant());
-        context->setLocale(QLocale(targetLocale(config_.language)));
+        context->setLocale(QLocale(training_views::targetLocaleName(config_.language)));
         context->setAccessibleName(w.context);
         column->addWidget(context);
     }
@@ -335,19 +298,19 @@ QWidget* StressPracticeScreen::buildBody() {
         SyllableChip::Config c{.syllable = w.syllables[i],
                                .revealed = hasAnswer && i == w.stress,
                                .chosen = chosen == i,
-                               .locale = targetLocale(config_.language)};
+                               .locale = training_views::targetLocaleName(config_.language)};
         if (listen && !picked_) c.onTap = [this, i] { pick(i); };
         auto* chip = new SyllableChip(std::move(c), chips);
         chip->setObjectName(QStringLiteral("stress-syllable-%1").arg(i));
         flow->addWidget(chip);
     }
-    column->addWidget(chips);
+    column->addWidget(chips, 0, Qt::AlignHCenter);
     if (listen) {
         if (picked_) {
             const bool correct = results_[index_];
-            column->addWidget(beatText(correct ? t.perceptionCorrect() : t.perceptionNotThisTime(),
-                                       beatStyle(24, 800), "stress-verdict",
-                                       fixedColor(correct ? kBeatPassed : kBeatFailed)));
+            column->addWidget(beatText(
+                correct ? t.perceptionCorrect() : t.perceptionNotThisTime(), beatStyle(24, 800),
+                "stress-verdict", fixedColor(correct ? training_views::kPassed : training_views::kFailed)));
             column->addWidget(
                 beatText(t.stressTheBeatIsOn(w.syllables[w.stress]), beatStyle(17, 600), "stress-reveal"));
         }
@@ -365,13 +328,13 @@ QWidget* StressPracticeScreen::buildBody() {
         column->addWidget(
             beatText(t.stressPlaceTheBeat(), beatStyle(15, 500), "stress-verdict", onSurfaceVariant()));
     } else if (heard_ == -1) {
-        column->addWidget(
-            beatText(t.stressCouldNotTell(), beatStyle(17, 600), "stress-verdict", fixedColor(kBeatFailed)));
+        column->addWidget(beatText(t.stressCouldNotTell(), beatStyle(17, 600), "stress-verdict",
+                                   fixedColor(training_views::kFailed)));
     } else {
         const bool right = *heard_ == w.stress;
         column->addWidget(beatText(right ? t.stressRightSyllable() : t.stressWrongSyllable(),
                                    beatStyle(24, 800), "stress-verdict",
-                                   fixedColor(right ? kBeatPassed : kBeatFailed)));
+                                   fixedColor(right ? training_views::kPassed : training_views::kFailed)));
         column->addWidget(
             beatText(right ? t.stressTheBeatIsOn(w.syllables[w.stress])
                            : t.stressYouStressed(w.syllables.value(*heard_), w.syllables[w.stress]),
@@ -427,8 +390,8 @@ QWidget* StressPracticeScreen::buildSummary() {
     const AppLocalizations& t = AppLocalizations::of(this);
     std::vector<QWidget*> rows;
     for (const auto& [index, passed] : results_) {
-        auto* row = new PracticeSummaryRow(
-            {.word = summaryLabel(config_.set.rounds[index].word), .trailing = new BeatResultMark(passed)});
+        auto* row = new PracticeSummaryRow({.word = summaryLabel(config_.set.rounds[index].word),
+                                            .trailing = new training_views::ResultMark(passed)});
         row->setObjectName(QStringLiteral("stress-summary-row-%1").arg(index));
         rows.push_back(row);
     }

@@ -144,19 +144,13 @@ class StressDriver : public wholeapp::StepDriver {
                                },
                                20'000, 1500});
         }
+        // The session's debrief comes over the summary; closing it leaves the session.
         steps_.append({"debrief", [this] { return visibleNamed(window_, "debrief-primary") != nullptr; },
                        [this] {
                            shoot("debrief-1280");
-                           click(visibleNamed(window_, "debrief-primary"));
+                           click(visibleNamed(window_, "debrief-close"));
                        },
                        30'000, 1500});
-        for (int page = 2; page <= 6; ++page)
-            steps_.append({"debrief-" + QString::number(page),
-                           [this] {
-                               return visibleNamed(window_, "debrief-primary") ||
-                                      !visibleNamed(window_, "stress-practice-screen");
-                           },
-                           [this] { click(visibleNamed(window_, "debrief-primary")); }, 30'000, 1200});
         steps_.append({"left",
                        [this] {
                            return !visibleNamed(window_, "stress-practice-screen") &&
