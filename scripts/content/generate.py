@@ -25,6 +25,8 @@ Written (paths under --out):
                                         draft rows only: nobody has certified a diagram yet
   phrases/phrases.<lang>.json           short whole sentences of the fortune databases and the
                                         bundled reading scripts, levelled, with IPA and a focus
+  minimal_pairs.<lang>.json (length)   for the length languages: word pairs that differ in one
+                                        sound's length only
   stress/stress.<lang>.json             words cut into syllables by the hyphenation patterns, with
                                         the syllable eSpeak NG stresses
   content_assets.qrc                    the Qt resource list of everything above
@@ -363,6 +365,96 @@ def sample_entries(entries, limit):
         return entries
     step = len(entries) / float(limit)
     return [entries[int(i * step)] for i in range(limit)]
+
+
+# --------------------------------------------------------------------------------------
+# Length pairs
+
+# Languages whose words differ in a short against a long sound, with a word list to find them in.
+LENGTH_SOURCES = {
+    "it-IT": {"package": "witalian", "path": "/usr/share/dict/italian", "voice": "it",
+              "letters": "a-zàèéìòù"},
+}
+LENGTH_AFFRICATES = ("tɕ", "dʑ", "ts", "dz", "tʃ", "dʒ")
+
+
+def length_phones(ipa):
+    """The App's phones of an IPA text: stress marks, dots, blanks and hyphens skipped, "ː" joined
+    to the phone before it, the affricates as one phone."""
+    phones, i = [], 0
+    while i < len(ipa):
+        c = ipa[i]
+        if c in "ˈˌ. -":
+            i += 1
+            continue
+        if c == "ː":
+            if phones and not phones[-1].endswith("ː"):
+                phones[-1] += "ː"
+            i += 1
+            continue
+        pair = ipa[i:i + 2]
+        if pair in LENGTH_AFFRICATES:
+            phones.append(pair)
+            i += 2
+        else:
+            phones.append(c)
+            i += 1
+    return phones
+
+
+def length_contrast(long_ipa, short_ipa):
+    """The short phone when the two differ in exactly that phone against its long form."""
+    a, b = length_phones(long_ipa), length_phones(short_ipa)
+    if not a or len(a) != len(b):
+        return None
+    diff = [i for i in range(len(a)) if a[i] != b[i]]
+    if len(diff) != 1 or a[diff[0]] != b[diff[0]] + "ː":
+        return None
+    return b[diff[0]]
+
+
+def build_length_pairs(language, source, tool):
+    """Word pairs whose written forms differ in one doubled letter and whose eSpeak NG forms
+    differ only in that sound's length, grouped by the sound; only IPA the App's check allows."""
+    try:
+        listed = subprocess.run([tool, "--allowed", language], check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        fail("the reference tool failed: %s" % e)
+    allowed = set(line for line in listed.split("\n") if line)
+    shape = re.compile(r"^[%s]{3,8}$" % source["letters"])
+    words = set(w for w in read_lines(source["path"]) if shape.match(w))
+    candidates = []
+    for word in sorted(words):
+        for i in range(len(word) - 1):
+            if word[i] == word[i + 1] and not latin_vowel_letter(word[i]):
+                single = word[:i] + word[i + 1:]
+                if single in words:
+                    candidates.append((single, word))
+    flat = sorted(set(w for pair in candidates for w in pair))
+    ipa = dict(zip(flat, (line.replace("_", "") for line in espeak(source["voice"], flat, "--ipa"))))
+    by_sound = {}
+    for short, long in candidates:
+        sound = length_contrast(ipa.get(long, ""), ipa.get(short, ""))
+        if sound and allowed_ipa(ipa[short], allowed) and allowed_ipa(ipa[long], allowed):
+            by_sound.setdefault(sound, []).append((short, long))
+    provenance = "%s; %s" % (source_label(source["package"]), source_label("espeak-ng-data"))
+    sets = []
+    for sound, pairs in sorted(by_sound.items(), key=lambda kv: (-len(kv[1]), kv[0])):
+        chosen = sorted(pairs, key=lambda p: (len(p[0]), p[0]))[:PAIRS_PER_SET]
+        if len(chosen) < 2 or len(sets) >= PAIR_SETS:
+            continue
+        sets.append({
+            "id": "%s-length-%d" % (language.split("-")[0], len(sets) + 1),
+            "axis": "/%s/ · /%sː/" % (sound, sound),
+            "contrast": [sound, sound + "ː"],
+            "level": "A1",
+            "source": provenance,
+            "license": package_licence(source["package"]),
+            "status": "production",
+            "kind": "length",
+            "pairs": [{"left": a, "right": b, "leftIpa": ipa[a], "rightIpa": ipa[b]} for a, b in chosen],
+        })
+    return {"version": FORMAT_VERSION, "language": language, "sets": sets}
 
 
 # --------------------------------------------------------------------------------------
@@ -959,6 +1051,10 @@ def main():
         bank = build_phrases(language, PHRASE_SOURCES[language])
         if bank["phrases"]:  # a language without a source ships no bank
             write(out, "phrases/phrases.%s.json" % language, dump(bank), written)
+    for language in sorted(LENGTH_SOURCES):
+        pairs = build_length_pairs(language, LENGTH_SOURCES[language], args.reference_tool)
+        if pairs["sets"]:  # a language without pairs ships no length sets
+            write(out, "minimal_pairs.%s.json" % language, dump(pairs), written)
     for language in sorted(STRESS_SOURCES):
         write(out, "stress/stress.%s.json" % language,
               dump(build_stress_corpus(language, STRESS_SOURCES[language])), written)

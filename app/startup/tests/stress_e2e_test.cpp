@@ -5,7 +5,9 @@
 // by the real engined with the phone-exact recogniser stand-ins, the later ones get the same take.
 // The test side reads the session and its attempts from the learner's SQLite file. Screenshots
 // of a listen round before and after its answer (wide and narrow), a say round before and after
-// its take, the summary and the debrief go to screenshots/stress.
+// its take and the debrief go to screenshots/stress. Then "Long or short" for an Italian learner:
+// the short and the long word of the first pair spoken the same way, their durations drawn side
+// by side and stored with both attempts; screenshots go to the same folder.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,8 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/content/minimal_pairs.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "services/exercises/length_practice.hpp"
 #include "services/exercises/stress_bank.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
@@ -24,6 +28,7 @@
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
+#include "util/wav/wav_utils.hpp"
 
 namespace {
 
@@ -169,18 +174,122 @@ class StressDriver : public wholeapp::StepDriver {
     QProcess speaker_;
 };
 
+std::int64_t todaysSeed() {
+    const QDate d = QDate::currentDate();
+    return std::int64_t(d.year()) * 10000 + d.month() * 100 + d.day();
+}
+
+// Today's length rounds for an Italian learner without progress.
+LengthSet todaysLengthRounds() {
+    QFile file(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/minimal_pairs.it-IT.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return buildLengthSet(parseMinimalPairCatalog(file.readAll(), "it-IT"), 9, {}, {}, todaysSeed());
+}
+
+class LengthDriver : public wholeapp::StepDriver {
+  public:
+    explicit LengthDriver(QWidget* window) : StepDriver(window, QStringLiteral("length")) {
+        window_->resize(1280, 860);
+        const LengthSet set = todaysLengthRounds();
+        steps_ = {
+            {"home", [this] { return visibleNamed(window_, "nav-drills") != nullptr; },
+             [this] { click(visibleNamed(window_, "nav-drills")); }, 90'000},
+            {"tile", [this] { return visibleNamed(window_, "exercise-tile-length.contrast") != nullptr; },
+             [this] { click(visibleNamed(window_, "exercise-tile-length.contrast")); }, 30'000, 1500},
+        };
+        for (int i = 0; i < set.rounds.size(); ++i) {
+            const QString n = QString::number(i);
+            const bool firstPair = i < 3;
+            if (set.rounds[i].kind == LengthRoundKind::listen) {
+                steps_.append({"listen-" + n,
+                               [this] { return visibleNamed(window_, "length-choice-0") != nullptr; },
+                               [this, i] {
+                                   if (i == 0) shoot("listen-1280");
+                                   click(visibleNamed(window_, "length-choice-0"));
+                               },
+                               60'000, i == 0 ? 2500 : 800});
+                steps_.append({"heard-" + n,
+                               [this] { return visibleNamed(window_, "length-next") != nullptr; },
+                               [this, i] {
+                                   if (i == 0) shoot("listen-answered-1280");
+                                   click(visibleNamed(window_, "length-next"));
+                               },
+                               20'000, i == 0 ? 1200 : 300});
+                continue;
+            }
+            const bool promptLong = set.rounds[i].promptLong;
+            steps_.append({"say-" + n,
+                           [this] {
+                               return visibleNamed(window_, "practice-record") &&
+                                      visibleNamed(window_, "length-say-word");
+                           },
+                           [this, i, promptLong] {
+                               if (i == 1) shoot("say-short-1280");
+                               ++say_;
+                               (void)promptLong;
+                               click(visibleNamed(window_, "practice-record"));
+                           },
+                           60'000, i < 3 ? 1500 : 600});
+            steps_.append(
+                {"recording-" + n, [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
+                 [this, promptLong] {
+                     speaker_.start("paplay",
+                                    {"--device", qEnvironmentVariable("E2E_SINK"),
+                                     qEnvironmentVariable(promptLong ? "E2E_LONG_WAV" : "E2E_SHORT_WAV")});
+                 },
+                 30'000, 300});
+            steps_.append({"said-" + n, [this] { return visibleNamed(window_, "practice-next") != nullptr; },
+                           [this, i, firstPair] {
+                               if (firstPair && visibleNamed(window_, "length-bars")) ++measured_;
+                               if (i == 2) {
+                                   shoot("bars-1280");
+                                   window_->resize(720, 860);
+                                   return;
+                               }
+                               click(visibleNamed(window_, "practice-next"));
+                           },
+                           60'000, i < 3 ? 1500 : 300});
+            if (i == 2)
+                steps_.append({"bars-narrow", [this] { return window_->width() <= 740; },
+                               [this] {
+                                   shoot("bars-720");
+                                   window_->resize(1280, 860);
+                                   click(visibleNamed(window_, "practice-next"));
+                               },
+                               20'000, 1500});
+        }
+        steps_.append({"debrief", [this] { return visibleNamed(window_, "debrief-primary") != nullptr; },
+                       [this] {
+                           shoot("debrief-1280");
+                           click(visibleNamed(window_, "debrief-close"));
+                       },
+                       30'000, 1500});
+        steps_.append({"left",
+                       [this] {
+                           return !visibleNamed(window_, "length-practice-screen") &&
+                                  visibleNamed(window_, "exercise-tile-length.contrast");
+                       },
+                       [this] { finish({}); }, 30'000, 1500});
+    }
+
+  private:
+    QJsonObject result() const override { return {{"say", say_}, {"measured", measured_}}; }
+    int say_ = 0, measured_ = 0;
+    QProcess speaker_;
+};
+
 struct Stored {
     std::vector<ExerciseSessionRow> sessions;
     std::vector<ExerciseAttemptRow> attempts;
 };
 
-Stored storedStress(const QString& dataHome) {
+Stored storedSession(const QString& dataHome, const QString& kind) {
     Stored out;
     const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
     std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
     if (!db) return out;
     std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
-    out.sessions = e2e::settledResult(library->queryExerciseSessions({"stress_place"}, 20));
+    out.sessions = e2e::settledResult(library->queryExerciseSessions({kind.toStdString()}, 20));
     if (!out.sessions.empty())
         out.attempts = e2e::settledResult(library->queryExerciseAttempts(out.sessions[0].id));
     e2e::settledResult(library->close().then([] { return true; }));
@@ -242,7 +351,7 @@ TEST_P(WhereTheBeatGoes, ListenRoundsAreSpokenAndASpokenTakeIsStoredAsProduction
     EXPECT_EQ(l.result.value("reveals").toInt(), 5);
     EXPECT_EQ(l.result.value("firstSayWord").toString(), sayWord);
 
-    const Stored stored = storedStress(root.filePath("data"));
+    const Stored stored = storedSession(root.filePath("data"), "stress_place");
     ASSERT_EQ(stored.sessions.size(), 1u);
     EXPECT_EQ(stored.sessions[0].status, ExerciseSessionStatus::completed);
     EXPECT_EQ(stored.sessions[0].plannedCount, kRounds);
@@ -260,6 +369,82 @@ TEST_P(WhereTheBeatGoes, ListenRoundsAreSpokenAndASpokenTakeIsStoredAsProduction
     EXPECT_EQ(spokenWord, 1) << "the spoken word's own take";
 }
 
+// One word of a take, with a little of the pauses around it, as a WAV file.
+QString wordWav(const e2e::PhoneExactTake& take, int word, const QString& path) {
+    const e2e::PhoneExactWord& w = take.words.at(word);
+    const int from = std::max(0, w.startMs - 120) * 32, to = std::min(take.durationMs(), w.endMs + 120) * 32;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(wrapPcmAsWav(QByteArrayView(take.pcm).sliced(from, to - from)));
+    return path;
+}
+
+TEST_P(WhereTheBeatGoes, LongOrShortDrawsBothTakesOfAPairAndStoresTheirDurations) {
+    TV_REQUIRE_PULSE();
+    const QString theme = QString::fromLatin1(GetParam());
+    const LengthSet set = todaysLengthRounds();
+    ASSERT_EQ(set.rounds.size(), 9) << "the generated Italian pairs are in the source tree";
+    const LengthPair pair = set.rounds[0].pair;
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-length-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    const e2e::PhoneExactTake spoken = e2e::buildPhoneExactTake(
+        engined, root.filePath("speech"), pair.shortWord + " " + pair.longWord, 60, 1'200, "it-IT");
+    ASSERT_EQ(spoken.words.size(), 2);
+    const QString shortWav = wordWav(spoken, 0, root.filePath("speech/short.wav"));
+    const QString longWav = wordWav(spoken, 1, root.filePath("speech/long.wav"));
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_length_app")));
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("it-IT")).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("length.json"));
+    env.insert("E2E_THEME", theme);
+    env.insert("E2E_SHORT_WAV", shortWav);
+    env.insert("E2E_LONG_WAV", longWav);
+    env.insert("E2E_SINK", PrivatePulse::kSink);
+    env.insert("E2E_FLOW", "length");
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("length.json"), root.filePath("data"), 500'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("say").toInt(), 6);
+    EXPECT_EQ(l.result.value("measured").toInt(), 2) << "both takes of the first pair are drawn";
+
+    const Stored stored = storedSession(root.filePath("data"), "length_contrast");
+    ASSERT_EQ(stored.sessions.size(), 1u);
+    EXPECT_EQ(stored.sessions[0].status, ExerciseSessionStatus::completed);
+    ASSERT_EQ(stored.attempts.size(), 9u);
+    QStringList measuredWords;
+    for (const ExerciseAttemptRow& attempt : stored.attempts) {
+        ASSERT_TRUE(attempt.payload.has_value());
+        if (attempt.payload->at("evidence") != "production") continue;
+        const nlohmann::json& o = attempt.payload->at("length_observation");
+        EXPECT_EQ(o.at("observe_only"), true);
+        if (o.contains("measured_ms") && o.at("measured_ms").get<int>() > 0)
+            measuredWords << QString::fromStdString(attempt.payload->at("round_id").get<std::string>());
+    }
+    EXPECT_TRUE(measuredWords.contains(set.rounds[1].id)) << measuredWords.join(", ").toStdString();
+    EXPECT_TRUE(measuredWords.contains(set.rounds[2].id)) << measuredWords.join(", ").toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, WhereTheBeatGoes, ::testing::Values("light", "dark"));
 
 }  // namespace
@@ -267,7 +452,11 @@ INSTANTIATE_TEST_SUITE_P(Themes, WhereTheBeatGoes, ::testing::Values("light", "d
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
         return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) { return std::make_shared<StressDriver>(window); });
+                                 [](QWidget* window) -> std::shared_ptr<QObject> {
+                                     if (qEnvironmentVariable("E2E_FLOW") == u"length")
+                                         return std::make_shared<LengthDriver>(window);
+                                     return std::make_shared<StressDriver>(window);
+                                 });
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);

@@ -1,5 +1,5 @@
-// The shipped stress corpora, read from the App's compiled-in resources: every generated entry
-// passes the App's own rules, and the banks give a session for each stress language.
+// The shipped stress corpora and length pairs, read from the App's compiled-in resources: every
+// generated entry passes the App's own rules, and the banks give a session for each language.
 
 #include <QFile>
 #include <QJsonArray>
@@ -10,8 +10,10 @@
 
 #include "settle.hpp"
 
+#include "data/content/minimal_pairs.hpp"
 #include "data/language_registry.hpp"
 #include "services/exercises/exercise_availability.hpp"
+#include "services/exercises/length_practice.hpp"
 #include "services/exercises/stress_bank.hpp"
 
 namespace tarvello::app {
@@ -34,6 +36,19 @@ TEST(ShippedStressCorpora, EveryEntryIsKeptAndGivesASession) {
     }
     // en-GB reads the en-US corpus.
     EXPECT_EQ(testing::settle(StressBankRepository().load("en-GB")).language, "en-US");
+}
+
+// A length language ships pairs whose sounds differ in length only: every pair resolves.
+TEST(ShippedLengthSets, ItalianPairsResolveIntoFullRounds) {
+    testing::settle(LanguageRegistry::ensureLoaded());
+    const MinimalPairCatalog catalog = testing::settle(MinimalPairRepository("it-IT").load());
+    ASSERT_FALSE(catalog.lengthSets().isEmpty());
+    for (const MinimalPairSet& set : catalog.lengthSets())
+        for (const MinimalPairItem& pair : set.everyPair())
+            EXPECT_TRUE(LengthPair::resolve(pair))
+                << pair.left.toStdString() << " / " << pair.right.toStdString();
+    const LengthSet rounds = buildLengthSet(catalog, 9, {}, {}, 20261219);
+    EXPECT_EQ(rounds.rounds.size(), 9);
 }
 
 }  // namespace stress_assets_test
