@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "data/content/minimal_pairs.hpp"
+#include "data/language_registry.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/exercises/length_practice.hpp"
@@ -190,17 +191,17 @@ class LengthDriver : public wholeapp::StepDriver {
   public:
     explicit LengthDriver(QWidget* window) : StepDriver(window, QStringLiteral("length")) {
         window_->resize(1280, 860);
-        const LengthSet set = todaysLengthRounds();
+        // Three pairs of rounds: listen, say the short word, say the long word.
         steps_ = {
             {"home", [this] { return visibleNamed(window_, "nav-drills") != nullptr; },
              [this] { click(visibleNamed(window_, "nav-drills")); }, 90'000},
             {"tile", [this] { return visibleNamed(window_, "exercise-tile-length.contrast") != nullptr; },
              [this] { click(visibleNamed(window_, "exercise-tile-length.contrast")); }, 30'000, 1500},
         };
-        for (int i = 0; i < set.rounds.size(); ++i) {
+        for (int i = 0; i < 9; ++i) {
             const QString n = QString::number(i);
             const bool firstPair = i < 3;
-            if (set.rounds[i].kind == LengthRoundKind::listen) {
+            if (i % 3 == 0) {
                 steps_.append({"listen-" + n,
                                [this] { return visibleNamed(window_, "length-choice-0") != nullptr; },
                                [this, i] {
@@ -217,7 +218,7 @@ class LengthDriver : public wholeapp::StepDriver {
                                20'000, i == 0 ? 1200 : 300});
                 continue;
             }
-            const bool promptLong = set.rounds[i].promptLong;
+            const bool promptLong = i % 3 == 2;
             steps_.append({"say-" + n,
                            [this] {
                                return visibleNamed(window_, "practice-record") &&
@@ -382,6 +383,7 @@ QString wordWav(const e2e::PhoneExactTake& take, int word, const QString& path) 
 TEST_P(WhereTheBeatGoes, LongOrShortDrawsBothTakesOfAPairAndStoresTheirDurations) {
     TV_REQUIRE_PULSE();
     const QString theme = QString::fromLatin1(GetParam());
+    e2e::settle(LanguageRegistry::ensureLoaded(), 30'000);
     const LengthSet set = todaysLengthRounds();
     ASSERT_EQ(set.rounds.size(), 9) << "the generated Italian pairs are in the source tree";
     const LengthPair pair = set.rounds[0].pair;
