@@ -3,7 +3,9 @@
 #include "screens/boundary_practice/boundary_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
 #include "screens/reading_practice/reading_practice_launcher.hpp"
+#include "screens/training/length_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
+#include "screens/training/stress_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
 
 #include <QDebug>
@@ -20,6 +22,7 @@
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/mojibake_hygiene.hpp"
+#include "engine/word_recording/engine_sentence_recorder.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
 #include "screens/capture/screen/live_script_take.hpp"
 #include "screens/context/active_workspace_chip.hpp"
@@ -1443,6 +1446,47 @@ void showRootView(AppServices& s, QWidget* window) {
                                                      return NativeSynthesizer::native(*s.messenger,
                                                                                       CaptureLog::instance());
                                                  }});
+            };
+            // The word-level training kinds record through the engine once it is warm.
+            const auto trainingEngineGate = [](const QString& surface) {
+                return [surface](QWidget* host) {
+                    return awaitEngineWarmupOrShowBlocker(
+                        host, surface,
+                        {.setup = &FirstLaunchSetup::instance(),
+                         .warmup = &EngineState::instance().engineWarmupState,
+                         .context = WarmupContext::firstInstall,
+                         .log = &CaptureLog::instance()});
+                };
+            };
+            const auto trainingRecorder =
+                [&s](const QString& language, const std::optional<QString>& id,
+                     const std::optional<QString>& name) -> std::shared_ptr<SentenceTakeRecorder> {
+                return createPhraseTakeSentenceRecorder(language, id, name, {.host = s.messenger});
+            };
+            const auto openTrainingLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            const auto trainingSynthesizer = [&s] {
+                return NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
+            };
+            // Where the beat goes: words of the stress corpus, heard and recorded.
+            appExerciseLaunchers().stress = [=](QWidget* context, int count, const ExerciseSpec& spec) {
+                return launchStressPractice(
+                    context, count, spec,
+                    {.settings = store,
+                     .openLibrary = openTrainingLibrary,
+                     .synthesizer = trainingSynthesizer,
+                     .makeRecorder = trainingRecorder,
+                     .awaitEngine = trainingEngineGate(QStringLiteral("stress-practice"))});
+            };
+            // Long or short: the length sets of the minimal-pair catalogue, heard and recorded.
+            appExerciseLaunchers().length = [=](QWidget* context, int count, const QStringList& targets,
+                                                const ExerciseSpec& spec) {
+                return launchLengthPractice(
+                    context, count, targets, spec,
+                    {.settings = store,
+                     .openLibrary = openTrainingLibrary,
+                     .synthesizer = trainingSynthesizer,
+                     .makeRecorder = trainingRecorder,
+                     .awaitEngine = trainingEngineGate(QStringLiteral("length-practice"))});
             };
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.

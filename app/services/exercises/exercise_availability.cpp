@@ -18,6 +18,7 @@
 #include "data/prosody/stress/stress_detection.hpp"
 #include "engine/dao/error_library.hpp"
 #include "services/exercises/future_fallback.hpp"
+#include "services/exercises/stress_bank.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -308,6 +309,10 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
             }
             return false;
         });
+    };
+    c.stressWords = [](const QString& language) {
+        return StressBankRepository().load(language).then(
+            QtFuture::Launch::Sync, [](const StressBank& bank) { return !bank.words.isEmpty(); });
     };
     c.commonVocabulary = [](const QString& language) {
         auto repository = std::make_shared<CommonVocabularyRepository>();

@@ -1,5 +1,6 @@
 // Resolving a language's exercise availability from the shipped banks (what the exercise
-// catalogue and the workout wait for), and the declared answer screens show first.
+// catalogue and the workout wait for), the declared answer screens show first, and parsing a stress
+// corpus with building its rounds.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,8 @@
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/reading_scripts.hpp"
 #include "services/exercises/training_set_planner.hpp"
+
+#include "services/exercises/stress_bank.hpp"
 
 using namespace tarvello::app;
 
@@ -83,3 +86,32 @@ void todaysPassageAndWarmup(benchmark::State& state) {
 BENCHMARK(todaysPassageAndWarmup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace stress_bench {
+
+// A corpus of 5,000 reviewed entries as the generator writes them.
+QByteArray corpusOf(int entries) {
+    QByteArray json = R"({"version":1,"language":"en-US","entries":[)";
+    for (int i = 0; i < entries; ++i) {
+        if (i) json += ',';
+        json +=
+            QStringLiteral(R"({"status":"reviewed","word":"w%1elephant","syllables":["w%1el","e","phant"],)"
+                           R"("stress":0,"homograph":false,"ttsSafe":true,"source":"bench"})")
+                .arg(i)
+                .toUtf8();
+    }
+    return json + "]}";
+}
+
+// What the stress launcher does before its screen opens: parse the corpus, build ten rounds.
+void parseAndBuildStressSet(benchmark::State& state) {
+    const QByteArray json = corpusOf(5000);
+    std::int64_t seed = 20261219;
+    for (auto _ : state) {
+        const StressBank bank = parseStressBank(json, QStringLiteral("en-US"));
+        benchmark::DoNotOptimize(buildStressSet(bank, 10, {}, seed++));
+    }
+}
+BENCHMARK(parseAndBuildStressSet)->Unit(benchmark::kMillisecond);
+
+}  // namespace stress_bench
