@@ -9,6 +9,7 @@
 #include "widgets/flow_layout.hpp"
 #include "widgets/library/library_look.hpp"
 #include "widgets/notice/snack_bar.hpp"
+#include "widgets/states/states.hpp"
 #include "widgets/tv_button.hpp"
 
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,11 +43,14 @@ QLabel* pasteLabel(const QString& text, const QColor& color, int px, int weight,
     return label;
 }
 
-// This screen's panel: a plain title in 18-point extra-bold ink.
-LibraryPanel* pastePanel(const QString& title, QWidget* child, QWidget* parent) {
+// This screen's panel: a plain title in 18-point extra-bold ink. The ink comes from the screen's
+// palette: the panel is built before it joins the window, so its own lookup finds no theme.
+LibraryPanel* pastePanel(const QString& title, const QColor& ink, QWidget* child, QWidget* parent) {
     return new LibraryPanel({.header =
-                                 [title](QWidget* panel) {
-                                     return pasteLabel(title, LibraryPalette::of(panel).ink, 18, 800, panel);
+                                 [title, ink](QWidget* panel) {
+                                     QLabel* label = pasteLabel(title, ink, 18, 800, panel);
+                                     label->setObjectName(QStringLiteral("paste-panel-title"));
+                                     return label;
                                  }},
                             child, parent);
 }
@@ -67,6 +72,55 @@ PasteTextFocus pasteTextFocus(const PasteAnalysis& analysis, const std::optional
     return f;
 }
 
+QStringList pasteTextCandidateSounds(const TrainingSetPlannerInput& input) {
+    QStringList sounds;
+    for (const PhonemeAggregate& error : input.topErrorSounds)
+        sounds << QString::fromStdString(error.phoneme);
+    for (const DrillPhoneme& drilled : input.drills.phonemes) sounds << drilled.symbol;
+    for (const BundledScript& script : input.scripts) sounds << script.phonemeHits.keys();
+    return sounds;
+}
+
+TrainingSet pasteTextTrainingSet(const TrainingSetPlannerInput& input, const PasteAnalysis& analysis,
+                                 const std::optional<QString>& focusSound, const AppLocalizations& texts) {
+    constexpr int kMostItems = 8;
+    const BundledScript script = toBundledScript(analysis.passage);
+    const PasteTextFocus focus = pasteTextFocus(analysis, focusSound);
+    TrainingSetItem text;
+    text.id = QStringLiteral("paste-") + script.script.id;
+    text.kind = TrainingSetItemKind::pastedText;
+    text.title = script.script.title;
+    text.subtitle = texts.pasteTextSubtitle(static_cast<int>(analysis.markedWords.size()));
+    text.targetSounds = focus.sounds;
+    text.hits = focus.hits;
+    text.estimatedSeconds = script.durationSecTarget;
+    text.script = script;
+    QList<TrainingSetItem> items{text};
+    if (!focus.sounds.isEmpty()) {
+        // The text itself is a script the planner may rank; it is already the first item.
+        TrainingSetPlannerInput withText = input;
+        withText.scripts.prepend(script);
+        const TrainingSetPlanner planner(std::move(withText));
+        const QString textScriptId = QStringLiteral("script-") + script.script.id;
+        for (const QString& sound : focus.sounds)
+            for (const TrainingSetItem& item : planner.forSelectedSound(sound, 5).items) {
+                if (item.id == textScriptId) continue;
+                const bool known = std::any_of(items.begin(), items.end(),
+                                               [&](const TrainingSetItem& i) { return i.id == item.id; });
+                if (!known) items << item;
+            }
+    }
+    QStringList labels;
+    for (const QString& sound : focus.sounds) labels << phonemeDisplayLabel(sound);
+    TrainingSet set;
+    set.title = texts.pasteTextKitTitle(labels.isEmpty() ? QStringLiteral("your text")
+                                                         : labels.join(QStringLiteral(" + ")));
+    set.language = input.languageCode;
+    set.items = items.mid(0, kMostItems);
+    set.targetSounds = focus.sounds;
+    return set;
+}
+
 PasteTextScreen::PasteTextScreen(Env env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
     setObjectName(QStringLiteral("paste-text-screen"));
     const AppLocalizations& t = texts();
@@ -74,6 +128,8 @@ PasteTextScreen::PasteTextScreen(Env env, QWidget* parent) : QWidget(parent), en
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The panels' widths leave the side padding for a vertical scroll bar; never scroll sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
     // The frame's paper shows through.
     scroll->viewport()->setAutoFillBackground(false);
@@ -110,31 +166,73 @@ PasteTextScreen::PasteTextScreen(Env env, QWidget* parent) : QWidget(parent), en
     recentLayout_->setContentsMargins(0, 0, 0, 0);
     recentLayout_->setSpacing(6);
     compose->addWidget(recent_);
-    compose_ = pastePanel(t.pasteTextPasteOrType(), composeBody, body);
+    compose_ = pastePanel(t.pasteTextPasteOrType(), p.ink, composeBody, body);
     compose_->setObjectName(QStringLiteral("paste-text-compose"));
 
     analysisBody_ = new QWidget;
     analysisLayout_ = new QVBoxLayout(analysisBody_);
     analysisLayout_->setContentsMargins(0, 0, 0, 0);
     analysisLayout_->setSpacing(16);
-    analysisPanel_ = pastePanel(t.pasteTextDetectedSounds(), analysisBody_, body);
+    analysisPanel_ = pastePanel(t.pasteTextDetectedSounds(), p.ink, analysisBody_, body);
     analysisPanel_->setObjectName(QStringLiteral("paste-text-analysis"));
 
     auto* action = new TvButton({.label = t.pasteTextAnalyzePractise(),
                                  .prefixIcon = TvIcon::play,
                                  .key = QStringLiteral("paste-text-practise-header")});
     headerAction_ = action;
+    // Loading, unavailable, then the body once the practice material is in.
+    stack_ = new QStackedWidget;
+    stack_->addWidget(new LoadingState({.key = QStringLiteral("paste-text-loading")}));
+    auto* unavailable = pasteLabel(t.workbenchPracticeUnavailable(), p.inkMuted, 15, 500, nullptr);
+    unavailable->setObjectName(QStringLiteral("paste-text-unavailable"));
+    unavailable->setAlignment(Qt::AlignCenter);
+    stack_->addWidget(unavailable);
+    stack_->addWidget(scroll);
     chrome_ = new LibraryChrome({.eyebrow = QStringLiteral("Library · your text"),
                                  .title = t.pasteTextHeroTitle(),
                                  .actions = {action},
                                  .onBack = env_.back},
-                                scroll, this);
+                                stack_, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(chrome_);
     rebuildAnalysis();
     reloadRecent();
     relayout();
+    workspaceDependenciesChanged(env_.settings);
+    if (inputGeneration_ == 0) loadInput();
+}
+
+void PasteTextScreen::updateActiveWorkspace(const ActiveWorkspace& workspace) {
+    workspace_ = workspace;
+    analysis_.reset();
+    focus_.reset();
+    loadInput();
+}
+
+void PasteTextScreen::loadInput() {
+    const int generation = ++inputGeneration_;
+    input_.reset();
+    stack_->setCurrentIndex(0);
+    rebuildAnalysis();
+    QPointer<PasteTextScreen> self(this);
+    // Only the newest load answers: a workspace change makes an older one stale.
+    const auto unavailable = [self, generation] {
+        if (self && generation == self->inputGeneration_) self->stack_->setCurrentIndex(1);
+    };
+    if (!env_.loadInput) {
+        unavailable();
+        return;
+    }
+    onFailedOn(thenOn(env_.loadInput(workspace_), this,
+                      [self, unavailable, generation](const TrainingSetPlannerInput& input) {
+                          if (!self || generation != self->inputGeneration_) return;
+                          if (input.languageCode.isEmpty()) return unavailable();
+                          self->input_ = input;
+                          self->stack_->setCurrentIndex(2);
+                          self->rebuildAnalysis();
+                      }),
+               this, [unavailable](const std::exception&) { unavailable(); });
 }
 
 const AppLocalizations& PasteTextScreen::texts() const {
@@ -190,8 +288,10 @@ void PasteTextScreen::analyze() {
 }
 
 void PasteTextScreen::runAnalysis(const QString& text) {
+    if (!input_) return;
     const PasteTextAnalyzer analyzer;
-    analysis_ = analyzer.analyze(env_.languageCode, text, title_->text(), env_.candidateSounds);
+    analysis_ =
+        analyzer.analyze(input_->languageCode, text, title_->text(), pasteTextCandidateSounds(*input_));
     focus_ =
         analysis_->rankedSounds.isEmpty() ? std::nullopt : std::optional(analysis_->rankedSounds.first());
     rebuildAnalysis();
@@ -216,10 +316,11 @@ void PasteTextScreen::rebuildAnalysis() {
         delete item;
     }
     static_cast<TvButton*>(headerAction_)
-        ->setConfig({.onPressed = analysis_ ? std::function<void()>([this] { (void)start(); }) : nullptr,
-                     .label = t.pasteTextAnalyzePractise(),
-                     .prefixIcon = TvIcon::play,
-                     .key = QStringLiteral("paste-text-practise-header")});
+        ->setConfig(
+            {.onPressed = analysis_ && input_ ? std::function<void()>([this] { (void)start(); }) : nullptr,
+             .label = t.pasteTextAnalyzePractise(),
+             .prefixIcon = TvIcon::play,
+             .key = QStringLiteral("paste-text-practise-header")});
     if (!analysis_) {
         auto* hint = pasteLabel(
             QStringLiteral(
@@ -304,6 +405,33 @@ void PasteTextScreen::rebuildAnalysis() {
     }
     wordsBox->setWidget(words);
     analysisLayout_->addWidget(wordsBox);
+
+    // The set the practise button starts, each item startable on its own.
+    if (input_) {
+        const TrainingSet set = pasteTextTrainingSet(*input_, a, focus_, t);
+        auto* preview = new QWidget(analysisBody_);
+        preview->setObjectName(QStringLiteral("paste-text-set"));
+        auto* list = new QVBoxLayout(preview);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(4);
+        list->addWidget(pasteLabel(set.title, p.ink, 14, 800, preview));
+        for (int i = 0; i < set.items.size(); ++i) {
+            const TrainingSetItem& item = set.items[i];
+            auto* row = new QPushButton(preview);
+            row->setObjectName(QStringLiteral("paste-set-item-") + item.id);
+            row->setFlat(true);
+            const int minutes = std::max(1, (item.estimatedSeconds + 30) / 60);
+            row->setText(item.title + QStringLiteral("  ·  ") + QString::number(minutes) +
+                         QStringLiteral(" min\n") + item.subtitle);
+            row->setStyleSheet(
+                QStringLiteral("QPushButton{text-align:left;color:%1;background:%2;border:none;"
+                               "border-radius:8px;padding:6px 10px;}")
+                    .arg(libraryCss(p.ink), libraryCss(p.surfaceAlt)));
+            connect(row, &QPushButton::clicked, this, [this, i] { (void)start(i); });
+            list->addWidget(row);
+        }
+        analysisLayout_->addWidget(preview);
+    }
     analysisLayout_->addWidget(new TvButton({.onPressed = [this] { (void)start(); },
                                              .label = t.pasteTextAnalyzePractise(),
                                              .prefixIcon = TvIcon::play,
@@ -354,16 +482,15 @@ void PasteTextScreen::reloadRecent() {
     onFailedOn(thenOn(env_.ownTexts->load(), this, show), this, [show](const std::exception&) { show({}); });
 }
 
-QFuture<void> PasteTextScreen::start() {
-    if (!analysis_ || !env_.ownTexts) return QtFuture::makeReadyFuture();
-    const PasteTextFocus focus = pasteTextFocus(*analysis_, focus_);
-    const PastedPassage passage = analysis_->passage;
+QFuture<void> PasteTextScreen::start(int item) {
+    if (!analysis_ || !input_ || !env_.ownTexts) return QtFuture::makeReadyFuture();
+    const TrainingSet set = pasteTextTrainingSet(*input_, *analysis_, focus_, texts());
     QPointer<PasteTextScreen> self(this);
     // Saved before practice starts, so leaving the practice at once keeps it.
-    return thenOn(env_.ownTexts->save(passage), this, [self, passage, focus] {
+    return thenOn(env_.ownTexts->save(analysis_->passage), this, [self, set, item] {
         if (!self) return;
         self->reloadRecent();
-        if (self->env_.practise) self->env_.practise(toBundledScript(passage), focus);
+        if (self->env_.practise && item >= 0 && item < set.items.size()) self->env_.practise(set, item);
     });
 }
 

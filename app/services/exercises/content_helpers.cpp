@@ -9,24 +9,6 @@ namespace {
 
 using Keys = std::set<std::string>;
 
-// Whoever opens a library closes it; an error of the close changes nothing for the caller.
-void closeQuietly(const std::shared_ptr<ErrorLibrary>& library) {
-    if (!library) return;
-    try {
-        (void)library->close().onFailed([] {});
-    } catch (...) {
-    }
-}
-
-QFuture<std::shared_ptr<ErrorLibrary>> openGuarded(const ErrorLibraryOpener& open) {
-    try {
-        if (!open) throw std::runtime_error("no error library opener");
-        return open();
-    } catch (...) {
-        return QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(std::current_exception());
-    }
-}
-
 struct LengthRow {
     PracticeLength length;
     const char* id;
@@ -46,18 +28,35 @@ const LengthRow& rowOf(PracticeLength length) {
 
 }  // namespace
 
+void closeErrorLibraryQuietly(const std::shared_ptr<ErrorLibrary>& library) {
+    if (!library) return;
+    try {
+        (void)library->close().onFailed([] {});
+    } catch (...) {
+    }
+}
+
+QFuture<std::shared_ptr<ErrorLibrary>> openErrorLibraryGuarded(const ErrorLibraryOpener& open) {
+    try {
+        if (!open) throw std::runtime_error("no error library opener");
+        return open();
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(std::current_exception());
+    }
+}
+
 QFuture<Keys> loadPersonalTrainingWordKeys(const QString& language, const ErrorLibraryOpener& open,
                                            const QString& workspaceId) {
     const std::string lang = language.toStdString();
     const std::string workspace = workspaceId.toStdString();
     return orFallback(
-        openGuarded(open)
+        openErrorLibraryGuarded(open)
             .then(QtFuture::Launch::Sync,
                   [lang, workspace](const std::shared_ptr<ErrorLibrary>& library) -> QFuture<Keys> {
                       if (!library) return QtFuture::makeReadyFuture(Keys{});
                       return library->personalTrainingWordKeys(lang, workspace)
                           .then(QtFuture::Launch::Sync, [library](QFuture<Keys> read) {
-                              closeQuietly(library);
+                              closeErrorLibraryQuietly(library);
                               return read.result();
                           });
                   })
@@ -72,13 +71,13 @@ QFuture<void> setPersonalTrainingWord(bool marked, const QString& expectedIpa, c
     const std::string lang = language.toStdString();
     const std::string word = token.toStdString();
     const std::string workspace = workspaceId.toStdString();
-    return openGuarded(open)
+    return openErrorLibraryGuarded(open)
         .then(QtFuture::Launch::Sync,
               [=](const std::shared_ptr<ErrorLibrary>& library) -> QFuture<void> {
                   if (!library) throw std::runtime_error("the error library did not open");
                   return library->setPersonalTrainingWord(marked, ipa, lang, word, workspace)
                       .then(QtFuture::Launch::Sync, [=](QFuture<void> stored) {
-                          closeQuietly(library);
+                          closeErrorLibraryQuietly(library);
                           stored.waitForFinished();  // a failed store reaches the caller here
                           const std::string key = aggregateMarkKey(word, ipa);
                           if (!keys) return;

@@ -22,6 +22,11 @@ class ErrorLibrary;
 
 using ErrorLibraryOpener = std::function<QFuture<std::shared_ptr<ErrorLibrary>>()>;
 
+// The opener's future; a missing opener or one that throws gives a failed future.
+QFuture<std::shared_ptr<ErrorLibrary>> openErrorLibraryGuarded(const ErrorLibraryOpener& open);
+// Whoever opens a library closes it; an error of the close changes nothing for the caller.
+void closeErrorLibraryQuietly(const std::shared_ptr<ErrorLibrary>& library);
+
 // The keys (token, U+0000, expected IPA) of the workspace's and language's personal words.
 // Never fails: a library that does not open or read gives the empty set.
 QFuture<std::set<std::string>> loadPersonalTrainingWordKeys(const QString& language,

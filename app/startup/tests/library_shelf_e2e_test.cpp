@@ -1,7 +1,9 @@
 // The Library destination in the running application under Xvfb, light and dark: the learner
 // opens Library from the sidebar, sees the shelf filtered to their level, widens it to all
-// levels, picks a French script and lands on the capture screen reading it in script mode.
-// A screenshot of the shelf and of the capture screen each; the test side checks the steps.
+// levels, pastes a text of their own, analyses it and practises its set (the text is read on the
+// capture screen), comes back to the shelf, picks a French script and lands on the capture
+// screen reading it in script mode, then pastes the text again and opens a minimal-pair item
+// of its set, which runs the listening exercise. Screenshots of each; the test side checks the steps.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +31,7 @@ namespace wholeapp = tarvello::app::wholeapp;
 using namespace tarvello::app;
 
 const QString kScriptId = QStringLiteral("fr.au_marche");
+const QString kOwnText = QStringLiteral("Le rat rentre dans la rue rouge avec trois roses.");
 
 QWidget* visibleNamed(QWidget* root, const QString& name) {
     if (!root) return nullptr;
@@ -36,7 +40,8 @@ QWidget* visibleNamed(QWidget* root, const QString& name) {
     return nullptr;
 }
 
-// The launched side: Library, All levels, the script's card, the capture screen.
+// The launched side: Library, All levels, the paste screen and the capture screen reading the
+// pasted text, the script's card and the capture screen, the paste screen's pair item.
 class ShelfDriver : public wholeapp::StepDriver {
   public:
     explicit ShelfDriver(QWidget* window) : StepDriver(window, QStringLiteral("library")) {
@@ -69,6 +74,39 @@ class ShelfDriver : public wholeapp::StepDriver {
                  window_->resize(1280, 860);
              },
              20'000, 1200},
+            {"paste-open",
+             [this] { return window_->width() >= 1200 && visibleNamed(window_, "shelf-paste-own"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 20'000,
+             800},
+            pasteAndAnalyze("paste-ready"),
+            {"analysed", [this] { return visibleNamed(window_, "paste-text-set") != nullptr; },
+             [this] {
+                 int items = 0;
+                 for (QWidget* w : window_->findChildren<QWidget*>())
+                     if (w->isVisible() && w->objectName().startsWith("paste-set-item-")) ++items;
+                 setItems_ = items;
+                 shoot("paste-text-1280");
+                 QTest::mouseClick(visibleNamed(window_, "paste-text-practise"), Qt::LeftButton);
+             },
+             20'000, 1000},
+            {"capture-paste",
+             [this] {
+                 return !visibleNamed(window_, "paste-text-screen") &&
+                        visibleNamed(window_, "capture-ready-script-preview");
+             },
+             [this] {
+                 shoot("capture-pasted-text");
+                 QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton);
+             },
+             30'000, 2000},
+            {"shelf-again",
+             [this] {
+                 return visibleNamed(window_, "script-shelf-screen") &&
+                        visibleNamed(window_, "shelf-level-all") &&
+                        !visibleNamed(window_, "capture-ready-script-preview");
+             },
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-level-all"), Qt::LeftButton); }, 30'000,
+             1200},
             {"pick", [this, card] { return window_->width() >= 1200 && visibleNamed(window_, card); },
              [this, card] {
                  QTest::mouseClick(visibleNamed(window_, card), Qt::LeftButton, {}, {40, 30});
@@ -82,6 +120,29 @@ class ShelfDriver : public wholeapp::StepDriver {
              },
              [this] {
                  shoot("capture-script");
+                 QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton);
+             },
+             30'000, 2000},
+            // Once more to the paste screen: a minimal-pair item of the set opens the listening
+            // exercise on its sounds.
+            {"shelf-for-pairs",
+             [this] {
+                 return visibleNamed(window_, "shelf-paste-own") &&
+                        !visibleNamed(window_, "capture-ready-script-preview");
+             },
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 30'000,
+             1200},
+            pasteAndAnalyze("paste-for-pairs"),
+            {"pair-item", [this] { return visiblePrefixed("paste-set-item-minimal-") != nullptr; },
+             [this] {
+                 QWidget* item = visiblePrefixed("paste-set-item-minimal-");
+                 pairItem_ = item->objectName();
+                 QTest::mouseClick(item, Qt::LeftButton);
+             },
+             20'000, 800},
+            {"perception", [this] { return visibleNamed(window_, "perception-practice-screen") != nullptr; },
+             [this] {
+                 shoot("perception-from-paste");
                  finish({});
              },
              30'000, 2000},
@@ -89,8 +150,32 @@ class ShelfDriver : public wholeapp::StepDriver {
     }
 
   private:
-    QJsonObject result() const override { return {{"levelled", levelled_}}; }
+    // The paste screen's text typed in and analysed.
+    Step pasteAndAnalyze(const QString& name) {
+        return {name,
+                [this] {
+                    return visibleNamed(window_, "paste-text-text") &&
+                           visibleNamed(window_, "paste-text-analyze");
+                },
+                [this] {
+                    auto* text = dynamic_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text"));
+                    if (text) text->setPlainText(kOwnText);
+                    QTest::mouseClick(visibleNamed(window_, "paste-text-analyze"), Qt::LeftButton);
+                },
+                30'000, 800};
+    }
+    QWidget* visiblePrefixed(const QString& prefix) const {
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().startsWith(prefix)) return w;
+        return nullptr;
+    }
+
+    QJsonObject result() const override {
+        return {{"levelled", levelled_}, {"setItems", setItems_}, {"pairItem", pairItem_}};
+    }
     QString levelled_;
+    int setItems_ = 0;
+    QString pairItem_;
 };
 
 class LibraryShelf : public ::testing::TestWithParam<const char*> {};
@@ -128,7 +213,10 @@ TEST_P(LibraryShelf, LibraryOpensTheShelfAndAScriptOpensTheCaptureScreenInScript
     // The French scripts are A2; a learner at the default B1 first sees the shelf say so.
     EXPECT_EQ(l.result.value("levelled").toString(),
               "No scripts bundled for fr-FR — paste your own to start.");
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 3) << wholeapp::why(l);
+    // The pasted French text's set: the text and the planner's drills, pairs or scripts.
+    EXPECT_GT(l.result.value("setItems").toInt(), 1) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("pairItem").toString().startsWith("paste-set-item-minimal-"));
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 6) << wholeapp::why(l);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LibraryShelf, ::testing::Values("light", "dark"));

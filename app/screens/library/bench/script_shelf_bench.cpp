@@ -1,7 +1,12 @@
 // What the shelf costs once its texts are loaded: the first paint with 300 shipped scripts and
 // 2,000 own texts (filter, group, build the first page of cards, paint the window), and the
-// re-filtering on one keystroke of the search (filter, group, rebuild the first page).
+// re-filtering on one keystroke of the search (filter, group, rebuild the first page); and the
+// paste screen's training set, planned again on every tap of a focus chip.
+#include "data/content/drill_content.hpp"
+#include "data/content/minimal_pairs.hpp"
+#include "data/language_registry.hpp"
 #include "l10n/localization.hpp"
+#include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 
@@ -88,6 +93,35 @@ void BM_RefilterOnAKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RefilterOnAKeystroke)->Unit(benchmark::kMillisecond);
+
+template <class T>
+T awaited(QFuture<T> f) {
+    while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return f.result();
+}
+
+// A 300-word English text over the shipped English drills, pairs and scripts.
+void BM_PasteSetOnAFocusTap(benchmark::State& state) {
+    LanguageRegistry::ensureLoaded().waitForFinished();
+    TrainingSetPlannerInput input;
+    input.languageCode = QStringLiteral("en-US");
+    input.drills = awaited(DrillContentRepository(input.languageCode).load());
+    input.pairs = awaited(MinimalPairRepository(input.languageCode).load());
+    input.scripts = awaited(ScriptRepository::loadForLanguage(input.languageCode));
+    const QString text =
+        QStringList(30, QStringLiteral("This Thursday we ship three things to the shop, she said."))
+            .join(' ');
+    const PasteAnalysis analysis =
+        PasteTextAnalyzer().analyze(input.languageCode, text, QString(), pasteTextCandidateSounds(input));
+    const auto texts = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    int i = 0;
+    for (auto _ : state) {
+        const std::optional<QString> focus =
+            i++ % 2 ? std::optional(analysis.rankedSounds.value(0)) : std::nullopt;
+        benchmark::DoNotOptimize(pasteTextTrainingSet(input, analysis, focus, *texts));
+    }
+}
+BENCHMARK(BM_PasteSetOnAFocusTap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "screens/library/find_text_dialog.hpp"
 #include "screens/library/generate_text_dialog.hpp"
+#include "screens/library/paste_text_screen.hpp"
 #include "screens/library/tests/shelf_fixture.hpp"
 #include "widgets/tv_dialog.hpp"
 
@@ -67,6 +68,17 @@ TEST_P(LibraryGallery, ShelfAndDialogs) {
             host->reject();
         }
     ASSERT_TRUE(spinUntil([&] { return generating.isFinished(); }));
+
+    // The paste screen with an analysed text, its sounds, words and set.
+    ShelfWindow pasteWindow({width, 900}, brightness);
+    auto* paste = pasteWindow.hold(
+        new PasteTextScreen({world.ownTexts.get(), ready(shippedInput("en-US"))}, &pasteWindow));
+    ASSERT_TRUE(spinUntil([&] { return paste->isReady(); }));
+    paste->setTexts("Weekly update",
+                    "This Thursday we ship three things: the search, the sharing sheet "
+                    "and a faster start. Thanks to everyone who tested them.");
+    paste->analyze();
+    saveGallery(pasteWindow, "paste-text-" + suffix);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, LibraryGallery,

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "data/content/drill_content.hpp"
+#include "data/content/minimal_pairs.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "screens/home/tests/shell_fixture.hpp"
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/library/tests/shelf_test_support.hpp"
 #include "services/account/active_account.hpp"
+#include "services/exercises/training_set_planner.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
@@ -47,8 +50,17 @@ struct ShelfAccount : StoreAccount {
     }
     ScriptShelfEnv env() {
         ScriptShelfEnv e;
-        e.sources = {[](const QString& l) { return ScriptRepository::loadForLanguage(l); }, ownTexts.get(),
-                     prefs.get()};
+        // The hand-written built-ins only: the generated twisters and passages follow the content
+        // script's sources.
+        e.sources = {
+            [](const QString& l) {
+                return ScriptRepository::loadForLanguage(l).then(
+                    QtFuture::Launch::Sync, [](QList<BundledScript> scripts) {
+                        scripts.removeIf([](const BundledScript& s) { return s.provenance != "founder"; });
+                        return scripts;
+                    });
+            },
+            ownTexts.get(), prefs.get()};
         e.settings = settings.get();
         e.startReading = [this](const Script& s) { read << s; };
         return e;
@@ -57,6 +69,21 @@ struct ShelfAccount : StoreAccount {
 };
 
 using ShelfWindow = ShellWindow;
+
+// The practice material of a language from the shipped content, with no learner history.
+inline TrainingSetPlannerInput shippedInput(const QString& language) {
+    TrainingSetPlannerInput in;
+    in.languageCode = language;
+    in.drills = awaitShelf(DrillContentRepository(language).load());
+    in.pairs = awaitShelf(MinimalPairRepository(language).load());
+    in.scripts = awaitShelf(ScriptRepository::loadForLanguage(language));
+    return in;
+}
+
+inline std::function<QFuture<TrainingSetPlannerInput>(const ActiveWorkspace&)> ready(
+    const TrainingSetPlannerInput& input) {
+    return [input](const ActiveWorkspace&) { return QtFuture::makeReadyFuture(input); };
+}
 
 inline void saveGallery(QWidget& window, const QString& name) {
     const QString folder = tokens::galleryDirFor(QStringLiteral("library"));

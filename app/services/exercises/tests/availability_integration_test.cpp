@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settle.hpp"
+#include "learner_database.hpp"
 
 #include "data/language_registry.hpp"
 #include "engine/dao/error_library.hpp"
@@ -17,21 +17,8 @@
 namespace tarvello::app {
 namespace {
 
-class ShippedAvailability : public ::testing::Test {
+class ShippedAvailability : public testing::LearnerDatabaseTest {
   protected:
-    void SetUp() override {
-        testing::settle(LanguageRegistry::ensureLoaded());
-        ASSERT_TRUE(dir_.isValid());
-        db_ = testing::settle(AppDatabase::openAt(dir_.filePath(AppDatabase::fileName())));
-        library_ = testing::settle(ErrorLibrary::openOn(db_, NotationServices{}));
-    }
-    void TearDown() override {
-        testing::settle(library_->close());
-        library_.reset();
-        db_.reset();
-        testing::settle(AppDatabase::closeAllShared());
-    }
-
     // One take's mispronounced word in a language, as the take writer stores it.
     void recordError(const QString& language, const char* word, const char* expected, const char* heard) {
         engine::AccentMarker marker;
@@ -53,10 +40,6 @@ class ShippedAvailability : public ::testing::Test {
             learnerHasErrorHistory(*library_, language, QString::fromStdString(workspaceOf(language))));
         return testing::settle(resolveExerciseAvailability(language, history));
     }
-
-    QTemporaryDir dir_{QDir::tempPath() + "/tv-exercises-XXXXXX"};
-    std::shared_ptr<AppDatabase> db_;
-    std::shared_ptr<ErrorLibrary> library_;
 };
 
 TEST_F(ShippedAvailability, ResolvedAvailabilityAgreesWithTheCatalogueWhereContentShips) {
@@ -65,8 +48,10 @@ TEST_F(ShippedAvailability, ResolvedAvailabilityAgreesWithTheCatalogueWhereConte
         const char* language;
         QList<N> ships;  // needs whose content ships for the language in this build
     } cases[] = {
-        {"en-US", {N::none, N::readingScripts, N::phrases, N::soundDrills, N::minimalPairs, N::errorHistory}},
-        {"fr-FR", {N::none, N::readingScripts, N::soundDrills, N::minimalPairs}},
+        {"en-US",
+         {N::none, N::readingScripts, N::phrases, N::soundDrills, N::minimalPairs, N::stressCorpus,
+          N::errorHistory}},
+        {"fr-FR", {N::none, N::readingScripts, N::soundDrills, N::minimalPairs, N::boundaryPack}},
         {"de-AT", {N::none}},
         {"ja-JP", {N::none, N::readingScripts}},
     };
