@@ -22,12 +22,12 @@ namespace tarvello::app {
 namespace {
 
 // A value of the wrong type anywhere empties the whole bank.
-struct WrongType {};
+struct StressWrongType {};
 
 std::optional<QString> optionalText(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined()) return std::nullopt;
-    if (!v.isString()) throw WrongType{};
+    if (!v.isString()) throw StressWrongType{};
     return v.toString().trimmed();
 }
 
@@ -45,7 +45,7 @@ std::optional<StressWord> parseEntry(const QJsonValue& value) {
     const QString context = optionalText(o, "context").value_or(QString());
     (void)optionalText(o, "source");
     const QJsonValue stress = o.value(QLatin1String("stress"));
-    if (!stress.isUndefined() && !stress.isDouble()) throw WrongType{};
+    if (!stress.isUndefined() && !stress.isDouble()) throw StressWrongType{};
 
     if (status != QLatin1String("reviewed") || !word || word->isEmpty() || stress.isUndefined())
         return std::nullopt;
@@ -114,7 +114,7 @@ QMutex& cacheMutex() {
     return m;
 }
 
-std::map<QString, StressBank>& cache() {
+std::map<QString, StressBank>& stressBankCache() {
     static std::map<QString, StressBank> banks;
     return banks;
 }
@@ -138,7 +138,7 @@ StressBank parseStressBank(const QByteArray& json, const QString& language) {
         for (const QJsonValue& entry : entries.toArray())
             if (std::optional<StressWord> w = parseEntry(entry)) words.append(std::move(*w));
         return {named.isEmpty() ? language : named, dropAmbiguousHomographs(words)};
-    } catch (const WrongType&) {
+    } catch (const StressWrongType&) {
         return {};
     }
 }
@@ -158,8 +158,8 @@ QFuture<StressBank> StressBankRepository::load(const QString& language) const {
     const QString asset = stressAssetLanguage(language);
     {
         QMutexLocker lock(&cacheMutex());
-        const auto it = cache().find(asset);
-        if (it != cache().end()) return QtFuture::makeReadyFuture(it->second);
+        const auto it = stressBankCache().find(asset);
+        if (it != stressBankCache().end()) return QtFuture::makeReadyFuture(it->second);
     }
     StressBank bank;
     try {
@@ -169,12 +169,12 @@ QFuture<StressBank> StressBankRepository::load(const QString& language) const {
         bank = {};
     }
     QMutexLocker lock(&cacheMutex());
-    return QtFuture::makeReadyFuture(cache().emplace(asset, std::move(bank)).first->second);
+    return QtFuture::makeReadyFuture(stressBankCache().emplace(asset, std::move(bank)).first->second);
 }
 
 void StressBankRepository::clearCacheForTesting() {
     QMutexLocker lock(&cacheMutex());
-    cache().clear();
+    stressBankCache().clear();
 }
 
 StressSet buildStressSet(const StressBank& bank, int count, const StressProgressMap& progress,
