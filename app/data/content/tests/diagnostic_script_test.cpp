@@ -2,13 +2,16 @@
 
 #include "data/content/content_assets.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
+#include "data/tests/registry_fixture.hpp"
 
 namespace tarvello::app {
 namespace {
 
 // The generated placement diagnostic reaches the script list of its language, beside the
 // built-in texts or alone, once the content banks are registered as the App does at start.
-TEST(PlacementDiagnostic, ItsLanguagesListOneDiagnosticTextBesideTheirReadingTexts) {
+class PlacementDiagnostic : public testsupport::RegistryTest {};
+
+TEST_F(PlacementDiagnostic, ItsLanguagesListOneDiagnosticTextBesideTheirReadingTexts) {
     registerContentAssets();
     struct Case {
         const char* language;
