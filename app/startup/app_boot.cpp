@@ -1,6 +1,7 @@
 #include "startup/app_boot.hpp"
 #include "l10n/scope_faults.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
+#include "screens/sound_practice/practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
 
@@ -61,7 +62,6 @@
 #include "services/curriculum/curriculum_service.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
-#include "services/exercises/training_set_launch.hpp"
 #include "services/exercises/training_set_planner.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
@@ -291,6 +291,35 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
     pushShellScreen(context, item, *page);
 }
 
+// The practice entries that start from sounds, pair sets and training sets. A sound runs the sound
+// drill kind on it; a drill opened on a sound and its queue runs the drill cards on the queue until
+// the drill screen of its own exists; a script is read on the capture screen under Drills.
+PracticeLauncher appPracticeLauncher(AppServices& s) {
+    PracticeLauncherEnv env;
+    env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    env.drillSounds = [](QWidget* context, int count, const QStringList& sounds, bool) -> OutcomeFuture {
+        const auto& drill = appExerciseLaunchers().soundDrill;
+        if (!drill) return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
+        const auto kind = exerciseKindById(QStringLiteral("sound.drill"));
+        return drill(context, count, sounds, kind ? ExerciseSpec::standalone(*kind) : ExerciseSpec{});
+    };
+    env.openDrill = [&s](QWidget* context, const QString& target, const QStringList& queue,
+                         const DrillCatalog&) -> QFuture<void> {
+        QStringList sounds{target};
+        for (const QString& sound : queue)
+            if (!sounds.contains(sound)) sounds << sound;
+        return launchDrillCardsSession(context, s.messenger, soundDrillCount(), sounds, std::nullopt)
+            .then(QtFuture::Launch::Sync, [](QFuture<ExerciseOutcome>) {});
+    };
+    env.readScript = [&s](QWidget* context, const Script& script) {
+        ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
+        pushScriptCapture(s, nav ? nav->env()->settings : nullptr, context, script, NavItem::drills);
+        return QtFuture::makeReadyFuture();
+    };
+    env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
+    return PracticeLauncher(std::move(env));
+}
+
 // The script shelf over the account's own texts, the shipped scripts and the preferences;
 // a chosen text is read on a capture screen pushed inside the Library destination.
 QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* parent, ScriptShelfParams params) {
@@ -317,9 +346,8 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
     env.startReading = [&s, store, shelf](const Script& script) {
         pushScriptCapture(s, store, *shelf, script, NavItem::library);
     };
-    // The paste screen inside the Library frame, over the workspace's practice material. Until a
-    // training-set screen exists, practising opens the chosen item of the set (the text first):
-    // drills and pairs through the exercise kinds, texts on the capture screen.
+    // The paste screen inside the Library frame, over the workspace's practice material. Practising
+    // opens the set on its own screen; an item of the preview opens that item.
     env.pasteCustom = [&s, store, shelf] {
         if (!*shelf) return;
         auto page = std::make_shared<QPointer<QWidget>>();
@@ -330,12 +358,12 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
             return loadTrainingSetPlannerInput([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
                                                workspace);
         };
-        paste.practise = [&s, store, page](const TrainingSet& set, int item) {
+        paste.practise = [&s, page](const TrainingSet& set, int item) {
             if (!*page) return;
-            (void)launchTrainingSetItem(*page, set.items.at(item), appExerciseLaunchers(),
-                                        [&s, store, page](const Script& script) {
-                                            pushScriptCapture(s, store, *page, script, NavItem::library);
-                                        });
+            if (item == 0)
+                (void)appPracticeLauncher(s).launchSet(*page, set);
+            else
+                (void)appPracticeLauncher(s).launchItem(*page, set.items.at(item), set.language);
         };
         paste.back = [page] {
             if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
@@ -1025,18 +1053,16 @@ QFuture<void> appFactoryReset() {
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
-    // The sound drill kind runs the drill cards' short session until its own screen exists (the top
-    // errors path too, on the first drilled sound until the learner's error sounds choose it).
+    // The sound drill kind runs the drill cards' short session until its own screen exists.
     if (!appExerciseLaunchers().soundDrill)
         appExerciseLaunchers().soundDrill =
             [messenger](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
                 return launchDrillCardsSession(context, messenger, count, targets, spec);
             };
+    // The top errors path: the learner's error, weak or predicted sounds through the practice launcher.
     if (!appExerciseLaunchers().topErrors)
-        appExerciseLaunchers().topErrors = [messenger](QWidget* context, std::optional<int> count, bool) {
-            return launchDrillCardsSession(context, messenger,
-                                           count.value_or(defaultExerciseItemCount("sound.drill")), {},
-                                           std::nullopt);
+        appExerciseLaunchers().topErrors = [&s](QWidget* context, std::optional<int> count, bool askPlan) {
+            return appPracticeLauncher(s).launchTopErrors(context, askPlan, count);
         };
     // "Practice phrases": phrase sets on the phrase screen, recorded through the engine.
     appExerciseLaunchers().phrase = [&s](QWidget* context, bool askPlan, int count,

@@ -82,9 +82,10 @@ MinimalPairPracticeScreen::MinimalPairPracticeScreen(MinimalPairSet set, QString
     column->setSpacing(0);
 
     QPointer<MinimalPairPracticeScreen> self(this);
-    auto* train = new TvButton({.onPressed = [self] {
-                                    if (self) (void)self->openDrill();
-                                },
+    auto* train = new TvButton({.onPressed =
+                                    [self] {
+                                        if (self) (void)self->openDrill();
+                                    },
                                 .label = t.commonTrainContrast(),
                                 .prefixIcon = TvIcon::mic,
                                 .key = QStringLiteral("minimal-pair-train")});
@@ -99,12 +100,17 @@ MinimalPairPracticeScreen::MinimalPairPracticeScreen(MinimalPairSet set, QString
                                      this);
     header->setObjectName(QStringLiteral("minimal-pair-header"));
     column->addWidget(header);
-    auto* subtitle = new TvText(
-        {.text = set_.axis, .style = pairTextStyle(tokens::kFamilyInter, 14, 500), .color = onSurfaceVariant(), .wrap = true},
-        this);
+    auto* subtitleBox = new QWidget(this);
+    auto* subtitleRow = new QHBoxLayout(subtitleBox);
+    subtitleRow->setContentsMargins(24, 10, 24, 6);
+    auto* subtitle = new TvText({.text = set_.axis,
+                                 .style = pairTextStyle(tokens::kFamilyInter, 15, 600),
+                                 .color = onSurfaceVariant(),
+                                 .wrap = true},
+                                subtitleBox);
     subtitle->setObjectName(QStringLiteral("minimal-pair-axis"));
-    subtitle->setContentsMargins(24, 0, 24, 8);
-    column->addWidget(subtitle);
+    subtitleRow->addWidget(subtitle, 1);
+    column->addWidget(subtitleBox);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("minimal-pair-list"));
@@ -119,8 +125,9 @@ MinimalPairPracticeScreen::MinimalPairPracticeScreen(MinimalPairSet set, QString
     if (env_.synthesizer) synth_ = env_.synthesizer();
     for (int i = 0; i < pairs.size(); ++i) {
         const QString rowKey = minimalPairRowKey(set_.id, i);
-        auto* row = new QHBoxLayout;
+        auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
         row->setSpacing(14);
+        rows_ << row;
         const struct {
             QString word, ipa, side;
         } sides[] = {{pairs[i].left, pairs[i].leftIpa, QStringLiteral(":left")},
@@ -132,7 +139,8 @@ MinimalPairPracticeScreen::MinimalPairPracticeScreen(MinimalPairSet set, QString
             auto* body = new QVBoxLayout(card);
             body->setContentsMargins(18, 16, 18, 16);
             body->setSpacing(8);
-            body->addWidget(new TvText({.text = side.word, .style = pairTextStyle(tokens::kFamilyInter, 26, 800)}, card));
+            body->addWidget(
+                new TvText({.text = side.word, .style = pairTextStyle(tokens::kFamilyInter, 26, 800)}, card));
             body->addWidget(new TvText({.text = QStringLiteral("/") + side.ipa + QStringLiteral("/"),
                                         .style = pairTextStyle(tokens::kFamilyMono, 14, 500),
                                         .color = onSurfaceVariant()},
@@ -161,7 +169,8 @@ MinimalPairPracticeScreen::MinimalPairPracticeScreen(MinimalPairSet set, QString
                                                [self, wordKey, word, rowKey] {
                                                    if (!self) return;
                                                    self->playReference(wordKey, [self, word, rowKey] {
-                                                       return self ? self->reader().playWord(word, std::nullopt, rowKey)
+                                                       return self ? self->reader().playWord(
+                                                                         word, std::nullopt, rowKey)
                                                                    : QtFuture::makeReadyFuture();
                                                    });
                                                },
@@ -173,19 +182,20 @@ MinimalPairPracticeScreen::MinimalPairPracticeScreen(MinimalPairSet set, QString
             flow->addWidget(HearItButton::withHalo(play, buttons));
             if (sounds.size() >= 2) {
                 const QString eachKey = sideKey + QStringLiteral(":each");
-                auto* each = new HearItButton({.label = t.drillPlayEachSound(),
-                                               .onPressed =
-                                                   [self, eachKey, sounds, word, rowKey] {
-                                                       if (!self) return;
-                                                       self->playReference(eachKey, [self, sounds, word, rowKey] {
-                                                           return self ? self->reader().playEachSound(sounds, rowKey, word)
-                                                                       : QtFuture::makeReadyFuture();
-                                                       });
-                                                   },
-                                               .emphasis = HearItEmphasis::modifier,
-                                               .icon = TvIcon::graphicEq,
-                                               .key = eachKey},
-                                              buttons);
+                auto* each = new HearItButton(
+                    {.label = t.drillPlayEachSound(),
+                     .onPressed =
+                         [self, eachKey, sounds, word, rowKey] {
+                             if (!self) return;
+                             self->playReference(eachKey, [self, sounds, word, rowKey] {
+                                 return self ? self->reader().playEachSound(sounds, rowKey, word)
+                                             : QtFuture::makeReadyFuture();
+                             });
+                         },
+                     .emphasis = HearItEmphasis::modifier,
+                     .icon = TvIcon::graphicEq,
+                     .key = eachKey},
+                    buttons);
                 buttons_.insert(eachKey, each);
                 flow->addWidget(HearItButton::withHalo(each, buttons));
             }
@@ -207,7 +217,16 @@ MinimalPairPracticeScreen::MinimalPairPracticeScreen(MinimalPairSet set, QString
                                footer);
     targets->setObjectName(QStringLiteral("minimal-pair-footer"));
     footerRow->addWidget(targets);
+    footerRow->addStretch(1);
     column->addWidget(footer);
+}
+
+void MinimalPairPracticeScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Too narrow for two cards with their buttons side by side: the right word goes under the left.
+    const auto direction = width() < kStackSidesBelow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    for (QBoxLayout* row : rows_)
+        if (row->direction() != direction) row->setDirection(direction);
 }
 
 MinimalPairPracticeScreen::~MinimalPairPracticeScreen() {
@@ -248,7 +267,8 @@ void MinimalPairPracticeScreen::refreshPlaying() {
     }
 }
 
-void MinimalPairPracticeScreen::playReference(const QString& key, const std::function<QFuture<void>()>& action) {
+void MinimalPairPracticeScreen::playReference(const QString& key,
+                                              const std::function<QFuture<void>()>& action) {
     playingKey_ = key;
     refreshPlaying();
     QPointer<MinimalPairPracticeScreen> self(this);
@@ -276,7 +296,8 @@ QFuture<void> MinimalPairPracticeScreen::openDrill() {
         }
     }();
     const auto open = [self](const DrillCatalog& catalogue) -> QFuture<void> {
-        if (!self || self->set_.contrast.isEmpty() || !self->env_.openDrill) return QtFuture::makeReadyFuture();
+        if (!self || self->set_.contrast.isEmpty() || !self->env_.openDrill)
+            return QtFuture::makeReadyFuture();
         return self->env_.openDrill(self, self->set_.contrast.first(), self->set_.contrast, catalogue);
     };
     // A language without drill content opens the drill all the same, on an empty catalogue.

@@ -17,6 +17,8 @@
 #include "screens/home/nav_items.hpp"
 #include "util/core/notifier.hpp"
 
+class QBoxLayout;
+
 namespace tarvello::app {
 
 class HearItButton;
@@ -33,8 +35,8 @@ QString minimalPairRowKey(const QString& setId, int row);
 struct MinimalPairPracticeEnv {
     SettingsStore* settings = nullptr;
     std::function<std::shared_ptr<NativeSynthesizer>()> synthesizer;  // none: nothing plays
-    std::function<std::shared_ptr<HistoryAudioPlayer>()> makePlayer;   // none: the platform's player
-    AssetLoader assets;                                                // the App's when none
+    std::function<std::shared_ptr<HistoryAudioPlayer>()> makePlayer;  // none: the platform's player
+    AssetLoader assets;                                               // the App's when none
     // Pushes the sound drill on `target` with `queue` over `catalogue`; completes when it closes.
     std::function<QFuture<void>(QWidget* context, const QString& target, const QStringList& queue,
                                 const DrillCatalog& catalogue)>
@@ -44,6 +46,8 @@ struct MinimalPairPracticeEnv {
 class MinimalPairPracticeScreen final : public QWidget {
     Q_OBJECT
   public:
+    static constexpr int kStackSidesBelow = 600;
+
     MinimalPairPracticeScreen(MinimalPairSet set, QString language, MinimalPairPracticeEnv env,
                               QWidget* parent = nullptr);
     ~MinimalPairPracticeScreen() override;
@@ -59,6 +63,9 @@ class MinimalPairPracticeScreen final : public QWidget {
     // The drill on the set's contrast; completes when its page is closed (at once when none opens).
     QFuture<void> openDrill();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     SequentialReferencePlayer& reader();
     void refreshPlaying();
@@ -72,6 +79,7 @@ class MinimalPairPracticeScreen final : public QWidget {
     std::unique_ptr<SequentialReferencePlayer> reader_;
     std::optional<QString> playingKey_;
     QHash<QString, HearItButton*> buttons_;  // playback key → its button
+    QList<QBoxLayout*> rows_;
     Subscription playingSubscription_;
 };
 

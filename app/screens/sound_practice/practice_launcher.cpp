@@ -77,7 +77,8 @@ QStringList cleanSoundSymbols(const QStringList& sounds) {
     return symbols;
 }
 
-QFuture<QStringList> choosePracticeFocusPhonemes(const ErrorLibraryOpener& open, const ActiveWorkspace& workspace,
+QFuture<QStringList> choosePracticeFocusPhonemes(const ErrorLibraryOpener& open,
+                                                 const ActiveWorkspace& workspace,
                                                  const std::optional<QString>& accent) {
     struct State {
         std::shared_ptr<ErrorLibrary> library;
@@ -114,7 +115,8 @@ QFuture<QStringList> choosePracticeFocusPhonemes(const ErrorLibraryOpener& open,
                           const QString symbol = QString::fromStdString(sound.phoneme);
                           symbols << symbol;
                           const QString key = normalizePhonemeSymbol(symbol);
-                          if (!state->counts.contains(key)) state->counts.insert(key, static_cast<int>(sound.count));
+                          if (!state->counts.contains(key))
+                              state->counts.insert(key, static_cast<int>(sound.count));
                       }
                       state->errors = cleanSoundSymbols(symbols);
                       return SoundMasteryStore(state->library).load(workspace.l2Code);
@@ -172,7 +174,8 @@ OutcomeFuture PracticeLauncher::launchSounds(QWidget* context, const QStringList
     });
 }
 
-OutcomeFuture PracticeLauncher::launchTopErrors(QWidget* context, bool askPlan, std::optional<int> count) const {
+OutcomeFuture PracticeLauncher::launchTopErrors(QWidget* context, bool askPlan,
+                                                std::optional<int> count) const {
     SettingsStore* settings = settingsOf(context);
     const std::optional<QString> accent = settings ? std::optional(settings->accent.value()) : std::nullopt;
     QPointer<QWidget> guard(context);
@@ -180,18 +183,18 @@ OutcomeFuture PracticeLauncher::launchTopErrors(QWidget* context, bool askPlan, 
     const QFuture<QStringList> chosen =
         choosePracticeFocusPhonemes(env_->openLibrary, workspaceOf(settings), accent);
     return thenOn(chosen, uiLoop(),
-              [self, guard, askPlan, count](QFuture<QStringList> done) -> OutcomeFuture {
-                  QStringList sounds;
-                  try {
-                      sounds = done.result();
-                  } catch (...) {
-                      // The library is closed by now; the learner hears why nothing starts.
-                      if (guard) showNothingToPractise(guard);
-                      return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
-                  }
-                  if (!guard) return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
-                  return self.launchSounds(guard, sounds, askPlan, count);
-              })
+                  [self, guard, askPlan, count](QFuture<QStringList> done) -> OutcomeFuture {
+                      QStringList sounds;
+                      try {
+                          sounds = done.result();
+                      } catch (...) {
+                          // The library is closed by now; the learner hears why nothing starts.
+                          if (guard) showNothingToPractise(guard);
+                          return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
+                      }
+                      if (!guard) return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
+                      return self.launchSounds(guard, sounds, askPlan, count);
+                  })
         .unwrap();
 }
 
@@ -199,35 +202,36 @@ QFuture<void> PracticeLauncher::launchMinimalPairs(QWidget* context, const QStri
                                                    const QString& language) const {
     QPointer<QWidget> guard(context);
     auto env = env_;
-    const QFuture<MinimalPairCatalog> loaded = guardedLoad<MinimalPairCatalog>(
-        [&] { return MinimalPairRepository(language, env->assets).load(); });
+    const QFuture<MinimalPairCatalog> loaded =
+        guardedLoad<MinimalPairCatalog>([&] { return MinimalPairRepository(language, env->assets).load(); });
     return thenOn(loaded, uiLoop(),
-              [guard, env, focusSounds, language](QFuture<MinimalPairCatalog> done) -> QFuture<void> {
-                  QList<MinimalPairSet> sets;
-                  try {
-                      sets = done.result().setsForFocusSounds(focusSounds);
-                  } catch (...) {
-                  }
-                  if (!guard) return QtFuture::makeReadyFuture();
-                  std::optional<MinimalPairSet> chosen;
-                  if (!focusSounds.isEmpty())
-                      for (const MinimalPairSet& set : sets) {
-                          bool all = true;
-                          for (const QString& sound : focusSounds) all = all && set.contrast.contains(sound);
-                          if (all) {
-                              chosen = set;
-                              break;
-                          }
+                  [guard, env, focusSounds, language](QFuture<MinimalPairCatalog> done) -> QFuture<void> {
+                      QList<MinimalPairSet> sets;
+                      try {
+                          sets = done.result().setsForFocusSounds(focusSounds);
+                      } catch (...) {
                       }
-                  if (!chosen && !sets.isEmpty()) chosen = sets.first();
-                  if (!chosen) {
-                      showNothingToPractise(guard);
-                      return QtFuture::makeReadyFuture();
-                  }
-                  auto* screen =
-                      new MinimalPairPracticeScreen(*chosen, language, pairScreenEnv(*env, settingsOf(guard)));
-                  return toVoid(pushShellScreen(guard, NavItem::drills, screen));
-              })
+                      if (!guard) return QtFuture::makeReadyFuture();
+                      std::optional<MinimalPairSet> chosen;
+                      if (!focusSounds.isEmpty())
+                          for (const MinimalPairSet& set : sets) {
+                              bool all = true;
+                              for (const QString& sound : focusSounds)
+                                  all = all && set.contrast.contains(sound);
+                              if (all) {
+                                  chosen = set;
+                                  break;
+                              }
+                          }
+                      if (!chosen && !sets.isEmpty()) chosen = sets.first();
+                      if (!chosen) {
+                          showNothingToPractise(guard);
+                          return QtFuture::makeReadyFuture();
+                      }
+                      auto* screen = new MinimalPairPracticeScreen(*chosen, language,
+                                                                   pairScreenEnv(*env, settingsOf(guard)));
+                      return toVoid(pushShellScreen(guard, NavItem::drills, screen));
+                  })
         .unwrap();
 }
 
@@ -240,9 +244,10 @@ QFuture<void> PracticeLauncher::launchSet(QWidget* context, const TrainingSet& s
     auto screen = std::make_shared<QPointer<QWidget>>();
     const PracticeLauncher self = *this;
     const QString language = set.language;
-    *screen = new TrainingSetScreen({.set = set, .start = [self, screen, language](const TrainingSetItem& item) {
-        if (*screen) (void)self.launchItem(*screen, item, language);
-    }});
+    *screen =
+        new TrainingSetScreen({.set = set, .start = [self, screen, language](const TrainingSetItem& item) {
+                                   if (*screen) (void)self.launchItem(*screen, item, language);
+                               }});
     return toVoid(pushShellScreen(context, NavItem::drills, *screen));
 }
 
@@ -256,7 +261,8 @@ QFuture<void> PracticeLauncher::launchItem(QWidget* context, const TrainingSetIt
             return env_->readScript(context, item.script->script);
         case TrainingSetItemKind::minimalPair: {
             if (!item.pairSet) return QtFuture::makeReadyFuture();
-            auto* screen = new MinimalPairPracticeScreen(*item.pairSet, language, pairScreenEnv(*env_, settingsOf(context)));
+            auto* screen = new MinimalPairPracticeScreen(*item.pairSet, language,
+                                                         pairScreenEnv(*env_, settingsOf(context)));
             return toVoid(pushShellScreen(context, NavItem::drills, screen));
         }
         case TrainingSetItemKind::phonemeDrill: {
@@ -264,20 +270,20 @@ QFuture<void> PracticeLauncher::launchItem(QWidget* context, const TrainingSetIt
             QPointer<QWidget> guard(context);
             auto env = env_;
             const QStringList sounds = item.targetSounds;
-            const QFuture<DrillCatalog> loaded =
-                guardedLoad<DrillCatalog>([&] { return DrillContentRepository(language, env->assets).load(); });
+            const QFuture<DrillCatalog> loaded = guardedLoad<DrillCatalog>(
+                [&] { return DrillContentRepository(language, env->assets).load(); });
             return thenOn(loaded, uiLoop(),
-                      [guard, env, sounds](QFuture<DrillCatalog> done) -> QFuture<void> {
-                          DrillCatalog catalogue;
-                          try {
-                              catalogue = done.result();
-                          } catch (...) {
-                              if (guard) showNothingToPractise(guard);
-                              return QtFuture::makeReadyFuture();
-                          }
-                          if (!guard) return QtFuture::makeReadyFuture();
-                          return env->openDrill(guard, sounds.first(), sounds, catalogue);
-                      })
+                          [guard, env, sounds](QFuture<DrillCatalog> done) -> QFuture<void> {
+                              DrillCatalog catalogue;
+                              try {
+                                  catalogue = done.result();
+                              } catch (...) {
+                                  if (guard) showNothingToPractise(guard);
+                                  return QtFuture::makeReadyFuture();
+                              }
+                              if (!guard) return QtFuture::makeReadyFuture();
+                              return env->openDrill(guard, sounds.first(), sounds, catalogue);
+                          })
                 .unwrap();
         }
     }

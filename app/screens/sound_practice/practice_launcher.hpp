@@ -36,14 +36,16 @@ QStringList cleanSoundSymbols(const QStringList& sounds);
 // Up to five sounds to drill for the workspace: its top error sounds, else its focus and improving
 // sounds (weakest first), else the sounds its native language is predicted to miss. The library is
 // closed on every path; a failed read reaches the caller after that.
-QFuture<QStringList> choosePracticeFocusPhonemes(const ErrorLibraryOpener& open, const ActiveWorkspace& workspace,
+QFuture<QStringList> choosePracticeFocusPhonemes(const ErrorLibraryOpener& open,
+                                                 const ActiveWorkspace& workspace,
                                                  const std::optional<QString>& accent);
 
 struct PracticeLauncherEnv {
     ErrorLibraryOpener openLibrary;
     AssetLoader assets;  // the App's when none
     // The sound drill over cleaned sounds, with the item count and whether to ask for a plan.
-    std::function<OutcomeFuture(QWidget* context, int count, const QStringList& sounds, bool askPlan)> drillSounds;
+    std::function<OutcomeFuture(QWidget* context, int count, const QStringList& sounds, bool askPlan)>
+        drillSounds;
     // Pushes the drill screen on `target` with `queue` over `catalogue`; completes when it closes.
     std::function<QFuture<void>(QWidget* context, const QString& target, const QStringList& queue,
                                 const DrillCatalog& catalogue)>
@@ -63,8 +65,10 @@ class PracticeLauncher {
                                std::optional<int> count = std::nullopt) const;
     // Never fails: an error library that does not open or read shows the notice and gives
     // `unavailable`, since these entries run straight from buttons.
-    OutcomeFuture launchTopErrors(QWidget* context, bool askPlan = false, std::optional<int> count = std::nullopt) const;
-    QFuture<void> launchMinimalPairs(QWidget* context, const QStringList& focusSounds, const QString& language) const;
+    OutcomeFuture launchTopErrors(QWidget* context, bool askPlan = false,
+                                  std::optional<int> count = std::nullopt) const;
+    QFuture<void> launchMinimalPairs(QWidget* context, const QStringList& focusSounds,
+                                     const QString& language) const;
     QFuture<void> launchSet(QWidget* context, const TrainingSet& set) const;
     QFuture<void> launchItem(QWidget* context, const TrainingSetItem& item, const QString& language) const;
 

@@ -31,7 +31,8 @@ tokens::TvTextStyle setTextStyle(const QString& family, double size, int weight)
 // The small pale-green tag naming an item's kind.
 class KindBadge final : public QWidget {
   public:
-    KindBadge(TrainingSetItemKind kind, QWidget* parent) : QWidget(parent), text_(trainingSetKindBadge(kind)) {
+    KindBadge(TrainingSetItemKind kind, QWidget* parent)
+        : QWidget(parent), text_(trainingSetKindBadge(kind)) {
         setObjectName(QStringLiteral("training-set-badge"));
         setFixedSize(64, 24);
         setAccessibleName(text_);
@@ -70,8 +71,8 @@ class ItemCard final : public QAbstractButton {
         row->addWidget(new KindBadge(item.kind, this), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = new TvText({.text = item.title, .style = setTextStyle(tokens::kFamilyInter, 15, 700), .wrap = true},
-                                 this);
+        auto* title = new TvText(
+            {.text = item.title, .style = setTextStyle(tokens::kFamilyInter, 15, 700), .wrap = true}, this);
         title->setObjectName(QStringLiteral("training-set-item-title"));
         texts->addWidget(title);
         auto* subtitle = new TvText({.text = item.subtitle,
@@ -103,9 +104,9 @@ class ItemCard final : public QAbstractButton {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor::fromRgba(scheme.outlineVariant), 1));
-        p.setBrush(QColor::fromRgba(isDown()         ? scheme.surfaceContainerHigh
-                                    : underMouse()   ? scheme.surfaceContainer
-                                                     : scheme.surfaceContainerLow));
+        p.setBrush(QColor::fromRgba(isDown()       ? scheme.surfaceContainerHigh
+                                    : underMouse() ? scheme.surfaceContainer
+                                                   : scheme.surfaceContainerLow));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
@@ -118,10 +119,12 @@ class FooterStrip final : public QWidget {
         setObjectName(QStringLiteral("training-set-footer"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(24, 10, 24, 10);
-        label_ = new TvText({.text = text, .style = setTextStyle(tokens::kFamilyMono, 12, 500), .color = onSurfaceVariant()},
-                            this);
+        label_ = new TvText(
+            {.text = text, .style = setTextStyle(tokens::kFamilyMono, 12, 500), .color = onSurfaceVariant()},
+            this);
         label_->setObjectName(QStringLiteral("training-set-footer-text"));
         row->addWidget(label_);
+        row->addStretch(1);
     }
 
   protected:
@@ -150,8 +153,10 @@ QString trainingSetEyebrow(const TrainingSet& set) {
 
 QString trainingSetFooter(const TrainingSet& set) {
     QStringList targets;
-    for (const QString& sound : set.targetSounds) targets << QStringLiteral("/") + sound + QStringLiteral("/");
-    return QString::number(set.items.size()) + QStringLiteral(" items · targets ") + targets.join(QLatin1Char(' '));
+    for (const QString& sound : set.targetSounds)
+        targets << QStringLiteral("/") + sound + QStringLiteral("/");
+    return QString::number(set.items.size()) + QStringLiteral(" items · targets ") +
+           targets.join(QLatin1Char(' '));
 }
 
 QString trainingSetKindBadge(TrainingSetItemKind kind) {
@@ -168,17 +173,17 @@ QString trainingSetKindBadge(TrainingSetItemKind kind) {
     return {};
 }
 
-TrainingSetScreen::TrainingSetScreen(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+TrainingSetScreen::TrainingSetScreen(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("training-set-screen"));
     const AppLocalizations& t = AppLocalizations::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* start = new TvButton({.onPressed = config_.set.items.isEmpty() ? std::function<void()>{}
-                                                                          : std::function<void()>([this] {
-                                                                                startItem(0);
-                                                                            }),
+    auto* start = new TvButton({.onPressed = config_.set.items.isEmpty()
+                                                 ? std::function<void()>{}
+                                                 : std::function<void()>([this] { startItem(0); }),
                                 .label = t.commonStartDrill(),
                                 .prefixIcon = TvIcon::play,
                                 .key = QStringLiteral("training-set-start")});

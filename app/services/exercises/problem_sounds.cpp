@@ -62,9 +62,10 @@ QList<DailyPracticeTask> selectDailyPracticeTasks(const DrillCatalog& drills,
     }
     for (const MinimalPairSet& set : pairs.setsForFocusSounds(focus)) {
         const QList<MinimalPairItem> every = set.everyPair();
-        const QString line = every.isEmpty() ? QStringLiteral("Contrast ") + set.contrast.join(QStringLiteral(" / ")) +
-                                                   QStringLiteral(".")
-                                             : every.first().left + QStringLiteral(" / ") + every.first().right;
+        const QString line =
+            every.isEmpty()
+                ? QStringLiteral("Contrast ") + set.contrast.join(QStringLiteral(" / ")) + QStringLiteral(".")
+                : every.first().left + QStringLiteral(" / ") + every.first().right;
         tasks << DailyPracticeTask{.id = QStringLiteral("minimal-") + set.id,
                                    .kind = DailyPracticeTaskKind::minimalPair,
                                    .title = set.axis,

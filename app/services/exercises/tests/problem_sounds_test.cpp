@@ -34,7 +34,8 @@ TEST_F(ProblemSoundsTest, KeepInventoryOrderWithoutSlipsAndRankBySlipsStably) {
     EXPECT_EQ(totalProblemSlips(plain), 0);
 
     // w first, then θ and ð in their inventory order, then the rest as listed.
-    const QList<ProblemSound> ranked = problemSoundsFor("ru", std::nullopt, "en-US", {{"θ", 4}, {"ð", 4}, {"w", 9}});
+    const QList<ProblemSound> ranked =
+        problemSoundsFor("ru", std::nullopt, "en-US", {{"θ", 4}, {"ð", 4}, {"w", 9}});
     QStringList expected{"w"};
     for (const QString& s : predicted)
         if (s == "θ" || s == "ð") expected << s;
@@ -46,7 +47,8 @@ TEST_F(ProblemSoundsTest, KeepInventoryOrderWithoutSlipsAndRankBySlipsStably) {
     // The phoneme table's note for the native language rides along.
     for (const ProblemSound& s : ranked) {
         const PhonemeDef* def = phonemeDefinitionsByIpa().value(s.symbol, nullptr);
-        EXPECT_EQ(s.contaminationHint, def ? def->firstLanguageNoteFor("ru") : std::nullopt) << s.symbol.toStdString();
+        EXPECT_EQ(s.contaminationHint, def ? def->firstLanguageNoteFor("ru") : std::nullopt)
+            << s.symbol.toStdString();
     }
 }
 
@@ -102,7 +104,8 @@ TEST_F(ProblemSoundsTest, DailyTasksDrillTheWeakestSoundsThenTheirPairSets) {
           {"ʃ", record("ʃ", SoundMasteryLevel::improving, 75)},
           {"ð", record("ð", SoundMasteryLevel::focus, std::nullopt)}},
          {"drill-ð", "drill-ʃ"}},
-        {"a sound without sentences but in a pair set", {{"ɪ", record("ɪ", SoundMasteryLevel::focus, 40)}},
+        {"a sound without sentences but in a pair set",
+         {{"ɪ", record("ɪ", SoundMasteryLevel::focus, 40)}},
          {"minimal-ship-sheep"}},
         {"a drill, then a pair set without pairs",
          {{"ʊ", record("ʊ", SoundMasteryLevel::focus, 10)}, {"ʃ", record("ʃ", SoundMasteryLevel::focus, 20)}},
@@ -118,10 +121,10 @@ TEST_F(ProblemSoundsTest, DailyTasksDrillTheWeakestSoundsThenTheirPairSets) {
     ASSERT_EQ(first.size(), 2);
     EXPECT_EQ(first[0].title, "Drill /θ/");
     EXPECT_EQ(first[0].line, "Three thin thieves.");
-    const auto pairTasks =
-        selectDailyPracticeTasks(drills(), {{"ʊ", record("ʊ", SoundMasteryLevel::focus, 1)},
-                                            {"ɪ", record("ɪ", SoundMasteryLevel::focus, 2)}},
-                                 pairs());
+    const auto pairTasks = selectDailyPracticeTasks(
+        drills(),
+        {{"ʊ", record("ʊ", SoundMasteryLevel::focus, 1)}, {"ɪ", record("ɪ", SoundMasteryLevel::focus, 2)}},
+        pairs());
     ASSERT_EQ(pairTasks.size(), 2);
     EXPECT_EQ(pairTasks[0].line, "ship / sheep");
     EXPECT_EQ(pairTasks[1].line, "Contrast ʊ / u.");
