@@ -7,9 +7,14 @@
 #include "services/audio/audio_input_devices.hpp"
 #include "services/audio/chunk_stream.hpp"
 
+#include <QFile>
 #include <QFuture>
 #include <QList>
+#include <QString>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,9 +42,37 @@ struct RecordConfig {
     bool pauseOnInterruption = true;
 };
 
+// Writes 16-bit PCM chunks into a WAV file as they come, the header's sizes patched on
+// finish, and reports the level of each full window of samples in dBFS (RMS; -160 for
+// silence). Never leaves a file with a wrong header: finish() or the destructor patches it.
+class WavFileSink {
+  public:
+    WavFileSink(const QString& path, int sampleRate, int channels, std::chrono::milliseconds levelWindow,
+                std::function<void(double dbfs)> onLevel);
+    ~WavFileSink();
+    bool isOpen() const { return file_.isOpen(); }
+    QString errorString() const { return file_.errorString(); }
+    void write(const QByteArray& pcm);
+    // Patches the header and closes the file; answers the path, none when nothing could be written.
+    std::optional<QString> finish();
+    std::int64_t dataBytes() const { return dataBytes_; }
+
+  private:
+    QFile file_;
+    int sampleRate_;
+    int channels_;
+    std::int64_t windowSamples_;
+    std::function<void(double)> onLevel_;
+    std::int64_t dataBytes_ = 0;
+    double sumSquares_ = 0;
+    std::int64_t inWindow_ = 0;
+    QByteArray carry_;  // an odd byte between chunks
+    bool finished_ = false;
+};
+
 class AudioRecorder {
   public:
-    virtual ~AudioRecorder() = default;
+    virtual ~AudioRecorder();
     virtual QFuture<bool> hasPermission() = 0;
     virtual QFuture<QList<AudioInputDevice>> listInputDevices() = 0;
     // The chunk stream of a capture that runs until stop().
@@ -47,8 +80,23 @@ class AudioRecorder {
     virtual QFuture<void> stop() = 0;
     virtual QFuture<void> dispose() = 0;
 
+    // File mode: records the stream of `config` into a WAV at `path` (its folder must exist)
+    // and reports the input level in dBFS for every `levelInterval` of audio. Fails when the
+    // file cannot be created or the stream cannot start; nothing is left behind then.
+    QFuture<void> startFile(const QString& path, const RecordConfig& config,
+                            std::function<void(double dbfs)> onLevel,
+                            std::chrono::milliseconds levelInterval = std::chrono::milliseconds(80));
+    bool isRecordingFile() const { return sink_ != nullptr; }
+    // Ends a file recording: the path of the finished WAV, none when none was recording.
+    QFuture<std::optional<QString>> stopFile();
+
     // A recorder over Qt Multimedia's audio input.
     static std::unique_ptr<AudioRecorder> create();
+
+  private:
+    std::unique_ptr<WavFileSink> sink_;
+    std::optional<ChunkStream> fileStream_;  // the stream lives as long as the file recording
+    Subscription chunks_;
 };
 
 }  // namespace tarvello::app

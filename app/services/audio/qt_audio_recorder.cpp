@@ -73,6 +73,7 @@ class QtAudioRecorder final : public AudioRecorder {
                 std::make_exception_ptr(std::runtime_error("The microphone could not be opened")));
         }
         io_ = io;
+        feed_ = feed;
         QObject::connect(io, &QIODevice::readyRead, source_, [io, feed] {
             const QByteArray bytes = io->readAll();
             if (!bytes.isEmpty()) feed.chunk(bytes);
@@ -98,7 +99,12 @@ class QtAudioRecorder final : public AudioRecorder {
     void close() {
         if (!source_) return;
         QAudioSource* source = std::exchange(source_, nullptr);
-        if (QIODevice* io = std::exchange(io_, nullptr)) io->disconnect(source);
+        if (QIODevice* io = std::exchange(io_, nullptr)) {
+            // What the source holds when the capture stops is the end of the take.
+            const QByteArray rest = io->readAll();
+            if (!rest.isEmpty()) feed_.chunk(rest);
+            io->disconnect(source);
+        }
         source->disconnect();
         source->stop();
         source->deleteLater();
@@ -107,6 +113,7 @@ class QtAudioRecorder final : public AudioRecorder {
 
     QAudioSource* source_ = nullptr;
     QIODevice* io_ = nullptr;  // the source's
+    ChunkStream::Emitter feed_;
     std::optional<ChunkStream> stream_;
 };
 

@@ -7,8 +7,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +55,89 @@ std::string textOf(const json& object, const char* key) {
     return it->get<std::string>();
 }
 
+// Where the JSON value starting at `at` ends (one past it), by its brackets and strings alone;
+// npos when the text ends first. Its numbers are not decoded.
+std::size_t valueEnd(std::string_view text, std::size_t at) {
+    int depth = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            if (i >= text.size()) return std::string_view::npos;
+            if (depth == 0) return i + 1;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0) return i;  // a bare value ends at its container's close
+            if (--depth == 0) return i + 1;
+        } else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+            return i;
+        }
+    }
+    return depth == 0 ? text.size() : std::string_view::npos;
+}
+
+// A stored analysis with only the top-level members a history row reads decoded: a take also
+// carries contours of thousands of numbers, and decoding them into JSON values was most of a
+// row's cost. The loudness contour's text is kept for the row's strip. Text whose top level
+// cannot be stepped through is decoded whole, as before.
+struct SkimmedAnalysis {
+    json root;
+    std::string_view rmsContour;  // the contour's JSON text, empty when absent
+};
+
+SkimmedAnalysis skimAnalysis(std::string_view text) {
+    static constexpr std::string_view kept[] = {"\"words\"", "\"audio_duration_ms\"", "\"review_timeline\""};
+    const auto space = [&](std::size_t i) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
+        return i;
+    };
+    SkimmedAnalysis out;
+    std::vector<std::pair<std::string_view, std::string_view>> members;  // kept, in their order
+    std::size_t i = space(0);
+    bool fallBack = i >= text.size() || text[i] != '{';
+    for (i = space(i + 1); !fallBack && i < text.size() && text[i] != '}';) {
+        const std::size_t keyEnd = valueEnd(text, i);
+        if (text[i] != '"' || keyEnd == std::string_view::npos) break;
+        const std::string_view key = text.substr(i, keyEnd - i);
+        const std::size_t colon = space(keyEnd);
+        if (colon >= text.size() || text[colon] != ':') break;
+        const std::size_t from = space(colon + 1);
+        const std::size_t to = valueEnd(text, from);
+        if (to == std::string_view::npos || to == from) break;
+        if (std::find(std::begin(kept), std::end(kept), key) != std::end(kept)) {
+            members.emplace_back(key.substr(1, key.size() - 2), text.substr(from, to - from));
+        } else if (key == "\"rms_contour\"") {
+            out.rmsContour = text.substr(from, to - from);  // the last one, as a decoder keeps it
+        }
+        i = space(to);
+        if (i < text.size() && text[i] == ',')
+            i = space(i + 1);
+        else if (i >= text.size() || text[i] != '}')
+            break;
+    }
+    fallBack = fallBack || i >= text.size() || text[i] != '}' || space(i + 1) != text.size();
+    if (fallBack) {
+        out.root = json::parse(text, nullptr, false);  // its contour is read from the root
+        out.rmsContour = {};
+        return out;
+    }
+    // Each kept member decoded in place; a later one of the same name wins, as in a decoder.
+    out.root = json::object();
+    for (const auto& [name, value] : members) {
+        json decoded = json::parse(value.begin(), value.end(), nullptr, false);
+        if (decoded.is_discarded()) {
+            out.root = std::move(decoded);  // an unreadable analysis draws no contour
+            out.rmsContour = {};
+            return out;
+        }
+        out.root[std::string(name)] = std::move(decoded);
+    }
+    return out;
+}
+
 PhoSegKind kindForDistance(int d, FeedbackTolerance tolerance) {
     int okBelow = 2, nearBelow = 4;
     if (tolerance == FeedbackTolerance::strict) okBelow = 1, nearBelow = 2;
@@ -65,7 +150,7 @@ PhoSegKind kindForDistance(int d, FeedbackTolerance tolerance) {
 TranscriptSummary parseTranscript(const std::string& transcriptJson, const std::string& languageTag,
                                   FeedbackTolerance tolerance,
                                   const ReviewTimelineSegmenter& timelineSegments) {
-    const json root = json::parse(transcriptJson, nullptr, false);  // a discarded value when unreadable
+    const json root = skimAnalysis(transcriptJson).root;  // a discarded value when unreadable
     return summariseTranscript(root, languageTag, tolerance, timelineSegments);
 }
 
@@ -189,6 +274,43 @@ std::vector<double> storedRmsContour(const json& root) {
     return out;
 }
 
+// The same from the contour's own text: a list of plain numbers is read directly, anything
+// else through the decoder.
+std::vector<double> storedRmsContour(std::string_view contour) {
+    std::vector<double> out;
+    if (contour.empty()) return out;
+    std::size_t i = 1;
+    const auto space = [&] {
+        while (i < contour.size() &&
+               (contour[i] == ' ' || contour[i] == '\n' || contour[i] == '\t' || contour[i] == '\r'))
+            ++i;
+    };
+    bool plain = contour.front() == '[';
+    space();
+    if (plain && i < contour.size() && contour[i] == ']') return out;
+    while (plain && i < contour.size()) {
+        // A JSON number starts with a digit, after at most a minus ("-inf" and "nan" are not one).
+        const auto digitAt = [&](std::size_t k) {
+            return k < contour.size() && contour[k] >= '0' && contour[k] <= '9';
+        };
+        double value = 0;
+        const auto [end, error] = std::from_chars(contour.data() + i, contour.data() + contour.size(), value);
+        plain = (digitAt(i) || (contour[i] == '-' && digitAt(i + 1))) && error == std::errc() &&
+                std::isfinite(value);
+        if (!plain) break;
+        out.push_back(value);
+        i = static_cast<std::size_t>(end - contour.data());
+        space();
+        if (i < contour.size() && contour[i] == ']') return out;
+        plain = i < contour.size() && contour[i] == ',';
+        ++i;
+        space();
+    }
+    json root = json::object();
+    root["rms_contour"] = json::parse(contour, nullptr, false);
+    return storedRmsContour(root);
+}
+
 class DeleteButton final : public QToolButton {
   public:
     DeleteButton(const QString& tooltip, std::function<void()> onDelete, QWidget* parent = nullptr)
@@ -253,8 +375,9 @@ void CaptureRow::rebuild() {
     const auto t = textsOf(parentWidget() ? parentWidget() : this);
     const std::string language = captureLanguage(c, config_.settings);
     const FeedbackTolerance tolerance = captureTolerance(config_.settings);
-    // One decoding per build serves the summary, the payload reader and the strip.
-    const json root = json::parse(c.transcriptJson, nullptr, false);
+    // One skim per build serves the summary, the payload reader and the strip.
+    const SkimmedAnalysis skimmed = skimAnalysis(c.transcriptJson);
+    const json& root = skimmed.root;
     summary_ = summariseTranscript(root, language, tolerance, config_.timelineSegments);
     const auto thresholds = FeedbackDisplayPolicy::forLanguage(language, tolerance).thresholds;
     const std::optional<int> stored = c.score ? std::optional<int>(static_cast<int>(*c.score)) : std::nullopt;
@@ -307,7 +430,10 @@ void CaptureRow::rebuild() {
         if (c.audioPath && config_.audioStrip)
             strip = config_.audioStrip(QString::fromStdString(*c.audioPath));
         if (!strip) {
-            const std::vector<double> rms = detail ? detail->rmsContour : storedRmsContour(root);
+            const std::vector<double> rms = detail ? detail->rmsContour
+                                            : skimmed.rmsContour.empty()
+                                                ? storedRmsContour(root)
+                                                : storedRmsContour(skimmed.rmsContour);
             if (rms.empty())
                 strip = new FlatStrip;
             else

@@ -5,6 +5,9 @@
 //
 // With "--canonical <language>" it reads phones one a line from stdin and prints, one a
 // line, the table symbol each stands for under that language (as the App compares phones).
+// With "--liaisons" it prints the French liaison sites of sentences (liaison_sites.cpp).
+// With "--allowed <language>" it prints, one a line, the characters that language's IPA check
+// allows (for the languages the script writes other content for).
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,16 +26,30 @@
 
 using namespace tarvello::app;
 
+namespace tarvello::app {
+int printLiaisonSites();
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LanguageRegistry::ensureLoaded().waitForFinished();
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("--liaisons")) return printLiaisonSites();
     if (args.size() == 3 && args[1] == QLatin1String("--canonical")) {
         QTextStream in(stdin), out(stdout);
         in.setEncoding(QStringConverter::Utf8);
         out.setEncoding(QStringConverter::Utf8);
         QString line;
         while (in.readLineInto(&line)) out << canonicalPhone(line, args[2]) << '\n';
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("--allowed")) {
+        const QSet<QString> allowedSet = allowedIpaCharactersFor(args[2]);
+        QStringList allowed(allowedSet.begin(), allowedSet.end());
+        std::sort(allowed.begin(), allowed.end());
+        QTextStream out(stdout);
+        out.setEncoding(QStringConverter::Utf8);
+        for (const QString& c : allowed) out << c << '\n';
         return 0;
     }
     const auto& byIpa = phonemeDefinitionsByIpa();

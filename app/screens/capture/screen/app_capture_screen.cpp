@@ -9,6 +9,7 @@
 #include "screens/capture/screen/diagnostic_result_screen.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/home/shell_env.hpp"
+#include "screens/sound_drill/app_drill.hpp"
 #include "services/account/usage/activity_sync_service.hpp"
 #include "services/account/usage/usage_sync_service.hpp"
 #include "services/activity/activity_hub.hpp"
@@ -84,7 +85,8 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
                               SettingsStore* settings, QWidget* parent,
                               std::function<void(const BundledScript&)> startScriptTake,
                               std::function<void(QWidget* screen, const Capture&)> openTakeDetail,
-                              std::optional<Script> script, std::function<void()> back) {
+                              std::optional<Script> script, std::function<void()> back,
+                              std::function<void(QWidget* screen, const AccentMarker&)> openCaughtWord) {
     auto* holder = new QObject;
     // The screen is made after its session; the routing reaches it through this slot.
     auto shown = std::make_shared<QPointer<QWidget>>();
@@ -135,6 +137,15 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
     config.script = script;
     config.settings = settings;
     config.back = std::move(back);
+    // A take's caught error opens the sound drill of its sound.
+    config.drill.openDrill = [screenRef, host, acc, settings](const QString& target,
+                                                              const DrillCatalog& catalog) {
+        if (*screenRef) openAppSoundDrill(*screenRef, *host, *acc, settings, target, catalog);
+    };
+    if (openCaughtWord)
+        config.drill.openWord = [screenRef, openCaughtWord](const AccentMarker& marker) {
+            if (*screenRef) openCaughtWord(*screenRef, marker);
+        };
     if (settings) {
         MicDevicesEnv devices;
         devices.host = host;

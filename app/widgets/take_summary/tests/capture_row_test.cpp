@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include "texts_of.hpp"
+#include "tv_viz/atoms/audio_waveform.hpp"
 #include "widgets/take_summary/capture_row.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -189,6 +190,54 @@ TEST(CaptureRowView, NarrowAndWideContentAndErrorColour) {
     // A row that grows past the edge lays itself out wide.
     narrow.resize(600, 60);
     EXPECT_TRUE(narrow.wide());
+}
+
+// A row reads only some members of a stored analysis and steps over the rest; whatever the
+// text's layout, its summary and strip are those of the whole analysis decoded.
+TEST(CaptureRowView, SummaryAndStripAgreeWithTheWholeAnalysisDecoded) {
+    const std::string words = R"([{"text": "the", "accent_markers": [{"expected_ipa": "θ", "actual_ipa": "s",
+        "edit_distance": 2}]}, {"text": "r}e\"d", "accent_markers": [{"expected_ipa": "r", "actual_ipa": "w",
+        "edit_distance": 1}]}])";
+    const struct {
+        const char* name;
+        std::string analysis;
+    } cases[] = {
+        {"compact, contour first", R"({"rms_contour":[0.1,0.5,1,0.25e1],"words":)" + words + "}"},
+        {"spaced, contour last",
+         "{\n  \"words\" : " + words + " ,\n  \"rms_contour\" : [ 0.1 , 0.5, 1 , 2.5 ] }\n"},
+        {"strings with brackets and quotes in skipped members",
+         R"({"note": "a } ] \" [ {", "trace": {"x": [1, {"y": "]"}]}, "words": )" + words +
+             R"(, "rms_contour": [-0, 0.5e0, 1E0, 3])"
+             "}"},
+        {"a contour with other values", R"({"words": )" + words + R"(, "rms_contour": [0.5, "x", null, 2]})"},
+        {"the last of two contours",
+         R"({"rms_contour": [9], "words": )" + words + R"(, "rms_contour": [1, 2]})"},
+        {"no contour", R"({"words": )" + words + "}"},
+        {"an empty contour", R"({"words": )" + words + R"(, "rms_contour": []})"},
+        {"a bare contour", R"({"words": )" + words + R"(, "rms_contour": 4})"},
+        {"unreadable after the members", R"({"words": )" + words + R"(, "rms_contour": [1, 2]} trailing)"},
+        {"unreadable inside the words", R"({"words": [{"text": }], "rms_contour": [1]})"},
+    };
+    QWidget host;
+    host.resize(720, 80);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json whole = json::parse(c.analysis, nullptr, false);
+        EXPECT_EQ(parseTranscript(c.analysis, "en", FeedbackTolerance::balanced),
+                  summariseTranscript(whole, "en", FeedbackTolerance::balanced));
+        std::vector<double> contour;
+        if (whole.is_object() && whole.contains("rms_contour") && whole["rms_contour"].is_array())
+            for (const json& v : whole["rms_contour"])
+                if (v.is_number()) contour.push_back(v.get<double>());
+        CaptureRow row({capture(c.analysis)}, &host);
+        ASSERT_TRUE(row.wide());
+        EXPECT_EQ(row.summary(), summariseTranscript(whole, "en", FeedbackTolerance::balanced));
+        auto* bars = row.findChild<viz::WaveformBars*>("history-capture-strip");
+        EXPECT_EQ(bars != nullptr, !contour.empty());
+        if (bars) {
+            EXPECT_EQ(bars->barsFor(200), viz::WaveformBars(contour).barsFor(200));
+        }
+    }
 }
 
 TEST(CaptureRowView, UnreadableAnalysisStillShowsTheRow) {

@@ -1,0 +1,34 @@
+// "--liaisons": reads French sentences one a line (words separated by blanks) from stdin and
+// prints, one a line, the product's liaison sites of each as a JSON list of
+// {"afterWord", "sound", "rule"}, so the content script finds the same junctions the App judges.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTextStream>
+
+#include "logic/liaison/french_liaison.hpp"
+
+namespace tarvello::app {
+
+int printLiaisonSites() {
+    QTextStream in(stdin), out(stdout);
+    in.setEncoding(QStringConverter::Utf8);
+    out.setEncoding(QStringConverter::Utf8);
+    QString line;
+    while (in.readLineInto(&line)) {
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto sites = findFrenchLiaisons(words);
+        QJsonArray list;
+        for (int i = 0; i < sites.size(); ++i) {
+            if (!sites[i]) continue;
+            list.append(QJsonObject{{"afterWord", i},
+                                    {"sound", sites[i]->sound},
+                                    {"rule", QLatin1String(nameOf(requirementOf(sites[i]->rule)))}});
+        }
+        out << QJsonDocument(list).toJson(QJsonDocument::Compact) << '\n';
+    }
+    return 0;
+}
+
+}  // namespace tarvello::app

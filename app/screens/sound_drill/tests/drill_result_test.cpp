@@ -1,0 +1,299 @@
+// The drill's result on a real database: its title by slipped rows, storing a take once (and no
+// exercise session for a hosted drill), the minimal pair table and the zoom into one word.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include "engine/dao/error_library.hpp"
+#include "screens/home/desktop_header.hpp"
+#include "screens/sound_drill/minimal_pair_screen.hpp"
+#include "screens/sound_drill/tests/drill_fixture.hpp"
+#include "screens/sound_drill/zoom_diff_screen.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/tv_text.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using session_testing::SessionLearner;
+using session_testing::SessionWindow;
+using session_testing::settled;
+
+DrillScoreRow row(int score, const QString& word = QStringLiteral("think")) {
+    return {QStringLiteral("θ"), word, QStringLiteral("missed /θ/"), score, viz::PhoSegKind::off, false};
+}
+
+TEST(DrillResultTitle, CountsTheRowsOutsideTheGoodBand) {
+    PronunciationScoreThresholds strict;
+    strict.goodScore = 85;
+    const PronunciationScoreThresholds balanced;
+    struct Case {
+        QList<int> scores;
+        PronunciationScoreThresholds thresholds;
+        const char* title;
+    } cases[] = {
+        {{90, 60, 40}, strict, "2 of 3 /θ/s slipped"},
+        {{50}, balanced, "1 of 1 /θ/ slipped"},
+        {{95}, balanced, "Clean run · all /θ/s landed"},
+        {{}, balanced, "No /θ/ to score"},
+    };
+    for (const Case& c : cases) {
+        QList<DrillScoreRow> rows;
+        for (int s : c.scores) rows << row(s);
+        EXPECT_EQ(drillResultTitle(QStringLiteral("θ"), rows, c.thresholds), QString::fromUtf8(c.title));
+    }
+}
+
+DrillRunResult result(const QString& language = QStringLiteral("en-US")) {
+    DrillRunResult r;
+    r.language = language;
+    r.phoneme = QStringLiteral("θ");
+    r.sentence =
+        drill_testing::sentence(QStringLiteral("th-0"), QStringLiteral("I think this thing is thick."),
+                                QStringLiteral("aɪ θɪŋk ðɪs θɪŋ ɪz θɪk"), QStringLiteral("θ"));
+    r.score.overall = 72;
+    r.score.rows = {row(90), row(60, QStringLiteral("thing")), row(40, QStringLiteral("thick"))};
+    r.startedAt = QDateTime(QDate(2025, 3, 3), QTime(10, 0), QTimeZone::utc());
+    r.audioPath = QStringLiteral("/tmp/drill-1.wav");
+    return r;
+}
+
+struct StoredDrill : ::testing::Test {
+    SessionLearner learner;
+    std::unique_ptr<SessionWindow> window = std::make_unique<SessionWindow>(&learner, QSize(1100, 800));
+
+    DrillResultScreen* open(bool recordSession, bool store) {
+        DrillResultScreen::Config c;
+        c.result = result();
+        c.recordSession = recordSession;
+        c.store = store;
+        c.openLibrary = learner.opener();
+        auto* screen = new DrillResultScreen(std::move(c));
+        window->nav->push(screen);
+        settled(screen->stored());
+        session_testing::spinUntil([&] { return screen->header(); });
+        return screen;
+    }
+    std::vector<DrillAttempt> drills() const {
+        auto library = settled(learner.opener()());
+        auto rows = settled(library->queryRecentDrills("θ"));
+        settled(library->close());
+        return rows;
+    }
+};
+
+TEST_F(StoredDrill, AStandaloneTakeStoresTheAttemptAndOneSessionOnce) {
+    DrillResultScreen* screen = open(true, true);
+    EXPECT_EQ(screen->header()->titleText()->shownText(), QStringLiteral("2 of 3 /θ/s slipped"));
+    ASSERT_EQ(drills().size(), 1u);
+    EXPECT_EQ(drills()[0].score, 72);
+    EXPECT_EQ(drills()[0].audioPath, std::optional<std::string>("/tmp/drill-1.wav"));
+    const auto sessions = learner.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].status, ExerciseSessionStatus::completed);
+    ASSERT_EQ(learner.attempts(sessions[0].id).size(), 1u);
+    // "Next prompt" opens the stored take's result again: nothing more is stored.
+    open(true, false);
+    EXPECT_EQ(drills().size(), 1u);
+    EXPECT_EQ(learner.sessions().size(), 1u);
+}
+
+TEST_F(StoredDrill, AHostedTakeStoresNoExerciseSession) {
+    open(false, true);
+    EXPECT_EQ(drills().size(), 1u);
+    EXPECT_TRUE(learner.sessions().empty());
+}
+
+// A drill closed after a restarted take records one abandoned session dated at that take; one
+// closed while its prompt is scored records none.
+TEST_F(StoredDrill, ADrillLeftWithoutAScoreRecordsOneAbandonedSession) {
+    for (bool scored : {true, false}) {
+        SCOPED_TRACE(scored);
+        drill_testing::DrillRig rig;
+        rig.openLibrary = learner.opener();
+        DrillScreen::Config c;
+        c.phoneme = QStringLiteral("θ");
+        c.catalog = drill_testing::catalog();
+        c.services = rig.services();
+        QPointer<DrillScreen> drill = new DrillScreen(std::move(c));
+        window->nav->push(drill);
+        ASSERT_TRUE(session_testing::spinUntil([&] { return drill->isVisible(); }));
+        drill->startRecording();
+        ASSERT_TRUE(
+            session_testing::spinUntil([&] { return drill->takeState() == YourTakeState::recording; }));
+        rig.feed();
+        if (scored) {
+            drill->stopAndAnalyze();
+            ASSERT_TRUE(session_testing::spinUntil([&] { return !rig.analyses.empty(); }));
+            rig.analyses.back().reply.complete(drill_testing::analysis());
+            ASSERT_TRUE(session_testing::spinUntil([&] { return drill->score().has_value(); }));
+        } else {
+            drill->restartTake();
+        }
+        for (auto& shown : rig.pushed) delete shown.data();
+        delete drill.data();
+        session_testing::spinUntil([] { return false; }, 400);
+    }
+    const auto sessions = learner.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].status, ExerciseSessionStatus::abandoned);
+    EXPECT_EQ(sessions[0].l2Code, std::optional<std::string>("en-US"));
+}
+
+TEST(DrillMinimalPair, TheTableAndItsFallback) {
+    EXPECT_EQ(drillMinimalPairTitle(drillMinimalPairFor(QStringLiteral("θ"))),
+              QStringLiteral("“think” vs. “sink”"));
+    EXPECT_EQ(drillMinimalPairFor(QStringLiteral("θ")).contrastSound, QStringLiteral("s"));
+    const DrillMinimalPair other = drillMinimalPairFor(QStringLiteral("ŋ"));
+    EXPECT_EQ(drillMinimalPairTitle(other), QStringLiteral("“target” vs. “contrast”"));
+    EXPECT_EQ(other.contrastSound, QStringLiteral("?"));
+}
+
+std::vector<viz::PhoSeg> thinkSegments() {
+    // "I think this": one unit per phoneme, gaps between words.
+    std::vector<viz::PhoSeg> segs;
+    auto add = [&](const char* label, double a, double b, const char* word) {
+        viz::PhoSeg s;
+        s.label = QString::fromUtf8(label);
+        s.start = a;
+        s.end = b;
+        s.word = QString::fromUtf8(word);
+        segs.push_back(s);
+    };
+    add("aɪ", 0.00, 0.10, "I");
+    add("θ", 0.15, 0.25, "think");
+    add("ɪ", 0.25, 0.35, "think");
+    add("ŋ", 0.35, 0.45, "think");
+    add("k", 0.45, 0.55, "think");
+    add("ð", 0.60, 0.70, "this");
+    return segs;
+}
+
+TEST(ZoomDiff, TheWordWindowItsIpaAndTheHeadline) {
+    const auto segs = thinkSegments();
+    const auto window = zoomWindowForWord(segs, QStringLiteral("Think"));
+    ASSERT_TRUE(window);
+    EXPECT_DOUBLE_EQ(window->start, 0.15);
+    EXPECT_DOUBLE_EQ(window->end, 0.55);
+    EXPECT_EQ(zoomWordSegments(segs, QStringLiteral("think")).size(), 4u);
+    EXPECT_FALSE(zoomWindowForWord(segs, QStringLiteral("thick")));
+    EXPECT_EQ(zoomWordSegments(segs, QStringLiteral("thick")).size(), segs.size());
+    EXPECT_EQ(zoomIpaForWord(result().sentence, QStringLiteral("think")), QStringLiteral("θɪŋk"));
+    EXPECT_EQ(zoomIpaForWord(result().sentence, QStringLiteral("thick")), QStringLiteral("θɪk"));
+    EXPECT_EQ(zoomIpaForWord(result().sentence, QStringLiteral("zebra")), QStringLiteral("zebra"));
+    EXPECT_EQ(zoomHeadlineEyebrow(42), QStringLiteral("WORD · 0.42S"));
+    EXPECT_EQ(zoomHeadlineEyebrow(7), QStringLiteral("WORD · 0.07S"));
+    EXPECT_EQ(zoomHeadlineEyebrow(100), QStringLiteral("WORD · 0.100S"));
+}
+
+TEST(ZoomDiff, A54TakesTheErrorColourAnd55TheTertiary) {
+    SessionWindow window(nullptr);
+    const tokens::TvColorScheme& scheme = tokens::schemeOf(&window);
+    for (auto [score, colour] : {std::pair{54, scheme.error}, std::pair{55, scheme.tertiary}}) {
+        DrillRunResult r = result();
+        r.audioPath.reset();
+        r.score.userSegs = thinkSegments();
+        auto* zoom = new ZoomDiffScreen({.result = r, .row = row(score)});
+        window.nav->push(zoom);
+        ASSERT_TRUE(session_testing::spinUntil([&] { return zoom->header(); }));
+        EXPECT_EQ(zoom->accent(), QColor::fromRgba(colour)) << score;
+        EXPECT_TRUE(zoom->window());
+        EXPECT_EQ(zoom->header()->titleText()->shownText(), QStringLiteral("What went wrong on \"think\""));
+        // Without a take the learner's lane is the placeholder.
+        EXPECT_TRUE(zoom->findChild<QLabel*>(QStringLiteral("drill-zoom-lane-unavailable")));
+        window.nav->pop();
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+// (Appended) every drill state, the result, the pair and the zoom, light and dark, wide and narrow.
+#include "tv_design_tokens/gallery_stage.hpp"
+#include "util/wav/wav_utils.hpp"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace tarvello::app {
+namespace {
+
+QString writeTake(const QString& path) {
+    QByteArray pcm(16000 * 2 * 3, Qt::Uninitialized);
+    for (int i = 0; i < 16000 * 3; ++i) {
+        const double envelope = (i / 1600) % 3 == 0 ? 0.05 : 0.5;
+        qToLittleEndian<qint16>(qint16(32767 * envelope * std::sin(i * 0.07)), pcm.data() + 2 * i);
+    }
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(wrapPcmAsWav(pcm));
+    return path;
+}
+
+TEST(DrillGallery, EveryStateLightAndDarkWideAndNarrow) {
+    const QString dir = tokens::galleryDirFor(QStringLiteral("drill"));
+    QDir().mkpath(dir);
+    for (const auto mode : {tokens::ThemeMode::light, tokens::ThemeMode::dark}) {
+        const QString theme = mode == tokens::ThemeMode::light ? "light" : "dark";
+        for (const QSize size : {QSize(1200, 860), QSize(620, 900)}) {
+            SessionWindow window(nullptr, size, mode);
+            const auto save = [&](const QString& name) {
+                session_testing::spinUntil([] { return false; }, 250);
+                const QString file =
+                    QDir(dir).filePath(QString("%1-%2-%3.png").arg(name, theme).arg(size.width()));
+                EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+            };
+            drill_testing::DrillRig rig;
+            DrillScreen::Config c;
+            c.phoneme = QStringLiteral("θ");
+            c.catalog = drill_testing::catalog();
+            c.services = rig.services();
+            auto* drill = new DrillScreen(std::move(c));
+            window.nav->push(drill);
+            session_testing::spinUntil([&] { return drill->isVisible(); });
+            save("idle");
+            drill->startRecording();
+            session_testing::spinUntil([&] { return drill->takeState() == YourTakeState::recording; });
+            for (int i = 0; i < 30; ++i) {
+                QByteArray chunk(2560, Qt::Uninitialized);
+                for (int k = 0; k < 1280; ++k)
+                    qToLittleEndian<qint16>(qint16(9000 * std::sin(k * 0.1) * (0.3 + (i % 7) / 7.0)),
+                                            chunk.data() + 2 * k);
+                rig.recorder->emitters.back().chunk(chunk);
+            }
+            save("recording");
+            drill->stopAndAnalyze();
+            session_testing::spinUntil([&] { return !rig.analyses.empty(); });
+            save("analyzing");
+            rig.analyses.back().reply.fail(
+                std::make_exception_ptr(std::runtime_error("The engine did not answer.")));
+            session_testing::spinUntil([&] { return drill->takeState() == YourTakeState::failed; });
+            save("failed");
+            drill->startRecording();
+            session_testing::spinUntil([&] { return drill->takeState() == YourTakeState::recording; });
+            rig.feed();
+            drill->stopAndAnalyze();
+            session_testing::spinUntil([&] { return rig.analyses.size() == 2; });
+            rig.analyses.back().reply.complete(drill_testing::analysis());
+            session_testing::spinUntil([&] { return rig.pushed.size() == 1; });
+            rig.services().pop(drill);
+            save("scored");
+
+            DrillRunResult r = result();
+            r.audioPath = writeTake(rig.dir.filePath("take.wav"));
+            r.score.userSegs = thinkSegments();
+            auto* shown = new DrillResultScreen({.result = r});
+            window.nav->push(shown);
+            save("result");
+            window.nav->push(new MinimalPairScreen({.result = r}));
+            save("minimal-pair");
+            window.nav->push(new ZoomDiffScreen({.result = r, .row = row(42)}));
+            save("zoom");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app

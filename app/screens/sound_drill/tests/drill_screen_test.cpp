@@ -1,0 +1,227 @@
+// The drill as a session on a themed window: the prompt queue its arguments give, the take cycle
+// (permission, the toggle key, analysis in the drill's language, the failure banner), the header
+// by take state, advancing and finishing a bounded session, and the take files a drill deletes.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QShortcut>
+#include <QTest>
+
+#include "screens/home/desktop_header.hpp"
+#include "screens/sound_drill/drill_views.hpp"
+#include "screens/sound_drill/tests/drill_fixture.hpp"
+#include "widgets/drill/drill_frame.hpp"
+#include "widgets/tv_text.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using drill_testing::catalog;
+using drill_testing::DrillRig;
+using drill_testing::spinUntil;
+using session_testing::SessionWindow;
+
+QStringList soundsOf(const QList<DrillPrompt>& queue) {
+    QStringList out;
+    for (const DrillPrompt& p : queue) out << p.phoneme;
+    return out;
+}
+
+TEST(DrillQueue, ArgumentsGiveTheirPrompts) {
+    struct Case {
+        const char* name;
+        std::optional<QStringList> phonemes;
+        std::optional<int> maxPrompts;
+        QStringList sounds;
+    } cases[] = {
+        {"one sound, five sentences", std::nullopt, std::nullopt, {"θ", "θ", "θ", "θ", "θ"}},
+        {"a list: distinct normalised sounds, three at most, one each",
+         QStringList{"/θ/", "θ", "ð", "s", "z"},
+         std::nullopt,
+         {"θ", "ð", "s"}},
+        {"a bound over two sounds: three each, cut to five",
+         QStringList{"θ", "ð"},
+         5,
+         {"θ", "θ", "θ", "ð", "ð"}},
+        {"an empty list: the one sound, one sentence", QStringList{}, std::nullopt, {"θ"}},
+        {"a sound without content", QStringList{"ŋ"}, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(soundsOf(buildDrillQueue(catalog(), QStringLiteral("/θ/"), c.phonemes, c.maxPrompts)),
+                  c.sounds);
+    }
+    EXPECT_EQ(drillInitialIndex(99, 5), 4);
+    EXPECT_EQ(drillInitialIndex(-3, 5), 0);
+    EXPECT_EQ(drillInitialIndex(7, 0), 0);
+}
+
+struct DrillScreenTest : ::testing::Test {
+    DrillRig rig;
+    std::unique_ptr<SessionWindow> window = std::make_unique<SessionWindow>(nullptr, QSize(1200, 820));
+    DrillScreen* screen = nullptr;
+
+    DrillScreen* open(DrillScreen::Config c) {
+        c.services = rig.services();
+        screen = new DrillScreen(std::move(c));
+        window->nav->push(screen);
+        spinUntil([&] { return screen->isVisible(); });
+        return screen;
+    }
+    DrillScreen* open(const QString& phoneme = QStringLiteral("θ"),
+                      const QString& language = QStringLiteral("en-US")) {
+        DrillScreen::Config c;
+        c.phoneme = phoneme;
+        c.catalog = catalog(language);
+        return open(std::move(c));
+    }
+    void record() {
+        screen->startRecording();
+        ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
+        rig.feed();
+    }
+    QString headerTitle() const {
+        auto* header = screen->scaffold()->header();
+        return header->titleText()->shownText();
+    }
+};
+
+TEST_F(DrillScreenTest, AnEmptyQueueShowsTheFallbackAndStartIndexBeyondOpensTheLast) {
+    open(QStringLiteral("/ŋ/"));
+    EXPECT_EQ(screen->prompt().sentence.text, QStringLiteral("I think this thing is thick."));
+    EXPECT_EQ(screen->prompt().phoneme, QStringLiteral("ŋ"));
+    EXPECT_EQ(screen->eyebrowText(), QStringLiteral("PRACTICE · SOUND /ŋ/ · practice 1 of 1"));
+    DrillScreen::Config c;
+    c.phoneme = QStringLiteral("θ");
+    c.catalog = catalog();
+    c.startIndex = 12;
+    open(std::move(c));
+    EXPECT_EQ(screen->index(), 4);
+    EXPECT_EQ(screen->current(), 5);
+}
+
+TEST_F(DrillScreenTest, AFrenchTakeIsAnalysedInFrenchWithItsSentence) {
+    open(QStringLiteral("θ"), QStringLiteral("fr-FR"));
+    record();
+    screen->stopAndAnalyze();
+    ASSERT_TRUE(spinUntil([&] { return !rig.analyses.empty(); }));
+    EXPECT_EQ(rig.analyses[0].options.languageCode, QStringLiteral("fr-FR"));
+    EXPECT_EQ(rig.analyses[0].options.targetText, QStringLiteral("I think this thing is thick."));
+    // The take is a WAV in the drills folder.
+    EXPECT_TRUE(rig.analyses[0].wav.startsWith(rig.dir.filePath("drills/drill-")));
+    EXPECT_TRUE(QFile::exists(rig.analyses[0].wav));
+    // Reference speech speaks the drill's language too.
+    EXPECT_EQ(rig.ttsLanguages, QStringList{QStringLiteral("fr-FR")});
+}
+
+TEST_F(DrillScreenTest, RefusedPermissionFailsWithItsText) {
+    rig.recorder->permission = false;
+    open();
+    screen->startRecording();
+    ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::failed; }));
+    EXPECT_EQ(screen->errorText(), QStringLiteral("Microphone permission is required for training."));
+}
+
+TEST_F(DrillScreenTest, TheHeaderFollowsTheTakeAndTheToggleKeyStopsOnce) {
+    open();
+    EXPECT_EQ(headerTitle(), QStringLiteral("Say it your best"));
+    ASSERT_TRUE(screen->toggleShortcut());
+    // The default toggle is Enter.
+    QApplication::setActiveWindow(window.get());
+    screen->setFocus();
+    QTest::keyClick(screen, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
+    EXPECT_EQ(headerTitle(), QStringLiteral("Your turn"));
+    EXPECT_TRUE(screen->eyebrowText().endsWith(QStringLiteral("recording")));
+    EXPECT_TRUE(screen->findChild<DrillRecDot*>());
+    EXPECT_FALSE(window->shown(QStringLiteral("drill-skip")));
+    rig.feed();
+    screen->handleToggle();
+    screen->handleToggle();
+    ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::analyzing; }));
+    spinUntil([&] { return false; }, 100);
+    EXPECT_EQ(rig.analyses.size(), 1u);
+    EXPECT_EQ(headerTitle(), QStringLiteral("Compare the target to your take"));
+    EXPECT_TRUE(window->shown(QStringLiteral("drill-skip")));
+}
+
+TEST_F(DrillScreenTest, AFailedAnalysisShowsTheBannerWhichStartsANewTakeAndDropsTheFile) {
+    open();
+    record();
+    screen->stopAndAnalyze();
+    ASSERT_TRUE(spinUntil([&] { return !rig.analyses.empty(); }));
+    const QString wav = rig.analyses[0].wav;
+    rig.analyses[0].reply.fail(std::make_exception_ptr(std::runtime_error("engine down")));
+    ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::failed; }));
+    EXPECT_EQ(screen->errorText(), QStringLiteral("engine down"));
+    EXPECT_FALSE(QFile::exists(wav));
+    QWidget* banner = window->shown(QStringLiteral("drill-error-banner"));
+    ASSERT_TRUE(banner);
+    auto* title = banner->findChild<QLabel*>(QStringLiteral("drill-error-title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Could not score that take"));
+    auto* again = dynamic_cast<QAbstractButton*>(window->shown(QStringLiteral("drill-try-again")));
+    ASSERT_TRUE(again);
+    again->click();
+    ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
+}
+
+TEST_F(DrillScreenTest, ARestartedTakeIsDeletedAndALateScoreStaysWithItsOwnPrompt) {
+    open();
+    record();
+    const QString first = *screen->takePath();
+    screen->restartTake();
+    EXPECT_EQ(screen->takeState(), YourTakeState::idle);
+    EXPECT_FALSE(QFile::exists(first));
+
+    record();
+    screen->stopAndAnalyze();
+    ASSERT_TRUE(spinUntil([&] { return rig.analyses.size() == 1; }));
+    const QString late = rig.analyses[0].wav;
+    screen->skip();
+    EXPECT_EQ(screen->index(), 1);
+    rig.analyses[0].reply.complete(drill_testing::analysis());
+    spinUntil([&] { return !QFile::exists(late); });
+    EXPECT_EQ(screen->takeState(), YourTakeState::idle);
+    EXPECT_FALSE(screen->score());
+    EXPECT_FALSE(QFile::exists(late));
+    EXPECT_TRUE(rig.pushed.empty());
+}
+
+TEST_F(DrillScreenTest, NextDrillOnTheFourthOfFourFinishesTheSession) {
+    int finished = 0;
+    int scored = 0;
+    DrillScreen::Config c;
+    c.phoneme = QStringLiteral("θ");
+    c.phonemes = QStringList{QStringLiteral("θ")};
+    c.catalog = catalog();
+    c.maxPrompts = 4;
+    c.embedded = true;
+    c.onScored = [&](const DrillScoreModel&, const DrillSentence&) { ++scored; };
+    c.onFinished = [&] { ++finished; };
+    open(std::move(c));
+    ASSERT_EQ(screen->queue().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        record();
+        screen->stopAndAnalyze();
+        ASSERT_TRUE(spinUntil([&] { return rig.analyses.size() == std::size_t(i + 1); }));
+        rig.analyses.back().reply.complete(drill_testing::analysis());
+        ASSERT_TRUE(spinUntil([&] { return rig.pushed.size() == 1 && rig.pushed.back(); }));
+        auto* result = static_cast<DrillResultScreen*>(rig.pushed.back().data());
+        auto* next =
+            dynamic_cast<QAbstractButton*>(result->findChild<QWidget*>(QStringLiteral("drill-result-next")));
+        ASSERT_TRUE(next);
+        next->click();
+        ASSERT_TRUE(spinUntil([&] { return rig.pushed.empty(); }));
+    }
+    EXPECT_EQ(scored, 4);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(screen->index(), 3);
+}
+
+}  // namespace
+}  // namespace tarvello::app

@@ -1,0 +1,275 @@
+#include "screens/sound_drill/zoom_diff_screen.hpp"
+
+#include "data/phoneme_families.hpp"
+#include "l10n/localization.hpp"
+#include "screens/home/desktop_header.hpp"
+#include "screens/home/routed_shell.hpp"
+#include "screens/sound_drill/drill_parts.hpp"
+#include "screens/sound_drill/minimal_pair_screen.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/drill/drill_frame.hpp"
+#include "widgets/take_review/history_audio_player.hpp"
+#include "widgets/take_review/waveform_host.hpp"
+#include "widgets/take_review/waveform_player_adapters.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/word_coach/reference_word_wave.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvello::app {
+
+namespace {
+
+constexpr viz::Micros kNominalTake = std::chrono::seconds(3);
+
+bool ofWord(const viz::PhoSeg& s, const QString& word) {
+    return s.word && s.word->compare(word, Qt::CaseInsensitive) == 0;
+}
+
+QLabel* text(const QString& t, const QString& style, QWidget* parent) {
+    auto* l = new QLabel(t, parent);
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    return l;
+}
+
+}  // namespace
+
+std::vector<viz::PhoSeg> zoomWordSegments(const std::vector<viz::PhoSeg>& segments, const QString& word) {
+    std::vector<viz::PhoSeg> out;
+    for (const viz::PhoSeg& s : segments)
+        if (ofWord(s, word)) out.push_back(s);
+    return out.empty() ? segments : out;
+}
+
+std::optional<viz::FractionRange> zoomWindowForWord(const std::vector<viz::PhoSeg>& segments,
+                                                    const QString& word) {
+    std::optional<viz::FractionRange> window;
+    for (const viz::PhoSeg& s : segments) {
+        if (!ofWord(s, word)) continue;
+        if (!window) window = viz::FractionRange{s.start, s.end};
+        window->end = s.end;
+    }
+    return window;
+}
+
+QString zoomIpaForWord(const DrillSentence& sentence, const QString& word) {
+    static const QRegularExpression strip(QStringLiteral("[^\\w\\s-]"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString cleaned = sentence.text;
+    cleaned.remove(strip);
+    const QStringList words = cleaned.split(blanks, Qt::SkipEmptyParts);
+    const QStringList ipa = sentence.ipa.split(blanks, Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < std::min(words.size(), ipa.size()); ++i)
+        if (words[i].compare(word, Qt::CaseInsensitive) == 0) return ipa[i];
+    return word;
+}
+
+QString zoomHeadlineEyebrow(int score) {
+    return QStringLiteral("WORD · 0.%1S").arg(score, 2, 10, QLatin1Char('0'));
+}
+
+ZoomDiffScreen::ZoomDiffScreen(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    setObjectName(QStringLiteral("drill-zoom-screen"));
+    window_ = zoomWindowForWord(config_.result.score.userSegs, config_.row.word);
+}
+
+void ZoomDiffScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (built_) return;
+    built_ = true;
+    build();
+}
+
+void ZoomDiffScreen::build() {
+    const AppLocalizations& t = AppLocalizations::of(this);
+    const tokens::TvColorScheme& scheme = tokens::schemeOf(this);
+    const DrillRunResult& r = config_.result;
+    const DrillScoreRow& row = config_.row;
+    const bool bad = zoomRowIsBad(row.score);
+    accent_ = QColor::fromRgba(bad ? scheme.error : (scheme.tertiary ? scheme.tertiary : scheme.secondary));
+    const std::vector<viz::PhoSeg> segs = zoomWordSegments(r.score.userSegs, row.word);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<ZoomDiffScreen> self(this);
+    auto back = [self] {
+        if (self) self->popSelf();
+    };
+    QList<QWidget*> actions;
+    actions << new TvButton({.onPressed = back,
+                             .label = t.drillBackToResult(),
+                             .kind = TvButtonKind::outline,
+                             .size = TvButtonSize::sm,
+                             .shrinkWrap = true,
+                             .key = QStringLiteral("drill-back-to-result")});
+    actions << new TvButton({.onPressed =
+                                 [self] {
+                                     if (self) self->openPair();
+                                 },
+                             .label = t.drillTryJustThisWord(),
+                             .kind = TvButtonKind::primary,
+                             .size = TvButtonSize::sm,
+                             .prefixIcon = TvIcon::restart,
+                             .shrinkWrap = true,
+                             .key = QStringLiteral("drill-try-just-this-word")});
+    header_ = new DesktopHeader({.eyebrow = QStringLiteral("Practice · /%1/ · result · zoom").arg(r.phoneme),
+                                 .title = QStringLiteral("What went wrong on \"%1\"").arg(row.word),
+                                 .actions = actions,
+                                 .back = back},
+                                this);
+    layout->addWidget(header_);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(32, 16, 32, 32);
+    column->setSpacing(18);
+
+    // The headline: the word, its score and the first word of its note struck through.
+    auto* headline = new QWidget(content);
+    headline->setObjectName(QStringLiteral("drill-zoom-headline"));
+    headline->setAttribute(Qt::WA_StyledBackground);
+    headline->setStyleSheet(QStringLiteral("#drill-zoom-headline{background:%1;border-radius:16px;}")
+                                .arg(drill_parts::cssAlpha(accent_.rgba(), 0.12)));
+    auto* hl = new QHBoxLayout(headline);
+    hl->setContentsMargins(22, 18, 22, 18);
+    auto* left = new QVBoxLayout;
+    left->addWidget(text(
+        zoomHeadlineEyebrow(row.score),
+        QStringLiteral("font-family:monospace;font-size:11px;font-weight:700;color:%1;").arg(accent_.name()),
+        headline));
+    const QString first = row.note.section(QLatin1Char(' '), 0, 0);
+    left->addWidget(text(
+        QStringLiteral("<span style='text-decoration:line-through;color:%1'>%2</span>"
+                       "<span style='font-size:28px;color:%1'>  →  </span>%3")
+            .arg(drill_parts::cssAlpha(scheme.onSurface, 0.45), first.toHtmlEscaped(),
+                 row.word.toHtmlEscaped()),
+        QStringLiteral("font-size:52px;font-weight:800;color:%1;").arg(drill_parts::css(scheme.onSurface)),
+        headline));
+    hl->addLayout(left, 1);
+    auto* scoreBox = new QVBoxLayout;
+    scoreBox->addWidget(
+        text(QStringLiteral("SCORE"), QStringLiteral("font-family:monospace;font-size:10px;"), headline));
+    auto* score =
+        text(QString::number(row.score),
+             QStringLiteral("font-size:36px;font-weight:800;color:%1;").arg(accent_.name()), headline);
+    score->setObjectName(QStringLiteral("drill-zoom-score"));
+    scoreBox->addWidget(score);
+    hl->addLayout(scoreBox);
+    column->addWidget(headline);
+
+    // The target word above, the learner's take cut to that word below.
+    auto* stacked = new QWidget(content);
+    auto* sl = new QVBoxLayout(stacked);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(12);
+    sl->addWidget(new ExerciseEyebrow(QStringLiteral("TARGET ABOVE · YOURS BELOW"), stacked));
+    if (config_.synthesizer)
+        sl->addWidget(
+            new ReferenceWordWave({.word = row.word,
+                                   .ipa = zoomIpaForWord(r.sentence, row.word),
+                                   .locale = drillTargetLanguage(r.language, nullptr),
+                                   .semanticKey = QStringLiteral("drill-zoom:%1:%2").arg(row.word, r.phoneme),
+                                   .focusPhoneme = r.phoneme,
+                                   .height = 132,
+                                   .synthesizer = config_.synthesizer},
+                                  stacked));
+    player_ = std::shared_ptr<HistoryAudioPlayer>(new TapedeckHistoryPlayer(), [](HistoryAudioPlayer* p) {
+        p->dispose();
+        delete p;
+    });
+    if (!r.audioPath) {
+        QLabel* lane = drillLaneUnavailable(t.waveformYou(), stacked);
+        lane->setObjectName(QStringLiteral("drill-zoom-lane-unavailable"));
+        sl->addWidget(lane);
+    } else {
+        HistoryToWaveformPlayer::Options o;
+        o.ignoreExternalPositionUpdates = true;
+        userPlayer_ = std::make_unique<HistoryToWaveformPlayer>(*player_, r.audioPath, kNominalTake, o);
+        WaveformHostConfig c;
+        c.segments = segs;
+        c.duration = kNominalTake;
+        c.wavPath = r.audioPath;
+        c.player = userPlayer_.get();
+        c.density = viz::ChromeDensity::micro;
+        c.presentation = viz::WaveformPresentation::detailed;
+        c.laneLabel = t.waveformYou();
+        c.showPitch = false;
+        c.trimToSpeech = false;
+        c.speechWindow = window_;
+        c.autofocus = true;
+        c.labels.restartTooltip = t.wordCoachRestartWord();
+        c.labels.cycleTooltip = t.wordCoachPlayWord();
+        auto* review = new WaveformReviewWithEnvelope(std::move(c), stacked);
+        review->setObjectName(QStringLiteral("drill-zoom-take"));
+        sl->addWidget(review);
+    }
+    column->addWidget(new ExerciseCard(stacked, {20, 20, 20, 20}, content));
+
+    // What was done, what to do, how it should feel.
+    const PhonemeFamilyInfo family = familyForPhoneme(r.phoneme, t.wordCoachGenericHint(r.phoneme));
+    auto* grid = new QWidget(content);
+    grid->setObjectName(QStringLiteral("drill-zoom-fix"));
+    grid->setAttribute(Qt::WA_StyledBackground);
+    grid->setStyleSheet(QStringLiteral("#drill-zoom-fix{background:%1;border-radius:16px;}")
+                            .arg(drill_parts::cssAlpha(scheme.primary, 0.08)));
+    auto* gl = new QHBoxLayout(grid);
+    gl->setContentsMargins(14, 14, 14, 14);
+    gl->setSpacing(12);
+    const struct {
+        QString label, body;
+        QRgb fill, ink;
+    } cells[] = {
+        {QStringLiteral("WHAT YOU DID"), row.note, scheme.errorContainer, scheme.onErrorContainer},
+        {QStringLiteral("WHAT TO DO"), family.howTo, scheme.primaryContainer, scheme.onPrimaryContainer},
+        {QStringLiteral("HOW TO FEEL IT"), family.feel, scheme.primaryContainer, scheme.onPrimaryContainer}};
+    int i = 0;
+    for (const auto& cell : cells) {
+        auto* box = new QWidget(grid);
+        box->setObjectName(QStringLiteral("drill-zoom-fix-%1").arg(i++));
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:12px;}")
+                               .arg(box->objectName(), drill_parts::css(cell.fill)));
+        auto* bl = new QVBoxLayout(box);
+        bl->setContentsMargins(14, 12, 14, 14);
+        bl->addWidget(text(cell.label,
+                           QStringLiteral("font-size:10px;font-weight:700;letter-spacing:1.2px;color:%1;")
+                               .arg(drill_parts::cssAlpha(cell.ink, 0.7)),
+                           box));
+        bl->addWidget(text(
+            cell.body,
+            QStringLiteral("font-size:16px;font-weight:700;color:%1;").arg(drill_parts::css(cell.ink)), box));
+        bl->addStretch(1);
+        gl->addWidget(box, 1);
+    }
+    column->addWidget(grid);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+}
+
+ZoomDiffScreen::~ZoomDiffScreen() {
+    userPlayer_.reset();
+}
+
+void ZoomDiffScreen::popSelf() {
+    if (config_.pop) return config_.pop(this);
+    if (ShellNavigator* nav = ShellNavigator::of(this); nav && nav->pageCount() > 0) nav->pop();
+}
+
+void ZoomDiffScreen::openPair() {
+    auto* screen = new MinimalPairScreen(
+        {.result = config_.result, .synthesizer = config_.synthesizer, .pop = config_.pop});
+    if (config_.push) return config_.push(this, screen);
+    (void)pushShellScreen(this, NavItem::drills, screen);
+}
+
+}  // namespace tarvello::app

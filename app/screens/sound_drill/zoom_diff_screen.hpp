@@ -1,0 +1,64 @@
+#pragma once
+
+// One scored occurrence of the drilled sound up close: the word, its score and note, the target
+// word's reference above the learner's take cut to that word, and what to do about it.
+
+#include "screens/sound_drill/drill_screen.hpp"
+#include "tv_viz/viz/waveform_source.hpp"
+
+#include <QWidget>
+
+namespace tarvello::app {
+
+class DesktopHeader;
+class HistoryAudioPlayer;
+class HistoryToWaveformPlayer;
+
+// The segments of the word (letter case ignored); all of them when none belongs to it.
+std::vector<viz::PhoSeg> zoomWordSegments(const std::vector<viz::PhoSeg>& segments, const QString& word);
+// From the first to the last segment of the word; none when no segment belongs to it.
+std::optional<viz::FractionRange> zoomWindowForWord(const std::vector<viz::PhoSeg>& segments,
+                                                    const QString& word);
+// The sentence's IPA word at the position of the word; the word itself when there is none.
+QString zoomIpaForWord(const DrillSentence& sentence, const QString& word);
+// A row below 55 is bad.
+inline bool zoomRowIsBad(int score) {
+    return score < 55;
+}
+// "WORD · 0.42S": the score with at least two digits.
+QString zoomHeadlineEyebrow(int score);
+
+class ZoomDiffScreen final : public QWidget {
+  public:
+    struct Config {
+        DrillRunResult result;
+        DrillScoreRow row;
+        std::shared_ptr<NativeSynthesizer> synthesizer;
+        std::function<void(QWidget* from, QWidget* screen)> push;
+        std::function<void(QWidget* from)> pop;
+    };
+    explicit ZoomDiffScreen(Config config, QWidget* parent = nullptr);
+    ~ZoomDiffScreen() override;
+
+    DesktopHeader* header() const { return header_; }
+    QColor accent() const { return accent_; }
+    std::optional<viz::FractionRange> window() const { return window_; }
+    void openPair();
+
+  protected:
+    void showEvent(QShowEvent*) override;
+
+  private:
+    void build();
+    void popSelf();
+
+    Config config_;
+    std::shared_ptr<HistoryAudioPlayer> player_;
+    std::unique_ptr<HistoryToWaveformPlayer> userPlayer_;
+    std::optional<viz::FractionRange> window_;
+    QColor accent_;
+    DesktopHeader* header_ = nullptr;
+    bool built_ = false;
+};
+
+}  // namespace tarvello::app

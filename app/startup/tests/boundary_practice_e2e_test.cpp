@@ -1,0 +1,305 @@
+// Linking words together in the running application under Xvfb, light and dark: a learner of
+// French opens Library, "All exercises" and starts "Link words together". Every choose trial is
+// answered with the linked reading (so the forbidden item's trial is missed), answers speak
+// their reference through the real engined on a private PulseAudio null sink, and every say
+// trial is spoken through the microphone (espeak-ng's words of a linked reading) to the real
+// engined with the phone-exact recogniser stand-ins. The missed trial leads through the
+// correction round to the summary. The test side reads the session and its attempts from the
+// learner's SQLite file. Screenshots go to screenshots/boundary_practice.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+using tarvello::host::testing::PrivatePulse;
+
+QWidget* visibleNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// Painted texts carry their text as the accessible name.
+QString shownText(QWidget* root, const QString& name) {
+    QWidget* w = visibleNamed(root, name);
+    return w ? w->accessibleName() : QString();
+}
+
+// Walks whatever trial the screen shows: the session is drawn at random, so every step reads
+// the screen and acts on what it finds until the summary.
+class BoundaryDriver : public wholeapp::StepDriver {
+  public:
+    explicit BoundaryDriver(QWidget* window) : StepDriver(window, QStringLiteral("boundary")) {
+        window_->resize(1280, 900);
+        steps_ = {
+            {"home",
+             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton); }, 90'000},
+            {"library", [this] { return visibleNamed(window_, "library-section-exercises"); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, "library-section-exercises"), Qt::LeftButton);
+             }},
+            {"catalogue", [this] { return visibleNamed(window_, "exercise-start-link.boundary"); },
+             [this] {
+                 shoot("catalogue");
+                 QTest::mouseClick(visibleNamed(window_, "exercise-start-link.boundary"), Qt::LeftButton);
+             },
+             60'000, 1200},
+        };
+        // One step per action; a step past the summary does nothing.
+        for (int i = 0; i < 60; ++i)
+            steps_.append({QStringLiteral("trial-%1").arg(i), [this] { return settled(); }, [this] { act(); },
+                           180'000, 900});
+        steps_.append({"done", [this] { return summaryDone_ || shown("session-debrief"); },
+                       [this] {
+                           once("debrief");
+                           finish({});
+                       },
+                       60'000, 1200});
+    }
+
+  private:
+    QWidget* shown(const char* name) const { return visibleNamed(window_, QString::fromLatin1(name)); }
+    void click(QWidget* w) {
+        if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    bool recording() const { return shown("practice-stop") != nullptr; }
+    // A state the driver acts on (not while a take is being analysed).
+    bool settled() const {
+        if (summaryDone_ || shown("session-debrief") || shown("boundary-correction-start")) return true;
+        if (shown("boundary-notice-prompt")) return true;
+        if (shown("boundary-say-result") && shown("practice-next")) return true;
+        if (recording()) return !speaking_;
+        return shown("boundary-say-prompt") && shown("practice-record");
+    }
+    void once(const QString& name) {
+        if (shotNames_.contains(name)) return;
+        shotNames_.insert(name);
+        shoot(name);
+    }
+    // Next; the summary it may open is pictured at once, since the session's debrief follows it.
+    void next(QWidget* button) {
+        click(button);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        if (!shown("boundary-summary-done")) return;
+        summary_ = shownText(window_, "practice-summary-headline");
+        once("summary-1280");
+        window_->resize(600, 900);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        if (shown("boundary-summary-done")) once("summary-600");
+        window_->resize(1280, 900);
+    }
+    void act() {
+        if (summaryDone_) return;
+        if (shown("session-debrief")) {
+            once("debrief");
+            summaryDone_ = true;
+            return;
+        }
+        if (shown("boundary-correction-start")) {
+            correctionCount_ = shownText(window_, "boundary-correction-count");
+            once("correction-intro");
+            inCorrection_ = true;
+            click(shown("boundary-correction-start"));
+            return;
+        }
+        if (shown("boundary-notice-prompt")) {
+            const QString phase = inCorrection_ ? QStringLiteral("correction-") : QString();
+            if (shown("boundary-notice-next")) {
+                verdicts_ << shownText(window_, "boundary-notice-verdict");
+                once(phase + "choose-after");
+                next(shown("boundary-notice-next"));
+                return;
+            }
+            once(phase + "choose-before");
+            // The unlinked reading until one trial is missed (most junctions must link), then the
+            // linked one, the answer everywhere but where the words must not join.
+            const bool wantLinked = verdicts_.contains(QStringLiteral("Not this time"));
+            for (int i = 0; i < 2; ++i)
+                if (shownText(window_, QStringLiteral("boundary-choice-note-%1").arg(i))
+                        .startsWith("Linked") == wantLinked)
+                    return click(shown(QStringLiteral("boundary-choice-%1").arg(i).toLatin1().constData()));
+            click(shown("boundary-choice-0"));
+            return;
+        }
+        if (shown("boundary-say-result") && shown("practice-next")) {
+            ++said_;
+            once("say-after-1280");
+            if (!narrowShot_) {
+                narrowShot_ = true;
+                window_->resize(600, 900);
+                QTest::qWait(900);
+                once("say-after-600");
+                window_->resize(1280, 900);
+                QTest::qWait(300);
+            }
+            next(shown("practice-next"));
+            return;
+        }
+        if (recording()) {
+            speaking_ = true;
+            speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
+                                      qEnvironmentVariable("E2E_SPEECH_WAV")});
+            QObject::connect(
+                &speaker_, &QProcess::finished, this,
+                [this] {
+                    // The take stops itself after the silence that follows.
+                    QTimer::singleShot(200, this, [this] {
+                        speaking_ = false;
+                        if (recording()) click(shown("practice-stop"));
+                    });
+                },
+                Qt::SingleShotConnection);
+            return;
+        }
+        if (shown("boundary-say-prompt") && shown("practice-record")) {
+            once("say-before");
+            click(shown("practice-record"));
+        }
+    }
+    QJsonObject result() const override {
+        return {{"verdicts", QJsonArray::fromStringList(verdicts_)},
+                {"said", said_},
+                {"correctionCount", correctionCount_},
+                {"summary", summary_}};
+    }
+    QProcess speaker_;
+    bool speaking_ = false, inCorrection_ = false, summaryDone_ = false, narrowShot_ = false;
+    QSet<QString> shotNames_;
+    QStringList verdicts_;
+    QString correctionCount_, summary_;
+    int said_ = 0;
+};
+
+struct Stored {
+    std::vector<ExerciseSessionRow> sessions;
+    std::vector<ExerciseAttemptRow> attempts;
+};
+
+Stored storedBoundary(const QString& dataHome) {
+    Stored out;
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    if (!db) return out;
+    std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    out.sessions = e2e::settledResult(library->queryExerciseSessions({"boundary_practice"}, 20));
+    if (!out.sessions.empty())
+        out.attempts = e2e::settledResult(library->queryExerciseAttempts(out.sessions[0].id));
+    e2e::settledResult(library->close().then([] { return true; }));
+    library.reset();
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return out;
+}
+
+class LinkWordsTogether : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LinkWordsTogether, ChooseAndSayTrialsAreStoredAndTheMissedOneIsPutRight) {
+    TV_REQUIRE_PULSE();
+    const QString theme = QString::fromLatin1(GetParam());
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-boundary-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    // The linked reading of a required liaison, word by word.
+    const e2e::PhoneExactTake spoken = e2e::buildPhoneExactTake(engined, root.filePath("speech"), "les amis",
+                                                                90, 1'500, QStringLiteral("fr-FR"));
+    ASSERT_FALSE(spoken.pcm.isEmpty());
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_boundary_app")));
+
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("fr-FR")).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("boundary.json"));
+    env.insert("E2E_THEME", theme);
+    env.insert("E2E_SPEECH_WAV", spoken.wavPath);
+    env.insert("E2E_SINK", PrivatePulse::kSink);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("boundary.json"), root.filePath("data"), 600'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("correctionCount").toString(), QStringLiteral("One question to put right."));
+    EXPECT_TRUE(l.result.value("verdicts").toArray().contains(QStringLiteral("Not this time")));
+    EXPECT_GE(l.result.value("said").toInt(), 6) << "one say trial per item";
+    EXPECT_TRUE(l.result.value("summary").toString().endsWith(QStringLiteral(" right")))
+        << l.result.value("summary").toString().toStdString();
+
+    const Stored stored = storedBoundary(root.filePath("data"));
+    ASSERT_EQ(stored.sessions.size(), 1u);
+    EXPECT_EQ(stored.sessions[0].status, ExerciseSessionStatus::completed);
+    int notices = 0, says = 0;
+    for (const ExerciseAttemptRow& attempt : stored.attempts) {
+        ASSERT_TRUE(attempt.payload.has_value());
+        const auto& p = *attempt.payload;
+        EXPECT_EQ(p.at("phenomenon"), "liaison");
+        if (p.at("phase") == "notice") {
+            ++notices;
+            EXPECT_EQ(p.at("evidence"), "perception");
+            EXPECT_EQ(p.at("trial"), "choose") << "the system voice gives no listen trials";
+        } else {
+            ++says;
+            EXPECT_EQ(p.at("phase"), "say");
+            EXPECT_TRUE(p.contains("boundary_status"));
+            EXPECT_TRUE(p.contains("coverage"));
+        }
+    }
+    EXPECT_GE(notices, 5) << "the choose trials and the corrected one";
+    EXPECT_GE(says, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, LinkWordsTogether, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<BoundaryDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}

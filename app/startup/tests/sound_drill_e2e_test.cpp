@@ -1,0 +1,288 @@
+// The sound drill in the running application under Xvfb: a free-speech take on the capture screen
+// in which the learner says "sink" for "think" (the phone-exact recogniser stand-ins hear s where
+// θ belongs), the caught errors' drill button, the drill of that sound, a take of the drill
+// sentence spoken into a private PulseAudio's microphone that stops by itself, the real engined's
+// analysis and the result screen; the take's WAV and its stored drill attempt are checked in the
+// learner's database afterwards. Screenshots go to screenshots/sound_drill.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/db/app_database.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+#include "util/wav/wav_utils.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using tarvello::host::testing::PrivatePulse;
+
+const char* kSentence = "I think this thing is thick.";
+
+QWidget* visibleNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+QAbstractButton* enabledButton(QWidget* root, const char* name) {
+    auto* b = qobject_cast<QAbstractButton*>(visibleNamed(root, QString::fromLatin1(name)));
+    return b && b->isEnabled() ? b : nullptr;
+}
+
+class SoundDrillDriver : public wholeapp::StepDriver {
+  public:
+    explicit SoundDrillDriver(QWidget* window) : StepDriver(window, QStringLiteral("drill")) {
+        window_->resize(1280, 900);
+        steps_ = {
+            {"home",
+             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-capture"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "nav-capture"), Qt::LeftButton); }, 90'000},
+            {"ready", [this] { return enabledButton(window_, "capture-ready-prompt-record"); },
+             [this] {
+                 QTest::mouseClick(enabledButton(window_, "capture-ready-prompt-record"), Qt::LeftButton);
+             },
+             60'000, 1500},
+            {"capture-recording",
+             [this] {
+                 QWidget* capture = visibleNamed(window_, "capture-screen");
+                 return visibleNamed(capture, "capture-recording-body") &&
+                        !visibleNamed(capture, "capture-starting");
+             },
+             [this] { speak(); }, 60'000, 0},
+            // The caught error of "sink" makes the drill button pressable.
+            {"caught", [this] { return enabledButton(window_, "capture-drill-caught"); },
+             [this] {
+                 shoot("caught");
+                 QTest::mouseClick(enabledButton(window_, "capture-drill-caught"), Qt::LeftButton);
+             },
+             30'000, 300},
+            {"drill",
+             [this] {
+                 return visibleNamed(window_, "drill-screen") && enabledButton(window_, "drill-record");
+             },
+             [this] {
+                 stopSpeech();
+                 eyebrow_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen")).value(0);
+                 shoot("idle");
+                 QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton);
+             },
+             30'000, 2500},
+            {"drill-recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
+             [this] {
+                 speak();
+                 shoot("recording");
+             },
+             30'000, 0},
+            // The take stops by itself at the sentence's length and opens the result once scored.
+            {"result", [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
+             [this] {
+                 stopSpeech();
+                 resultTexts_ = wholeapp::textsUnder(visibleNamed(window_, "drill-result-screen"));
+                 shoot("result");
+                 QTest::mouseClick(enabledButton(window_, "drill-result-next"), Qt::LeftButton);
+             },
+             120'000, 2500},
+            // "Next drill →" leads back to the drill on its next prompt.
+            {"next",
+             [this] {
+                 return visibleNamed(window_, "drill-screen") &&
+                        !visibleNamed(window_, "drill-result-screen") &&
+                        enabledButton(window_, "drill-record") &&
+                        backOf(visibleNamed(window_, "drill-screen"));
+             },
+             [this] {
+                 next_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen")).value(0);
+                 shoot("next");
+                 // The header's back arrow leaves the drill for the capture screen below it.
+                 QTest::mouseClick(backOf(visibleNamed(window_, "drill-screen")), Qt::LeftButton);
+             },
+             30'000, 1500},
+            // Back on the capture screen, whose take still runs: the learner stops it.
+            {"capture-again",
+             [this] {
+                 return !visibleNamed(window_, "drill-screen") &&
+                        enabledButton(window_, "capture-recording-bottom-stop");
+             },
+             [this] {
+                 QTest::mouseClick(enabledButton(window_, "capture-recording-bottom-stop"), Qt::LeftButton);
+             },
+             30'000, 800},
+            {"stopped", [this] { return !visibleNamed(window_, "capture-recording-body"); },
+             [this] { finish({}); }, 60'000, 3000},
+        };
+    }
+    ~SoundDrillDriver() override { stopSpeech(); }
+
+  private:
+    // The back arrow in the header of `screen`.
+    static QAbstractButton* backOf(QWidget* screen) {
+        if (!screen) return nullptr;
+        for (QAbstractButton* b : screen->findChildren<QAbstractButton*>())
+            if (b->isVisible() &&
+                qstrcmp(b->metaObject()->className(), "tarvello::app::ShellIconButton") == 0)
+                return b;
+        return nullptr;
+    }
+    void speak() {
+        stopSpeech();
+        speaker_.start(
+            "paplay", {"--device", qEnvironmentVariable("E2E_SINK"), qEnvironmentVariable("E2E_SPEECH_WAV")});
+        speaker_.waitForStarted(5000);
+    }
+    void stopSpeech() {
+        if (speaker_.state() == QProcess::NotRunning) return;
+        speaker_.kill();
+        speaker_.waitForFinished(3000);
+    }
+    QJsonObject result() const override {
+        return {{"eyebrow", eyebrow_},
+                {"next", next_},
+                {"resultTexts", QJsonArray::fromStringList(resultTexts_)}};
+    }
+    QProcess speaker_;
+    QString eyebrow_, next_;
+    QStringList resultTexts_;
+};
+
+// The learner said "sink", "sing" and "sick": s wherever the sentence has θ.
+bool sayTheThetaAsS(const QString& planPath) {
+    QFile f(planPath);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QJsonObject plan = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    QJsonArray words = plan.value("words").toArray();
+    for (int i = 0; i < words.size(); ++i) {
+        QJsonObject w = words[i].toObject();
+        w.insert("ipa", w.value("ipa").toString().replace(QStringLiteral("θ"), QStringLiteral("s")));
+        words[i] = w;
+    }
+    plan.insert("words", words);
+    return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(plan).toJson()) > 0;
+}
+
+// The stored drill attempts as "phoneme|score|audio path".
+QStringList storedDrills(const QString& dataRoot) {
+    using namespace tarvello::app;
+    QString databasePath;
+    QDirIterator it(dataRoot, {AppDatabase::fileName()}, QDir::Files, QDirIterator::Subdirectories);
+    if (it.hasNext()) databasePath = it.next();
+    if (databasePath.isEmpty()) return {};
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(databasePath));
+    if (!db) return {};
+    const QStringList out = e2e::settledResult(db->run<QStringList>([](Connection& c) {
+        QStringList rows;
+        for (const ResultRow& r :
+             c.select("SELECT phoneme, score, audio_path FROM drill_attempts ORDER BY id")) {
+            const auto* phoneme = std::get_if<std::string>(&r.at("phoneme"));
+            const auto* score = std::get_if<std::int64_t>(&r.at("score"));
+            const auto* path = std::get_if<std::string>(&r.at("audio_path"));
+            rows << QStringLiteral("%1|%2|%3")
+                        .arg(QString::fromStdString(phoneme ? *phoneme : std::string()))
+                        .arg(score ? *score : -1)
+                        .arg(QString::fromStdString(path ? *path : std::string()));
+        }
+        return rows;
+    }));
+    db.reset();
+    e2e::settle(AppDatabase::closeAllShared(), 60'000);
+    return out;
+}
+
+TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
+    TV_REQUIRE_PULSE();
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-sound-drill-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    const e2e::PhoneExactTake spoken =
+        e2e::buildPhoneExactTake(engined, root.filePath("speech"), QString::fromUtf8(kSentence), 90, 1'500);
+    ASSERT_FALSE(spoken.pcm.isEmpty());
+    ASSERT_TRUE(sayTheThetaAsS(spoken.planPath));
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_sound_drill")));
+
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_PREFIX", root.filePath("prefix"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("drill.json"));
+    env.insert("E2E_THEME", QStringLiteral("light"));
+    env.insert("E2E_SPEECH_WAV", spoken.wavPath);
+    env.insert("E2E_SINK", PrivatePulse::kSink);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("drill.json"), root.filePath("data"), 300'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("eyebrow").toString().startsWith(QStringLiteral("PRACTICE · SOUND /θ/")))
+        << l.result.value("eyebrow").toString().toStdString();
+    EXPECT_TRUE(l.result.value("next").toString().endsWith(QStringLiteral("practice 2 of 4")))
+        << l.result.value("next").toString().toStdString();
+    const QJsonArray texts = l.result.value("resultTexts").toArray();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Next drill →")));
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QJsonValue& v) {
+        return v.toString().contains(QStringLiteral(" slipped")) ||
+               v.toString().startsWith(QStringLiteral("Clean run"));
+    }));
+
+    // One stored attempt of θ whose take is a 16 kHz mono WAV in the drills folder.
+    const QStringList drills = storedDrills(root.path());
+    ASSERT_EQ(drills.size(), 1) << drills.join(' ').toStdString();
+    const QStringList fields = drills[0].split('|');
+    EXPECT_EQ(fields[0], QStringLiteral("θ"));
+    EXPECT_GE(fields[1].toInt(), 0);
+    EXPECT_TRUE(fields[2].contains(QStringLiteral("quindle/drills/drill-"))) << fields[2].toStdString();
+    QFile take(fields[2]);
+    ASSERT_TRUE(take.open(QIODevice::ReadOnly)) << fields[2].toStdString();
+    const QByteArray bytes = take.readAll();
+    const tarvello::app::WavPcm16 wav = tarvello::app::decodeWav(bytes);
+    EXPECT_GT(tarvello::app::wavDurationMs(bytes), 3000);
+    EXPECT_GT(wav.pcm.size(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<SoundDrillDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
