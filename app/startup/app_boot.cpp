@@ -3,6 +3,8 @@
 #include "screens/boundary_practice/boundary_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
 #include "screens/reading_practice/reading_practice_launcher.hpp"
+#include "screens/sound_drill/app_drill.hpp"
+#include "screens/sound_practice/drill_practice_launcher.hpp"
 #include "screens/sound_practice/practice_launcher.hpp"
 #include "screens/training/length_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
@@ -94,7 +96,6 @@
 #include "state/app_health.hpp"
 #include "state/app_version.hpp"
 #include "state/machine_info.hpp"
-#include "widgets/drill_cards/drill_cards_session.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
@@ -317,25 +318,54 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
     pushShellScreen(context, item, *page);
 }
 
-// The practice entries that start from sounds, pair sets and training sets. A sound runs the sound
-// drill kind on it; a drill opened on a sound and its queue runs the drill cards on the queue until
-// the drill screen of its own exists; a script is read on the capture screen under Drills.
+// What the phrase screen's sessions are recorded, judged and spoken with.
+PhrasePracticeEnv appPhrasePracticeEnv(AppServices& s) {
+    PhrasePracticeEnv env;
+    env.takeOptions = [&s] {
+        PhraseTakeOptions o;
+        o.recorderEnvironment.host = s.messenger;
+        return o;
+    };
+    env.awaitEngine = [](QWidget* host) {
+        return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("phrase_practice"),
+                                              {.setup = &FirstLaunchSetup::instance(),
+                                               .warmup = &EngineState::instance().engineWarmupState,
+                                               .context = WarmupContext::firstInstall,
+                                               .log = &CaptureLog::instance()});
+    };
+    env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
+    return env;
+}
+
+// The sound drill: twister sets on the phrase screen, the classic drill on the App's drill screen.
+DrillPracticeLauncher appDrillPracticeLauncher(AppServices& s) {
+    DrillPracticeEnv env;
+    env.phrase = appPhrasePracticeEnv(s);
+    env.drill = appDrillServices(*s.messenger, s.account);
+    return DrillPracticeLauncher(std::move(env));
+}
+
+// The practice entries that start from sounds, pair sets and training sets: sounds run the sound
+// drill, a drill item or a contrast opens the drill screen on its sounds, a script is read on the
+// capture screen under Drills.
 PracticeLauncher appPracticeLauncher(AppServices& s) {
     PracticeLauncherEnv env;
     env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
-    env.drillSounds = [](QWidget* context, int count, const QStringList& sounds, bool) -> OutcomeFuture {
-        const auto& drill = appExerciseLaunchers().soundDrill;
-        if (!drill) return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
-        const auto kind = exerciseKindById(QStringLiteral("sound.drill"));
-        return drill(context, count, sounds, kind ? ExerciseSpec::standalone(*kind) : ExerciseSpec{});
+    env.drillSounds = [&s](QWidget* context, int count, const QStringList& sounds, bool askPlan) {
+        return appDrillPracticeLauncher(s).launch(context, count, sounds, askPlan);
     };
     env.openDrill = [&s](QWidget* context, const QString& target, const QStringList& queue,
-                         const DrillCatalog&) -> QFuture<void> {
-        QStringList sounds{target};
-        for (const QString& sound : queue)
-            if (!sounds.contains(sound)) sounds << sound;
-        return launchDrillCardsSession(context, s.messenger, soundDrillCount(), sounds, std::nullopt)
-            .then(QtFuture::Launch::Sync, [](QFuture<ExerciseOutcome>) {});
+                         const DrillCatalog& catalog) -> QFuture<void> {
+        ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
+        if (!nav) return QtFuture::makeReadyFuture();
+        DrillScreen::Config c;
+        c.phoneme = target;
+        c.phonemes = queue;
+        c.catalog = catalog;
+        c.startIndex = 0;
+        c.settings = nav->env()->settings;
+        c.services = appDrillServices(*s.messenger, s.account);
+        return nav->push(new DrillScreen(std::move(c))).then(QtFuture::Launch::Sync, [](PageResult) {});
     };
     env.readScript = [&s](QWidget* context, const Script& script) {
         ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
@@ -1009,35 +1039,19 @@ QFuture<void> appFactoryReset() {
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
-    // The sound drill kind runs the drill cards' short session until its own screen exists.
+    // The sound drill kind: twisters for the sounds when the scripts hold them, else the classic drill.
     if (!appExerciseLaunchers().soundDrill)
-        appExerciseLaunchers().soundDrill =
-            [messenger](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
-                return launchDrillCardsSession(context, messenger, count, targets, spec);
-            };
+        appExerciseLaunchers().soundDrill = [&s](QWidget* context, int count, const QStringList& targets,
+                                                 const ExerciseSpec& spec) {
+            return appDrillPracticeLauncher(s).launch(context, count, targets, false, spec);
+        };
     // The top errors path: the learner's error, weak or predicted sounds through the practice launcher.
     if (!appExerciseLaunchers().topErrors)
         appExerciseLaunchers().topErrors = [&s](QWidget* context, std::optional<int> count, bool askPlan) {
             return appPracticeLauncher(s).launchTopErrors(context, askPlan, count);
         };
     // "Practice phrases": phrase sets on the phrase screen, recorded through the engine.
-    const auto phraseEnv = [&s] {
-        PhrasePracticeEnv env;
-        env.takeOptions = [&s] {
-            PhraseTakeOptions o;
-            o.recorderEnvironment.host = s.messenger;
-            return o;
-        };
-        env.awaitEngine = [](QWidget* host) {
-            return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("phrase_practice"),
-                                                  {.setup = &FirstLaunchSetup::instance(),
-                                                   .warmup = &EngineState::instance().engineWarmupState,
-                                                   .context = WarmupContext::firstInstall,
-                                                   .log = &CaptureLog::instance()});
-        };
-        env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
-        return env;
-    };
+    const auto phraseEnv = [&s] { return appPhrasePracticeEnv(s); };
     appExerciseLaunchers().phrase = [phraseEnv](QWidget* context, bool askPlan, int count,
                                                 const QStringList& targets, Seed seed,
                                                 const ExerciseSpec& spec) {

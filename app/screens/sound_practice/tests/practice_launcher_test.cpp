@@ -176,7 +176,8 @@ TEST_F(PracticeLauncherTest, AFailingOverviewClosesTheLibraryShowsTheNoticeAndIs
 TrainingSet plannedSet(FrenchLearner& learner) {
     const TrainingSetPlannerInput input =
         settled(loadTrainingSetPlannerInput(learner.opener(), ActiveWorkspace::fromSettings(*learner.store)));
-    return TrainingSetPlanner(input).forSelectedSound("ɪ");
+    // Room for every kind: a learner without errors weighs a drill or pair hit 1, below most scripts.
+    return TrainingSetPlanner(input).forSelectedSound("ɪ", 60);
 }
 
 TEST_F(PracticeLauncherTest, ASetOpensOnItsScreenWhoseCardsOpenTheirItems) {

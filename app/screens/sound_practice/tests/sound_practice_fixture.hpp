@@ -40,8 +40,9 @@ class PracticeWindow final : public QWidget {
   public:
     explicit PracticeWindow(SettingsStore* settings, QSize size = {1280, 860},
                             tokens::Brightness b = tokens::Brightness::light)
-        : scopes_(this, AppLocale::fromTag(u"en"),
-                  {.mode = b == tokens::Brightness::dark ? tokens::ThemeMode::dark : tokens::ThemeMode::light}) {
+        : scopes_(
+              this, AppLocale::fromTag(u"en"),
+              {.mode = b == tokens::Brightness::dark ? tokens::ThemeMode::dark : tokens::ThemeMode::light}) {
         setAttribute(Qt::WA_DontShowOnScreen, qEnvironmentVariable("QT_QPA_PLATFORM") == u"offscreen");
         auto env = std::make_shared<ShellEnv>();
         env->settings = settings;
@@ -58,7 +59,8 @@ class PracticeWindow final : public QWidget {
     }
     // The top page once its fade ended.
     QWidget* top() {
-        spinUntil([this] { return !nav->fade() || nav->fade()->state() != QAbstractAnimation::Running; }, 2000);
+        spinUntil([this] { return !nav->fade() || nav->fade()->state() != QAbstractAnimation::Running; },
+                  2000);
         return nav->topPage();
     }
     template <typename W>
