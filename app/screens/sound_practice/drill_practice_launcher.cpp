@@ -79,21 +79,25 @@ OutcomeFuture classicDrill(const Launch& l, const QStringList& sounds, int count
                           return new DrillRunPage(host, catalog, sounds, count, settings, services, parent);
                       };
                       if (l.env->runSession)
-                          return l.env->runSession(l.context, builder, sounds, count, settings, l.spec, l.workspace);
-                      return runPracticeSession(l.context, QStringLiteral("sound_drill"), builder, sounds, count,
-                                                QStringLiteral("sound_drill"), settings, l.spec, ExerciseTier::sound,
-                                                l.workspace, {.navItem = NavItem::drills, .targetPhonemes = sounds});
+                          return l.env->runSession(l.context, builder, sounds, count, settings, l.spec,
+                                                   l.workspace);
+                      return runPracticeSession(l.context, QStringLiteral("sound_drill"), builder, sounds,
+                                                count, QStringLiteral("sound_drill"), settings, l.spec,
+                                                ExerciseTier::sound, l.workspace,
+                                                {.navItem = NavItem::drills, .targetPhonemes = sounds});
                   })
         .unwrap();
 }
 
 // Twisters for the sounds when the scripts hold them, else the classic drill.
-OutcomeFuture drillSounds(const Launch& l, const QList<BundledScript>& scripts, const QStringList& sounds, int count,
-                          const std::optional<QString>& level) {
-    const QString chosenLevel = level ? *level
-                                      : normalizePracticeLevel(l.settings ? std::optional(l.settings->targetProficiencyLevel.value())
-                                                                          : std::nullopt);
-    const qint64 seed = l.env->randomSeed ? l.env->randomSeed() : qint64(QRandomGenerator::global()->generate());
+OutcomeFuture drillSounds(const Launch& l, const QList<BundledScript>& scripts, const QStringList& sounds,
+                          int count, const std::optional<QString>& level) {
+    const QString chosenLevel =
+        level ? *level
+              : normalizePracticeLevel(l.settings ? std::optional(l.settings->targetProficiencyLevel.value())
+                                                  : std::nullopt);
+    const qint64 seed =
+        l.env->randomSeed ? l.env->randomSeed() : qint64(QRandomGenerator::global()->generate());
     std::optional<SentenceDrillSet> twisters;
     if (!scripts.isEmpty()) {
         try {
@@ -109,8 +113,10 @@ OutcomeFuture drillSounds(const Launch& l, const QList<BundledScript>& scripts, 
     options.sessionKind = QStringLiteral("sound_drill");
     options.targetPhonemes = l.given;
     options.eyebrow = t.exerciseSoundDrill() + QStringLiteral(" · ") + t.libraryFilterTwisters();
-    if (l.env->launchTwisters) return l.env->launchTwisters(l.context, *twisters, l.spec, l.workspace, options);
-    return PhrasePracticeLauncher(l.env->phrase).launchSet(l.context, *twisters, l.spec, l.workspace, options);
+    if (l.env->launchTwisters)
+        return l.env->launchTwisters(l.context, *twisters, l.spec, l.workspace, options);
+    return PhrasePracticeLauncher(l.env->phrase)
+        .launchSet(l.context, *twisters, l.spec, l.workspace, options);
 }
 
 }  // namespace
@@ -138,8 +144,8 @@ PracticeAttempt drillSentenceAttempt(const DrillScoreModel& score, const DrillSe
 DrillPracticeLauncher::DrillPracticeLauncher(DrillPracticeEnv env)
     : env_(std::make_shared<const DrillPracticeEnv>(std::move(env))) {}
 
-OutcomeFuture DrillPracticeLauncher::launch(QWidget* context, int count, const QStringList& sounds, bool askPlan,
-                                            const std::optional<ExerciseSpec>& spec) const {
+OutcomeFuture DrillPracticeLauncher::launch(QWidget* context, int count, const QStringList& sounds,
+                                            bool askPlan, const std::optional<ExerciseSpec>& spec) const {
     Launch l;
     l.env = env_;
     l.context = context;
@@ -151,7 +157,8 @@ OutcomeFuture DrillPracticeLauncher::launch(QWidget* context, int count, const Q
     const QString language = l.workspace.targetLanguage;
     const QFuture<QList<BundledScript>> scripts = [&] {
         try {
-            return env_->loadScripts ? env_->loadScripts(language) : ScriptRepository::loadForLanguage(language);
+            return env_->loadScripts ? env_->loadScripts(language)
+                                     : ScriptRepository::loadForLanguage(language);
         } catch (...) {
             return QtFuture::makeReadyFuture(QList<BundledScript>());
         }
@@ -170,10 +177,12 @@ OutcomeFuture DrillPracticeLauncher::launch(QWidget* context, int count, const Q
                           if (coverage.isEmpty()) return drillSounds(l, loaded, l.given, count, std::nullopt);
                           if (!l.context) return outcome(ExerciseOutcome::unavailable);
                           const SoundDrillCoverage offered{coverage.counts};
-                          const auto plan = l.env->askPlan ? l.env->askPlan(l.context, count, offered, l.given)
-                                                           : showSoundDrillPlan(l.context, count, offered, l.given);
+                          const auto plan = l.env->askPlan
+                                                ? l.env->askPlan(l.context, count, offered, l.given)
+                                                : showSoundDrillPlan(l.context, count, offered, l.given);
                           return thenOn(plan, drillLoop(),
-                                        [l, loaded](QFuture<std::optional<SoundDrillPlan>> chosen) -> OutcomeFuture {
+                                        [l, loaded](
+                                            QFuture<std::optional<SoundDrillPlan>> chosen) -> OutcomeFuture {
                                             std::optional<SoundDrillPlan> p;
                                             try {
                                                 p = chosen.result();

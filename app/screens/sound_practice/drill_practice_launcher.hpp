@@ -37,7 +37,8 @@ struct DrillPracticeEnv {
     AssetLoader assets;  // the drill catalogue; the App's when none
     // The built-in scripts of a language; ScriptRepository's when none. A failure counts as none.
     std::function<QFuture<QList<BundledScript>>(const QString& language)> loadScripts;
-    std::function<QFuture<std::optional<SoundDrillPlan>>(QWidget* context, int count, const SoundDrillCoverage&,
+    std::function<QFuture<std::optional<SoundDrillPlan>>(QWidget* context, int count,
+                                                         const SoundDrillCoverage&,
                                                          const QStringList& sounds)>
         askPlan;  // showSoundDrillPlan when none
     // A twister set on the phrase screen; PhrasePracticeLauncher(phrase).launchSet when none.
@@ -47,8 +48,9 @@ struct DrillPracticeEnv {
     PhrasePracticeEnv phrase;
     DrillServices drill;  // the drill screen's
     // The classic drill's session; runPracticeSession when none (tests stand in for the host).
-    std::function<OutcomeFuture(QWidget* context, PracticeSessionHost::Builder, const QStringList& labels, int count,
-                                SettingsStore*, const std::optional<ExerciseSpec>&, const LauncherWorkspace&)>
+    std::function<OutcomeFuture(QWidget* context, PracticeSessionHost::Builder, const QStringList& labels,
+                                int count, SettingsStore*, const std::optional<ExerciseSpec>&,
+                                const LauncherWorkspace&)>
         runSession;
     std::function<qint64()> randomSeed;
 };
@@ -69,8 +71,8 @@ class DrillPracticeLauncher {
 // the scored sentences once it is finished.
 class DrillRunPage final : public QWidget {
   public:
-    DrillRunPage(PracticeSessionHost& host, DrillCatalog catalog, QStringList sounds, int count, SettingsStore* settings,
-                 DrillServices services, QWidget* parent = nullptr);
+    DrillRunPage(PracticeSessionHost& host, DrillCatalog catalog, QStringList sounds, int count,
+                 SettingsStore* settings, DrillServices services, QWidget* parent = nullptr);
 
     struct Result {
         int score = 0;

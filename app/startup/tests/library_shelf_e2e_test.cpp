@@ -185,7 +185,7 @@ class ShelfDriver : public wholeapp::StepDriver {
              [this] { return window_->width() >= 1200 && visibleNamed(window_, "minimal-pair-train"); },
              [this] { QTest::mouseClick(visibleNamed(window_, "minimal-pair-train"), Qt::LeftButton); },
              20'000, 800},
-            {"drill", [this] { return visibleNamed(window_, "drill-cards-page") != nullptr; },
+            {"drill", [this] { return visibleNamed(window_, "drill-screen") != nullptr; },
              [this] {
                  shoot("drill-from-pair");
                  finish({});

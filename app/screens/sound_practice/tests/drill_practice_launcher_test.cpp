@@ -34,7 +34,8 @@ class DrillLauncherTest : public ::testing::Test {
             scriptLoads << language;
             return QtFuture::makeReadyFuture(scripts);
         };
-        e.askPlan = [this](QWidget*, int count, const SoundDrillCoverage& coverage, const QStringList& sounds) {
+        e.askPlan = [this](QWidget*, int count, const SoundDrillCoverage& coverage,
+                           const QStringList& sounds) {
             asked.push_back({count, coverage.soundsFor(), sounds});
             return QtFuture::makeReadyFuture(plan);
         };
@@ -44,7 +45,8 @@ class DrillLauncherTest : public ::testing::Test {
             return QtFuture::makeReadyFuture(ExerciseOutcome::completed);
         };
         e.runSession = [this](QWidget*, PracticeSessionHost::Builder, const QStringList& labels, int count,
-                              SettingsStore*, const std::optional<ExerciseSpec>&, const LauncherWorkspace& w) {
+                              SettingsStore*, const std::optional<ExerciseSpec>&,
+                              const LauncherWorkspace& w) {
             classic.push_back({labels, count, w.targetLanguage});
             return QtFuture::makeReadyFuture(ExerciseOutcome::completed);
         };
@@ -123,7 +125,7 @@ TEST_F(DrillLauncherTest, TheClassicDrillRunsOnlyWhereDrillContentShips) {
     const struct {
         const char* language;
         bool runs;
-    } cases[] = {{"en-US", true}, {"fr-FR", true}, {"ru-RU", true}, {"lt-LT", true},
+    } cases[] = {{"en-US", true}, {"fr-FR", true},  {"ru-RU", true},  {"lt-LT", true},
                  {"nl-NL", true}, {"de-DE", false}, {"it-IT", false}, {"ja-JP", false}};
     for (const auto& c : cases) {
         learner.store->l2Language.set(c.language);
