@@ -6,7 +6,8 @@
 // through the real engined onto the private null sink, and
 // a take of the drill sentence spoken into a private PulseAudio's microphone is analysed by the
 // real engined (phone-exact recogniser stand-ins) and stored as a drill attempt, checked in the
-// learner's database afterwards. Screenshots go to screenshots/sound_practice.
+// learner's database afterwards. A learner of French, whose scripts hold no twisters, gets the
+// classic drill in its practice session at once. Screenshots go to screenshots/sound_practice.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -75,9 +76,13 @@ class SoundPracticeDriver : public wholeapp::StepDriver {
              [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
              [this] { QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton); }, 90'000},
             {"library", [this] { return visibleNamed(window_, "library-section-exercises"); },
-             [this] { QTest::mouseClick(visibleNamed(window_, "library-section-exercises"), Qt::LeftButton); }},
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, "library-section-exercises"), Qt::LeftButton);
+             }},
             {"catalogue", [this] { return visibleNamed(window_, "exercise-start-sound.drill"); },
-             [this] { QTest::mouseClick(visibleNamed(window_, "exercise-start-sound.drill"), Qt::LeftButton); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, "exercise-start-sound.drill"), Qt::LeftButton);
+             },
              60'000, 1200},
             // English ships twisters, so "Train a sound" asks for a plan among the sounds they cover.
             {"plan", [this] { return enabledButton(window_, "sound-drill-plan-start"); },
@@ -98,12 +103,16 @@ class SoundPracticeDriver : public wholeapp::StepDriver {
                  return !visibleNamed(window_, "phrase-practice-screen") &&
                         visibleNamed(window_, "library-section-shelf");
              },
-             [this] { QTest::mouseClick(visibleNamed(window_, "library-section-shelf"), Qt::LeftButton); }, 30'000,
-             1200},
+             [this] { QTest::mouseClick(visibleNamed(window_, "library-section-shelf"), Qt::LeftButton); },
+             30'000, 1200},
             {"shelf", [this] { return visibleNamed(window_, "shelf-paste-own") != nullptr; },
-             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 30'000, 1200},
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 30'000,
+             1200},
             {"paste",
-             [this] { return visibleNamed(window_, "paste-text-text") && visibleNamed(window_, "paste-text-analyze"); },
+             [this] {
+                 return visibleNamed(window_, "paste-text-text") &&
+                        visibleNamed(window_, "paste-text-analyze");
+             },
              [this] {
                  auto* text = dynamic_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text"));
                  if (text) text->setPlainText(kOwnText);
@@ -111,11 +120,13 @@ class SoundPracticeDriver : public wholeapp::StepDriver {
              },
              30'000, 800},
             {"focus", [this] { return visibleNamed(window_, QStringLiteral("paste-sound-θ")); },
-             [this] { QTest::mouseClick(visibleNamed(window_, QStringLiteral("paste-sound-θ")), Qt::LeftButton); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, QStringLiteral("paste-sound-θ")), Qt::LeftButton);
+             },
              20'000, 800},
             {"practise", [this] { return enabledButton(window_, "paste-text-practise"); },
-             [this] { QTest::mouseClick(enabledButton(window_, "paste-text-practise"), Qt::LeftButton); }, 20'000,
-             800},
+             [this] { QTest::mouseClick(enabledButton(window_, "paste-text-practise"), Qt::LeftButton); },
+             20'000, 800},
             {"set", [this] { return visiblePrefixed(window_, QStringLiteral("training-set-item-drill-")); },
              [this] {
                  shoot("training-set");
@@ -125,7 +136,9 @@ class SoundPracticeDriver : public wholeapp::StepDriver {
              },
              30'000, 1500},
             {"drill",
-             [this] { return visibleNamed(window_, "drill-screen") && enabledButton(window_, "drill-play-word"); },
+             [this] {
+                 return visibleNamed(window_, "drill-screen") && enabledButton(window_, "drill-play-word");
+             },
              [this] {
                  drillTexts_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen"));
                  streamsBefore_ = sinkInputs();
@@ -140,7 +153,8 @@ class SoundPracticeDriver : public wholeapp::StepDriver {
              },
              60'000, 300},
             {"record", [this] { return enabledButton(window_, "drill-record"); },
-             [this] { QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton); }, 30'000, 2500},
+             [this] { QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton); }, 30'000,
+             2500},
             {"recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
              [this] {
                  speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
@@ -185,6 +199,48 @@ class SoundPracticeDriver : public wholeapp::StepDriver {
     bool playedWord_ = false;
 };
 
+// A learner of French: no French twisters, so "Train a sound" asks for no plan and the classic
+// drill opens inside its practice session.
+class ClassicDrillDriver : public wholeapp::StepDriver {
+  public:
+    explicit ClassicDrillDriver(QWidget* window) : StepDriver(window, QStringLiteral("classic")) {
+        window_->resize(1280, 900);
+        steps_ = {
+            {"home",
+             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton); }, 90'000},
+            {"library", [this] { return visibleNamed(window_, "library-section-exercises"); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, "library-section-exercises"), Qt::LeftButton);
+             }},
+            {"catalogue", [this] { return visibleNamed(window_, "exercise-start-sound.drill"); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, "exercise-start-sound.drill"), Qt::LeftButton);
+             },
+             60'000, 1200},
+            {"classic",
+             [this] {
+                 return visibleNamed(window_, "drill-run-page") && visibleNamed(window_, "drill-screen") &&
+                        enabledButton(window_, "drill-record");
+             },
+             [this] {
+                 planShown_ = visibleNamed(window_, "sound-drill-plan-start") != nullptr;
+                 drillTexts_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen"));
+                 shoot("drill");
+                 finish({});
+             },
+             60'000, 2500},
+        };
+    }
+
+  private:
+    QJsonObject result() const override {
+        return {{"planShown", planShown_}, {"drillTexts", QJsonArray::fromStringList(drillTexts_)}};
+    }
+    bool planShown_ = true;
+    QStringList drillTexts_;
+};
+
 QString databasePathIn(const QString& root) {
     return QDir(root).filePath(QStringLiteral("data/tarvello/") + tarvello::app::AppDatabase::fileName());
 }
@@ -210,7 +266,8 @@ void seedSlips(const QString& root) {
     std::vector<tarvello::engine::AccentMarker> markers;
     for (int i = 0; i < 4; ++i) markers.push_back(marker("time", "taɪm", "daɪm"));
     for (int i = 0; i < 30; ++i) markers.push_back(marker("think", "θɪŋk", "sɪŋk"));
-    (void)e2e::settledResult(library->addAccentMarkers(markers, QDateTime::currentDateTimeUtc(), std::nullopt, context));
+    (void)e2e::settledResult(
+        library->addAccentMarkers(markers, QDateTime::currentDateTimeUtc(), std::nullopt, context));
     library.reset();
     db.reset();
     e2e::settle(AppDatabase::closeAllShared(), 60'000);
@@ -224,7 +281,8 @@ QStringList storedDrillPhonemes(const QString& root) {
     const QStringList out = e2e::settledResult(db->run<QStringList>([](Connection& c) {
         QStringList rows;
         for (const ResultRow& r : c.select("SELECT phoneme FROM drill_attempts ORDER BY id"))
-            if (const auto* p = std::get_if<std::string>(&r.at("phoneme"))) rows << QString::fromStdString(*p);
+            if (const auto* p = std::get_if<std::string>(&r.at("phoneme")))
+                rows << QString::fromStdString(*p);
         return rows;
     }));
     db.reset();
@@ -282,10 +340,42 @@ TEST(SoundPracticeInTheApp, TrainASoundOpensTwistersAndTheSetsDrillCardRecordsAS
     EXPECT_EQ(l.result.value("drillCard").toString(), QStringLiteral("training-set-item-drill-θ"));
     EXPECT_TRUE(l.result.value("playedWord").toBool());
     const QJsonArray drill = l.result.value("drillTexts").toArray();
-    EXPECT_TRUE(std::any_of(drill.begin(), drill.end(),
-                            [](const QJsonValue& v) { return v.toString().contains(QStringLiteral("/θ/")); }))
-        << QJsonDocument(drill).toJson().toStdString();
+    EXPECT_TRUE(std::any_of(drill.begin(), drill.end(), [](const QJsonValue& v) {
+        return v.toString().contains(QStringLiteral("/θ/"));
+    })) << QJsonDocument(drill).toJson().toStdString();
     EXPECT_EQ(storedDrillPhonemes(root.path()), QStringList{QStringLiteral("θ")});
+}
+
+TEST(SoundPracticeInTheApp, WithoutTwistersTrainASoundOpensTheClassicDrillInItsSession) {
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-classic-drill-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("fr-FR")).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_DRIVER", QStringLiteral("classic"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("classic.json"));
+    env.insert("E2E_THEME", QStringLiteral("light"));
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("classic.json"), root.filePath("data"), 200'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_FALSE(l.result.value("planShown").toBool());
+    // An English speaker's predicted French sounds, the first with drill sentences.
+    const QJsonArray drill = l.result.value("drillTexts").toArray();
+    EXPECT_TRUE(std::any_of(drill.begin(), drill.end(), [](const QJsonValue& v) {
+        return v.toString().startsWith(QStringLiteral("PRACTICE · SOUND /"), Qt::CaseInsensitive);
+    })) << QJsonDocument(drill).toJson().toStdString();
 }
 
 }  // namespace
@@ -293,7 +383,11 @@ TEST(SoundPracticeInTheApp, TrainASoundOpensTwistersAndTheSetsDrillCardRecordsAS
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
         return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) { return std::make_shared<SoundPracticeDriver>(window); });
+                                 [](QWidget* window) -> std::shared_ptr<QObject> {
+                                     if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("classic"))
+                                         return std::make_shared<ClassicDrillDriver>(window);
+                                     return std::make_shared<SoundPracticeDriver>(window);
+                                 });
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);
