@@ -5,6 +5,9 @@
 #include "screens/boundary_practice/boundary_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
 #include "screens/reading_practice/reading_practice_launcher.hpp"
+#include "screens/sound_drill/app_drill.hpp"
+#include "screens/sound_practice/drill_practice_launcher.hpp"
+#include "screens/sound_practice/practice_launcher.hpp"
 #include "screens/training/length_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
 #include "screens/training/stress_practice_launcher.hpp"
@@ -69,7 +72,6 @@
 #include "services/curriculum/curriculum_service.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
-#include "services/exercises/training_set_launch.hpp"
 #include "services/exercises/training_set_planner.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
@@ -96,7 +98,6 @@
 #include "state/app_health.hpp"
 #include "state/app_version.hpp"
 #include "state/machine_info.hpp"
-#include "widgets/drill_cards/drill_cards_session.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
@@ -319,6 +320,64 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
     pushShellScreen(context, item, *page);
 }
 
+// What the phrase screen's sessions are recorded, judged and spoken with.
+PhrasePracticeEnv appPhrasePracticeEnv(AppServices& s) {
+    PhrasePracticeEnv env;
+    env.takeOptions = [&s] {
+        PhraseTakeOptions o;
+        o.recorderEnvironment.host = s.messenger;
+        return o;
+    };
+    env.awaitEngine = [](QWidget* host) {
+        return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("phrase_practice"),
+                                              {.setup = &FirstLaunchSetup::instance(),
+                                               .warmup = &EngineState::instance().engineWarmupState,
+                                               .context = WarmupContext::firstInstall,
+                                               .log = &CaptureLog::instance()});
+    };
+    env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
+    return env;
+}
+
+// The sound drill: twister sets on the phrase screen, the classic drill on the App's drill screen.
+DrillPracticeLauncher appDrillPracticeLauncher(AppServices& s) {
+    DrillPracticeEnv env;
+    env.phrase = appPhrasePracticeEnv(s);
+    env.drill = appDrillServices(*s.messenger, s.account);
+    return DrillPracticeLauncher(std::move(env));
+}
+
+// The practice entries that start from sounds, pair sets and training sets: sounds run the sound
+// drill, a drill item or a contrast opens the drill screen on its sounds, a script is read on the
+// capture screen under Drills.
+PracticeLauncher appPracticeLauncher(AppServices& s) {
+    PracticeLauncherEnv env;
+    env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    env.drillSounds = [&s](QWidget* context, int count, const QStringList& sounds, bool askPlan) {
+        return appDrillPracticeLauncher(s).launch(context, count, sounds, askPlan);
+    };
+    env.openDrill = [&s](QWidget* context, const QString& target, const QStringList& queue,
+                         const DrillCatalog& catalog) -> QFuture<void> {
+        ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
+        if (!nav) return QtFuture::makeReadyFuture();
+        DrillScreen::Config c;
+        c.phoneme = target;
+        c.phonemes = queue;
+        c.catalog = catalog;
+        c.startIndex = 0;
+        c.settings = nav->env()->settings;
+        c.services = appDrillServices(*s.messenger, s.account);
+        return nav->push(new DrillScreen(std::move(c))).then(QtFuture::Launch::Sync, [](PageResult) {});
+    };
+    env.readScript = [&s](QWidget* context, const Script& script) {
+        ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
+        pushScriptCapture(s, nav ? nav->env()->settings : nullptr, context, script, NavItem::drills);
+        return QtFuture::makeReadyFuture();
+    };
+    env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
+    return PracticeLauncher(std::move(env));
+}
+
 // The script shelf over the account's own texts, the shipped scripts and the preferences;
 // a chosen text is read on a capture screen pushed inside the Library destination.
 QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* parent, ScriptShelfParams params) {
@@ -345,9 +404,8 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
     env.startReading = [&s, store, shelf](const Script& script) {
         pushScriptCapture(s, store, *shelf, script, NavItem::library);
     };
-    // The paste screen inside the Library frame, over the workspace's practice material. Until a
-    // training-set screen exists, practising opens the chosen item of the set (the text first):
-    // drills and pairs through the exercise kinds, texts on the capture screen.
+    // The paste screen inside the Library frame, over the workspace's practice material. Practising
+    // opens the set on its own screen; an item of the preview opens that item.
     env.pasteCustom = [&s, store, shelf] {
         if (!*shelf) return;
         auto page = std::make_shared<QPointer<QWidget>>();
@@ -358,12 +416,12 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
             return loadTrainingSetPlannerInput([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
                                                workspace);
         };
-        paste.practise = [&s, store, page](const TrainingSet& set, int item) {
+        paste.practise = [&s, page](const TrainingSet& set, int item) {
             if (!*page) return;
-            (void)launchTrainingSetItem(*page, set.items.at(item), appExerciseLaunchers(),
-                                        [&s, store, page](const Script& script) {
-                                            pushScriptCapture(s, store, *page, script, NavItem::library);
-                                        });
+            if (item == 0)
+                (void)appPracticeLauncher(s).launchSet(*page, set);
+            else
+                (void)appPracticeLauncher(s).launchItem(*page, set.items.at(item), set.language);
         };
         paste.back = [page] {
             if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
@@ -984,37 +1042,19 @@ QFuture<void> appFactoryReset() {
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
-    // The sound drill kind runs the drill cards' short session until its own screen exists (the top
-    // errors path too, on the first drilled sound until the learner's error sounds choose it).
+    // The sound drill kind: twisters for the sounds when the scripts hold them, else the classic drill.
     if (!appExerciseLaunchers().soundDrill)
-        appExerciseLaunchers().soundDrill =
-            [messenger](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
-                return launchDrillCardsSession(context, messenger, count, targets, spec);
-            };
+        appExerciseLaunchers().soundDrill = [&s](QWidget* context, int count, const QStringList& targets,
+                                                 const ExerciseSpec& spec) {
+            return appDrillPracticeLauncher(s).launch(context, count, targets, false, spec);
+        };
+    // The top errors path: the learner's error, weak or predicted sounds through the practice launcher.
     if (!appExerciseLaunchers().topErrors)
-        appExerciseLaunchers().topErrors = [messenger](QWidget* context, std::optional<int> count, bool) {
-            return launchDrillCardsSession(context, messenger,
-                                           count.value_or(defaultExerciseItemCount("sound.drill")), {},
-                                           std::nullopt);
+        appExerciseLaunchers().topErrors = [&s](QWidget* context, std::optional<int> count, bool askPlan) {
+            return appPracticeLauncher(s).launchTopErrors(context, askPlan, count);
         };
     // "Practice phrases": phrase sets on the phrase screen, recorded through the engine.
-    const auto phraseEnv = [&s] {
-        PhrasePracticeEnv env;
-        env.takeOptions = [&s] {
-            PhraseTakeOptions o;
-            o.recorderEnvironment.host = s.messenger;
-            return o;
-        };
-        env.awaitEngine = [](QWidget* host) {
-            return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("phrase_practice"),
-                                                  {.setup = &FirstLaunchSetup::instance(),
-                                                   .warmup = &EngineState::instance().engineWarmupState,
-                                                   .context = WarmupContext::firstInstall,
-                                                   .log = &CaptureLog::instance()});
-        };
-        env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
-        return env;
-    };
+    const auto phraseEnv = [&s] { return appPhrasePracticeEnv(s); };
     appExerciseLaunchers().phrase = [phraseEnv](QWidget* context, bool askPlan, int count,
                                                 const QStringList& targets, Seed seed,
                                                 const ExerciseSpec& spec) {
