@@ -1,8 +1,16 @@
 #include "startup/app_boot.hpp"
+
+#include "data/content/content_assets.hpp"
 #include "l10n/scope_faults.hpp"
 #include "screens/boundary_practice/boundary_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
+#include "screens/reading_practice/reading_practice_launcher.hpp"
+#include "screens/sound_drill/app_drill.hpp"
+#include "screens/sound_practice/drill_practice_launcher.hpp"
+#include "screens/sound_practice/practice_launcher.hpp"
+#include "screens/training/length_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
+#include "screens/training/stress_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
 
 #include <QDebug>
@@ -19,6 +27,7 @@
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/mojibake_hygiene.hpp"
+#include "engine/word_recording/engine_sentence_recorder.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
 #include "screens/capture/screen/live_script_take.hpp"
 #include "screens/context/active_workspace_chip.hpp"
@@ -40,6 +49,7 @@
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
+#include "screens/settings/settings_screen.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
@@ -64,7 +74,6 @@
 #include "services/curriculum/curriculum_service.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
-#include "services/exercises/training_set_launch.hpp"
 #include "services/exercises/training_set_planner.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
@@ -91,7 +100,6 @@
 #include "state/app_health.hpp"
 #include "state/app_version.hpp"
 #include "state/machine_info.hpp"
-#include "widgets/drill_cards/drill_cards_session.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
@@ -314,6 +322,64 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
     pushShellScreen(context, item, *page);
 }
 
+// What the phrase screen's sessions are recorded, judged and spoken with.
+PhrasePracticeEnv appPhrasePracticeEnv(AppServices& s) {
+    PhrasePracticeEnv env;
+    env.takeOptions = [&s] {
+        PhraseTakeOptions o;
+        o.recorderEnvironment.host = s.messenger;
+        return o;
+    };
+    env.awaitEngine = [](QWidget* host) {
+        return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("phrase_practice"),
+                                              {.setup = &FirstLaunchSetup::instance(),
+                                               .warmup = &EngineState::instance().engineWarmupState,
+                                               .context = WarmupContext::firstInstall,
+                                               .log = &CaptureLog::instance()});
+    };
+    env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
+    return env;
+}
+
+// The sound drill: twister sets on the phrase screen, the classic drill on the App's drill screen.
+DrillPracticeLauncher appDrillPracticeLauncher(AppServices& s) {
+    DrillPracticeEnv env;
+    env.phrase = appPhrasePracticeEnv(s);
+    env.drill = appDrillServices(*s.messenger, s.account);
+    return DrillPracticeLauncher(std::move(env));
+}
+
+// The practice entries that start from sounds, pair sets and training sets: sounds run the sound
+// drill, a drill item or a contrast opens the drill screen on its sounds, a script is read on the
+// capture screen under Drills.
+PracticeLauncher appPracticeLauncher(AppServices& s) {
+    PracticeLauncherEnv env;
+    env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    env.drillSounds = [&s](QWidget* context, int count, const QStringList& sounds, bool askPlan) {
+        return appDrillPracticeLauncher(s).launch(context, count, sounds, askPlan);
+    };
+    env.openDrill = [&s](QWidget* context, const QString& target, const QStringList& queue,
+                         const DrillCatalog& catalog) -> QFuture<void> {
+        ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
+        if (!nav) return QtFuture::makeReadyFuture();
+        DrillScreen::Config c;
+        c.phoneme = target;
+        c.phonemes = queue;
+        c.catalog = catalog;
+        c.startIndex = 0;
+        c.settings = nav->env()->settings;
+        c.services = appDrillServices(*s.messenger, s.account);
+        return nav->push(new DrillScreen(std::move(c))).then(QtFuture::Launch::Sync, [](PageResult) {});
+    };
+    env.readScript = [&s](QWidget* context, const Script& script) {
+        ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
+        pushScriptCapture(s, nav ? nav->env()->settings : nullptr, context, script, NavItem::drills);
+        return QtFuture::makeReadyFuture();
+    };
+    env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
+    return PracticeLauncher(std::move(env));
+}
+
 // The script shelf over the account's own texts, the shipped scripts and the preferences;
 // a chosen text is read on a capture screen pushed inside the Library destination.
 QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* parent, ScriptShelfParams params) {
@@ -340,9 +406,8 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
     env.startReading = [&s, store, shelf](const Script& script) {
         pushScriptCapture(s, store, *shelf, script, NavItem::library);
     };
-    // The paste screen inside the Library frame, over the workspace's practice material. Until a
-    // training-set screen exists, practising opens the chosen item of the set (the text first):
-    // drills and pairs through the exercise kinds, texts on the capture screen.
+    // The paste screen inside the Library frame, over the workspace's practice material. Practising
+    // opens the set on its own screen; an item of the preview opens that item.
     env.pasteCustom = [&s, store, shelf] {
         if (!*shelf) return;
         auto page = std::make_shared<QPointer<QWidget>>();
@@ -353,12 +418,12 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
             return loadTrainingSetPlannerInput([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
                                                workspace);
         };
-        paste.practise = [&s, store, page](const TrainingSet& set, int item) {
+        paste.practise = [&s, page](const TrainingSet& set, int item) {
             if (!*page) return;
-            (void)launchTrainingSetItem(*page, set.items.at(item), appExerciseLaunchers(),
-                                        [&s, store, page](const Script& script) {
-                                            pushScriptCapture(s, store, *page, script, NavItem::library);
-                                        });
+            if (item == 0)
+                (void)appPracticeLauncher(s).launchSet(*page, set);
+            else
+                (void)appPracticeLauncher(s).launchItem(*page, set.items.at(item), set.language);
         };
         paste.back = [page] {
             if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
@@ -957,6 +1022,7 @@ ExerciseBankChecks& appExerciseBankChecks() {
 }
 
 void startTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
+    registerContentAssets();
     // The App's own fonts first, so every screen built later finds its families.
     const auto fonts = tokens::loadTvFonts(tokens::tvFontFolders());
     for (const QString& file : fonts.failedFiles)
@@ -982,37 +1048,51 @@ QFuture<void> appFactoryReset() {
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
-    // The sound drill kind runs the drill cards' short session until its own screen exists (the top
-    // errors path too, on the first drilled sound until the learner's error sounds choose it).
+    // The sound drill kind: twisters for the sounds when the scripts hold them, else the classic drill.
     if (!appExerciseLaunchers().soundDrill)
-        appExerciseLaunchers().soundDrill =
-            [messenger](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
-                return launchDrillCardsSession(context, messenger, count, targets, spec);
-            };
+        appExerciseLaunchers().soundDrill = [&s](QWidget* context, int count, const QStringList& targets,
+                                                 const ExerciseSpec& spec) {
+            return appDrillPracticeLauncher(s).launch(context, count, targets, false, spec);
+        };
+    // The top errors path: the learner's error, weak or predicted sounds through the practice launcher.
     if (!appExerciseLaunchers().topErrors)
-        appExerciseLaunchers().topErrors = [messenger](QWidget* context, std::optional<int> count, bool) {
-            return launchDrillCardsSession(context, messenger,
-                                           count.value_or(defaultExerciseItemCount("sound.drill")), {},
-                                           std::nullopt);
+        appExerciseLaunchers().topErrors = [&s](QWidget* context, std::optional<int> count, bool askPlan) {
+            return appPracticeLauncher(s).launchTopErrors(context, askPlan, count);
         };
     // "Practice phrases": phrase sets on the phrase screen, recorded through the engine.
-    appExerciseLaunchers().phrase = [&s](QWidget* context, bool askPlan, int count,
-                                         const QStringList& targets, Seed seed, const ExerciseSpec& spec) {
-        PhrasePracticeEnv env;
-        env.takeOptions = [&s] {
-            PhraseTakeOptions o;
-            o.recorderEnvironment.host = s.messenger;
-            return o;
+    const auto phraseEnv = [&s] { return appPhrasePracticeEnv(s); };
+    appExerciseLaunchers().phrase = [phraseEnv](QWidget* context, bool askPlan, int count,
+                                                const QStringList& targets, Seed seed,
+                                                const ExerciseSpec& spec) {
+        return PhrasePracticeLauncher(phraseEnv()).launch(context, askPlan, count, targets, seed, spec);
+    };
+    // Reading aloud: today's passage, a warm-up and free speech as one live take of the capture
+    // screen's kind, and the checkpoint of phrases and passage sentences on the phrase screen.
+    const auto readingEnv = [&s, phraseEnv] {
+        ReadingPracticeEnv env;
+        env.makeTake = [&s](LiveScriptTake::Config config, QWidget* parent) -> QWidget* {
+            return makeAppLiveScriptTake(*s.messenger, s.account, std::move(config), parent);
         };
-        env.awaitEngine = [](QWidget* host) {
-            return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("phrase_practice"),
-                                                  {.setup = &FirstLaunchSetup::instance(),
-                                                   .warmup = &EngineState::instance().engineWarmupState,
-                                                   .context = WarmupContext::firstInstall,
-                                                   .log = &CaptureLog::instance()});
+        env.phrase = phraseEnv();
+        return env;
+    };
+    appExerciseLaunchers().passage =
+        [readingEnv](QWidget* context, bool askPlan, const std::optional<QString>& level,
+                     bool offerTextGeneration, const OpenScriptShelf& shelf, const ExerciseSpec& spec) {
+            return ReadingPracticeLauncher(readingEnv())
+                .launchPassage(context, askPlan, level, offerTextGeneration, shelf, spec);
         };
-        env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
-        return PhrasePracticeLauncher(std::move(env)).launch(context, askPlan, count, targets, seed, spec);
+    appExerciseLaunchers().warmup = [readingEnv](QWidget* context, bool askPlan, int count,
+                                                 bool offerTextGeneration, const OpenScriptShelf& shelf,
+                                                 const ExerciseSpec& spec) {
+        return WarmupPracticeLauncher(readingEnv())
+            .launch(context, askPlan, count, offerTextGeneration, shelf, spec);
+    };
+    appExerciseLaunchers().freeSpeech = [readingEnv](QWidget* context, const ExerciseSpec& spec) {
+        return ReadingPracticeLauncher(readingEnv()).launchFreeSpeech(context, spec);
+    };
+    appExerciseLaunchers().checkpoint = [readingEnv](QWidget* context, int count, const ExerciseSpec& spec) {
+        return CheckpointPracticeLauncher(readingEnv()).launch(context, count, spec);
     };
     // A widget built where the App's scopes cannot be found shows English; the fault goes
     // to the capture log, where tests and support look for it.
@@ -1416,6 +1496,47 @@ void showRootView(AppServices& s, QWidget* window) {
                                                                                       CaptureLog::instance());
                                                  }});
             };
+            // The word-level training kinds record through the engine once it is warm.
+            const auto trainingEngineGate = [](const QString& surface) {
+                return [surface](QWidget* host) {
+                    return awaitEngineWarmupOrShowBlocker(
+                        host, surface,
+                        {.setup = &FirstLaunchSetup::instance(),
+                         .warmup = &EngineState::instance().engineWarmupState,
+                         .context = WarmupContext::firstInstall,
+                         .log = &CaptureLog::instance()});
+                };
+            };
+            const auto trainingRecorder =
+                [&s](const QString& language, const std::optional<QString>& id,
+                     const std::optional<QString>& name) -> std::shared_ptr<SentenceTakeRecorder> {
+                return createPhraseTakeSentenceRecorder(language, id, name, {.host = s.messenger});
+            };
+            const auto openTrainingLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            const auto trainingSynthesizer = [&s] {
+                return NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
+            };
+            // Where the beat goes: words of the stress corpus, heard and recorded.
+            appExerciseLaunchers().stress = [=](QWidget* context, int count, const ExerciseSpec& spec) {
+                return launchStressPractice(
+                    context, count, spec,
+                    {.settings = store,
+                     .openLibrary = openTrainingLibrary,
+                     .synthesizer = trainingSynthesizer,
+                     .makeRecorder = trainingRecorder,
+                     .awaitEngine = trainingEngineGate(QStringLiteral("stress-practice"))});
+            };
+            // Long or short: the length sets of the minimal-pair catalogue, heard and recorded.
+            appExerciseLaunchers().length = [=](QWidget* context, int count, const QStringList& targets,
+                                                const ExerciseSpec& spec) {
+                return launchLengthPractice(
+                    context, count, targets, spec,
+                    {.settings = store,
+                     .openLibrary = openTrainingLibrary,
+                     .synthesizer = trainingSynthesizer,
+                     .makeRecorder = trainingRecorder,
+                     .awaitEngine = trainingEngineGate(QStringLiteral("length-practice"))});
+            };
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.
             e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {
@@ -1431,6 +1552,20 @@ void showRootView(AppServices& s, QWidget* window) {
                     parent);
             };
             e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
+            // The settings destination over the store, the sign-in, the reset and the host's
+            // notifications; the coach asks the host afresh each time its panel opens.
+            e->settingsScreen = [&s, store](QWidget* parent, std::optional<SettingsPanel> panel) -> QWidget* {
+                SettingsScreenEnv c;
+                c.settings = store;
+                c.auth = s.auth.get();
+                c.factoryReset = [] { return appFactoryReset(); };
+                c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                c.updates = DesktopUpdateConfig::forThisBuild();
+                c.version = AppVersion::current();
+                c.coachingAvailable = [&s] { return AppleIntelligenceLlmProvider(*s.messenger).available(); };
+                c.notifications = SettingsNotifications::over(NativeNotifications::instance());
+                return new SettingsScreen(std::move(c), panel, parent);
+            };
             // A practice page with unsaved work asks the learner before the shell leaves it.
             e->requestLeave = [] { return SessionLeaveGuard::requestLeave(); };
             e->myPitchScreen = [&s, store](QWidget* parent, bool openNewPitch,
