@@ -215,6 +215,44 @@ TEST(WordPracticeSession, TheSummaryCountsTheWordsWithAnOutcome) {
     EXPECT_EQ(std::get<2>(*rig.finished)[0].word, QStringLiteral("little"));
 }
 
+TEST(WordPracticeSession, ClosingOnTheLastVerdictFinishesTheSession) {
+    Rig rig({word("water", "w ɔ t ɚ")});
+    rig.say(take("w ɔ t ɚ", 95));
+    ASSERT_EQ(rig.screen->phase(), P::result);
+    (void)rig.screen->scaffold()->requestClose();
+    pump();
+    ASSERT_TRUE(rig.finished) << "the close counts as the last next";
+    EXPECT_TRUE(std::get<1>(*rig.finished));
+    rig.host.reset();
+    EXPECT_FALSE(rig.disposed);
+}
+
+TEST(WordPracticeSession, ThePersonalWordToggleStoresTheWord) {
+    QList<std::pair<QString, bool>> toggled;
+    Rig rig({word("water", "w ɔ t ɚ"), word("little", "")});
+    WordPracticeSessionConfig c;
+    c.items = {WordPracticeItem::fromAggregate(word("water", "w ɔ t ɚ")),
+               WordPracticeItem::fromAggregate(word("little", ""))};
+    c.targetLanguage = QStringLiteral("en-US");
+    c.togglePersonal = [&](const WordPracticeItem& item, bool on) {
+        toggled << std::pair{item.token(), on};
+        return QtFuture::makeReadyFuture();
+    };
+    c.clock = &rig.clock;
+    auto* screen = new WordPracticeSessionScreen(std::move(c), rig.host.get());
+    pump();
+    auto* toggle = dynamic_cast<QAbstractButton*>(screen->findChild<QWidget*>("word-practice-personal"));
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    pump();
+    EXPECT_EQ(toggled, (QList<std::pair<QString, bool>>{{"water", true}}));
+    EXPECT_EQ(screen->config().personalKeys.count("water"), 1u);
+    // A word without an expected IPA has no toggle.
+    screen->next();
+    pump();
+    EXPECT_EQ(screen->findChild<QWidget*>("word-practice-personal"), nullptr);
+}
+
 TEST(WordPracticeSession, ATakeScoredAfterCancelIsStoredButNotShown) {
     Rig rig({word("water", "w ɔ t ɚ")});
     rig.recorder->holdStop = true;
