@@ -49,6 +49,7 @@ QFuture<ExerciseOutcome> runWordPractice(QWidget* context, const std::shared_ptr
             c.synthesizer = launch->synthesizer;
             c.makePlayer = launch->makePlayer;
             c.awaitEngine = launch->awaitEngine;
+            c.loadSoundBank = launch->loadSoundBank;
         }
         if (openLibrary)
             c.saveAttempt = [openLibrary](const WordRepairAttempt& attempt) {

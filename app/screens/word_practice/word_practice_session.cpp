@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "data/content/sound_bank.hpp"
 #include "engine/client/async.hpp"
 #include "engine/scoring/ipa_text.hpp"
 #include "engine/scoring/word_filter.hpp"
@@ -18,6 +19,7 @@
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/ipa/language_code.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice_session/practice_interjections.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
@@ -180,16 +182,24 @@ WordPracticeSessionScreen::WordPracticeSessionScreen(WordPracticeSessionConfig c
         try {
             examplePlayer_ = config_.makePlayer();
             takePlayer_ = config_.makePlayer();
+            phonemePlayer_ = config_.makePlayer();
         } catch (...) {
         }
-        if (!examplePlayer_ || !takePlayer_) {
-            for (auto* p : {&examplePlayer_, &takePlayer_}) {
+        if (!examplePlayer_ || !takePlayer_ || !phonemePlayer_) {
+            for (auto* p : {&examplePlayer_, &takePlayer_, &phonemePlayer_}) {
                 if (*p) (*p)->dispose();
                 p->reset();
             }
         }
     }
     const std::weak_ptr<bool> alive = alive_;
+    if (config_.loadSoundBank)
+        whenDone<SoundBank>(guarded<SoundBank>(config_.loadSoundBank), processContext(),
+                            [this, alive](QFuture<SoundBank> f) {
+                                if (alive.expired() || failureOf(f)) return;
+                                soundBank_ = std::make_shared<const SoundBank>(f.result());
+                                if (phase_ == WordPracticePhase::result) rebuild();
+                            });
     example_ = std::make_unique<WordExampleAudio>([this, alive] {
         QTimer::singleShot(0, this, [this, alive] {
             if (!alive.expired()) rebuild();
@@ -233,7 +243,7 @@ WordPracticeSessionScreen::~WordPracticeSessionScreen() {
     slowTimer_ = {};
     stopLimit_ = {};
     if (config_.recorder && busy()) (void)config_.recorder->cancel();
-    for (auto* p : {&examplePlayer_, &takePlayer_})
+    for (auto* p : {&examplePlayer_, &takePlayer_, &phonemePlayer_})
         if (*p) (*p)->dispose();
 }
 
@@ -287,8 +297,29 @@ QFuture<void> WordPracticeSessionScreen::playExample(bool slow) {
         [take] { return take ? guarded<void>([&] { return take->stop(); }) : doneFuture(); }, slow);
 }
 
+bool WordPracticeSessionScreen::canPlayPhoneme(int index) const {
+    const auto& o = outcomes_[std::size_t(index_)];
+    if (!o || !o->takeData || !soundBank_ || index < 0 || index >= o->takeData->phonemes.size()) return false;
+    const QStringList assets =
+        soundBank_->assetSequenceFor(o->takeData->phonemes[index].expected,
+                                     baseLanguageCode(config_.targetLanguage, QStringLiteral("en")));
+    return !assets.isEmpty() && phonemePlayer_;
+}
+
+QFuture<void> WordPracticeSessionScreen::playPhoneme(int index) {
+    if (!canPlayPhoneme(index)) return doneFuture();
+    const auto& o = outcomes_[std::size_t(index_)];
+    const QStringList assets =
+        soundBank_->assetSequenceFor(o->takeData->phonemes[index].expected,
+                                     baseLanguageCode(config_.targetLanguage, QStringLiteral("en")));
+    const std::shared_ptr<HistoryAudioPlayer> player = phonemePlayer_;
+    return guarded<void>([&] {
+        return assets.size() == 1 ? player->playAsset(assets.first()) : player->playAssetSequence(assets);
+    });
+}
+
 QFuture<void> WordPracticeSessionScreen::stopPlayers() {
-    for (const auto& p : {examplePlayer_, takePlayer_})
+    for (const auto& p : {examplePlayer_, takePlayer_, phonemePlayer_})
         if (p) (void)guarded<void>([&] { return p->stop(); });
     return doneFuture();
 }
@@ -804,7 +835,13 @@ QWidget* WordPracticeSessionScreen::buildResult() {
     if (display && data && data->scoreBreakdown) r.scoreBreakdown = data->scoreBreakdown;
     r.verdict = verdict;
     r.verdictColor = colour;
-    if (data) r.phonemes = data->phonemes;
+    if (data) {
+        r.phonemes = data->phonemes;
+        if (phonemePlayer_) {
+            r.onPlayPhoneme = [this](int i) { (void)playPhoneme(i); };
+            r.canPlayPhoneme = [this](int i) { return canPlayPhoneme(i); };
+        }
+    }
     r.voice = example_->voice();
     r.showVoiceChip = true;
     r.exampleSemanticKey = wordPracticeExampleKey(config_.targetLanguage, it.token(),

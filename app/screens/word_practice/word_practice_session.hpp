@@ -41,6 +41,7 @@ class NativeSynthesizer;
 class PracticeInterjectionHost;
 class PracticeSessionScaffold;
 class SettingsStore;
+class SoundBank;
 class WordExampleAudio;
 class WordRepairTakeRecorder;
 
@@ -119,6 +120,7 @@ struct WordPracticeSessionConfig {
     // When the screen goes without having finished: the same values.
     std::function<void(int done, bool allDone, const std::vector<WordPracticeStepResult>&)> finalizeOnDispose;
     std::function<std::shared_ptr<HistoryAudioPlayer>()> makePlayer;  // none: no audio
+    std::function<QFuture<SoundBank>()> loadSoundBank;                // none: the chips play no sounds
     std::function<QFuture<bool>(QWidget* host)> awaitEngine;          // none: the engine is ready
     SilenceAutoStop autoStop = kOneWordAutoStop;
     std::set<std::string> personalKeys;
@@ -145,6 +147,9 @@ class WordPracticeSessionScreen final : public QWidget {
     void retryAfterError();
     void next();
     QFuture<void> playExample(bool slow = false);
+    // The recorded sound of phoneme `index` of the shown take.
+    bool canPlayPhoneme(int index) const;
+    QFuture<void> playPhoneme(int index);
     void openSummaryWord(int index);
     void setRewards(std::vector<PracticeReward> rewards);
 
@@ -198,7 +203,8 @@ class WordPracticeSessionScreen final : public QWidget {
     bool slow_ = false;
     Subscription slowTimer_, stopLimit_, toleranceSub_;
     std::function<void()> disarm_;
-    std::shared_ptr<HistoryAudioPlayer> examplePlayer_, takePlayer_;
+    std::shared_ptr<HistoryAudioPlayer> examplePlayer_, takePlayer_, phonemePlayer_;
+    std::shared_ptr<const SoundBank> soundBank_;
     std::unique_ptr<WordExampleAudio> example_;
     std::optional<int> autoplayedIndex_;
     QString autoplayedPath_;

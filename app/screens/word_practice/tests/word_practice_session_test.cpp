@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QTemporaryDir>
 
+#include "data/content/sound_bank.hpp"
 #include "engine/dao/exercise_dao.hpp"
 #include "l10n/localization.hpp"
 #include "services/prefs/preference_store.hpp"
@@ -90,7 +91,13 @@ struct Rig {
         c.finalizeOnDispose = [this](int done, bool all, const std::vector<WordPracticeStepResult>& r) {
             disposed.emplace(done, all, r);
         };
-        if (withPlayers) c.makePlayer = [] { return std::make_shared<testing::FakeHistoryPlayer>(); };
+        if (withPlayers) {
+            c.makePlayer = [] { return std::make_shared<testing::FakeHistoryPlayer>(); };
+            c.loadSoundBank = [] {
+                return QtFuture::makeReadyFuture(
+                    SoundBank({SoundBankEntry{.phoneme = "w", .language = "en", .asset = "sounds/w.m4a"}}));
+            };
+        }
         c.settings = settings.get();
         c.clock = &clock;
         c.log = &log;
@@ -386,6 +393,15 @@ TEST(WordPracticeSession, AChangedToleranceRecomputesTheVerdictWithoutRecording)
     EXPECT_EQ(verdict(), QStringLiteral("Keep practicing"));
     EXPECT_EQ(rig.recorder->starts.size(), starts);
     EXPECT_FALSE(rig.screen->results()[0].near);
+}
+
+TEST(WordPracticeSession, TheChipsPlayTheSoundsTheBankHas) {
+    Rig rig({word("water", "w ɔ t ɚ")}, true, false, true);
+    rig.say(take("w ɔ t ɚ", 95));
+    ASSERT_EQ(rig.screen->phase(), P::result);
+    EXPECT_TRUE(rig.screen->canPlayPhoneme(0));
+    EXPECT_FALSE(rig.screen->canPlayPhoneme(1)) << "no clip of ɔ in the bank";
+    EXPECT_FALSE(rig.screen->canPlayPhoneme(9));
 }
 
 TEST(WordPracticeSession, EachTakeIsLogged) {
