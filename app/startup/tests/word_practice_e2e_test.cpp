@@ -251,6 +251,7 @@ struct StoredPractice {
     QStringList attemptTargets;
     QStringList attemptExpected;
     int rewardLines = 0;
+    int activityEvents = 0;  // "practice_activity" of word practice
 };
 
 StoredPractice storedPractice(const QString& dataRoot) {
@@ -288,6 +289,9 @@ StoredPractice storedPractice(const QString& dataRoot) {
         }
         for (const ResultRow& r : c.select("SELECT COUNT(*) AS n FROM reward_transactions"))
             s.rewardLines = int(number(r, "n"));
+        for (const ResultRow& r : c.select("SELECT payload_json FROM usage_events WHERE event_kind = "
+                                           "'practice_activity'"))
+            if (text(r, "payload_json").contains(QLatin1String("word_practice"))) ++s.activityEvents;
         return s;
     }));
     db.reset();
@@ -383,6 +387,7 @@ TEST_P(WordPracticeInTheApp, TheTicksOfATakesWordsArePractisedOneByOneAndBooked)
     EXPECT_EQ(stored.attemptTargets.join(' ').toLower(), kWords.join(' '));
     for (const QString& ipa : stored.attemptExpected) EXPECT_FALSE(ipa.trimmed().isEmpty());
     EXPECT_GT(stored.rewardLines, 0);
+    EXPECT_EQ(stored.activityEvents, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, WordPracticeInTheApp, ::testing::Values("light", "dark"));
