@@ -201,7 +201,7 @@ TEST_F(CaptureScreenTest, FreeSpeechRunsFromReadyThroughCountInToRecordingAndAna
 
     // While the final flush runs the screen is analysing: the body is dimmed and deaf.
     engine.holdAnswers = true;
-    press("capture-recording-bottom-pause");
+    press("capture-paused-resume");
     mic->emitter.chunk(constantPcm(600, 6000));
     spin();
     (void)screen->session().stopAndAnalyze();
