@@ -40,10 +40,12 @@
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
+#include "screens/sound_drill/app_drill.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_take/word_take_panel.hpp"
+#include "screens/workspace/workspace_home.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/account/social/social_service.hpp"
@@ -1473,6 +1475,24 @@ void showRootView(AppServices& s, QWidget* window) {
                     parent);
             };
             e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
+            // The workspace home: the pair's phoneme map and problem sounds over the learner's slips.
+            e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
+                WorkspaceHomeEnv w;
+                w.settings = store;
+                w.account = &s.account;
+                w.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                w.openDrill = [&s, store](QWidget* context, const QString& phoneme,
+                                          const DrillCatalog& catalog) {
+                    openAppSoundDrill(context, *s.messenger, s.account, store, phoneme, catalog);
+                };
+                w.pushPage = [](QWidget* context, QWidget* page) {
+                    (void)pushShellScreen(context, NavItem::language, page);
+                };
+                w.continueRecording = [](QWidget* context) {
+                    (void)selectShellNav(context, NavItem::capture);
+                };
+                return new WorkspaceHomeScreen(std::move(w), parent);
+            };
             // A practice page with unsaved work asks the learner before the shell leaves it.
             e->requestLeave = [] { return SessionLeaveGuard::requestLeave(); };
             e->myPitchScreen = [&s, store](QWidget* parent, bool openNewPitch,
