@@ -36,6 +36,7 @@
 #include "screens/library/my_pitch_screen.hpp"
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
+#include "screens/model_upgrade/model_upgrade_recommendations.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
@@ -46,6 +47,7 @@
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "screens/workspace/workspace_home.hpp"
+#include "services/account/prefixed_prefs.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/account/social/social_service.hpp"
@@ -352,6 +354,28 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
     auto* screen = new ScriptShelfScreen(std::move(env), std::move(params), parent);
     *shelf = screen;
     return screen;
+}
+
+// The cards offering a sharper model, for the home page: the account's dismissals, the shared
+// download controller, and on acceptance the composition, its settings and the engine switched.
+QWidget* makeAppModelUpgrades(AppServices& s, SettingsStore* store, QWidget* parent) {
+    ModelUpgradeEnv e;
+    e.settings = store;
+    auto dismissals = std::make_shared<PrefsUpgradeDismissStore>(*s.prefs, s.account);
+    e.readDismissed = [dismissals] { return dismissals->read(); };
+    e.addDismissed = [dismissals](const QString& id) { return dismissals->add(id); };
+    e.switchTo = [store](const UpgradeRecommendationAction& a) -> QFuture<void> {
+        ModelConfigs::activateComposition(*a.asrVariant, *a.phonemePrecision);
+        const std::optional<ModelConfig> active = ModelConfigs::activeListenable().value();
+        if (!active)
+            return QtFuture::makeExceptionalFuture(
+                std::make_exception_ptr(std::runtime_error("ModelConfigs not loaded")));
+        (void)store->setPhonemePrecision(*a.phonemePrecision);
+        (void)store->setAsrVariant(*a.asrVariant);
+        (void)store->setModelPackId(active->id);
+        return TransportCache::instance().reconfigureForActiveModelPack(true);
+    };
+    return new ModelUpgradeRecommendations(std::move(e), parent);
 }
 
 // The catalogue of every exercise kind of the target language; a chosen kind runs as a
@@ -1406,7 +1430,18 @@ void showRootView(AppServices& s, QWidget* window) {
                 scroll->setObjectName(QStringLiteral("home-dashboard-scroll"));
                 scroll->setFrameShape(QFrame::NoFrame);
                 scroll->setWidgetResizable(true);
-                scroll->setWidget(new HomeDashboardCards(std::move(c)));
+                // The dashboard's cards, then the model upgrades the learner can take.
+                auto* column = new QWidget;
+                auto* stack = new QVBoxLayout(column);
+                stack->setContentsMargins(0, 0, 0, 0);
+                stack->addWidget(new HomeDashboardCards(std::move(c)));
+                auto* upgrades = new QWidget(column);
+                auto* upgradesLayout = new QVBoxLayout(upgrades);
+                upgradesLayout->setContentsMargins(24, 0, 24, 24);
+                upgradesLayout->addWidget(makeAppModelUpgrades(s, store, upgrades));
+                stack->addWidget(upgrades);
+                stack->addStretch(1);
+                scroll->setWidget(column);
                 return scroll;
             };
             e->historyScreen = [&s, store](QWidget* parent) -> QWidget* {

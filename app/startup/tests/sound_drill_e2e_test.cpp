@@ -124,8 +124,40 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(enabledButton(window_, "capture-recording-bottom-stop"), Qt::LeftButton);
              },
              30'000, 800},
-            {"stopped", [this] { return !visibleNamed(window_, "capture-recording-body"); },
-             [this] { finish({}); }, 60'000, 3000},
+            {"stopped",
+             [this] {
+                 return !visibleNamed(window_, "capture-recording-body") &&
+                        visibleNamed(window_, "nav-language");
+             },
+             [this] { QTest::mouseClick(visibleNamed(window_, "nav-language"), Qt::LeftButton); }, 60'000,
+             3000},
+            // The language destination's workspace home, and the pair's phoneme map from it.
+            {"workspace-home", [this] { return enabledButton(window_, "workspace-open-phoneme-map"); },
+             [this] {
+                 shoot("workspace-home");
+                 QTest::mouseClick(enabledButton(window_, "workspace-open-phoneme-map"), Qt::LeftButton);
+             },
+             30'000, 1500},
+            // Once the slips are loaded the map's cells drill their sound.
+            {"phoneme-map",
+             [this] {
+                 QWidget* map = visibleNamed(window_, "phoneme-map-screen");
+                 QWidget* cell = visibleNamed(map, QStringLiteral("phoneme-cell-θ"));
+                 return cell && cell->cursor().shape() == Qt::PointingHandCursor;
+             },
+             [this] {
+                 shoot("phoneme-map");
+                 QWidget* cell = visibleNamed(window_, QStringLiteral("phoneme-cell-θ"));
+                 QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+             },
+             30'000, 1000},
+            {"map-drill", [this] { return visibleNamed(window_, "drill-screen") != nullptr; },
+             [this] {
+                 mapDrill_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen")).value(0);
+                 shoot("map-drill");
+                 finish({});
+             },
+             30'000, 1500},
         };
     }
     ~SoundDrillDriver() override { stopSpeech(); }
@@ -154,10 +186,11 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     QJsonObject result() const override {
         return {{"eyebrow", eyebrow_},
                 {"next", next_},
+                {"mapDrill", mapDrill_},
                 {"resultTexts", QJsonArray::fromStringList(resultTexts_)}};
     }
     QProcess speaker_;
-    QString eyebrow_, next_;
+    QString eyebrow_, next_, mapDrill_;
     QStringList resultTexts_;
 };
 
@@ -249,6 +282,9 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         << l.result.value("eyebrow").toString().toStdString();
     EXPECT_TRUE(l.result.value("next").toString().endsWith(QStringLiteral("practice 2 of 4")))
         << l.result.value("next").toString().toStdString();
+    // The phoneme map's θ cell, reached from the workspace home, opens the drill of θ.
+    EXPECT_TRUE(l.result.value("mapDrill").toString().startsWith(QStringLiteral("PRACTICE · SOUND /θ/")))
+        << l.result.value("mapDrill").toString().toStdString();
     const QJsonArray texts = l.result.value("resultTexts").toArray();
     EXPECT_TRUE(texts.contains(QStringLiteral("Next drill →")));
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QJsonValue& v) {
