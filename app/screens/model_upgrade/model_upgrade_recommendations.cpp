@@ -58,6 +58,31 @@ class SlidersIcon final : public QWidget {
     }
 };
 
+// A small turning arc while the card is busy (18 × 18, stroke 2).
+class Spinner final : public QWidget {
+  public:
+    explicit Spinner(QWidget* parent) : QWidget(parent) {
+        setFixedSize(18, 18);
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+        timer->start(80);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgba(kMint), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(2, 2, 14, 14), -angle_ * 16, 270 * 16);
+    }
+
+  private:
+    int angle_ = 0;
+};
+
 }  // namespace
 
 QString UpgradeRecommendation::sizeLabel() const {
@@ -161,11 +186,8 @@ RecommendationCard::RecommendationCard(UpgradeRecommendation r, std::optional<Ac
                                           .key = QStringLiteral("model-upgrade-accept-") + r.id},
                                          this));
     } else if (busy()) {
-        auto* spinner = new QProgressBar(this);
+        auto* spinner = new Spinner(this);
         spinner->setObjectName(QStringLiteral("model-upgrade-spinner"));
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(18, 18);
         trailing->addWidget(spinner);
     } else if (*phase == AcceptPhase::ready) {
         auto* check = new TvText({.text = QStringLiteral("✓"),

@@ -80,6 +80,8 @@ QVBoxLayout* scrollingColumn(QWidget* page) {
     auto* scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // One column: the content wraps to the page's width instead of scrolling sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setObjectName(page->objectName() + QStringLiteral("-scroll"));
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
@@ -103,7 +105,7 @@ QWidget* header(const QString& eyebrow, const QString& title, TvButton* action, 
     h->addLayout(texts, 1);
     if (action) {
         action->setParent(row);
-        h->addWidget(action, 0, Qt::AlignBottom);
+        h->addWidget(action, 0, Qt::AlignRight | Qt::AlignBottom);
     }
     return row;
 }
@@ -376,7 +378,8 @@ ProblemSoundsScreen::ProblemSoundsScreen(PairViewConfig config, QWidget* parent)
                                    .kind = TvButtonKind::ghost,
                                    .size = TvButtonSize::sm,
                                    .key = QStringLiteral("problem-sound-drill-") + sound.symbol},
-                                  row));
+                                  row),
+                     0, Qt::AlignRight | Qt::AlignVCenter);
         column->addWidget(row);
     }
     column->addStretch(1);

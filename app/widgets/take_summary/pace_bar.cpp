@@ -55,7 +55,7 @@ void PaceScale::paintEvent(QPaintEvent*) {
     const double w = width();
     const double y = (config_.height - config_.track) / 2;
     const double r = config_.track / 2;
-    p.setBrush(QColor::fromRgba(tokens::schemeOf(this).surfaceContainerLow));
+    p.setBrush(QColor::fromRgba(tokens::schemeOf(this).surfaceContainerHighest));
     p.drawRoundedRect(QRectF(0, y, w, config_.track), r, r);
     QColor band = QColor::fromRgba(kPaceGreen);
     band.setAlphaF(0.25);
