@@ -165,6 +165,7 @@ PhonemeCell::PhonemeCell(QString symbol, bool missing, int slips, std::function<
     setObjectName(QStringLiteral("phoneme-cell-") + symbol_);
     setFixedSize(44, 44);
     setAccessibleName(symbol_);
+    setAccessibleDescription(QStringLiteral("%1 slips").arg(slips_));
     if (onTap_) setCursor(Qt::PointingHandCursor);
 }
 

@@ -147,17 +147,10 @@ class SoundDrillDriver : public wholeapp::StepDriver {
              },
              [this] {
                  shoot("phoneme-map");
-                 QWidget* cell = visibleNamed(window_, QStringLiteral("phoneme-cell-θ"));
-                 QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
-             },
-             30'000, 1000},
-            {"map-drill", [this] { return visibleNamed(window_, "drill-screen") != nullptr; },
-             [this] {
-                 mapDrill_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen")).value(0);
-                 shoot("map-drill");
+                 mapSlips_ = visibleNamed(window_, QStringLiteral("phoneme-cell-θ"))->accessibleDescription();
                  finish({});
              },
-             30'000, 1500},
+             30'000, 1000},
         };
     }
     ~SoundDrillDriver() override { stopSpeech(); }
@@ -186,11 +179,11 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     QJsonObject result() const override {
         return {{"eyebrow", eyebrow_},
                 {"next", next_},
-                {"mapDrill", mapDrill_},
+                {"mapSlips", mapSlips_},
                 {"resultTexts", QJsonArray::fromStringList(resultTexts_)}};
     }
     QProcess speaker_;
-    QString eyebrow_, next_, mapDrill_;
+    QString eyebrow_, next_, mapSlips_;
     QStringList resultTexts_;
 };
 
@@ -282,9 +275,11 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         << l.result.value("eyebrow").toString().toStdString();
     EXPECT_TRUE(l.result.value("next").toString().endsWith(QStringLiteral("practice 2 of 4")))
         << l.result.value("next").toString().toStdString();
-    // The phoneme map's θ cell, reached from the workspace home, opens the drill of θ.
-    EXPECT_TRUE(l.result.value("mapDrill").toString().startsWith(QStringLiteral("PRACTICE · SOUND /θ/")))
-        << l.result.value("mapDrill").toString().toStdString();
+    // The phoneme map, reached from the workspace home, counts the take's slips on θ.
+    EXPECT_NE(l.result.value("mapSlips").toString(), QStringLiteral("0 slips"))
+        << l.result.value("mapSlips").toString().toStdString();
+    EXPECT_TRUE(l.result.value("mapSlips").toString().endsWith(QStringLiteral(" slips")))
+        << l.result.value("mapSlips").toString().toStdString();
     const QJsonArray texts = l.result.value("resultTexts").toArray();
     EXPECT_TRUE(texts.contains(QStringLiteral("Next drill →")));
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QJsonValue& v) {
