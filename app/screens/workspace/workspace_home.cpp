@@ -8,6 +8,7 @@
 #include "services/workspace/active_workspace.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/then_on.hpp"
+#include "widgets/flow_layout.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -118,6 +119,7 @@ WorkspaceHomeScreen::WorkspaceHomeScreen(WorkspaceHomeEnv env, QWidget* parent)
     scroll->setObjectName(QStringLiteral("workspace-home-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(32, 24, 32, 32);
@@ -185,9 +187,10 @@ void WorkspaceHomeScreen::rebuild() {
     v->addWidget(new TvText(
         {.text = l10n.workspaceHomeTitle(), .style = tokens::tvTheme().text.headlineSmall.withWeight(700)},
         top_));
-    auto* buttons = new QHBoxLayout;
+    auto* buttonRow = new QWidget(top_);
+    // The three buttons wrap on a narrow page.
+    auto* buttons = new FlowLayout(buttonRow, 8, 8, false);
     buttons->setContentsMargins(0, 12, 0, 0);
-    buttons->setSpacing(8);
     const auto open = [this](PairView view) {
         return [this, view] {
             if (env_.pushPage) env_.pushPage(this, makeRoute(view));
@@ -197,12 +200,12 @@ void WorkspaceHomeScreen::rebuild() {
                                      .label = l10n.workspaceOpenProblemSounds(),
                                      .kind = TvButtonKind::outline,
                                      .key = QStringLiteral("workspace-open-problem-sounds")},
-                                    top_));
+                                    buttonRow));
     buttons->addWidget(new TvButton({.onPressed = open(PairView::phonemeMap),
                                      .label = l10n.workspaceOpenPhonemeMap(),
                                      .kind = TvButtonKind::outline,
                                      .key = QStringLiteral("workspace-open-phoneme-map")},
-                                    top_));
+                                    buttonRow));
     buttons->addWidget(new TvButton(
         {.onPressed =
              [this] {
@@ -211,9 +214,8 @@ void WorkspaceHomeScreen::rebuild() {
          .label = l10n.workspaceHomeContinue(localizedLanguageShortLabel(l10n.interfaceTexts(), l2())),
          .kind = TvButtonKind::primary,
          .key = QStringLiteral("workspace-home-continue")},
-        top_));
-    buttons->addStretch(1);
-    v->addLayout(buttons);
+        buttonRow));
+    v->addWidget(buttonRow);
     column_->insertWidget(0, top_);
     showBody();
 }
