@@ -45,15 +45,19 @@
 #include "screens/library/my_pitch_screen.hpp"
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
+#include "screens/model_upgrade/model_upgrade_recommendations.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
 #include "screens/settings/settings_screen.hpp"
+#include "screens/sound_drill/app_drill.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_take/word_take_panel.hpp"
+#include "screens/workspace/workspace_home.hpp"
+#include "services/account/prefixed_prefs.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/account/social/social_service.hpp"
@@ -133,6 +137,17 @@
 namespace tarvello::app {
 
 namespace {
+
+bool& exerciseLaunchersPinned() {
+    static bool pinned = false;
+    return pinned;
+}
+
+// Each shell sets its launchers afresh (they hold its store); a pinned table keeps those it has.
+template <typename Slot, typename Launcher>
+void offerLauncher(Slot& slot, Launcher launcher) {
+    if (!slot || !exerciseLaunchersPinned()) slot = std::move(launcher);
+}
 
 // Process-wide records (the set-up history) kept in the preference file.
 class PreferencePrefs final : public KeyValuePrefs {
@@ -435,6 +450,28 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
     auto* screen = new ScriptShelfScreen(std::move(env), std::move(params), parent);
     *shelf = screen;
     return screen;
+}
+
+// The cards offering a sharper model, for the home page: the account's dismissals, the shared
+// download controller, and on acceptance the composition, its settings and the engine switched.
+QWidget* makeAppModelUpgrades(AppServices& s, SettingsStore* store, QWidget* parent) {
+    ModelUpgradeEnv e;
+    e.settings = store;
+    auto dismissals = std::make_shared<PrefsUpgradeDismissStore>(*s.prefs, s.account);
+    e.readDismissed = [dismissals] { return dismissals->read(); };
+    e.addDismissed = [dismissals](const QString& id) { return dismissals->add(id); };
+    e.switchTo = [store](const UpgradeRecommendationAction& a) -> QFuture<void> {
+        ModelConfigs::activateComposition(*a.asrVariant, *a.phonemePrecision);
+        const std::optional<ModelConfig> active = ModelConfigs::activeListenable().value();
+        if (!active)
+            return QtFuture::makeExceptionalFuture(
+                std::make_exception_ptr(std::runtime_error("ModelConfigs not loaded")));
+        (void)store->setPhonemePrecision(*a.phonemePrecision);
+        (void)store->setAsrVariant(*a.asrVariant);
+        (void)store->setModelPackId(active->id);
+        return TransportCache::instance().reconfigureForActiveModelPack(true);
+    };
+    return new ModelUpgradeRecommendations(std::move(e), parent);
 }
 
 // The catalogue of every exercise kind of the target language; a chosen kind runs as a
@@ -1010,6 +1047,10 @@ ExerciseLaunchers& appExerciseLaunchers() {
     return launchers;
 }
 
+void pinExerciseLaunchers() {
+    exerciseLaunchersPinned() = true;
+}
+
 ExerciseBankChecks& appExerciseBankChecks() {
     static ExerciseBankChecks checks = ExerciseBankChecks::shipped();
     return checks;
@@ -1043,23 +1084,22 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
     // The sound drill kind: twisters for the sounds when the scripts hold them, else the classic drill.
-    if (!appExerciseLaunchers().soundDrill)
-        appExerciseLaunchers().soundDrill = [&s](QWidget* context, int count, const QStringList& targets,
-                                                 const ExerciseSpec& spec) {
-            return appDrillPracticeLauncher(s).launch(context, count, targets, false, spec);
-        };
+    offerLauncher(appExerciseLaunchers().soundDrill,
+                  [&s](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
+                      return appDrillPracticeLauncher(s).launch(context, count, targets, false, spec);
+                  });
     // The top errors path: the learner's error, weak or predicted sounds through the practice launcher.
-    if (!appExerciseLaunchers().topErrors)
-        appExerciseLaunchers().topErrors = [&s](QWidget* context, std::optional<int> count, bool askPlan) {
-            return appPracticeLauncher(s).launchTopErrors(context, askPlan, count);
-        };
+    offerLauncher(appExerciseLaunchers().topErrors,
+                  [&s](QWidget* context, std::optional<int> count, bool askPlan) {
+                      return appPracticeLauncher(s).launchTopErrors(context, askPlan, count);
+                  });
     // "Practice phrases": phrase sets on the phrase screen, recorded through the engine.
     const auto phraseEnv = [&s] { return appPhrasePracticeEnv(s); };
-    appExerciseLaunchers().phrase = [phraseEnv](QWidget* context, bool askPlan, int count,
-                                                const QStringList& targets, Seed seed,
-                                                const ExerciseSpec& spec) {
+    offerLauncher(appExerciseLaunchers().phrase, [phraseEnv](QWidget* context, bool askPlan, int count,
+                                                             const QStringList& targets, Seed seed,
+                                                             const ExerciseSpec& spec) {
         return PhrasePracticeLauncher(phraseEnv()).launch(context, askPlan, count, targets, seed, spec);
-    };
+    });
     // Reading aloud: today's passage, a warm-up and free speech as one live take of the capture
     // screen's kind, and the checkpoint of phrases and passage sentences on the phrase screen.
     const auto readingEnv = [&s, phraseEnv] {
@@ -1070,24 +1110,27 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         env.phrase = phraseEnv();
         return env;
     };
-    appExerciseLaunchers().passage =
+    offerLauncher(
+        appExerciseLaunchers().passage,
         [readingEnv](QWidget* context, bool askPlan, const std::optional<QString>& level,
                      bool offerTextGeneration, const OpenScriptShelf& shelf, const ExerciseSpec& spec) {
             return ReadingPracticeLauncher(readingEnv())
                 .launchPassage(context, askPlan, level, offerTextGeneration, shelf, spec);
-        };
-    appExerciseLaunchers().warmup = [readingEnv](QWidget* context, bool askPlan, int count,
-                                                 bool offerTextGeneration, const OpenScriptShelf& shelf,
-                                                 const ExerciseSpec& spec) {
-        return WarmupPracticeLauncher(readingEnv())
-            .launch(context, askPlan, count, offerTextGeneration, shelf, spec);
-    };
-    appExerciseLaunchers().freeSpeech = [readingEnv](QWidget* context, const ExerciseSpec& spec) {
-        return ReadingPracticeLauncher(readingEnv()).launchFreeSpeech(context, spec);
-    };
-    appExerciseLaunchers().checkpoint = [readingEnv](QWidget* context, int count, const ExerciseSpec& spec) {
-        return CheckpointPracticeLauncher(readingEnv()).launch(context, count, spec);
-    };
+        });
+    offerLauncher(appExerciseLaunchers().warmup,
+                  [readingEnv](QWidget* context, bool askPlan, int count, bool offerTextGeneration,
+                               const OpenScriptShelf& shelf, const ExerciseSpec& spec) {
+                      return WarmupPracticeLauncher(readingEnv())
+                          .launch(context, askPlan, count, offerTextGeneration, shelf, spec);
+                  });
+    offerLauncher(appExerciseLaunchers().freeSpeech,
+                  [readingEnv](QWidget* context, const ExerciseSpec& spec) {
+                      return ReadingPracticeLauncher(readingEnv()).launchFreeSpeech(context, spec);
+                  });
+    offerLauncher(appExerciseLaunchers().checkpoint,
+                  [readingEnv](QWidget* context, int count, const ExerciseSpec& spec) {
+                      return CheckpointPracticeLauncher(readingEnv()).launch(context, count, spec);
+                  });
     // A widget built where the App's scopes cannot be found shows English; the fault goes
     // to the capture log, where tests and support look for it.
     setScopeFaultReporter([](const QString& scope, const QString& widget) {
@@ -1436,7 +1479,18 @@ void showRootView(AppServices& s, QWidget* window) {
                 scroll->setObjectName(QStringLiteral("home-dashboard-scroll"));
                 scroll->setFrameShape(QFrame::NoFrame);
                 scroll->setWidgetResizable(true);
-                scroll->setWidget(new HomeDashboardCards(std::move(c)));
+                // The dashboard's cards, then the model upgrades the learner can take.
+                auto* column = new QWidget;
+                auto* stack = new QVBoxLayout(column);
+                stack->setContentsMargins(0, 0, 0, 0);
+                stack->addWidget(new HomeDashboardCards(std::move(c)));
+                auto* upgrades = new QWidget(column);
+                auto* upgradesLayout = new QVBoxLayout(upgrades);
+                upgradesLayout->setContentsMargins(24, 0, 24, 24);
+                upgradesLayout->addWidget(makeAppModelUpgrades(s, store, upgrades));
+                stack->addWidget(upgrades);
+                stack->addStretch(1);
+                scroll->setWidget(column);
                 return scroll;
             };
             e->historyScreen = [&s, store](QWidget* parent) -> QWidget* {
@@ -1458,38 +1512,38 @@ void showRootView(AppServices& s, QWidget* window) {
                 return screen;
             };
             // "Link words together": junction sentences chosen, heard and said through the engine.
-            appExerciseLaunchers().boundary = [&s, store](QWidget* context, int count, Seed seed,
-                                                          const ExerciseSpec& spec) {
-                BoundaryLaunchEnv env;
-                env.settings = store;
-                env.takeOptions = [&s] {
-                    PhraseTakeOptions o;
-                    o.recorderEnvironment.host = s.messenger;
-                    return o;
-                };
-                env.awaitEngine = [](QWidget* host) {
-                    return awaitEngineWarmupOrShowBlocker(
-                        host, QStringLiteral("boundary-practice"),
-                        {.setup = &FirstLaunchSetup::instance(),
-                         .warmup = &EngineState::instance().engineWarmupState,
-                         .context = WarmupContext::firstInstall,
-                         .log = &CaptureLog::instance()});
-                };
-                env.synthesizer = [&s] {
-                    return NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
-                };
-                return launchBoundaryPractice(context, count, seed, spec, env);
-            };
+            offerLauncher(appExerciseLaunchers().boundary,
+                          [&s, store](QWidget* context, int count, Seed seed, const ExerciseSpec& spec) {
+                              BoundaryLaunchEnv env;
+                              env.settings = store;
+                              env.takeOptions = [&s] {
+                                  PhraseTakeOptions o;
+                                  o.recorderEnvironment.host = s.messenger;
+                                  return o;
+                              };
+                              env.awaitEngine = [](QWidget* host) {
+                                  return awaitEngineWarmupOrShowBlocker(
+                                      host, QStringLiteral("boundary-practice"),
+                                      {.setup = &FirstLaunchSetup::instance(),
+                                       .warmup = &EngineState::instance().engineWarmupState,
+                                       .context = WarmupContext::firstInstall,
+                                       .log = &CaptureLog::instance()});
+                              };
+                              env.synthesizer = [&s] {
+                                  return NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
+                              };
+                              return launchBoundaryPractice(context, count, seed, spec, env);
+                          });
             // The listening exercise, its words spoken by the engine.
-            appExerciseLaunchers().perception = [&s, store](QWidget* context, int count,
-                                                            const QStringList& targets,
-                                                            const ExerciseSpec& spec) {
-                return launchPerceptionPractice(context, count, targets, spec,
-                                                {.settings = store, .synthesizer = [&s] {
-                                                     return NativeSynthesizer::native(*s.messenger,
-                                                                                      CaptureLog::instance());
-                                                 }});
-            };
+            offerLauncher(appExerciseLaunchers().perception,
+                          [&s, store](QWidget* context, int count, const QStringList& targets,
+                                      const ExerciseSpec& spec) {
+                              return launchPerceptionPractice(context, count, targets, spec,
+                                                              {.settings = store, .synthesizer = [&s] {
+                                                                   return NativeSynthesizer::native(
+                                                                       *s.messenger, CaptureLog::instance());
+                                                               }});
+                          });
             // The word-level training kinds record through the engine once it is warm.
             const auto trainingEngineGate = [](const QString& surface) {
                 return [surface](QWidget* host) {
@@ -1511,26 +1565,28 @@ void showRootView(AppServices& s, QWidget* window) {
                 return NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
             };
             // Where the beat goes: words of the stress corpus, heard and recorded.
-            appExerciseLaunchers().stress = [=](QWidget* context, int count, const ExerciseSpec& spec) {
-                return launchStressPractice(
-                    context, count, spec,
-                    {.settings = store,
-                     .openLibrary = openTrainingLibrary,
-                     .synthesizer = trainingSynthesizer,
-                     .makeRecorder = trainingRecorder,
-                     .awaitEngine = trainingEngineGate(QStringLiteral("stress-practice"))});
-            };
+            offerLauncher(appExerciseLaunchers().stress,
+                          [=](QWidget* context, int count, const ExerciseSpec& spec) {
+                              return launchStressPractice(
+                                  context, count, spec,
+                                  {.settings = store,
+                                   .openLibrary = openTrainingLibrary,
+                                   .synthesizer = trainingSynthesizer,
+                                   .makeRecorder = trainingRecorder,
+                                   .awaitEngine = trainingEngineGate(QStringLiteral("stress-practice"))});
+                          });
             // Long or short: the length sets of the minimal-pair catalogue, heard and recorded.
-            appExerciseLaunchers().length = [=](QWidget* context, int count, const QStringList& targets,
-                                                const ExerciseSpec& spec) {
-                return launchLengthPractice(
-                    context, count, targets, spec,
-                    {.settings = store,
-                     .openLibrary = openTrainingLibrary,
-                     .synthesizer = trainingSynthesizer,
-                     .makeRecorder = trainingRecorder,
-                     .awaitEngine = trainingEngineGate(QStringLiteral("length-practice"))});
-            };
+            offerLauncher(
+                appExerciseLaunchers().length,
+                [=](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
+                    return launchLengthPractice(
+                        context, count, targets, spec,
+                        {.settings = store,
+                         .openLibrary = openTrainingLibrary,
+                         .synthesizer = trainingSynthesizer,
+                         .makeRecorder = trainingRecorder,
+                         .awaitEngine = trainingEngineGate(QStringLiteral("length-practice"))});
+                });
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.
             e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {
@@ -1559,6 +1615,24 @@ void showRootView(AppServices& s, QWidget* window) {
                 c.coachingAvailable = [&s] { return AppleIntelligenceLlmProvider(*s.messenger).available(); };
                 c.notifications = SettingsNotifications::over(NativeNotifications::instance());
                 return new SettingsScreen(std::move(c), panel, parent);
+            };
+            // The workspace home: the pair's phoneme map and problem sounds over the learner's slips.
+            e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
+                WorkspaceHomeEnv w;
+                w.settings = store;
+                w.account = &s.account;
+                w.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                w.openDrill = [&s, store](QWidget* context, const QString& phoneme,
+                                          const DrillCatalog& catalog) {
+                    openAppSoundDrill(context, *s.messenger, s.account, store, phoneme, catalog);
+                };
+                w.pushPage = [](QWidget* context, QWidget* page) {
+                    (void)pushShellScreen(context, NavItem::language, page);
+                };
+                w.continueRecording = [](QWidget* context) {
+                    (void)selectShellNav(context, NavItem::capture);
+                };
+                return new WorkspaceHomeScreen(std::move(w), parent);
             };
             // A practice page with unsaved work asks the learner before the shell leaves it.
             e->requestLeave = [] { return SessionLeaveGuard::requestLeave(); };
