@@ -10,6 +10,7 @@
 
 #include <QDebug>
 
+#include "data/content/common_vocabulary.hpp"
 #include "data/content/sound_bank.hpp"
 #include "data/language_registry.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
@@ -47,6 +48,7 @@
 #include "screens/settings/settings_screen.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
+#include "screens/training_hub/library_home_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "services/account/signin/auth_controller.hpp"
@@ -98,6 +100,7 @@
 #include "widgets/exercises/exercise_catalog_page.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
+#include "widgets/notice/snack_bar.hpp"
 #include "widgets/notice/system_volume.hpp"
 #include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
@@ -319,7 +322,8 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
 
 // The script shelf over the account's own texts, the shipped scripts and the preferences;
 // a chosen text is read on a capture screen pushed inside the Library destination.
-QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* parent, ScriptShelfParams params) {
+QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* parent, ScriptShelfParams params,
+                            NavItem item = NavItem::library) {
     ScriptShelfEnv env;
     env.sources.loadScripts = [](const QString& language) {
         return ScriptRepository::loadForLanguage(language);
@@ -340,8 +344,8 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
                                                 language, workspace);
     };
     auto shelf = std::make_shared<QPointer<QWidget>>();
-    env.startReading = [&s, store, shelf](const Script& script) {
-        pushScriptCapture(s, store, *shelf, script, NavItem::library);
+    env.startReading = [&s, store, shelf, item](const Script& script) {
+        pushScriptCapture(s, store, *shelf, script, item);
     };
     // The paste screen inside the Library frame, over the workspace's practice material. Until a
     // training-set screen exists, practising opens the chosen item of the set (the text first):
@@ -380,7 +384,7 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
 // The catalogue of every exercise kind of the target language; a chosen kind runs as a
 // standalone exercise through the App's launcher table.
 QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* parent,
-                                bool provisionalNoneOnly) {
+                                bool provisionalNoneOnly, bool scrolls = true) {
     const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
     ExerciseCatalogPage::Env page;
     page.languageCode = workspace.targetLanguage;
@@ -391,7 +395,64 @@ QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* p
     };
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
+    page.scrolls = scrolls;
     return new ExerciseCatalogPage(std::move(page), parent);
+}
+
+// The Training hub over the learner's database: the word coach card, the catalogue, the
+// recommended slips and the books, whose shelves are pushed inside the Training frame.
+QWidget* makeAppTrainingHub(AppServices& s, SettingsStore* store, QWidget* parent) {
+    const ErrorLibraryHandleOpener open = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    LibraryHomeScreen::Env env;
+    env.settings = store;
+    env.openLibrary = open;
+    env.commonWords = [](const QString& native, const QString& target) {
+        auto repository = std::make_shared<CommonVocabularyRepository>();
+        return repository->ranked(native, target)
+            .then([repository](const QList<CommonVocabularyWord>& words) {
+                QList<WordAggregate> out;
+                for (const CommonVocabularyWord& w : words) out.append(w.toPracticeAggregate());
+                return out;
+            });
+    };
+    env.catalog = [&s, store](QWidget* p, const ActiveWorkspace&) {
+        return makeAppExerciseCatalog(s, store, p, false, false);
+    };
+    // Word practice starts on the most frequent error word; without one the coach has nothing yet.
+    env.trainWords = [open](QWidget* context, const std::vector<WordAggregate>& words,
+                            const ActiveWorkspace& workspace) -> QFuture<void> {
+        if (words.empty()) {
+            TvSnackBar::show(context,
+                             QStringLiteral("No word errors yet. Record a take to build your queue."));
+            return QtFuture::makeReadyFuture();
+        }
+        return openWordPracticeForAggregate(context, words.front(), workspace.l1Code, workspace.l2Code,
+                                            workspace.id, open);
+    };
+    // The practice history lists the sessions (and the latest one first).
+    env.openLatest = [](QWidget* context, const ExerciseSessionRow&) {
+        (void)selectShellNav(context, NavItem::history);
+    };
+    env.openHistory = [](QWidget* context) { (void)selectShellNav(context, NavItem::history); };
+    env.shelf = [&s, store](QWidget* p, const ShelfOpening& opening) {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        ScriptShelfParams params{.openFinderOnStart = opening.finder,
+                                 .openGeneratorOnStart = opening.generator,
+                                 .initialLevel = opening.level,
+                                 .onBack = [page] {
+                                     if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
+                                 }};
+        *page = makeAppScriptShelf(s, store, p, std::move(params), NavItem::drills);
+        return page->data();
+    };
+    env.recommended.openRepairQueue = [open](QWidget* context, const PronunciationPattern& pattern,
+                                             const ActiveWorkspace& workspace) {
+        return openPatternRepairQueue(context, workspace.l1Code, workspace.l2Code, pattern, workspace.id,
+                                      open);
+    };
+    env.recommended.showAll = [] { ShellState::instance().activeNavItem.set(NavItem::errors); };
+    env.generationOffer = &PracticeTextGenerationOffer::notifier();
+    return new LibraryHomeScreen(std::move(env), parent);
 }
 
 // My Pitch over the account's own texts and learner database: a pitch is practised on a capture
@@ -1491,7 +1552,7 @@ void showRootView(AppServices& s, QWidget* window) {
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.
             e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {
-                return makeAppExerciseCatalog(s, store, parent, false);
+                return makeAppTrainingHub(s, store, parent);
             };
             // The shelf of texts, and all exercises beside it (provisionally the content-free
             // kinds only, until the language's content is known).
