@@ -49,6 +49,7 @@
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
 #include "screens/training_hub/library_home_screen.hpp"
+#include "screens/training_hub/workbench_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "services/account/signin/auth_controller.hpp"
@@ -71,6 +72,7 @@
 #include "services/exercises/exercise_dispatch.hpp"
 #include "services/exercises/training_set_launch.hpp"
 #include "services/exercises/training_set_planner.hpp"
+#include "services/library_events/library_events.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
 #include "services/models/model_catalog.hpp"
@@ -452,6 +454,28 @@ QWidget* makeAppTrainingHub(AppServices& s, SettingsStore* store, QWidget* paren
     };
     env.recommended.showAll = [] { ShellState::instance().activeNavItem.set(NavItem::errors); };
     env.generationOffer = &PracticeTextGenerationOffer::notifier();
+    // The workbench over the workspace's planner input; its drill set runs as a sound drill.
+    env.workbench = [open, store](QWidget* p) -> QWidget* {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        WorkbenchScreen::Env bench;
+        bench.settings = store;
+        bench.loadInput = [open](const ActiveWorkspace& workspace) {
+            return loadTrainingSetPlannerInput(open, workspace);
+        };
+        bench.startSounds = [](QWidget* context, const QStringList& sounds) {
+            ExerciseSpec spec;
+            spec.id = QStringLiteral("workbench-drill-set");
+            spec.kindId = QStringLiteral("sound.drill");
+            spec.targetPhonemes = sounds;
+            (void)launchExerciseSpec(context, spec, appExerciseLaunchers(), {.askForConfiguration = false});
+        };
+        bench.onBack = [page] {
+            if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
+        };
+        bench.libraryRevision = &LibraryEvents::instance().libraryRevision;
+        *page = new WorkbenchScreen(std::move(bench), p);
+        return page->data();
+    };
     return new LibraryHomeScreen(std::move(env), parent);
 }
 

@@ -469,11 +469,12 @@ void LibraryHomeScreen::openBook(const Textbook& book) {
     if (!env_.shelf) return;
     ShelfOpening opening{.finder = book.opensFinder, .generator = book.opensGenerator};
     if (!book.levelFilter.isEmpty()) opening.level = book.levelFilter;
-    go(env_.shelf(nullptr, opening));
+    // Made inside the hub so that it finds the window's scopes; the shell moves it into its frame.
+    go(env_.shelf(this, opening));
 }
 
 void LibraryHomeScreen::openWorkbench() {
-    if (env_.workbench) go(env_.workbench(nullptr));
+    if (env_.workbench) go(env_.workbench(this));
 }
 
 void LibraryHomeScreen::go(QWidget* screen) {

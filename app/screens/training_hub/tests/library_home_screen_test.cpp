@@ -9,28 +9,12 @@
 #include <QScrollBar>
 
 #include "../../../engine/coaching/tests/take_fixture.hpp"
-#include "screens/home/tests/shell_fixture.hpp"
+#include "screens/training_hub/tests/hub_test_support.hpp"
 #include "screens/training_hub/textbooks_block.hpp"
-#include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/notice/snack_bar.hpp"
 
 namespace tarvello::app::testing {
 namespace {
-
-template <class Done>
-bool spinUntil(Done done, int ms = 20'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-template <class T>
-T* named(QWidget* root, const QString& name) {
-    for (QWidget* w : root->findChildren<QWidget*>(name))
-        if (auto* t = dynamic_cast<T*>(w)) return t;
-    return nullptr;
-}
 
 // The hub's world: the French-for-English workspace of a real settings store and its
 // database, with what the hub handed on recorded.
@@ -109,13 +93,6 @@ struct HubWorld : StoreAccount {
     }
 };
 
-void saveHub(QWidget& window, const QString& name) {
-    const QString folder = tokens::galleryDirFor(QStringLiteral("library"));
-    QDir().mkpath(folder);
-    settle();
-    window.grab().save(folder + "/" + name + ".png");
-}
-
 TEST(LibraryHome, WithoutTakesTheCardInvitesAFirstTakeAndLatestOpensNothing) {
     HubWorld world;
     ShellWindow window({1280, 900});
@@ -139,7 +116,7 @@ TEST(LibraryHome, WithoutTakesTheCardInvitesAFirstTakeAndLatestOpensNothing) {
     EXPECT_EQ(bar->text(), QString::fromUtf8("No exercises yet — finish a practice session first."));
     EXPECT_EQ(world.sessionsOpened, 0);
     EXPECT_TRUE(world.pushed.isEmpty());
-    saveHub(window, QStringLiteral("hub-builtin-light-1280"));
+    saveHubGallery(window, QStringLiteral("hub-builtin-light-1280"));
 }
 
 TEST(LibraryHome, ThePreviewAndTrainWordsReadTheWorkspacesErrorWords) {
@@ -159,7 +136,7 @@ TEST(LibraryHome, ThePreviewAndTrainWordsReadTheWorkspacesErrorWords) {
     ASSERT_TRUE(spinUntil([&] { return !world.trained.empty(); }));
     ASSERT_FALSE(world.trained.front().empty());
     EXPECT_EQ(world.trained.front().front().token, "grenouille");
-    saveHub(window, QStringLiteral("hub-words-light-1280"));
+    saveHubGallery(window, QStringLiteral("hub-words-light-1280"));
 }
 
 TEST(LibraryHome, RecommendedSlipsGiveOneCardPerNameAndFixOpensTheCoach) {
@@ -203,7 +180,7 @@ TEST(LibraryHome, RecommendedSlipsGiveOneCardPerNameAndFixOpensTheCoach) {
     ASSERT_NE(workbench, nullptr);
     QTest::mouseClick(workbench, Qt::LeftButton);
     EXPECT_EQ(world.pushed.size(), 1);
-    saveHub(window, QStringLiteral("hub-all-flags-light-1280"));
+    saveHubGallery(window, QStringLiteral("hub-all-flags-light-1280"));
 }
 
 TEST(LibraryHome, WithoutPatternsTheSectionTakesNoSpace) {
@@ -252,7 +229,7 @@ TEST(LibraryHome, BooksOpenTheShelfWithTheirDialogAndLevel) {
     window.resizeTo({480, 900});
     EXPECT_EQ(block->cards(QStringLiteral("textbooks-row-curated")).front()->width(), 172);
     EXPECT_TRUE(named<QWidget>(hub, QStringLiteral("library-browse"))->isHidden());
-    saveHub(window, QStringLiteral("hub-builtin-light-480"));
+    saveHubGallery(window, QStringLiteral("hub-builtin-light-480"));
 }
 
 TEST(LibraryHomeGallery, WideAndNarrowLightAndDark) {
@@ -268,9 +245,9 @@ TEST(LibraryHomeGallery, WideAndNarrowLightAndDark) {
             ASSERT_TRUE(spinUntil([&] { return hub->wordPreviewLoaded().isFinished(); }));
             auto* section = named<RecommendedNowSection>(hub, QStringLiteral("recommended-now-section"));
             ASSERT_TRUE(spinUntil([&] { return !section->shown().empty(); }));
-            saveHub(window, QStringLiteral("hub-flags-%1-%2")
-                                .arg(brightness == tokens::Brightness::dark ? "dark" : "light")
-                                .arg(width));
+            saveHubGallery(window, QStringLiteral("hub-flags-%1-%2")
+                                       .arg(brightness == tokens::Brightness::dark ? "dark" : "light")
+                                       .arg(width));
         }
 }
 
