@@ -10,6 +10,7 @@
 #include "engine/dao/error_library.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/training_hub/hub_look.hpp"
 #include "screens/training_hub/textbooks_block.hpp"
 #include "services/config/app_config.hpp"
 #include "services/settings/settings_store.hpp"
@@ -23,10 +24,6 @@ namespace tarvello::app {
 namespace {
 
 constexpr QRgb kBrandGreen = 0xFF0E8A5A;
-
-QString css(const QColor& c) {
-    return QStringLiteral("color: %1;").arg(libraryCss(c));
-}
 
 // A rounded surface with a hairline border; tappable when given an action.
 class HubCard final : public QWidget {
@@ -221,15 +218,15 @@ void LibraryHomeScreen::build() {
     eyebrowFont.setBold(true);
     eyebrowFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
     eyebrow->setFont(eyebrowFont);
-    eyebrow->setStyleSheet(css(QColor::fromRgba(kBrandGreen)));
+    tintLabel(eyebrow, QColor::fromRgba(kBrandGreen));
     title_ = new QLabel(texts.libraryPickTitle(), page);
     title_->setObjectName(QStringLiteral("library-title"));
     title_->setWordWrap(true);
-    title_->setStyleSheet(css(palette.ink));
+    tintLabel(title_, palette.ink);
     browse_ = new QLabel(texts.libraryBrowse(), page);
     browse_->setObjectName(QStringLiteral("library-browse"));
     browse_->setWordWrap(true);
-    browse_->setStyleSheet(css(palette.inkSoft));
+    tintLabel(browse_, palette.inkSoft);
     auto* head = new QVBoxLayout;
     head->setSpacing(6);
     head->addWidget(eyebrow);
@@ -282,11 +279,11 @@ QWidget* LibraryHomeScreen::buildWordCoachCard(QWidget* parent) {
     heavy.setPointSizeF(heavy.pointSizeF() * 1.4);
     heavy.setWeight(QFont::ExtraBold);
     title->setFont(heavy);
-    title->setStyleSheet(css(palette.ink));
+    tintLabel(title, palette.ink);
     column->addWidget(title);
     auto* summary = new QLabel(texts.libraryWordCoachSummary(), card);
     summary->setWordWrap(true);
-    summary->setStyleSheet(css(palette.inkSoft));
+    tintLabel(summary, palette.inkSoft);
     column->addWidget(summary);
     auto* preview = new WordCoachPreview(card);
     preview_ = preview;
@@ -348,7 +345,7 @@ QWidget* LibraryHomeScreen::buildWorkbenchEntry(QWidget* parent) {
     inner->addWidget(preview);
     auto* summary = new QLabel(texts.libraryWorkbenchSummary(), card);
     summary->setWordWrap(true);
-    summary->setStyleSheet(css(palette.inkSoft));
+    tintLabel(summary, palette.inkSoft);
     summary->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(summary);
     column->addWidget(card);

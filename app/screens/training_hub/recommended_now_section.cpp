@@ -11,6 +11,7 @@
 #include "engine/coaching/pattern_mining.hpp"
 #include "engine/dao/error_library.hpp"
 #include "l10n/localization.hpp"
+#include "screens/training_hub/hub_look.hpp"
 #include "screens/training_hub/training_hub_data.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/library/library_look.hpp"
@@ -40,14 +41,14 @@ class RecommendedCard final : public QWidget {
         bold.setBold(true);
         bold.setPointSizeF(bold.pointSizeF() * 1.1);
         name_->setFont(bold);
-        name_->setStyleSheet(QStringLiteral("color: %1;").arg(libraryCss(palette.ink)));
+        tintLabel(name_, palette.ink);
         name_->setMinimumWidth(40);
         column->addWidget(name_);
         auto* meta = new QHBoxLayout;
         meta->setSpacing(8);
         auto* count = new QLabel(texts.libraryRecommendedWordCount(pattern.distinctWordCount), this);
         count->setObjectName(QStringLiteral("recommended-now-count"));
-        count->setStyleSheet(QStringLiteral("color: %1;").arg(libraryCss(palette.inkSoft)));
+        tintLabel(count, palette.inkSoft);
         meta->addWidget(count);
         meta->addWidget(new PatternTrendArrow(pattern.trend.direction, true, this));
         meta->addStretch(1);
@@ -158,7 +159,7 @@ void RecommendedNowSection::rebuild() {
     heavy.setPointSizeF(heavy.pointSizeF() * 1.6);
     heavy.setWeight(QFont::ExtraBold);
     title->setFont(heavy);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(libraryCss(palette.ink)));
+    tintLabel(title, palette.ink);
     titleLayout->addWidget(title, 1);
     titleLayout->addWidget(new TvButton({.onPressed =
                                              [this] {
@@ -172,7 +173,7 @@ void RecommendedNowSection::rebuild() {
                                         titleRow));
     cards_->addWidget(titleRow);
     auto* subtitle = new QLabel(texts.libraryRecommendedNowSubtitle(), this);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(libraryCss(palette.inkSoft)));
+    tintLabel(subtitle, palette.inkSoft);
     cards_->addWidget(subtitle);
     for (const PronunciationPattern& pattern : shown_)
         cards_->addWidget(new RecommendedCard(

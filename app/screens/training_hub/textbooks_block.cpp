@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "l10n/localization.hpp"
+#include "screens/training_hub/hub_look.hpp"
 #include "widgets/library/library_look.hpp"
 #include "widgets/tv_icons.hpp"
 
@@ -191,7 +192,7 @@ TextbooksBlock::TextbooksBlock(Config config, QWidget* parent) : QWidget(parent)
     heavy.setPointSizeF(heavy.pointSizeF() * 1.6);
     heavy.setWeight(QFont::ExtraBold);
     title->setFont(heavy);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(libraryCss(palette.ink)));
+    tintLabel(title, palette.ink);
     layout->addWidget(title);
     const QList<Textbook> adaptive = adaptiveBooks(config_.textbooks, config_.generationOffered);
     if (!adaptive.isEmpty())
@@ -207,7 +208,10 @@ TextbooksBlock::TextbooksBlock(Config config, QWidget* parent) : QWidget(parent)
 QScrollArea* TextbooksBlock::addRow(const QString& name, const QString& label, const QList<Textbook>& books) {
     const LibraryPalette& palette = LibraryPalette::of(this);
     auto* caption = new QLabel(label, this);
-    caption->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(libraryCss(palette.inkSoft)));
+    tintLabel(caption, palette.inkSoft);
+    QFont captionFont = caption->font();
+    captionFont.setWeight(QFont::DemiBold);
+    caption->setFont(captionFont);
     layout()->addWidget(caption);
     auto* area = new QScrollArea(this);
     area->setObjectName(name);
@@ -216,12 +220,12 @@ QScrollArea* TextbooksBlock::addRow(const QString& name, const QString& label, c
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // With one book nothing scrolls: no bar; with more the bar always shows.
     area->setHorizontalScrollBarPolicy(books.size() > 1 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(
-        QStringLiteral("QScrollArea { background: transparent; }"
-                       "QScrollBar:horizontal { height: 6px; background: %1; border-radius: 3px; }"
-                       "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; "
-                       "min-width: 24px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }")
+    // Only the bar is styled: a sheet on the area would restyle every card under it.
+    area->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral(
+            "QScrollBar:horizontal { height: 6px; background: %1; border-radius: 3px; }"
+            "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 24px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }")
             .arg(libraryCss(palette.track), libraryCss(palette.inkMuted)));
     auto* strip = new QWidget(area);
     strip->setAttribute(Qt::WA_TranslucentBackground);
