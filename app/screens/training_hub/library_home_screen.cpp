@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "engine/dao/error_library.hpp"
@@ -269,25 +270,47 @@ void LibraryHomeScreen::build() {
 QWidget* LibraryHomeScreen::buildWordCoachCard(QWidget* parent) {
     const AppLocalizations& texts = AppLocalizations::of(this);
     const LibraryPalette& palette = LibraryPalette::of(this);
+    // Narrow windows fold the card to its title and main button; only the wide card is tappable.
+    compactCard_ = window()->width() < 720;
+    const bool open = !compactCard_ || cardExpanded_;
     auto* card = new HubCard(
-        QStringLiteral("library-training-hero-card"), [this] { (void)openWordCoach(); }, parent);
+        QStringLiteral("library-training-hero-card"),
+        compactCard_ ? std::function<void()>{} : [this] { (void)openWordCoach(); }, parent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(10);
+    auto* titleRow = new QHBoxLayout;
     auto* title = new QLabel(texts.wordCoachTitle(), card);
+    title->setWordWrap(true);
     QFont heavy = title->font();
     heavy.setPointSizeF(heavy.pointSizeF() * 1.4);
     heavy.setWeight(QFont::ExtraBold);
     title->setFont(heavy);
     tintLabel(title, palette.ink);
-    column->addWidget(title);
+    titleRow->addWidget(title, 1);
+    if (compactCard_) {
+        auto* expand = new QToolButton(card);
+        expand->setObjectName(QStringLiteral("library-training-hero-expand"));
+        expand->setAutoRaise(true);
+        expand->setArrowType(cardExpanded_ ? Qt::UpArrow : Qt::DownArrow);
+        expand->setToolTip(cardExpanded_ ? texts.captureCollapse() : texts.captureExpand());
+        connect(expand, &QToolButton::clicked, this, [this] {
+            cardExpanded_ = !cardExpanded_;
+            build();
+            showPreview();
+        });
+        titleRow->addWidget(expand, 0, Qt::AlignTop);
+    }
+    column->addLayout(titleRow);
     auto* summary = new QLabel(texts.libraryWordCoachSummary(), card);
     summary->setWordWrap(true);
     tintLabel(summary, palette.inkSoft);
     column->addWidget(summary);
+    summary->setVisible(open);
     auto* preview = new WordCoachPreview(card);
     preview_ = preview;
     column->addWidget(preview);
+    preview->setVisible(open);
     auto* latest = new TvButton({.onPressed = [this] { (void)openLatestExercise(); },
                                  .label = texts.libraryWordCoachLatest(),
                                  .kind = TvButtonKind::outline,
@@ -297,6 +320,7 @@ QWidget* LibraryHomeScreen::buildWordCoachCard(QWidget* parent) {
                                  .key = QStringLiteral("library-word-coach-latest")},
                                 card);
     column->addWidget(latest, 0, Qt::AlignLeft);
+    latest->setVisible(open);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
     actions->addWidget(new TvButton({.onPressed = [this] { (void)openWordCoach(); },
@@ -306,15 +330,17 @@ QWidget* LibraryHomeScreen::buildWordCoachCard(QWidget* parent) {
                                      .shrinkWrap = true,
                                      .key = QStringLiteral("library-word-coach-train")},
                                     card));
-    actions->addWidget(new TvButton({.onPressed =
-                                         [this] {
-                                             if (env_.openHistory) env_.openHistory(this);
-                                         },
-                                     .label = texts.libraryWordCoachHistoryLink(),
-                                     .kind = TvButtonKind::ghost,
-                                     .shrinkWrap = true,
-                                     .key = QStringLiteral("library-word-coach-history")},
-                                    card));
+    auto* history = new TvButton({.onPressed =
+                                      [this] {
+                                          if (env_.openHistory) env_.openHistory(this);
+                                      },
+                                  .label = texts.libraryWordCoachHistoryLink(),
+                                  .kind = TvButtonKind::ghost,
+                                  .shrinkWrap = true,
+                                  .key = QStringLiteral("library-word-coach-history")},
+                                 card);
+    actions->addWidget(history);
+    history->setVisible(open);
     actions->addStretch(1);
     column->addLayout(actions);
     return card;
@@ -490,6 +516,11 @@ void LibraryHomeScreen::resizeEvent(QResizeEvent* e) {
 
 void LibraryHomeScreen::relayout() {
     if (!pageLayout_) return;
+    if (preview_ && (window()->width() < 720) != compactCard_) {
+        build();
+        showPreview();
+        return;
+    }
     const bool narrow = width() < 520;
     const int side = narrow ? 16 : 40;
     pageLayout_->setContentsMargins(side, 24, side, 40);

@@ -108,6 +108,8 @@ class LibraryHomeScreen final : public QWidget {
     QWidget* textbooks_ = nullptr;
     std::vector<WordAggregate> previewWords_;
     bool previewLoaded_ = false;
+    bool compactCard_ = false;
+    bool cardExpanded_ = false;
     QFuture<void> previewShown_;
     QList<WorkbenchPreviewRow> workbenchRows_ = workbenchFallbackRows();
     QFuture<void> workbenchShown_;

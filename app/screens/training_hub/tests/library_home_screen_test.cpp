@@ -227,9 +227,39 @@ TEST(LibraryHome, BooksOpenTheShelfWithTheirDialogAndLevel) {
 
     // Narrow: the browse line goes and the cards shrink to 172 as a whole.
     window.resizeTo({480, 900});
+    // The narrow window folds the word coach card, which builds the page afresh.
+    block = named<TextbooksBlock>(hub, QStringLiteral("textbooks-block"));
+    ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->cards(QStringLiteral("textbooks-row-curated")).front()->width(), 172);
     EXPECT_TRUE(named<QWidget>(hub, QStringLiteral("library-browse"))->isHidden());
     saveHubGallery(window, QStringLiteral("hub-builtin-light-480"));
+}
+
+TEST(LibraryHome, BelowA720WideWindowTheCardFoldsToItsTitleAndMainButton) {
+    HubWorld world;
+    struct Case {
+        int width;
+        bool compact;
+    };
+    for (const Case& c : {Case{719, true}, Case{720, false}}) {
+        ShellWindow window({c.width, 900});
+        auto* hub = window.hold(new LibraryHomeScreen(world.env(), &window));
+        auto* expand = named<QAbstractButton>(hub, QStringLiteral("library-training-hero-expand"));
+        EXPECT_EQ(expand != nullptr, c.compact) << c.width;
+        auto* preview = named<QWidget>(hub, QStringLiteral("library-word-coach-preview"));
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->isVisible(), !c.compact) << c.width;
+        EXPECT_TRUE(named<QWidget>(hub, QStringLiteral("library-word-coach-train"))->isVisible());
+        if (!expand) continue;
+        EXPECT_EQ(expand->toolTip(), QStringLiteral("Expand"));
+        QTest::mouseClick(expand, Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(named<QWidget>(hub, QStringLiteral("library-word-coach-preview"))->isVisible());
+        EXPECT_TRUE(named<QWidget>(hub, QStringLiteral("library-word-coach-history"))->isVisible());
+        EXPECT_EQ(named<QAbstractButton>(hub, QStringLiteral("library-training-hero-expand"))->toolTip(),
+                  QStringLiteral("Collapse"));
+        saveHubGallery(window, QStringLiteral("hub-compact-expanded-light-719"));
+    }
 }
 
 TEST(LibraryHomeGallery, WideAndNarrowLightAndDark) {
