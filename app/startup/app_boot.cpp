@@ -386,7 +386,8 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
 // The catalogue of every exercise kind of the target language; a chosen kind runs as a
 // standalone exercise through the App's launcher table.
 QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* parent,
-                                bool provisionalNoneOnly, bool scrolls = true) {
+                                bool provisionalNoneOnly, bool scrolls = true,
+                                ExerciseLaunchOptions options = {}) {
     const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
     ExerciseCatalogPage::Env page;
     page.languageCode = workspace.targetLanguage;
@@ -398,6 +399,7 @@ QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* p
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
     page.scrolls = scrolls;
+    page.launchOptions = std::move(options);
     return new ExerciseCatalogPage(std::move(page), parent);
 }
 
@@ -417,8 +419,29 @@ QWidget* makeAppTrainingHub(AppServices& s, SettingsStore* store, QWidget* paren
                 return out;
             });
     };
+    // The reading kinds look for a text on the shelf, pushed inside the Training frame.
     env.catalog = [&s, store](QWidget* p, const ActiveWorkspace&) {
-        return makeAppExerciseCatalog(s, store, p, false, false);
+        auto page = std::make_shared<QPointer<QWidget>>();
+        ExerciseLaunchOptions options;
+        options.offerTextGeneration = PracticeTextGenerationOffer::notifier().value();
+        options.openScriptShelf = [&s, store, page](bool finder, bool generator) {
+            if (!*page) return QtFuture::makeReadyFuture();
+            auto shelf = std::make_shared<QPointer<QWidget>>();
+            *shelf =
+                makeAppScriptShelf(s, store, *page,
+                                   {.openFinderOnStart = finder,
+                                    .openGeneratorOnStart = generator,
+                                    .onBack =
+                                        [shelf] {
+                                            if (auto* nav = *shelf ? ShellNavigator::of(*shelf) : nullptr)
+                                                nav->pop();
+                                        }},
+                                   NavItem::drills);
+            pushShellScreen(*page, NavItem::drills, *shelf);
+            return QtFuture::makeReadyFuture();
+        };
+        *page = makeAppExerciseCatalog(s, store, p, false, false, std::move(options));
+        return page->data();
     };
     // Word practice starts on the most frequent error word; without one the coach has nothing yet.
     env.trainWords = [open](QWidget* context, const std::vector<WordAggregate>& words,
