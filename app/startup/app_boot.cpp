@@ -1,4 +1,6 @@
 #include "startup/app_boot.hpp"
+
+#include "data/content/content_assets.hpp"
 #include "l10n/scope_faults.hpp"
 #include "screens/boundary_practice/boundary_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
@@ -1064,6 +1066,7 @@ ExerciseBankChecks& appExerciseBankChecks() {
 }
 
 void startTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
+    registerContentAssets();
     // The App's own fonts first, so every screen built later finds its families.
     const auto fonts = tokens::loadTvFonts(tokens::tvFontFolders());
     for (const QString& file : fonts.failedFiles)

@@ -987,3 +987,47 @@ TEST_F(CaptureScreenTest, ACompactReadyScreenShowsTheMicrophonePillThatFollowsTh
 
 }  // namespace
 }  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+// The dark pictures of the live view menus and the narrow ready screen's microphone pill.
+TEST_F(CaptureScreenTest, GalleryViewMenusAndMicrophonePillInTheDark) {
+    const Script script("v", "Le petit chat dort sur le canapé.", "Le chat");
+    for (const auto& [mode, button, name] :
+         std::vector<std::tuple<CaptureScreenMode, const char*, const char*>>{
+             {CaptureScreenMode::freeSpeech, "free-speech-view-menu", "recording-free-view-menu-dark-1280"},
+             {CaptureScreenMode::script, "script-reader-view-menu",
+              "recording-script-view-menu-dark-1280"}}) {
+        open({1280, 820}, mode, mode == CaptureScreenMode::script ? std::optional(script) : std::nullopt,
+             tokens::Brightness::dark);
+        recordThroughCountIn();
+        mic->emitter.chunk(constantPcm(900, 6000));
+        advance(clock, 300, 100);
+        auto* pressed = find<QAbstractButton>(screen, button);
+        ASSERT_TRUE(pressed) << button;
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        spin();
+        shoot(name);
+        window.reset();
+        spin();
+    }
+    MicDevicesEnv devices;
+    devices.listDevices = [] {
+        QPromise<QList<AudioInputDevice>> promise;
+        promise.start();
+        promise.addResult(QList<AudioInputDevice>{{"usb-1", "USB Mic", AudioInputDeviceKind::unknown, {}}});
+        promise.finish();
+        return promise.future();
+    };
+    devices.meterRecorders = [] { return std::make_unique<PillSheetMeterRecorder>(); };
+    testing_support::await(settings.store->setMicDevice(QStringLiteral("usb-1"), QStringLiteral("USB Mic")));
+    micPill = captureMicPillFactory(
+        *settings.store, devices, [] {}, 60);
+    open({500, 820}, CaptureScreenMode::freeSpeech, std::nullopt, tokens::Brightness::dark);
+    ASSERT_TRUE(find(screen, "capture-mic-pill"));
+    shoot("ready-free-mic-pill-dark-500");
+}
+
+}  // namespace
+}  // namespace tarvello::app
