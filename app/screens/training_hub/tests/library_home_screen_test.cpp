@@ -119,6 +119,36 @@ TEST(LibraryHome, WithoutTakesTheCardInvitesAFirstTakeAndLatestOpensNothing) {
     saveHubGallery(window, QStringLiteral("hub-builtin-light-1280"));
 }
 
+TEST(LibraryHome, LatestExerciseOpensOnlyTheWorkspacesLatestWordPractice) {
+    HubWorld world;
+    const auto addSession = [&world](const char* kind, const char* workspace, int minutesAgo) {
+        auto library = await(ErrorLibrary::open(world.account, NotationServices{}));
+        const std::int64_t id = await(library->startExerciseSession(
+            {.kind = kind,
+             .l2Code = "fr-FR",
+             .plannedCount = 3,
+             .startedAt = QDateTime::currentDateTime().addSecs(-60 * minutesAgo),
+             .workspaceId = workspace,
+             .l1Code = "en"}));
+        await(library->close());
+        return id;
+    };
+    // Another kind and another workspace do not count.
+    addSession("drill", "fr-fr", 1);
+    addSession("word_practice", "de-de", 1);
+    ShellWindow window({1280, 900});
+    auto* hub = window.hold(new LibraryHomeScreen(world.env(), &window));
+    auto none = hub->openLatestExercise();
+    ASSERT_TRUE(spinUntil([&] { return none.isFinished(); }));
+    EXPECT_EQ(world.sessionsOpened, 0);
+    ASSERT_NE(TvSnackBar::shownIn(hub), nullptr);
+
+    addSession("word_practice", "fr-fr", 30);
+    auto found = hub->openLatestExercise();
+    ASSERT_TRUE(spinUntil([&] { return found.isFinished(); }));
+    EXPECT_EQ(world.sessionsOpened, 1);
+}
+
 TEST(LibraryHome, ThePreviewAndTrainWordsReadTheWorkspacesErrorWords) {
     HubWorld world;
     world.addSlip("grenouille", "ɡʁənuj", "ɡrənuj", 3);
