@@ -15,6 +15,7 @@
 
 #include <QDebug>
 
+#include "data/content/common_vocabulary.hpp"
 #include "data/content/sound_bank.hpp"
 #include "data/language_registry.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
@@ -54,6 +55,8 @@
 #include "screens/sound_drill/app_drill.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
+#include "screens/training_hub/library_home_screen.hpp"
+#include "screens/training_hub/workbench_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "screens/workspace/workspace_home.hpp"
@@ -77,6 +80,7 @@
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
 #include "services/exercises/training_set_planner.hpp"
+#include "services/library_events/library_events.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
 #include "services/models/model_catalog.hpp"
@@ -105,6 +109,7 @@
 #include "widgets/exercises/exercise_catalog_page.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
+#include "widgets/notice/snack_bar.hpp"
 #include "widgets/notice/system_volume.hpp"
 #include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
@@ -395,7 +400,8 @@ PracticeLauncher appPracticeLauncher(AppServices& s) {
 
 // The script shelf over the account's own texts, the shipped scripts and the preferences;
 // a chosen text is read on a capture screen pushed inside the Library destination.
-QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* parent, ScriptShelfParams params) {
+QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* parent, ScriptShelfParams params,
+                            NavItem item = NavItem::library) {
     ScriptShelfEnv env;
     env.sources.loadScripts = [](const QString& language) {
         return ScriptRepository::loadForLanguage(language);
@@ -416,8 +422,8 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
                                                 language, workspace);
     };
     auto shelf = std::make_shared<QPointer<QWidget>>();
-    env.startReading = [&s, store, shelf](const Script& script) {
-        pushScriptCapture(s, store, *shelf, script, NavItem::library);
+    env.startReading = [&s, store, shelf, item](const Script& script) {
+        pushScriptCapture(s, store, *shelf, script, item);
     };
     // The paste screen inside the Library frame, over the workspace's practice material. Practising
     // opens the set on its own screen; an item of the preview opens that item.
@@ -477,7 +483,8 @@ QWidget* makeAppModelUpgrades(AppServices& s, SettingsStore* store, QWidget* par
 // The catalogue of every exercise kind of the target language; a chosen kind runs as a
 // standalone exercise through the App's launcher table.
 QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* parent,
-                                bool provisionalNoneOnly) {
+                                bool provisionalNoneOnly, bool scrolls = true,
+                                ExerciseLaunchOptions options = {}) {
     const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
     ExerciseCatalogPage::Env page;
     page.languageCode = workspace.targetLanguage;
@@ -488,7 +495,108 @@ QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* p
     };
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
+    page.scrolls = scrolls;
+    page.launchOptions = std::move(options);
     return new ExerciseCatalogPage(std::move(page), parent);
+}
+
+// The Training hub over the learner's database: the word coach card, the catalogue, the
+// recommended slips and the books, whose shelves are pushed inside the Training frame.
+QWidget* makeAppTrainingHub(AppServices& s, SettingsStore* store, QWidget* parent) {
+    const ErrorLibraryHandleOpener open = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    LibraryHomeScreen::Env env;
+    env.settings = store;
+    env.openLibrary = open;
+    env.commonWords = [](const QString& native, const QString& target) {
+        auto repository = std::make_shared<CommonVocabularyRepository>();
+        return repository->ranked(native, target)
+            .then([repository](const QList<CommonVocabularyWord>& words) {
+                QList<WordAggregate> out;
+                for (const CommonVocabularyWord& w : words) out.append(w.toPracticeAggregate());
+                return out;
+            });
+    };
+    // The reading kinds look for a text on the shelf, pushed inside the Training frame.
+    env.catalog = [&s, store](QWidget* p, const ActiveWorkspace&) {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        ExerciseLaunchOptions options;
+        options.offerTextGeneration = PracticeTextGenerationOffer::notifier().value();
+        options.openScriptShelf = [&s, store, page](bool finder, bool generator) {
+            if (!*page) return QtFuture::makeReadyFuture();
+            auto shelf = std::make_shared<QPointer<QWidget>>();
+            *shelf =
+                makeAppScriptShelf(s, store, *page,
+                                   {.openFinderOnStart = finder,
+                                    .openGeneratorOnStart = generator,
+                                    .onBack =
+                                        [shelf] {
+                                            if (auto* nav = *shelf ? ShellNavigator::of(*shelf) : nullptr)
+                                                nav->pop();
+                                        }},
+                                   NavItem::drills);
+            pushShellScreen(*page, NavItem::drills, *shelf);
+            return QtFuture::makeReadyFuture();
+        };
+        *page = makeAppExerciseCatalog(s, store, p, false, false, std::move(options));
+        return page->data();
+    };
+    // Word practice starts on the most frequent error word; without one the coach has nothing yet.
+    env.trainWords = [open](QWidget* context, const std::vector<WordAggregate>& words,
+                            const ActiveWorkspace& workspace) -> QFuture<void> {
+        if (words.empty()) {
+            TvSnackBar::show(context,
+                             QStringLiteral("No word errors yet. Record a take to build your queue."));
+            return QtFuture::makeReadyFuture();
+        }
+        return openWordPracticeForAggregate(context, words.front(), workspace.l1Code, workspace.l2Code,
+                                            workspace.id, open);
+    };
+    // The practice history lists the sessions (and the latest one first).
+    env.openLatest = [](QWidget* context, const ExerciseSessionRow&) {
+        (void)selectShellNav(context, NavItem::history);
+    };
+    env.openHistory = [](QWidget* context) { (void)selectShellNav(context, NavItem::history); };
+    env.shelf = [&s, store](QWidget* p, const ShelfOpening& opening) {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        ScriptShelfParams params{.openFinderOnStart = opening.finder,
+                                 .openGeneratorOnStart = opening.generator,
+                                 .initialLevel = opening.level,
+                                 .onBack = [page] {
+                                     if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
+                                 }};
+        *page = makeAppScriptShelf(s, store, p, std::move(params), NavItem::drills);
+        return page->data();
+    };
+    env.recommended.openRepairQueue = [open](QWidget* context, const PronunciationPattern& pattern,
+                                             const ActiveWorkspace& workspace) {
+        return openPatternRepairQueue(context, workspace.l1Code, workspace.l2Code, pattern, workspace.id,
+                                      open);
+    };
+    env.recommended.showAll = [] { ShellState::instance().activeNavItem.set(NavItem::errors); };
+    env.generationOffer = &PracticeTextGenerationOffer::notifier();
+    // The workbench over the workspace's planner input; its drill set runs as a sound drill.
+    env.workbench = [open, store](QWidget* p) -> QWidget* {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        WorkbenchScreen::Env bench;
+        bench.settings = store;
+        bench.loadInput = [open](const ActiveWorkspace& workspace) {
+            return loadTrainingSetPlannerInput(open, workspace);
+        };
+        bench.startSounds = [](QWidget* context, const QStringList& sounds) {
+            ExerciseSpec spec;
+            spec.id = QStringLiteral("workbench-drill-set");
+            spec.kindId = QStringLiteral("sound.drill");
+            spec.targetPhonemes = sounds;
+            (void)launchExerciseSpec(context, spec, appExerciseLaunchers(), {.askForConfiguration = false});
+        };
+        bench.onBack = [page] {
+            if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
+        };
+        bench.libraryRevision = &LibraryEvents::instance().libraryRevision;
+        *page = new WorkbenchScreen(std::move(bench), p);
+        return page->data();
+    };
+    return new LibraryHomeScreen(std::move(env), parent);
 }
 
 // My Pitch over the account's own texts and learner database: a pitch is practised on a capture
@@ -1590,7 +1698,7 @@ void showRootView(AppServices& s, QWidget* window) {
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.
             e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {
-                return makeAppExerciseCatalog(s, store, parent, false);
+                return makeAppTrainingHub(s, store, parent);
             };
             // The shelf of texts, and all exercises beside it (provisionally the content-free
             // kinds only, until the language's content is known).
