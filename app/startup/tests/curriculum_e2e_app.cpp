@@ -284,6 +284,7 @@ class CurriculumDriver final : public wholeapp::StepDriver {
 
 extern "C" __attribute__((visibility("default"))) int tarvello_app_main(void* messenger, QWidget* content) {
     tarvello::app::installStandIns(tarvello::app::appExerciseLaunchers());
+    tarvello::app::pinExerciseLaunchers();
     tarvello::app::startTarvelloApp(static_cast<tarvello::channels::BinaryMessenger*>(messenger), content);
     auto* driver = new tarvello::app::CurriculumDriver(content->window());
     driver->setParent(content->window());

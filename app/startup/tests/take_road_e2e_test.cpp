@@ -500,6 +500,8 @@ class CaptureKeysDriver final : public PolledDriver {
         QWidget* c = capture();
         if (!c) return QStringLiteral("none");
         if (shown(c, "capture-cancel-count-in")) return QStringLiteral("countIn");
+        if (shown(c, "capture-recording-body") && shown(c, "capture-paused-stop"))
+            return QStringLiteral("paused");
         if (shown(c, "capture-recording-body") && shown(c, "capture-recording-bottom-stop")) {
             auto* pause = qobject_cast<QAbstractButton*>(shown(c, "capture-recording-bottom-pause"));
             return pause && pause->text().startsWith(QStringLiteral("Resume")) ? QStringLiteral("paused")
