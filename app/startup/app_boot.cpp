@@ -58,6 +58,8 @@
 #include "screens/training_hub/library_home_screen.hpp"
 #include "screens/training_hub/workbench_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
+#include "screens/word_practice/take_word_practice_dialog.hpp"
+#include "screens/word_practice/word_practice_session.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "screens/workspace/workspace_home.hpp"
 #include "services/account/prefixed_prefs.hpp"
@@ -1123,16 +1125,20 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
     d.openWordCoach = [detail](const Capture& c, int index, bool showHeard) {
         if (*detail) (void)openWordCoachForCapture(*detail, c, showHeard, index);
     };
-    d.trainWords = [&s, store, detail, title = take.title, id = take.id](const ReviewTakePracticeWords& words,
-                                                                         const QString&, const QString&) {
-        QStringList text;
-        for (const auto& c : words.candidates)
-            if (c.rank < 3 && text.size() < 12) text << c.word;
-        if (text.isEmpty())
-            for (const auto& c : words.candidates.mid(0, 12)) text << c.word;
-        pushScriptCapture(s, store, *detail,
-                          Script(QStringLiteral("train-words-%1").arg(id.value_or(0)),
-                                 text.join(QLatin1Char(' ')), QString::fromStdString(title)));
+    // The ticked words of the take, worst first, practised one by one.
+    d.trainWords = [store, detail](const ReviewTakePracticeWords& words, const QString& nativeLanguage,
+                                   const QString& targetLanguage) {
+        QPointer<QWidget> context = *detail;
+        if (!context) return;
+        const QString workspace = LauncherWorkspace::fromSettings(store).key;
+        thenOn(
+            showReviewTakeWordPracticeDialog(context, words), context,
+            [context, nativeLanguage, targetLanguage, workspace](std::optional<QList<WordAggregate>> chosen) {
+                if (!context || !chosen || chosen->isEmpty()) return;
+                (void)showWordPracticeSessionForWords(
+                    context, nativeLanguage, targetLanguage, *chosen,
+                    workspace.isEmpty() ? std::nullopt : std::optional<QString>(workspace));
+            });
     };
     *detail = new HistoryDetailScreen(take, std::move(d));
     pushShellScreen(context, item, *detail);
