@@ -40,6 +40,8 @@
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
+#include "screens/sounds/app_sounds.hpp"
+#include "screens/sounds/sounds_catalogue_screen.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
@@ -1473,6 +1475,11 @@ void showRootView(AppServices& s, QWidget* window) {
                     parent);
             };
             e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
+            // The sounds catalogue of the target language, its cards and charts.
+            e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
+                return new LanguageHomeScreen(appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers()),
+                                              parent);
+            };
             // A practice page with unsaved work asks the learner before the shell leaves it.
             e->requestLeave = [] { return SessionLeaveGuard::requestLeave(); };
             e->myPitchScreen = [&s, store](QWidget* parent, bool openNewPitch,

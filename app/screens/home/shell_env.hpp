@@ -72,6 +72,8 @@ struct ShellEnv {
     WidgetFactory libraryScreen;
     // The Together destination's screen (partners and invitations); absent: its placeholder.
     WidgetFactory togetherScreen;
+    // The Language destination's screen (the sounds catalogue); absent: its placeholder.
+    WidgetFactory languageScreen;
     // The home destination's cards under its header, given the shell's start of today's workout;
     // absent: the header alone.
     std::function<QWidget*(QWidget* parent, std::function<QFuture<void>()> startWorkout)> homeCards;

@@ -1,0 +1,91 @@
+// The catalogue's first paint once its data has loaded, and a lens switch with its repaint, for
+// a 44-sound inventory with 30 days of slips, at 1600 × 900.
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include "data/language_registry.hpp"
+#include "screens/sounds/sounds_catalogue_screen.hpp"
+#include "tv_design_tokens/fonts.hpp"
+#include "widgets/scopes/app_scopes.hpp"
+
+namespace tarvello::app {
+namespace {
+
+struct Stage {
+    QWidget window;
+    AppScopes scopes{&window, AppLocale::fromTag(u"en"), {.mode = tokens::ThemeMode::light}};
+    SoundsCatalogueScreen* screen;
+    QImage image{1600, 900, QImage::Format_ARGB32_Premultiplied};
+    PhonemeInventory inventory;
+    SlipCounts slips;
+    SlipTrends trends;
+
+    Stage() {
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(1600, 900);
+        inventory = canonicalPhonemeInventoryFor(QStringLiteral("en-US"));
+        while (inventory.entries.size() < 44) inventory.entries << inventory.entries.front();
+        inventory.entries = inventory.entries.mid(0, 44);
+        int i = 0;
+        for (const auto& e : inventory.entries) {
+            slips[e.symbol] = (i * 7) % 31;
+            trends[e.symbol] = {i % 3, i % 5, 0, i % 7, 2, i % 4, 1};
+            ++i;
+        }
+        auto services = std::make_shared<SoundsServices>();
+        SoundsCatalogueScreen::Config c;
+        c.services = services;
+        screen = new SoundsCatalogueScreen(c, &window);
+        screen->setGeometry(0, 0, 1600, 900);
+        window.show();
+        QApplication::processEvents();
+    }
+    void paint() {
+        QPainter p(&image);
+        window.render(&p);
+    }
+};
+
+Stage& stage() {
+    static Stage s;
+    return s;
+}
+
+void BM_FirstPaintAfterLoading(benchmark::State& state) {
+    Stage& s = stage();
+    for (auto _ : state) {
+        s.screen->setData(s.inventory, {}, s.slips, s.trends);
+        QApplication::processEvents();
+        s.paint();
+    }
+}
+BENCHMARK(BM_FirstPaintAfterLoading)->Unit(benchmark::kMillisecond);
+
+void BM_LensSwitchAndRepaint(benchmark::State& state) {
+    Stage& s = stage();
+    s.screen->setData(s.inventory, {}, s.slips, s.trends);
+    bool progress = false;
+    for (auto _ : state) {
+        progress = !progress;
+        s.screen->setLens(progress ? SoundLensId::progress : SoundLensId::articulation);
+        QApplication::processEvents();
+        s.paint();
+    }
+}
+BENCHMARK(BM_LensSwitchAndRepaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarvello::app
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    tarvello::tokens::loadTvFonts(tarvello::tokens::tvFontFolders());
+    tarvello::app::LanguageRegistry::ensureLoaded().waitForFinished();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
