@@ -169,7 +169,7 @@ SoundHeroGlyphCard::SoundHeroGlyphCard(const QString& phoneme, const PhonemeFami
     if (!info.feel.trimmed().isEmpty())
         col->addWidget(miniMetaRow(text_, texts.soundCardFeelForIt(), info.feel, palette));
     col->addWidget(
-        miniMetaRow(text_, texts.soundCardFamily(), localizedDisplayFamily(texts, info.familyId), palette));
+        miniMetaRow(text_, texts.soundCardFamily(), soundFamilyDisplay(texts, info.familyId), palette));
     col->addStretch(1);
     auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -274,8 +274,7 @@ SoundFamilyPairCard::SoundFamilyPairCard(const PhonemeFamilyInfo& info, const QS
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(20, 18, 20, 18);
     col->setSpacing(12);
-    col->addWidget(mono(this,
-                        texts.soundCardFamilyLabel(localizedDisplayFamily(texts, info.familyId).toUpper()),
+    col->addWidget(mono(this, texts.soundCardFamilyLabel(soundFamilyDisplay(texts, info.familyId).toUpper()),
                         palette.inkMuted));
     auto* cells = new QHBoxLayout;
     cells->setSpacing(12);

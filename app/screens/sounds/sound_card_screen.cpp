@@ -131,7 +131,7 @@ void SoundCardScreen::build() {
     }
     const PhonemeFamilyInfo info = familyInfo();
     chrome_ = new LibraryChrome(
-        {.eyebrow = texts.soundCardEyebrow(localizedDisplayFamily(texts, info.familyId), info.title),
+        {.eyebrow = texts.soundCardEyebrow(soundFamilyDisplay(texts, info.familyId), info.title),
          .title = info.title,
          .actions = actions,
          .onBack =
@@ -439,9 +439,9 @@ QFuture<void> SoundCardScreen::previewChartSound(const IpaVowelChartPoint& point
         languageName = displayNameForLanguage(target.languageCode);
     } catch (...) {
     }
-    heads->addWidget(
-        label(content, localizedDisplayFamily(texts, info.familyId) + QStringLiteral(" · ") + languageName,
-              13, QFont::Normal, palette.inkSoft));
+    heads->addWidget(label(content,
+                           soundFamilyDisplay(texts, info.familyId) + QStringLiteral(" · ") + languageName,
+                           13, QFont::Normal, palette.inkSoft));
     const QString membership = point.membership == IpaVowelChartMembership::l1Only ? texts.soundCardL1Only()
                                : point.membership == IpaVowelChartMembership::l2Only
                                    ? texts.soundCardTargetOnly()
@@ -549,7 +549,9 @@ void SoundCardScreen::rebuildBody() {
     auto* body = new QWidget(scroll_);
     body->setObjectName(QStringLiteral("sound-card-body"));
     auto* outer = new QHBoxLayout(body);
-    outer->setContentsMargins(0, 0, 0, 24);
+    const int side = chrome_->metrics().sidePadding;
+    outer->setContentsMargins(side, 4, side, 24);
+    bodySide_ = side;
     outer->setSpacing(20);
     auto* left = new QVBoxLayout;
     left->setSpacing(16);
@@ -632,7 +634,7 @@ void SoundCardScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (!built_) return;
     const int available = chrome_->columnWidth() - 2 * chrome_->metrics().sidePadding;
-    if ((available >= 880) != twoColumns_) rebuildBody();
+    if ((available >= 880) != twoColumns_ || chrome_->metrics().sidePadding != bodySide_) rebuildBody();
 }
 
 void SoundCardScreen::changeEvent(QEvent* e) {

@@ -134,6 +134,7 @@ class SoundCardScreen final : public QWidget {
     TvButton* train_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     bool twoColumns_ = false;
+    int bodySide_ = 0;
     bool built_ = false;
     QPointer<TvDialogHost> preview_;
     QPointer<QWidget> articulation_;

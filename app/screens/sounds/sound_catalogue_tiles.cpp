@@ -78,7 +78,7 @@ QString SoundTile::glyphLabel() const {
 
 QString SoundTile::subtitle() const {
     if (config_.roleLabel) return QLatin1Char('/') + config_.entry.symbol + QLatin1Char('/');
-    return localizedDisplayFamily(AppLocalizations::of(this), config_.entry.familyKey);
+    return soundFamilyDisplay(AppLocalizations::of(this), config_.entry.familyKey, config_.entry.section);
 }
 
 QString SoundTile::clipLine() const {
@@ -302,7 +302,7 @@ QWidget* makeSoundLensControl(QWidget* parent, const QList<SoundLensId>& offered
     for (SoundLensId l : lenses) {
         const bool on = l == current;
         flow->addWidget(
-            new TvButton({.onPressed = on ? std::function<void()>{} : [onChange, l] { onChange(l); },
+            new TvButton({.onPressed = on ? std::function<void()>([] {}) : [onChange, l] { onChange(l); },
                           .label = localizedLensTitle(texts, l),
                           .kind = on ? TvButtonKind::primary : TvButtonKind::outline,
                           .size = TvButtonSize::sm,

@@ -415,7 +415,9 @@ void SoundsCatalogueScreen::rebuildBody() {
     auto* body = new QWidget(scroll_);
     body->setObjectName(QStringLiteral("sounds-catalogue-body"));
     auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, kFooterHeight + 16);
+    const int side = chrome_->metrics().sidePadding;
+    col->setContentsMargins(side, 4, side, kFooterHeight + 16);
+    bodySide_ = side;
     flow_ = nullptr;
     chart_ = nullptr;
     if (loadFailed_) {
@@ -523,6 +525,7 @@ void SoundsCatalogueScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (!built_) return;
     if ((window()->width() < 700) != narrowLens_) rebuildActions();
+    if (chrome_->metrics().sidePadding != bodySide_) rebuildBody();
     placeFooter();
 }
 

@@ -129,6 +129,7 @@ class SoundsCatalogueScreen final : public QWidget {
     PitchAccentCatalog pitchAccent_;
     std::optional<QString> speakingId_;
     bool narrowLens_ = false;
+    int bodySide_ = 0;
     int rebuilds_ = 0;
 
     QStackedWidget* stack_ = nullptr;

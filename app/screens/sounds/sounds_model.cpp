@@ -63,6 +63,16 @@ qint64 slipsOf(const SlipCounts& slips, const QString& symbol) {
     return it == slips.end() ? 0 : it->second;
 }
 
+// The errors review's family names ("dentalFricatives" → "Dental fricatives"); empty for others.
+QString localizedFamilyTitle(const AppLocalizations& texts, const QString& key) {
+    if (key == u"sibilants") return texts.errorsFamilySibilants();
+    if (key == u"rRhoticVowels") return texts.errorsFamilyRRhoticVowels();
+    if (key == u"vowelLength") return texts.errorsFamilyVowelLength();
+    if (key == u"paceFiller") return texts.errorsFamilyPaceFiller();
+    if (key == u"general" || key == u"other") return texts.errorsFamilyOther();
+    return {};
+}
+
 }  // namespace
 
 std::optional<std::string> optionalStdString(const std::optional<QString>& s) {
@@ -288,6 +298,25 @@ QString starterDurationLabel(int index) {
                                        QStringLiteral("1 min"), QStringLiteral("2 min"),
                                        QStringLiteral("3 min")};
     return durations[std::clamp(index, 0, 4)];
+}
+
+QString soundFamilyDisplay(const AppLocalizations& texts, const QString& familyKey, const QString& section) {
+    const QString shown = localizedDisplayFamily(texts, familyKey);
+    if (shown != familyKey) return shown;
+    if (!section.isEmpty()) return localizedSectionTitle(texts.interfaceTexts(), section);
+    const QString fromFamilies = localizedFamilyTitle(texts, familyKey);
+    if (!fromFamilies.isEmpty()) return fromFamilies;
+    // An inventory key names its section in lower camel case ("roundedVowels": "Rounded vowels").
+    QString title;
+    for (const QChar c : familyKey) {
+        if (title.isEmpty())
+            title += c.toUpper();
+        else if (c.isUpper())
+            title += QLatin1Char(' ') + c.toLower();
+        else
+            title += c;
+    }
+    return localizedSectionTitle(texts.interfaceTexts(), title);
 }
 
 bool hasCuratedFamily(const QString& symbol) {

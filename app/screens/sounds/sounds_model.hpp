@@ -98,6 +98,11 @@ std::vector<SlipBar> slipBarsFor(const std::vector<qint64>& days);
 QString starterKindLabel(int index);
 QString starterDurationLabel(int index);
 
+// The family name shown for a family key: the library's label, else the inventory section's
+// title, else the general family's.
+QString soundFamilyDisplay(const AppLocalizations& texts, const QString& familyKey,
+                           const QString& section = {});
+
 // The curated family table holds this symbol.
 bool hasCuratedFamily(const QString& symbol);
 // The family info of a card: from the inventory entry for a sound outside the curated table,

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,7 +72,10 @@ class SoundsDriver : public wholeapp::StepDriver {
                         visibleNamed(window_, "sound-card-slips");
              },
              [this] {
-                 cardTexts_ = wholeapp::textsUnder(visibleNamed(window_, "sound-card-screen"));
+                 QWidget* card = visibleNamed(window_, "sound-card-screen");
+                 cardTexts_ = wholeapp::textsUnder(card);
+                 for (QLabel* l : card->findChildren<QLabel*>())
+                     if (l->isVisibleTo(card)) cardTexts_ << l->text();
                  shoot("card");
                  finish({});
              },
