@@ -44,24 +44,49 @@ void paintElided(QPainter& p, const QRect& r, const QString& s,
     p.drawText(r, align, p.fontMetrics().elidedText(s, Qt::ElideRight, r.width()));
 }
 
+// A label's colour through its palette: cheaper than a style sheet for the many section headers.
+void inkLabel(QLabel* label, const QColor& color) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
 }  // namespace
 
-SoundTile::SoundTile(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
-    setObjectName(QStringLiteral("sound-tile-") + config_.entry.symbol);
+SoundTile::SoundTile(Config config, QWidget* parent) : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    play_ = new HearItIconButton({.icon = TvIcon::play}, this);
+    setConfig(std::move(config));
+}
+
+void SoundTile::setConfig(Config config) {
+    config_ = std::move(config);
+    setObjectName(QStringLiteral("sound-tile-") + config_.entry.symbol);
     setAccessibleName(glyphLabel());
-    const AppLocalizations& texts = AppLocalizations::of(parent);
+    const AppLocalizations& texts = AppLocalizations::of(this);
     auto play = config_.onPlay;
-    play_ = new HearItIconButton({.label = texts.soundCardPlaySound(),
-                                  .onPressed =
-                                      [play] {
-                                          if (play) play();
-                                          return QtFuture::makeReadyFuture();
-                                      },
-                                  .icon = TvIcon::play,
-                                  .key = QStringLiteral("sound-tile-play-") + config_.entry.symbol},
-                                 this);
+    play_->setConfig({.label = texts.soundCardPlaySound(),
+                      .onPressed =
+                          [play] {
+                              if (play) play();
+                              return QtFuture::makeReadyFuture();
+                          },
+                      .icon = TvIcon::play,
+                      .key = QStringLiteral("sound-tile-play-") + config_.entry.symbol});
+    glyphFor_ = -1;
+    update();
+}
+
+void SoundTile::fitGlyph() {
+    const TileMetrics m = metricsFor(form());
+    if (glyphFor_ == m.box) return;
+    glyphFor_ = m.box;
+    // Scaled down to fit the box on one line.
+    glyphFont_ = soundChartIpaFont(m.glyphText, QFont::DemiBold);
+    const QString g = glyphLabel();
+    while (QFontMetrics(glyphFont_).horizontalAdvance(g) > m.box - 10 && glyphFont_.pixelSize() > 7)
+        glyphFont_.setPixelSize(glyphFont_.pixelSize() - 1);
 }
 
 QString SoundTile::slipLabel() const {
@@ -116,13 +141,10 @@ void SoundTile::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, 10, 10);
     p.setBrush(slip);
     p.drawEllipse(QPointF(box.left() + 8, box.top() + 8), 3.5, 3.5);
-    QFont glyph = soundChartIpaFont(m.glyphText, QFont::DemiBold);
-    const QString g = glyphLabel();
-    while (QFontMetrics(glyph).horizontalAdvance(g) > box.width() - 10 && glyph.pixelSize() > 7)
-        glyph.setPixelSize(glyph.pixelSize() - 1);
-    p.setFont(glyph);
+    fitGlyph();
+    p.setFont(glyphFont_);
     p.setPen(palette.ink);
-    p.drawText(box, Qt::AlignCenter, g);
+    p.drawText(box, Qt::AlignCenter, glyphLabel());
 
     const int left = static_cast<int>(box.right()) + 12;
     const int right = f == SoundTileForm::compact ? width() - m.pad : width() - m.pad - m.play - 10;
@@ -177,29 +199,48 @@ void SoundTile::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-SoundSectionsFlow::SoundSectionsFlow(Config config, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)) {
+SoundSectionsFlow::SoundSectionsFlow(Config config, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sound-sections"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    const AppLocalizations& texts = AppLocalizations::of(parent);
-    const LibraryPalette& palette = LibraryPalette::of(parent);
+    setConfig(std::move(config));
+}
+
+void SoundSectionsFlow::setConfig(Config config) {
+    config_ = std::move(config);
+    QMultiHash<QString, SoundTile*> pool;
+    for (SoundTile* t : tiles_) pool.insert(t->config().entry.symbol, t);
+    QHash<QString, QWidget*> headerPool;
+    for (const Section& s : sections_)
+        headerPool.insert(s.header->property("headerKey").toString(), s.header);
+    sections_.clear();
+    tiles_.clear();
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    const LibraryPalette& palette = LibraryPalette::of(this);
     for (const SoundLensSection& section : config_.sections) {
-        auto* header = new QWidget(this);
-        header->setObjectName(QStringLiteral("sound-section-") + section.key);
-        auto* row = new QHBoxLayout(header);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto* title = new QLabel(localizedLensSectionTitle(texts, section.key), header);
-        title->setObjectName(QStringLiteral("sound-section-title"));
-        title->setFont(soundChartFont(QStringLiteral("Inter"), 18, QFont::Bold));
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(libraryCss(palette.ink)));
-        auto* count = new QLabel(texts.librarySectionSoundsCount(section.entries.size()), header);
-        count->setFont(soundChartFont(QStringLiteral("JetBrains Mono"), 11, QFont::DemiBold));
-        count->setStyleSheet(QStringLiteral("color: %1;").arg(libraryCss(palette.inkMuted)));
-        row->addWidget(title);
-        row->addStretch(1);
-        row->addWidget(count);
+        // A header is kept by its key and its text; only a changed one is made anew.
+        const QString title = localizedLensSectionTitle(texts, section.key);
+        const QString count = texts.librarySectionSoundsCount(section.entries.size());
+        const QString headerKey = section.key + QLatin1Char('|') + title + QLatin1Char('|') + count;
+        QWidget* header = headerPool.take(headerKey);
+        if (!header) {
+            header = new QWidget(this);
+            header->setObjectName(QStringLiteral("sound-section-") + section.key);
+            header->setProperty("headerKey", headerKey);
+            auto* row = new QHBoxLayout(header);
+            row->setContentsMargins(0, 0, 0, 0);
+            auto* titleLabel = new QLabel(title, header);
+            titleLabel->setObjectName(QStringLiteral("sound-section-title"));
+            titleLabel->setFont(soundChartFont(QStringLiteral("Inter"), 18, QFont::Bold));
+            inkLabel(titleLabel, palette.ink);
+            auto* countLabel = new QLabel(count, header);
+            countLabel->setFont(soundChartFont(QStringLiteral("JetBrains Mono"), 11, QFont::DemiBold));
+            inkLabel(countLabel, palette.inkMuted);
+            row->addWidget(titleLabel);
+            row->addStretch(1);
+            row->addWidget(countLabel);
+        }
         Section s{header, {}};
         for (const PhonemeInventoryEntry& e : section.entries) {
             SoundTile::Config t;
@@ -224,12 +265,26 @@ SoundSectionsFlow::SoundSectionsFlow(Config config, QWidget* parent)
             t.onPlay = [play, e] {
                 if (play) play(e);
             };
-            auto* tile = new SoundTile(std::move(t), this);
+            SoundTile* tile = nullptr;
+            if (auto it = pool.find(e.symbol); it != pool.end()) {
+                tile = it.value();
+                pool.erase(it);
+            }
+            if (tile)
+                tile->setConfig(std::move(t));
+            else
+                tile = new SoundTile(std::move(t), this);
+            tile->show();
             s.tiles << tile;
             tiles_ << tile;
         }
         sections_ << s;
     }
+    for (SoundTile* unused : pool) delete unused;
+    for (QWidget* unused : headerPool) delete unused;
+    for (const Section& s : sections_) s.header->show();
+    updateGeometry();
+    (void)place(width(), true);
 }
 
 SoundTile* SoundSectionsFlow::tileFor(const QString& symbol) const {
@@ -322,9 +377,15 @@ QString soundFilterChipLabel(const AppLocalizations& texts, const std::optional<
 
 QWidget* makeSoundFilterChip(QWidget* parent, const QStringList& keys, const std::optional<QString>& selected,
                              std::function<void(std::optional<QString>)> onChange) {
-    const AppLocalizations& texts = AppLocalizations::of(parent);
-    const std::optional<QString> shown = selected && keys.contains(*selected) ? selected : std::nullopt;
     return new TvPopupButton(
+        soundFilterChipConfig(AppLocalizations::of(parent), keys, selected, std::move(onChange)), parent);
+}
+
+TvPopupButton::Config soundFilterChipConfig(const AppLocalizations& texts, const QStringList& keys,
+                                            const std::optional<QString>& selected,
+                                            std::function<void(std::optional<QString>)> onChange) {
+    const std::optional<QString> shown = selected && keys.contains(*selected) ? selected : std::nullopt;
+    return TvPopupButton::Config(
         {.itemBuilder =
              [keys, &texts] {
                  std::vector<TvPopupItem> items;
@@ -345,8 +406,7 @@ QWidget* makeSoundFilterChip(QWidget* parent, const QStringList& keys, const std
          .kind = TvButtonKind::outline,
          .size = TvButtonSize::sm,
          .enabled = !keys.isEmpty(),
-         .key = QStringLiteral("sound-filter")},
-        parent);
+         .key = QStringLiteral("sound-filter")});
 }
 
 SoundCatalogueFooter::SoundCatalogueFooter(const QString& languageName, int phonemes, QWidget* parent)

@@ -10,6 +10,7 @@
 
 #include "data/content/drill_content.hpp"
 #include "screens/sounds/sounds_model.hpp"
+#include "widgets/tv_button.hpp"
 
 class QLabel;
 
@@ -30,6 +31,7 @@ class SoundTile final : public QWidget {
         std::function<void()> onPlay;
     };
     explicit SoundTile(Config config, QWidget* parent = nullptr);
+    void setConfig(Config config);
     const Config& config() const { return config_; }
     SoundTileForm form() const { return soundTileFormFor(width()); }
     QString slipLabel() const;
@@ -45,8 +47,11 @@ class SoundTile final : public QWidget {
     void keyPressEvent(QKeyEvent*) override;
 
   private:
+    void fitGlyph();
     Config config_;
     HearItIconButton* play_;
+    QFont glyphFont_;
+    int glyphFor_ = -1;  // the box size the glyph font was fitted to
 };
 
 // The sections of the current lens: a header per section ("{n} SOUNDS") over its tile grid.
@@ -64,6 +69,8 @@ class SoundSectionsFlow final : public QWidget {
         std::function<void(const PhonemeInventoryEntry&)> onPlay;
     };
     explicit SoundSectionsFlow(Config config, QWidget* parent = nullptr);
+    // New sections reuse the tiles of their sounds, so a lens switch creates no tile anew.
+    void setConfig(Config config);
     QList<SoundTile*> tiles() const { return tiles_; }
     SoundTile* tileFor(const QString& symbol) const;
     SoundTileGrid grid() const { return soundTileGridFor(width()); }
@@ -92,6 +99,9 @@ QWidget* makeSoundLensControl(QWidget* parent, const QList<SoundLensId>& offered
 QString soundFilterChipLabel(const AppLocalizations& texts, const std::optional<QString>& selected);
 QWidget* makeSoundFilterChip(QWidget* parent, const QStringList& keys, const std::optional<QString>& selected,
                              std::function<void(std::optional<QString>)> onChange);
+TvPopupButton::Config soundFilterChipConfig(const AppLocalizations& texts, const QStringList& keys,
+                                            const std::optional<QString>& selected,
+                                            std::function<void(std::optional<QString>)> onChange);
 inline const QString kAllSectionsValue = QStringLiteral("__all_sections__");
 
 // Pinned over the bottom of the body: "{language} · {n} phonemes" and the slip legend.

@@ -365,21 +365,48 @@ QFuture<void> SoundsCatalogueScreen::startPinyinTraining() {
 
 void SoundsCatalogueScreen::rebuildActions() {
     if (!built_) return;
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    QPointer<SoundsCatalogueScreen> self(this);
+    QStringList keys;
+    for (const SoundLensSection& s : sections()) keys << s.key;
+    const bool narrow = window()->width() < 700;
+    QString structure = QStringLiteral("%1|%2|%3")
+                            .arg(narrow)
+                            .arg(isChartLens(lens_))
+                            .arg(config_.services->isFeatureEnabled(kWorkbenchFlag));
+    for (SoundLensId l : offeredLenses()) structure += QString::number(static_cast<int>(l));
+    // The same controls in the same places: update them where they are (a lens switch).
+    if (!narrow && structure == actionsStructure_) {
+        for (auto* b : actions_->findChildren<TvButton*>()) {
+            if (!b->objectName().startsWith(QLatin1String("sound-lens-"))) continue;
+            const auto l = static_cast<SoundLensId>(b->objectName().mid(11).toInt());
+            TvButton::Config c = b->config();
+            c.kind = l == lens_ ? TvButtonKind::primary : TvButtonKind::outline;
+            b->setConfig(c);
+        }
+        if (auto* chip = actions_->findChild<TvPopupButton*>(QStringLiteral("sound-filter")))
+            chip->setConfig(soundFilterChipConfig(texts, keys, filter_, [self](std::optional<QString> key) {
+                if (self) self->setSectionFilter(std::move(key));
+            }));
+        if (auto* sort = actions_->findChild<TvButton*>(QStringLiteral("sound-sort"))) {
+            TvButton::Config c = sort->config();
+            c.label = sortBySlips_ ? texts.librarySoundsSortSlips() : texts.librarySoundsSortInventory();
+            sort->setConfig(c);
+        }
+        return;
+    }
+    actionsStructure_ = structure;
     auto* flow = static_cast<FlowLayout*>(actions_->layout());
     while (QLayoutItem* item = flow->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const AppLocalizations& texts = AppLocalizations::of(this);
-    QPointer<SoundsCatalogueScreen> self(this);
-    narrowLens_ = window()->width() < 700;
+    narrowLens_ = narrow;
     flow->addWidget(
         makeSoundLensControl(actions_, offeredLenses(), lens_, narrowLens_, [self](SoundLensId l) {
             if (self) self->setLens(l);
         }));
     if (!isChartLens(lens_)) {
-        QStringList keys;
-        for (const SoundLensSection& s : sections()) keys << s.key;
         flow->addWidget(makeSoundFilterChip(actions_, keys, filter_, [self](std::optional<QString> key) {
             if (self) self->setSectionFilter(std::move(key));
         }));
@@ -412,6 +439,30 @@ void SoundsCatalogueScreen::rebuildBody() {
     const AppLocalizations& texts = AppLocalizations::of(this);
     const LibraryPalette& palette = LibraryPalette::of(this);
     QPointer<SoundsCatalogueScreen> self(this);
+    const bool listLens = !loadFailed_ && inventory_ && !isChartLens(lens_);
+    const auto listConfig = [&] {
+        SoundSectionsFlow::Config f;
+        f.sections = visibleSections();
+        f.lens = lens_;
+        f.catalog = catalog_;
+        f.starterCounts = starterCounts_;
+        f.slips = slips_;
+        f.trends = trends_;
+        f.starterDrills = config_.services->isFeatureEnabled(kStarterDrillsFlag);
+        f.onOpen = [self](const PhonemeInventoryEntry& e) {
+            if (self) self->openCard(e);
+        };
+        f.onPlay = [self](const PhonemeInventoryEntry& e) {
+            if (self) self->playEntry(e);
+        };
+        return f;
+    };
+    // A list shown again keeps its tiles: only their contents and places change.
+    if (listLens && flow_ && scroll_->widget() && chrome_->metrics().sidePadding == bodySide_) {
+        flow_->setConfig(listConfig());
+        rebuildFooter();
+        return;
+    }
     auto* body = new QWidget(scroll_);
     body->setObjectName(QStringLiteral("sounds-catalogue-body"));
     auto* col = new QVBoxLayout(body);
@@ -477,28 +528,23 @@ void SoundsCatalogueScreen::rebuildBody() {
         col->addWidget(chart_);
         col->addStretch(1);
     } else {
-        SoundSectionsFlow::Config f;
-        f.sections = visibleSections();
-        f.lens = lens_;
-        f.catalog = catalog_;
-        f.starterCounts = starterCounts_;
-        f.slips = slips_;
-        f.trends = trends_;
-        f.starterDrills = config_.services->isFeatureEnabled(kStarterDrillsFlag);
-        f.onOpen = [self](const PhonemeInventoryEntry& e) {
-            if (self) self->openCard(e);
-        };
-        f.onPlay = [self](const PhonemeInventoryEntry& e) {
-            if (self) self->playEntry(e);
-        };
-        flow_ = new SoundSectionsFlow(std::move(f), body);
+        flow_ = new SoundSectionsFlow(listConfig(), body);
         col->addWidget(flow_);
         col->addStretch(1);
     }
     delete scroll_->takeWidget();
     scroll_->setWidget(body);
+    rebuildFooter();
+}
+
+void SoundsCatalogueScreen::rebuildFooter() {
+    const QString key =
+        inventory_ ? inventory_->displayName + QLatin1Char('|') + QString::number(inventory_->entries.size())
+                   : QString();
+    if (footer_ && key == footerKey_) return placeFooter();
     delete footer_;
     footer_ = nullptr;
+    footerKey_ = key;
     if (inventory_) {
         footer_ = new SoundCatalogueFooter(inventory_->displayName,
                                            static_cast<int>(inventory_->entries.size()), listPage_);
@@ -532,6 +578,11 @@ void SoundsCatalogueScreen::resizeEvent(QResizeEvent* e) {
 void SoundsCatalogueScreen::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (built_ && (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange)) {
+        // Texts and colours are read when built: everything is made anew.
+        flow_ = nullptr;
+        actionsStructure_.clear();
+        delete footer_;
+        footer_ = nullptr;
         rebuildActions();
         rebuildBody();
     }

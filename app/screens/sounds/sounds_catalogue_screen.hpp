@@ -107,6 +107,7 @@ class SoundsCatalogueScreen final : public QWidget {
     void rebuildActions();
     void rebuildBody();
     void placeFooter();
+    void rebuildFooter();
     HistoryAudioPlayer& ensurePlayer();
     Config config_;
     bool built_ = false;
@@ -130,6 +131,8 @@ class SoundsCatalogueScreen final : public QWidget {
     std::optional<QString> speakingId_;
     bool narrowLens_ = false;
     int bodySide_ = 0;
+    QString footerKey_;
+    QString actionsStructure_;
     int rebuilds_ = 0;
 
     QStackedWidget* stack_ = nullptr;

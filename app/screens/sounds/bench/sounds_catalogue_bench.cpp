@@ -28,7 +28,12 @@ struct Stage {
         window.setAttribute(Qt::WA_DontShowOnScreen);
         window.resize(1600, 900);
         inventory = canonicalPhonemeInventoryFor(QStringLiteral("en-US"));
-        while (inventory.entries.size() < 44) inventory.entries << inventory.entries.front();
+        // Padded to 44 distinct sounds.
+        for (int extra = 0; inventory.entries.size() < 44; ++extra) {
+            PhonemeInventoryEntry e = inventory.entries[extra];
+            e.symbol += QStringLiteral("ʲ");
+            inventory.entries << e;
+        }
         inventory.entries = inventory.entries.mid(0, 44);
         int i = 0;
         for (const auto& e : inventory.entries) {
@@ -50,9 +55,10 @@ struct Stage {
     }
 };
 
+// Kept until the process ends: the widgets must not outlive the application object's teardown.
 Stage& stage() {
-    static Stage s;
-    return s;
+    static Stage* s = new Stage;
+    return *s;
 }
 
 void BM_FirstPaintAfterLoading(benchmark::State& state) {
@@ -77,6 +83,14 @@ void BM_LensSwitchAndRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LensSwitchAndRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintOnly(benchmark::State& state) {
+    Stage& s = stage();
+    s.screen->setData(s.inventory, {}, s.slips, s.trends);
+    QApplication::processEvents();
+    for (auto _ : state) s.paint();
+}
+BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvello::app
