@@ -1,9 +1,12 @@
 #include "services/exercises/exercise_availability.hpp"
+
 #include "services/exercises/boundary_bank.hpp"
 #include "services/exercises/phrase_bank.hpp"
+#include "services/exercises/reading_sets.hpp"
 
 #include <QPromise>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 
 #include "data/content/common_vocabulary.hpp"
@@ -16,6 +19,7 @@
 #include "data/prosody/stress/stress_detection.hpp"
 #include "engine/dao/error_library.hpp"
 #include "services/exercises/future_fallback.hpp"
+#include "services/exercises/stress_bank.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -269,7 +273,17 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
     ExerciseBankChecks c;
     c.readingScripts = [](const QString& language) {
         return ScriptRepository::loadForLanguage(language).then(
-            QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) { return !scripts.isEmpty(); });
+            QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) {
+                // The placement diagnostic is no text to read for practice.
+                return std::any_of(scripts.begin(), scripts.end(), [](const BundledScript& s) {
+                    return s.type != QLatin1String("diagnostic");
+                });
+            });
+    };
+    c.twisterCoverage = [](const QString& language) {
+        return ScriptRepository::loadForLanguage(language).then(
+            QtFuture::Launch::Sync,
+            [](const QList<BundledScript>& scripts) { return !app::twisterCoverage(scripts).isEmpty(); });
     };
     c.drillPhonemes = [](const QString& language) {
         return DrillContentRepository(language).load().then(
@@ -301,6 +315,10 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
             }
             return false;
         });
+    };
+    c.stressWords = [](const QString& language) {
+        return StressBankRepository().load(language).then(
+            QtFuture::Launch::Sync, [](const StressBank& bank) { return !bank.words.isEmpty(); });
     };
     c.commonVocabulary = [](const QString& language) {
         auto repository = std::make_shared<CommonVocabularyRepository>();

@@ -379,7 +379,7 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
                                                           : TakeViewPresentation::menu,
                  .buttonKey = QStringLiteral("script-reader-view-menu"),
                  .contentKey = QStringLiteral("script-reader-view-menu-content"),
-                 .parts = captureTakeViewMenuParts(config_.settings),
+                 .parts = takeViewMenuParts(config_.settings),
                  .scopeSettings = config_.settings},
                 this);
         if (stage == CaptureStage::countIn) {

@@ -21,6 +21,8 @@
 #include <QTest>
 #include "util/wav/wav_utils.hpp"
 
+#include "widgets/script_card/script_practice_card.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QDragEnterEvent>
@@ -293,6 +295,15 @@ TEST(ScriptReader, FollowsForwardNeverBackAndTellsCompletionOnce) {
     }
     EXPECT_EQ(lowest, at60);
     EXPECT_EQ(reader->progressText(), "Read 60 / 120 words · furthest 60");
+    // The reading sits in the text's card, whose badge follows recording and pausing.
+    ASSERT_TRUE(reader->card());
+    EXPECT_EQ(reader->card()->levelLabel(), "REC");
+    StitchedResult paused;
+    paused.words = words.mid(0, 60);
+    reader->setInputs({.stitched = paused, .paused = true, .elapsedMs = 20500});
+    EXPECT_EQ(reader->card()->levelLabel(), "PAUSED");
+    reader->setInputs({.stitched = paused, .elapsedMs = 20600});
+    EXPECT_EQ(reader->card()->levelLabel(), "REC");
     // The engine's cursor goes back (a restart): the pane stays.
     feed(20, 60, 21000);
     EXPECT_EQ(reader->cursor(), 20);
@@ -972,6 +983,50 @@ TEST_F(CaptureScreenTest, ACompactReadyScreenShowsTheMicrophonePillThatFollowsTh
     QTest::mouseClick(manage, Qt::LeftButton);
     spin();
     EXPECT_EQ(audioSettings, 1);
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+// The dark pictures of the live view menus and the narrow ready screen's microphone pill.
+TEST_F(CaptureScreenTest, GalleryViewMenusAndMicrophonePillInTheDark) {
+    const Script script("v", "Le petit chat dort sur le canapé.", "Le chat");
+    for (const auto& [mode, button, name] :
+         std::vector<std::tuple<CaptureScreenMode, const char*, const char*>>{
+             {CaptureScreenMode::freeSpeech, "free-speech-view-menu", "recording-free-view-menu-dark-1280"},
+             {CaptureScreenMode::script, "script-reader-view-menu",
+              "recording-script-view-menu-dark-1280"}}) {
+        open({1280, 820}, mode, mode == CaptureScreenMode::script ? std::optional(script) : std::nullopt,
+             tokens::Brightness::dark);
+        recordThroughCountIn();
+        mic->emitter.chunk(constantPcm(900, 6000));
+        advance(clock, 300, 100);
+        auto* pressed = find<QAbstractButton>(screen, button);
+        ASSERT_TRUE(pressed) << button;
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        spin();
+        shoot(name);
+        window.reset();
+        spin();
+    }
+    MicDevicesEnv devices;
+    devices.listDevices = [] {
+        QPromise<QList<AudioInputDevice>> promise;
+        promise.start();
+        promise.addResult(QList<AudioInputDevice>{{"usb-1", "USB Mic", AudioInputDeviceKind::unknown, {}}});
+        promise.finish();
+        return promise.future();
+    };
+    devices.meterRecorders = [] { return std::make_unique<PillSheetMeterRecorder>(); };
+    testing_support::await(settings.store->setMicDevice(QStringLiteral("usb-1"), QStringLiteral("USB Mic")));
+    micPill = captureMicPillFactory(
+        *settings.store, devices, [] {}, 60);
+    open({500, 820}, CaptureScreenMode::freeSpeech, std::nullopt, tokens::Brightness::dark);
+    ASSERT_TRUE(find(screen, "capture-mic-pill"));
+    shoot("ready-free-mic-pill-dark-500");
 }
 
 }  // namespace
