@@ -577,6 +577,14 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
         });
     };
     launch->loadSoundBank = [] { return SoundBank::load(); };
+    // The sound card of a chosen sound, over the coach's window; back reopens the coach.
+    launch->openSoundCard = [&s, store](QWidget* context, const QString& language, const QString& symbol,
+                                        std::function<void()> returnTo) {
+        return openSoundCard(
+            context, language, symbol,
+            {.returnTo = std::move(returnTo),
+             .services = appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers())});
+    };
     launch->settings = store;
     launch->auth = s.auth.get();
     launch->feedbackPrefs = s.prefs.get();
@@ -1550,8 +1558,8 @@ void showRootView(AppServices& s, QWidget* window) {
             e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
             // The sounds catalogue of the target language, its cards and charts.
             e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
-                return new LanguageHomeScreen(appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers()),
-                                              parent);
+                return new LanguageHomeScreen(
+                    appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers()), parent);
             };
             // The settings destination over the store, the sign-in, the reset and the host's
             // notifications; the coach asks the host afresh each time its panel opens.

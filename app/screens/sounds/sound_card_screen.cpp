@@ -679,7 +679,11 @@ QFuture<void> openSoundCard(QWidget* context, const QString& languageCode, const
                }
                const NavItem item =
                    options.shellActive.value_or(ShellState::instance().activeNavItem.value());
-               thenOn(pushShellScreen(guard, item, card), QCoreApplication::instance(),
+               // A dialog over the shell (the word coach) sits above the navigator, not inside it.
+               QWidget* over = guard.data();
+               if (!ShellNavigator::of(over) && over->window())
+                   if (auto* nav = over->window()->findChild<ShellNavigator*>()) over = nav;
+               thenOn(pushShellScreen(over, item, card), QCoreApplication::instance(),
                       [promise](QFuture<PageResult>) { promise->finish(); });
            });
     return promise->future();

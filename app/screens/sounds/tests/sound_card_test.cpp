@@ -228,5 +228,29 @@ TEST_F(CardTest, TheVowelPreviewNamesMembershipAndOpensOtherCardsWithTheSameChar
     EXPECT_EQ(opened->chartAccent(), QStringLiteral("ga"));
 }
 
+TEST_F(CardTest, OpenSoundCardLoadsTheLanguagesDrillsAndInventoryEntry) {
+    QFuture<void> shown = openSoundCard(&window, QStringLiteral("en-US"), QStringLiteral("θ"),
+                                        {.accentCode = QStringLiteral("ga"), .services = rig.services()});
+    ASSERT_TRUE(spinUntil([&] { return !rig.pushed.empty(); }));
+    auto* card = dynamic_cast<SoundCardScreen*>(rig.pushed.front().data());
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->config().inventoryEntry);
+    EXPECT_EQ(card->config().inventoryEntry->symbol, "θ");
+    EXPECT_FALSE(card->config().catalog.drillSentencesFor(card->drillTarget()).isEmpty());
+    EXPECT_FALSE(shown.isFinished());
+    card->deleteLater();
+    await(shown);
+
+    // A language without drill content still opens its card, on an empty catalogue.
+    shown =
+        openSoundCard(&window, QStringLiteral("ja-JP"), QStringLiteral("a"), {.services = rig.services()});
+    ASSERT_TRUE(spinUntil([&] { return rig.pushed.size() == 2; }));
+    auto* ja = dynamic_cast<SoundCardScreen*>(rig.pushed.back().data());
+    ASSERT_NE(ja, nullptr);
+    EXPECT_TRUE(ja->config().catalog.phonemes.isEmpty());
+    ja->deleteLater();
+    await(shown);
+}
+
 }  // namespace
 }  // namespace tarvello::app
