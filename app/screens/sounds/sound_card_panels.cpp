@@ -59,7 +59,7 @@ class GlyphBox final : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(palette.sunken);
+        p.setBrush(soundGlyphSurface(this));
         p.drawRoundedRect(QRectF(rect()), 14, 14);
         QFont f = soundChartIpaFont(textSize_, QFont::DemiBold);
         // Scaled down to fit on one line.
@@ -137,6 +137,11 @@ QWidget* miniMetaRow(QWidget* parent, const QString& label, const QString& value
 }
 
 }  // namespace
+
+QColor soundGlyphSurface(const QWidget* widget) {
+    const LibraryPalette& palette = LibraryPalette::of(widget);
+    return palette.isDark() ? palette.inset : palette.sunken;
+}
 
 SoundPanelCard::SoundPanelCard(QWidget* parent) : QWidget(parent) {}
 
@@ -285,7 +290,7 @@ SoundFamilyPairCard::SoundFamilyPairCard(const PhonemeFamilyInfo& info, const QS
         cell->setObjectName(QStringLiteral("pair-cell"));
         cell->setAttribute(Qt::WA_StyledBackground);
         cell->setStyleSheet(QStringLiteral("#pair-cell { background: %1; border-radius: 12px; }")
-                                .arg(libraryCss(palette.sunken)));
+                                .arg(libraryCss(soundGlyphSurface(parent))));
         auto* v = new QVBoxLayout(cell);
         v->setContentsMargins(12, 12, 12, 12);
         QLabel* s = ipa(cell, QLatin1Char('/') + symbol + QLatin1Char('/'), 28, palette.ink);
@@ -347,7 +352,7 @@ SoundStarterRow::SoundStarterRow(int number, const DrillSentence& sentence, std:
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(26, 26);
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 13px;")
-                             .arg(libraryCss(palette.ink), libraryCss(palette.sunken)));
+                             .arg(libraryCss(palette.ink), libraryCss(soundGlyphSurface(parent))));
     line->addWidget(badge);
     auto* texts2 = new QVBoxLayout;
     texts2->setSpacing(2);

@@ -27,6 +27,9 @@ inline constexpr QRgb kBandNear = 0xFFF0B429;
 inline constexpr QRgb kBandOff = 0xFFFF5B5B;
 inline constexpr QRgb kDarkGreen = 0xFF0E8A5A;
 
+// The surface glyphs sit on: a shade apart from the card surface in both themes.
+QColor soundGlyphSurface(const QWidget* widget);
+
 // A card on the library palette's surface with its border, 16 px radius.
 class SoundPanelCard : public QWidget {
   public:

@@ -429,7 +429,7 @@ QFuture<void> SoundCardScreen::previewChartSound(const IpaVowelChartPoint& point
     glyph->setFixedSize(84, 84);
     glyph->setFont(soundChartIpaFont(34, QFont::DemiBold));
     glyph->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 14px;")
-                             .arg(libraryCss(palette.ink), libraryCss(palette.sunken)));
+                             .arg(libraryCss(palette.ink), libraryCss(soundGlyphSurface(this))));
     top->addWidget(glyph, 0, Qt::AlignTop);
     auto* heads = new QVBoxLayout;
     heads->setSpacing(4);

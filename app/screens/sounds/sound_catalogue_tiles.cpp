@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations.hpp"
+#include "screens/sounds/sound_card_panels.hpp"
 #include "widgets/error_formatters.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/library/library_look.hpp"
@@ -137,7 +138,7 @@ void SoundTile::paintEvent(QPaintEvent*) {
     // The glyph tile with its slip dot.
     const QRectF box(m.pad, (height() - m.box) / 2.0, m.box, m.box);
     p.setPen(Qt::NoPen);
-    p.setBrush(palette.sunken);
+    p.setBrush(soundGlyphSurface(this));
     p.drawRoundedRect(box, 10, 10);
     p.setBrush(slip);
     p.drawEllipse(QPointF(box.left() + 8, box.top() + 8), 3.5, 3.5);
