@@ -620,7 +620,7 @@ void SoundCardScreen::rebuildBody() {
     }
     (void)texts;
     const int scrollY = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
-    delete scroll_->takeWidget();
+    // The scroll area deletes the old body in place, where its children keep their scopes.
     scroll_->setWidget(body);
     scroll_->verticalScrollBar()->setValue(scrollY);
 }

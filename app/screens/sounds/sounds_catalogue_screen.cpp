@@ -532,7 +532,7 @@ void SoundsCatalogueScreen::rebuildBody() {
         col->addWidget(flow_);
         col->addStretch(1);
     }
-    delete scroll_->takeWidget();
+    // The scroll area deletes the old body in place, where its children keep their scopes.
     scroll_->setWidget(body);
     rebuildFooter();
 }
