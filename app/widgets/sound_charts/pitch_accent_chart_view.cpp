@@ -81,11 +81,11 @@ class PitchCard final : public QWidget {
 PitchStepLine::PitchStepLine(PitchAccentEntry entry, QWidget* parent)
     : QWidget(parent), entry_(std::move(entry)) {
     setObjectName(QStringLiteral("pitch-step-line"));
-    setFixedHeight(kStepHeight + 18);
+    setFixedHeight(kStepHeight + 24);
 }
 
 QSize PitchStepLine::sizeHint() const {
-    return {static_cast<int>(entry_.moraeWithParticle().size()) * kColumnWidth, kStepHeight + 18};
+    return {static_cast<int>(entry_.moraeWithParticle().size()) * kColumnWidth, kStepHeight + 24};
 }
 
 void PitchStepLine::paintEvent(QPaintEvent*) {
@@ -103,7 +103,7 @@ void PitchStepLine::paintEvent(QPaintEvent*) {
         p.setPen(QPen(i == particleIndex ? palette.inkSoft : palette.ink, 2.5, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(x + 4, barY), QPointF(x + kColumnWidth - 4, barY));
         p.setPen(i == particleIndex ? palette.inkSoft : palette.ink);
-        p.drawText(QRect(x, kStepHeight + 1, kColumnWidth, 16), Qt::AlignCenter, morae[i]);
+        p.drawText(QRect(x, kStepHeight + 6, kColumnWidth, 16), Qt::AlignCenter, morae[i]);
     }
 }
 

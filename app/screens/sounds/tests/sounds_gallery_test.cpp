@@ -3,6 +3,7 @@
 #include "screens/sounds/sound_card_screen.hpp"
 #include "screens/sounds/sounds_catalogue_screen.hpp"
 #include "sounds_fixture.hpp"
+#include "widgets/sound_charts/pitch_accent_chart_view.hpp"
 #include "widgets/tv_dialog.hpp"
 
 namespace tarvello::app {
@@ -79,6 +80,39 @@ TEST(SoundsGalleryTest, CataloguesCardsPreviewAndChartsInBothThemesWideAndNarrow
             }
         }
     }
+}
+
+// The shipped catalogue has no verified words yet: the pattern cards drawn over a small fixture.
+TEST(SoundsGalleryTest, PitchPatternsWithExampleWords) {
+    const auto entry = [](const char* id, const char* word, const char* kana, const char* pattern, int accent,
+                          const char* gloss) {
+        return PitchAccentEntry{id,
+                                word,
+                                kana,
+                                QStringLiteral("が"),
+                                pattern,
+                                accent,
+                                gloss,
+                                QStringLiteral("g"),
+                                QStringLiteral("verified")};
+    };
+    PitchAccentChartView::Config c;
+    c.catalog.groups = {
+        {QStringLiteral("hashi"),
+         {entry("h1", "箸", "はし", "atamadaka", 1, "chopsticks"),
+          entry("h2", "橋", "はし", "odaka", 2, "bridge"), entry("h3", "端", "はし", "heiban", 0, "edge")}},
+        {QStringLiteral("kokoro"),
+         {entry("k1", "心", "こころ", "nakadaka", 2, "heart, mind"),
+          entry("k2", "此処", "ここ", "heiban", 0, "here")}}};
+    c.selectedEntryId = QStringLiteral("h2");
+    for (const auto mode : {tokens::ThemeMode::light, tokens::ThemeMode::dark})
+        for (const int width : {900, 420}) {
+            SoundsWindow window({width, 900}, mode);
+            window.add(new PitchAccentChartView(c, &window));
+            window.save(QStringLiteral("pitch-patterns-%1-%2")
+                            .arg(mode == tokens::ThemeMode::light ? "light" : "dark")
+                            .arg(width));
+        }
 }
 
 }  // namespace
