@@ -149,6 +149,34 @@ TEST_F(CatalogueTest, KanaTrainingUpdatesTheChartWithoutLeaving) {
     EXPECT_EQ(screen->lens(), SoundLensId::kanaChart);
 }
 
+TEST_F(CatalogueTest, APitchWordIsMarkedWhileSpokenAndAChartPhonemeOpensOnlyAnInventorySound) {
+    auto services = rig.services();
+    QStringList spoken;
+    auto speaking = std::make_shared<QPromise<void>>();
+    speaking->start();
+    services->speak = [&](const QString& language, const QString& text) {
+        spoken << language + " " + text;
+        return speaking->future();
+    };
+    auto* ja = open(QStringLiteral("ja-JP"), services);
+    PitchAccentEntry hashi{QStringLiteral("hashi-2"), QStringLiteral("橋"),    QStringLiteral("はし"),
+                           QStringLiteral("が"),      QStringLiteral("odaka"), 2,
+                           QStringLiteral("bridge"),  QStringLiteral("g"),     QStringLiteral("verified")};
+    ja->setLens(SoundLensId::pitchAccent);
+    ja->speakPitchEntry(hashi);
+    EXPECT_EQ(spoken, QStringList{"ja-JP 橋が"});
+    EXPECT_EQ(ja->speakingEntryId(), QStringLiteral("hashi-2"));
+    speaking->finish();
+    ASSERT_TRUE(spinUntil([&] { return !ja->speakingEntryId(); }));
+
+    auto* zh = open(QStringLiteral("zh-CN"));
+    zh->openCardBySymbol(QStringLiteral("nothing-like-it"));
+    EXPECT_EQ(zh->card(), nullptr);
+    zh->openCardBySymbol(QStringLiteral("tɕ"));
+    ASSERT_NE(zh->card(), nullptr);
+    EXPECT_EQ(zh->card()->config().phoneme, "tɕ");
+}
+
 TEST_F(CatalogueTest, NarrowWindowsChooseTheLensFromAMenu) {
     window->resize(699, 800);
     auto* screen = open(QStringLiteral("en-US"));
