@@ -49,6 +49,14 @@ struct Stage {
         window.show();
         QApplication::processEvents();
     }
+    // Lays out what changed, then paints the window once (processing every event would also
+    // paint the backing store: two paints for one change).
+    void settleAndPaint() {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        paint();
+    }
     void paint() {
         QPainter p(&image);
         window.render(&p);
@@ -61,12 +69,21 @@ Stage& stage() {
     return *s;
 }
 
+// A fresh screen each time: the data arrives and the whole list is built and painted once.
 void BM_FirstPaintAfterLoading(benchmark::State& state) {
     Stage& s = stage();
     for (auto _ : state) {
-        s.screen->setData(s.inventory, {}, s.slips, s.trends);
+        state.PauseTiming();
+        delete s.screen;
+        SoundsCatalogueScreen::Config c;
+        c.services = std::make_shared<SoundsServices>();
+        s.screen = new SoundsCatalogueScreen(c, &s.window);
+        s.screen->setGeometry(0, 0, 1600, 900);
+        s.screen->show();
         QApplication::processEvents();
-        s.paint();
+        state.ResumeTiming();
+        s.screen->setData(s.inventory, {}, s.slips, s.trends);
+        s.settleAndPaint();
     }
 }
 BENCHMARK(BM_FirstPaintAfterLoading)->Unit(benchmark::kMillisecond);
@@ -78,8 +95,7 @@ void BM_LensSwitchAndRepaint(benchmark::State& state) {
     for (auto _ : state) {
         progress = !progress;
         s.screen->setLens(progress ? SoundLensId::progress : SoundLensId::articulation);
-        QApplication::processEvents();
-        s.paint();
+        s.settleAndPaint();
     }
 }
 BENCHMARK(BM_LensSwitchAndRepaint)->Unit(benchmark::kMillisecond);
