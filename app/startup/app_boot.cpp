@@ -53,6 +53,8 @@
 #include "screens/rewards/xp_history_sheet.hpp"
 #include "screens/settings/settings_screen.hpp"
 #include "screens/sound_drill/app_drill.hpp"
+#include "screens/sounds/app_sounds.hpp"
+#include "screens/sounds/sounds_catalogue_screen.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
 #include "screens/training_hub/library_home_screen.hpp"
@@ -722,6 +724,14 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
         });
     };
     launch->loadSoundBank = [] { return SoundBank::load(); };
+    // The sound card of a chosen sound, over the coach's window; back reopens the coach.
+    launch->openSoundCard = [&s, store](QWidget* context, const QString& language, const QString& symbol,
+                                        std::function<void()> returnTo) {
+        return openSoundCard(
+            context, language, symbol,
+            {.returnTo = std::move(returnTo),
+             .services = appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers())});
+    };
     launch->settings = store;
     launch->auth = s.auth.get();
     launch->feedbackPrefs = s.prefs.get();
@@ -1545,7 +1555,8 @@ void showRootView(AppServices& s, QWidget* window) {
                 e->mobileLanguageRow = [rewards](QWidget* parent) -> QWidget* {
                     return new MobileLanguageStatusRow(rewards, {}, parent);
                 };
-            e->workspaceChip = [&s, store, rewards](QWidget* parent) -> QWidget* {
+            e->workspaceChip = [&s, store, rewards,
+                                shell = std::weak_ptr<ShellEnv>(e)](QWidget* parent) -> QWidget* {
                 ActiveWorkspaceChip::Config c;
                 c.store = store;
                 c.account = &s.account;
@@ -1557,6 +1568,12 @@ void showRootView(AppServices& s, QWidget* window) {
                 };
                 c.onXpTap = [context, rewards, store] {
                     if (context && store) showXpHistorySheet(context, rewards, store->l2Language.value());
+                };
+                // A long press opens the workspace overview under the language destination.
+                c.onLongPress = [context, shell] {
+                    const std::shared_ptr<ShellEnv> env = shell.lock();
+                    if (context && env && env->workspaceHomeScreen)
+                        (void)pushShellScreen(context, NavItem::language, env->workspaceHomeScreen(nullptr));
                 };
                 auto* chip = new ActiveWorkspaceChip(std::move(c), parent);
                 QPointer<QWidget> guard(chip);
@@ -1716,6 +1733,11 @@ void showRootView(AppServices& s, QWidget* window) {
                     parent);
             };
             e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
+            // The sounds catalogue of the target language, its cards and charts.
+            e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
+                return new LanguageHomeScreen(
+                    appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers()), parent);
+            };
             // The settings destination over the store, the sign-in, the reset and the host's
             // notifications; the coach asks the host afresh each time its panel opens.
             e->settingsScreen = [&s, store](QWidget* parent, std::optional<SettingsPanel> panel) -> QWidget* {
@@ -1731,7 +1753,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 return new SettingsScreen(std::move(c), panel, parent);
             };
             // The workspace home: the pair's phoneme map and problem sounds over the learner's slips.
-            e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
+            e->workspaceHomeScreen = [&s, store](QWidget* parent) -> QWidget* {
                 WorkspaceHomeEnv w;
                 w.settings = store;
                 w.account = &s.account;
