@@ -14,9 +14,6 @@
 namespace tarvello::app {
 namespace {
 
-constexpr int kStepHeight = 26;
-constexpr int kColumnWidth = 22;
-
 QString patternDescription(const AppLocalizations& texts, const QString& pattern) {
     if (pattern == QLatin1String("heiban")) return texts.libraryPitchAccentHeiban();
     if (pattern == QLatin1String("atamadaka")) return texts.libraryPitchAccentAtamadaka();
@@ -41,7 +38,7 @@ class PitchCard final : public QWidget {
         word->setFont(soundChartFont(QStringLiteral("Noto Sans CJK JP"), 20, QFont::DemiBold));
         word->setStyleSheet(QStringLiteral("color: %1;").arg(libraryCss(palette.ink)));
         col->addWidget(word);
-        col->addWidget(new PitchStepLine(entry, this));
+        col->addWidget(new PitchStepLine(entry, 26, this));
         auto* gloss = new QLabel(this);
         gloss->setWordWrap(true);
         gloss->setFont(soundChartFont(QStringLiteral("Inter"), 12, QFont::Normal));
@@ -77,35 +74,6 @@ class PitchCard final : public QWidget {
 };
 
 }  // namespace
-
-PitchStepLine::PitchStepLine(PitchAccentEntry entry, QWidget* parent)
-    : QWidget(parent), entry_(std::move(entry)) {
-    setObjectName(QStringLiteral("pitch-step-line"));
-    setFixedHeight(kStepHeight + 24);
-}
-
-QSize PitchStepLine::sizeHint() const {
-    return {static_cast<int>(entry_.moraeWithParticle().size()) * kColumnWidth, kStepHeight + 24};
-}
-
-void PitchStepLine::paintEvent(QPaintEvent*) {
-    const LibraryPalette& palette = LibraryPalette::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QStringList morae = entry_.moraeWithParticle();
-    const QList<bool> shape = entry_.pitchShape();
-    const int particleIndex = static_cast<int>(morae.size()) - 1;
-    p.setFont(soundChartFont(QStringLiteral("Noto Sans CJK JP"), 12, QFont::Normal));
-    for (int i = 0; i < morae.size(); ++i) {
-        const int x = i * kColumnWidth;
-        const bool high = i < shape.size() && shape[i];
-        const int barY = high ? 2 : kStepHeight - 2;
-        p.setPen(QPen(i == particleIndex ? palette.inkSoft : palette.ink, 2.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(x + 4, barY), QPointF(x + kColumnWidth - 4, barY));
-        p.setPen(i == particleIndex ? palette.inkSoft : palette.ink);
-        p.drawText(QRect(x, kStepHeight + 6, kColumnWidth, 16), Qt::AlignCenter, morae[i]);
-    }
-}
 
 PitchAccentChartView::PitchAccentChartView(Config config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {

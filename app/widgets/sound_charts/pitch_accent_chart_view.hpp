@@ -9,25 +9,11 @@
 #include <optional>
 
 #include "data/content/pitch_accent.hpp"
+#include "widgets/library/pitch_step_line.hpp"
 
 class QVBoxLayout;
 
 namespace tarvello::app {
-
-// One column per mora of the word and one for the particle, a short bar above the mora when
-// its pitch is high and below it when low; the particle's mora in secondary text.
-class PitchStepLine final : public QWidget {
-  public:
-    explicit PitchStepLine(PitchAccentEntry entry, QWidget* parent = nullptr);
-    QList<bool> shape() const { return entry_.pitchShape(); }
-    QSize sizeHint() const override;
-
-  protected:
-    void paintEvent(QPaintEvent*) override;
-
-  private:
-    PitchAccentEntry entry_;
-};
 
 class PitchAccentChartView final : public QWidget {
   public:

@@ -138,7 +138,9 @@ TEST(PitchAccentChartViewTest, ShowsOnlyPatternsWithVerifiedEntriesAndTapsSelect
     // Odaka: the last mora high, the particle low.
     auto* line = dynamic_cast<PitchStepLine*>(card->findChild<QWidget*>("pitch-step-line"));
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->shape(), (QList<bool>{false, true, false}));
+    QList<bool> highs;
+    for (const PitchStepLine::Column& column : line->columns()) highs << column.high;
+    EXPECT_EQ(highs, (QList<bool>{false, true, false}));
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(tapped, QStringList{"hashi-2"});
 }
