@@ -2,7 +2,10 @@
 #include "l10n/scope_faults.hpp"
 #include "screens/boundary_practice/boundary_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
+#include "screens/reading_practice/reading_practice_launcher.hpp"
+#include "screens/training/length_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
+#include "screens/training/stress_practice_launcher.hpp"
 #include "tv_design_tokens/fonts.hpp"
 
 #include <QDebug>
@@ -19,6 +22,7 @@
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/mojibake_hygiene.hpp"
+#include "engine/word_recording/engine_sentence_recorder.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
 #include "screens/capture/screen/live_script_take.hpp"
 #include "screens/context/active_workspace_chip.hpp"
@@ -40,6 +44,7 @@
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
+#include "screens/settings/settings_screen.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
@@ -102,7 +107,10 @@
 #include "engine/client/model_pack_environment.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/word_coach/word_coach_builders.hpp"
+#include "engine/word_recording/word_repair_recorder.hpp"
 #include "l10n/localization.hpp"
+#include "screens/home/app_shell_frame.hpp"
+#include "screens/word_coach/word_coach_entry.hpp"
 #include "util/core/clock.hpp"
 #include "util/core/future_chain.hpp"
 #include "util/ipa/language_code.hpp"
@@ -273,6 +281,23 @@ nlohmann::ordered_json usagePayloadJson(const UsagePayload& payload) {
     return json;
 }
 
+// A caught error's word in the word coach: its newest stored occurrence, else the word alone.
+std::function<void(QWidget*, const AccentMarker&)> caughtWordCoach(SettingsStore* store) {
+    return [store](QWidget* screen, const AccentMarker& marker) {
+        const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
+        WordAggregate aggregate;
+        aggregate.token = marker.word;
+        aggregate.expectedIpa = marker.expectedIpa;
+        aggregate.actualIpa = marker.actualIpa;
+        aggregate.count = 1;
+        aggregate.lastSeen = QDateTime::currentDateTime();
+        const QString native = baseLanguageCode(
+            store ? std::optional(store->l1Language.value()) : std::nullopt, QStringLiteral("en"));
+        (void)openWordPracticeForAggregate(screen, aggregate, native, workspace.targetLanguage,
+                                           workspace.key);
+    };
+}
+
 // The capture screen on a text to read, pushed above `context` inside the shell.
 void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, const Script& script,
                        NavItem item = NavItem::capture) {
@@ -288,7 +313,7 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
         [&s, store](QWidget* screen, const Capture& take) {
             openTakeDetail(s, store, screen, NavItem::capture, take);
         },
-        script, back);
+        script, back, caughtWordCoach(store));
     pushShellScreen(context, item, *page);
 }
 
@@ -386,16 +411,25 @@ QWidget* makeAppMyPitch(AppServices& s, SettingsStore* store, QWidget* parent, M
     return new MyPitchScreen(std::move(env), std::move(params), parent);
 }
 
-// The word coach above `context` inside the shell; it goes back on the shell's stack when it closes.
-void showWordCoach(QWidget* context, NavItem item, WordCoachDialogInputs in) {
-    if (!context) return;
+// The word coach above `context` inside the shell; it goes back on the shell's stack when it
+// closes. Answers the dialog, null when there was no shell to show it in.
+QWidget* showWordCoach(QWidget* context, NavItem item, WordCoachDialogInputs in) {
+    if (!context) return nullptr;
     auto dialog = std::make_shared<QPointer<QWidget>>();
     in.onClose = [dialog] {
         if (auto* nav = *dialog ? ShellNavigator::of(*dialog) : nullptr) nav->pop();
     };
     auto* d = new WordCoachDialog(std::move(in), context);
     *dialog = d;
-    pushShellScreen(context, item, d);
+    (void)pushShellScreen(context, item, d);
+    return dialog->data();
+}
+
+// The destination `context` is shown under; the capture screen's outside the shell.
+NavItem shellItemOf(QWidget* context) {
+    for (QWidget* w = context; w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<AppShellFrame*>(w)) return frame->item();
+    return NavItem::capture;
 }
 
 // What one opening of the word coach shares with every dialog it opens: the recorder of the
@@ -487,101 +521,35 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
     return launch;
 }
 
-// One word said on its own, pushed above `context` inside the shell: the take's language,
-// the chosen microphone, the warm-up gate before each take.
-void pushWordTake(AppServices& s, SettingsStore* store, QWidget* context, NavItem item, const QString& word,
-                  const QString& languageCode, WordCoachDataPtr source = nullptr,
-                  QList<WordCoachDataPtr> queue = {}) {
-    if (!context) return;
-    auto page = std::make_shared<QPointer<QWidget>>();
-    WordTakePanelEnv env;
-    env.settings = store;
-    // The word's target is spoken by the engine; the tapped word's lanes show its source take.
-    env.synthesizer = NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
-    env.stretcher = AudioStretcher::native(*s.messenger);
-    env.source = std::move(source);
-    env.devices.host = s.messenger;
-    // The word's history and coaching cache, the on-device coaching model, the report queue.
+// The ways into the word coach for the store's learner: the shared services of an opening, a
+// recorder on the chosen microphone, the dialog inside the shell, the capture screen on a
+// practised sentence and the detail of a word's source take.
+void installWordCoachEntry(AppServices& s, SettingsStore* store) {
+    WordCoachEntryEnv& env = wordCoachEntryEnv();
     env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    env.makeLaunch = [&s, store](const QString& targetLocale) {
+        return appWordCoachLaunch(s, store, targetLocale, NavItem::capture, std::nullopt);
+    };
+    env.makeRecorder = [&s, store](const QString& targetLocale) -> std::shared_ptr<WordRepairTakeRecorder> {
+        if (!wordRepairEngineAvailable()) return nullptr;
+        WordRepairRecorderEnvironment e;
+        e.host = s.messenger;
+        return engineWordRepairTakeRecorder(std::make_unique<EngineWordRepairRecorder>(
+            targetLocale, store ? store->micDeviceId.value() : std::nullopt,
+            store ? store->micDeviceName.value() : std::nullopt, std::move(e)));
+    };
+    env.show = [](QWidget* context, WordCoachDialogInputs in) {
+        return showWordCoach(context, shellItemOf(context), std::move(in));
+    };
+    env.practiseScript = [&s, store](QWidget* context, const Script& script) {
+        pushScriptCapture(s, store, context, script, NavItem::drills);
+    };
+    env.openTake = [&s, store](QWidget* context, const Capture& take) {
+        openTakeDetail(s, store, context, shellItemOf(context), take);
+    };
+    env.settings = store;
     env.messenger = s.messenger;
-    env.feedbackPrefs = s.prefs.get();
-    env.auth = s.auth.get();
-    env.workspaceId = LauncherWorkspace::fromSettings(store).key;
-    env.makeRecorder = [&s, store, languageCode] {
-        WordRepairRecorderEnvironment r;
-        r.host = s.messenger;
-        return std::make_unique<EngineWordRepairRecorder>(
-            languageCode, store ? store->micDeviceId.value() : std::nullopt,
-            store ? store->micDeviceName.value() : std::nullopt, std::move(r));
-    };
-    env.awaitEngine = [](QWidget* host) {
-        return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("word-take"),
-                                              {.setup = &FirstLaunchSetup::instance(),
-                                               .warmup = &EngineState::instance().engineWarmupState,
-                                               .context = WarmupContext::firstInstall,
-                                               .log = &CaptureLog::instance()});
-    };
-    env.onBack = [page] {
-        if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
-    };
-    // The word practised until it passes, on the word coach's practice page above the panel,
-    // with the take's other words one Shift+Right away.
-    if (env.source) {
-        env.onPracticeWord = [&s, store, page, item, languageCode, source = env.source, queue] {
-            if (!*page) return;
-            WordCoachDialogInputs in;
-            in.data = source;
-            in.reviewItems = queue;
-            in.history = std::vector<WordOccurrenceRow>{};
-            in.openOnPracticePage = true;
-            in.practiceAnyWord = true;
-            in.launch = appWordCoachLaunch(s, store, languageCode, item, source->captureId);
-            showWordCoach(*page, item, std::move(in));
-        };
-    }
-    // Made inside `context` so that it finds the window's scopes while it is built.
-    *page = new WordTakePanel(word, std::move(env), context);
-    pushShellScreen(context, item, *page);
-}
-
-// The coached word a detail's tap at `index` opens (the word, or the French liaison span it
-// belongs to), read from the stored take as the learner's settings judge it: of the take's own
-// or heard words when the heard words are shown, else of the script.
-WordCoachDataPtr coachedWordOf(const Capture& take, int index, bool showHeard, SettingsStore* store) {
-    QString target = take.l2Code ? QString::fromStdString(*take.l2Code)
-                     : store     ? store->l2Language.value()
-                                 : QString();
-    target = target.trimmed();
-    if (target.isEmpty()) target = QStringLiteral("en-US");
-    const QString native = baseLanguageCode(store ? std::optional(store->l1Language.value()) : std::nullopt,
-                                            QStringLiteral("en"));
-    const FeedbackDisplayProfile profile = FeedbackDisplayProfile::forLanguage(
-        target.toStdString(), store ? store->feedbackTolerance.value() : FeedbackTolerance::balanced);
-    CaptureCoachOptions options;
-    options.thresholds = profile.thresholds;
-    options.nearEquivalent = profile.scoringNearEquivalence();
-    options.preserveLength = profile.contrastsLength;
-    options.projectOntoScript = !showHeard;
-    return wordCoachDataForCapture(take, native, target, index, options);
-}
-
-// The take's words the word coach walks from a detail's tap, in the take's order.
-QList<WordCoachDataPtr> coachedWordsOf(const Capture& take, bool showHeard, SettingsStore* store) {
-    QString target = take.l2Code ? QString::fromStdString(*take.l2Code)
-                     : store     ? store->l2Language.value()
-                                 : QString();
-    target = target.trimmed();
-    if (target.isEmpty()) target = QStringLiteral("en-US");
-    const QString native = baseLanguageCode(store ? std::optional(store->l1Language.value()) : std::nullopt,
-                                            QStringLiteral("en"));
-    const FeedbackDisplayProfile profile = FeedbackDisplayProfile::forLanguage(
-        target.toStdString(), store ? store->feedbackTolerance.value() : FeedbackTolerance::balanced);
-    CaptureCoachOptions options;
-    options.thresholds = profile.thresholds;
-    options.nearEquivalent = profile.scoringNearEquivalence();
-    options.preserveLength = profile.contrastsLength;
-    options.projectOntoScript = !showHeard;
-    return wordCoachReviewItemsForCapture(take, native, target, options);
+    env.log = &CaptureLog::instance();
 }
 
 // The capture log's values of a warm-up event's fields.
@@ -944,24 +912,11 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
     d.onBack = [detail] {
         if (auto* nav = *detail ? ShellNavigator::of(*detail) : nullptr) nav->pop();
     };
-    d.retryTake = [&s, store, detail](const Script& script) { pushScriptCapture(s, store, *detail, script); };
-    // There is no word coach yet: the tapped coached word (a French liaison span whole) is
-    // said on its own; the take's words are read on the capture screen, worst first.
-    d.openWordCoach = [&s, store, detail, item](const Capture& c, int index, bool showHeard) {
-        const WordCoachDataPtr word = coachedWordOf(c, index, showHeard, store);
-        if (!word) {
-            CaptureLog::instance().log(
-                QStringLiteral("word-coach.open.no-data"),
-                {{"captureId", QVariant::fromValue(c.id.value_or(0))},
-                 {"wordIndex", index},
-                 {"showHeard", showHeard},
-                 {"compact", false},
-                 {"reason", QStringLiteral("wordCoachDataForCapture returned null (index off-spine?)")}});
-            return;
-        }
-        pushWordTake(s, store, *detail, item, word->word.trimmed(),
-                     QString::fromStdString(c.l2Code.value_or("en-US")), word,
-                     coachedWordsOf(c, showHeard, store));
+    d.retryTake = [detail](const Script& script) { launchScriptPractice(*detail, script); };
+    // The tapped coached word (a French liaison span whole) in the word coach, with the take's
+    // other words one step away.
+    d.openWordCoach = [detail](const Capture& c, int index, bool showHeard) {
+        if (*detail) (void)openWordCoachForCapture(*detail, c, showHeard, index);
     };
     d.trainWords = [&s, store, detail, title = take.title, id = take.id](const ReviewTakePracticeWords& words,
                                                                          const QString&, const QString&) {
@@ -1040,8 +995,7 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                                            std::nullopt);
         };
     // "Practice phrases": phrase sets on the phrase screen, recorded through the engine.
-    appExerciseLaunchers().phrase = [&s](QWidget* context, bool askPlan, int count,
-                                         const QStringList& targets, Seed seed, const ExerciseSpec& spec) {
+    const auto phraseEnv = [&s] {
         PhrasePracticeEnv env;
         env.takeOptions = [&s] {
             PhraseTakeOptions o;
@@ -1056,7 +1010,40 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
                                                    .log = &CaptureLog::instance()});
         };
         env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
-        return PhrasePracticeLauncher(std::move(env)).launch(context, askPlan, count, targets, seed, spec);
+        return env;
+    };
+    appExerciseLaunchers().phrase = [phraseEnv](QWidget* context, bool askPlan, int count,
+                                                const QStringList& targets, Seed seed,
+                                                const ExerciseSpec& spec) {
+        return PhrasePracticeLauncher(phraseEnv()).launch(context, askPlan, count, targets, seed, spec);
+    };
+    // Reading aloud: today's passage, a warm-up and free speech as one live take of the capture
+    // screen's kind, and the checkpoint of phrases and passage sentences on the phrase screen.
+    const auto readingEnv = [&s, phraseEnv] {
+        ReadingPracticeEnv env;
+        env.makeTake = [&s](LiveScriptTake::Config config, QWidget* parent) -> QWidget* {
+            return makeAppLiveScriptTake(*s.messenger, s.account, std::move(config), parent);
+        };
+        env.phrase = phraseEnv();
+        return env;
+    };
+    appExerciseLaunchers().passage =
+        [readingEnv](QWidget* context, bool askPlan, const std::optional<QString>& level,
+                     bool offerTextGeneration, const OpenScriptShelf& shelf, const ExerciseSpec& spec) {
+            return ReadingPracticeLauncher(readingEnv())
+                .launchPassage(context, askPlan, level, offerTextGeneration, shelf, spec);
+        };
+    appExerciseLaunchers().warmup = [readingEnv](QWidget* context, bool askPlan, int count,
+                                                 bool offerTextGeneration, const OpenScriptShelf& shelf,
+                                                 const ExerciseSpec& spec) {
+        return WarmupPracticeLauncher(readingEnv())
+            .launch(context, askPlan, count, offerTextGeneration, shelf, spec);
+    };
+    appExerciseLaunchers().freeSpeech = [readingEnv](QWidget* context, const ExerciseSpec& spec) {
+        return ReadingPracticeLauncher(readingEnv()).launchFreeSpeech(context, spec);
+    };
+    appExerciseLaunchers().checkpoint = [readingEnv](QWidget* context, int count, const ExerciseSpec& spec) {
+        return CheckpointPracticeLauncher(readingEnv()).launch(context, count, spec);
     };
     // A widget built where the App's scopes cannot be found shows English; the fault goes
     // to the capture log, where tests and support look for it.
@@ -1274,6 +1261,7 @@ void showRootView(AppServices& s, QWidget* window) {
                                sweepCaptures(s), CaptureLog::instance());
         };
         env.shellEnv = [&s](SettingsStore* store) {
+            installWordCoachEntry(s, store);
             // The home shell's load fills the path rewards the completed steps have earned
             // (steps completed on another device or before the ledger existed).
             const LauncherWorkspace home = LauncherWorkspace::fromSettings(store);
@@ -1336,7 +1324,8 @@ void showRootView(AppServices& s, QWidget* window) {
                     },
                     [&s, store](QWidget* shown, const Capture& take) {
                         openTakeDetail(s, store, shown, NavItem::capture, take);
-                    });
+                    },
+                    std::nullopt, {}, caughtWordCoach(store));
                 return screen->data();
             };
             e->displayVersion = AppVersion::current().displayVersion();
@@ -1458,6 +1447,47 @@ void showRootView(AppServices& s, QWidget* window) {
                                                                                       CaptureLog::instance());
                                                  }});
             };
+            // The word-level training kinds record through the engine once it is warm.
+            const auto trainingEngineGate = [](const QString& surface) {
+                return [surface](QWidget* host) {
+                    return awaitEngineWarmupOrShowBlocker(
+                        host, surface,
+                        {.setup = &FirstLaunchSetup::instance(),
+                         .warmup = &EngineState::instance().engineWarmupState,
+                         .context = WarmupContext::firstInstall,
+                         .log = &CaptureLog::instance()});
+                };
+            };
+            const auto trainingRecorder =
+                [&s](const QString& language, const std::optional<QString>& id,
+                     const std::optional<QString>& name) -> std::shared_ptr<SentenceTakeRecorder> {
+                return createPhraseTakeSentenceRecorder(language, id, name, {.host = s.messenger});
+            };
+            const auto openTrainingLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+            const auto trainingSynthesizer = [&s] {
+                return NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
+            };
+            // Where the beat goes: words of the stress corpus, heard and recorded.
+            appExerciseLaunchers().stress = [=](QWidget* context, int count, const ExerciseSpec& spec) {
+                return launchStressPractice(
+                    context, count, spec,
+                    {.settings = store,
+                     .openLibrary = openTrainingLibrary,
+                     .synthesizer = trainingSynthesizer,
+                     .makeRecorder = trainingRecorder,
+                     .awaitEngine = trainingEngineGate(QStringLiteral("stress-practice"))});
+            };
+            // Long or short: the length sets of the minimal-pair catalogue, heard and recorded.
+            appExerciseLaunchers().length = [=](QWidget* context, int count, const QStringList& targets,
+                                                const ExerciseSpec& spec) {
+                return launchLengthPractice(
+                    context, count, targets, spec,
+                    {.settings = store,
+                     .openLibrary = openTrainingLibrary,
+                     .synthesizer = trainingSynthesizer,
+                     .makeRecorder = trainingRecorder,
+                     .awaitEngine = trainingEngineGate(QStringLiteral("length-practice"))});
+            };
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.
             e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {
@@ -1473,6 +1503,20 @@ void showRootView(AppServices& s, QWidget* window) {
                     parent);
             };
             e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
+            // The settings destination over the store, the sign-in, the reset and the host's
+            // notifications; the coach asks the host afresh each time its panel opens.
+            e->settingsScreen = [&s, store](QWidget* parent, std::optional<SettingsPanel> panel) -> QWidget* {
+                SettingsScreenEnv c;
+                c.settings = store;
+                c.auth = s.auth.get();
+                c.factoryReset = [] { return appFactoryReset(); };
+                c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                c.updates = DesktopUpdateConfig::forThisBuild();
+                c.version = AppVersion::current();
+                c.coachingAvailable = [&s] { return AppleIntelligenceLlmProvider(*s.messenger).available(); };
+                c.notifications = SettingsNotifications::over(NativeNotifications::instance());
+                return new SettingsScreen(std::move(c), panel, parent);
+            };
             // A practice page with unsaved work asks the learner before the shell leaves it.
             e->requestLeave = [] { return SessionLeaveGuard::requestLeave(); };
             e->myPitchScreen = [&s, store](QWidget* parent, bool openNewPitch,

@@ -28,6 +28,14 @@ Written (paths under --out):
   boundary/boundary.<lang>.json         sentences of the reading scripts and determiner + noun
                                         phrases of hunspell nouns with exactly one liaison site
                                         (the App's own finder), both readings' IPA from eSpeak NG
+  scripts/scripts.<lang>.json           the hand-written reading scripts, then tongue twisters (short
+                                        fortune sentences where one sound repeats) and passages for
+                                        the levels the hand-written scripts lack, with their sound hits
+
+  minimal_pairs.<lang>.json (length)   for the length languages: word pairs that differ in one
+                                        sound's length only
+  stress/stress.<lang>.json             words cut into syllables by the hyphenation patterns, with
+                                        the syllable eSpeak NG stresses
   content_assets.qrc                    the Qt resource list of everything above
 """
 
@@ -101,6 +109,7 @@ FREEFORM_LICENCES = {
     "scowl": ("SCOWL permissive licence", "Permission to use, copy, modify, distribute and sell"),
     "wdutch": ("BSD or CC-BY-3.0 (OpenTaal)", "OpenTaal distributes its word list under"),
     "espeak-ng-data": ("GPL-3+", "either version 3 of the License"),
+    "fortunes-min": ("BSD-3-clause (fortune-mod)", "This program falls under the BSD copyright"),
 }
 
 
@@ -211,6 +220,252 @@ def bare(phone, marks):
 
 
 # --------------------------------------------------------------------------------------
+# Stress corpora
+
+# Per language: the word list, the hyphenation patterns that cut its words into syllables,
+# and the eSpeak NG voice that both tells the stressed syllable and speaks the word.
+STRESS_SOURCES = {
+    "de-DE": {"package": "wngerman", "path": "/usr/share/dict/ngerman", "hyphen": "hyphen-de",
+              "patterns": "/usr/share/hyphen/hyph_de_DE.dic", "voice": "de", "letters": "a-zäöüß",
+              "nouns": True},
+    "en-US": {"package": "wamerican", "path": "/usr/share/dict/american-english", "hyphen": "hyphen-en-us",
+              "patterns": "/usr/share/hyphen/hyph_en_US.dic", "voice": "en-us", "letters": "a-z"},
+    "it-IT": {"package": "witalian", "path": "/usr/share/dict/italian", "hyphen": "hyphen-it",
+              "patterns": "/usr/share/hyphen/hyph_it_IT.dic", "voice": "it", "letters": "a-zàèéìòù"},
+    "nl-NL": {"package": "wdutch", "path": "/usr/share/dict/dutch", "hyphen": "hyphen-nl",
+              "patterns": "/usr/share/hyphen/hyph_nl_NL.dic", "voice": "nl", "letters": "a-zéëïöü"},
+    "ru-RU": {"package": "hunspell-ru", "path": "/usr/share/hunspell/ru_RU.dic", "hyphen": "hyphen-ru",
+              "patterns": "/usr/share/hyphen/hyph_ru_RU.dic", "voice": "ru", "letters": "а-яё"},
+}
+STRESS_CANDIDATES = 3000  # words phonemised per language
+STRESS_ENTRIES = 400
+STRESS_LETTERS = (4, 10)
+# The first letter of an eSpeak NG vowel phone (diphthongs start with one of these).
+IPA_VOWELS = set("aeiouyæɑɐəɚɛɜɔøœʊʌɪʏɤɯɒɨɵɘɞɶʉ")
+CYRILLIC_VOWELS = set("АаЕеЁёИиІіЇїОоУуЫыЭэЄєЮюЯя")
+ACUTE_VOWELS = set("ÁáÉéÍíÓóÚúÝý")
+
+
+def latin_vowel_letter(c):
+    # The App's own test of a Latin vowel letter (Latin-1 and Latin Extended-A vowels).
+    u = ord(c.lower()) if c.isascii() else ord(c)
+    ranges = ((0xC0, 0xC6), (0xC8, 0xCF), (0xD2, 0xD6), (0xD8, 0xDD), (0xE0, 0xE6), (0xE8, 0xEF),
+              (0xF2, 0xF6), (0xF8, 0xFD), (0xFF, 0xFF), (0x100, 0x105), (0x112, 0x11B), (0x128, 0x131),
+              (0x14C, 0x153), (0x168, 0x173), (0x176, 0x178))
+    return chr(u) in "aeiouy" or any(a <= u <= b for a, b in ranges)
+
+
+def vowel_nuclei(word):
+    """How many vowel nuclei the App counts in a written word: a run of Latin vowel letters is
+    one (an acute letter stands alone), every Cyrillic vowel letter is one."""
+    count, in_run, previous_acute = 0, False, False
+    for c in word:
+        if c in CYRILLIC_VOWELS:
+            count, in_run, previous_acute = count + 1, False, False
+        elif latin_vowel_letter(c):
+            acute = c in ACUTE_VOWELS
+            if not in_run or acute or previous_acute:
+                count += 1
+            in_run, previous_acute = True, acute
+        else:
+            in_run, previous_acute = False, False
+    return count
+
+
+def hyphen_patterns(path):
+    """Liang's patterns of a hyphen dictionary: letters → the digit after each position."""
+    lines = read_lines(path, "latin-1")
+    encoding = lines[0].strip().lower() if lines else "utf-8"
+    patterns = {}
+    for line in read_lines(path, encoding)[1:]:
+        line = line.strip()
+        # Keywords, comments and non-standard (replacing) patterns are no syllable breaks.
+        if not line or line.startswith("%") or "/" in line or re.match(r"^[A-Z]+(\s|$)", line):
+            continue
+        letters, values = "", [0]
+        for c in line:
+            if c.isdigit():
+                values[-1] = int(c)
+            else:
+                letters += c
+                values.append(0)
+        if letters:
+            patterns[letters] = values
+    return patterns
+
+
+def hyphenate(word, patterns):
+    """Every break the patterns allow, without the minimum lengths at either end."""
+    padded = "." + word.lower() + "."
+    points = [0] * (len(padded) + 1)
+    for i in range(len(padded)):
+        for j in range(i + 1, len(padded) + 1):
+            values = patterns.get(padded[i:j])
+            if values:
+                for k, v in enumerate(values):
+                    points[i + k] = max(points[i + k], v)
+    pieces, start = [], 0
+    for c in range(1, len(word)):
+        if points[c + 1] % 2 == 1:
+            pieces.append(word[start:c])
+            start = c
+    pieces.append(word[start:])
+    return pieces
+
+
+def espeak_stress(line):
+    """(vowel count, index of the vowel after the primary stress mark) of one eSpeak NG line;
+    None when the stress is not exactly one."""
+    vowels, stressed, marks = 0, None, 0
+    pending = False
+    for phone in phones_of(line):
+        if "ˈ" in phone:
+            marks += phone.count("ˈ")
+            pending = True
+        core = bare(phone, STRESS + "ː")
+        if core and core[0] in IPA_VOWELS:
+            if pending and stressed is None:
+                stressed = vowels
+            pending = False
+            vowels += 1
+    if marks != 1 or stressed is None:
+        return None
+    return vowels, stressed
+
+
+def build_stress_corpus(language, source):
+    """Words of two or more syllables whose cut and eSpeak NG's stress agree: "reviewed"."""
+    patterns = hyphen_patterns(source["patterns"])
+    low, high = STRESS_LETTERS
+    # German nouns are written with a capital; elsewhere a capital marks a name.
+    head = "A-ZÄÖÜ" if source.get("nouns") else ""
+    shape = re.compile(r"^[%s%s][%s]{%d,%d}$" % (source["letters"], head, source["letters"], low - 1, high - 1))
+    if source["path"].endswith(".dic"):
+        words = hunspell_words(source["path"])
+    else:
+        words = read_lines(source["path"])
+    if language == "en-US":
+        common = set()
+        for level in DRILL_ENGLISH_LEVELS:
+            common |= scowl_level("american", level)
+        words = [w for w in words if w in common]
+    words = sample([w for w in words if shape.match(w) and vowel_nuclei(w) >= 2], STRESS_CANDIDATES)
+    provenance = "%s; %s; %s" % (source_label(source["package"]), source_label(source["hyphen"]),
+                                 source_label("espeak-ng-data"))
+    entries = []
+    for word, line in zip(words, espeak(source["voice"], words, "--ipa")):
+        stress = espeak_stress(line)
+        syllables = hyphenate(word, patterns)
+        if stress is None or len(syllables) < 2 or stress[0] != len(syllables):
+            continue
+        if vowel_nuclei(word) != len(syllables) or any(vowel_nuclei(s) != 1 for s in syllables):
+            continue
+        entries.append({"status": "reviewed", "word": word, "syllables": syllables, "stress": stress[1],
+                        "homograph": False, "ttsSafe": True, "source": provenance})
+    entries = sample_entries(entries, STRESS_ENTRIES)
+    return {"version": FORMAT_VERSION, "language": language,
+            "license": "%s; %s" % (package_licence(source["package"]), package_licence(source["hyphen"])),
+            "entries": entries}
+
+
+def sample_entries(entries, limit):
+    if len(entries) <= limit:
+        return entries
+    step = len(entries) / float(limit)
+    return [entries[int(i * step)] for i in range(limit)]
+
+
+# --------------------------------------------------------------------------------------
+# Length pairs
+
+# Languages whose words differ in a short against a long sound, with a word list to find them in.
+LENGTH_SOURCES = {
+    "it-IT": {"package": "witalian", "path": "/usr/share/dict/italian", "voice": "it",
+              "letters": "a-zàèéìòù"},
+}
+LENGTH_AFFRICATES = ("tɕ", "dʑ", "ts", "dz", "tʃ", "dʒ")
+
+
+def length_phones(ipa):
+    """The App's phones of an IPA text: stress marks, dots, blanks and hyphens skipped, "ː" joined
+    to the phone before it, the affricates as one phone."""
+    phones, i = [], 0
+    while i < len(ipa):
+        c = ipa[i]
+        if c in "ˈˌ. -":
+            i += 1
+            continue
+        if c == "ː":
+            if phones and not phones[-1].endswith("ː"):
+                phones[-1] += "ː"
+            i += 1
+            continue
+        pair = ipa[i:i + 2]
+        if pair in LENGTH_AFFRICATES:
+            phones.append(pair)
+            i += 2
+        else:
+            phones.append(c)
+            i += 1
+    return phones
+
+
+def length_contrast(long_ipa, short_ipa):
+    """The short phone when the two differ in exactly that phone against its long form."""
+    a, b = length_phones(long_ipa), length_phones(short_ipa)
+    if not a or len(a) != len(b):
+        return None
+    diff = [i for i in range(len(a)) if a[i] != b[i]]
+    if len(diff) != 1 or a[diff[0]] != b[diff[0]] + "ː":
+        return None
+    return b[diff[0]]
+
+
+def build_length_pairs(language, source, tool):
+    """Word pairs whose written forms differ in one doubled letter and whose eSpeak NG forms
+    differ only in that sound's length, grouped by the sound; only IPA the App's check allows."""
+    try:
+        listed = subprocess.run([tool, "--allowed", language], check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        fail("the reference tool failed: %s" % e)
+    allowed = set(line for line in listed.split("\n") if line)
+    shape = re.compile(r"^[%s]{3,8}$" % source["letters"])
+    words = set(w for w in read_lines(source["path"]) if shape.match(w))
+    candidates = []
+    for word in sorted(words):
+        for i in range(len(word) - 1):
+            if word[i] == word[i + 1] and not latin_vowel_letter(word[i]):
+                single = word[:i] + word[i + 1:]
+                if single in words:
+                    candidates.append((single, word))
+    flat = sorted(set(w for pair in candidates for w in pair))
+    ipa = dict(zip(flat, (line.replace("_", "") for line in espeak(source["voice"], flat, "--ipa"))))
+    by_sound = {}
+    for short, long in candidates:
+        sound = length_contrast(ipa.get(long, ""), ipa.get(short, ""))
+        if sound and allowed_ipa(ipa[short], allowed) and allowed_ipa(ipa[long], allowed):
+            by_sound.setdefault(sound, []).append((short, long))
+    provenance = "%s; %s" % (source_label(source["package"]), source_label("espeak-ng-data"))
+    sets = []
+    for sound, pairs in sorted(by_sound.items(), key=lambda kv: (-len(kv[1]), kv[0])):
+        chosen = sorted(pairs, key=lambda p: (len(p[0]), p[0]))[:PAIRS_PER_SET]
+        if len(chosen) < 2 or len(sets) >= PAIR_SETS:
+            continue
+        sets.append({
+            "id": "%s-length-%d" % (language.split("-")[0], len(sets) + 1),
+            "axis": "/%s/ · /%sː/" % (sound, sound),
+            "contrast": [sound, sound + "ː"],
+            "level": "A1",
+            "source": provenance,
+            "license": package_licence(source["package"]),
+            "status": "production",
+            "kind": "length",
+            "pairs": [{"left": a, "right": b, "leftIpa": ipa[a], "rightIpa": ipa[b]} for a, b in chosen],
+        })
+    return {"version": FORMAT_VERSION, "language": language, "sets": sets}
+
+
+# --------------------------------------------------------------------------------------
 # Phrase banks
 
 FORTUNES = "/usr/share/games/fortunes"
@@ -266,12 +521,27 @@ def fortune_texts(paths):
             yield " ".join(lines)
 
 
-def script_texts(language):
+_COMMITTED_SCRIPTS = {}
+
+
+def committed_scripts(language):
+    """The committed scripts asset, read once: a run into assets/ rewrites it."""
+    if language in _COMMITTED_SCRIPTS:
+        return _COMMITTED_SCRIPTS[language]
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scripts",
                         "scripts.%s.json" % language)
     with open(path, encoding="utf-8") as f:
-        scripts = json.load(f)["scripts"]
-    for script in scripts:
+        _COMMITTED_SCRIPTS[language] = json.load(f)
+    return _COMMITTED_SCRIPTS[language]
+
+
+def handwritten_scripts(language):
+    """The scripts someone wrote by hand; what this script adds is made again on every run."""
+    return [s for s in committed_scripts(language)["scripts"] if s.get("provenance") == "founder"]
+
+
+def script_texts(language):
+    for script in handwritten_scripts(language):
         if script.get("status") == "production" and script.get("type") != "diagnostic":
             yield script["body"]
 
@@ -452,6 +722,128 @@ def build_boundary(language, source, tool):
     return {"language": language, "phenomenon": source["phenomenon"],
             "source": "%s, Tarvello reading scripts" % source_label(source["package"]),
             "license": package_licence(source["package"]), "items": items}
+
+
+# --------------------------------------------------------------------------------------
+# Reading scripts: tongue twisters and passages
+
+# Per language: the fortune databases the generated scripts are cut from, and the voice.
+SCRIPT_SOURCES = {
+    "en-US": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-us",
+              "prefix": "en"},
+}
+TWISTERS_PER_LANGUAGE = 24
+TWISTER_MAX_WORDS = 12
+TWISTER_MIN_REPEATS = 4
+PASSAGES_PER_LEVEL = 2
+PASSAGE_WORDS = (25, 70)
+READING_WORDS_PER_MINUTE = 165
+# A twister repeats a consonant: a line whose most frequent sound is a vowel is no twister.
+VOWEL_MARKS = set("aeiouyæɑɒɔəɛɜɪʊʌɐɚᵻøœɯɤɨʉ")
+
+
+def is_consonant(phone):
+    return not any(c in VOWEL_MARKS for c in phone)
+
+
+def sound_hits(row):
+    """Sound → count for the sounds a line says at least twice, most first."""
+    counts = Counter(ph for ph in row if ph.strip())
+    return {ph: c for ph, c in sorted(counts.items(), key=lambda kv: (-kv[1], kv[0])) if c >= 2}
+
+
+def phone_rows(voice, texts):
+    spoken = [re.sub(r"[,;.!?]", " ", t) for t in texts]
+    lines = espeak(voice, spoken, "--ipa")
+    return [[bare(ph, STRESS) for w in line.split() for ph in phones_of(w)] for line in lines]
+
+
+def passage_texts(texts):
+    """Whole fortunes of plain sentences, of a passage's length."""
+    seen = set()
+    for text in texts:
+        flat = " ".join(text.split())
+        sentences = SENTENCE_END.split(flat)
+        if len(sentences) < 2 or "\ufffd" in flat:
+            continue
+        if not all(PHRASE_SHAPE.match(s) and s[0].isupper() and not s.isupper() for s in sentences):
+            continue
+        words = WORD_RE.findall(flat)
+        if PASSAGE_WORDS[0] <= len(words) <= PASSAGE_WORDS[1] and flat.lower() not in seen:
+            seen.add(flat.lower())
+            yield flat
+
+
+def passage_difficulty(text, frequency):
+    words = WORD_RE.findall(text)
+    rare = sum(1 for w in words if frequency[w.lower()] <= 2) / float(len(words))
+    mean = sum(len(w) for w in words) / float(len(words))
+    return round(mean / 5.0 + rare + len(words) / float(PASSAGE_WORDS[1]) / 2.0, 6)
+
+
+def script_entry(sid, title, body, kind, level, hits, source):
+    return {
+        "id": sid,
+        "title": title,
+        "body": body,
+        "phoneme_hits": hits,
+        "type": kind,
+        "summary": "",
+        "duration_sec_target": max(5, int(round(len(WORD_RE.findall(body)) * 60.0 / READING_WORDS_PER_MINUTE))),
+        "level": level,
+        "source": source_label(source["package"]),
+        "license": package_licence(source["package"]),
+        "status": "production",
+        "provenance": "packaged",
+        "attribution": "",
+        "exercise_safe": True,
+    }
+
+
+def title_of(text, words=4):
+    head = WORD_RE.findall(text)[:words]
+    return " ".join(head) + ("…" if len(WORD_RE.findall(text)) > words else "")
+
+
+def build_scripts(language, source):
+    committed = committed_scripts(language)
+    scripts = handwritten_scripts(language)
+    texts = list(fortune_texts(source["paths"]))
+    frequency = Counter(w.lower() for t in texts for w in WORD_RE.findall(t))
+    # Twisters: short sentences where one sound comes back again and again.
+    candidates = [p for p in candidate_phrases(texts)
+                  if len(WORD_RE.findall(p)) <= TWISTER_MAX_WORDS and not re.search(r"\d", p)]
+    rows = phone_rows(source["voice"], candidates)
+    dense = []
+    for text, row in zip(candidates, rows):
+        hits = sound_hits(row)
+        if not hits:
+            continue
+        sound, top = next(iter(hits.items()))
+        if top >= TWISTER_MIN_REPEATS and is_consonant(sound):
+            dense.append((-top / float(len(row)), text, hits))
+    dense.sort(key=lambda d: (d[0], d[1]))
+    for i, (_, text, hits) in enumerate(dense[:TWISTERS_PER_LANGUAGE]):
+        level = phrase_level(WORD_RE.findall(text), frequency)
+        scripts.append(script_entry("%s.twister.%03d" % (source["prefix"], i + 1), title_of(text), text, "twister",
+                                    level, hits, source))
+    # Passages for the levels no hand-written reading text has.
+    have = {s.get("level", "B2") for s in scripts if s.get("type", "reading") == "reading"}
+    # Levels by difficulty rank: longer words and rarer words read as harder; each fifth one level.
+    passages = sorted(passage_texts(texts), key=lambda p: (passage_difficulty(p, frequency), p))
+    levelled = [(PHRASE_LEVELS[i * len(PHRASE_LEVELS) // len(passages)], p) for i, p in enumerate(passages)]
+    chosen = []
+    for level in PHRASE_LEVELS:
+        if level not in have:
+            chosen += [(level, p) for l, p in levelled if l == level][:PASSAGES_PER_LEVEL]
+    passage_rows = phone_rows(source["voice"], [p for _, p in chosen])
+    for i, ((level, text), row) in enumerate(zip(chosen, passage_rows)):
+        hits = dict(list(sound_hits(row).items())[:4])
+        scripts.append(script_entry("%s.passage.%s.%d" % (source["prefix"], level.lower(), i % PASSAGES_PER_LEVEL + 1),
+                                    title_of(text),
+                                    text, "reading", level, hits, source))
+    return {"version": committed.get("version", FORMAT_VERSION), "language": committed.get("language", language),
+            "scripts": scripts}
 
 
 # --------------------------------------------------------------------------------------
@@ -828,7 +1220,7 @@ def write(out, relative, text, written):
 
 
 OWNED_DIRS = ("sounds", "common_vocabulary", "articulation", "onboarding_examples", "pitch_accent", "phrases",
-              "boundary")
+              "boundary", "stress")
 
 
 def owned_files(out):
@@ -836,6 +1228,10 @@ def owned_files(out):
     for name in sorted(os.listdir(out)) if os.path.isdir(out) else []:
         if re.match(r"^(drill_content|minimal_pairs)\..+\.json$", name) or name in ("training_manifest.json", "content_assets.qrc"):
             owned.append(name)
+    for language in sorted(SCRIPT_SOURCES):
+        relative = "scripts/scripts.%s.json" % language
+        if os.path.isfile(os.path.join(out, relative)):
+            owned.append(relative)
     for d in OWNED_DIRS:
         for root, _, files in os.walk(os.path.join(out, d)):
             for f in files:
@@ -858,6 +1254,8 @@ def main():
         fail("the reference tool failed: %s" % e)
 
     out = os.path.abspath(args.out)
+    for language in set(SCRIPT_SOURCES) | {s["scripts"] for s in PHRASE_SOURCES.values() if s.get("scripts")}:
+        committed_scripts(language)
     for relative in owned_files(out):
         os.remove(os.path.join(out, relative))
     for d in OWNED_DIRS:
@@ -927,6 +1325,17 @@ def main():
     for language in sorted(BOUNDARY_SOURCES):
         write(out, "boundary/boundary.%s.json" % language,
               dump(build_boundary(language, BOUNDARY_SOURCES[language], args.reference_tool)), written)
+    # The scripts are compiled in with the prosody assets, not this resource list.
+    for language in sorted(SCRIPT_SOURCES):
+        write(out, "scripts/scripts.%s.json" % language, dump(build_scripts(language, SCRIPT_SOURCES[language])), [])
+
+    for language in sorted(LENGTH_SOURCES):
+        pairs = build_length_pairs(language, LENGTH_SOURCES[language], args.reference_tool)
+        if pairs["sets"]:  # a language without pairs ships no length sets
+            write(out, "minimal_pairs.%s.json" % language, dump(pairs), written)
+    for language in sorted(STRESS_SOURCES):
+        write(out, "stress/stress.%s.json" % language,
+              dump(build_stress_corpus(language, STRESS_SOURCES[language])), written)
     write(out, "training_manifest.json", dump({"version": FORMAT_VERSION, "items": training}), written)
     write(out, "articulation/articulation_manifest.json", dump({"entries": articulation}), written)
 

@@ -183,7 +183,8 @@ QWidget* HomeShell::buildContent(NavItem item) {
     if (item == NavItem::capture) return capture_;
     if (item == NavItem::settings) {
         if (!env_->settings) return new SettingsUnavailable(this);
-        auto* page = new ShellPlaceholderPage(NavItem::settings, this);
+        QWidget* page = env_->settingsScreen ? env_->settingsScreen(this, panel_)
+                                             : new ShellPlaceholderPage(NavItem::settings, this);
         page->setObjectName(QStringLiteral("settings-") +
                             (panel_ ? settingsPanelName(*panel_) : QStringLiteral("audio")));
         return page;

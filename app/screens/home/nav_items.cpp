@@ -108,6 +108,16 @@ NavIcon fallbackIcon(NavItem item) {
 
 }  // namespace NavItemMeta
 
+const QList<SettingsPanel>& allSettingsPanels() {
+    static const QList<SettingsPanel> panels{
+        SettingsPanel::audio,         SettingsPanel::engine,    SettingsPanel::coach,
+        SettingsPanel::review,        SettingsPanel::language,  SettingsPanel::appearance,
+        SettingsPanel::account,       SettingsPanel::privacy,   SettingsPanel::overlay,
+        SettingsPanel::notifications, SettingsPanel::shortcuts, SettingsPanel::updates,
+        SettingsPanel::about};
+    return panels;
+}
+
 QString settingsPanelName(SettingsPanel panel) {
     switch (panel) {
         case SettingsPanel::audio:
@@ -116,8 +126,26 @@ QString settingsPanelName(SettingsPanel panel) {
             return QStringLiteral("engine");
         case SettingsPanel::coach:
             return QStringLiteral("coach");
+        case SettingsPanel::review:
+            return QStringLiteral("review");
         case SettingsPanel::language:
             return QStringLiteral("language");
+        case SettingsPanel::appearance:
+            return QStringLiteral("appearance");
+        case SettingsPanel::account:
+            return QStringLiteral("account");
+        case SettingsPanel::privacy:
+            return QStringLiteral("privacy");
+        case SettingsPanel::overlay:
+            return QStringLiteral("overlay");
+        case SettingsPanel::notifications:
+            return QStringLiteral("notifications");
+        case SettingsPanel::shortcuts:
+            return QStringLiteral("shortcuts");
+        case SettingsPanel::updates:
+            return QStringLiteral("updates");
+        case SettingsPanel::about:
+            return QStringLiteral("about");
     }
     return {};
 }

@@ -48,8 +48,25 @@ QString localizedLabel(NavItem item, const AppLocalizations& texts);
 NavIcon fallbackIcon(NavItem item);
 }  // namespace NavItemMeta
 
-// The settings panels the shell can open the settings screen on.
-enum class SettingsPanel { audio, engine, coach, language };
+// The settings panels, in display order.
+enum class SettingsPanel {
+    audio,
+    engine,
+    coach,
+    review,
+    language,
+    appearance,
+    account,
+    privacy,
+    overlay,
+    notifications,
+    shortcuts,
+    updates,
+    about
+};
+inline constexpr int kSettingsPanelCount = 13;
+const QList<SettingsPanel>& allSettingsPanels();
+// "audio", "notifications": used in keys ("settings-<name>", "settings-panel-row-<name>").
 QString settingsPanelName(SettingsPanel panel);
 
 enum class ShellNavPlacement { bottomBar, rail, sidebar };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "screens/home/nav_items.hpp"
 #include "services/workout/workout_plan.hpp"
 #include "state/app_health.hpp"
 #include "state/engine_state.hpp"
@@ -78,6 +79,9 @@ struct ShellEnv {
     // The My Pitch destination's screen, given the shell's one-shot request to open the editor for
     // a new pitch and the call that clears it; absent: its placeholder.
     std::function<QWidget*(QWidget* parent, bool openNewPitch, std::function<void()> handled)> myPitchScreen;
+    // The settings destination's screen, opened on a panel (none: its first); absent: the
+    // destination's title alone.
+    std::function<QWidget*(QWidget* parent, std::optional<SettingsPanel> panel)> settingsScreen;
     // The capture destination's screen, made once for the shell's lifetime; absent: a placeholder.
     WidgetFactory captureScreen;
     // The curriculum destination's screen (the learner's path); absent: its placeholder.

@@ -1204,6 +1204,26 @@ QWidget* WordCoachDialog::buildCoachSection(QWidget* parent) {
     c.data = shown;
     c.nativeLanguage = shown->nativeLanguage;
     c.languageCode = wordCoachTargetLanguage(*shown);
+    // The templated coaching of the pattern the word was chosen for, when the launch has one.
+    // Asked with the queue's own item: the launch knows its words by identity.
+    const std::shared_ptr<const WordCoachLaunch> launch = in_.launch;
+    const WordCoachDataPtr item = queue_->current();
+    if (launch->coachingContentAt && item)
+        if (const std::optional<CoachingContent> content = launch->coachingContentAt(*item)) {
+            CoachingCardConfig card;
+            card.content = *content;
+            if (launch->coachingUpgradeAt)
+                card.upgrade = [launch, item] { return launch->coachingUpgradeAt(*item); };
+            card.language = shown->language;
+            card.synthesizer = launch->synthesizer;
+            card.settings = launch->settings;
+            card.onOpenWord = launch->onOpenWord;
+            card.onPracticeSentence = launch->onPracticeSentence;
+            card.makePlayer = launch->makePlayer;
+            c.llmSlot = [card](QWidget* slotParent) -> QWidget* {
+                return new CoachingCard(card, slotParent);
+            };
+        }
     return railDisclosure(
         parent, QStringLiteral("word-coach-coach-section"), QStringLiteral("word-coach-coach-button"),
         AppLocalizations::of(this).wordCoachCoach(), coachOpen(), [this] { toggleCoach(); },

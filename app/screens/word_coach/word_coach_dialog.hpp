@@ -6,9 +6,11 @@
 // from its state and the space it is given, so resizing moves the sections between the main
 // column and the right rail.
 
+#include "engine/coaching/records/coaching_records.hpp"
 #include "engine/takes/take_records.hpp"
 #include "engine/takes/word_repair.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
+#include "screens/word_coach/repair_queue_plan.hpp"
 #include "services/settings/modes/display_modes.hpp"
 #include "util/core/subscription.hpp"
 #include "widgets/voice/effective_voice.hpp"
@@ -109,6 +111,15 @@ struct WordCoachLaunch {
     std::function<std::optional<QString>(const WordCoachData&)> sourceRecordingTitleAt;
     std::function<std::optional<QDateTime>(const WordCoachData&)> sourceRecordingDateAt;
     std::optional<std::int64_t> openedFromCaptureId;
+    // The pattern a queued word was chosen for, its templated coaching and the on-device
+    // upgrade of that coaching; none outside a launch that matched the learner's patterns.
+    std::function<std::optional<QueuePatternContext>(const WordCoachData&)> queuePatternAt;
+    std::function<std::optional<CoachingContent>(const WordCoachData&)> coachingContentAt;
+    std::function<QFuture<std::optional<CoachingContent>>(const WordCoachData&)> coachingUpgradeAt;
+    bool coachingAiActive = false;
+    // The coaching card's drill word and practice sentence; none: the card records them itself.
+    std::function<void(const QString& word)> onOpenWord;
+    std::function<void(const QString& sentence)> onPracticeSentence;
     // Opens the sound card of `symbol` in `language` above `context`; `returnTo` brings the learner back.
     std::function<QFuture<void>(QWidget* context, const QString& language, const QString& symbol,
                                 std::function<void()> returnTo)>

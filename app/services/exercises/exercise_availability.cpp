@@ -1,6 +1,8 @@
 #include "services/exercises/exercise_availability.hpp"
+
 #include "services/exercises/boundary_bank.hpp"
 #include "services/exercises/phrase_bank.hpp"
+#include "services/exercises/reading_sets.hpp"
 
 #include <QPromise>
 #include <QSet>
@@ -16,6 +18,7 @@
 #include "data/prosody/stress/stress_detection.hpp"
 #include "engine/dao/error_library.hpp"
 #include "services/exercises/future_fallback.hpp"
+#include "services/exercises/stress_bank.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -271,6 +274,11 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
         return ScriptRepository::loadForLanguage(language).then(
             QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) { return !scripts.isEmpty(); });
     };
+    c.twisterCoverage = [](const QString& language) {
+        return ScriptRepository::loadForLanguage(language).then(
+            QtFuture::Launch::Sync,
+            [](const QList<BundledScript>& scripts) { return !app::twisterCoverage(scripts).isEmpty(); });
+    };
     c.drillPhonemes = [](const QString& language) {
         return DrillContentRepository(language).load().then(
             QtFuture::Launch::Sync, [](const DrillCatalog& catalog) { return !catalog.phonemes.isEmpty(); });
@@ -301,6 +309,10 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
             }
             return false;
         });
+    };
+    c.stressWords = [](const QString& language) {
+        return StressBankRepository().load(language).then(
+            QtFuture::Launch::Sync, [](const StressBank& bank) { return !bank.words.isEmpty(); });
     };
     c.commonVocabulary = [](const QString& language) {
         auto repository = std::make_shared<CommonVocabularyRepository>();

@@ -3,8 +3,8 @@
 // stand-ins that hear exactly the phones spoken analyses it and the real capture writer
 // stores it in the learner's database before the launch. The launched side opens History, the
 // take's detail (wide, then narrow, with a screenshot of each, where the liaison mark stands
-// between the linked words), and taps "Les", which opens the one-word panel on the coached
-// span "Les amis", whose history and scoring-issue report show under its lanes. The test side
+// between the linked words), and taps "Les", which opens the word coach on the coached span
+// "Les amis", whose history and scoring-issue report show beside its lanes. The test side
 // checks what it saw.
 #include <gtest/gtest.h>
 
@@ -100,30 +100,27 @@ class LiaisonDriver : public QObject {
              20'000, 1500},
             {"coach",
              [this] {
-                 QWidget* panel = shownNamed(window_, "word-take-panel");
+                 QWidget* dialog = shownNamed(window_, "word-coach-dialog");
                  // The span's target, rendered by the engine, over the span in the stored take.
-                 return panel &&
-                        wholeapp::textsUnder(panel).join('\n').contains(QLatin1String("les amis"),
-                                                                        Qt::CaseInsensitive) &&
-                        shownNamed(panel, "word-coach-target-lane") &&
-                        shownNamed(panel, "word-coach-user-lane");
+                 return dialog &&
+                        wholeapp::textsUnder(dialog).join('\n').contains(QLatin1String("les amis"),
+                                                                         Qt::CaseInsensitive) &&
+                        shownNamed(dialog, "word-coach-target-lane") &&
+                        shownNamed(dialog, "word-coach-user-lane");
              },
              [this] {
-                 coach_ = wholeapp::textsUnder(shownNamed(window_, "word-take-panel"));
+                 coach_ = wholeapp::textsUnder(shownNamed(window_, "word-coach-dialog"));
                  shoot("coach");
-                 // What the panel says about the word, under its lanes: the flag and the history.
-                 if (auto* scroller = shownNamed(window_, "word-take-coach-scroller"))
-                     if (auto* area = qobject_cast<QAbstractScrollArea*>(scroller))
-                         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
              },
              20'000, 800},
+            // What the coach says about the span beside its lanes: the history and the report.
             {"explain",
              [this] {
                  return shownNamed(window_, "word-history-section") &&
                         shownNamed(window_, "pronunciation-feedback-report-button");
              },
              [this] {
-                 explain_ = wholeapp::textsUnder(shownNamed(window_, "word-take-history"));
+                 explain_ = wholeapp::textsUnder(shownNamed(window_, "word-history-section"));
                  shoot("explain");
                  QTest::mouseClick(shownNamed(window_, "pronunciation-feedback-report-button"),
                                    Qt::LeftButton);
@@ -303,7 +300,7 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
 
     EXPECT_TRUE(l.result.value("transcript").toString().contains(QLatin1String("amis"), Qt::CaseInsensitive))
         << wholeapp::why(l);
-    // The tap on "Les" coached the span: the one-word panel says "les amis".
+    // The tap on "Les" coached the span: the word coach says "les amis".
     const QString coach = l.result.value("coach").toVariant().toStringList().join('\n');
     EXPECT_TRUE(coach.contains(QLatin1String("les amis"), Qt::CaseInsensitive)) << coach.toStdString();
     EXPECT_TRUE(coach.contains(QLatin1String("TARGET")) && coach.contains(QLatin1String("YOU")))

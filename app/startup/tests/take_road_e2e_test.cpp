@@ -214,34 +214,24 @@ class RoadDriver : public QObject {
                  QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(6, std::min(16, block->height() / 2)));
              },
              20'000, 1500},
-            {"word-take", [this] { return enabledIn("word-take-panel", "practice-record"); },
+            // The tapped word in the word coach, over the detail; closed, the detail is back.
+            {"word-coach",
+             [this] {
+                 QWidget* dialog = shown(window_, "word-coach-dialog");
+                 return dialog && shown(dialog, "phoneme-chip-0") && shown(dialog, "word-coach-close");
+             },
              [this] {
                  stopSpeech();
-                 screen_["word-take"] = seen(shown(window_, "word-take-panel"));
-                 shoot("word-take-prompt");
-                 press(shown(shown(window_, "word-take-panel"), "practice-record"));
+                 QWidget* dialog = shown(window_, "word-coach-dialog");
+                 screen_["word-coach"] = seen(dialog);
+                 wordTake_ = {{"chips", shown(dialog, "phoneme-chip-0") != nullptr},
+                              {"history", shown(dialog, "word-history-section") != nullptr},
+                              {"texts", QJsonArray::fromStringList(seen(dialog))}};
+                 shoot("word-coach");
+                 press(shown(dialog, "word-coach-close"));
              },
              20'000, 800},
-            // The word once the microphone records; the take ends by itself on the silence after it.
-            {"word-recording",
-             [this] { return shown(shown(window_, "word-take-panel"), "practice-stop") != nullptr; },
-             [this] { startSpeech(qEnvironmentVariable("E2E_WORD_WAV")); }, 60'000, 0},
-            {"word-result",
-             [this] { return shown(shown(window_, "word-take-panel"), "practice-record-again") != nullptr; },
-             [this] {
-                 QWidget* panel = shown(window_, "word-take-panel");
-                 wordTake_ = {{"verdict", labelText(panel, "word-take-verdict")},
-                              {"ipa", labelText(panel, "word-take-ipa")},
-                              {"phonemes", labelText(panel, "word-take-phonemes")},
-                              {"chips", shown(panel, "phoneme-chip-0") != nullptr},
-                              {"card", shown(panel, "phoneme-detail-card-surface") != nullptr},
-                              {"myWords", shown(panel, "word-practice-my-words-toggle") != nullptr},
-                              {"texts", QJsonArray::fromStringList(seen(panel))}};
-                 shoot("word-take");
-                 press(shown(panel, "word-take-back"));
-             },
-             30'000, 800},
-            {"detail-again", [this] { return detailShown() && !shown(window_, "word-take-panel"); },
+            {"detail-again", [this] { return detailShown() && !shown(window_, "word-coach-dialog"); },
              [this] {
                  // Played with the output muted: the window's overlay warns before the take plays.
                  pactl({"set-sink-mute", "@DEFAULT_SINK@", "1"});
@@ -319,9 +309,17 @@ class RoadDriver : public QObject {
              [this, log] { return log().count(QLatin1String("capture.refine.finish")) > refinedBefore_; },
              [this] {
                  shoot("script-review");
-                 finish(QString());
+                 // A word of the scripted take's review: the word coach opens on it.
+                 QWidget* block = shown(shown(window_, "history-detail-screen"), "history-detail-transcript");
+                 QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(6, std::min(16, block->height() / 2)));
              },
              90'000, 1500},
+            {"script-coach", [this] { return shown(window_, "word-coach-dialog") != nullptr; },
+             [this] {
+                 shoot("script-coach");
+                 finish(QString());
+             },
+             20'000, 800},
         };
     }
 
@@ -751,18 +749,17 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_EQ(detail.value("title").toString(), review.value("title").toString());
     EXPECT_EQ(detail.value("eyebrow").toString(), eyebrow);
 
-    // A word of the take, tapped in its detail, said on its own: the take ended by itself
-    // and the engine's analysis of the word is shown.
+    // A word of the take, tapped in its detail, opens in the word coach: its sounds as chips, its
+    // earlier takes beside them, the word the detail shows.
     const QJsonObject wordTake = l.result.value("wordTake").toObject();
-    EXPECT_FALSE(wordTake.value("verdict").toString().isEmpty()) << wholeapp::why(l);
-    EXPECT_TRUE(wordTake.value("ipa").toString().contains(QStringLiteral("TARGET  /")))
-        << wordTake.value("ipa").toString().toStdString();
-    // The word's sounds as chips under it, the card of one sound open.
     EXPECT_TRUE(wordTake.value("chips").toBool()) << wholeapp::why(l);
-    EXPECT_TRUE(wordTake.value("card").toBool()) << wholeapp::why(l);
-    // The word can go into My words from here.
-    EXPECT_TRUE(wordTake.value("myWords").toBool()) << wholeapp::why(l);
-    EXPECT_TRUE(l.log.contains(QStringLiteral("word-repair.mic.ready"))) << wholeapp::why(l);
+    EXPECT_TRUE(wordTake.value("history").toBool()) << wholeapp::why(l);
+    QString firstWord = words.section(QLatin1Char(' '), 0, 0).toLower();
+    firstWord.remove(QRegularExpression(QStringLiteral("[^\\w']")));
+    const QString coachTexts = wordTake.value("texts").toVariant().toStringList().join('\n').toLower();
+    EXPECT_FALSE(firstWord.isEmpty()) << words.toStdString();
+    EXPECT_TRUE(coachTexts.contains(firstWord))
+        << firstWord.toStdString() << ": " << coachTexts.toStdString();
 
     // Played muted, the take warned in the window's own overlay first.
     const QJsonObject lowVolume = l.result.value("lowVolume").toObject();
@@ -792,8 +789,8 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_TRUE(l.log.contains(QStringLiteral("live.final_comparison json="))) << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QStringLiteral("\"matched_positions\""))) << wholeapp::why(l);
 
-    for (const char* name : {"ready", "recording", "review", "history", "detail", "word-take", "low-volume",
-                             "script", "script-review"})
+    for (const char* name : {"ready", "recording", "review", "history", "detail", "word-coach", "low-volume",
+                             "script", "script-review", "script-coach"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 
     // Each stored take was announced once: its usage event, and the practice activity the

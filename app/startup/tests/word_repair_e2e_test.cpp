@@ -1,14 +1,15 @@
 // A word of a stored English take practised in the running application under Xvfb, light and
 // dark: espeak-ng says "Hello there.", the real engined with recogniser stand-ins that hear
-// exactly the phones spoken analyses it and the real capture writer stores it before the launch.
-// The launched side opens History, the take's detail, taps "Hello", and from the one-word panel
-// opens the word coach on its practice page; a private PulseAudio then says "hello" into the microphone, the
-// take ends by itself, is scored against the word's target and saved in the learner's database,
-// and the page compares it; Done shows the word coach, which is looked at in its compact, standard
-// and wide compositions and moved to the next word with Shift+Right and back, and opening the
-// practice page again reads the take back as take 1. Screenshots of each step; the test side checks what it
-// saw.
+// exactly the phones spoken analyses it and the real capture writer stores it before the launch,
+// with a slip in "Hello". The launched side opens History, the take's detail, taps "Hello", which
+// opens the word coach, and opens its practice page; a private PulseAudio then says "hello" into
+// the microphone, the take ends by itself, is scored against the word's target and saved in the
+// learner's database, and the page compares it; Done shows the word coach, which is looked at in
+// its compact, standard and wide compositions, and opening the practice page again reads the take
+// back as take 1; closed, the coach gives the detail back. Screenshots of each step; the test
+// side checks what it saw.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -90,14 +91,12 @@ class RepairDriver : public QObject {
                  QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(22, 34));
              },
              30'000, 2500},
-            {"word-take",
+            // The tapped word opens in the word coach, over the detail.
+            {"coach-opened", [this] { return dialog() && shownNamed(window_, "word-coach-practice-cta"); },
              [this] {
-                 QWidget* panel = shownNamed(window_, "word-take-panel");
-                 return panel && shownNamed(panel, "word-take-practice-word");
-             },
-             [this] {
-                 shoot("word-take");
-                 QTest::mouseClick(shownNamed(window_, "word-take-practice-word"), Qt::LeftButton);
+                 openedWord_ = dialog()->current().word;
+                 shoot("coach-opened");
+                 QTest::mouseClick(shownNamed(window_, "word-coach-practice-cta"), Qt::LeftButton);
              },
              20'000, 800},
             {"repair-inspect",
@@ -150,34 +149,23 @@ class RepairDriver : public QObject {
              [this] {
                  compositions_ << compositionName();
                  shoot("coach-wide");
-                 // Without a window manager nothing activates the window as a learner's click would.
-                 QApplication::setActiveWindow(window_->window());
-                 dialog()->setFocus();
-                 QTest::keyClick(dialog(), Qt::Key_Right, Qt::ShiftModifier);
+                 QTest::mouseClick(shownNamed(window_, "word-coach-practice-cta"), Qt::LeftButton);
              },
              10'000, 900},
-            // Shift+Right: the take's next word.
-            {"coach-next", [this] { return dialog() && dialog()->queue().index() == 1; },
-             [this] {
-                 nextWord_ = dialog()->current().word;
-                 shoot("coach-next");
-                 QTest::keyClick(dialog(), Qt::Key_Left, Qt::ShiftModifier);
-             },
-             10'000, 900},
-            {"back",
-             [this] {
-                 return dialog() && dialog()->queue().index() == 0 &&
-                        shownNamed(window_, "word-coach-practice-cta");
-             },
-             [this] { QTest::mouseClick(shownNamed(window_, "word-coach-practice-cta"), Qt::LeftButton); },
-             20'000, 800},
             {"repair-reopened", [this] { return shownNamed(window_, "repair-row-correction") != nullptr; },
              [this] {
                  reopened_ = wholeapp::textsUnder(shownNamed(window_, "single-word-repair-panel"));
                  shoot("repair-reopened");
-                 finish({});
+                 dialog()->closeDialog();
              },
              20'000, 1500},
+            // Closed, the coach gives the take's detail back.
+            {"detail-again", [this] { return detailShown() && !dialog(); },
+             [this] {
+                 shoot("detail-again");
+                 finish({});
+             },
+             20'000, 800},
         };
         connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
         poll_.start(50);
@@ -269,7 +257,7 @@ class RepairDriver : public QObject {
                                  {"compare", QJsonArray::fromStringList(compare_)},
                                  {"reopened", QJsonArray::fromStringList(reopened_)},
                                  {"compositions", QJsonArray::fromStringList(compositions_)},
-                                 {"nextWord", nextWord_},
+                                 {"openedWord", openedWord_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -287,7 +275,7 @@ class RepairDriver : public QObject {
     qint64 stepFrom_ = -1, readySince_ = -1;
     bool finishing_ = false;
     QStringList done_, shotFiles_, inspect_, compare_, reopened_, compositions_;
-    QString nextWord_;
+    QString openedWord_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -328,9 +316,27 @@ bool storeEnglishTake(const e2e::PhoneExactTake& take, const QString& dataHome) 
     const std::optional<Capture> stored =
         e2e::settledResult(writer.persist({take.pcm}, context, std::chrono::milliseconds(take.durationMs()),
                                           result, QDateTime::currentDateTimeUtc(), "Hello there"));
+    if (!stored || !stored->id) return false;
+    // The learner slipped in "Hello": the stored reading carries the slip, and counts as refined so
+    // that the detail does not read the take again.
+    nlohmann::json reading = nlohmann::json::parse(stored->transcriptJson, nullptr, false);
+    if (!reading.is_object() || !reading["words"].is_array() || reading["words"].empty()) return false;
+    reading["refined"] = true;
+    // "Hello" heard with its first sound changed.
+    nlohmann::json& hello = reading["words"][0];
+    const std::string expected = hello.value("expected_ipa", std::string());
+    if (expected.empty()) return false;
+    hello["accent_markers"] =
+        nlohmann::json::array({{{"expected_ipa", expected},
+                                {"actual_ipa", "d" + QString::fromStdString(expected).mid(1).toStdString()},
+                                {"edit_distance", 1}}});
+    const std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    const bool updated = e2e::settledResult(
+        library->updateCaptureAnalysis(*stored->id, stored->score, std::nullopt, reading.dump()));
+    (void)e2e::settle(library->close(), 10'000);
     QFuture<void> closing = AppDatabase::closeAllShared();
     db.reset();
-    return e2e::settle(closing, 60'000) && stored && stored->id;
+    return e2e::settle(closing, 60'000) && updated;
 }
 
 class WordRepairInTheApp : public ::testing::TestWithParam<const char*> {};
@@ -408,13 +414,15 @@ TEST_P(WordRepairInTheApp, AWordOfAStoredTakeIsRecordedScoredSavedAndFoundAgain)
     // Saved in the learner's database: the page opened again from the same panel reads it back.
     const QString reopened = l.result.value("reopened").toVariant().toStringList().join('\n');
     EXPECT_TRUE(reopened.contains(QLatin1String("Take 1 of 1"))) << reopened.toStdString();
-    // The word coach in its three compositions, and its next word a Shift+Right away.
+    // The word coach in its three compositions.
     EXPECT_EQ(l.result.value("compositions").toVariant().toStringList(),
               (QStringList{"compact", "standard", "wide"}))
         << wholeapp::why(l);
-    const QString next = l.result.value("nextWord").toString();
-    EXPECT_FALSE(next.isEmpty() || next.compare(QLatin1String("hello"), Qt::CaseInsensitive) == 0)
-        << next.toStdString();
+    // The word tapped in the take's detail opened in the word coach, not on a page of its own.
+    EXPECT_EQ(l.result.value("openedWord").toString().compare(QLatin1String("hello"), Qt::CaseInsensitive), 0)
+        << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("steps").toArray().contains(QStringLiteral("detail-again")))
+        << wholeapp::why(l);
     EXPECT_EQ(l.result.value("shots").toArray().size(), 9) << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QLatin1String("word-repair.mic.ready"))) << wholeapp::why(l);
     EXPECT_FALSE(l.log.contains(QLatin1String("word-repair.save.failed"))) << wholeapp::why(l);

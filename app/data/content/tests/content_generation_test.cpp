@@ -33,7 +33,7 @@ QByteArray readAll(const QString& path) {
 QMap<QString, QByteArray> ownedFiles(const QString& root) {
     static const QRegularExpression owned(
         QStringLiteral("^(drill_content\\..+\\.json|training_manifest\\.json|content_assets\\.qrc|"
-                       "(sounds|common_vocabulary|articulation)/.+)$"));
+                       "(sounds|common_vocabulary|articulation|stress)/.+|scripts/scripts\\.en-US\\.json)$"));
     QMap<QString, QByteArray> files;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -6,6 +6,8 @@
 // With "--canonical <language>" it reads phones one a line from stdin and prints, one a
 // line, the table symbol each stands for under that language (as the App compares phones).
 // With "--liaisons" it prints the French liaison sites of sentences (liaison_sites.cpp).
+// With "--allowed <language>" it prints, one a line, the characters that language's IPA check
+// allows (for the languages the script writes other content for).
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +41,15 @@ int main(int argc, char** argv) {
         out.setEncoding(QStringConverter::Utf8);
         QString line;
         while (in.readLineInto(&line)) out << canonicalPhone(line, args[2]) << '\n';
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("--allowed")) {
+        const QSet<QString> allowedSet = allowedIpaCharactersFor(args[2]);
+        QStringList allowed(allowedSet.begin(), allowedSet.end());
+        std::sort(allowed.begin(), allowed.end());
+        QTextStream out(stdout);
+        out.setEncoding(QStringConverter::Utf8);
+        for (const QString& c : allowed) out << c << '\n';
         return 0;
     }
     const auto& byIpa = phonemeDefinitionsByIpa();

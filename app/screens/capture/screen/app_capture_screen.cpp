@@ -85,7 +85,8 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
                               SettingsStore* settings, QWidget* parent,
                               std::function<void(const BundledScript&)> startScriptTake,
                               std::function<void(QWidget* screen, const Capture&)> openTakeDetail,
-                              std::optional<Script> script, std::function<void()> back) {
+                              std::optional<Script> script, std::function<void()> back,
+                              std::function<void(QWidget* screen, const AccentMarker&)> openCaughtWord) {
     auto* holder = new QObject;
     // The screen is made after its session; the routing reaches it through this slot.
     auto shown = std::make_shared<QPointer<QWidget>>();
@@ -141,6 +142,10 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
                                                               const DrillCatalog& catalog) {
         if (*screenRef) openAppSoundDrill(*screenRef, *host, *acc, settings, target, catalog);
     };
+    if (openCaughtWord)
+        config.drill.openWord = [screenRef, openCaughtWord](const AccentMarker& marker) {
+            if (*screenRef) openCaughtWord(*screenRef, marker);
+        };
     if (settings) {
         MicDevicesEnv devices;
         devices.host = host;

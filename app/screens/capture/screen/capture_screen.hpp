@@ -175,11 +175,13 @@ std::function<QWidget*(QWidget* parent)> captureMicPillFactory(SettingsStore& se
 // engine's stream sessions, the account's capture writer.
 // "Practice your script" opens the script picker; a chosen text goes to `startScriptTake`.
 // A stored take goes to `openTakeDetail` with the screen it was recorded on. Given a
-// script, the screen reads that text instead, and its back button calls `back`.
+// script, the screen reads that text instead, and its back button calls `back`. A caught
+// error's word goes to `openCaughtWord` with the screen; none: caught errors are not tappable.
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,
                               std::function<void(const BundledScript&)> startScriptTake = {},
                               std::function<void(QWidget* screen, const Capture&)> openTakeDetail = {},
-                              std::optional<Script> script = std::nullopt, std::function<void()> back = {});
+                              std::optional<Script> script = std::nullopt, std::function<void()> back = {},
+                              std::function<void(QWidget* screen, const AccentMarker&)> openCaughtWord = {});
 
 }  // namespace tarvello::app

@@ -225,6 +225,8 @@ class RecordingBody final : public QWidget {
 
 // A script read karaoke-style: the words' states, a following scroll that never goes back,
 // the live-health notes and the reading progress.
+class ScriptPracticeCard;
+
 class ScriptReaderBody final : public QWidget {
   public:
     struct Inputs {
@@ -245,6 +247,7 @@ class ScriptReaderBody final : public QWidget {
     QString progressText() const;
     double scrollOffset() const;
     QScrollArea* readingPane() const { return scroll_; }
+    ScriptPracticeCard* card() const { return card_; }
     // Scrolls the reading pane to the head word now, without animation (tests and screenshots).
     void settleScroll();
 
@@ -265,6 +268,7 @@ class ScriptReaderBody final : public QWidget {
     TvText *note_, *progress_;
     ProgressLine* bar_;
     QVariantAnimation* scrollAnim_;
+    ScriptPracticeCard* card_ = nullptr;
 };
 
 }  // namespace tarvello::app

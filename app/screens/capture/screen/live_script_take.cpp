@@ -647,9 +647,8 @@ LiveScriptTake::Config onboardingFirstTakeConfig(const AppLocalizations& texts, 
     return c;
 }
 
-QWidget* makeAppFirstTake(channels::BinaryMessenger& messenger, const ActiveAccount& account,
-                          SettingsStore* settings, const QString& practiceLanguage,
-                          std::function<void()> onContinue, QWidget* parent) {
+LiveScriptTake* makeAppLiveScriptTake(channels::BinaryMessenger& messenger, const ActiveAccount& account,
+                                      LiveScriptTake::Config config, QWidget* parent) {
     const AppLocalizations& texts = AppLocalizations::of(parent);
     auto* holder = new QObject;
     auto* peers = new AppCapturePeers(messenger, account, holder);
@@ -680,11 +679,18 @@ QWidget* makeAppFirstTake(channels::BinaryMessenger& messenger, const ActiveAcco
                                                .log = &CaptureLog::instance()});
     };
     env.readPayload = storedTakePayloadReader(&texts);
-    auto* take = new LiveScriptTake(
-        onboardingFirstTakeConfig(texts, settings, practiceLanguage, std::move(onContinue)), std::move(env),
-        parent);
+    auto* take = new LiveScriptTake(std::move(config), std::move(env), parent);
     holder->setParent(take);
     return take;
+}
+
+QWidget* makeAppFirstTake(channels::BinaryMessenger& messenger, const ActiveAccount& account,
+                          SettingsStore* settings, const QString& practiceLanguage,
+                          std::function<void()> onContinue, QWidget* parent) {
+    const AppLocalizations& texts = AppLocalizations::of(parent);
+    return makeAppLiveScriptTake(
+        messenger, account,
+        onboardingFirstTakeConfig(texts, settings, practiceLanguage, std::move(onContinue)), parent);
 }
 
 }  // namespace tarvello::app

@@ -145,6 +145,11 @@ LiveScriptTake::Config onboardingFirstTakeConfig(const AppLocalizations& texts, 
                                                  const QString& practiceLanguage,
                                                  std::function<void()> onContinue);
 
+// A take on the host's channels: the production microphone, the engine's stream sessions and
+// the account's capture writer and refiner.
+LiveScriptTake* makeAppLiveScriptTake(channels::BinaryMessenger& messenger, const ActiveAccount& account,
+                                      LiveScriptTake::Config config, QWidget* parent);
+
 // The App's first take on the host's channels: the production microphone, the engine's
 // stream sessions and the account's capture writer and refiner.
 QWidget* makeAppFirstTake(channels::BinaryMessenger& messenger, const ActiveAccount& account,

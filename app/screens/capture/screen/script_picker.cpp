@@ -18,32 +18,10 @@ namespace tarvello::app {
 
 namespace {
 
-const ScriptPracticeStat* statOf(const ScriptPracticeStats& stats, const BundledScript& s) {
-    const auto it = stats.find(s.script.id.toStdString());
-    return it == stats.end() ? nullptr : &it->second;
-}
-
 const QStringList kLevels{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"),
                           QStringLiteral("B2"), QStringLiteral("C1")};
 
 }  // namespace
-
-QList<BundledScript> sortScriptsByFreshness(QList<BundledScript> scripts, const ScriptPracticeStats& stats) {
-    std::stable_sort(
-        scripts.begin(), scripts.end(), [&stats](const BundledScript& a, const BundledScript& b) {
-            const ScriptPracticeStat* sa = statOf(stats, a);
-            const ScriptPracticeStat* sb = statOf(stats, b);
-            const std::int64_t na = sa ? sa->practiceCount : 0;
-            const std::int64_t nb = sb ? sb->practiceCount : 0;
-            if (na != nb) return na < nb;
-            if (na == 0) return false;
-            // A read text without a known time counts as read long ago.
-            const std::int64_t ta = sa->lastPracticedAt ? sa->lastPracticedAt->toMSecsSinceEpoch() : 0;
-            const std::int64_t tb = sb->lastPracticedAt ? sb->lastPracticedAt->toMSecsSinceEpoch() : 0;
-            return ta < tb;
-        });
-    return scripts;
-}
 
 bool scriptPickerMatches(const BundledScript& script, const QString& query,
                          const std::optional<QString>& level) {

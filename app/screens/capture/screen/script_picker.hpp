@@ -6,6 +6,7 @@
 
 #include "data/prosody/scripts/bundled_script.hpp"
 #include "engine/dao/captures_dao.hpp"
+#include "services/exercises/reading_scripts.hpp"
 
 #include <QFuture>
 #include <QList>
@@ -25,12 +26,6 @@ namespace tarvello::app {
 
 class ErrorLibrary;
 class TvSearchField;
-
-using ScriptPracticeStats = std::map<std::string, ScriptPracticeStat>;
-
-// Fewest takes first; of texts with takes, the one whose newest take is oldest first;
-// ties keep the given order.
-QList<BundledScript> sortScriptsByFreshness(QList<BundledScript> scripts, const ScriptPracticeStats& stats);
 
 // Query (trimmed, any case) in the title or the level; level filter within the level.
 bool scriptPickerMatches(const BundledScript& script, const QString& query,

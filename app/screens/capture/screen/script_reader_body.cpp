@@ -3,6 +3,7 @@
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/script_card/script_practice_card.hpp"
 #include "widgets/tv_text.hpp"
 
 #include <QPainter>
@@ -123,19 +124,23 @@ ScriptReaderBody::ScriptReaderBody(Script script, std::function<void()> onScript
       tracker_(script_.words) {
     setObjectName(QStringLiteral("script-reader-") + script_.id);
     const auto& text = tokens::tvTheme().text;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 16, 40, 12);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(40, 16, 40, 12);
+    // The reading view sits in the text's card, whose badge tells recording from paused.
+    auto* reading = new QWidget;
+    auto* layout = new QVBoxLayout(reading);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     auto* approx =
         new TvText({.text = AppLocalizations::of(parent ? parent : this).captureLiveNotesApproximate(),
                     .style = text.bodySmall,
                     .color = onSurfaceVariant(),
                     .wrap = true},
-                   this);
+                   reading);
     approx->setObjectName(QStringLiteral("script-reader-approximate-note"));
     layout->addWidget(approx);
     text_ = new KaraokeText(script_.words, nullptr);
-    scroll_ = new QScrollArea(this);
+    scroll_ = new QScrollArea(reading);
     scroll_->setObjectName(QStringLiteral("script-reader-pane"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -143,16 +148,23 @@ ScriptReaderBody::ScriptReaderBody(Script script, std::function<void()> onScript
     scroll_->setWidget(text_);
     layout->addWidget(scroll_, 1);
     note_ = new TvText({.text = {}, .style = text.bodyMedium, .color = fixedColor(0xFF8A5D00), .wrap = true},
-                       this);
+                       reading);
     note_->setObjectName(QStringLiteral("script-reader-status-note"));
     note_->hide();
     layout->addWidget(note_);
-    bar_ = new ProgressLine(this);
+    bar_ = new ProgressLine(reading);
     layout->addWidget(bar_);
     progress_ = new TvText(
-        {.text = {}, .style = tokens::tvMonoStyle().withSize(11), .color = onSurfaceVariant()}, this);
+        {.text = {}, .style = tokens::tvMonoStyle().withSize(11), .color = onSurfaceVariant()}, reading);
     progress_->setObjectName(QStringLiteral("script-reader-progress"));
     layout->addWidget(progress_);
+    card_ = new ScriptPracticeCard({.title = script_.title,
+                                    .levelLabel = QStringLiteral("REC"),
+                                    .readAloudSeconds = script_.readAloudSeconds(),
+                                    .wordCount = script_.wordCount(),
+                                    .child = reading},
+                                   this);
+    outer->addWidget(card_, 1);
     scrollAnim_ = new QVariantAnimation(this);
     scrollAnim_->setDuration(220);
     scrollAnim_->setEasingCurve(QEasingCurve::OutCubic);
@@ -191,6 +203,7 @@ double ScriptReaderBody::scrollOffset() const {
 
 void ScriptReaderBody::setInputs(Inputs in) {
     in_ = std::move(in);
+    card_->setLevelLabel(in_.paused ? QStringLiteral("PAUSED") : QStringLiteral("REC"));
     if (!started_) {
         started_ = true;
         lastAdvanceMs_ = lastUpdateMs_ = in_.elapsedMs;

@@ -50,8 +50,17 @@ struct ShelfAccount : StoreAccount {
     }
     ScriptShelfEnv env() {
         ScriptShelfEnv e;
-        e.sources = {[](const QString& l) { return ScriptRepository::loadForLanguage(l); }, ownTexts.get(),
-                     prefs.get()};
+        // The hand-written built-ins only: the generated twisters and passages follow the content
+        // script's sources.
+        e.sources = {
+            [](const QString& l) {
+                return ScriptRepository::loadForLanguage(l).then(
+                    QtFuture::Launch::Sync, [](QList<BundledScript> scripts) {
+                        scripts.removeIf([](const BundledScript& s) { return s.provenance != "founder"; });
+                        return scripts;
+                    });
+            },
+            ownTexts.get(), prefs.get()};
         e.settings = settings.get();
         e.startReading = [this](const Script& s) { read << s; };
         return e;

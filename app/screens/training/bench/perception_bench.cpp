@@ -1,6 +1,6 @@
 // Building today's ten questions from a catalogue of 500 minimal-pair sets (what the launcher
 // does before the screen opens), and the perception screen's first paint at 1600 × 900: the
-// screen built on its first item and drawn whole into an image.
+// screen built on its first item and drawn whole into an image; the stress and length screens likewise.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -8,7 +8,9 @@
 #include <QPainter>
 
 #include "data/content/minimal_pairs.hpp"
+#include "screens/training/length_practice_screen.hpp"
 #include "screens/training/perception_practice_screen.hpp"
+#include "screens/training/stress_practice_screen.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 
 namespace tarvello::app {
@@ -36,19 +38,17 @@ void BM_PerceptionSetFrom500Sets(benchmark::State& state) {
 }
 BENCHMARK(BM_PerceptionSetFrom500Sets)->Unit(benchmark::kMillisecond);
 
-void BM_PerceptionScreenFirstPaint(benchmark::State& state) {
+// The first paint of a screen built by `make` inside `window`, drawn whole into an image.
+template <typename Make>
+void firstPaint(benchmark::State& state, Make make) {
     QWidget window;
     AppScopes scopes(&window, AppLocale::fromTag(u"en"), {});
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.resize(1600, 900);
     window.show();
-    PerceptionSet set = buildPerceptionSet(catalogOf(4), 10, {}, 7);
     QImage frame(1600, 900, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        PerceptionPracticeScreen::Config c;
-        c.set = set;
-        c.language = "en-US";
-        auto* screen = new PerceptionPracticeScreen(std::move(c), &window);
+        QWidget* screen = make(&window);
         screen->setGeometry(0, 0, 1600, 900);
         screen->show();
         frame.fill(Qt::transparent);
@@ -61,7 +61,44 @@ void BM_PerceptionScreenFirstPaint(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+void BM_PerceptionScreenFirstPaint(benchmark::State& state) {
+    const PerceptionSet set = buildPerceptionSet(catalogOf(4), 10, {}, 7);
+    firstPaint(state, [&](QWidget* parent) {
+        PerceptionPracticeScreen::Config c;
+        c.set = set;
+        c.language = "en-US";
+        return new PerceptionPracticeScreen(std::move(c), parent);
+    });
+}
 BENCHMARK(BM_PerceptionScreenFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_StressScreenFirstPaint(benchmark::State& state) {
+    StressWord w;
+    w.word = "elephant";
+    w.syllables = {"el", "e", "phant"};
+    w.ttsSafe = true;
+    const StressSet set{
+        {{"elephant-0-listen", StressRoundKind::listen, w}, {"elephant-0-say", StressRoundKind::say, w}}};
+    firstPaint(state, [&](QWidget* parent) {
+        return new StressPracticeScreen({.set = set, .language = "en-US"}, parent);
+    });
+}
+BENCHMARK(BM_StressScreenFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_LengthScreenFirstPaint(benchmark::State& state) {
+    MinimalPairSet s;
+    s.id = "fi-u";
+    s.axis = "u / uː";
+    s.kind = "length";
+    s.contrast = {"u", "uː"};
+    s.pairs = {{"tuli", "tuuli", "tuli", "tuːli"}};
+    const LengthSet set = buildLengthSet({1, "fi-FI", {s}}, 3, {}, {}, 7);
+    firstPaint(state, [&](QWidget* parent) {
+        return new LengthPracticeScreen({.set = set, .language = "fi-FI"}, parent);
+    });
+}
+BENCHMARK(BM_LengthScreenFirstPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvello::app

@@ -220,6 +220,32 @@ TEST(WordCoachDialogLayout, CompositionsFollowTheWidthAndTheHistory) {
     EXPECT_FALSE(named(&none, "word-coach-right-rail"));
 }
 
+// The coach holds the launch's coaching card only for a word the launch has coaching for.
+TEST(WordCoachDialogLayout, TheCoachShowsTheLaunchsCoachingCardForTheWordsItCoaches) {
+    Host host;
+    const WordCoachDataPtr red = word("red", 0);
+    const WordCoachDataPtr rat = word("rat", 1);
+    auto launch = std::make_shared<WordCoachLaunch>();
+    launch->coachingContentAt = [red](const WordCoachData& w) -> std::optional<CoachingContent> {
+        if (&w != red.get()) return std::nullopt;
+        CoachingContent c;
+        c.explanation = "Round the lips for the r.";
+        return c;
+    };
+    WordCoachDialogInputs in;
+    in.data = red;
+    in.reviewItems = {red, rat};
+    in.history = std::vector<WordOccurrenceRow>{};
+    in.launch = launch;
+    // Wide: the coach stands open in the right rail.
+    WordCoachDialog& d = host.open(in, 1600, 800);
+    EXPECT_TRUE(named(&d, "coaching-card-view"));
+    d.goToReviewOffset(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(named(&d, "word-coach-coach-view"));
+    EXPECT_FALSE(named(&d, "coaching-card-view"));
+}
+
 TEST(WordCoachDialogLayout, TheCompactInputHidesFooterRailReportSoundCardAndCoach) {
     Host host;
     auto launch = std::make_shared<WordCoachLaunch>();

@@ -1,11 +1,15 @@
 // Resolving a language's exercise availability from the shipped banks (what the exercise
-// catalogue and the workout wait for), and the declared answer screens show first.
+// catalogue and the workout wait for), the declared answer screens show first, and parsing a stress
+// corpus with building its rounds.
 
 #include <benchmark/benchmark.h>
 
 #include "data/language_registry.hpp"
 #include "services/exercises/exercise_availability.hpp"
+#include "services/exercises/reading_scripts.hpp"
 #include "services/exercises/training_set_planner.hpp"
+
+#include "services/exercises/stress_bank.hpp"
 
 using namespace tarvello::app;
 
@@ -55,4 +59,59 @@ void planForSound(benchmark::State& state) {
 }
 BENCHMARK(planForSound)->Unit(benchmark::kMicrosecond);
 
+// Today's passage among 2,000 scripts of all levels, each read before, and its warm-up.
+void todaysPassageAndWarmup(benchmark::State& state) {
+    const QStringList levels{"A1", "A2", "B1", "B2", "C1"};
+    const QString text = QStringLiteral(
+        "The morning train was late again. We waited on the platform with our coffee. Nobody seemed to "
+        "mind very much; the sun was out. When it came at last, everyone found a seat by the window. The "
+        "city slid past, grey and then green, and the conductor sang a little as he checked the tickets.");
+    QList<BundledScript> scripts;
+    ScriptPracticeStats stats;
+    for (int i = 0; i < 2000; ++i) {
+        const QString id = QStringLiteral("script-%1").arg(i);
+        BundledScript s(Script(id, text, id), QStringLiteral("en-US"));
+        s.level = levels[i % levels.size()];
+        scripts << s;
+        stats[id.toStdString()] = {
+            .practiceCount = 1 + i % 7,
+            .lastPracticedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + i * 1000LL)};
+    }
+    for (auto _ : state) {
+        const auto picked = pickReadableScript(scripts, QStringLiteral("B1"), 20261219, stats);
+        const auto extract = warmupExtractFromScript(3, *picked, 20261219);
+        benchmark::DoNotOptimize(extract);
+    }
+}
+BENCHMARK(todaysPassageAndWarmup)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+namespace stress_bench {
+
+// A corpus of 5,000 reviewed entries as the generator writes them.
+QByteArray corpusOf(int entries) {
+    QByteArray json = R"({"version":1,"language":"en-US","entries":[)";
+    for (int i = 0; i < entries; ++i) {
+        if (i) json += ',';
+        json +=
+            QStringLiteral(R"({"status":"reviewed","word":"w%1elephant","syllables":["w%1el","e","phant"],)"
+                           R"("stress":0,"homograph":false,"ttsSafe":true,"source":"bench"})")
+                .arg(i)
+                .toUtf8();
+    }
+    return json + "]}";
+}
+
+// What the stress launcher does before its screen opens: parse the corpus, build ten rounds.
+void parseAndBuildStressSet(benchmark::State& state) {
+    const QByteArray json = corpusOf(5000);
+    std::int64_t seed = 20261219;
+    for (auto _ : state) {
+        const StressBank bank = parseStressBank(json, QStringLiteral("en-US"));
+        benchmark::DoNotOptimize(buildStressSet(bank, 10, {}, seed++));
+    }
+}
+BENCHMARK(parseAndBuildStressSet)->Unit(benchmark::kMillisecond);
+
+}  // namespace stress_bench

@@ -48,7 +48,9 @@ TEST_F(ShippedAvailability, ResolvedAvailabilityAgreesWithTheCatalogueWhereConte
         const char* language;
         QList<N> ships;  // needs whose content ships for the language in this build
     } cases[] = {
-        {"en-US", {N::none, N::readingScripts, N::phrases, N::soundDrills, N::minimalPairs, N::errorHistory}},
+        {"en-US",
+         {N::none, N::readingScripts, N::phrases, N::soundDrills, N::minimalPairs, N::stressCorpus,
+          N::errorHistory}},
         {"fr-FR", {N::none, N::readingScripts, N::soundDrills, N::minimalPairs, N::boundaryPack}},
         {"de-AT", {N::none}},
         {"ja-JP", {N::none, N::readingScripts}},

@@ -21,6 +21,8 @@
 #include <QTest>
 #include "util/wav/wav_utils.hpp"
 
+#include "widgets/script_card/script_practice_card.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QDragEnterEvent>
@@ -293,6 +295,15 @@ TEST(ScriptReader, FollowsForwardNeverBackAndTellsCompletionOnce) {
     }
     EXPECT_EQ(lowest, at60);
     EXPECT_EQ(reader->progressText(), "Read 60 / 120 words · furthest 60");
+    // The reading sits in the text's card, whose badge follows recording and pausing.
+    ASSERT_TRUE(reader->card());
+    EXPECT_EQ(reader->card()->levelLabel(), "REC");
+    StitchedResult paused;
+    paused.words = words.mid(0, 60);
+    reader->setInputs({.stitched = paused, .paused = true, .elapsedMs = 20500});
+    EXPECT_EQ(reader->card()->levelLabel(), "PAUSED");
+    reader->setInputs({.stitched = paused, .elapsedMs = 20600});
+    EXPECT_EQ(reader->card()->levelLabel(), "REC");
     // The engine's cursor goes back (a restart): the pane stays.
     feed(20, 60, 21000);
     EXPECT_EQ(reader->cursor(), 20);

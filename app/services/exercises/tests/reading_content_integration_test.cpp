@@ -1,0 +1,34 @@
+// The shipped English scripts, read from the App's compiled-in resources: their tongue twisters
+// make sets for the sounds they cover, and every practice level has a passage of its own.
+#include <gtest/gtest.h>
+
+#include "data/prosody/scripts/bundled_script.hpp"
+#include "services/exercises/reading_scripts.hpp"
+#include "services/exercises/reading_sets.hpp"
+
+namespace tarvello::app {
+namespace {
+
+TEST(ShippedReadingContent, TwistersCoverSoundsAndEveryLevelHasAPassage) {
+    auto loaded = ScriptRepository::loadForLanguage(QStringLiteral("en-US"));
+    loaded.waitForFinished();
+    const QList<BundledScript> scripts = loaded.result();
+    const TwisterCoverage coverage = twisterCoverage(scripts);
+    ASSERT_FALSE(coverage.isEmpty());
+    for (const QString& sound : coverage.soundsFor()) {
+        const auto set = buildTwisterSet(3, {sound}, "en-US", "B1", scripts, 7);
+        ASSERT_TRUE(set) << sound.toStdString();
+        for (const SentenceDrillItem& item : set->items)
+            EXPECT_LE(item.text.split(' ', Qt::SkipEmptyParts).size(), 12) << item.text.toStdString();
+    }
+    for (const QString& level : cefrLadder()) {
+        const auto picked = pickReadableScript(scripts, level, 20261219);
+        ASSERT_TRUE(picked) << level.toStdString();
+        EXPECT_EQ(picked->level, level) << "no passage of its own level";
+        EXPECT_FALSE(splitIntoSpeakableLines(picked->script.text).isEmpty())
+            << picked->script.id.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app

@@ -1,0 +1,341 @@
+// Reading aloud in the running application under Xvfb, light and dark: an American English
+// learner opens Library, "All exercises", starts "Read a passage", picks a text in the script
+// picker and reads it into a private PulseAudio's microphone (an espeak-ng reading of its text),
+// followed live and analysed by the real `engined --stream` with the phone-exact recogniser
+// stand-ins; the take is saved, reviewed, the summary shows its score and the debrief follows.
+// The light run then reads a warm-up of another text and speaks freely. The test side reads the
+// sessions and their one attempt each from the learner's SQLite file. Screenshots of the take,
+// the review (wide and narrow) and the debrief go to screenshots/reading_practice.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/prosody/scripts/bundled_script.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/exercises/reading_scripts.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+#include "util/wav/wav_utils.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+using tarvello::host::testing::PrivatePulse;
+
+const QString kPassageId = QStringLiteral("en.directions");
+const QString kWarmupId = QStringLiteral("en.morning_routine");
+const QString kFreeText = QStringLiteral("I walked to the market this morning and bought some fresh bread.");
+
+// One flow of the run: the catalogue's kind, the picker's text (none for free speech), what is said.
+struct Flow {
+    QString name, kind, scriptId, text, wav;
+};
+
+QWidget* shownNamed(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* w : top->findChildren<QWidget*>(name))
+            if (w->isVisible()) return w;
+    return nullptr;
+}
+
+QWidget* anyNamed(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (QWidget* w = top->findChild<QWidget*>(name)) return w;
+    return nullptr;
+}
+
+void click(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->click();
+    else if (w)
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+class ReadingDriver : public wholeapp::StepDriver {
+  public:
+    explicit ReadingDriver(QWidget* window) : StepDriver(window, QStringLiteral("reading")) {
+        window_->resize(1280, 860);
+        const QStringList flows = qEnvironmentVariable("E2E_FLOWS").split('|');
+        add(
+            "home", [] { return shownNamed("home-shell") && shownNamed("nav-library"); },
+            [] { click(shownNamed("nav-library")); }, 90'000);
+        add(
+            "library", [] { return shownNamed("library-section-exercises"); },
+            [] { click(shownNamed("library-section-exercises")); });
+        for (const QString& f : flows) {
+            const QStringList parts = f.split(',');  // name, kind, script id, wav
+            if (parts.size() < 4) continue;
+            const QString name = parts[0], kind = parts[1], scriptId = parts[2], wav = parts[3];
+            const bool first = name == flows.first().section(',', 0, 0);
+            add(
+                "start-" + name, [kind] { return shownNamed("exercise-start-" + kind); },
+                [this, kind, first] {
+                    if (first) shoot("catalogue-1280");
+                    click(shownNamed("exercise-start-" + kind));
+                },
+                60'000, 1500);
+            if (!scriptId.isEmpty())
+                add(
+                    "picker-" + name, [scriptId] { return shownNamed("script-picker-card-" + scriptId); },
+                    [this, scriptId, first] {
+                        if (first) shoot("picker-1280");
+                        click(shownNamed("script-picker-card-" + scriptId));
+                    },
+                    30'000, 1200);
+            add(
+                "ready-" + name,
+                [] {
+                    QWidget* record = shownNamed("live-take-record");
+                    return shownNamed("reading-practice-screen") && record && record->isEnabled();
+                },
+                [this, name] {
+                    shoot(name + "-ready-1280");
+                    click(shownNamed("live-take-record"));
+                },
+                180'000, 1500);
+            add(
+                "recording-" + name, [] { return shownNamed("capture-recording-bottom-stop"); },
+                [this, wav] {
+                    speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), wav});
+                },
+                30'000, 300);
+            add(
+                "live-" + name, [] { return true; }, [this, name] { shoot(name + "-take-1280"); }, 10'000,
+                3500);
+            add(
+                "spoken-" + name, [this] { return speaker_.state() == QProcess::NotRunning; },
+                [] { click(shownNamed("capture-recording-bottom-stop")); }, 60'000, 1500);
+            add(
+                "review-" + name, [] { return shownNamed("live-take-continue"); },
+                [this, name] {
+                    shoot(name + "-review-1280");
+                    window_->resize(390, 844);
+                },
+                180'000, 2500);
+            add(
+                "review-narrow-" + name, [this] { return window_->width() <= 400; },
+                [this, name] {
+                    shoot(name + "-review-390");
+                    window_->resize(1280, 860);
+                },
+                20'000, 1500);
+            add(
+                "continue-" + name,
+                [this] { return window_->width() >= 1200 && shownNamed("live-take-continue"); },
+                [this, name] {
+                    click(shownNamed("live-take-continue"));
+                    // The summary is built at once and the debrief comes straight over it (its
+                    // pictures are the reading screen's gallery).
+                    if (anyNamed("reading-summary-row") && anyNamed("reading-summary-done")) ++summaries_;
+                },
+                20'000, 800);
+            add(
+                "debrief-" + name, [] { return shownNamed("debrief-primary"); },
+                [this, name] {
+                    ++debriefs_;
+                    shoot(name + "-debrief-1280");
+                    click(shownNamed("debrief-primary"));
+                },
+                60'000, 1500);
+            for (int page = 2; page <= 6; ++page)
+                add(
+                    "debrief-" + name + "-" + QString::number(page),
+                    [] { return shownNamed("debrief-primary") || !shownNamed("reading-practice-screen"); },
+                    [] { click(shownNamed("debrief-primary")); }, 30'000, 1200);
+            add(
+                "left-" + name,
+                [kind] {
+                    return !shownNamed("reading-practice-screen") && shownNamed("exercise-start-" + kind);
+                },
+                [] {}, 30'000, 1500);
+        }
+        add(
+            "done", [] { return true; }, [this] { finish({}); });
+    }
+
+  private:
+    void add(const QString& name, std::function<bool()> ready, std::function<void()> act,
+             int timeoutMs = 20'000, int settleMs = 600) {
+        steps_.append(Step{name, std::move(ready), std::move(act), timeoutMs, settleMs});
+    }
+    QJsonObject result() const override { return {{"summaries", summaries_}, {"debriefs", debriefs_}}; }
+
+    QProcess speaker_;
+    int summaries_ = 0, debriefs_ = 0;
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The takes of all flows laid end to end, 3 s of silence around each, as the plan the stand-ins
+// hear: each flow's WAV is exactly its stretch of the plan.
+QString buildPlan(const QString& engined, const QString& folder, QList<Flow>& flows) {
+    constexpr int kBytesPerMs = 32, kSilenceMs = 3'000;
+    QByteArray plan(kSilenceMs * kBytesPerMs, '\0');
+    QJsonArray words;
+    for (Flow& f : flows) {
+        const QString part = QDir(folder).filePath(f.name);
+        QDir().mkpath(part);
+        e2e::PhoneExactTake take = e2e::buildPhoneExactTake(engined, part, f.text, 150, 0);
+        if (take.pcm.isEmpty()) return {};
+        take.pcm.append(QByteArray(kSilenceMs * kBytesPerMs, '\0'));
+        const int offsetMs = int(plan.size() / kBytesPerMs);
+        for (const e2e::PhoneExactWord& w : take.words)
+            words.append(QJsonObject{{"word", w.word},
+                                     {"ipa", w.ipa},
+                                     {"start_ms", w.startMs + offsetMs},
+                                     {"end_ms", w.endMs + offsetMs}});
+        plan.append(take.pcm);
+        f.wav = part + ".wav";
+        if (!writeFile(f.wav, wrapPcmAsWav(take.pcm))) return {};
+    }
+    const QString pcmPath = QDir(folder).filePath("plan.pcm"), planPath = QDir(folder).filePath("plan.json");
+    if (!writeFile(pcmPath, plan) ||
+        !writeFile(planPath, QJsonDocument(QJsonObject{{"pcm_path", pcmPath}, {"words", words}}).toJson()))
+        return {};
+    return planPath;
+}
+
+struct Stored {
+    QString kind;
+    std::vector<ExerciseAttemptRow> attempts;
+};
+
+std::vector<Stored> storedSessions(const QString& dataHome) {
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    if (!db) return {};
+    std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    std::vector<Stored> out;
+    for (const std::string kind : {"read_passage", "read_warmup", "speak_free"})
+        for (const auto& s : e2e::settledResult(library->queryExerciseSessions({kind}, 20)))
+            out.push_back(
+                {QString::fromStdString(kind), e2e::settledResult(library->queryExerciseAttempts(s.id))});
+    e2e::settledResult(library->close().then([] { return true; }));
+    library.reset();
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return out;
+}
+
+std::optional<BundledScript> shippedScript(const QString& id) {
+    QFile f(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/scripts/scripts.en-US.json"));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const BundledScript& s : ScriptRepository::parseScripts(f.readAll(), QStringLiteral("en-US")))
+        if (s.script.id == id) return s;
+    return std::nullopt;
+}
+
+class ReadingPracticeInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
+    TV_REQUIRE_PULSE();
+    const QString theme = QString::fromLatin1(GetParam());
+    const bool allFlows = theme == QLatin1String("light");
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-reading-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    const auto passage = shippedScript(kPassageId);
+    const auto warm = shippedScript(kWarmupId);
+    ASSERT_TRUE(passage && warm);
+    // The chosen text's warm-up starts at its first speakable line.
+    const auto extract = warmupExtractFromScript(3, *warm, 0);
+    ASSERT_TRUE(extract);
+    QList<Flow> flows{{"passage", "read.passage", kPassageId, passage->script.text, {}}};
+    if (allFlows) {
+        flows.append({"warmup", "read.warmup", kWarmupId, extract->script().text, {}});
+        flows.append({"free", "speak.free", {}, kFreeText, {}});
+    }
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    const QString planPath = buildPlan(engined, root.filePath("speech"), flows);
+    ASSERT_FALSE(planPath.isEmpty()) << "espeak-ng or engined could not voice the texts";
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_reading_app")));
+
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+    }
+    QStringList flowSpecs;
+    for (const Flow& f : flows) flowSpecs << QStringList{f.name, f.kind, f.scriptId, f.wav}.join(',');
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("reading.json"));
+    env.insert("E2E_THEME", theme);
+    env.insert("E2E_FLOWS", flowSpecs.join('|'));
+    env.insert("E2E_SINK", PrivatePulse::kSink);
+    const wholeapp::Launch l = wholeapp::launchSelf(env, root.filePath("reading.json"), root.filePath("data"),
+                                                    allFlows ? 600'000 : 300'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("debriefs").toInt(), flows.size());
+    EXPECT_EQ(l.result.value("summaries").toInt(), flows.size()) << "each take's summary row came first";
+
+    const std::vector<Stored> sessions = storedSessions(root.filePath("data"));
+    QStringList kinds;
+    for (const Stored& s : sessions) {
+        kinds << s.kind;
+        ASSERT_EQ(s.attempts.size(), 1u) << s.kind.toStdString();
+        const ExerciseAttemptRow& a = s.attempts.front();
+        ASSERT_TRUE(a.payload);
+        ASSERT_TRUE(a.payload->count("evidence")) << s.kind.toStdString();
+        EXPECT_EQ(a.payload->at("evidence"), "production") << s.kind.toStdString();
+        EXPECT_TRUE(a.score.has_value()) << s.kind.toStdString() << ": the take was scored";
+        const QString label = s.kind == "read_passage"  ? passage->script.title
+                              : s.kind == "read_warmup" ? QStringLiteral("Warm up")
+                                                        : QStringLiteral("Speak freely");
+        EXPECT_EQ(QString::fromStdString(a.target.value_or("")), label);
+    }
+    kinds.sort();
+    EXPECT_EQ(kinds, allFlows ? QStringList({"read_passage", "read_warmup", "speak_free"})
+                              : QStringList{"read_passage"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ReadingPracticeInTheApp, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<ReadingDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}

@@ -1,0 +1,237 @@
+// The settings destination in the running application under Xvfb, light and dark: Settings
+// from the sidebar, the shortcuts panel, the take's start key rebound to K in the capture
+// dialog, a test notification that reaches the desktop's notification service on a private
+// bus, and K then starting a take on the capture screen. Screenshots go to
+// screenshots/settings.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+using namespace tarvello::app;
+
+// The desktop's notification service on the private bus, inside the launched application:
+// it records what the host posts.
+class NotificationRecorder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+  public:
+    NotificationRecorder()
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tv-e2e-notifications")) {
+        registered_ =
+            bus_.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots) &&
+            bus_.registerService("org.freedesktop.Notifications");
+    }
+    ~NotificationRecorder() override {
+        bus_.unregisterService("org.freedesktop.Notifications");
+        QDBusConnection::disconnectFromBus("tv-e2e-notifications");
+    }
+    bool registered() const { return registered_; }
+    QStringList posted;
+
+  public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap&, int) {
+        posted << summary + QStringLiteral(" | ") + body;
+        return uint(posted.size());
+    }
+    QStringList GetCapabilities() { return {"body"}; }
+
+  private:
+    QDBusConnection bus_;
+    bool registered_ = false;
+};
+
+class SettingsDriver : public wholeapp::StepDriver {
+  public:
+    explicit SettingsDriver(QWidget* window) : StepDriver(window, QStringLiteral("settings")) {
+        window_->resize(1280, 860);
+        window_->activateWindow();
+        const auto log = [] { return wholeapp::captureLogs(qEnvironmentVariable("XDG_DATA_HOME")); };
+        steps_ = {
+            {"home",
+             [this, log] {
+                 return wholeapp::shownNamed(window_, "nav-settings") != nullptr &&
+                        log().contains(QLatin1String("first_launch.report"));
+             },
+             [this] {
+                 window_->activateWindow();
+                 click("nav-settings");
+             },
+             90'000},
+            {"settings",
+             [this] { return wholeapp::shownNamed(window_, "settings-panel-row-shortcuts") != nullptr; },
+             [this] {
+                 shoot("screen-1280");
+                 click("settings-panel-row-shortcuts");
+             }},
+            {"shortcuts",
+             [this] { return wholeapp::shownNamed(window_, "shortcut-chord-captureToggleTake") != nullptr; },
+             [this] {
+                 shoot("shortcuts");
+                 click("shortcut-chord-captureToggleTake");
+             }},
+            {"dialog", [this] { return wholeapp::shownNamed(window_, "capture-chord-dialog") != nullptr; },
+             [this] {
+                 QWidget* dialog = wholeapp::shownNamed(window_, "capture-chord-dialog");
+                 QTest::keyClick(dialog, Qt::Key_K);
+                 QApplication::processEvents();
+                 shoot("capture-dialog");
+                 click("capture-chord-set");
+             }},
+            {"rebound", [this] { return chordText() == u"K"; },
+             [this] {
+                 shoot("rebound");
+                 click("settings-panel-row-notifications");
+             }},
+            {"notifications",
+             [this] { return wholeapp::shownNamed(window_, "notifications-test-button") != nullptr; },
+             [this] {
+                 shoot("notifications");
+                 click("notifications-test-button");
+             }},
+            {"notified", [this] { return !recorder_.posted.isEmpty() && !snackText().isEmpty(); },
+             [this] {
+                 snack_ = snackText();
+                 shoot("test-notification-sent");
+                 // No window manager gives the window back its activation after the dialog.
+                 window_->window()->activateWindow();
+                 click("nav-capture");
+             }},
+            {"ready",
+             [this] {
+                 if (QApplication::activeWindow() != window_->window()) window_->window()->activateWindow();
+                 return QApplication::activeWindow() == window_->window() &&
+                        wholeapp::shownNamed(window_, "capture-ready-prompt-record") != nullptr;
+             },
+             [this] {
+                 shoot("capture-ready");
+                 if (QWidget* f = QApplication::focusWidget())
+                     focus_ = QString::fromLatin1(f->metaObject()->className()) + "/" + f->objectName();
+                 QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window_.data();
+                 QTest::keyClick(target, Qt::Key_K);
+             },
+             60'000},
+            {"started",
+             [this] {
+                 QWidget* c = wholeapp::shownNamed(window_, "capture-screen");
+                 return c && (wholeapp::shownNamed(c, "capture-cancel-count-in") ||
+                              wholeapp::shownNamed(c, "capture-recording-body"));
+             },
+             [this] {
+                 started_ = true;
+                 shoot("capture-started-by-k");
+                 finish({});
+             },
+             20'000, 300},
+        };
+    }
+
+  protected:
+    QJsonObject result() const override {
+        return {{"started", started_},
+                {"focus", focus_},
+                {"busOk", recorder_.registered()},
+                {"posted", QJsonArray::fromStringList(recorder_.posted)},
+                {"snack", snack_}};
+    }
+
+  private:
+    void click(const char* name) {
+        if (QWidget* w = wholeapp::shownNamed(window_, name)) QTest::mouseClick(w, Qt::LeftButton);
+    }
+    // The bottom message over the window, by its name (the App library has its own copy of the type).
+    QString snackText() const {
+        for (auto* label : window_->window()->findChildren<QLabel*>(QStringLiteral("tv-snack-bar-text")))
+            if (label->isVisible()) return label->text();
+        return {};
+    }
+    QString chordText() const {
+        auto* b =
+            dynamic_cast<QAbstractButton*>(wholeapp::shownNamed(window_, "shortcut-chord-captureToggleTake"));
+        return b ? b->text() : QString();
+    }
+    NotificationRecorder recorder_;
+    bool started_ = false;
+    QString focus_, snack_;
+};
+
+class SettingsInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SettingsInTheApp, ARebindingMadeInSettingsWorksOnTheCaptureScreen) {
+    const QString theme = QString::fromLatin1(GetParam());
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-settings-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    ASSERT_NE(tarvello::host::testing::privateBus(), nullptr) << "dbus-daemon did not start";
+    env.insert("DBUS_SESSION_BUS_ADDRESS", tarvello::host::testing::privateBus()->address());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("settings.json"));
+    env.insert("E2E_THEME", theme);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("settings.json"), root.filePath("data"), 200'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("started").toBool()) << wholeapp::why(l);
+    // The test notification reached the desktop's service and the panel said so.
+    EXPECT_TRUE(l.result.value("busOk").toBool()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("posted").toArray().toVariantList(),
+              QVariantList({"Tarvello test | Notifications are ready on this device."}))
+        << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("snack").toString(), QStringLiteral("Test notification sent."))
+        << wholeapp::why(l);
+    // The new binding is the stored one.
+    PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+    EXPECT_TRUE(prefs.getString(QStringLiteral("settings.shortcutOverrides"))
+                    .value_or(QString())
+                    .contains("captureToggleTake"))
+        << wholeapp::why(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, SettingsInTheApp, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<SettingsDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
+
+#include "settings_e2e_test.moc"
