@@ -49,6 +49,7 @@
 #include "screens/together/together_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_take/word_take_panel.hpp"
+#include "screens/workout/workout_screen.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/account/social/social_service.hpp"
@@ -58,6 +59,7 @@
 #include "services/account/usage/activity_sync_service.hpp"
 #include "services/account/usage/usage_sync_service.hpp"
 #include "services/activity/activity_hub.hpp"
+#include "services/activity/daily_activity.hpp"
 #include "services/activity/usage_metrics.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/config/app_config.hpp"
@@ -67,6 +69,7 @@
 #include "services/curriculum/curriculum_service.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
+#include "services/exercises/exercise_kind.hpp"
 #include "services/exercises/training_set_launch.hpp"
 #include "services/exercises/training_set_planner.hpp"
 #include "services/models/enhanced_voice.hpp"
@@ -1224,6 +1227,69 @@ QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* c
     return promise->future();
 }
 
+// The exercise a workout block practises: its own kind, else the kind of its block or its step.
+QString workoutBlockKindId(const WorkoutBlock& block) {
+    if (block.exerciseKindId && exerciseKindById(*block.exerciseKindId)) return *block.exerciseKindId;
+    switch (block.kind) {
+        case WorkoutBlockKind::wordReview:
+            return QStringLiteral("word.repair");
+        case WorkoutBlockKind::reading:
+            return QStringLiteral("read.passage");
+        case WorkoutBlockKind::freeSpeech:
+            return QStringLiteral("speak.free");
+        case WorkoutBlockKind::pathStep:
+        case WorkoutBlockKind::exercise:
+            break;
+    }
+    const CurriculumStepKind step = block.curriculumStepKind.value_or(
+        block.targetPhonemes.isEmpty() ? CurriculumStepKind::passage : CurriculumStepKind::sounds);
+    switch (step) {
+        case CurriculumStepKind::sounds:
+            return QStringLiteral("sound.drill");
+        case CurriculumStepKind::minimalPairs:
+            return QStringLiteral("sound.perception");
+        case CurriculumStepKind::passage:
+            return QStringLiteral("read.passage");
+        case CurriculumStepKind::checkpoint:
+            return QStringLiteral("checkpoint.mixed");
+    }
+    return QStringLiteral("read.passage");
+}
+
+// Runs one block of today's workout through the exercise kinds' launchers; completes once the
+// learner is back, whatever the practice recorded (the workout measures that afterwards).
+QFuture<void> runWorkoutBlock(AppServices& s, SettingsStore* store, QWidget* context,
+                              const WorkoutBlock& block) {
+    if (!context) return QtFuture::makeReadyFuture();
+    ExerciseSpec spec;
+    spec.kindId = workoutBlockKindId(block);
+    spec.id = QStringLiteral("workout-") + block.id;
+    spec.targetPhonemes = block.targetPhonemes;
+    ExerciseLaunchOptions options;
+    options.askForConfiguration = false;
+    QPointer<QWidget> shelfContext(context);
+    options.openScriptShelf = [&s, store, shelfContext](bool finder, bool generator) {
+        if (shelfContext)
+            pushShellScreen(
+                shelfContext, NavItem::home,
+                makeAppScriptShelf(s, store, nullptr,
+                                   {.openFinderOnStart = finder, .openGeneratorOnStart = generator}));
+        return QtFuture::makeReadyFuture();
+    };
+    CaptureLog::instance().log(QStringLiteral("workout.block.start"),
+                               {{"block", block.id}, {"kind", spec.kindId}});
+    return thenOn(launchExerciseSpec(context, spec, appExerciseLaunchers(), options),
+                  QCoreApplication::instance(), [id = block.id](QFuture<ExerciseOutcome> outcome) {
+                      QString name = QStringLiteral("cancelled");
+                      try {
+                          if (!outcome.isCanceled()) name = exerciseOutcomeName(outcome.result());
+                      } catch (...) {
+                      }
+                      CaptureLog::instance().log(QStringLiteral("workout.block.back"),
+                                                 {{"block", id}, {"outcome", name}});
+                  });
+}
+
 void showRootView(AppServices& s, QWidget* window) {
     if (!window) return;
     {
@@ -1296,6 +1362,29 @@ void showRootView(AppServices& s, QWidget* window) {
             e->openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
             e->account = &s.account;
             e->closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
+            // Today's workout page: each block runs through the exercise kinds' launchers.
+            e->launchWorkoutBlock = [&s, store](QWidget* context, const WorkoutBlock& block) {
+                return runWorkoutBlock(s, store, context, block);
+            };
+            e->workoutScreen = [&s, store](const WorkoutPageInputs& in) -> QWidget* {
+                WorkoutScreenEnv w;
+                auto service = std::make_shared<WorkoutService>(
+                    in.library, in.workspace.key, in.workspace.targetLanguage, appExerciseBankChecks());
+                service->setAccountKey(s.account.key());
+                w.service = service;
+                w.workout = in.workout;
+                w.launchBlock = in.launchBlock;
+                w.dailyMinutes = in.dailyTargetMinutes;
+                w.readActivity = [&s](const DailyActivityTargets& targets) {
+                    return DailyActivityReader([&s] { return ErrorLibrary::open(s.account, *s.messenger); })
+                        .read(targets);
+                };
+                w.ambitionMinutes = store ? &store->ambitionTargetMinutes : nullptr;
+                w.openScriptShelf = [&s, store](QWidget* context) {
+                    pushShellScreen(context, NavItem::home, makeAppScriptShelf(s, store, nullptr, {}));
+                };
+                return new WorkoutScreen(std::move(w));
+            };
             e->loadTodayWorkout = [&s](const std::shared_ptr<ErrorLibrary>& library,
                                        const LauncherWorkspace& workspace, int minutes) {
                 WorkoutService service(library, workspace.key, workspace.targetLanguage);

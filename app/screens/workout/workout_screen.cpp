@@ -184,10 +184,12 @@ void WorkoutScreen::showEvent(QShowEvent* event) {
                                  .back = [this] { (void)leave(); }},
                                 this);
     outer->insertWidget(0, header_);
-    progress_ = new TvText({.style = tokens::tvTheme().text.labelLarge, .color = onSurfaceVariant()}, this);
+    progress_ =
+        new TvText({.style = tokens::tvTheme().text.labelLarge.withWeight(600), .color = onSurfaceVariant()},
+                   column_->parentWidget());
     progress_->setObjectName(QStringLiteral("workout-progress"));
-    progress_->setContentsMargins(24, 0, 24, 8);
-    outer->insertWidget(1, progress_);
+    column_->insertWidget(0, progress_);
+    column_->insertSpacing(1, 8);
     rebuild();
 }
 
@@ -497,7 +499,7 @@ QWidget* WorkoutScreen::buildNextBlockCard(const WorkoutBlock& block) {
     column->setSpacing(8);
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
-    top->addWidget(new IconDisc(workoutBlockIcon(block), content), 0, Qt::AlignTop);
+    top->addWidget(new IconDisc(workoutBlockIcon(block), content), 0, Qt::AlignLeft | Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto* label = new TvText({.text = workoutBlockDisplayLabel(texts, block),
@@ -505,6 +507,7 @@ QWidget* WorkoutScreen::buildNextBlockCard(const WorkoutBlock& block) {
                               .wrap = true},
                              content);
     label->setObjectName(QStringLiteral("workout-next-label"));
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     titles->addWidget(label);
     titles->addWidget(new TvText({.text = texts.workoutHeroMinutes(block.estimatedMinutes),
                                   .style = text.labelLarge,
@@ -612,8 +615,10 @@ QWidget* WorkoutScreen::buildEncoreCard() {
             row->setObjectName(QStringLiteral("workout-encore-ring"));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(
-                new TvText({.text = activityRingLabel(texts, ring.id), .style = text.bodyMedium}, row), 1);
+            auto* name =
+                new TvText({.text = activityRingLabel(texts, ring.id), .style = text.bodyMedium}, row);
+            name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            line->addWidget(name, 1);
             auto* value = new TvText({.text = activityRingValue(ring),
                                       .style = tokens::tvMonoStyle().withSize(12),
                                       .color = onSurfaceVariant(),
@@ -640,11 +645,11 @@ QWidget* WorkoutScreen::buildReadingOffer() {
     auto* line = new QHBoxLayout(content);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    line->addWidget(new IconDisc(TvIcon::menuBook, content), 0, Qt::AlignTop);
+    line->addWidget(new IconDisc(TvIcon::menuBook, content), 0, Qt::AlignLeft | Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(new TvText(
-        {.text = texts.workoutReadingOfferTitle(), .style = text.titleSmall.withWeight(800), .wrap = true},
+        {.text = texts.workoutReadingOfferTitle(), .style = text.titleMedium.withWeight(800), .wrap = true},
         content));
     column->addWidget(new TvText({.text = texts.workoutReadingOfferBody(),
                                   .style = text.bodyMedium,
