@@ -155,7 +155,7 @@ WorkoutScreen::WorkoutScreen(WorkoutScreenEnv env, QWidget* parent)
         watcher_ = new DailyActivityWatcher(
             env_.readActivity,
             env_.libraryRevision ? *env_.libraryRevision : LibraryEvents::instance().libraryRevision, this);
-        connect(watcher_, &DailyActivityWatcher::activityChanged, this, [this] { rebuild(); });
+        connect(watcher_, &DailyActivityWatcher::activityChanged, this, [this] { refreshEncore(); });
         watcher_->dependenciesChanged(env_.ambitionMinutes);
     }
     if (env_.encoreInputs || env_.service) {
@@ -166,7 +166,7 @@ WorkoutScreen::WorkoutScreen(WorkoutScreenEnv env, QWidget* parent)
                          } catch (...) {
                              return;
                          }
-                         rebuild();
+                         refreshEncore();  // only the encore card reads them
                      });
     }
     rebuild();
@@ -452,6 +452,7 @@ void WorkoutScreen::rebuild() {
     }
     busyControls_.clear();
     encoreRows_.clear();
+    encoreCard_ = nullptr;
     const QString line = progressText();
     progress_->setText(line);
     progress_->setVisible(!line.isEmpty());
@@ -473,13 +474,45 @@ void WorkoutScreen::rebuild() {
         column->addWidget(buildPlanCard());
     } else {
         column->addWidget(buildProgressBar());
-        column->addWidget(buildEncoreCard());
+        encoreCard_ = buildEncoreCard();
+        column->addWidget(encoreCard_);
         column->addWidget(buildReadingOffer());
         column->addWidget(buildPlanCard());
     }
     column->addStretch(1);
     column_->addWidget(body_);
     body_->show();
+}
+
+// Only the encore card shows the day's rings: a new day's activity replaces it alone.
+void WorkoutScreen::refreshEncore() {
+    if (!built_ || !encoreCard_ || !body_) return;
+    // The same open rings and rounds: only the values move.
+    if (encoreShape() == encoreShape_) {
+        const QList<ActivityRing> rings = activity().rings();
+        for (int i = 0; i < ringValues_.size(); ++i)
+            if (ringValues_[i]) ringValues_[i]->setText(activityRingValue(rings[encoreShape_.openRings[i]]));
+        return;
+    }
+    encoreRows_.clear();
+    QWidget* fresh = buildEncoreCard();
+    delete body_->layout()->replaceWidget(encoreCard_, fresh);
+    encoreCard_->hide();
+    encoreCard_->deleteLater();
+    encoreCard_ = fresh;
+    fresh->show();
+}
+
+WorkoutScreen::EncoreShape WorkoutScreen::encoreShape() const {
+    EncoreShape shape;
+    const DailyActivity& day = activity();
+    shape.gold = day.allRingsClosed();
+    shape.groups = encore();
+    const QList<ActivityRing> rings = day.rings();
+    if (!shape.gold)
+        for (int i = 0; i < rings.size(); ++i)
+            if (rings[i].value < rings[i].goal) shape.openRings << i;
+    return shape;
 }
 
 QWidget* WorkoutScreen::buildProgressBar() {
@@ -580,8 +613,10 @@ QWidget* WorkoutScreen::buildEncoreCard() {
     const AppLocalizations& texts = AppLocalizations::of(this);
     const auto& text = tokens::tvTheme().text;
     const DailyActivity& day = activity();
-    const bool gold = day.allRingsClosed();
-    const QList<EncoreGroup> groups = encore();
+    encoreShape_ = encoreShape();
+    ringValues_.clear();
+    const bool gold = encoreShape_.gold;
+    const QList<EncoreGroup>& groups = encoreShape_.groups;
     auto* content = new QWidget(body_);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -625,6 +660,7 @@ QWidget* WorkoutScreen::buildEncoreCard() {
                                       .alignment = Qt::AlignRight | Qt::AlignVCenter},
                                      row);
             value->setObjectName(QStringLiteral("workout-encore-ring-value"));
+            ringValues_ << value;
             line->addWidget(value);
             column->addWidget(row);
         }

@@ -89,6 +89,15 @@ class WorkoutScreen final : public QWidget {
     QFuture<void> runBlock(const WorkoutBlock& block);
     QFuture<void> launch(const WorkoutBlock& block);
     void rebuild();
+    void refreshEncore();
+    // What the encore card is drawn from besides the rings' values.
+    struct EncoreShape {
+        bool gold = false;
+        QList<EncoreGroup> groups;
+        QList<int> openRings;  // indexes into the day's rings
+        bool operator==(const EncoreShape&) const = default;
+    };
+    EncoreShape encoreShape() const;
     void syncBusy();
     void closeScreen();
     QDateTime now() const;
@@ -110,6 +119,9 @@ class WorkoutScreen final : public QWidget {
     DesktopHeader* header_ = nullptr;
     TvText* progress_ = nullptr;
     QWidget* body_ = nullptr;
+    QWidget* encoreCard_ = nullptr;
+    EncoreShape encoreShape_;
+    QList<QPointer<TvText>> ringValues_;
     QVBoxLayout* column_ = nullptr;
     QList<QPointer<QWidget>> busyControls_;
     QList<QPointer<WorkoutEncoreRow>> encoreRows_;

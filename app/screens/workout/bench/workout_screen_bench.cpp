@@ -1,5 +1,6 @@
 // The workout screen's first paint over a finished five-block plan with live rings and the encore
-// card, and its repaint when the day's rings move (a library change makes the watcher read again).
+// card, and its repaint when the day's rings move (a library change makes the watcher read again,
+// and the encore card repaints); the whole screen's paint alone for comparison.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -78,13 +79,33 @@ void BM_WorkoutScreenRingUpdate(benchmark::State& state) {
         rig.revision.set(rig.revision.value() + 1);
         while (rig.screen->activity().spokenMs != spoken * 1000LL) QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        // What a ring update repaints: the encore card with the ring lines.
+        QWidget* card = rig.screen->findChild<QWidget*>(QStringLiteral("workout-encore"));
+        QPainter p(&image);
+        card->render(&p);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_WorkoutScreenRingUpdate)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The paint alone, for comparison with the update.
+void BM_WorkoutScreenPaintOnly(benchmark::State& state) {
+    ScreenWindow window({1100, 860});
+    QImage image(1100, 860, QImage::Format_ARGB32_Premultiplied);
+    Rig rig(&window);
+    rig.screen->setGeometry(0, 0, 1100, 860);
+    rig.screen->show();
+    while (!encoreShown(rig.screen)) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
         QPainter p(&image);
         rig.screen->render(&p);
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_WorkoutScreenRingUpdate)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_WorkoutScreenPaintOnly)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 }  // namespace tarvello::app

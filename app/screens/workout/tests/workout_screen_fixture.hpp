@@ -3,11 +3,11 @@
 // catalogue, blocks and plans made the way the planner makes them, and days of activity.
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "l10n/localization.hpp"
+#include "screens/home_cards/tests/home_cards_fixture.hpp"
 #include "services/activity/daily_activity.hpp"
 #include "services/workout/workout_encore.hpp"
 #include "services/workout/workout_plan.hpp"
@@ -39,14 +39,9 @@ class ScreenWindow final : public QWidget {
     AppScopes scopes_;
 };
 
-inline bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+// The home cards' days of activity and their wait serve here too.
+using home_cards_testing::day;
+using home_cards_testing::waitFor;
 
 inline QList<TvButton*> buttonsIn(const QWidget* w) {
     QList<TvButton*> out;
@@ -111,19 +106,6 @@ inline TodayWorkout todayWith(QList<WorkoutBlock> blocks, QSet<QString> done = {
     w.doneBlockIds = std::move(done);
     w.status = w.doneBlockIds.isEmpty() ? WorkoutPlanStatus::ready : WorkoutPlanStatus::inProgress;
     return w;
-}
-
-// A day with `voiceSeconds` spoken, `tiers` tiers practised and `sounds` of three focus sounds.
-inline DailyActivity day(int voiceSeconds, int tiers, int sounds) {
-    DailyActivity a;
-    a.spokenMs = static_cast<qint64>(voiceSeconds) * 1000;
-    const ExerciseTier all[] = {ExerciseTier::sound, ExerciseTier::syllable, ExerciseTier::word,
-                                ExerciseTier::phrase, ExerciseTier::passage};
-    for (int i = 0; i < tiers; ++i) a.tiersPractised.insert(all[i]);
-    const QString names[] = {QStringLiteral("θ"), QStringLiteral("ʁ"), QStringLiteral("y")};
-    for (const QString& n : names) a.focusSounds.insert(n);
-    for (int i = 0; i < sounds; ++i) a.targetsPractised.insert(names[i]);
-    return a;
 }
 
 inline EncoreInputs encoreInputs() {
