@@ -1227,44 +1227,12 @@ QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* c
     return promise->future();
 }
 
-// The exercise a workout block practises: its own kind, else the kind of its block or its step.
-QString workoutBlockKindId(const WorkoutBlock& block) {
-    if (block.exerciseKindId && exerciseKindById(*block.exerciseKindId)) return *block.exerciseKindId;
-    switch (block.kind) {
-        case WorkoutBlockKind::wordReview:
-            return QStringLiteral("word.repair");
-        case WorkoutBlockKind::reading:
-            return QStringLiteral("read.passage");
-        case WorkoutBlockKind::freeSpeech:
-            return QStringLiteral("speak.free");
-        case WorkoutBlockKind::pathStep:
-        case WorkoutBlockKind::exercise:
-            break;
-    }
-    const CurriculumStepKind step = block.curriculumStepKind.value_or(
-        block.targetPhonemes.isEmpty() ? CurriculumStepKind::passage : CurriculumStepKind::sounds);
-    switch (step) {
-        case CurriculumStepKind::sounds:
-            return QStringLiteral("sound.drill");
-        case CurriculumStepKind::minimalPairs:
-            return QStringLiteral("sound.perception");
-        case CurriculumStepKind::passage:
-            return QStringLiteral("read.passage");
-        case CurriculumStepKind::checkpoint:
-            return QStringLiteral("checkpoint.mixed");
-    }
-    return QStringLiteral("read.passage");
-}
-
 // Runs one block of today's workout through the exercise kinds' launchers; completes once the
 // learner is back, whatever the practice recorded (the workout measures that afterwards).
 QFuture<void> runWorkoutBlock(AppServices& s, SettingsStore* store, QWidget* context,
                               const WorkoutBlock& block) {
     if (!context) return QtFuture::makeReadyFuture();
-    ExerciseSpec spec;
-    spec.kindId = workoutBlockKindId(block);
-    spec.id = QStringLiteral("workout-") + block.id;
-    spec.targetPhonemes = block.targetPhonemes;
+    const ExerciseSpec spec = workoutBlockExercise(block);
     ExerciseLaunchOptions options;
     options.askForConfiguration = false;
     QPointer<QWidget> shelfContext(context);

@@ -19,6 +19,7 @@
 #include "screens/home_cards/home_card_atoms.hpp"
 #include "screens/home_cards/workout_copy.hpp"
 #include "screens/workout/workout_summary_panel.hpp"
+#include "services/exercises/exercise_kind.hpp"
 #include "services/library_events/library_events.hpp"
 #include "util/core/future_chain.hpp"
 #include "util/core/then_on.hpp"
@@ -118,6 +119,47 @@ TvCard* card(QWidget* content, QWidget* parent, const QString& key = {}) {
 }
 
 }  // namespace
+
+ExerciseSpec workoutBlockExercise(const WorkoutBlock& block) {
+    ExerciseSpec spec;
+    spec.id = QStringLiteral("workout-") + block.id;
+    spec.targetPhonemes = block.targetPhonemes;
+    if (block.exerciseKindId && exerciseKindById(*block.exerciseKindId)) {
+        spec.kindId = *block.exerciseKindId;
+        return spec;
+    }
+    switch (block.kind) {
+        case WorkoutBlockKind::wordReview:
+            spec.kindId = QStringLiteral("word.repair");
+            return spec;
+        case WorkoutBlockKind::reading:
+            spec.kindId = QStringLiteral("read.passage");
+            return spec;
+        case WorkoutBlockKind::freeSpeech:
+            spec.kindId = QStringLiteral("speak.free");
+            return spec;
+        case WorkoutBlockKind::pathStep:
+        case WorkoutBlockKind::exercise:
+            break;
+    }
+    const CurriculumStepKind step = block.curriculumStepKind.value_or(
+        block.targetPhonemes.isEmpty() ? CurriculumStepKind::passage : CurriculumStepKind::sounds);
+    switch (step) {
+        case CurriculumStepKind::sounds:
+            spec.kindId = QStringLiteral("sound.drill");
+            break;
+        case CurriculumStepKind::minimalPairs:
+            spec.kindId = QStringLiteral("sound.perception");
+            break;
+        case CurriculumStepKind::passage:
+            spec.kindId = QStringLiteral("read.passage");
+            break;
+        case CurriculumStepKind::checkpoint:
+            spec.kindId = QStringLiteral("checkpoint.mixed");
+            break;
+    }
+    return spec;
+}
 
 WorkoutScreen::WorkoutScreen(WorkoutScreenEnv env, QWidget* parent)
     : QWidget(parent), env_(std::move(env)), workout_(env_.workout) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "services/activity/daily_activity_watcher.hpp"
+#include "services/exercises/exercise_plan.hpp"
 #include "services/workout/workout_service.hpp"
 #include "util/core/notifier.hpp"
 #include "widgets/practice_session/session_leave_guard.hpp"
@@ -26,6 +27,11 @@ class DesktopHeader;
 class TvText;
 class TvButton;
 class WorkoutEncoreRow;
+
+// The exercise a block opens: its own exercise kind; else word practice for a word review, the
+// passage for a reading, free speech for a free-speech check; else the kind of its curriculum
+// step (a block without one: the passage without target sounds, the sound drill with them).
+ExerciseSpec workoutBlockExercise(const WorkoutBlock& block);
 
 struct WorkoutScreenEnv {
     std::shared_ptr<const WorkoutService> service;

@@ -7,6 +7,7 @@
 
 #include "l10n/localization.hpp"
 #include "screens/workout/tests/workout_screen_fixture.hpp"
+#include "screens/workout/workout_screen.hpp"
 #include "screens/workout/workout_summary_panel.hpp"
 #include "widgets/tv_button.hpp"
 
@@ -181,6 +182,45 @@ TEST(WorkoutSummaryPanel, MessagesReadByTheirCode) {
     EXPECT_EQ(workoutMessageMood(MotivationTone::factual), MascotMood::happy);
     EXPECT_EQ(workoutMessageMood(MotivationTone::celebration), MascotMood::cheer);
     EXPECT_EQ(workoutMessageMood(MotivationTone::supportive), MascotMood::gentle);
+}
+
+TEST(WorkoutBlockExercise, OpensTheKindOfTheBlockOrItsStep) {
+    const auto made = [](WorkoutBlockKind kind, std::optional<QString> exercise,
+                         std::optional<CurriculumStepKind> step, QStringList targets = {}) {
+        WorkoutBlock b;
+        b.id = QStringLiteral("slot");
+        b.kind = kind;
+        b.exerciseKindId = std::move(exercise);
+        b.curriculumStepKind = step;
+        b.targetPhonemes = std::move(targets);
+        return b;
+    };
+    using K = WorkoutBlockKind;
+    using S = CurriculumStepKind;
+    struct Case {
+        const char* name;
+        WorkoutBlock block;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"its own kind", made(K::exercise, "sound.perception", std::nullopt), "sound.perception"},
+        {"a path step's kind wins over its step kind", made(K::pathStep, "phrase.chunk", S::sounds),
+         "phrase.chunk"},
+        {"a retired kind falls back to the block", made(K::reading, "retired.kind", std::nullopt),
+         "read.passage"},
+        {"word review", made(K::wordReview, std::nullopt, std::nullopt), "word.repair"},
+        {"free speech", made(K::freeSpeech, std::nullopt, std::nullopt), "speak.free"},
+        {"minimal pairs step", made(K::pathStep, std::nullopt, S::minimalPairs), "sound.perception"},
+        {"checkpoint step", made(K::pathStep, std::nullopt, S::checkpoint), "checkpoint.mixed"},
+        {"no step kind, no sounds", made(K::pathStep, std::nullopt, std::nullopt), "read.passage"},
+        {"no step kind, with sounds", made(K::exercise, std::nullopt, std::nullopt, {"θ"}), "sound.drill"},
+    };
+    for (const Case& c : cases) {
+        const ExerciseSpec spec = workoutBlockExercise(c.block);
+        EXPECT_EQ(spec.kindId, QString::fromLatin1(c.kind)) << c.name;
+        EXPECT_EQ(spec.id, "workout-slot") << c.name;
+        EXPECT_EQ(spec.targetPhonemes, c.block.targetPhonemes) << c.name;
+    }
 }
 
 TEST(WorkoutEncoreRow, CountsAllRoundsOfItsGroup) {
