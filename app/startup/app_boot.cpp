@@ -1,8 +1,13 @@
 #include "startup/app_boot.hpp"
+
+#include "data/content/content_assets.hpp"
 #include "l10n/scope_faults.hpp"
 #include "screens/boundary_practice/boundary_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
 #include "screens/reading_practice/reading_practice_launcher.hpp"
+#include "screens/sound_drill/app_drill.hpp"
+#include "screens/sound_practice/drill_practice_launcher.hpp"
+#include "screens/sound_practice/practice_launcher.hpp"
 #include "screens/training/length_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
 #include "screens/training/stress_practice_launcher.hpp"
@@ -10,6 +15,7 @@
 
 #include <QDebug>
 
+#include "data/content/common_vocabulary.hpp"
 #include "data/content/sound_bank.hpp"
 #include "data/language_registry.hpp"
 #include "data/prosody/scripts/bundled_script.hpp"
@@ -40,16 +46,22 @@
 #include "screens/library/my_pitch_screen.hpp"
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
+#include "screens/model_upgrade/model_upgrade_recommendations.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
 #include "screens/settings/settings_screen.hpp"
+#include "screens/sound_drill/app_drill.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
+#include "screens/training_hub/library_home_screen.hpp"
+#include "screens/training_hub/workbench_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "screens/workout/workout_screen.hpp"
+#include "screens/workspace/workspace_home.hpp"
+#include "services/account/prefixed_prefs.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/account/social/social_service.hpp"
@@ -69,9 +81,8 @@
 #include "services/curriculum/curriculum_service.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
-#include "services/exercises/exercise_kind.hpp"
-#include "services/exercises/training_set_launch.hpp"
 #include "services/exercises/training_set_planner.hpp"
+#include "services/library_events/library_events.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
 #include "services/models/model_catalog.hpp"
@@ -97,10 +108,10 @@
 #include "state/app_health.hpp"
 #include "state/app_version.hpp"
 #include "state/machine_info.hpp"
-#include "widgets/drill_cards/drill_cards_session.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/notice/low_volume_notice.hpp"
+#include "widgets/notice/snack_bar.hpp"
 #include "widgets/notice/system_volume.hpp"
 #include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
@@ -133,6 +144,17 @@
 namespace tarvello::app {
 
 namespace {
+
+bool& exerciseLaunchersPinned() {
+    static bool pinned = false;
+    return pinned;
+}
+
+// Each shell sets its launchers afresh (they hold its store); a pinned table keeps those it has.
+template <typename Slot, typename Launcher>
+void offerLauncher(Slot& slot, Launcher launcher) {
+    if (!slot || !exerciseLaunchersPinned()) slot = std::move(launcher);
+}
 
 // Process-wide records (the set-up history) kept in the preference file.
 class PreferencePrefs final : public KeyValuePrefs {
@@ -320,9 +342,68 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
     pushShellScreen(context, item, *page);
 }
 
+// What the phrase screen's sessions are recorded, judged and spoken with.
+PhrasePracticeEnv appPhrasePracticeEnv(AppServices& s) {
+    PhrasePracticeEnv env;
+    env.takeOptions = [&s] {
+        PhraseTakeOptions o;
+        o.recorderEnvironment.host = s.messenger;
+        return o;
+    };
+    env.awaitEngine = [](QWidget* host) {
+        return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("phrase_practice"),
+                                              {.setup = &FirstLaunchSetup::instance(),
+                                               .warmup = &EngineState::instance().engineWarmupState,
+                                               .context = WarmupContext::firstInstall,
+                                               .log = &CaptureLog::instance()});
+    };
+    env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
+    return env;
+}
+
+// The sound drill: twister sets on the phrase screen, the classic drill on the App's drill screen.
+DrillPracticeLauncher appDrillPracticeLauncher(AppServices& s) {
+    DrillPracticeEnv env;
+    env.phrase = appPhrasePracticeEnv(s);
+    env.drill = appDrillServices(*s.messenger, s.account);
+    return DrillPracticeLauncher(std::move(env));
+}
+
+// The practice entries that start from sounds, pair sets and training sets: sounds run the sound
+// drill, a drill item or a contrast opens the drill screen on its sounds, a script is read on the
+// capture screen under Drills.
+PracticeLauncher appPracticeLauncher(AppServices& s) {
+    PracticeLauncherEnv env;
+    env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    env.drillSounds = [&s](QWidget* context, int count, const QStringList& sounds, bool askPlan) {
+        return appDrillPracticeLauncher(s).launch(context, count, sounds, askPlan);
+    };
+    env.openDrill = [&s](QWidget* context, const QString& target, const QStringList& queue,
+                         const DrillCatalog& catalog) -> QFuture<void> {
+        ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
+        if (!nav) return QtFuture::makeReadyFuture();
+        DrillScreen::Config c;
+        c.phoneme = target;
+        c.phonemes = queue;
+        c.catalog = catalog;
+        c.startIndex = 0;
+        c.settings = nav->env()->settings;
+        c.services = appDrillServices(*s.messenger, s.account);
+        return nav->push(new DrillScreen(std::move(c))).then(QtFuture::Launch::Sync, [](PageResult) {});
+    };
+    env.readScript = [&s](QWidget* context, const Script& script) {
+        ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
+        pushScriptCapture(s, nav ? nav->env()->settings : nullptr, context, script, NavItem::drills);
+        return QtFuture::makeReadyFuture();
+    };
+    env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
+    return PracticeLauncher(std::move(env));
+}
+
 // The script shelf over the account's own texts, the shipped scripts and the preferences;
 // a chosen text is read on a capture screen pushed inside the Library destination.
-QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* parent, ScriptShelfParams params) {
+QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* parent, ScriptShelfParams params,
+                            NavItem item = NavItem::library) {
     ScriptShelfEnv env;
     env.sources.loadScripts = [](const QString& language) {
         return ScriptRepository::loadForLanguage(language);
@@ -343,12 +424,11 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
                                                 language, workspace);
     };
     auto shelf = std::make_shared<QPointer<QWidget>>();
-    env.startReading = [&s, store, shelf](const Script& script) {
-        pushScriptCapture(s, store, *shelf, script, NavItem::library);
+    env.startReading = [&s, store, shelf, item](const Script& script) {
+        pushScriptCapture(s, store, *shelf, script, item);
     };
-    // The paste screen inside the Library frame, over the workspace's practice material. Until a
-    // training-set screen exists, practising opens the chosen item of the set (the text first):
-    // drills and pairs through the exercise kinds, texts on the capture screen.
+    // The paste screen inside the Library frame, over the workspace's practice material. Practising
+    // opens the set on its own screen; an item of the preview opens that item.
     env.pasteCustom = [&s, store, shelf] {
         if (!*shelf) return;
         auto page = std::make_shared<QPointer<QWidget>>();
@@ -359,12 +439,12 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
             return loadTrainingSetPlannerInput([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
                                                workspace);
         };
-        paste.practise = [&s, store, page](const TrainingSet& set, int item) {
+        paste.practise = [&s, page](const TrainingSet& set, int item) {
             if (!*page) return;
-            (void)launchTrainingSetItem(*page, set.items.at(item), appExerciseLaunchers(),
-                                        [&s, store, page](const Script& script) {
-                                            pushScriptCapture(s, store, *page, script, NavItem::library);
-                                        });
+            if (item == 0)
+                (void)appPracticeLauncher(s).launchSet(*page, set);
+            else
+                (void)appPracticeLauncher(s).launchItem(*page, set.items.at(item), set.language);
         };
         paste.back = [page] {
             if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
@@ -380,10 +460,33 @@ QWidget* makeAppScriptShelf(AppServices& s, SettingsStore* store, QWidget* paren
     return screen;
 }
 
+// The cards offering a sharper model, for the home page: the account's dismissals, the shared
+// download controller, and on acceptance the composition, its settings and the engine switched.
+QWidget* makeAppModelUpgrades(AppServices& s, SettingsStore* store, QWidget* parent) {
+    ModelUpgradeEnv e;
+    e.settings = store;
+    auto dismissals = std::make_shared<PrefsUpgradeDismissStore>(*s.prefs, s.account);
+    e.readDismissed = [dismissals] { return dismissals->read(); };
+    e.addDismissed = [dismissals](const QString& id) { return dismissals->add(id); };
+    e.switchTo = [store](const UpgradeRecommendationAction& a) -> QFuture<void> {
+        ModelConfigs::activateComposition(*a.asrVariant, *a.phonemePrecision);
+        const std::optional<ModelConfig> active = ModelConfigs::activeListenable().value();
+        if (!active)
+            return QtFuture::makeExceptionalFuture(
+                std::make_exception_ptr(std::runtime_error("ModelConfigs not loaded")));
+        (void)store->setPhonemePrecision(*a.phonemePrecision);
+        (void)store->setAsrVariant(*a.asrVariant);
+        (void)store->setModelPackId(active->id);
+        return TransportCache::instance().reconfigureForActiveModelPack(true);
+    };
+    return new ModelUpgradeRecommendations(std::move(e), parent);
+}
+
 // The catalogue of every exercise kind of the target language; a chosen kind runs as a
 // standalone exercise through the App's launcher table.
 QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* parent,
-                                bool provisionalNoneOnly) {
+                                bool provisionalNoneOnly, bool scrolls = true,
+                                ExerciseLaunchOptions options = {}) {
     const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
     ExerciseCatalogPage::Env page;
     page.languageCode = workspace.targetLanguage;
@@ -394,7 +497,108 @@ QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* p
     };
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
+    page.scrolls = scrolls;
+    page.launchOptions = std::move(options);
     return new ExerciseCatalogPage(std::move(page), parent);
+}
+
+// The Training hub over the learner's database: the word coach card, the catalogue, the
+// recommended slips and the books, whose shelves are pushed inside the Training frame.
+QWidget* makeAppTrainingHub(AppServices& s, SettingsStore* store, QWidget* parent) {
+    const ErrorLibraryHandleOpener open = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    LibraryHomeScreen::Env env;
+    env.settings = store;
+    env.openLibrary = open;
+    env.commonWords = [](const QString& native, const QString& target) {
+        auto repository = std::make_shared<CommonVocabularyRepository>();
+        return repository->ranked(native, target)
+            .then([repository](const QList<CommonVocabularyWord>& words) {
+                QList<WordAggregate> out;
+                for (const CommonVocabularyWord& w : words) out.append(w.toPracticeAggregate());
+                return out;
+            });
+    };
+    // The reading kinds look for a text on the shelf, pushed inside the Training frame.
+    env.catalog = [&s, store](QWidget* p, const ActiveWorkspace&) {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        ExerciseLaunchOptions options;
+        options.offerTextGeneration = PracticeTextGenerationOffer::notifier().value();
+        options.openScriptShelf = [&s, store, page](bool finder, bool generator) {
+            if (!*page) return QtFuture::makeReadyFuture();
+            auto shelf = std::make_shared<QPointer<QWidget>>();
+            *shelf =
+                makeAppScriptShelf(s, store, *page,
+                                   {.openFinderOnStart = finder,
+                                    .openGeneratorOnStart = generator,
+                                    .onBack =
+                                        [shelf] {
+                                            if (auto* nav = *shelf ? ShellNavigator::of(*shelf) : nullptr)
+                                                nav->pop();
+                                        }},
+                                   NavItem::drills);
+            pushShellScreen(*page, NavItem::drills, *shelf);
+            return QtFuture::makeReadyFuture();
+        };
+        *page = makeAppExerciseCatalog(s, store, p, false, false, std::move(options));
+        return page->data();
+    };
+    // Word practice starts on the most frequent error word; without one the coach has nothing yet.
+    env.trainWords = [open](QWidget* context, const std::vector<WordAggregate>& words,
+                            const ActiveWorkspace& workspace) -> QFuture<void> {
+        if (words.empty()) {
+            TvSnackBar::show(context,
+                             QStringLiteral("No word errors yet. Record a take to build your queue."));
+            return QtFuture::makeReadyFuture();
+        }
+        return openWordPracticeForAggregate(context, words.front(), workspace.l1Code, workspace.l2Code,
+                                            workspace.id, open);
+    };
+    // The practice history lists the sessions (and the latest one first).
+    env.openLatest = [](QWidget* context, const ExerciseSessionRow&) {
+        (void)selectShellNav(context, NavItem::history);
+    };
+    env.openHistory = [](QWidget* context) { (void)selectShellNav(context, NavItem::history); };
+    env.shelf = [&s, store](QWidget* p, const ShelfOpening& opening) {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        ScriptShelfParams params{.openFinderOnStart = opening.finder,
+                                 .openGeneratorOnStart = opening.generator,
+                                 .initialLevel = opening.level,
+                                 .onBack = [page] {
+                                     if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
+                                 }};
+        *page = makeAppScriptShelf(s, store, p, std::move(params), NavItem::drills);
+        return page->data();
+    };
+    env.recommended.openRepairQueue = [open](QWidget* context, const PronunciationPattern& pattern,
+                                             const ActiveWorkspace& workspace) {
+        return openPatternRepairQueue(context, workspace.l1Code, workspace.l2Code, pattern, workspace.id,
+                                      open);
+    };
+    env.recommended.showAll = [] { ShellState::instance().activeNavItem.set(NavItem::errors); };
+    env.generationOffer = &PracticeTextGenerationOffer::notifier();
+    // The workbench over the workspace's planner input; its drill set runs as a sound drill.
+    env.workbench = [open, store](QWidget* p) -> QWidget* {
+        auto page = std::make_shared<QPointer<QWidget>>();
+        WorkbenchScreen::Env bench;
+        bench.settings = store;
+        bench.loadInput = [open](const ActiveWorkspace& workspace) {
+            return loadTrainingSetPlannerInput(open, workspace);
+        };
+        bench.startSounds = [](QWidget* context, const QStringList& sounds) {
+            ExerciseSpec spec;
+            spec.id = QStringLiteral("workbench-drill-set");
+            spec.kindId = QStringLiteral("sound.drill");
+            spec.targetPhonemes = sounds;
+            (void)launchExerciseSpec(context, spec, appExerciseLaunchers(), {.askForConfiguration = false});
+        };
+        bench.onBack = [page] {
+            if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
+        };
+        bench.libraryRevision = &LibraryEvents::instance().libraryRevision;
+        *page = new WorkbenchScreen(std::move(bench), p);
+        return page->data();
+    };
+    return new LibraryHomeScreen(std::move(env), parent);
 }
 
 // My Pitch over the account's own texts and learner database: a pitch is practised on a capture
@@ -953,12 +1157,17 @@ ExerciseLaunchers& appExerciseLaunchers() {
     return launchers;
 }
 
+void pinExerciseLaunchers() {
+    exerciseLaunchersPinned() = true;
+}
+
 ExerciseBankChecks& appExerciseBankChecks() {
     static ExerciseBankChecks checks = ExerciseBankChecks::shipped();
     return checks;
 }
 
 void startTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
+    registerContentAssets();
     // The App's own fonts first, so every screen built later finds its families.
     const auto fonts = tokens::loadTvFonts(tokens::tvFontFolders());
     for (const QString& file : fonts.failedFiles)
@@ -984,42 +1193,23 @@ QFuture<void> appFactoryReset() {
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     AppServices& s = services();
     s.messenger = messenger;
-    // The sound drill kind runs the drill cards' short session until its own screen exists (the top
-    // errors path too, on the first drilled sound until the learner's error sounds choose it).
-    if (!appExerciseLaunchers().soundDrill)
-        appExerciseLaunchers().soundDrill =
-            [messenger](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
-                return launchDrillCardsSession(context, messenger, count, targets, spec);
-            };
-    if (!appExerciseLaunchers().topErrors)
-        appExerciseLaunchers().topErrors = [messenger](QWidget* context, std::optional<int> count, bool) {
-            return launchDrillCardsSession(context, messenger,
-                                           count.value_or(defaultExerciseItemCount("sound.drill")), {},
-                                           std::nullopt);
-        };
+    // The sound drill kind: twisters for the sounds when the scripts hold them, else the classic drill.
+    offerLauncher(appExerciseLaunchers().soundDrill,
+                  [&s](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
+                      return appDrillPracticeLauncher(s).launch(context, count, targets, false, spec);
+                  });
+    // The top errors path: the learner's error, weak or predicted sounds through the practice launcher.
+    offerLauncher(appExerciseLaunchers().topErrors,
+                  [&s](QWidget* context, std::optional<int> count, bool askPlan) {
+                      return appPracticeLauncher(s).launchTopErrors(context, askPlan, count);
+                  });
     // "Practice phrases": phrase sets on the phrase screen, recorded through the engine.
-    const auto phraseEnv = [&s] {
-        PhrasePracticeEnv env;
-        env.takeOptions = [&s] {
-            PhraseTakeOptions o;
-            o.recorderEnvironment.host = s.messenger;
-            return o;
-        };
-        env.awaitEngine = [](QWidget* host) {
-            return awaitEngineWarmupOrShowBlocker(host, QStringLiteral("phrase_practice"),
-                                                  {.setup = &FirstLaunchSetup::instance(),
-                                                   .warmup = &EngineState::instance().engineWarmupState,
-                                                   .context = WarmupContext::firstInstall,
-                                                   .log = &CaptureLog::instance()});
-        };
-        env.synthesizer = [&s] { return NativeSynthesizer::native(*s.messenger, CaptureLog::instance()); };
-        return env;
-    };
-    appExerciseLaunchers().phrase = [phraseEnv](QWidget* context, bool askPlan, int count,
-                                                const QStringList& targets, Seed seed,
-                                                const ExerciseSpec& spec) {
+    const auto phraseEnv = [&s] { return appPhrasePracticeEnv(s); };
+    offerLauncher(appExerciseLaunchers().phrase, [phraseEnv](QWidget* context, bool askPlan, int count,
+                                                             const QStringList& targets, Seed seed,
+                                                             const ExerciseSpec& spec) {
         return PhrasePracticeLauncher(phraseEnv()).launch(context, askPlan, count, targets, seed, spec);
-    };
+    });
     // Reading aloud: today's passage, a warm-up and free speech as one live take of the capture
     // screen's kind, and the checkpoint of phrases and passage sentences on the phrase screen.
     const auto readingEnv = [&s, phraseEnv] {
@@ -1030,24 +1220,27 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
         env.phrase = phraseEnv();
         return env;
     };
-    appExerciseLaunchers().passage =
+    offerLauncher(
+        appExerciseLaunchers().passage,
         [readingEnv](QWidget* context, bool askPlan, const std::optional<QString>& level,
                      bool offerTextGeneration, const OpenScriptShelf& shelf, const ExerciseSpec& spec) {
             return ReadingPracticeLauncher(readingEnv())
                 .launchPassage(context, askPlan, level, offerTextGeneration, shelf, spec);
-        };
-    appExerciseLaunchers().warmup = [readingEnv](QWidget* context, bool askPlan, int count,
-                                                 bool offerTextGeneration, const OpenScriptShelf& shelf,
-                                                 const ExerciseSpec& spec) {
-        return WarmupPracticeLauncher(readingEnv())
-            .launch(context, askPlan, count, offerTextGeneration, shelf, spec);
-    };
-    appExerciseLaunchers().freeSpeech = [readingEnv](QWidget* context, const ExerciseSpec& spec) {
-        return ReadingPracticeLauncher(readingEnv()).launchFreeSpeech(context, spec);
-    };
-    appExerciseLaunchers().checkpoint = [readingEnv](QWidget* context, int count, const ExerciseSpec& spec) {
-        return CheckpointPracticeLauncher(readingEnv()).launch(context, count, spec);
-    };
+        });
+    offerLauncher(appExerciseLaunchers().warmup,
+                  [readingEnv](QWidget* context, bool askPlan, int count, bool offerTextGeneration,
+                               const OpenScriptShelf& shelf, const ExerciseSpec& spec) {
+                      return WarmupPracticeLauncher(readingEnv())
+                          .launch(context, askPlan, count, offerTextGeneration, shelf, spec);
+                  });
+    offerLauncher(appExerciseLaunchers().freeSpeech,
+                  [readingEnv](QWidget* context, const ExerciseSpec& spec) {
+                      return ReadingPracticeLauncher(readingEnv()).launchFreeSpeech(context, spec);
+                  });
+    offerLauncher(appExerciseLaunchers().checkpoint,
+                  [readingEnv](QWidget* context, int count, const ExerciseSpec& spec) {
+                      return CheckpointPracticeLauncher(readingEnv()).launch(context, count, spec);
+                  });
     // A widget built where the App's scopes cannot be found shows English; the fault goes
     // to the capture log, where tests and support look for it.
     setScopeFaultReporter([](const QString& scope, const QString& widget) {
@@ -1450,7 +1643,18 @@ void showRootView(AppServices& s, QWidget* window) {
                 scroll->setObjectName(QStringLiteral("home-dashboard-scroll"));
                 scroll->setFrameShape(QFrame::NoFrame);
                 scroll->setWidgetResizable(true);
-                scroll->setWidget(new HomeDashboardCards(std::move(c)));
+                // The dashboard's cards, then the model upgrades the learner can take.
+                auto* column = new QWidget;
+                auto* stack = new QVBoxLayout(column);
+                stack->setContentsMargins(0, 0, 0, 0);
+                stack->addWidget(new HomeDashboardCards(std::move(c)));
+                auto* upgrades = new QWidget(column);
+                auto* upgradesLayout = new QVBoxLayout(upgrades);
+                upgradesLayout->setContentsMargins(24, 0, 24, 24);
+                upgradesLayout->addWidget(makeAppModelUpgrades(s, store, upgrades));
+                stack->addWidget(upgrades);
+                stack->addStretch(1);
+                scroll->setWidget(column);
                 return scroll;
             };
             e->historyScreen = [&s, store](QWidget* parent) -> QWidget* {
@@ -1472,38 +1676,38 @@ void showRootView(AppServices& s, QWidget* window) {
                 return screen;
             };
             // "Link words together": junction sentences chosen, heard and said through the engine.
-            appExerciseLaunchers().boundary = [&s, store](QWidget* context, int count, Seed seed,
-                                                          const ExerciseSpec& spec) {
-                BoundaryLaunchEnv env;
-                env.settings = store;
-                env.takeOptions = [&s] {
-                    PhraseTakeOptions o;
-                    o.recorderEnvironment.host = s.messenger;
-                    return o;
-                };
-                env.awaitEngine = [](QWidget* host) {
-                    return awaitEngineWarmupOrShowBlocker(
-                        host, QStringLiteral("boundary-practice"),
-                        {.setup = &FirstLaunchSetup::instance(),
-                         .warmup = &EngineState::instance().engineWarmupState,
-                         .context = WarmupContext::firstInstall,
-                         .log = &CaptureLog::instance()});
-                };
-                env.synthesizer = [&s] {
-                    return NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
-                };
-                return launchBoundaryPractice(context, count, seed, spec, env);
-            };
+            offerLauncher(appExerciseLaunchers().boundary,
+                          [&s, store](QWidget* context, int count, Seed seed, const ExerciseSpec& spec) {
+                              BoundaryLaunchEnv env;
+                              env.settings = store;
+                              env.takeOptions = [&s] {
+                                  PhraseTakeOptions o;
+                                  o.recorderEnvironment.host = s.messenger;
+                                  return o;
+                              };
+                              env.awaitEngine = [](QWidget* host) {
+                                  return awaitEngineWarmupOrShowBlocker(
+                                      host, QStringLiteral("boundary-practice"),
+                                      {.setup = &FirstLaunchSetup::instance(),
+                                       .warmup = &EngineState::instance().engineWarmupState,
+                                       .context = WarmupContext::firstInstall,
+                                       .log = &CaptureLog::instance()});
+                              };
+                              env.synthesizer = [&s] {
+                                  return NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
+                              };
+                              return launchBoundaryPractice(context, count, seed, spec, env);
+                          });
             // The listening exercise, its words spoken by the engine.
-            appExerciseLaunchers().perception = [&s, store](QWidget* context, int count,
-                                                            const QStringList& targets,
-                                                            const ExerciseSpec& spec) {
-                return launchPerceptionPractice(context, count, targets, spec,
-                                                {.settings = store, .synthesizer = [&s] {
-                                                     return NativeSynthesizer::native(*s.messenger,
-                                                                                      CaptureLog::instance());
-                                                 }});
-            };
+            offerLauncher(appExerciseLaunchers().perception,
+                          [&s, store](QWidget* context, int count, const QStringList& targets,
+                                      const ExerciseSpec& spec) {
+                              return launchPerceptionPractice(context, count, targets, spec,
+                                                              {.settings = store, .synthesizer = [&s] {
+                                                                   return NativeSynthesizer::native(
+                                                                       *s.messenger, CaptureLog::instance());
+                                                               }});
+                          });
             // The word-level training kinds record through the engine once it is warm.
             const auto trainingEngineGate = [](const QString& surface) {
                 return [surface](QWidget* host) {
@@ -1525,30 +1729,32 @@ void showRootView(AppServices& s, QWidget* window) {
                 return NativeSynthesizer::native(*s.messenger, CaptureLog::instance());
             };
             // Where the beat goes: words of the stress corpus, heard and recorded.
-            appExerciseLaunchers().stress = [=](QWidget* context, int count, const ExerciseSpec& spec) {
-                return launchStressPractice(
-                    context, count, spec,
-                    {.settings = store,
-                     .openLibrary = openTrainingLibrary,
-                     .synthesizer = trainingSynthesizer,
-                     .makeRecorder = trainingRecorder,
-                     .awaitEngine = trainingEngineGate(QStringLiteral("stress-practice"))});
-            };
+            offerLauncher(appExerciseLaunchers().stress,
+                          [=](QWidget* context, int count, const ExerciseSpec& spec) {
+                              return launchStressPractice(
+                                  context, count, spec,
+                                  {.settings = store,
+                                   .openLibrary = openTrainingLibrary,
+                                   .synthesizer = trainingSynthesizer,
+                                   .makeRecorder = trainingRecorder,
+                                   .awaitEngine = trainingEngineGate(QStringLiteral("stress-practice"))});
+                          });
             // Long or short: the length sets of the minimal-pair catalogue, heard and recorded.
-            appExerciseLaunchers().length = [=](QWidget* context, int count, const QStringList& targets,
-                                                const ExerciseSpec& spec) {
-                return launchLengthPractice(
-                    context, count, targets, spec,
-                    {.settings = store,
-                     .openLibrary = openTrainingLibrary,
-                     .synthesizer = trainingSynthesizer,
-                     .makeRecorder = trainingRecorder,
-                     .awaitEngine = trainingEngineGate(QStringLiteral("length-practice"))});
-            };
+            offerLauncher(
+                appExerciseLaunchers().length,
+                [=](QWidget* context, int count, const QStringList& targets, const ExerciseSpec& spec) {
+                    return launchLengthPractice(
+                        context, count, targets, spec,
+                        {.settings = store,
+                         .openLibrary = openTrainingLibrary,
+                         .synthesizer = trainingSynthesizer,
+                         .makeRecorder = trainingRecorder,
+                         .awaitEngine = trainingEngineGate(QStringLiteral("length-practice"))});
+                });
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.
             e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {
-                return makeAppExerciseCatalog(s, store, parent, false);
+                return makeAppTrainingHub(s, store, parent);
             };
             // The shelf of texts, and all exercises beside it (provisionally the content-free
             // kinds only, until the language's content is known).
@@ -1573,6 +1779,24 @@ void showRootView(AppServices& s, QWidget* window) {
                 c.coachingAvailable = [&s] { return AppleIntelligenceLlmProvider(*s.messenger).available(); };
                 c.notifications = SettingsNotifications::over(NativeNotifications::instance());
                 return new SettingsScreen(std::move(c), panel, parent);
+            };
+            // The workspace home: the pair's phoneme map and problem sounds over the learner's slips.
+            e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
+                WorkspaceHomeEnv w;
+                w.settings = store;
+                w.account = &s.account;
+                w.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                w.openDrill = [&s, store](QWidget* context, const QString& phoneme,
+                                          const DrillCatalog& catalog) {
+                    openAppSoundDrill(context, *s.messenger, s.account, store, phoneme, catalog);
+                };
+                w.pushPage = [](QWidget* context, QWidget* page) {
+                    (void)pushShellScreen(context, NavItem::language, page);
+                };
+                w.continueRecording = [](QWidget* context) {
+                    (void)selectShellNav(context, NavItem::capture);
+                };
+                return new WorkspaceHomeScreen(std::move(w), parent);
             };
             // A practice page with unsaved work asks the learner before the shell leaves it.
             e->requestLeave = [] { return SessionLeaveGuard::requestLeave(); };

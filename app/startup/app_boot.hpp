@@ -19,6 +19,8 @@ struct ExerciseBankChecks;
 // The launcher of each exercise kind that exists in this build, filled as the kinds' screens
 // arrive; the catalogue pages read it whenever a kind is started.
 ExerciseLaunchers& appExerciseLaunchers();
+// Keeps the launchers already in the table when the App fills it (a test build's stand-ins).
+void pinExerciseLaunchers();
 // The content checks behind the catalogue's availability: the banks that ship, joined by a
 // kind's own bank as it arrives; read at each lookup.
 ExerciseBankChecks& appExerciseBankChecks();

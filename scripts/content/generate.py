@@ -25,13 +25,15 @@ Written (paths under --out):
                                         draft rows only: nobody has certified a diagram yet
   phrases/phrases.<lang>.json           short whole sentences of the fortune databases and the
                                         bundled reading scripts, levelled, with IPA and a focus
+  diagnostic/diagnostic.<lang>.json     the placement diagnostic: the fewest of those phrases that
+                                        hold every sound the bank holds, as one reading script
+
   boundary/boundary.<lang>.json         sentences of the reading scripts and determiner + noun
                                         phrases of hunspell nouns with exactly one liaison site
                                         (the App's own finder), both readings' IPA from eSpeak NG
   scripts/scripts.<lang>.json           the hand-written reading scripts, then tongue twisters (short
                                         fortune sentences where one sound repeats) and passages for
                                         the levels the hand-written scripts lack, with their sound hits
-
   minimal_pairs.<lang>.json (length)   for the length languages: word pairs that differ in one
                                         sound's length only
   stress/stress.<lang>.json             words cut into syllables by the hyphenation patterns, with
@@ -49,6 +51,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import wave
 from collections import Counter
 
@@ -602,6 +605,53 @@ def build_phrases(language, source):
     if source.get("scripts"):
         origin.append("Tarvello reading scripts")
     return {"language": language, "source": ", ".join(origin), "phrases": phrases}
+
+
+# --------------------------------------------------------------------------------------
+# Placement diagnostic
+
+DIAGNOSTIC_SENTENCES = 8
+
+
+def build_diagnostic(language, source, bank):
+    """The placement diagnostic's text: phrases of the bank chosen one by one, each the one
+    that adds the most sounds not yet read (the shorter on a tie), until no phrase adds one
+    or the text is long enough, then read in bank order."""
+    # Read as one text: no numbers, and every letter in the script most of the bank is written in.
+    script_of = lambda c: unicodedata.name(c, "").split(" ")[0]
+    letters = Counter(script_of(c) for p in bank["phrases"] for c in p["text"] if c.isalpha())
+    main_script = letters.most_common(1)[0][0] if letters else ""
+    phrases = [p for p in bank["phrases"] if p["status"] == "production" and not any(c.isdigit() for c in p["text"])
+               and all(script_of(c) == main_script for c in p["text"] if c.isalpha())]
+    lines = espeak(source["voice"], [re.sub(r"[,;.!?]", "", p["text"]) for p in phrases], "--ipa")
+    sounds = [set(bare(ph, STRESS) for w in line.split() for ph in phones_of(w)) - {""} for line in lines]
+    covered, chosen = set(), []
+    while len(chosen) < DIAGNOSTIC_SENTENCES:
+        gains = [(len(sounds[i] - covered), -len(phrases[i]["text"]), -i) for i in range(len(phrases))
+                 if i not in chosen]
+        if not gains or max(gains)[0] == 0:
+            break
+        best = -max(gains)[2]
+        chosen.append(best)
+        covered |= sounds[best]
+    texts = [phrases[i]["text"] for i in sorted(chosen)]
+    words = sum(len(WORD_RE.findall(t)) for t in texts)
+    return {"version": FORMAT_VERSION, "language": language, "scripts": [{
+        "id": "%s-placement-diagnostic" % language.lower(),
+        "title": "Placement diagnostic",
+        "body": " ".join(texts),
+        "type": "diagnostic",
+        "summary": "Read it once: the result shows the sounds to work on first.",
+        # About two and a half words a second, read with care.
+        "duration_sec_target": max(20, int(round(words / 2.5))),
+        "level": "A2",
+        "source": bank["source"],
+        # The phrases keep the terms of the databases they were taken from.
+        "license": "as its sources",
+        "status": "production",
+        "provenance": "generated",
+        "exercise_safe": False,
+    }]}
 
 
 # --------------------------------------------------------------------------------------
@@ -1220,7 +1270,7 @@ def write(out, relative, text, written):
 
 
 OWNED_DIRS = ("sounds", "common_vocabulary", "articulation", "onboarding_examples", "pitch_accent", "phrases",
-              "boundary", "stress")
+              "diagnostic", "boundary", "stress")
 
 
 def owned_files(out):
@@ -1322,13 +1372,15 @@ def main():
         bank = build_phrases(language, PHRASE_SOURCES[language])
         if bank["phrases"]:  # a language without a source ships no bank
             write(out, "phrases/phrases.%s.json" % language, dump(bank), written)
+            write(out, "diagnostic/diagnostic.%s.json" % language,
+                  dump(build_diagnostic(language, PHRASE_SOURCES[language], bank)), written)
+
     for language in sorted(BOUNDARY_SOURCES):
         write(out, "boundary/boundary.%s.json" % language,
               dump(build_boundary(language, BOUNDARY_SOURCES[language], args.reference_tool)), written)
     # The scripts are compiled in with the prosody assets, not this resource list.
     for language in sorted(SCRIPT_SOURCES):
         write(out, "scripts/scripts.%s.json" % language, dump(build_scripts(language, SCRIPT_SOURCES[language])), [])
-
     for language in sorted(LENGTH_SOURCES):
         pairs = build_length_pairs(language, LENGTH_SOURCES[language], args.reference_tool)
         if pairs["sets"]:  # a language without pairs ships no length sets

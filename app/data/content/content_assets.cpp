@@ -17,4 +17,8 @@ AssetLoader contentAssetLoader() {
     };
 }
 
+void registerContentAssets() {
+    initContentAssets();
+}
+
 }  // namespace tarvello::app

@@ -15,6 +15,10 @@ namespace tarvello::app {
 // are not registered by themselves).
 AssetLoader contentAssetLoader();
 
+// Registers the content banks with Qt's resources now, so loaders that read ":/assets/..."
+// directly (the script repository's placement diagnostic) find them too.
+void registerContentAssets();
+
 // A process-wide parse of one asset: the stored value, else the asset read (through `loader`,
 // the content assets when empty) and parsed, and stored only when that succeeded.
 template <typename T, typename Parse>

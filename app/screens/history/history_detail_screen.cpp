@@ -37,6 +37,7 @@
 #include "widgets/review/intonation_review.hpp"
 #include "widgets/review/sentence_prosody_builder.hpp"
 #include "widgets/review/transcript_block.hpp"
+#include "widgets/settings/segmented.hpp"
 #include "widgets/take_history/engine_debug_card.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
 #include "widgets/take_review/native_example_panel.hpp"
@@ -45,7 +46,9 @@
 #include "widgets/take_summary/capture_detail_rail.hpp"
 #include "widgets/take_summary/feedback_tolerance_controls.hpp"
 #include "widgets/take_summary/pace_bar.hpp"
+#include "widgets/take_summary/preference_views.hpp"
 #include "widgets/take_summary/review_score_summary.hpp"
+#include "widgets/take_summary/take_view_menu.hpp"
 
 // The localised text, or the English one without a catalogue.
 #define TX(key, english) (env_.texts ? env_.texts->key() : QStringLiteral(english))
@@ -462,6 +465,10 @@ void HistoryDetailScreen::setShowAccents(bool value) {
     writeDisplay([value](auto& v) { v.showAccents = value; },
                  [value](auto& s) { s.setStressAccentsEnabled(value); });
 }
+void HistoryDetailScreen::setPhoneticType(TranscriptPhoneticType value) {
+    writeDisplay([value](auto& v) { v.phoneticType = value; },
+                 [value](auto& s) { s.setTranscriptPhoneticType(value); });
+}
 void HistoryDetailScreen::setFeedbackTolerance(FeedbackTolerance value) {
     // Without a store the tolerance is not the screen's to keep.
     if (!env_.settings) return;
@@ -659,24 +666,54 @@ QWidget* HistoryDetailScreen::buildToolbar(bool wrap) {
         c.onChanged = [this](FeedbackTolerance t) { setFeedbackTolerance(t); };
         controls->addWidget(new FeedbackToleranceControl(std::move(c), bar));
     }
-    const auto toggle = [&](const char* name, const QString& text, bool on,
-                            void (HistoryDetailScreen::*set)(bool)) {
-        auto* box = new QCheckBox(text, bar);
-        box->setObjectName(name);
-        box->setChecked(on);
-        connect(box, &QCheckBox::toggled, this, [this, set](bool value) {
+    // Each change waits for the turn after the switch's own handler: the screen rebuilds the bar.
+    const auto later = [this](void (HistoryDetailScreen::*set)(bool)) {
+        return [this, set](bool value) {
             QTimer::singleShot(0, this, [this, set, value] { (this->*set)(value); });
-        });
-        controls->addWidget(box);
+        };
     };
-    toggle("review-view-sounds-control", QStringLiteral("Sounds"), v.showIpa,
-           &HistoryDetailScreen::setShowIpa);
-    toggle("review-view-accents-control", QStringLiteral("Accents"), v.showAccents,
-           &HistoryDetailScreen::setShowAccents);
-    toggle("review-view-word-scores-control", QStringLiteral("Show word scores"), v.showWordScores,
-           &HistoryDetailScreen::setShowWordScores);
-    toggle("review-view-compare-control", QStringLiteral("Compare target sounds"), v.showComparisons,
-           &HistoryDetailScreen::setShowComparisons);
+    TakeViewDisplay display;
+    display.transcriptSoundsOn = v.showIpa;
+    display.phoneticType = v.phoneticType;
+    display.stressAccentsEnabled = v.showAccents;
+    display.feedbackTolerance = tolerance();
+    display.settings = env_.settings;
+    display.onTranscriptSoundsChanged = later(&HistoryDetailScreen::setShowIpa);
+    display.onStressAccentsChanged = later(&HistoryDetailScreen::setShowAccents);
+    display.onPhoneticTypeChanged = [this](TranscriptPhoneticType type) {
+        QTimer::singleShot(0, this, [this, type] { setPhoneticType(type); });
+    };
+    const auto toggle = [this, later](const QString& key, const QString& label, const QString& on,
+                                      const QString& off, bool value,
+                                      void (HistoryDetailScreen::*set)(bool)) {
+        return [=]() -> QWidget* {
+            return new LabeledToggle({.value = value,
+                                      .onChanged = later(set),
+                                      .label = label,
+                                      .tooltipOn = on,
+                                      .tooltipOff = off,
+                                      .key = key});
+        };
+    };
+    TakeViewMenu::Config menu;
+    menu.groups = TakeViewGroups::historyDetail;
+    menu.display = std::move(display);
+    menu.presentation = TakeViewPresentation::menu;
+    menu.buttonKey = QStringLiteral("review-view-menu");
+    menu.contentKey = QStringLiteral("review-view-menu-content");
+    menu.parts = takeViewMenuParts(env_.settings);
+    menu.scopeSettings = env_.settings;
+    menu.extraControls = {
+        toggle(QStringLiteral("review-view-word-scores-control"),
+               TX(showWordScoresToggle, "Show word scores"),
+               TX(showWordScoresTooltipOn, "Word scores shown on the transcript"),
+               TX(showWordScoresTooltipOff, "Word scores hidden — colour only"), v.showWordScores,
+               &HistoryDetailScreen::setShowWordScores),
+        toggle(QStringLiteral("review-view-compare-control"), TX(compareToggle, "Compare target sounds"),
+               TX(compareTooltipOn, "Target sounds are shown under your recorded sounds. Tap to hide them."),
+               TX(compareTooltipOff, "Tap to show target sounds under your recorded sounds."),
+               v.showComparisons, &HistoryDetailScreen::setShowComparisons)};
+    controls->addWidget(new TakeViewMenu(std::move(menu), bar));
     controls->addStretch();
     outer->addLayout(controls, 1);
     return bar;

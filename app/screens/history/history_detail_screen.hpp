@@ -133,6 +133,7 @@ class HistoryDetailScreen final : public QWidget {
     void setShowComparisons(bool value);
     void setShowIpa(bool value);
     void setShowAccents(bool value);
+    void setPhoneticType(TranscriptPhoneticType value);
     void setFeedbackTolerance(FeedbackTolerance tolerance);
     void exportTake(TakeExportKind kind);
     void copyStoredAnalysis();

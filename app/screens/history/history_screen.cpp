@@ -4,16 +4,21 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPromise>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "data/language_display.hpp"
 #include "l10n/app_localizations.hpp"
 #include "l10n/localization.hpp"
+#include "screens/home/nav_items.hpp"
 #include "services/library_events/library_events.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/notice/snack_bar.hpp"
+#include "widgets/take_summary/capture_detail_rail.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
@@ -29,6 +34,26 @@ QString captureWord(const AppLocalizations* texts, qint64 n) {
                                   : QStringLiteral("%1 %2").arg(n).arg(n == 1 ? "capture" : "captures");
     return counted.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(counted.count(QLatin1Char(' ')));
 }
+
+constexpr int kHistoryRailWidth = 320;
+
+// Holds the side rail with the thin border on its left.
+class HistoryRailFrame final : public QWidget {
+  public:
+    explicit HistoryRailFrame(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("history-side-rail"));
+        setFixedWidth(kHistoryRailWidth + 1);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(1, 0, 0, 0);
+        column->setSpacing(0);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(0, 0, 1, height()),
+                                QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
+    }
+};
 
 }  // namespace
 
@@ -150,19 +175,27 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
     header->setContentsMargins(40, 16, 40, 12);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("history-title"));
-    header->addWidget(title_);
+    title_->setFont(tokens::tvTheme().text.headlineSmall.font());
+    subtitle_ = new TvText({.style = tokens::tvTheme().text.bodyMedium, .color = onSurfaceVariant()}, this);
+    subtitle_->setObjectName(QStringLiteral("history-subtitle"));
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(title_);
+    titles->addWidget(subtitle_);
+    header->addLayout(titles);
     header->addStretch(1);
-    search_ = new TvSearchField({.hint = QStringLiteral("Search history..."),
-                                 .onChanged =
-                                     [this](const QString& text) {
-                                         HistoryView v = view_;
-                                         v.searchQuery = text;
-                                         v.pageIndex = 0;
-                                         setView(v);
-                                     },
-                                 .size = TvButtonSize::sm,
-                                 .fieldKey = QStringLiteral("history-search")},
-                                this);
+    search_ = new TvSearchField(
+        {.hint = texts() ? texts()->historySearchHint() : QStringLiteral("Search history..."),
+         .onChanged =
+             [this](const QString& text) {
+                 HistoryView v = view_;
+                 v.searchQuery = text;
+                 v.pageIndex = 0;
+                 setView(v);
+             },
+         .size = TvButtonSize::sm,
+         .fieldKey = QStringLiteral("history-search")},
+        this);
     search_->setFixedWidth(240);
     header->addWidget(search_);
     languageFilter_ = new QComboBox(this);
@@ -189,16 +222,28 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
     status_->setObjectName(QStringLiteral("history-status"));
     status_->setAlignment(Qt::AlignCenter);
     column->addWidget(status_);
+    auto* body = new QHBoxLayout();
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    auto* listColumn = new QVBoxLayout();
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     timeline_ = new CaptureTimeline({}, scroll);
     timeline_->setObjectName(QStringLiteral("history-timeline"));
     scroll->setWidget(timeline_);
-    column->addWidget(scroll, 1);
+    listColumn->addWidget(scroll, 1);
     pager_ = new HistoryPager(this);
     pager_->hide();
-    column->addWidget(pager_);
+    listColumn->addWidget(pager_);
+    body->addLayout(listColumn, 1);
+    railHost_ = new HistoryRailFrame(this);
+    railHost_->hide();
+    body->addWidget(railHost_);
+    column->addLayout(body, 1);
+    player_ = env_.makePlayer ? env_.makePlayer() : std::make_unique<TapedeckHistoryPlayer>();
     retranslate();
     // A take stored, refined or deleted anywhere shows here on the next look.
     LibraryEvents& events = LibraryEvents::instance();
@@ -212,7 +257,41 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
     reload();
 }
 
-HistoryScreen::~HistoryScreen() = default;
+HistoryScreen::~HistoryScreen() {
+    if (player_) player_->dispose();
+}
+
+QFuture<void> HistoryScreen::stopPlayer() {
+    if (!player_) return QtFuture::makeReadyFuture();
+    return player_->stop();
+}
+
+void HistoryScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The rail comes and goes as the window crosses the focus layout's size.
+    if (list_ && railShown_ == usesFocusLayout(window()->size())) rebuildRail();
+}
+
+void HistoryScreen::rebuildRail() {
+    const bool show = list_ && !usesFocusLayout(window()->size());
+    railShown_ = show;
+    railHost_->setVisible(show);
+    if (!show) return;
+    const std::optional<std::int64_t> id = selected_ ? selected_->id : std::nullopt;
+    if (railHost_->layout()->count() > 0 && id == railFor_) return;
+    railFor_ = id;
+    while (QLayoutItem* item = railHost_->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    CaptureDetailRail::Config config;
+    config.capture = selected_;
+    config.width = kHistoryRailWidth;
+    config.settings = env_.rows.settings;
+    auto* rail = new CaptureDetailRail(std::move(config), railHost_);
+    rail->setObjectName(QStringLiteral("history-rail"));
+    railHost_->layout()->addWidget(rail);
+}
 
 const AppLocalizations* HistoryScreen::texts() const {
     if (env_.texts) return env_.texts;
@@ -223,6 +302,9 @@ const AppLocalizations* HistoryScreen::texts() const {
 void HistoryScreen::retranslate() {
     const AppLocalizations* t = texts();
     title_->setText(t ? t->navHistory() : QStringLiteral("History"));
+    subtitle_->setConfig({.text = t ? t->historyTitle() : QStringLiteral("Everything you've recorded"),
+                          .style = tokens::tvTheme().text.bodyMedium,
+                          .color = onSurfaceVariant()});
     showDaysSwitch_->setText(t ? t->historyShowDays() : QStringLiteral("Show days"));
     if (!list_) {
         status_->setText(failure_ ? (t ? t->historyUnavailable() : QStringLiteral("History unavailable")) +
@@ -296,14 +378,28 @@ void HistoryScreen::rebuildPage() {
     if (list_->showsLanguageFilter()) {
         int total = 0;
         for (const auto& [code, n] : counts) total += n;
+        static const AppLocalizationsEn english;
+        const AppLocalizations& t = texts() ? *texts() : english;
+        const auto name = [&t](const QString& code) {
+            return localizedPracticeLanguageDisplayName(t.interfaceTexts(), code);
+        };
         const QString current = canonicalHistoryLanguageCode(view_.currentLanguage);
         const int currentCount = counts.contains(current) ? counts.at(current) : 0;
-        languageFilter_->addItem(
-            QStringLiteral("Current (%1)  %2/%3").arg(current).arg(currentCount).arg(total),
-            QStringLiteral("current"));
-        languageFilter_->addItem(QStringLiteral("All languages  %1").arg(total), QStringLiteral("all"));
-        for (const auto& [code, n] : counts) {
-            languageFilter_->addItem(QStringLiteral("%1  %2/%3").arg(code).arg(n).arg(total),
+        languageFilter_->addItem(QStringLiteral("%1  %2/%3")
+                                     .arg(t.historyLanguageFilterCurrent(name(current)))
+                                     .arg(currentCount)
+                                     .arg(total),
+                                 QStringLiteral("current"));
+        languageFilter_->addItem(QStringLiteral("%1  %2").arg(t.historyLanguageFilterAll()).arg(total),
+                                 QStringLiteral("all"));
+        // One entry per language, by the name the learner reads.
+        std::vector<std::pair<QString, QString>> named;
+        for (const auto& [code, n] : counts) named.emplace_back(name(code), code);
+        std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+            return QString::localeAwareCompare(a.first, b.first) < 0;
+        });
+        for (const auto& [label, code] : named) {
+            languageFilter_->addItem(QStringLiteral("%1  %2/%3").arg(label).arg(counts.at(code)).arg(total),
                                      QStringLiteral("language:") + code);
         }
         languageFilter_->setCurrentIndex(
@@ -316,6 +412,7 @@ void HistoryScreen::rebuildPage() {
     config.selected = selected_;
     config.onOpen = [this](const Capture& c) {
         selected_ = c;
+        rebuildRail();
         if (env_.openCapture) env_.openCapture(c);
     };
     config.onDelete = [this](const Capture& c) { deleteCapture(c); };
@@ -326,11 +423,13 @@ void HistoryScreen::rebuildPage() {
     config.groupByDay = showDays_;
     config.collapsibleDays = showDays_;
     config.emptyText = !view_.searchQuery.trimmed().isEmpty()
-                           ? QStringLiteral("No recordings match your search.")
+                           ? (texts() ? texts()->historyNoSearchMatches()
+                                      : QStringLiteral("No recordings match your search."))
                        : texts() ? texts()->historyCaptureToFill()
                                  : QStringLiteral("Capture a take to start filling the timeline.");
     config.rows = env_.rows;
     timeline_->setConfig(std::move(config));
+    rebuildRail();
 
     pager_->setVisible(page.total > kHistoryPageSize);
     pager_->setPage(page, [this](int index) {
@@ -343,8 +442,12 @@ void HistoryScreen::rebuildPage() {
 void HistoryScreen::withLibrary(std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> work) {
     if (!env_.openLibrary) return;
     QPointer<HistoryScreen> self(this);
-    thenOn(env_.openLibrary(), this, [self, work](const std::shared_ptr<ErrorLibrary>& library) {
-        work(library).then([library] { library->close(); }).onFailed([library] { library->close(); });
+    // Only deletes come here: the shared player lets go of the take's audio first.
+    thenOn(stopPlayer(), this, [self, work] {
+        if (!self) return;
+        thenOn(self->env_.openLibrary(), self.data(), [work](const std::shared_ptr<ErrorLibrary>& library) {
+            work(library).then([library] { library->close(); }).onFailed([library] { library->close(); });
+        });
     });
 }
 

@@ -15,6 +15,7 @@
 
 #include "engine/dao/error_library.hpp"
 #include "widgets/take_history/history_list.hpp"
+#include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/take_summary/capture_timeline.hpp"
 
 class QCheckBox;
@@ -24,6 +25,7 @@ class QToolButton;
 namespace tarvello::app {
 
 class TvSearchField;
+class TvText;
 class AppLocalizations;
 
 struct HistoryScreenEnv {
@@ -35,6 +37,8 @@ struct HistoryScreenEnv {
     std::function<void(const QString& message)> notify;
     // None: the catalogue of the screen's localisation scope (English without one).
     const AppLocalizations* texts = nullptr;
+    // The one player the screen shares with its side rail; none: the Qt Multimedia player.
+    std::function<std::unique_ptr<HistoryAudioPlayer>()> makePlayer;
     QString currentLanguage = QStringLiteral("fr-FR");
     CaptureRowContext rows;
 };
@@ -68,6 +72,8 @@ class HistoryScreen final : public QWidget {
     const HistoryView& view() const { return view_; }
     void setView(const HistoryView& view);
     const HistoryList* list() const { return list_.get(); }
+    // The take the list marks and the side rail shows.
+    const std::optional<Capture>& selected() const { return selected_; }
 
     // What the rows' delete buttons call: ask, delete, tell and reload.
     void deleteCapture(const Capture& capture);
@@ -75,10 +81,14 @@ class HistoryScreen final : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void rebuildPage();
+    void rebuildRail();
     void retranslate();
+    // Stops the shared player before a delete touches the take's audio.
+    QFuture<void> stopPlayer();
     void withLibrary(std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> work);
     const AppLocalizations* texts() const;
     void tell(const QString& message);
@@ -87,6 +97,11 @@ class HistoryScreen final : public QWidget {
     std::int64_t seenRevision_ = 0;
     Subscription revisionSub_;
     QLabel* title_ = nullptr;
+    TvText* subtitle_ = nullptr;
+    QWidget* railHost_ = nullptr;
+    std::optional<std::int64_t> railFor_;
+    bool railShown_ = false;
+    std::unique_ptr<HistoryAudioPlayer> player_;
     HistoryScreenEnv env_;
     HistoryView view_;
     bool showDays_ = true;

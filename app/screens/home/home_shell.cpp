@@ -201,6 +201,7 @@ QWidget* HomeShell::buildContent(NavItem item) {
     if (item == NavItem::drills && env_->drillsScreen) return env_->drillsScreen(this);
     if (item == NavItem::library && env_->libraryScreen) return env_->libraryScreen(this);
     if (item == NavItem::together && env_->togetherScreen) return env_->togetherScreen(this);
+    if (item == NavItem::language && env_->languageScreen) return env_->languageScreen(this);
     if (item == NavItem::myPitch && env_->myPitchScreen)
         return env_->myPitchScreen(this, initialNewPitch_, [self = QPointer<HomeShell>(this)] {
             if (self) self->initialNewPitchHandled();

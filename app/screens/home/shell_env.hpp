@@ -73,6 +73,8 @@ struct ShellEnv {
     WidgetFactory drillsScreen;
     // The Library destination's screen (the script shelf); absent: its placeholder.
     WidgetFactory libraryScreen;
+    // The language destination's screen (the workspace home); absent: its placeholder.
+    WidgetFactory languageScreen;
     // The Together destination's screen (partners and invitations); absent: its placeholder.
     WidgetFactory togetherScreen;
     // The home destination's cards under its header, given the shell's start of today's workout;

@@ -113,15 +113,17 @@ QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& 
 }
 
 QFuture<std::optional<QString>> AudioRecorder::stopFile() {
-    chunks_ = {};
-    fileStream_.reset();
     std::unique_ptr<WavFileSink> sink = std::move(sink_);
+    // The source hands over what it still holds while it stops (on a busy machine, seconds of
+    // the take's end), so the file listens until then.
     QFuture<void> stopping;
     try {
         stopping = stop();
     } catch (...) {
         stopping = readyVoid();
     }
+    chunks_ = {};
+    fileStream_.reset();
     std::optional<QString> path = sink ? sink->finish() : std::nullopt;
     return QtFuture::makeReadyFuture(path);
 }

@@ -6,6 +6,7 @@
 
 #include <QPromise>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 
 #include "data/content/common_vocabulary.hpp"
@@ -272,7 +273,12 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
     ExerciseBankChecks c;
     c.readingScripts = [](const QString& language) {
         return ScriptRepository::loadForLanguage(language).then(
-            QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) { return !scripts.isEmpty(); });
+            QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) {
+                // The placement diagnostic is no text to read for practice.
+                return std::any_of(scripts.begin(), scripts.end(), [](const BundledScript& s) {
+                    return s.type != QLatin1String("diagnostic");
+                });
+            });
     };
     c.twisterCoverage = [](const QString& language) {
         return ScriptRepository::loadForLanguage(language).then(

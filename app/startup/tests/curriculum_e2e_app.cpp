@@ -291,6 +291,7 @@ QObject* attachWorkoutDriver(QWidget* window, std::function<void()> installStand
 
 extern "C" __attribute__((visibility("default"))) int tarvello_app_main(void* messenger, QWidget* content) {
     tarvello::app::installStandIns(tarvello::app::appExerciseLaunchers());
+    tarvello::app::pinExerciseLaunchers();
     tarvello::app::startTarvelloApp(static_cast<tarvello::channels::BinaryMessenger*>(messenger), content);
     // The same build drives today's workout when asked (see workout_e2e_app.cpp).
     if (qEnvironmentVariable("E2E_DRIVER") == u"workout") {

@@ -136,6 +136,8 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
                                    LauncherWorkspace::fromSettings(settings), {.navItem = NavItem::library});
             return outcome_;
         };
+        // The shell fills the table after this driver: the stand-in stays.
+        pinExerciseLaunchers();
         add(
             "home", [this] { return shown("home-shell") && shown("nav-library") && active(); },
             [this] { click(shown("nav-library")); }, 90'000);

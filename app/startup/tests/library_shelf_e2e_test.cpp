@@ -1,9 +1,10 @@
 // The Library destination in the running application under Xvfb, light and dark: the learner
 // opens Library from the sidebar, sees the shelf filtered to their level, widens it to all
-// levels, pastes a text of their own, analyses it and practises its set (the text is read on the
-// capture screen), comes back to the shelf, picks a French script and lands on the capture
-// screen reading it in script mode, then pastes the text again and opens a minimal-pair item
-// of its set, which runs the listening exercise. Screenshots of each; the test side checks the steps.
+// levels, pastes a text of their own, analyses it and practises its set (the set's screen, whose
+// text card is read on the capture screen), comes back to the shelf, picks a French script and
+// lands on the capture screen reading it in script mode, then pastes the text again and opens a
+// minimal-pair item of its set: the minimal-pair screen, whose "Train contrast →" opens the drill.
+// Screenshots of each; the test side checks the steps.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -89,9 +90,34 @@ class ShelfDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(visibleNamed(window_, "paste-text-practise"), Qt::LeftButton);
              },
              20'000, 1000},
+            // The set opens on its own screen, wide and narrow; its text's card is read.
+            {"training-set", [this] { return visibleNamed(window_, "training-set-screen") != nullptr; },
+             [this] {
+                 setCards_ = 0;
+                 for (QWidget* w : window_->findChildren<QWidget*>())
+                     if (w->isVisible() && w->objectName().startsWith("training-set-item-") &&
+                         !w->objectName().startsWith("training-set-item-title") &&
+                         !w->objectName().startsWith("training-set-item-subtitle") &&
+                         !w->objectName().startsWith("training-set-item-hits"))
+                         ++setCards_;
+                 shoot("training-set-1280");
+                 window_->resize(720, 860);
+             },
+             30'000, 1500},
+            {"training-set-narrow",
+             [this] { return window_->width() <= 740 && visibleNamed(window_, "training-set-screen"); },
+             [this] {
+                 shoot("training-set-720");
+                 window_->resize(1280, 860);
+             },
+             20'000, 1200},
+            {"training-set-text",
+             [this] { return window_->width() >= 1200 && visiblePrefixed("training-set-item-paste-"); },
+             [this] { QTest::mouseClick(visiblePrefixed("training-set-item-paste-"), Qt::LeftButton); },
+             20'000, 800},
             {"capture-paste",
              [this] {
-                 return !visibleNamed(window_, "paste-text-screen") &&
+                 return !visibleNamed(window_, "training-set-screen") &&
                         visibleNamed(window_, "capture-ready-script-preview");
              },
              [this] {
@@ -140,9 +166,28 @@ class ShelfDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(item, Qt::LeftButton);
              },
              20'000, 800},
-            {"perception", [this] { return visibleNamed(window_, "perception-practice-screen") != nullptr; },
+            // The pair item opens the minimal-pair screen, wide and narrow; "Train contrast →" drills
+            // the contrast.
+            {"minimal-pair", [this] { return visibleNamed(window_, "minimal-pair-screen") != nullptr; },
              [this] {
-                 shoot("perception-from-paste");
+                 shoot("minimal-pair-1280");
+                 window_->resize(720, 860);
+             },
+             30'000, 2500},
+            {"minimal-pair-narrow",
+             [this] { return window_->width() <= 740 && visibleNamed(window_, "minimal-pair-screen"); },
+             [this] {
+                 shoot("minimal-pair-720");
+                 window_->resize(1280, 860);
+             },
+             20'000, 1500},
+            {"train-contrast",
+             [this] { return window_->width() >= 1200 && visibleNamed(window_, "minimal-pair-train"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "minimal-pair-train"), Qt::LeftButton); },
+             20'000, 800},
+            {"drill", [this] { return visibleNamed(window_, "drill-screen") != nullptr; },
+             [this] {
+                 shoot("drill-from-pair");
                  finish({});
              },
              30'000, 2000},
@@ -171,10 +216,13 @@ class ShelfDriver : public wholeapp::StepDriver {
     }
 
     QJsonObject result() const override {
-        return {{"levelled", levelled_}, {"setItems", setItems_}, {"pairItem", pairItem_}};
+        return {{"levelled", levelled_},
+                {"setItems", setItems_},
+                {"setCards", setCards_},
+                {"pairItem", pairItem_}};
     }
     QString levelled_;
-    int setItems_ = 0;
+    int setItems_ = 0, setCards_ = 0;
     QString pairItem_;
 };
 
@@ -215,8 +263,10 @@ TEST_P(LibraryShelf, LibraryOpensTheShelfAndAScriptOpensTheCaptureScreenInScript
               "No scripts bundled for fr-FR — paste your own to start.");
     // The pasted French text's set: the text and the planner's drills, pairs or scripts.
     EXPECT_GT(l.result.value("setItems").toInt(), 1) << wholeapp::why(l);
+    // Its screen shows a card per item.
+    EXPECT_EQ(l.result.value("setCards").toInt(), l.result.value("setItems").toInt()) << wholeapp::why(l);
     EXPECT_TRUE(l.result.value("pairItem").toString().startsWith("paste-set-item-minimal-"));
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 6) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 10) << wholeapp::why(l);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LibraryShelf, ::testing::Values("light", "dark"));

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,8 +125,78 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(enabledButton(window_, "capture-recording-bottom-stop"), Qt::LeftButton);
              },
              30'000, 800},
-            {"stopped", [this] { return !visibleNamed(window_, "capture-recording-body"); },
-             [this] { finish({}); }, 60'000, 3000},
+            {"stopped",
+             [this] {
+                 return !visibleNamed(window_, "capture-recording-body") &&
+                        visibleNamed(window_, "nav-language");
+             },
+             [this] { QTest::mouseClick(visibleNamed(window_, "nav-language"), Qt::LeftButton); }, 60'000,
+             3000},
+            // The language destination's workspace home, and the pair's phoneme map from it.
+            {"workspace-home", [this] { return enabledButton(window_, "workspace-open-phoneme-map"); },
+             [this] {
+                 shoot("workspace-home");
+                 QTest::mouseClick(enabledButton(window_, "workspace-open-phoneme-map"), Qt::LeftButton);
+             },
+             30'000, 1500},
+            // Once the slips are loaded the map's cells drill their sound.
+            {"phoneme-map",
+             [this] {
+                 QWidget* map = visibleNamed(window_, "phoneme-map-screen");
+                 QWidget* cell = visibleNamed(map, QStringLiteral("phoneme-cell-θ"));
+                 return cell && cell->cursor().shape() == Qt::PointingHandCursor;
+             },
+             [this] {
+                 shoot("phoneme-map");
+                 mapSlips_ = visibleNamed(window_, QStringLiteral("phoneme-cell-θ"))->accessibleDescription();
+                 QTest::mouseClick(visibleNamed(window_, "nav-capture"), Qt::LeftButton);
+             },
+             30'000, 1000},
+            {"script-choice", [this] { return enabledButton(window_, "capture-practice-script"); },
+             [this] { QTest::mouseClick(enabledButton(window_, "capture-practice-script"), Qt::LeftButton); },
+             30'000, 800},
+            {"diagnostic-picker", [this] { return enabledButton(window_, "script-picker-diagnostic"); },
+             [this] {
+                 shoot("diagnostic-picker");
+                 QTest::mouseClick(enabledButton(window_, "script-picker-diagnostic"), Qt::LeftButton);
+             },
+             30'000, 500},
+            {"diagnostic-ready",
+             [this] {
+                 return !visibleNamed(window_, "script-picker") &&
+                        enabledButton(window_, "capture-ready-prompt-record");
+             },
+             [this] {
+                 shoot("diagnostic-ready");
+                 QTest::mouseClick(enabledButton(window_, "capture-ready-prompt-record"), Qt::LeftButton);
+             },
+             30'000, 800},
+            {"diagnostic-recording",
+             [this] {
+                 QWidget* capture = visibleNamed(window_, "capture-screen");
+                 return enabledButton(capture, "capture-recording-bottom-stop") &&
+                        !visibleNamed(capture, "capture-starting");
+             },
+             [this] {
+                 speak();
+                 readingFrom_.start();
+             },
+             60'000, 0},
+            {"diagnostic-stop", [this] { return readingFrom_.isValid() && readingFrom_.elapsed() > 5000; },
+             [this] {
+                 stopSpeech();
+                 if (auto* stop = enabledButton(window_, "capture-recording-bottom-stop"))
+                     QTest::mouseClick(stop, Qt::LeftButton);
+             },
+             20'000, 0},
+            {"diagnostic-result",
+             [this] { return visibleNamed(window_, "diagnostic-result-screen") != nullptr; },
+             [this] {
+                 diagnosticTexts_ = wholeapp::textsUnder(visibleNamed(window_, "diagnostic-result-screen"));
+                 shoot("diagnostic-result");
+                 finish({});
+             },
+             120'000, 1500},
         };
     }
     ~SoundDrillDriver() override { stopSpeech(); }
@@ -154,11 +225,14 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     QJsonObject result() const override {
         return {{"eyebrow", eyebrow_},
                 {"next", next_},
-                {"resultTexts", QJsonArray::fromStringList(resultTexts_)}};
+                {"mapSlips", mapSlips_},
+                {"resultTexts", QJsonArray::fromStringList(resultTexts_)},
+                {"diagnosticTexts", QJsonArray::fromStringList(diagnosticTexts_)}};
     }
     QProcess speaker_;
-    QString eyebrow_, next_;
-    QStringList resultTexts_;
+    QString eyebrow_, next_, mapSlips_;
+    QStringList resultTexts_, diagnosticTexts_;
+    QElapsedTimer readingFrom_;
 };
 
 // The learner said "sink", "sing" and "sick": s wherever the sentence has θ.
@@ -249,6 +323,16 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         << l.result.value("eyebrow").toString().toStdString();
     EXPECT_TRUE(l.result.value("next").toString().endsWith(QStringLiteral("practice 2 of 4")))
         << l.result.value("next").toString().toStdString();
+    // The phoneme map, reached from the workspace home, counts the take's slips on θ.
+    EXPECT_NE(l.result.value("mapSlips").toString(), QStringLiteral("0 slips"))
+        << l.result.value("mapSlips").toString().toStdString();
+    EXPECT_TRUE(l.result.value("mapSlips").toString().endsWith(QStringLiteral(" slips")))
+        << l.result.value("mapSlips").toString().toStdString();
+    // The placement diagnostic's take ended on its result, with the sounds it heard.
+    const QJsonArray diagnostic = l.result.value("diagnosticTexts").toArray();
+    EXPECT_TRUE(diagnostic.contains(QStringLiteral("Diagnostic result"))) << wholeapp::why(l);
+    EXPECT_TRUE(diagnostic.contains(QStringLiteral("Focus sounds")) &&
+                diagnostic.contains(QStringLiteral("Good sounds")));
     const QJsonArray texts = l.result.value("resultTexts").toArray();
     EXPECT_TRUE(texts.contains(QStringLiteral("Next drill →")));
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QJsonValue& v) {

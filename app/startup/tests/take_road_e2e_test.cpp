@@ -200,7 +200,9 @@ class RoadDriver : public QObject {
                       spokenName(
                           shown(shown(list, "history-day-" +
                                                 QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate)),
-                                "history-day-toggle"))}};
+                                "history-day-toggle"))},
+                     // The wide window's side rail shows the take the list marks.
+                     {"rail", QJsonArray::fromStringList(seen(shown(list, "history-side-rail")))}};
                  shoot("history");
                  press(row());
              },
@@ -209,6 +211,19 @@ class RoadDriver : public QObject {
              [this] {
                  detail_ = detailRead();
                  shoot("detail");
+                 // The toolbar's view menu, opened, then closed again by the next step.
+                 press(shown(shown(window_, "history-detail-screen"), "review-view-menu"));
+             },
+             20'000, 1500},
+            {"detail-view-menu", [this] { return shown(window_, "review-view-menu-content") != nullptr; },
+             [this] {
+                 QWidget* menu = shown(window_, "review-view-menu-content");
+                 QJsonArray extras;
+                 for (const char* key : {"review-view-word-scores-control", "review-view-compare-control"})
+                     if (shown(menu, key)) extras.append(QString::fromLatin1(key));
+                 detail_["viewMenu"] = extras;
+                 shoot("detail-view-menu");
+                 press(shown(shown(window_, "history-detail-screen"), "review-view-menu"));
                  // The first word of the transcript: said on its own.
                  QWidget* block = shown(shown(window_, "history-detail-screen"), "history-detail-transcript");
                  QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(6, std::min(16, block->height() / 2)));
@@ -485,6 +500,8 @@ class CaptureKeysDriver final : public PolledDriver {
         QWidget* c = capture();
         if (!c) return QStringLiteral("none");
         if (shown(c, "capture-cancel-count-in")) return QStringLiteral("countIn");
+        if (shown(c, "capture-recording-body") && shown(c, "capture-paused-stop"))
+            return QStringLiteral("paused");
         if (shown(c, "capture-recording-body") && shown(c, "capture-recording-bottom-stop")) {
             auto* pause = qobject_cast<QAbstractButton*>(shown(c, "capture-recording-bottom-pause"));
             return pause && pause->text().startsWith(QStringLiteral("Resume")) ? QStringLiteral("paused")
@@ -748,6 +765,11 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_EQ(detail.value("overall").toString(), overall);
     EXPECT_EQ(detail.value("title").toString(), review.value("title").toString());
     EXPECT_EQ(detail.value("eyebrow").toString(), eyebrow);
+    EXPECT_EQ(detail.value("viewMenu").toArray(),
+              QJsonArray({"review-view-word-scores-control", "review-view-compare-control"}))
+        << wholeapp::why(l);
+    EXPECT_TRUE(history.value("rail").toArray().contains(review.value("title").toString()))
+        << "the side rail shows the listed take";
 
     // A word of the take, tapped in its detail, opens in the word coach: its sounds as chips, its
     // earlier takes beside them, the word the detail shows.

@@ -25,18 +25,23 @@ ExerciseCatalogPage::ExerciseCatalogPage(Env env, QWidget* parent) : QWidget(par
     setObjectName(QStringLiteral("exercise-catalog-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll);
     // The content hangs below the page before the section is built, so the section finds the
     // window's localisation scope.
-    auto* content = new QWidget;
+    auto* content = new QWidget(this);
     content->setAutoFillBackground(false);
     auto* inner = new QVBoxLayout(content);
-    inner->setContentsMargins(24, 24, 24, 24);
-    scroll->setWidget(content);
+    if (env_.scrolls) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->viewport()->setAutoFillBackground(false);
+        layout->addWidget(scroll);
+        inner->setContentsMargins(24, 24, 24, 24);
+        scroll->setWidget(content);
+    } else {
+        inner->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    }
     QPointer<ExerciseCatalogPage> self(this);
     section_ = new ExerciseCatalogSection(
         {.availability =

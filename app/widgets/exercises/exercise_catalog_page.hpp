@@ -28,6 +28,8 @@ class ExerciseCatalogPage final : public QWidget {
         bool provisionalNoneOnly = false;
         ExerciseLaunchOptions launchOptions;
         CaptureLog* log = nullptr;  // the App's capture log when null
+        // False inside a page that scrolls already: the section at its full height.
+        bool scrolls = true;
     };
 
     explicit ExerciseCatalogPage(Env env, QWidget* parent = nullptr);

@@ -147,6 +147,7 @@ class LabeledToggle final : public QWidget {
     };
     explicit LabeledToggle(Config config, QWidget* parent = nullptr);
     void setConfig(Config config);
+    const Config& config() const { return config_; }
     SegmentedButtonChrome* chrome() const { return chrome_; }
 
   private:

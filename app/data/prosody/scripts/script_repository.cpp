@@ -133,7 +133,16 @@ QFuture<QList<BundledScript>> ScriptRepository::loadForLanguage(const QString& l
             if (found && JapaneseReadings::supportsLanguage(language)) {
                 JapaneseReadings::ensureLoaded();
             }
-            cache.insert(language, found ? parseScripts(text, language) : QList<BundledScript>{});
+            QList<BundledScript> scripts = found ? parseScripts(text, language) : QList<BundledScript>{};
+            // The placement diagnostic is generated with the content banks, in a file of its own.
+            try {
+                scripts += parseScripts(loader(QStringLiteral("assets/diagnostic/diagnostic.") + language +
+                                               QStringLiteral(".json")),
+                                        language);
+            } catch (const std::runtime_error&) {
+                // no diagnostic for this language
+            }
+            cache.insert(language, scripts);
         }
         promise.addResult(cache.value(language));
     } catch (...) {

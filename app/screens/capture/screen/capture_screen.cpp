@@ -12,8 +12,10 @@
 #include "services/settings/settings_store.hpp"
 #include "state/engine_state.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/take_summary/capture_controls.hpp"
+#include "widgets/take_summary/paused_capture_actions.hpp"
 #include "widgets/take_summary/take_view_menu.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
@@ -38,23 +40,14 @@ namespace tarvello::app {
 
 namespace {
 
-// One banner text in the error container ("engine-failure-banner").
+// One banner under the header, inset like the body.
 QWidget* failureBanner(const QString& text, const QString& key, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(40, 16, 40, 0);
-    auto* t = new TvText({.text = text,
-                          .style = tokens::tvTheme().text.bodyMedium.withWeight(600),
-                          .color = [](const tokens::TvTheme& th) { return th.scheme.onErrorContainer; },
-                          .wrap = true},
-                         box);
-    t->setObjectName(key);
-    t->setAutoFillBackground(true);
-    QPalette pal = t->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(tokens::schemeOf(parent).errorContainer));
-    t->setPalette(pal);
-    t->setContentsMargins(16, 12, 16, 12);
-    l->addWidget(t);
+    auto* banner = new EngineFailureBanner(text, box);
+    banner->setObjectName(key);
+    l->addWidget(banner);
     return box;
 }
 
@@ -111,7 +104,8 @@ CaptureScreen::CaptureScreen(Config config, std::unique_ptr<CaptureSession> sess
     }
     AppHealthNotifier& health = config_.health ? *config_.health : AppHealthNotifier::instance();
     healthSub_ = health.listen([this](const AppHealthValue&) {
-        if (recording_) updateLive();
+        // The slow warm-up banner comes and goes with the engine's health.
+        if (recording_ || shape_->warmupSlow) refresh();
     });
     // The learner's rebinding takes effect on the shown screen.
     if (config_.settings)
@@ -140,6 +134,10 @@ bool CaptureScreen::hasRail() const {
     return rail_ != nullptr;
 }
 
+void CaptureScreen::redoTake() {
+    (void)thenOn(session_->abandonTake(), this, [this] { (void)session_->startTake(); });
+}
+
 QString CaptureScreen::eyebrowText() const {
     return captureEyebrow(AppLocalizations::of(this), config_.mode, session_->stage());
 }
@@ -156,20 +154,26 @@ CaptureScreen::Shape CaptureScreen::shapeNow() const {
     const CaptureStage stage = session_->stage();
     const CaptureLayout layout = captureLayoutFor(size(), stage);
     LiveTakeController* c = session_->controller();
-    return {.stage = stage,
-            .starting = c && c->isStarting(),
-            .focus = layout.focus,
-            .railShown = !layout.focus,
-            .headerStackedBelow = layout.headerStackedBelow,
-            // A refused upload says why where the learner looks next: the ready body's error line.
-            .error = stage == CaptureStage::ready && session_->dropError() ? session_->dropError()
-                                                                           : session_->errorText(),
-            .canRetry = c && c->canRetryFinish(),
-            .engineBanner = session_->engineBannerText(),
-            .micBanner = session_->micBannerText(),
-            .stopping = session_->isStopping(),
-            .compactActions = layout.compactBottomActions,
-            .inlineViewControls = width() >= 2200};
+    return {
+        .stage = stage,
+        .starting = c && c->isStarting(),
+        .focus = layout.focus,
+        .railShown = !layout.focus,
+        .headerStackedBelow = layout.headerStackedBelow,
+        // A refused upload says why where the learner looks next: the ready body's error line.
+        .error = stage == CaptureStage::ready && session_->dropError() ? session_->dropError()
+                                                                       : session_->errorText(),
+        .canRetry = c && c->canRetryFinish(),
+        .engineBanner = session_->engineBannerText(),
+        .micBanner = session_->micBannerText(),
+        .warmupSlow = (stage == CaptureStage::recording || stage == CaptureStage::paused) &&
+                      engineWarmupSlow(
+                          (config_.health ? *config_.health : AppHealthNotifier::instance()).value().health ==
+                              AppHealth::warming,
+                          c ? c->elapsedMs() : 0),
+        .stopping = session_->isStopping(),
+        .compactActions = layout.compactBottomActions,
+        .inlineViewControls = width() >= 2200};
 }
 
 QFuture<void> CaptureScreen::drillCaughtErrors() {
@@ -232,7 +236,10 @@ void CaptureScreen::rebuild(const Shape& shape) {
         bl->addWidget(failureBanner(*shape.engineBanner, QStringLiteral("engine-failure-banner"), banners_));
     if (shape.micBanner)
         bl->addWidget(failureBanner(*shape.micBanner, QStringLiteral("capture-mic-banner"), banners_));
-    banners_->setVisible(shape.engineBanner || shape.micBanner);
+    if (shape.warmupSlow && !shape.engineBanner)
+        bl->addWidget(
+            failureBanner(engineWarmupSlowText(), QStringLiteral("engine-failure-banner"), banners_));
+    banners_->setVisible(shape.engineBanner || shape.micBanner || shape.warmupSlow);
     centerLayout_->insertWidget(1, banners_);
     if (shape.stage != CaptureStage::recording && shape.stage != CaptureStage::paused) retire(toast_);
     if (stageChanged && shape.stage == CaptureStage::ready) {
@@ -272,28 +279,41 @@ void CaptureScreen::rebuild(const Shape& shape) {
         QString pauseLabel = paused ? l10n.commonResume() : l10n.capturePause();
         if (!shape.compactActions) pauseLabel += QStringLiteral(" · Ctrl+R");
         SettingsStore* settings = config_.settings;
-        bottomLayout->addWidget(new CaptureBottomActions(
-            {.compactSpacing = shape.compactActions,
-             .paused = paused,
-             .busy = shape.stopping,
-             .pauseLabel = pauseLabel,
-             .stopLabel = l10n.captureStop(),
-             .showAutoStop = script && settings,
-             .showPause = true,
-             .autoStopEnabled = script && settings ? settings->autoStopOnSilence.value() : true,
-             .onAutoStopChanged = settings ? std::function<void(bool)>([settings](bool v) {
-                 (void)settings->setAutoStopOnSilence(v);
-             })
-                                           : std::function<void(bool)>(),
-             .onPauseToggle =
-                 [this, paused] {
-                     if (paused)
-                         (void)session_->resumeRecording();
-                     else
-                         (void)session_->pauseRecording();
-                 },
-             .onStop = [this] { (void)session_->stopAndAnalyze(); }},
-            bottom_));
+        if (paused)
+            bottomLayout->addWidget(
+                new PausedCaptureActions({.abandonLabel = QStringLiteral("Abandon"),
+                                          .resumeLabel = pauseLabel,
+                                          .stopLabel = l10n.captureStop(),
+                                          .compact = shape.compactActions,
+                                          .stopping = shape.stopping,
+                                          .onAbandon = [this] { (void)session_->abandonTake(); },
+                                          .onRedo = [this] { redoTake(); },
+                                          .onResume = [this] { (void)session_->resumeRecording(); },
+                                          .onStop = [this] { (void)session_->stopAndAnalyze(); }},
+                                         bottom_));
+        else
+            bottomLayout->addWidget(new CaptureBottomActions(
+                {.compactSpacing = shape.compactActions,
+                 .paused = paused,
+                 .busy = shape.stopping,
+                 .pauseLabel = pauseLabel,
+                 .stopLabel = l10n.captureStop(),
+                 .showAutoStop = script && settings,
+                 .showPause = true,
+                 .autoStopEnabled = script && settings ? settings->autoStopOnSilence.value() : true,
+                 .onAutoStopChanged = settings ? std::function<void(bool)>([settings](bool v) {
+                     (void)settings->setAutoStopOnSilence(v);
+                 })
+                                               : std::function<void(bool)>(),
+                 .onPauseToggle =
+                     [this, paused] {
+                         if (paused)
+                             (void)session_->resumeRecording();
+                         else
+                             (void)session_->pauseRecording();
+                     },
+                 .onStop = [this] { (void)session_->stopAndAnalyze(); }},
+                bottom_));
         centerLayout_->addWidget(bottom_);
         LiveTakeController* c = session_->controller();
         footer_ = new CaptureFooter(c ? &c->level() : &silentLevel_, center_);
@@ -379,7 +399,7 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
                                                           : TakeViewPresentation::menu,
                  .buttonKey = QStringLiteral("script-reader-view-menu"),
                  .contentKey = QStringLiteral("script-reader-view-menu-content"),
-                 .parts = captureTakeViewMenuParts(config_.settings),
+                 .parts = takeViewMenuParts(config_.settings),
                  .scopeSettings = config_.settings},
                 this);
         if (stage == CaptureStage::countIn) {

@@ -90,6 +90,8 @@ class CaptureScreen final : public QWidget {
     ShortcutBindings shortcutBindings() const;
     // "Recording started" or "Recording stopped", after the toggle key.
     void toggleRecordShortcut();
+    // Drops the paused take and starts a fresh one.
+    void redoTake();
 
   protected:
     void resizeEvent(QResizeEvent*) override;
@@ -111,6 +113,7 @@ class CaptureScreen final : public QWidget {
         std::optional<QString> error;
         bool canRetry;
         std::optional<QString> engineBanner, micBanner;
+        bool warmupSlow;  // the engine still warms after 15 s of the take
         bool stopping;
         bool compactActions;
         bool inlineViewControls;  // 2200 wide or wider: a script take's view switches in place

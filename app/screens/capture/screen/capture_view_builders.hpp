@@ -9,7 +9,7 @@
 #include "services/settings/modes/display_modes.hpp"
 #include "tv_viz/viz/waveform_source.hpp"
 #include "util/core/notifier.hpp"
-#include "widgets/take_summary/take_view_menu.hpp"
+#include "widgets/take_summary/preference_views.hpp"
 
 #include <QWidget>
 
@@ -25,22 +25,6 @@ class SettingsStore;
 // with the language's thresholds and near-equivalence for it, keeping the score's focus words.
 SentenceScore remeasureSentenceScore(const SentenceScore& score, const QString& languageCode,
                                      FeedbackTolerance tolerance);
-
-// Holds the one view its subclass builds and replaces it on every rebuild.
-class PreferenceBuiltView : public QWidget {
-  public:
-    QWidget* child() const { return child_; }
-    int builds() const { return builds_; }
-
-  protected:
-    explicit PreferenceBuiltView(QWidget* parent);
-    void replaceChild(QWidget* child);
-
-  private:
-    QVBoxLayout* layout_;
-    QWidget* child_ = nullptr;
-    int builds_ = 0;
-};
 
 // `settings.waveformDetailedView`: detailed when on, simple when off; simple without settings.
 class WaveformPresentationBuilder final : public PreferenceBuiltView {
@@ -86,30 +70,5 @@ class SensitivityAwareSentenceScore final : public PreferenceBuiltView {
     Builder builder_;
     Subscription sub_;
 };
-
-// The stress-accents switch ("review-accents-toggle"): nothing for a Mandarin practice language,
-// whose tones take the place of stress marks; always shown without settings.
-class AccentsToggle final : public PreferenceBuiltView {
-  public:
-    AccentsToggle(SettingsStore* settings, bool value, std::function<void(bool)> onChanged,
-                  QWidget* parent = nullptr);
-    bool shown() const { return child() != nullptr; }
-
-  protected:
-    bool event(QEvent* e) override;
-
-  private:
-    void rebuild();
-    SettingsStore* settings_;
-    bool value_;
-    bool pending_ = false;
-    std::function<void(bool)> onChanged_;
-    Subscription sub_;
-};
-
-// The controls the take view menu borrows, as the capture screen shows them: the reading-aid
-// switch for a language with an aid, the accents switch (none for Mandarin) and the intonation
-// display preference.
-TakeViewMenuParts captureTakeViewMenuParts(SettingsStore* settings);
 
 }  // namespace tarvello::app

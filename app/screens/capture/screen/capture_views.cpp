@@ -627,7 +627,7 @@ void RecordingBody::bindViewMenu(SettingsStore* settings) {
                                   .presentation = TakeViewPresentation::menu,
                                   .buttonKey = QStringLiteral("free-speech-view-menu"),
                                   .contentKey = QStringLiteral("free-speech-view-menu-content"),
-                                  .parts = captureTakeViewMenuParts(settings),
+                                  .parts = takeViewMenuParts(settings),
                                   .scopeSettings = settings},
                                  this);
     headRow_->addWidget(viewMenu_, 0, Qt::AlignRight | Qt::AlignVCenter);

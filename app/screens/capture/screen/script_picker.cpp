@@ -232,6 +232,19 @@ void ScriptPickerSheet::rebuildList() {
         delete item->widget();
         delete item;
     }
+    // The placement diagnostic is no reading text of the list: it leads it, unfiltered.
+    if (scripts_ && query_.trimmed().isEmpty() && !level_) {
+        for (const BundledScript& s : *scripts_) {
+            if (s.type != QLatin1String("diagnostic")) continue;
+            list_->addWidget(
+                new TvButton({.onPressed = [this, s] { close(s); },
+                              .label = QStringLiteral("Placement diagnostic · find the sounds to "
+                                                      "work on first"),
+                              .kind = TvButtonKind::secondary,
+                              .key = QStringLiteral("script-picker-diagnostic")}));
+            break;
+        }
+    }
     if (!scripts_) {
         list_->addWidget(new TvText({.text = QStringLiteral("…")}));
     } else if (const QList<BundledScript> visible = visibleScripts(); visible.isEmpty()) {

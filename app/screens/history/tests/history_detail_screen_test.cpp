@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -33,6 +34,7 @@
 #include "util/wav/wav_utils.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/scopes/app_scopes.hpp"
+#include "widgets/settings/segmented.hpp"
 #include "widgets/take_history/engine_debug_card.hpp"
 #include "widgets/take_review/native_example_panel.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
@@ -439,13 +441,32 @@ TEST_F(HistoryDetailScreenTest, DisplayTogglesPersistInTheStoreOrLiveInTheScreen
         screen.resize(1280, 860);
         screen.show();
         settle();
-        screen.findChild<QCheckBox*>("review-view-word-scores-control")->click();
-        screen.findChild<QCheckBox*>("review-view-compare-control")->click();
-        settle();
+        // The two switches follow the take view menu's own controls in its drop-down.
+        const auto menuToggle = [&](const char* key) -> LabeledToggle* {
+            auto* button = screen.findChild<QAbstractButton*>("review-view-menu");
+            if (!button) return nullptr;
+            QWidget* content = nullptr;
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->isVisible() && w->objectName() == "review-view-menu-content") content = w;
+            if (!content) button->click();
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->isVisible() && w->objectName() == "review-view-menu-content") content = w;
+            if (!content) return nullptr;
+            for (QWidget* w : content->findChildren<QWidget*>())
+                if (w->objectName() == key) return dynamic_cast<LabeledToggle*>(w);
+            return nullptr;
+        };
+        for (const char* key : {"review-view-word-scores-control", "review-view-compare-control"}) {
+            LabeledToggle* toggle = menuToggle(key);
+            ASSERT_NE(toggle, nullptr) << key;
+            QTest::mouseClick(toggle->chrome(), Qt::LeftButton);
+            settle();
+        }
         EXPECT_TRUE(store_->showWordScores.value());
         EXPECT_FALSE(store_->waveformComparisonLabels.value());
-        // The rebuilt toolbar shows the stored values.
-        EXPECT_TRUE(screen.findChild<QCheckBox*>("review-view-word-scores-control")->isChecked());
+        // The rebuilt menu shows the stored values.
+        ASSERT_NE(menuToggle("review-view-word-scores-control"), nullptr);
+        EXPECT_TRUE(menuToggle("review-view-word-scores-control")->config().value);
         screen.setFeedbackTolerance(FeedbackTolerance::strict);
         EXPECT_EQ(store_->feedbackTolerance.value(), FeedbackTolerance::strict);
     }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,10 @@
 #include "services/library_events/library_events.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/scopes/app_scopes.hpp"
+#include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
+#include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -181,7 +184,10 @@ TEST_F(HistoryScreenTest, InAGermanWindowTheListSpeaksGermanAsksWithCancelOrDele
     EXPECT_EQ(dialogTitle(deleteDialog()).toStdString(), de.homeDeleteTitle().toStdString());
     QTest::mouseClick(deleteDialog()->findChild<QWidget*>("history-delete-cancel"), Qt::LeftButton);
     ASSERT_TRUE(spin([] { return deleteDialog() == nullptr; }));
-    spin([] { return false; });  // nothing more happens
+    // Nothing more happens: the events of a moment go by without a delete.
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(messages_.isEmpty());
     screen->deleteCapture(first);
     ASSERT_TRUE(spin([] { return deleteDialog() != nullptr; }));
@@ -210,6 +216,65 @@ TEST_F(HistoryScreenTest, InAGermanWindowTheListSpeaksGermanAsksWithCancelOrDele
     LibraryEvents::instance().bumpLibraryRevision();
     EXPECT_TRUE(
         spin([&] { return screen->list() && screen->list()->page({.filterKey = "all"}).total == 2; }));
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST_F(HistoryScreenTest, AWideWindowShowsTheSelectedTakeInTheSideRailAndDeletesStopTheSharedPlayerFirst) {
+    addTakes(2);
+    QWidget window;
+    AppScopes scopes(&window, AppLocale::fromTag(u"de"), {});
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* player = new testing::FakeHistoryPlayer;
+    HistoryScreenEnv e = env();
+    e.makePlayer = [player] { return std::unique_ptr<HistoryAudioPlayer>(player); };
+    auto* screen = new HistoryScreen(std::move(e), &window);
+    column->addWidget(screen);
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(spin([&] { return screen->isLoaded(); }));
+    auto* subtitle = dynamic_cast<TvText*>(screen->findChild<QWidget*>("history-subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->config().text, scopes.texts().catalogue().historyTitle());
+
+    // The newest take is selected and shown beside the list, 320 wide.
+    auto* rail = screen->findChild<QWidget*>("history-side-rail");
+    ASSERT_TRUE(rail && rail->isVisible());
+    EXPECT_EQ(rail->width(), 321) << "the rail and its one-pixel border";
+    ASSERT_TRUE(screen->selected().has_value());
+    EXPECT_EQ(screen->selected()->title, "Take 0");
+    EXPECT_NE(rail->findChild<QWidget*>("history-rail"), nullptr);
+
+    // Under the focus layout the list has the window to itself.
+    window.resize(700, 800);
+    EXPECT_TRUE(spin([&] { return !rail->isVisible(); }));
+    window.resize(1200, 800);
+    EXPECT_TRUE(spin([&] { return rail->isVisible(); }));
+
+    const Capture shown = *screen->selected();
+    // A search with no match says so in the window's language.
+    HistoryView v = screen->view();
+    v.searchQuery = QStringLiteral("zzz");
+    screen->setView(v);
+    EXPECT_TRUE(spin([&] {
+        for (auto* label : screen->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == scopes.texts().catalogue().historyNoSearchMatches())
+                return true;
+        for (auto* w : screen->findChildren<QWidget*>())
+            if (w->isVisible() && w->accessibleName() == scopes.texts().catalogue().historyNoSearchMatches())
+                return true;
+        return false;
+    }));
+    EXPECT_NE(scopes.texts().catalogue().historyNoSearchMatches(), "No recordings match your search.");
+
+    screen->deleteCapture(shown);
+    ASSERT_TRUE(spin([&] { return messages_.size() == 1; }));
+    EXPECT_EQ(player->stops, 1) << "the shared player stops before the take's audio goes";
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ struct FakeRecorder : AudioRecorder {
         std::vector<std::pair<std::shared_ptr<QPromise<ChunkStream>>, ChunkStream>> heldStreams;
         std::vector<RecordConfig> configs;
         std::vector<ChunkStream::Emitter> emitters;
+        // What the source still holds when it stops, handed over while stopping as the
+        // platform recorder does.
+        QByteArray tailAtStop;
         int stops = 0, disposals = 0, created = 0;
     };
     std::shared_ptr<Shared> s;
@@ -146,6 +149,7 @@ struct FakeRecorder : AudioRecorder {
     }
     QFuture<void> stop() override {
         ++s->stops;
+        if (!s->tailAtStop.isEmpty() && !s->emitters.empty()) s->emitters.back().chunk(s->tailAtStop);
         QPromise<void> p;
         p.start();
         p.finish();

@@ -37,6 +37,9 @@ TEST(RecorderFileMode, WritesTheStreamAsAWavAndReportsTheLevelEvery80ms) {
     shared->emitters[0].chunk(pcm.mid(1001));
     ASSERT_EQ(levels.size(), 2);
     EXPECT_NEAR(levels[0], 20 * std::log10(0.5), 0.1);
+    // The end of the take comes out of the source while it stops: it belongs in the file.
+    const QByteArray tail = tone(1600, 0.25);
+    shared->tailAtStop = tail;
     std::optional<QString> done = recorder.stopFile().result();
     ASSERT_EQ(done, path);
     EXPECT_FALSE(recorder.isRecordingFile());
@@ -44,8 +47,8 @@ TEST(RecorderFileMode, WritesTheStreamAsAWavAndReportsTheLevelEvery80ms) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     const WavPcm16 wav = decodeWav(bytes);
-    EXPECT_EQ(wav.pcm.size(), pcm.size());
-    EXPECT_EQ(wavDurationMs(bytes), 200);
+    EXPECT_EQ(wav.pcm.size(), pcm.size() + tail.size());
+    EXPECT_EQ(wavDurationMs(bytes), 300);
     // A second stop has nothing to finish.
     EXPECT_EQ(recorder.stopFile().result(), std::nullopt);
 }

@@ -59,6 +59,37 @@ void planForSound(benchmark::State& state) {
 }
 BENCHMARK(planForSound)->Unit(benchmark::kMicrosecond);
 
+// One sound's training set over 2,000 scripts, 500 pair sets and the full English drill catalogue.
+void planForSoundAtScale(benchmark::State& state) {
+    LanguageRegistry::ensureLoaded().waitForFinished();
+    TrainingSetPlannerInput input;
+    input.languageCode = QStringLiteral("en-US");
+    auto drills = DrillContentRepository(input.languageCode).load();
+    drills.waitForFinished();
+    input.drills = drills.result();
+    const QStringList sounds{QStringLiteral("θ"), QStringLiteral("s"), QStringLiteral("ɪ"),
+                             QStringLiteral("i"), QStringLiteral("ð"), QStringLiteral("z")};
+    for (int i = 0; i < 500; ++i) {
+        MinimalPairSet set;
+        set.id = QStringLiteral("set-%1").arg(i);
+        set.axis = QStringLiteral("Axis %1").arg(i);
+        set.contrast = {sounds[i % sounds.size()], sounds[(i + 1) % sounds.size()]};
+        set.pairs = {
+            {QStringLiteral("thin"), QStringLiteral("sin"), QStringLiteral("θɪn"), QStringLiteral("sɪn")}};
+        input.pairs.sets << set;
+    }
+    for (int i = 0; i < 2000; ++i) {
+        BundledScript script(Script(QStringLiteral("s%1").arg(i), QStringLiteral("Text %1").arg(i),
+                                    QStringLiteral("Script %1").arg(i)),
+                             input.languageCode);
+        script.phonemeHits = {{sounds[i % sounds.size()], 1 + i % 17}, {QStringLiteral("t"), 3}};
+        input.scripts << script;
+    }
+    const TrainingSetPlanner planner(std::move(input));
+    for (auto _ : state) benchmark::DoNotOptimize(planner.forSelectedSound(QStringLiteral("θ")));
+}
+BENCHMARK(planForSoundAtScale)->Unit(benchmark::kMicrosecond);
+
 // Today's passage among 2,000 scripts of all levels, each read before, and its warm-up.
 void todaysPassageAndWarmup(benchmark::State& state) {
     const QStringList levels{"A1", "A2", "B1", "B2", "C1"};

@@ -84,24 +84,36 @@ TEST(ScriptWords, AScriptKeepsTheAnalysisWordsItWasGiven) {
     EXPECT_FALSE(fallback.words.contains(utf8("\u2014")));
 }
 
-// The asset language decides the cache entry: British English reads the American file once,
-// and a language without a file is asked for once and then stays empty.
+// The asset language decides the cache entry: British English reads the American files once,
+// and a language without files is asked for once and then stays empty. The placement
+// diagnostic's own file follows the reading texts.
 TEST(ScriptAssets, SharedAndMissingAssetsAreReadOnce) {
     QStringList asked;
     const AssetLoader loader = [&](const QString& path) -> QByteArray {
         asked << path;
-        if (path.endsWith(QLatin1String("scripts.xx-XX.json"))) throw std::runtime_error("no such asset");
+        if (path.endsWith(QLatin1String(".xx-XX.json"))) throw std::runtime_error("no such asset");
+        if (path.contains(QLatin1String("/diagnostic/")))
+            return QByteArray(
+                R"({"version":1,"scripts":[{"id":"en-placement-diagnostic","body":"Three four.",)"
+                R"("type":"diagnostic"}]})");
         return QByteArray(R"({"version":1,"scripts":[{"id":"s1","body":"One two."}]})");
     };
     EXPECT_TRUE(ScriptRepository::loadForLanguage(utf8("xx-XX"), loader).result().isEmpty());
     EXPECT_TRUE(ScriptRepository::loadForLanguage(utf8("xx-XX"), loader).result().isEmpty());
-    EXPECT_EQ(asked, QStringList{utf8("assets/scripts/scripts.xx-XX.json")});
+    EXPECT_EQ(asked, (QStringList{utf8("assets/scripts/scripts.xx-XX.json"),
+                                  utf8("assets/diagnostic/diagnostic.xx-XX.json")}));
 
     const auto british = ScriptRepository::loadForLanguage(utf8("en-GB"), loader).result();
     const qsizetype afterBritish = asked.size();
     EXPECT_EQ(ScriptRepository::loadForLanguage(utf8("en-US"), loader).result(), british);
     EXPECT_EQ(asked.size(), afterBritish);
-    EXPECT_LE(afterBritish, 2);
+    EXPECT_LE(afterBritish, 4);
+
+    // A language nobody has read yet: its texts, then its diagnostic.
+    const auto both = ScriptRepository::loadForLanguage(utf8("yy-YY"), loader).result();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[0].script.id, utf8("s1"));
+    EXPECT_EQ(both[1].type, utf8("diagnostic"));
 }
 
 }  // namespace

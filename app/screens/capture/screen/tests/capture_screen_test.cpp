@@ -8,6 +8,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/take_summary/capture_controls.hpp"
+#include "widgets/take_summary/paused_capture_actions.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -203,7 +204,7 @@ TEST_F(CaptureScreenTest, FreeSpeechRunsFromReadyThroughCountInToRecordingAndAna
 
     // While the final flush runs the screen is analysing: the body is dimmed and deaf.
     engine.holdAnswers = true;
-    press("capture-recording-bottom-pause");
+    press("capture-paused-resume");
     mic->emitter.chunk(constantPcm(600, 6000));
     spin();
     (void)screen->session().stopAndAnalyze();
@@ -983,6 +984,119 @@ TEST_F(CaptureScreenTest, ACompactReadyScreenShowsTheMicrophonePillThatFollowsTh
     QTest::mouseClick(manage, Qt::LeftButton);
     spin();
     EXPECT_EQ(audioSettings, 1);
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+// The dark pictures of the live view menus and the narrow ready screen's microphone pill.
+TEST_F(CaptureScreenTest, GalleryViewMenusAndMicrophonePillInTheDark) {
+    const Script script("v", "Le petit chat dort sur le canapé.", "Le chat");
+    for (const auto& [mode, button, name] :
+         std::vector<std::tuple<CaptureScreenMode, const char*, const char*>>{
+             {CaptureScreenMode::freeSpeech, "free-speech-view-menu", "recording-free-view-menu-dark-1280"},
+             {CaptureScreenMode::script, "script-reader-view-menu",
+              "recording-script-view-menu-dark-1280"}}) {
+        open({1280, 820}, mode, mode == CaptureScreenMode::script ? std::optional(script) : std::nullopt,
+             tokens::Brightness::dark);
+        recordThroughCountIn();
+        mic->emitter.chunk(constantPcm(900, 6000));
+        advance(clock, 300, 100);
+        auto* pressed = find<QAbstractButton>(screen, button);
+        ASSERT_TRUE(pressed) << button;
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        spin();
+        shoot(name);
+        window.reset();
+        spin();
+    }
+    MicDevicesEnv devices;
+    devices.listDevices = [] {
+        QPromise<QList<AudioInputDevice>> promise;
+        promise.start();
+        promise.addResult(QList<AudioInputDevice>{{"usb-1", "USB Mic", AudioInputDeviceKind::unknown, {}}});
+        promise.finish();
+        return promise.future();
+    };
+    devices.meterRecorders = [] { return std::make_unique<PillSheetMeterRecorder>(); };
+    testing_support::await(settings.store->setMicDevice(QStringLiteral("usb-1"), QStringLiteral("USB Mic")));
+    micPill = captureMicPillFactory(
+        *settings.store, devices, [] {}, 60);
+    open({500, 820}, CaptureScreenMode::freeSpeech, std::nullopt, tokens::Brightness::dark);
+    ASSERT_TRUE(find(screen, "capture-mic-pill"));
+    shoot("ready-free-mic-pill-dark-500");
+}
+
+TEST_F(CaptureScreenTest, APausedTakeOffersResumeRedoAbandonAndStop) {
+    open({1280, 860});
+    testing_support::await(settings.store->setCountInSeconds(0));
+    const auto startAndPause = [&] {
+        if (screen->stage() == CaptureStage::ready) {
+            QTest::keyClick(screen, Qt::Key_R, Qt::ControlModifier);
+            spin();
+        }
+        ASSERT_EQ(screen->stage(), CaptureStage::recording);
+        mic->emitter.chunk(constantPcm(600, 6000));
+        spin();
+        QTest::keyClick(screen, Qt::Key_R, Qt::ControlModifier);
+        spin();
+        ASSERT_EQ(screen->stage(), CaptureStage::paused);
+        // The paused take's own actions replace the pause toggle.
+        ASSERT_TRUE(find(screen, "capture-paused-actions"));
+        EXPECT_FALSE(find(screen, "capture-recording-bottom-pause"));
+    };
+    startAndPause();
+    press("capture-paused-resume");
+    EXPECT_EQ(screen->stage(), CaptureStage::recording);
+
+    QTest::keyClick(screen, Qt::Key_R, Qt::ControlModifier);
+    spin();
+    press("capture-redo-take");
+    spin();
+    EXPECT_EQ(screen->stage(), CaptureStage::recording);  // a fresh take at once
+
+    startAndPause();
+    press("capture-paused-abandon");
+    spin();
+    EXPECT_EQ(screen->stage(), CaptureStage::ready);
+
+    startAndPause();
+    press("capture-paused-stop");
+    EXPECT_NE(screen->stage(), CaptureStage::paused);
+    EXPECT_NE(screen->stage(), CaptureStage::recording);
+}
+
+TEST_F(CaptureScreenTest, AnEngineStillWarmingAfterFifteenSecondsOfTakeShowsTheWarmUpBanner) {
+    open({1280, 860});
+    testing_support::await(settings.store->setCountInSeconds(0));
+    QTest::keyClick(screen, Qt::Key_R, Qt::ControlModifier);
+    spin();
+    ASSERT_EQ(screen->stage(), CaptureStage::recording);
+    // The engine falls back to warming during the take (a reconfiguration, say).
+    health.setNow(makeAppHealth(AppHealth::warming, "Warming up"));
+    spin();
+    const auto banner = [&]() -> EngineFailureBanner* {
+        for (QWidget* w : screen->findChildren<QWidget*>("engine-failure-banner"))
+            if (auto* b = dynamic_cast<EngineFailureBanner*>(w); b && !b->isHidden()) return b;
+        return nullptr;
+    };
+    EXPECT_FALSE(banner());
+    for (int i = 0; i < 32 && screen->session().controller()->elapsedMs() < 15000; ++i) {
+        mic->emitter.chunk(constantPcm(500, 6000));
+        advance(clock, 500, 100);
+    }
+    spin();
+    ASSERT_GE(screen->session().controller()->elapsedMs(), 15000);
+    ASSERT_EQ(screen->stage(), CaptureStage::recording);
+    ASSERT_TRUE(banner());
+    EXPECT_EQ(banner()->message(), engineWarmupSlowText());
+    // Once the engine is ready the banner goes.
+    health.setNow(readyAppHealth());
+    spin();
+    EXPECT_FALSE(banner());
 }
 
 }  // namespace

@@ -268,6 +268,16 @@ TEST(ScriptPickerSheetView, ChoosingHandingOverAndEmptyTexts) {
         auto* empty = sheet.findChild<TvText*>("script-picker-empty");
         ASSERT_NE(empty, nullptr);
         EXPECT_EQ(empty->shownText(), "No texts bundled for de-DE.");
+        // The placement diagnostic is no reading text, but it leads the unfiltered list.
+        auto* diagnostic = sheet.findChild<QAbstractButton*>("script-picker-diagnostic");
+        ASSERT_NE(diagnostic, nullptr);
+        sheet.setQuery("d");
+        EXPECT_EQ(sheet.findChild<QAbstractButton*>("script-picker-diagnostic"), nullptr)
+            << "not in a search";
+        sheet.setQuery("");
+        events.clear();
+        sheet.findChild<QAbstractButton*>("script-picker-diagnostic")->click();
+        EXPECT_EQ(events, QStringList({"closed d"}));
     }
 }
 

@@ -1,0 +1,116 @@
+// The training set screen: its header, cards and footer, and which item each control starts.
+#include "screens/sound_practice/training_set_screen.hpp"
+
+#include "screens/home/desktop_header.hpp"
+#include "screens/sound_practice/tests/sound_practice_fixture.hpp"
+#include "widgets/tv_button.hpp"
+#include "widgets/tv_text.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using namespace sound_practice_test;
+
+TrainingSetItem item(const char* id, TrainingSetItemKind kind, QList<QPair<QString, int>> hits, int seconds) {
+    TrainingSetItem i;
+    i.id = id;
+    i.kind = kind;
+    i.title = QString("Title of ") + id;
+    i.subtitle = QString(
+                     "A subtitle long enough to wrap onto a second line and then be cut with an ellipsis, "
+                     "since the card keeps two lines of it at most: ") +
+                 id;
+    i.hits = std::move(hits);
+    i.estimatedSeconds = seconds;
+    return i;
+}
+
+TrainingSet setOf(QList<TrainingSetItem> items, QStringList targets = {"r", "l"}) {
+    return {.title = "Practice /r/", .language = "en-US", .targetSounds = targets, .items = std::move(items)};
+}
+
+TEST(TrainingSetTexts, MinutesEyebrowFooterAndBadges) {
+    const struct { int seconds, minutes; } lengths[] = {{30, 1}, {61, 2}, {60, 1}, {10000, 99}, {0, 1}};
+    for (const auto& c : lengths) {
+        EXPECT_EQ(trainingSetMinutes(c.seconds), c.minutes) << c.seconds;
+        const TrainingSet one = setOf({item("a", TrainingSetItemKind::phonemeDrill, {}, c.seconds)});
+        EXPECT_EQ(trainingSetEyebrow(one), QString("Training · set · %1 min").arg(c.minutes)) << c.seconds;
+    }
+    // The length is the sum of the items'.
+    EXPECT_EQ(trainingSetEyebrow(setOf({item("a", TrainingSetItemKind::phonemeDrill, {}, 40),
+                                        item("b", TrainingSetItemKind::minimalPair, {}, 40)})),
+              "Training · set · 2 min");
+    EXPECT_EQ(trainingSetFooter(setOf({item("a", TrainingSetItemKind::phonemeDrill, {}, 1),
+                                       item("b", TrainingSetItemKind::minimalPair, {}, 1),
+                                       item("c", TrainingSetItemKind::scriptReading, {}, 1)})),
+              "3 items · targets /r/ /l/");
+    EXPECT_EQ(trainingSetFooter(setOf({}, {"r"})), "0 items · targets /r/");
+    const struct {
+        TrainingSetItemKind kind;
+        const char* badge;
+    } badges[] = {{TrainingSetItemKind::phonemeDrill, "DRILL"},
+                  {TrainingSetItemKind::minimalPair, "PAIR"},
+                  {TrainingSetItemKind::scriptReading, "SCRIPT"},
+                  {TrainingSetItemKind::pastedText, "PASTE"}};
+    for (const auto& b : badges) EXPECT_EQ(trainingSetKindBadge(b.kind), b.badge);
+}
+
+QString textOf(QWidget* w) {
+    auto* t = dynamic_cast<TvText*>(w);
+    return t ? t->config().text : QString();
+}
+
+TEST(TrainingSetScreenTest, CardsAndTheHeaderStartTheirItemsAndAnEmptySetStartsNothing) {
+    const TrainingSet set =
+        setOf({item("drill-r", TrainingSetItemKind::phonemeDrill, {{"r", 3}}, 240),
+               item("minimal-r-l", TrainingSetItemKind::minimalPair, {{"r", 3}, {"l", 1}}, 180),
+               item("script-a", TrainingSetItemKind::scriptReading, {}, 60)});
+    for (const auto brightness : {tokens::Brightness::light, tokens::Brightness::dark}) {
+        for (const QSize size : {QSize(1280, 760), QSize(560, 760)}) {
+            PracticeWindow window(nullptr, size, brightness);
+            QStringList started;
+            auto* screen = new TrainingSetScreen(
+                {.set = set, .start = [&](const TrainingSetItem& i) { started << i.id; }});
+            (void)window.nav->push(screen);
+            window.top();
+            window.saveGallery(QString("training-set-%1-%2")
+                                   .arg(brightness == tokens::Brightness::dark ? "dark" : "light")
+                                   .arg(size.width()));
+            if (brightness == tokens::Brightness::dark || size.width() < 1000) continue;
+
+            EXPECT_EQ(screen->header()->titleText()->config().text, "Practice /r/");
+            QStringList badges, hits;
+            for (QWidget* b : screen->findChildren<QWidget*>("training-set-badge"))
+                badges << b->accessibleName();
+            EXPECT_EQ(badges, QStringList({"DRILL", "PAIR", "SCRIPT"}));
+            for (QWidget* h : screen->findChildren<QWidget*>("training-set-item-hits")) hits << textOf(h);
+            EXPECT_EQ(hits, QStringList({"/r/×3", "/r/×3  /l/×1"})) << "the script has no hits to show";
+            EXPECT_EQ(textOf(screen->findChild<QWidget*>("training-set-footer-text")),
+                      "3 items · targets /r/ /l/");
+
+            QTest::mouseClick(screen->findChild<QWidget*>("training-set-item-minimal-r-l"), Qt::LeftButton);
+            auto* start = dynamic_cast<TvButton*>(screen->findChild<QWidget*>("training-set-start"));
+            ASSERT_TRUE(start);
+            ASSERT_TRUE(start->isEnabled());
+            QTest::mouseClick(start, Qt::LeftButton);
+            EXPECT_EQ(started, QStringList({"minimal-r-l", "drill-r"}));
+        }
+    }
+
+    PracticeWindow window(nullptr, {1280, 760});
+    int started = 0;
+    auto* empty =
+        new TrainingSetScreen({.set = setOf({}, {"r"}), .start = [&](const TrainingSetItem&) { ++started; }});
+    (void)window.nav->push(empty);
+    window.top();
+    auto* start = dynamic_cast<TvButton*>(empty->findChild<QWidget*>("training-set-start"));
+    ASSERT_TRUE(start);
+    EXPECT_FALSE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_EQ(started, 0);
+    EXPECT_TRUE(empty->findChildren<QWidget*>("training-set-badge").isEmpty());
+    EXPECT_EQ(textOf(empty->findChild<QWidget*>("training-set-footer-text")), "0 items · targets /r/");
+}
+
+}  // namespace
+}  // namespace tarvello::app

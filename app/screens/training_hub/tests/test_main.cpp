@@ -1,0 +1,24 @@
+#include "tv_design_tokens/fonts.hpp"
+#include "tv_design_tokens/tv_style.hpp"
+
+#include <QApplication>
+
+#include <QTemporaryDir>
+#include "data/language_registry.hpp"
+
+#include <gtest/gtest.h>
+
+// Widgets on the offscreen platform with the App's style and fonts; the capture log and
+// the settings store write into a folder of the run's own.
+int main(int argc, char** argv) {
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setStyle(new tarvello::tokens::TvProxyStyle);
+    tarvello::tokens::loadTvFonts(tarvello::tokens::tvFontFolders()
+                                  << qEnvironmentVariable("TARVELLO_FONT_DIR"));
+    // The word aggregates read sounds through the language registry.
+    tarvello::app::LanguageRegistry::ensureLoaded().waitForFinished();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,399 @@
+// Training a sound in the running application under Xvfb, for a French learner of English whose
+// learner database (a real SQLite file) holds recorded slips of θ and t: Library, "All exercises",
+// "Train a sound" asks for a plan among the sounds the English twisters cover, and the plan opens
+// the twister set on the phrase screen ("Train a sound · Twisters"); then the paste screen's set
+// on its training set screen, whose drill card opens the drill screen on θ: "Play word" renders
+// through the real engined onto the private null sink, and
+// a take of the drill sentence spoken into a private PulseAudio's microphone is analysed by the
+// real engined (phone-exact recogniser stand-ins) and stored as a drill attempt, checked in the
+// learner's database afterwards. A learner of French, whose scripts hold no twisters, gets the
+// classic drill in its practice session at once. Screenshots go to screenshots/sound_practice.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using tarvello::host::testing::PrivatePulse;
+
+const QString kOwnText = QStringLiteral("Think of three thin things, then thank them.");
+
+QWidget* visibleNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+QAbstractButton* enabledButton(QWidget* root, const QString& name) {
+    auto* b = qobject_cast<QAbstractButton*>(visibleNamed(root, name));
+    return b && b->isEnabled() ? b : nullptr;
+}
+
+QWidget* visiblePrefixed(QWidget* root, const QString& prefix) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && w->objectName().startsWith(prefix)) return w;
+    return nullptr;
+}
+
+// The first drill sentence of θ in the English drill content: what the drill opens with.
+QString firstThetaSentence() {
+    QFile f(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/drill_content.en-US.json"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    for (const QJsonValue& p : QJsonDocument::fromJson(f.readAll()).object().value("phonemes").toArray())
+        if (p.toObject().value("symbol").toString() == QStringLiteral("θ"))
+            return p.toObject().value("sentences").toArray().at(0).toObject().value("text").toString();
+    return {};
+}
+
+class SoundPracticeDriver : public wholeapp::StepDriver {
+  public:
+    explicit SoundPracticeDriver(QWidget* window) : StepDriver(window, QStringLiteral("sound")) {
+        window_->resize(1280, 900);
+        steps_ = {
+            {"home",
+             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton); }, 90'000},
+            {"library", [this] { return visibleNamed(window_, "library-section-exercises"); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, "library-section-exercises"), Qt::LeftButton);
+             }},
+            {"catalogue", [this] { return visibleNamed(window_, "exercise-start-sound.drill"); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, "exercise-start-sound.drill"), Qt::LeftButton);
+             },
+             60'000, 1200},
+            // English ships twisters, so "Train a sound" asks for a plan among the sounds they cover.
+            {"plan", [this] { return enabledButton(window_, "sound-drill-plan-start"); },
+             [this] {
+                 shoot("plan");
+                 QTest::mouseClick(enabledButton(window_, "sound-drill-plan-start"), Qt::LeftButton);
+             },
+             30'000, 1200},
+            {"twisters", [this] { return visibleNamed(window_, "phrase-practice-screen"); },
+             [this] {
+                 twisterTexts_ = wholeapp::textsUnder(visibleNamed(window_, "phrase-practice-screen"));
+                 shoot("twisters");
+                 QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton);
+             },
+             30'000, 2000},
+            {"library-again",
+             [this] {
+                 return !visibleNamed(window_, "phrase-practice-screen") &&
+                        visibleNamed(window_, "library-section-shelf");
+             },
+             [this] { QTest::mouseClick(visibleNamed(window_, "library-section-shelf"), Qt::LeftButton); },
+             30'000, 1200},
+            {"shelf", [this] { return visibleNamed(window_, "shelf-paste-own") != nullptr; },
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 30'000,
+             1200},
+            {"paste",
+             [this] {
+                 return visibleNamed(window_, "paste-text-text") &&
+                        visibleNamed(window_, "paste-text-analyze");
+             },
+             [this] {
+                 auto* text = dynamic_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text"));
+                 if (text) text->setPlainText(kOwnText);
+                 QTest::mouseClick(visibleNamed(window_, "paste-text-analyze"), Qt::LeftButton);
+             },
+             30'000, 800},
+            {"focus", [this] { return visibleNamed(window_, QStringLiteral("paste-sound-θ")); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, QStringLiteral("paste-sound-θ")), Qt::LeftButton);
+             },
+             20'000, 800},
+            {"practise", [this] { return enabledButton(window_, "paste-text-practise"); },
+             [this] { QTest::mouseClick(enabledButton(window_, "paste-text-practise"), Qt::LeftButton); },
+             20'000, 800},
+            {"set", [this] { return visiblePrefixed(window_, QStringLiteral("training-set-item-drill-")); },
+             [this] {
+                 shoot("training-set");
+                 QWidget* card = visiblePrefixed(window_, QStringLiteral("training-set-item-drill-"));
+                 drillCard_ = card->objectName();
+                 QTest::mouseClick(card, Qt::LeftButton);
+             },
+             30'000, 1500},
+            {"drill",
+             [this] {
+                 return visibleNamed(window_, "drill-screen") && enabledButton(window_, "drill-play-word");
+             },
+             [this] {
+                 drillTexts_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen"));
+                 streamsBefore_ = sinkInputs();
+                 QTest::mouseClick(enabledButton(window_, "drill-play-word"), Qt::LeftButton);
+             },
+             30'000, 2500},
+            // The reference renders through engined and plays: a stream of the App's on the sink.
+            {"play-word", [this] { return sinkInputs() > streamsBefore_; },
+             [this] {
+                 playedWord_ = true;
+                 shoot("play-word");
+             },
+             60'000, 300},
+            {"record", [this] { return enabledButton(window_, "drill-record"); },
+             [this] { QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton); }, 30'000,
+             2500},
+            {"recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
+             [this] {
+                 speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
+                                           qEnvironmentVariable("E2E_SPEECH_WAV")});
+                 shoot("recording");
+             },
+             30'000, 0},
+            {"result", [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
+             [this] {
+                 if (speaker_.state() != QProcess::NotRunning) speaker_.kill();
+                 shoot("result");
+                 finish({});
+             },
+             120'000, 2500},
+        };
+    }
+    ~SoundPracticeDriver() override {
+        if (speaker_.state() != QProcess::NotRunning) {
+            speaker_.kill();
+            speaker_.waitForFinished(3000);
+        }
+    }
+
+  private:
+    // The streams playing on the private PulseAudio now.
+    static int sinkInputs() {
+        QProcess pactl;
+        pactl.start("pactl", {"list", "short", "sink-inputs"});
+        if (!pactl.waitForFinished(3000)) return 0;
+        return int(pactl.readAllStandardOutput().split('\n').count() - 1);
+    }
+    QJsonObject result() const override {
+        return {{"twisterTexts", QJsonArray::fromStringList(twisterTexts_)},
+                {"drillTexts", QJsonArray::fromStringList(drillTexts_)},
+                {"drillCard", drillCard_},
+                {"playedWord", playedWord_}};
+    }
+    QProcess speaker_;
+    QStringList twisterTexts_, drillTexts_;
+    QString drillCard_;
+    int streamsBefore_ = 0;
+    bool playedWord_ = false;
+};
+
+// A learner of French: no French twisters, so "Train a sound" asks for no plan and the classic
+// drill opens inside its practice session.
+class ClassicDrillDriver : public wholeapp::StepDriver {
+  public:
+    explicit ClassicDrillDriver(QWidget* window) : StepDriver(window, QStringLiteral("classic")) {
+        window_->resize(1280, 900);
+        steps_ = {
+            {"home",
+             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton); }, 90'000},
+            {"library", [this] { return visibleNamed(window_, "library-section-exercises"); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, "library-section-exercises"), Qt::LeftButton);
+             }},
+            {"catalogue", [this] { return visibleNamed(window_, "exercise-start-sound.drill"); },
+             [this] {
+                 QTest::mouseClick(visibleNamed(window_, "exercise-start-sound.drill"), Qt::LeftButton);
+             },
+             60'000, 1200},
+            {"classic",
+             [this] {
+                 return visibleNamed(window_, "drill-run-page") && visibleNamed(window_, "drill-screen") &&
+                        enabledButton(window_, "drill-record");
+             },
+             [this] {
+                 planShown_ = visibleNamed(window_, "sound-drill-plan-start") != nullptr;
+                 drillTexts_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen"));
+                 shoot("drill");
+                 finish({});
+             },
+             60'000, 2500},
+        };
+    }
+
+  private:
+    QJsonObject result() const override {
+        return {{"planShown", planShown_}, {"drillTexts", QJsonArray::fromStringList(drillTexts_)}};
+    }
+    bool planShown_ = true;
+    QStringList drillTexts_;
+};
+
+QString databasePathIn(const QString& root) {
+    return QDir(root).filePath(QStringLiteral("data/tarvello/") + tarvello::app::AppDatabase::fileName());
+}
+
+// Slips the learner made before: θ thirty times ("sink" for "think"), t four times ("dime" for
+// "time"); θ's weight puts its drill at the head of its training set.
+void seedSlips(const QString& root) {
+    using namespace tarvello::app;
+    QDir().mkpath(QFileInfo(databasePathIn(root)).path());
+    auto db = e2e::settledResult(AppDatabase::openAt(databasePathIn(root)));
+    auto library = e2e::settledResult(ErrorLibrary::openOn(db, NotationServices{}));
+    PersistedCaptureContext context;
+    context.l2Code = "en-US";
+    context.workspaceId = "en-us";
+    const auto marker = [](const char* word, const char* expected, const char* actual) {
+        tarvello::engine::AccentMarker m;
+        m.word = word;
+        m.expectedIpa = expected;
+        m.actualIpa = actual;
+        m.editDistance = 1;
+        return m;
+    };
+    std::vector<tarvello::engine::AccentMarker> markers;
+    for (int i = 0; i < 4; ++i) markers.push_back(marker("time", "taɪm", "daɪm"));
+    for (int i = 0; i < 30; ++i) markers.push_back(marker("think", "θɪŋk", "sɪŋk"));
+    (void)e2e::settledResult(
+        library->addAccentMarkers(markers, QDateTime::currentDateTimeUtc(), std::nullopt, context));
+    library.reset();
+    db.reset();
+    e2e::settle(AppDatabase::closeAllShared(), 60'000);
+}
+
+// The stored drill attempts' phonemes.
+QStringList storedDrillPhonemes(const QString& root) {
+    using namespace tarvello::app;
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(databasePathIn(root)));
+    if (!db) return {};
+    const QStringList out = e2e::settledResult(db->run<QStringList>([](Connection& c) {
+        QStringList rows;
+        for (const ResultRow& r : c.select("SELECT phoneme FROM drill_attempts ORDER BY id"))
+            if (const auto* p = std::get_if<std::string>(&r.at("phoneme")))
+                rows << QString::fromStdString(*p);
+        return rows;
+    }));
+    db.reset();
+    e2e::settle(AppDatabase::closeAllShared(), 60'000);
+    return out;
+}
+
+TEST(SoundPracticeInTheApp, TrainASoundOpensTwistersAndTheSetsDrillCardRecordsAStoredTake) {
+    TV_REQUIRE_PULSE();
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-sound-practice-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    const QString sentence = firstThetaSentence();
+    ASSERT_FALSE(sentence.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    const e2e::PhoneExactTake spoken =
+        e2e::buildPhoneExactTake(engined, root.filePath("speech"), sentence, 90, 1'500);
+    ASSERT_FALSE(spoken.pcm.isEmpty());
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_sound_practice")));
+
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("fr")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+    }
+    seedSlips(root.path());
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_PREFIX", root.filePath("prefix"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("sound.json"));
+    env.insert("E2E_THEME", QStringLiteral("light"));
+    env.insert("E2E_SPEECH_WAV", spoken.wavPath);
+    env.insert("E2E_SINK", PrivatePulse::kSink);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("sound.json"), root.filePath("data"), 300'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+
+    const QJsonArray twister = l.result.value("twisterTexts").toArray();
+    EXPECT_TRUE(std::any_of(twister.begin(), twister.end(), [](const QJsonValue& v) {
+        return v.toString().compare(QStringLiteral("Train a sound · Twisters"), Qt::CaseInsensitive) == 0;
+    })) << QJsonDocument(twister).toJson().toStdString();
+    EXPECT_EQ(l.result.value("drillCard").toString(), QStringLiteral("training-set-item-drill-θ"));
+    EXPECT_TRUE(l.result.value("playedWord").toBool());
+    const QJsonArray drill = l.result.value("drillTexts").toArray();
+    EXPECT_TRUE(std::any_of(drill.begin(), drill.end(), [](const QJsonValue& v) {
+        return v.toString().contains(QStringLiteral("/θ/"));
+    })) << QJsonDocument(drill).toJson().toStdString();
+    EXPECT_EQ(storedDrillPhonemes(root.path()), QStringList{QStringLiteral("θ")});
+}
+
+TEST(SoundPracticeInTheApp, WithoutTwistersTrainASoundOpensTheClassicDrillInItsSession) {
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-classic-drill-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("fr-FR")).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_DRIVER", QStringLiteral("classic"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("classic.json"));
+    env.insert("E2E_THEME", QStringLiteral("light"));
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("classic.json"), root.filePath("data"), 200'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_FALSE(l.result.value("planShown").toBool());
+    // An English speaker's predicted French sounds, the first with drill sentences.
+    const QJsonArray drill = l.result.value("drillTexts").toArray();
+    EXPECT_TRUE(std::any_of(drill.begin(), drill.end(), [](const QJsonValue& v) {
+        return v.toString().startsWith(QStringLiteral("PRACTICE · SOUND /"), Qt::CaseInsensitive);
+    })) << QJsonDocument(drill).toJson().toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) -> std::shared_ptr<QObject> {
+                                     if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("classic"))
+                                         return std::make_shared<ClassicDrillDriver>(window);
+                                     return std::make_shared<SoundPracticeDriver>(window);
+                                 });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}

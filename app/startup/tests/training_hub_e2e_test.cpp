@@ -1,0 +1,144 @@
+// The Training destination in the running application under Xvfb, light and dark: the learner
+// opens Training from the sidebar and sees the hub (the word coach card with its empty queue,
+// the catalogue, the books), asks for the latest exercise (none yet: a snack bar), and opens the
+// A2 book, which pushes the script shelf filtered to A2 inside the Training frame. Screenshots
+// of each; the test side checks the steps.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+using namespace tarvello::app;
+
+QWidget* visibleNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+class HubDriver : public wholeapp::StepDriver {
+  public:
+    explicit HubDriver(QWidget* window) : StepDriver(window, QStringLiteral("training")) {
+        window_->resize(1280, 900);
+        steps_ = {
+            {"home",
+             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-drills"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "nav-drills"), Qt::LeftButton); }, 90'000},
+            {"hub",
+             [this] {
+                 return visibleNamed(window_, "library-home") &&
+                        visibleNamed(window_, "library-word-coach-preview") &&
+                        visibleNamed(window_, "exercise-catalog-page") &&
+                        visibleNamed(window_, "textbooks-block");
+             },
+             [this] {
+                 recommended_ = visibleNamed(window_, "recommended-now-section") != nullptr;
+                 shoot("hub-1280");
+                 QTest::mouseClick(visibleNamed(window_, "library-word-coach-latest"), Qt::LeftButton);
+             },
+             30'000, 1500},
+            {"no-latest", [this] { return visibleNamed(window_, "tv-snack-bar-text") != nullptr; },
+             [this] {
+                 snack_ = qobject_cast<QLabel*>(visibleNamed(window_, "tv-snack-bar-text"))->text();
+                 shoot("hub-no-latest");
+                 if (auto* scroll = qobject_cast<QScrollArea*>(visibleNamed(window_, "library-home-scroll")))
+                     scroll->ensureWidgetVisible(visibleNamed(window_, "textbooks-block"));
+             },
+             10'000, 300},
+            {"books", [this] { return visibleNamed(window_, "textbook-card-book-a2-basics") != nullptr; },
+             [this] {
+                 shoot("hub-books");
+                 QTest::mouseClick(visibleNamed(window_, "textbook-card-book-a2-basics"), Qt::LeftButton);
+             },
+             10'000, 800},
+            {"shelf",
+             [this] {
+                 return visibleNamed(window_, "script-shelf-screen") &&
+                        !visibleNamed(window_, "library-home");
+             },
+             [this] {
+                 shoot("shelf-from-book");
+                 finish({});
+             },
+             30'000, 2000},
+        };
+    }
+
+  private:
+    QJsonObject result() const override { return {{"snack", snack_}, {"recommended", recommended_}}; }
+    QString snack_;
+    bool recommended_ = true;
+};
+
+class TrainingHub : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TrainingHub, TrainingShowsTheHubAndABookOpensTheShelf) {
+    const QString theme = QString::fromLatin1(GetParam());
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-hub-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const QByteArray manifest = wholeapp::localManifest(
+        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+    ASSERT_FALSE(manifest.isEmpty());
+    {
+        QFile out(root.filePath("model_distribution.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(manifest);
+    }
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("hub.json"));
+    env.insert("E2E_THEME", theme);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("hub.json"), root.filePath("data"), 200'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("snack").toString(),
+              QString::fromUtf8("No exercises yet — finish a practice session first."));
+    // The built-in configuration shows no recommended section.
+    EXPECT_FALSE(l.result.value("recommended").toBool());
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 4) << wholeapp::why(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, TrainingHub, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<HubDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
