@@ -112,8 +112,6 @@ class CurriculumDriver final : public wholeapp::StepDriver {
         steps_.append(Step{
             "home", [this] { return navigator() && shown("home-shell") && shown("curriculum-start-step"); },
             [this] {
-                // Start-up has registered the App's own launchers by now; the path runs the stand-in.
-                installStandIns(appExerciseLaunchers());
                 shoot("home-1280");
                 // Through the sidebar, as the learner goes there.
                 click(shown("nav-curriculum"));
@@ -285,7 +283,7 @@ class CurriculumDriver final : public wholeapp::StepDriver {
 
 }  // namespace
 
-QObject* attachWorkoutDriver(QWidget* window, std::function<void()> installStandIns);
+QObject* attachWorkoutDriver(QWidget* window);
 
 }  // namespace tarvello::app
 
@@ -295,9 +293,7 @@ extern "C" __attribute__((visibility("default"))) int tarvello_app_main(void* me
     tarvello::app::startTarvelloApp(static_cast<tarvello::channels::BinaryMessenger*>(messenger), content);
     // The same build drives today's workout when asked (see workout_e2e_app.cpp).
     if (qEnvironmentVariable("E2E_DRIVER") == u"workout") {
-        // Start-up registers the App's own launchers; the workout's run takes the stand-ins again.
-        tarvello::app::attachWorkoutDriver(
-            content->window(), [] { tarvello::app::installStandIns(tarvello::app::appExerciseLaunchers()); });
+        tarvello::app::attachWorkoutDriver(content->window());
         return 0;
     }
     auto* driver = new tarvello::app::CurriculumDriver(content->window());

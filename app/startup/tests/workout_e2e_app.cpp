@@ -27,13 +27,11 @@ void click(QWidget* target) {
 
 class WorkoutDriver final : public wholeapp::StepDriver {
   public:
-    WorkoutDriver(QWidget* window, std::function<void()> installStandIns)
-        : StepDriver(window, QStringLiteral("workout")) {
+    explicit WorkoutDriver(QWidget* window) : StepDriver(window, QStringLiteral("workout")) {
         window_->resize(1280, 860);
         connect(&pump_, &QTimer::timeout, this, [this] { advance(); });
         steps_.append(Step{"home", [this] { return shown("workout-hero-cta") != nullptr; },
-                           [this, installStandIns] {
-                               installStandIns();
+                           [this] {
                                shoot("home-1280");
                                click(shown("workout-hero-cta"));
                            },
@@ -131,8 +129,8 @@ class WorkoutDriver final : public wholeapp::StepDriver {
 
 }  // namespace
 
-QObject* attachWorkoutDriver(QWidget* window, std::function<void()> installStandIns) {
-    auto* driver = new WorkoutDriver(window, std::move(installStandIns));
+QObject* attachWorkoutDriver(QWidget* window) {
+    auto* driver = new WorkoutDriver(window);
     driver->setParent(window);
     return driver;
 }
