@@ -53,11 +53,15 @@
 #include "screens/rewards/xp_history_sheet.hpp"
 #include "screens/settings/settings_screen.hpp"
 #include "screens/sound_drill/app_drill.hpp"
+#include "screens/sounds/app_sounds.hpp"
+#include "screens/sounds/sounds_catalogue_screen.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
 #include "screens/training_hub/library_home_screen.hpp"
 #include "screens/training_hub/workbench_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
+#include "screens/word_practice/take_word_practice_dialog.hpp"
+#include "screens/word_practice/word_practice_session.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "screens/workout/workout_screen.hpp"
 #include "screens/workspace/workspace_home.hpp"
@@ -722,6 +726,14 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
         });
     };
     launch->loadSoundBank = [] { return SoundBank::load(); };
+    // The sound card of a chosen sound, over the coach's window; back reopens the coach.
+    launch->openSoundCard = [&s, store](QWidget* context, const QString& language, const QString& symbol,
+                                        std::function<void()> returnTo) {
+        return openSoundCard(
+            context, language, symbol,
+            {.returnTo = std::move(returnTo),
+             .services = appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers())});
+    };
     launch->settings = store;
     launch->auth = s.auth.get();
     launch->feedbackPrefs = s.prefs.get();
@@ -1125,16 +1137,20 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
     d.openWordCoach = [detail](const Capture& c, int index, bool showHeard) {
         if (*detail) (void)openWordCoachForCapture(*detail, c, showHeard, index);
     };
-    d.trainWords = [&s, store, detail, title = take.title, id = take.id](const ReviewTakePracticeWords& words,
-                                                                         const QString&, const QString&) {
-        QStringList text;
-        for (const auto& c : words.candidates)
-            if (c.rank < 3 && text.size() < 12) text << c.word;
-        if (text.isEmpty())
-            for (const auto& c : words.candidates.mid(0, 12)) text << c.word;
-        pushScriptCapture(s, store, *detail,
-                          Script(QStringLiteral("train-words-%1").arg(id.value_or(0)),
-                                 text.join(QLatin1Char(' ')), QString::fromStdString(title)));
+    // The ticked words of the take, worst first, practised one by one.
+    d.trainWords = [store, detail](const ReviewTakePracticeWords& words, const QString& nativeLanguage,
+                                   const QString& targetLanguage) {
+        QPointer<QWidget> context = *detail;
+        if (!context) return;
+        const QString workspace = LauncherWorkspace::fromSettings(store).key;
+        thenOn(
+            showReviewTakeWordPracticeDialog(context, words), context,
+            [context, nativeLanguage, targetLanguage, workspace](std::optional<QList<WordAggregate>> chosen) {
+                if (!context || !chosen || chosen->isEmpty()) return;
+                (void)showWordPracticeSessionForWords(
+                    context, nativeLanguage, targetLanguage, *chosen,
+                    workspace.isEmpty() ? std::nullopt : std::optional<QString>(workspace));
+            });
     };
     *detail = new HistoryDetailScreen(take, std::move(d));
     pushShellScreen(context, item, *detail);
@@ -1595,7 +1611,8 @@ void showRootView(AppServices& s, QWidget* window) {
                 e->mobileLanguageRow = [rewards](QWidget* parent) -> QWidget* {
                     return new MobileLanguageStatusRow(rewards, {}, parent);
                 };
-            e->workspaceChip = [&s, store, rewards](QWidget* parent) -> QWidget* {
+            e->workspaceChip = [&s, store, rewards,
+                                shell = std::weak_ptr<ShellEnv>(e)](QWidget* parent) -> QWidget* {
                 ActiveWorkspaceChip::Config c;
                 c.store = store;
                 c.account = &s.account;
@@ -1607,6 +1624,12 @@ void showRootView(AppServices& s, QWidget* window) {
                 };
                 c.onXpTap = [context, rewards, store] {
                     if (context && store) showXpHistorySheet(context, rewards, store->l2Language.value());
+                };
+                // A long press opens the workspace overview under the language destination.
+                c.onLongPress = [context, shell] {
+                    const std::shared_ptr<ShellEnv> env = shell.lock();
+                    if (context && env && env->workspaceHomeScreen)
+                        (void)pushShellScreen(context, NavItem::language, env->workspaceHomeScreen(nullptr));
                 };
                 auto* chip = new ActiveWorkspaceChip(std::move(c), parent);
                 QPointer<QWidget> guard(chip);
@@ -1766,6 +1789,11 @@ void showRootView(AppServices& s, QWidget* window) {
                     parent);
             };
             e->togetherScreen = [](QWidget* parent) -> QWidget* { return new TogetherScreen(parent); };
+            // The sounds catalogue of the target language, its cards and charts.
+            e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
+                return new LanguageHomeScreen(
+                    appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers()), parent);
+            };
             // The settings destination over the store, the sign-in, the reset and the host's
             // notifications; the coach asks the host afresh each time its panel opens.
             e->settingsScreen = [&s, store](QWidget* parent, std::optional<SettingsPanel> panel) -> QWidget* {
@@ -1781,7 +1809,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 return new SettingsScreen(std::move(c), panel, parent);
             };
             // The workspace home: the pair's phoneme map and problem sounds over the learner's slips.
-            e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
+            e->workspaceHomeScreen = [&s, store](QWidget* parent) -> QWidget* {
                 WorkspaceHomeEnv w;
                 w.settings = store;
                 w.account = &s.account;

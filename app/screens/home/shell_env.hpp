@@ -73,10 +73,13 @@ struct ShellEnv {
     WidgetFactory drillsScreen;
     // The Library destination's screen (the script shelf); absent: its placeholder.
     WidgetFactory libraryScreen;
-    // The language destination's screen (the workspace home); absent: its placeholder.
-    WidgetFactory languageScreen;
+    // The workspace overview (the pair's phoneme map and problem sounds) that a long press on the
+    // sidebar's workspace chip pushes under the language destination; absent: nothing is pushed.
+    WidgetFactory workspaceHomeScreen;
     // The Together destination's screen (partners and invitations); absent: its placeholder.
     WidgetFactory togetherScreen;
+    // The Language destination's screen (the sounds catalogue); absent: its placeholder.
+    WidgetFactory languageScreen;
     // The home destination's cards under its header, given the shell's start of today's workout;
     // absent: the header alone.
     std::function<QWidget*(QWidget* parent, std::function<QFuture<void>()> startWorkout)> homeCards;

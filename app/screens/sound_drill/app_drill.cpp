@@ -54,11 +54,13 @@ DrillServices appDrillServices(channels::BinaryMessenger& messenger, const Activ
 }
 
 void openAppSoundDrill(QWidget* context, channels::BinaryMessenger& messenger, const ActiveAccount& account,
-                       SettingsStore* settings, const QString& phoneme, const DrillCatalog& catalog) {
+                       SettingsStore* settings, const QString& phoneme, const DrillCatalog& catalog,
+                       int startIndex) {
     if (!context) return;
     DrillScreen::Config c;
     c.phoneme = phoneme;
     c.catalog = catalog;
+    c.startIndex = startIndex;
     c.settings = settings;
     c.services = appDrillServices(messenger, account);
     (void)pushShellScreen(context, NavItem::drills, new DrillScreen(std::move(c)));

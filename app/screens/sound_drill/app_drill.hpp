@@ -32,8 +32,10 @@ class TapedeckDrillPlayback final : public DrillTtsPlayer {
 
 DrillServices appDrillServices(channels::BinaryMessenger& messenger, const ActiveAccount& account);
 
-// Pushes the drill of `phoneme` in `catalog` over `context`'s shell.
+// Pushes the drill of `phoneme` in `catalog` over `context`'s shell, from the sentence at
+// `startIndex`.
 void openAppSoundDrill(QWidget* context, channels::BinaryMessenger& messenger, const ActiveAccount& account,
-                       SettingsStore* settings, const QString& phoneme, const DrillCatalog& catalog);
+                       SettingsStore* settings, const QString& phoneme, const DrillCatalog& catalog,
+                       int startIndex = 0);
 
 }  // namespace tarvello::app

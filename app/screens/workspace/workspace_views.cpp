@@ -139,22 +139,6 @@ std::optional<QString> firstLanguageNote(const QString& symbol, const QString& f
     return std::nullopt;
 }
 
-QList<ProblemSound> problemSoundsFor(const QString& firstLanguage, const std::optional<QString>& accent,
-                                     const QString& targetLanguage, const SlipsByPhoneme& slips) {
-    QList<ProblemSound> sounds;
-    for (const QString& symbol : phonemesMissingInL1(firstLanguage, accent, targetLanguage))
-        sounds.append({symbol, slips.value(symbol, 0), firstLanguageNote(symbol, firstLanguage)});
-    std::stable_sort(sounds.begin(), sounds.end(),
-                     [](const ProblemSound& a, const ProblemSound& b) { return a.slips > b.slips; });
-    return sounds;
-}
-
-int totalProblemSlips(const QList<ProblemSound>& sounds) {
-    int total = 0;
-    for (const ProblemSound& s : sounds) total += s.slips;
-    return total;
-}
-
 PhonemeCell::PhonemeCell(QString symbol, bool missing, int slips, std::function<void()> onTap,
                          QWidget* parent)
     : QWidget(parent),
@@ -365,8 +349,9 @@ ProblemSoundsScreen::ProblemSoundsScreen(PairViewConfig config, QWidget* parent)
         h->addWidget(symbol);
         auto* middle = new QVBoxLayout;
         middle->setSpacing(2);
-        if (sound.note)
-            middle->addWidget(text(*sound.note, tokens::tvTheme().text.bodyMedium, row, {}, true));
+        if (sound.contaminationHint)
+            middle->addWidget(
+                text(*sound.contaminationHint, tokens::tvTheme().text.bodyMedium, row, {}, true));
         auto* slips = text(l10n.problemSoundsSlips(sound.slips),
                            tokens::tvMonoStyle().withSize(11).withWeight(600), row,
                            sound.slips > 0 ? ColorRole([](const tokens::TvTheme&) { return kMissingRed; })

@@ -7,6 +7,7 @@
 // nothing in them responds.
 
 #include "data/phoneme_inventory.hpp"
+#include "services/exercises/problem_sounds.hpp"
 
 #include <QMap>
 #include <QString>
@@ -35,17 +36,6 @@ std::vector<std::pair<QString, QList<PhonemeInventoryEntry>>> consonantSections(
     const PhonemeInventory& inventory);
 // The first definition row's note for the first language; none when absent or blank.
 std::optional<QString> firstLanguageNote(const QString& symbol, const QString& firstLanguage);
-
-struct ProblemSound {
-    QString symbol;
-    int slips = 0;
-    std::optional<QString> note;
-    bool operator==(const ProblemSound&) const = default;
-};
-// The target's sounds the first language lacks, most slips first, inventory order among equals.
-QList<ProblemSound> problemSoundsFor(const QString& firstLanguage, const std::optional<QString>& accent,
-                                     const QString& targetLanguage, const SlipsByPhoneme& slips);
-int totalProblemSlips(const QList<ProblemSound>& sounds);
 
 struct PairViewConfig {
     QString firstLanguage;

@@ -20,6 +20,8 @@ NewExerciseAttempt PracticeAttempt::toNewExerciseAttempt(std::int64_t sessionId,
     if (score) row.score = *score;
     row.target = target.toStdString();
     row.endedAt = at;
+    if (expectedIpa && !expectedIpa->trimmed().isEmpty()) row.expectedIpa = expectedIpa->toStdString();
+    if (actualIpa && !actualIpa->trimmed().isEmpty()) row.actualIpa = actualIpa->toStdString();
     if (!payload.empty()) row.payload = payload;
     return row;
 }

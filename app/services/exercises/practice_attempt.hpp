@@ -30,6 +30,9 @@ struct PracticeAttempt {
     bool scored = false;
     bool counted = true;  // counts as work; stored as "insufficient" otherwise
     int spokenMs = 0;
+    // What the item expected and what was heard, in IPA; none for items without them.
+    std::optional<QString> expectedIpa{};
+    std::optional<QString> actualIpa{};
 
     // The status stored with the attempt.
     QString storedStatus() const;

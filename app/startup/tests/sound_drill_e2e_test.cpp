@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "engine/db/app_database.hpp"
 #include "services/prefs/preference_store.hpp"
@@ -125,14 +126,22 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(enabledButton(window_, "capture-recording-bottom-stop"), Qt::LeftButton);
              },
              30'000, 800},
+            // A long press on the sidebar's workspace chip opens the workspace overview.
             {"stopped",
              [this] {
                  return !visibleNamed(window_, "capture-recording-body") &&
-                        visibleNamed(window_, "nav-language");
+                        visibleNamed(window_, "active-workspace-chip");
              },
-             [this] { QTest::mouseClick(visibleNamed(window_, "nav-language"), Qt::LeftButton); }, 60'000,
-             3000},
-            // The language destination's workspace home, and the pair's phoneme map from it.
+             [this] {
+                 QTest::mousePress(visibleNamed(window_, "active-workspace-chip"), Qt::LeftButton, {},
+                                   QPoint(12, 12));
+                 QTimer::singleShot(800, this, [this] {
+                     if (QWidget* chip = visibleNamed(window_, "active-workspace-chip"))
+                         QTest::mouseRelease(chip, Qt::LeftButton, {}, QPoint(12, 12));
+                 });
+             },
+             60'000, 3000},
+            // The workspace home, and the pair's phoneme map from it.
             {"workspace-home", [this] { return enabledButton(window_, "workspace-open-phoneme-map"); },
              [this] {
                  shoot("workspace-home");

@@ -62,7 +62,7 @@ void startPracticeRound(const std::shared_ptr<PracticeRun>& run) {
     };
     c.spec = run->spec;
     c.navItem = run->options.navItem;
-    c.offersRetry = true;
+    c.offersRetry = run->options.offersRetry;
     c.builder = run->builder;
     if (env) {
         c.services.openLibrary = env->openLibrary;

@@ -21,6 +21,7 @@ class SettingsStore;
 struct PracticeSessionOptions {
     NavItem navItem = NavItem::drills;  // shown as active while the session is open
     QStringList targetPhonemes{};
+    bool offersRetry = true;  // the debrief offers "Try again", which runs a new round
 };
 
 // The host's daily target and close threshold from the settings as they are now (15 minutes

@@ -1,0 +1,409 @@
+// The words of a stored English take practised one by one in the running application under
+// Xvfb, light and dark: espeak-ng says "Hello old world.", the real engined with recogniser
+// stand-ins that hear exactly the phones spoken analyses it and the real capture writer stores it
+// before the launch. The launched side opens History, the take's detail and "Train words": the
+// dialog ticks the three words, Start opens the session, and for each word a private PulseAudio
+// says it into the microphone once the take records; the take ends by itself, is scored and
+// stored. The summary and the debrief end the session. The test side reads the learner's SQLite
+// file: three repair attempts, one completed "word_practice" session whose three exercise
+// attempts name their repair attempts, and the session's reward lines.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "engine/capture/capture_writer.hpp"
+#include "engine/client/async.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "engine/live/stitching.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_steps.hpp"
+#include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/engine_bridge.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/settled_result.hpp"
+#include "testsupport/e2e/speech_wav.hpp"
+#include "testsupport/e2e/spin.hpp"
+
+namespace {
+
+namespace wholeapp = tarvello::app::wholeapp;
+namespace e2e = tarvello::app::e2e;
+using namespace tarvello::app;
+
+// Words the recogniser stand-ins know every phone of.
+const QString kSentence = QStringLiteral("Hello old world.");
+const QStringList kWords{QStringLiteral("hello"), QStringLiteral("old"), QStringLiteral("world")};
+
+QWidget* shownNamed(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The launched side: History, the take's detail, the dialog, the session word by word.
+
+class PracticeDriver : public wholeapp::StepDriver {
+  public:
+    explicit PracticeDriver(QWidget* window)
+        : StepDriver(window, QStringLiteral("words")),
+          wavs_(qEnvironmentVariable("E2E_WORD_WAVS").split(QLatin1Char(';'))) {
+        window_->resize(1280, 900);
+        steps_ = {
+            {"home",
+             [this] { return shownNamed(window_, "home-shell") && shownNamed(window_, "nav-history"); },
+             [this] { QTest::mouseClick(shownNamed(window_, "nav-history"), Qt::LeftButton); }, 90'000},
+            {"history", [this] { return takeRow() != nullptr; },
+             [this] { QTest::mouseClick(takeRow(), Qt::LeftButton); }},
+            {"detail", [this] { return shownNamed(window_, "history-detail-train-words") != nullptr; },
+             [this] {
+                 shoot("detail");
+                 QTest::mouseClick(shownNamed(window_, "history-detail-train-words"), Qt::LeftButton);
+             },
+             30'000, 1500},
+            {"dialog", [this] { return shownNamed(window_, "review-take-start") != nullptr; },
+             [this] {
+                 dialog_ = wholeapp::textsUnder(shownNamed(window_, "review-take-word-practice-dialog"));
+                 shoot("dialog");
+                 QTest::mouseClick(shownNamed(window_, "review-take-start"), Qt::LeftButton);
+             },
+             20'000, 800},
+        };
+        for (int i = 0; i < 3; ++i) {
+            steps_.append(
+                {QStringLiteral("prompt-%1").arg(i),
+                 [this] {
+                     QWidget* record = shownNamed(window_, "practice-record");
+                     return shownNamed(window_, "word-practice-hint") && record && record->isEnabled();
+                 },
+                 [this, i] {
+                     if (i == 0) prompt_ = wholeapp::textsUnder(shownNamed(window_, "word-practice-session"));
+                     if (i != 2) shoot(QStringLiteral("prompt-%1").arg(i));
+                     QTest::mouseClick(shownNamed(window_, "practice-record"), Qt::LeftButton);
+                 },
+                 30'000, 900});
+            steps_.append({QStringLiteral("recording-%1").arg(i),
+                           [this] { return shownNamed(window_, "practice-stop") != nullptr; },
+                           [this, i] {
+                               if (i == 0) shoot("recording");
+                               startSpeech(wavs_.value(i));
+                           },
+                           60'000, 0});
+            steps_.append({QStringLiteral("result-%1").arg(i),
+                           [this] { return shownNamed(window_, "word-practice-result") && moveOn(); },
+                           [this, i] {
+                               stopSpeech();
+                               results_ << wholeapp::textsUnder(shownNamed(window_, "word-practice-result"))
+                                               .join(QLatin1Char(' '));
+                               shoot(QStringLiteral("result-%1").arg(i));
+                               QTest::mouseClick(moveOn(), Qt::LeftButton);
+                               // The later words in a narrow window.
+                               if (i == 0) window_->resize(760, 900);
+                               if (i != 2) return;
+                               // The last word's next shows the summary at once; the debrief
+                               // follows as soon as the rewards are booked.
+                               // (A child a layout took in shows on the next turn of the loop.)
+                               QCoreApplication::processEvents();
+                               if (QWidget* summary = shownNamed(window_, "word-practice-summary")) {
+                                   summary_ = wholeapp::textsUnder(summary);
+                                   window_->repaint();
+                                   shoot("summary");
+                               }
+                           },
+                           60'000, 1200});
+        }
+        steps_.append({"debrief", [this] { return shownNamed(window_, "session-debrief") != nullptr; },
+                       [this] {
+                           shoot("debrief");
+                           finish({});
+                       },
+                       30'000, 1500});
+    }
+    ~PracticeDriver() override { stopSpeech(); }
+
+  protected:
+    QJsonObject result() const override {
+        return {{"dialog", QJsonArray::fromStringList(dialog_)},
+                {"prompt", QJsonArray::fromStringList(prompt_)},
+                {"results", QJsonArray::fromStringList(results_)},
+                {"summary", QJsonArray::fromStringList(summary_)}};
+    }
+
+  private:
+    QWidget* takeRow() const {
+        static const QRegularExpression name(QStringLiteral("^history-capture-\\d+$"));
+        QWidget* list = shownNamed(window_, "history-screen");
+        if (!list) return nullptr;
+        for (QWidget* w : list->findChildren<QWidget*>())
+            if (w->isVisible() && name.match(w->objectName()).hasMatch()) return w;
+        return nullptr;
+    }
+
+    // Next after a scored take; Skip after one the engine could not score.
+    QWidget* moveOn() const {
+        if (QWidget* next = shownNamed(window_, "practice-next")) return next;
+        return shownNamed(window_, "word-practice-skip");
+    }
+
+    // The speech plays into the null sink whose monitor the default source remaps.
+    void startSpeech(const QString& wav) {
+        stopSpeech();
+        speech_.start(QStringLiteral("paplay"),
+                      {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"), wav});
+        speech_.waitForStarted(5000);
+    }
+    void stopSpeech() {
+        if (speech_.state() == QProcess::NotRunning) return;
+        speech_.kill();
+        speech_.waitForFinished(3000);
+    }
+
+    QStringList wavs_;
+    QProcess speech_;
+    QStringList dialog_, prompt_, results_, summary_;
+};
+
+// ---------------------------------------------------------------------------------------
+// The test side.
+
+// The take analysed by the engine and stored by the capture writer in the guest's database
+// under `dataHome`, as the capture screen stores a take.
+bool storeEnglishTake(const e2e::PhoneExactTake& take, const QString& dataHome) {
+    e2e::EnginedProcess engine;
+    e2e::EngineBridge bridge(engine, e2e::phoneExactEnvironment(take.planPath));
+    AnalyzeOptions options;
+    options.languageCode = "en-US";
+    options.targetText = kSentence;
+    const AnalyzeResponse analysis = e2e::settledResult(bridge.client->analyze(take.wavPath, options));
+    const StitchedResult result = stitchedResultFromAnalyzeResponse(analysis, take.durationMs(), "en-US");
+    if (result.words.size() != 3) return false;
+
+    const QString folder = QDir(dataHome).filePath("tarvello");
+    QDir().mkpath(QDir(folder).filePath("captures"));
+    std::shared_ptr<AppDatabase> db =
+        e2e::settledResult(AppDatabase::openAt(QDir(folder).filePath(AppDatabase::fileName())));
+    if (!db) return false;
+    CaptureWriterEnvironment writerEnv;
+    writerEnv.capturesDir = [folder](bool) {
+        return QtFuture::makeReadyFuture(QDir(folder).filePath("captures"));
+    };
+    writerEnv.openLibrary = [db] { return ErrorLibrary::openOn(db, {}); };
+    writerEnv.currentNotationStamp = [](const std::optional<std::string>&) {
+        return std::optional<std::string>();
+    };
+    writerEnv.libraryChanged = [] {};
+    const CaptureWriter writer(writerEnv);
+    PersistedCaptureContext context;
+    context.l2Code = "en-US";
+    context.l1Code = "de";
+    context.captureMode = CaptureMode::scriptReading;
+    context.expectedText = kSentence.toStdString();
+    const std::optional<Capture> stored =
+        e2e::settledResult(writer.persist({take.pcm}, context, std::chrono::milliseconds(take.durationMs()),
+                                          result, QDateTime::currentDateTimeUtc(), "Hello old world"));
+    if (!stored || !stored->id) return false;
+    // The learner slipped in "Hello": the stored reading carries the slip, and counts as refined so
+    // that the detail does not read the take again.
+    nlohmann::json reading = nlohmann::json::parse(stored->transcriptJson, nullptr, false);
+    if (!reading.is_object() || !reading["words"].is_array() || reading["words"].empty()) return false;
+    reading["refined"] = true;
+    // "Hello" heard with its first sound changed.
+    nlohmann::json& hello = reading["words"][0];
+    const std::string expected = hello.value("expected_ipa", std::string());
+    if (expected.empty()) return false;
+    hello["accent_markers"] =
+        nlohmann::json::array({{{"expected_ipa", expected},
+                                {"actual_ipa", "d" + QString::fromStdString(expected).mid(1).toStdString()},
+                                {"edit_distance", 1}}});
+    const std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    const bool updated = e2e::settledResult(
+        library->updateCaptureAnalysis(*stored->id, stored->score, std::nullopt, reading.dump()));
+    (void)e2e::settle(library->close(), 10'000);
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    return e2e::settle(closing, 60'000) && updated;
+}
+
+// What the session left in the learner's database.
+struct StoredPractice {
+    int repairAttempts = 0;
+    QStringList sessions;         // "kind|status|done count"
+    QStringList attemptPayloads;  // of the word practice session's attempts
+    QStringList attemptTargets;
+    QStringList attemptExpected;
+    int rewardLines = 0;
+    int activityEvents = 0;  // "practice_activity" of word practice
+};
+
+StoredPractice storedPractice(const QString& dataRoot) {
+    StoredPractice out;
+    QString databasePath;
+    QDirIterator it(dataRoot, {AppDatabase::fileName()}, QDir::Files, QDirIterator::Subdirectories);
+    if (it.hasNext()) databasePath = it.next();
+    if (databasePath.isEmpty()) return out;
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(databasePath));
+    if (!db) return out;
+    out = e2e::settledResult(db->run<StoredPractice>([](Connection& c) {
+        StoredPractice s;
+        const auto text = [](const ResultRow& r, const char* key) {
+            const auto* v = std::get_if<std::string>(&r.at(key));
+            return QString::fromStdString(v ? *v : std::string());
+        };
+        const auto number = [](const ResultRow& r, const char* key) {
+            const auto* v = std::get_if<std::int64_t>(&r.at(key));
+            return v ? *v : std::int64_t(-1);
+        };
+        for (const ResultRow& r : c.select("SELECT COUNT(*) AS n FROM word_repair_attempts"))
+            s.repairAttempts = int(number(r, "n"));
+        for (const ResultRow& r :
+             c.select("SELECT kind, status, done_count FROM exercise_session ORDER BY id"))
+            s.sessions << QStringLiteral("%1|%2|%3")
+                              .arg(text(r, "kind"), text(r, "status"))
+                              .arg(number(r, "done_count"));
+        for (const ResultRow& r : c.select("SELECT a.target AS target, a.payload_json AS payload, "
+                                           "a.expected_ipa AS expected FROM exercise_attempt a "
+                                           "JOIN exercise_session s ON s.id = a.session_id "
+                                           "WHERE s.kind = 'word_practice' ORDER BY a.seq")) {
+            s.attemptTargets << text(r, "target");
+            s.attemptPayloads << text(r, "payload");
+            s.attemptExpected << text(r, "expected");
+        }
+        for (const ResultRow& r : c.select("SELECT COUNT(*) AS n FROM reward_transactions"))
+            s.rewardLines = int(number(r, "n"));
+        for (const ResultRow& r : c.select("SELECT payload_json FROM usage_events WHERE event_kind = "
+                                           "'practice_activity'"))
+            if (text(r, "payload_json").contains(QLatin1String("word_practice"))) ++s.activityEvents;
+        return s;
+    }));
+    db.reset();
+    e2e::settle(AppDatabase::closeAllShared(), 60'000);
+    return out;
+}
+
+class WordPracticeInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WordPracticeInTheApp, TheTicksOfATakesWordsArePractisedOneByOneAndBooked) {
+    TV_REQUIRE_PULSE();
+    const QString theme = QString::fromLatin1(GetParam());
+    ASSERT_FALSE(qEnvironmentVariable("TV_PHONE_EXACT_STAND_INS_DIR").isEmpty());
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-words-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+
+    const QByteArray manifest = wholeapp::localManifest(
+        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+    ASSERT_FALSE(manifest.isEmpty());
+    {
+        QFile out(root.filePath("model_distribution.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(manifest);
+    }
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        // A German learner of English: the stored take and the word are English.
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+    }
+
+    ASSERT_TRUE(QDir().mkpath(root.filePath("take")));
+    const e2e::PhoneExactTake take = e2e::buildPhoneExactTake(
+        e2e::EnginedProcess::program(), root.filePath("take"), kSentence, 130, 3'000, "en-US");
+    ASSERT_FALSE(take.pcm.isEmpty()) << "espeak-ng or engined --espeak-jsonl failed";
+    ASSERT_TRUE(storeEnglishTake(take, root.filePath("data")));
+
+    // The microphone: a source remapped from the null sink's monitor, fed by paplay once the
+    // repair take records.
+    tarvello::host::testing::PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_words_speech")));
+    QStringList wavs;
+    for (const QString& w : kWords) {
+        wavs << root.filePath(w + QStringLiteral(".wav"));
+        ASSERT_EQ(e2e::writeSpeechWav(wavs.last(), w, 150), 0);
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QList<std::pair<QString, QString>> values{
+        {"PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER")},
+        {"PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG")},
+        {"E2E_PREFIX", root.filePath("prefix")},
+        {"E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots},
+        {"E2E_RESULT", root.filePath("words.json")},
+        {"E2E_THEME", theme},
+        {"E2E_WORD_WAVS", wavs.join(QLatin1Char(';'))},
+        {"E2E_SINK", tarvello::host::testing::PrivatePulse::kSink},
+    };
+    for (const auto& [k, v] : values) env.insert(k, v);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("words.json"), root.filePath("data"), 300'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+
+    // The dialog offered the three words, all ticked.
+    const QString dialog = l.result.value("dialog").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(dialog.contains(QLatin1String("Train words from this take"))) << dialog.toStdString();
+    EXPECT_TRUE(dialog.contains(QLatin1String("3 selected"))) << dialog.toStdString();
+    const QString prompt = l.result.value("prompt").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(prompt.contains(QLatin1String("Listen to the example, then record yourself saying it.")))
+        << prompt.toStdString();
+    EXPECT_EQ(l.result.value("results").toArray().size(), 3) << wholeapp::why(l);
+    const QString summary = l.result.value("summary").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(summary.contains(QLatin1String("3 of 3 words practiced"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QLatin1String("Tap any word to try it again."))) << summary.toStdString();
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 10) << wholeapp::why(l);
+    EXPECT_TRUE(l.log.contains(QLatin1String("practice.take"))) << wholeapp::why(l);
+
+    const StoredPractice stored = storedPractice(root.filePath("data"));
+    EXPECT_EQ(stored.repairAttempts, 3);
+    EXPECT_TRUE(stored.sessions.contains(QStringLiteral("word_practice|completed|3")))
+        << stored.sessions.join(' ').toStdString();
+    ASSERT_EQ(stored.attemptPayloads.size(), 3) << stored.attemptPayloads.join(' ').toStdString();
+    for (const QString& payload : stored.attemptPayloads)
+        EXPECT_TRUE(payload.contains(QLatin1String("\"repair_attempt_id\""))) << payload.toStdString();
+    EXPECT_EQ(stored.attemptTargets.join(' ').toLower(), kWords.join(' '));
+    for (const QString& ipa : stored.attemptExpected) EXPECT_FALSE(ipa.trimmed().isEmpty());
+    EXPECT_GT(stored.rewardLines, 0);
+    EXPECT_EQ(stored.activityEvents, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, WordPracticeInTheApp, ::testing::Values("light", "dark"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                 [](QWidget* window) { return std::make_shared<PracticeDriver>(window); });
+    using namespace tarvello::host::testing;
+    tarvello::host::ignoreSigpipe();
+    QCoreApplication app(argc, argv);
+    startPrivateServers(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    stopPrivateServers();
+    return status;
+}
