@@ -63,6 +63,7 @@
 #include "screens/word_practice/take_word_practice_dialog.hpp"
 #include "screens/word_practice/word_practice_session.hpp"
 #include "screens/word_take/word_take_panel.hpp"
+#include "screens/workout/workout_screen.hpp"
 #include "screens/workspace/workspace_home.hpp"
 #include "services/account/prefixed_prefs.hpp"
 #include "services/account/signin/auth_controller.hpp"
@@ -74,6 +75,7 @@
 #include "services/account/usage/activity_sync_service.hpp"
 #include "services/account/usage/usage_sync_service.hpp"
 #include "services/activity/activity_hub.hpp"
+#include "services/activity/daily_activity.hpp"
 #include "services/activity/usage_metrics.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/config/app_config.hpp"
@@ -1434,6 +1436,37 @@ QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* c
     return promise->future();
 }
 
+// Runs one block of today's workout through the exercise kinds' launchers; completes once the
+// learner is back, whatever the practice recorded (the workout measures that afterwards).
+QFuture<void> runWorkoutBlock(AppServices& s, SettingsStore* store, QWidget* context,
+                              const WorkoutBlock& block) {
+    if (!context) return QtFuture::makeReadyFuture();
+    const ExerciseSpec spec = workoutBlockExercise(block);
+    ExerciseLaunchOptions options;
+    options.askForConfiguration = false;
+    QPointer<QWidget> shelfContext(context);
+    options.openScriptShelf = [&s, store, shelfContext](bool finder, bool generator) {
+        if (shelfContext)
+            pushShellScreen(
+                shelfContext, NavItem::home,
+                makeAppScriptShelf(s, store, nullptr,
+                                   {.openFinderOnStart = finder, .openGeneratorOnStart = generator}));
+        return QtFuture::makeReadyFuture();
+    };
+    CaptureLog::instance().log(QStringLiteral("workout.block.start"),
+                               {{"block", block.id}, {"kind", spec.kindId}});
+    return thenOn(launchExerciseSpec(context, spec, appExerciseLaunchers(), options),
+                  QCoreApplication::instance(), [id = block.id](QFuture<ExerciseOutcome> outcome) {
+                      QString name = QStringLiteral("cancelled");
+                      try {
+                          if (!outcome.isCanceled()) name = exerciseOutcomeName(outcome.result());
+                      } catch (...) {
+                      }
+                      CaptureLog::instance().log(QStringLiteral("workout.block.back"),
+                                                 {{"block", id}, {"outcome", name}});
+                  });
+}
+
 void showRootView(AppServices& s, QWidget* window) {
     if (!window) return;
     {
@@ -1506,6 +1539,29 @@ void showRootView(AppServices& s, QWidget* window) {
             e->openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
             e->account = &s.account;
             e->closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
+            // Today's workout page: each block runs through the exercise kinds' launchers.
+            e->launchWorkoutBlock = [&s, store](QWidget* context, const WorkoutBlock& block) {
+                return runWorkoutBlock(s, store, context, block);
+            };
+            e->workoutScreen = [&s, store](const WorkoutPageInputs& in) -> QWidget* {
+                WorkoutScreenEnv w;
+                auto service = std::make_shared<WorkoutService>(
+                    in.library, in.workspace.key, in.workspace.targetLanguage, appExerciseBankChecks());
+                service->setAccountKey(s.account.key());
+                w.service = service;
+                w.workout = in.workout;
+                w.launchBlock = in.launchBlock;
+                w.dailyMinutes = in.dailyTargetMinutes;
+                w.readActivity = [&s](const DailyActivityTargets& targets) {
+                    return DailyActivityReader([&s] { return ErrorLibrary::open(s.account, *s.messenger); })
+                        .read(targets);
+                };
+                w.ambitionMinutes = store ? &store->ambitionTargetMinutes : nullptr;
+                w.openScriptShelf = [&s, store](QWidget* context) {
+                    pushShellScreen(context, NavItem::home, makeAppScriptShelf(s, store, nullptr, {}));
+                };
+                return new WorkoutScreen(std::move(w));
+            };
             e->loadTodayWorkout = [&s](const std::shared_ptr<ErrorLibrary>& library,
                                        const LauncherWorkspace& workspace, int minutes) {
                 WorkoutService service(library, workspace.key, workspace.targetLanguage);

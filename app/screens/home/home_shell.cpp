@@ -279,8 +279,10 @@ QFuture<void> HomeShell::startWorkout() {
                                  {{QStringLiteral("situation"), QLatin1String(nameOf(plan.plan.situation))},
                                   {QStringLiteral("blocks"), QString::number(plan.plan.blocks.size())},
                                   {QStringLiteral("workspace_id"), workspace.key}});
-            QWidget* page = env->workoutScreen ? env->workoutScreen({library, plan, dailyTarget, workspace})
-                                               : new ShellPlaceholderPage(NavItem::home, self->navigator_);
+            QWidget* page =
+                env->workoutScreen
+                    ? env->workoutScreen({library, plan, dailyTarget, workspace, env->launchWorkoutBlock})
+                    : new ShellPlaceholderPage(NavItem::home, self->navigator_);
             // The workout page and the challenge step after it share the library; it
             // closes once the page has gone (a navigator that goes pops it too).
             return pushShellScreen(self->navigator_, NavItem::home, page).then([library, close](PageResult) {

@@ -42,6 +42,8 @@ struct WorkoutPageInputs {
     TodayWorkout workout;
     int dailyTargetMinutes = 15;
     LauncherWorkspace workspace;
+    // The shell's block launcher (ShellEnv::launchWorkoutBlock); none: a block opens nothing.
+    std::function<QFuture<void>(QWidget* context, const WorkoutBlock& block)> launchBlock;
 };
 
 using WidgetFactory = std::function<QWidget*(QWidget* parent)>;
@@ -104,6 +106,8 @@ struct ShellEnv {
                                         int dailyTargetMinutes)>
         loadTodayWorkout;
     std::function<QWidget*(const WorkoutPageInputs&)> workoutScreen;
+    // Opens the practice of one workout block above `context`; completes when the learner is back.
+    std::function<QFuture<void>(QWidget* context, const WorkoutBlock& block)> launchWorkoutBlock;
     // The account whose books a practice session keeps (its rewards); none: nothing is granted.
     const ActiveAccount* account = nullptr;
     // Stores one usage event ("workout_started", ...); never waited for.

@@ -21,6 +21,22 @@ QString factUnit(const MotivationMessage& m, const QString& unitTitle) {
     return unitTitle.isEmpty() ? m.facts.value(QStringLiteral("unit_id")).toString() : unitTitle;
 }
 
+// A fact that is a number, truncated; anything else counts as 0.
+int intFact(const MotivationMessage& m, const char* key) {
+    const QVariant v = m.facts.value(QLatin1String(key));
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return static_cast<int>(std::trunc(v.toDouble()));
+        default:
+            return 0;
+    }
+}
+
 bool intentEligible(const MotivationIntent& intent, const QDateTime& now,
                     const std::map<std::string, MotivationImpressionStats>& impressions) {
     if (intent.priority < 10) return true;  // safety messages are shown every time
@@ -123,42 +139,30 @@ std::optional<MotivationMessage> selectMotivationMessage(
 
 QString motivationMessageText(const AppLocalizations& l, const MotivationMessage& m,
                               const QString& unitTitle) {
-    const int minutes = m.facts.value(QStringLiteral("minutes")).toInt();
-    switch (m.intent->trigger) {
-        case T::lowSignal:
-            return l.motivationMsgLowSignal();
-        case T::skillStable:
-            return l.motivationMsgSkillStable(factUnit(m, unitTitle));
-        case T::skillReliable:
-            return l.motivationMsgSkillReliable(factUnit(m, unitTitle));
-        case T::refreshRecovered:
-            return l.motivationMsgRecovered(factUnit(m, unitTitle));
-        case T::pathStepCompleted:
-            return l.motivationMsgPathStep(factUnit(m, unitTitle));
-        case T::skillForming:
-            return l.motivationMsgSkillForming(factUnit(m, unitTitle));
-        case T::firstWorkoutCompleted:
-            return l.motivationMsgFirstWorkout();
-        case T::dailyGoalReached:
-            return l.motivationMsgGoalReached(minutes);
-        case T::streakMilestone:
-            return l.motivationMsgStreak(m.facts.value(QStringLiteral("days")).toInt());
-        case T::voiceRestCompleted:
-            return l.motivationMsgVoiceRest();
-        case T::workoutCompleted:
-            return l.motivationMsgPlanComplete(minutes);
-        case T::caughtUp:
-            return l.motivationMsgCaughtUp();
-        case T::returnAfterAbsence:
-            return l.companionBackTitle();
-    }
-    return {};
+    const int minutes = intFact(m, "minutes");
+    // By the intent's copy code, so a code this build does not know still reads as a finished plan.
+    const QString code = m.intent ? QString::fromLatin1(m.intent->id) : QString();
+    const auto unit = [&] { return factUnit(m, unitTitle); };
+    if (code == u"safety.low-signal") return l.motivationMsgLowSignal();
+    if (code == u"learning.skill-stable") return l.motivationMsgSkillStable(unit());
+    if (code == u"learning.skill-reliable") return l.motivationMsgSkillReliable(unit());
+    if (code == u"learning.refresh-recovered") return l.motivationMsgRecovered(unit());
+    if (code == u"learning.path-step-complete") return l.motivationMsgPathStep(unit());
+    if (code == u"learning.skill-forming") return l.motivationMsgSkillForming(unit());
+    if (code == u"session.first-workout") return l.motivationMsgFirstWorkout();
+    if (code == u"session.goal-reached") return l.motivationMsgGoalReached(minutes);
+    if (code == u"session.streak-milestone") return l.motivationMsgStreak(intFact(m, "days"));
+    if (code == u"session.voice-rest-complete") return l.motivationMsgVoiceRest();
+    if (code == u"next.caught-up") return l.motivationMsgCaughtUp();
+    if (code == u"next.welcome-back")
+        return l.workoutSituationReturn();  // the same sentence as the day's situation line
+    return l.motivationMsgPlanComplete(minutes);
 }
 
 QString motivationActionLabel(const AppLocalizations& l, MotivationAction action) {
     switch (action) {
         case A::done:
-            return l.commonDone();
+            return l.workoutActionDone();
         case A::oneMore:
             return l.workoutActionOneMore();
         case A::viewPath:

@@ -63,8 +63,10 @@ OutcomeFuture standIn(QWidget* context, const ExerciseSpec& spec) {
     ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
     SettingsStore* settings = nav ? nav->env()->settings : nullptr;
     const QString kind = workoutSessionTypesFor(spec.kindId).value(0, QStringLiteral("stand_in"));
+    // The activity source a real practice of the kind reports, where it has one.
+    const QString source = workoutActivitySourceFor(spec.kindId).value_or(QStringLiteral("curriculum"));
     return runPracticeSession(
-        context, QStringLiteral("curriculum"),
+        context, source,
         [](QWidget* parent, PracticeSessionHost& host) -> QWidget* {
             return new StandInLesson(host, parent);
         },
@@ -280,12 +282,20 @@ class CurriculumDriver final : public wholeapp::StepDriver {
 };
 
 }  // namespace
+
+QObject* attachWorkoutDriver(QWidget* window);
+
 }  // namespace tarvello::app
 
 extern "C" __attribute__((visibility("default"))) int tarvello_app_main(void* messenger, QWidget* content) {
     tarvello::app::installStandIns(tarvello::app::appExerciseLaunchers());
     tarvello::app::pinExerciseLaunchers();
     tarvello::app::startTarvelloApp(static_cast<tarvello::channels::BinaryMessenger*>(messenger), content);
+    // The same build drives today's workout when asked (see workout_e2e_app.cpp).
+    if (qEnvironmentVariable("E2E_DRIVER") == u"workout") {
+        tarvello::app::attachWorkoutDriver(content->window());
+        return 0;
+    }
     auto* driver = new tarvello::app::CurriculumDriver(content->window());
     driver->setParent(content->window());
     return 0;

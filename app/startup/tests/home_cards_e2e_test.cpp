@@ -95,7 +95,7 @@ class HomeCardsDriver : public wholeapp::StepDriver {
              },
              20'000, 1200},
             // Today's workout opens on its page above the home destination.
-            {"workout", [this] { return !shown("workout-hero-card") && shown("placeholder-home"); },
+            {"workout", [this] { return !shown("workout-hero-card") && shown("workout-screen"); },
              [this] {
                  shoot("workout-1280");
                  click("nav-home");
