@@ -909,7 +909,25 @@ EnginePanel::~EnginePanel() = default;
 void EnginePanel::setAdvancedExpanded(bool expanded) {
     if (expanded_ == expanded) return;
     expanded_ = expanded;
-    rebuildModels();
+    rebuildAdvanced();
+}
+
+// Only the section itself: opening it leaves the selects and their previews as they are.
+void EnginePanel::rebuildAdvanced() {
+    if (!advancedSlot_) return;
+    const auto& t = AppLocalizations::of(this);
+    clear(advancedSlot_);
+    QWidget* host = advancedSlot_->parentWidget();
+    QPointer<EnginePanel> self(this);
+    auto* header = new AdvancedHeader(t, expanded_, host);
+    QObject::connect(header, &QAbstractButton::clicked, this, [self] {
+        if (self)
+            QTimer::singleShot(0, self, [self] {
+                if (self) self->setAdvancedExpanded(!self->expanded_);
+            });
+    });
+    advancedSlot_->addWidget(header);
+    if (expanded_) advancedSlot_->addWidget(advancedBox(host));
 }
 
 void EnginePanel::rebuildStatus() {
@@ -1012,17 +1030,8 @@ void EnginePanel::rebuildModels() {
     }
 
     auto* advanced = new QWidget;
-    auto* ac = column(advanced);
-    QPointer<EnginePanel> self(this);
-    auto* header = new AdvancedHeader(t, expanded_, advanced);
-    QObject::connect(header, &QAbstractButton::clicked, this, [self] {
-        if (self)
-            QTimer::singleShot(0, self, [self] {
-                if (self) self->setAdvancedExpanded(!self->expanded_);
-            });
-    });
-    ac->addWidget(header);
-    if (expanded_) ac->addWidget(advancedBox(advanced));
+    advancedSlot_ = column(advanced);
+    rebuildAdvanced();
 
     modelSlot_->addWidget(new SetCard({.title = t.engineModelTitle(),
                                        .subtitle = t.engineModelSubtitle(),

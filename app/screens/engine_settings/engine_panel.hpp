@@ -186,11 +186,13 @@ class EnginePanel final : public QWidget {
   private:
     void rebuildStatus();
     void rebuildModels();
+    void rebuildAdvanced();
     QWidget* advancedBox(QWidget* parent);
     EnginePanelServices services_;
     bool expanded_ = false;
     QVBoxLayout* statusSlot_ = nullptr;
     QVBoxLayout* modelSlot_ = nullptr;
+    QVBoxLayout* advancedSlot_ = nullptr;
     std::vector<Subscription> subs_;
     std::vector<Subscription> modelSubs_;
 };

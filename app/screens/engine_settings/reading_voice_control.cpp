@@ -135,18 +135,6 @@ void ReadingVoiceControl::rebuild() {
         delete item;
     }
     const QString locale = store_.l2Language.value();
-    if (!supported_) {
-        const int asked = ++generation_;
-        if (services_.supportsEnhancedVoice) {
-            thenOn(services_.supportsEnhancedVoice(locale), this, [this, asked](QFuture<bool> f) {
-                if (asked != generation_) return;
-                supported_ = !failureOf(f) && f.result();
-                rebuild();
-            });
-        } else {
-            supported_ = false;
-        }
-    }
     const bool enhancedOffered = supported_.value_or(false);
     shown_ =
         store_.readingVoiceMode.value() != ReadingVoiceMode::system && enhancedOffered ? kEnhanced : kSystem;
@@ -167,6 +155,19 @@ void ReadingVoiceControl::rebuild() {
         auto* cast = new EnhancedVoiceCast(locale, this);
         if (cast->faceNames().isEmpty()) cast->hide();
         layout()->addWidget(cast);
+    }
+    // Asked last: an answer that is already there rebuilds at once, over what was built here.
+    if (!supported_) {
+        const int asked = ++generation_;
+        if (!services_.supportsEnhancedVoice) {
+            supported_ = false;
+            return rebuild();
+        }
+        thenOn(services_.supportsEnhancedVoice(locale), this, [this, asked](QFuture<bool> f) {
+            if (asked != generation_) return;
+            supported_ = !failureOf(f) && f.result();
+            rebuild();
+        });
     }
 }
 

@@ -258,6 +258,10 @@ TEST_F(EnginePanelTest, TheAdvancedSectionListsFilesAndRunningModels) {
     EXPECT_EQ(textOf("engine-running-asr"), "Tarvello Listen v1");
     EXPECT_EQ(textOf("engine-running-voice"), "Piper (French (France))");
     EXPECT_NE(shown("engine-debug-metrics"), nullptr);
+    int dropdowns = 0;
+    // An answer already there when asked does not leave a second control behind.
+    for (QWidget* w : window_->findChildren<QWidget*>("reading-voice-dropdown")) dropdowns += w->isVisible();
+    EXPECT_EQ(dropdowns, 1);
 }
 
 // A row reads its readiness from the disk one turn later; a ready mandatory file has no

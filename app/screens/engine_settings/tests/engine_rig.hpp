@@ -69,7 +69,7 @@ inline const QString kFolderTurbo = QStringLiteral("openai_whisper-large-v3_turb
 
 class EngineRig : public ::testing::Test {
   public:
-    QByteArray body(const QString& id) const { return QByteArray(60'000, char('a' + qHash(id) % 26)); }
+    QByteArray body(const QString& id) const { return QByteArray(1'300'000, char('a' + qHash(id) % 26)); }
 
     // French reads with its Piper voice, German with the persona-capable Kokoro.
     static void loadLanguages() {
