@@ -1,5 +1,6 @@
 #include "screens/engine_settings/engine_panel.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -250,6 +252,69 @@ QWidget* bundleValue(const std::optional<EngineModelBundle>& bundle, const QStri
     return w;
 }
 
+// The status roles of a menu entry: its mark and status text, drawn at the right end in
+// the state's colour, and its detail under the label.
+constexpr int kStatusRole = Qt::UserRole + 1;
+constexpr int kStatusColorRole = Qt::UserRole + 2;
+constexpr int kDetailRole = Qt::UserRole + 3;
+
+class ModelMenuDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int status = option.fontMetrics.horizontalAdvance(index.data(kStatusRole).toString());
+        return {size.width() + status + 24, std::max(size.height(), 40)};
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const QString label = o.text;
+        o.text.clear();
+        QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        const QRect r = o.rect.adjusted(10, 4, -10, -4);
+        const QString status = index.data(kStatusRole).toString();
+        const QString detail = index.data(kDetailRole).toString();
+        p->save();
+        QFont bold = o.font;
+        bold.setBold(true);
+        bold.setPointSizeF(std::max(7.0, o.font.pointSizeF() - 1));
+        const int statusWidth = QFontMetrics(bold).horizontalAdvance(status);
+        p->setPen(
+            o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setFont(o.font);
+        const QRect labelBox(r.left(), r.top(), r.width() - statusWidth - 12,
+                             detail.isEmpty() ? r.height() : r.height() / 2);
+        p->drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(o.font).elidedText(label, Qt::ElideRight, labelBox.width()));
+        if (!detail.isEmpty()) {
+            QFont small(QStringLiteral("JetBrains Mono"));
+            small.setPointSizeF(std::max(7.0, o.font.pointSizeF() - 2));
+            p->setFont(small);
+            QColor muted = p->pen().color();
+            muted.setAlphaF(0.65);
+            p->setPen(muted);
+            p->drawText(QRect(r.left(), r.top() + r.height() / 2, labelBox.width(), r.height() / 2),
+                        Qt::AlignLeft | Qt::AlignVCenter, detail);
+        }
+        p->setFont(bold);
+        p->setPen(index.data(kStatusColorRole).value<QColor>());
+        p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, status);
+        p->restore();
+    }
+};
+
+// Keeps the pill at its own width where the row gives its control the whole line.
+QWidget* pillHolder(QWidget* pill) {
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(pill);
+    return holder;
+}
+
 QColor stateColor(bool failed, bool ready, const QPalette&) {
     return QColor::fromRgba(failed ? kError : ready ? kReady : kPrimary);
 }
@@ -369,6 +434,8 @@ RuntimeModelDropdown::RuntimeModelDropdown(QString selected, QList<RuntimeModelO
     box_->setObjectName(key + QStringLiteral("-box"));
     box_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box_->setMinimumContentsLength(18);
+    box_->setItemDelegate(new ModelMenuDelegate(box_));
+    box_->view()->setMinimumWidth(340);
     QObject::connect(box_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0) pick(box_->itemData(index).toString());
     });
@@ -521,10 +588,11 @@ void RuntimeModelDropdown::rebuild() {
                              : isReady(o) ? QStringLiteral("✓")
                                           : QStringLiteral("↓");
         const QString detail = optionDetail(o);
-        box_->addItem(QStringLiteral("%1   %2 %3").arg(label, mark, statusLabel(o)), o.value);
+        box_->addItem(label, o.value);
         const int i = box_->count() - 1;
-        box_->setItemData(i, stateColor(failed, isReady(o), palette()), Qt::ForegroundRole);
-        if (!detail.isEmpty()) box_->setItemData(i, detail, Qt::ToolTipRole);
+        box_->setItemData(i, QStringLiteral("%1 %2").arg(mark, statusLabel(o)), kStatusRole);
+        box_->setItemData(i, stateColor(failed, isReady(o), palette()), kStatusColorRole);
+        if (!detail.isEmpty()) box_->setItemData(i, detail, kDetailRole);
     }
     int index = box_->findData(shown.value);
     if (index < 0) {
@@ -533,7 +601,6 @@ void RuntimeModelDropdown::rebuild() {
         index = box_->count() - 1;
     }
     box_->setCurrentIndex(index);
-    box_->setItemText(index, box_->itemText(index));
     clear(below_);
     const QString detail = optionDetail(shown);
     if (!detail.trimmed().isEmpty())
@@ -936,7 +1003,7 @@ void EnginePanel::rebuildStatus() {
     const AppHealthState health = services_.health ? services_.health->value() : AppHealthState{};
     std::vector<QWidget*> rows{new SetRow(
         {.label = t.engineStatusLabel(), .hint = health.detail, .key = QStringLiteral("engine-status-row")},
-        new StatusPill(health.health, t, nullptr))};
+        pillHolder(new StatusPill(health.health, t, nullptr)))};
     if (health.health == AppHealth::error) {
         auto retry = services_.retryWarmup;
         rows.push_back(new StatusDetail(

@@ -176,6 +176,12 @@ TEST_F(EnginePanelTest, APickedModelIsDownloadedFirstAndAppliedWhenPickedAgain) 
     EXPECT_EQ(box("engine-phoneme-select")->currentData().toString(), "int8");
     EXPECT_TRUE(textOf("engine-phoneme-select-preview-detail").startsWith(int8.artifact->approxSizeLabel()));
     EXPECT_TRUE(textOf("engine-phoneme-select-preview-detail").endsWith("Download"));
+    // The row grows to hold the preview: its button is not cut off.
+    QWidget* row = shown("engine-phoneme-row");
+    QWidget* button = shown("engine-phoneme-select-preview-download");
+    ASSERT_TRUE(row && button);
+    EXPECT_LE(button->mapTo(row, QPoint(0, button->height())).y(), row->height());
+    EXPECT_GE(d->height(), d->sizeHint().height());
     ASSERT_TRUE(click("engine-phoneme-select-preview-download"));
     ASSERT_TRUE(waitFor([&] { return onDisk("ph-int8"); }));
     ASSERT_TRUE(waitFor([&] { return dropdown("engine-phoneme-select")->statusLabel(int8) == "Ready"; }));
