@@ -2,7 +2,8 @@
 // from the sidebar, the shortcuts panel, the take's start key rebound to K in the capture
 // dialog, a test notification that reaches the desktop's notification service on a private
 // bus, and K then starting a take on the capture screen. Screenshots go to
-// screenshots/settings.
+// screenshots/settings. Speech models opens from the status line; a recognition model switch
+// restarts the real engine, once with a warm-up that succeeds and once with one that fails.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -288,14 +290,13 @@ TEST_P(SettingsInTheApp, ARebindingMadeInSettingsWorksOnTheCaptureScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Themes, SettingsInTheApp, ::testing::Values("light", "dark"));
 
-// The engine restarts on the chosen recognition model and its warm-up succeeds: the choice
-// is stored with the composed pack, and the capture log holds no rollback.
-TEST(SpeechModelsInTheApp, TheStatusLineOpensThePanelAndAModelSwitchRestartsTheEngine) {
+// One launch of the engine driver; `prepare` may change the environment (the recogniser
+// stand-in) before the start.
+wholeapp::Launch launchSpeechModels(QTemporaryDir& root,
+                                    const std::function<void(QProcessEnvironment&)>& prepare) {
     wholeapp::PrivateDisplay display;
-    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-engine-XXXXXX"));
-    ASSERT_TRUE(root.isValid());
-    ASSERT_TRUE(wholeapp::seedLocalModels(
+    EXPECT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    EXPECT_TRUE(wholeapp::seedLocalModels(
         root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
@@ -307,18 +308,60 @@ TEST(SpeechModelsInTheApp, TheStatusLineOpensThePanelAndAModelSwitchRestartsTheE
     env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
     env.insert("E2E_RESULT", root.filePath("engine.json"));
     env.insert("E2E_DRIVER", "engine");
-    env.insert("E2E_THEME", "light");
+    if (prepare) prepare(env);
+    return wholeapp::launchSelf(env, root.filePath("engine.json"), root.filePath("data"), 240'000);
+}
+
+QString storedAsrVariant(QTemporaryDir& root) {
+    PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+    return prefs.getString(QStringLiteral("settings.asrVariant")).value_or(QString());
+}
+
+// The engine restarts on the chosen recognition model and its warm-up succeeds: the choice
+// is stored with the composed pack, and the capture log holds no rollback.
+TEST(SpeechModelsInTheApp, TheStatusLineOpensThePanelAndAModelSwitchRestartsTheEngine) {
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-engine-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
     const wholeapp::Launch l =
-        wholeapp::launchSelf(env, root.filePath("engine.json"), root.filePath("data"), 240'000);
+        launchSpeechModels(root, [](QProcessEnvironment& env) { env.insert("E2E_THEME", "light"); });
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_EQ(l.result.value("selected").toString(), QStringLiteral("large-v3-turbo")) << wholeapp::why(l);
     EXPECT_FALSE(l.log.contains(QLatin1String("settings.model_composition.change.failed")))
         << wholeapp::why(l);
-    PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-    EXPECT_EQ(prefs.getString(QStringLiteral("settings.asrVariant")).value_or(QString()),
-              QStringLiteral("large-v3-turbo"))
+    EXPECT_EQ(storedAsrVariant(root), QStringLiteral("large-v3-turbo")) << wholeapp::why(l);
+}
+
+// A recogniser that will not start on the new model: the warm-up fails, the previous
+// model comes back, is stored, the engine is restarted on it and the failure is logged.
+TEST(SpeechModelsInTheApp, AFailedWarmUpPutsThePreviousModelBack) {
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-engine-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const wholeapp::Launch l = launchSpeechModels(root, [&root](QProcessEnvironment& env) {
+        env.insert("E2E_THEME", "rollback");
+        // The stand-in refuses every start that names the turbo model.
+        const QString wrapper = root.filePath("asrd-picky.sh");
+        QFile f(wrapper);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncase \"$* $(env)\" in *turbo*) echo 'no turbo here' >&2; exit 3;; esac\nexec \"" +
+                env.value("QUINDLE_LISNOR_BINARY").toUtf8() + "\" \"$@\"\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert("QUINDLE_LISNOR_BINARY", wrapper);
+    });
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("selected").toString(), QStringLiteral("large-v3-626mb")) << wholeapp::why(l);
+    ASSERT_TRUE(l.log.contains(QLatin1String("settings.model_composition.change.failed")))
         << wholeapp::why(l);
+    const QString failure =
+        l.log.mid(l.log.indexOf(QLatin1String("settings.model_composition.change.failed")), 400);
+    EXPECT_TRUE(failure.contains(QLatin1String("large-v3-turbo"))) << failure.toStdString();
+    EXPECT_FALSE(l.log.contains(QLatin1String("settings.model_composition.rollback.failed")))
+        << wholeapp::why(l);
+    // Boot, the switch and the rollback.
+    EXPECT_GE(l.log.count(QLatin1String("engine.warmup.start")), 3) << wholeapp::why(l);
+    EXPECT_EQ(storedAsrVariant(root), QStringLiteral("large-v3-626mb")) << wholeapp::why(l);
 }
 
 }  // namespace
