@@ -1026,6 +1026,8 @@ void EnginePanel::rebuildStatus() {
 void EnginePanel::rebuildModels() {
     const auto& t = AppLocalizations::of(this);
     clear(modelSlot_);
+    // Controls are made inside the panel, under its scopes, before their rows take them.
+    QWidget* host = modelSlot_->parentWidget();
     SettingsStore* store = services_.settings;
     auto& downloads = *services_.downloads;
     EngineState& engine = services_.engine ? *services_.engine : EngineState::instance();
@@ -1066,7 +1068,7 @@ void EnginePanel::rebuildModels() {
                     return selectPhonemeModelForSettings(*store, value, hooksFor(*store));
                 });
             },
-            downloads, engine, QStringLiteral("engine-phoneme-select"));
+            downloads, engine, QStringLiteral("engine-phoneme-select"), host);
 
         QList<RuntimeModelOption> asrOptions;
         const QString defaultVariant = ModelConfigs::defaultAsrVariantForPlatform();
@@ -1092,7 +1094,7 @@ void EnginePanel::rebuildModels() {
                         return selectAsrModelForSettings(*store, value, hooksFor(*store));
                     });
                 },
-                downloads, engine, QStringLiteral("engine-asr-select"));
+                downloads, engine, QStringLiteral("engine-asr-select"), host);
         }
     }
 
@@ -1114,7 +1116,7 @@ void EnginePanel::rebuildModels() {
                                        new SetRow({.label = t.engineVoice(),
                                                    .hint = t.engineVoiceHint(),
                                                    .key = QStringLiteral("engine-voice-row")},
-                                                  makeReadingVoiceValue(store, services_.voice, nullptr)),
+                                                  makeReadingVoiceValue(store, services_.voice, host)),
                                        advanced}));
 }
 
@@ -1153,7 +1155,7 @@ QWidget* EnginePanel::advancedBox(QWidget* parent) {
                              box));
     const auto fileRow = [&](const QString& glyph, const QString& label, RuntimeModelFileRow::Config c) {
         c.label = label;
-        auto* control = new RuntimeModelFileRow(c, downloads);
+        auto* control = new RuntimeModelFileRow(c, downloads, box);
         auto* r = new AdvancedModelRow(glyph, label, QString(), control, c.key + QStringLiteral("-row"), box);
         l->addWidget(r);
         if (auto* hint = r->findChild<TvText*>(c.key + QStringLiteral("-row-hint")))
