@@ -37,6 +37,7 @@
 #include "screens/curriculum/curriculum_home_slot.hpp"
 #include "screens/curriculum/curriculum_screen.hpp"
 #include "screens/curriculum/practice_level_switch.hpp"
+#include "screens/engine_settings/engine_panel.hpp"
 #include "screens/gates/gates.hpp"
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
@@ -1793,6 +1794,34 @@ void showRootView(AppServices& s, QWidget* window) {
             e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
                 return new LanguageHomeScreen(
                     appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers()), parent);
+            };
+            // The engine's one-line summary in the shell, named as the Speech models panel names it.
+            const auto shellTexts = [store] {
+                try {
+                    return lookupAppLocalizations(
+                        AppLocale::fromTag(store ? store->uiLanguage.value() : QStringLiteral("en")));
+                } catch (...) {
+                    return lookupAppLocalizations(AppLocale::fromTag(u"en"));
+                }
+            };
+            e->engineTierLabel = [shellTexts] {
+                try {
+                    return activeEngineTierLabel(*shellTexts());
+                } catch (...) {
+                    return QString();
+                }
+            };
+            e->recognitionModelName = [store] {
+                try {
+                    return activeAsrOfficialName(store);
+                } catch (...) {
+                    return QString();
+                }
+            };
+            e->voiceModelName = [store, shellTexts] { return activeTtsOfficialName(*shellTexts(), store); };
+            settingsPanelViews()[SettingsPanel::engine] = [](const SettingsScreenEnv& env,
+                                                             QWidget* parent) -> QWidget* {
+                return new EnginePanel(EnginePanelServices::live(env.settings), parent);
             };
             // The settings destination over the store, the sign-in, the reset and the host's
             // notifications; the coach asks the host afresh each time its panel opens.

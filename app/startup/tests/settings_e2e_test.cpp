@@ -2,13 +2,16 @@
 // from the sidebar, the shortcuts panel, the take's start key rebound to K in the capture
 // dialog, a test notification that reaches the desktop's notification service on a private
 // bus, and K then starting a take on the capture screen. Screenshots go to
-// screenshots/settings.
+// screenshots/settings. Speech models opens from the status line; a recognition model switch
+// restarts the real engine, once with a warm-up that succeeds and once with one that fails.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -171,6 +174,75 @@ class SettingsDriver : public wholeapp::StepDriver {
     QString focus_, snack_;
 };
 
+// Speech models from the shell's status line: the panel, its advanced section, and the
+// recognition model switched to Whisper Large v3 Turbo, which restarts the real engine.
+class EngineDriver : public wholeapp::StepDriver {
+  public:
+    explicit EngineDriver(QWidget* window) : StepDriver(window, QStringLiteral("engine")) {
+        window_->resize(1280, 900);
+        window_->activateWindow();
+        const auto log = [] { return wholeapp::captureLogs(qEnvironmentVariable("XDG_DATA_HOME")); };
+        steps_ = {
+            {"home",
+             [this, log] {
+                 return wholeapp::shownNamed(window_, "sidebar-engine") != nullptr &&
+                        log().count(QLatin1String("engine.warmup.ready")) >= 1;
+             },
+             [this, log] {
+                 readyBefore_ = int(log().count(QLatin1String("engine.warmup.ready")));
+                 shoot("home-status-line");
+                 click("sidebar-engine");
+             },
+             90'000},
+            {"panel",
+             [this] {
+                 return wholeapp::shownNamed(window_, "engine-panel") != nullptr && asrBox() != nullptr &&
+                        wholeapp::shownNamed(window_, "engine-status-pill") != nullptr;
+             },
+             [this] {
+                 shoot("speech-models");
+                 click("engine-advanced-toggle");
+             }},
+            {"advanced", [this] { return wholeapp::shownNamed(window_, "engine-advanced-box") != nullptr; },
+             [this] {
+                 shoot("speech-models-advanced");
+                 QComboBox* box = asrBox();
+                 const int turbo = box->findData(QStringLiteral("large-v3-turbo"));
+                 offered_ = box->count();
+                 if (turbo < 0) return finish(QStringLiteral("no turbo option"));
+                 box->setCurrentIndex(turbo);
+                 emit box->activated(turbo);
+             }},
+            {"restarted",
+             [this, log] {
+                 const QString text = log();
+                 return int(text.count(QLatin1String("engine.warmup.ready"))) > readyBefore_ ||
+                        text.contains(QLatin1String("settings.model_composition.change.failed"));
+             },
+             [this] {
+                 QComboBox* box = asrBox();
+                 selected_ = box ? box->currentData().toString() : QString();
+                 shoot("speech-models-switched");
+                 finish({});
+             },
+             120'000, 300},
+        };
+    }
+
+  protected:
+    QJsonObject result() const override { return {{"selected", selected_}, {"offered", offered_}}; }
+
+  private:
+    QComboBox* asrBox() const {
+        return dynamic_cast<QComboBox*>(wholeapp::shownNamed(window_, "engine-asr-select-box"));
+    }
+    void click(const char* name) {
+        if (QWidget* w = wholeapp::shownNamed(window_, name)) QTest::mouseClick(w, Qt::LeftButton);
+    }
+    int readyBefore_ = 0, offered_ = 0;
+    QString selected_;
+};
+
 class SettingsInTheApp : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SettingsInTheApp, ARebindingMadeInSettingsWorksOnTheCaptureScreen) {
@@ -218,12 +290,90 @@ TEST_P(SettingsInTheApp, ARebindingMadeInSettingsWorksOnTheCaptureScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Themes, SettingsInTheApp, ::testing::Values("light", "dark"));
 
+// One launch of the engine driver; `prepare` may change the environment (the recogniser
+// stand-in) before the start.
+wholeapp::Launch launchSpeechModels(QTemporaryDir& root,
+                                    const std::function<void(QProcessEnvironment&)>& prepare) {
+    wholeapp::PrivateDisplay display;
+    EXPECT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    EXPECT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("engine.json"));
+    env.insert("E2E_DRIVER", "engine");
+    if (prepare) prepare(env);
+    return wholeapp::launchSelf(env, root.filePath("engine.json"), root.filePath("data"), 240'000);
+}
+
+QString storedAsrVariant(QTemporaryDir& root) {
+    PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+    return prefs.getString(QStringLiteral("settings.asrVariant")).value_or(QString());
+}
+
+// The engine restarts on the chosen recognition model and its warm-up succeeds: the choice
+// is stored with the composed pack, and the capture log holds no rollback.
+TEST(SpeechModelsInTheApp, TheStatusLineOpensThePanelAndAModelSwitchRestartsTheEngine) {
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-engine-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const wholeapp::Launch l =
+        launchSpeechModels(root, [](QProcessEnvironment& env) { env.insert("E2E_THEME", "light"); });
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("selected").toString(), QStringLiteral("large-v3-turbo")) << wholeapp::why(l);
+    EXPECT_FALSE(l.log.contains(QLatin1String("settings.model_composition.change.failed")))
+        << wholeapp::why(l);
+    EXPECT_EQ(storedAsrVariant(root), QStringLiteral("large-v3-turbo")) << wholeapp::why(l);
+}
+
+// A recogniser that will not start on the new model: the warm-up fails, the previous
+// model comes back, is stored, the engine is restarted on it and the failure is logged.
+TEST(SpeechModelsInTheApp, AFailedWarmUpPutsThePreviousModelBack) {
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-engine-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const wholeapp::Launch l = launchSpeechModels(root, [&root](QProcessEnvironment& env) {
+        env.insert("E2E_THEME", "rollback");
+        // The stand-in refuses every start that names the turbo model.
+        const QString wrapper = root.filePath("asrd-picky.sh");
+        QFile f(wrapper);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncase \"$* $(env)\" in *turbo*) echo 'no turbo here' >&2; exit 3;; esac\nexec \"" +
+                env.value("QUINDLE_LISNOR_BINARY").toUtf8() + "\" \"$@\"\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert("QUINDLE_LISNOR_BINARY", wrapper);
+    });
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("selected").toString(), QStringLiteral("large-v3-626mb")) << wholeapp::why(l);
+    ASSERT_TRUE(l.log.contains(QLatin1String("settings.model_composition.change.failed")))
+        << wholeapp::why(l);
+    const QString failure =
+        l.log.mid(l.log.indexOf(QLatin1String("settings.model_composition.change.failed")), 400);
+    EXPECT_TRUE(failure.contains(QLatin1String("large-v3-turbo"))) << failure.toStdString();
+    EXPECT_FALSE(l.log.contains(QLatin1String("settings.model_composition.rollback.failed")))
+        << wholeapp::why(l);
+    // Boot, the switch and the rollback.
+    EXPECT_GE(l.log.count(QLatin1String("engine.warmup.start")), 3) << wholeapp::why(l);
+    EXPECT_EQ(storedAsrVariant(root), QStringLiteral("large-v3-626mb")) << wholeapp::why(l);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
         return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) { return std::make_shared<SettingsDriver>(window); });
+                                 [](QWidget* window) -> std::shared_ptr<QObject> {
+                                     if (qEnvironmentVariable("E2E_DRIVER") == QLatin1String("engine"))
+                                         return std::make_shared<EngineDriver>(window);
+                                     return std::make_shared<SettingsDriver>(window);
+                                 });
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);

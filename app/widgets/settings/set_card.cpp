@@ -2,6 +2,7 @@
 
 #include "widgets/window_size_class.hpp"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -133,6 +134,15 @@ QSize SetRow::sizeHint() const {
 
 QSize SetRow::minimumSizeHint() const {
     return {0, heightForWidth(kSideBySideWidth)};
+}
+
+bool SetRow::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        resizeEvent(nullptr);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void SetRow::resizeEvent(QResizeEvent*) {

@@ -56,6 +56,8 @@ class SetRow final : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent*) override;
+    // A control that grows or shrinks (a note or button appearing under it) is placed again.
+    bool event(QEvent* event) override;
 
   private:
     struct Placement {
