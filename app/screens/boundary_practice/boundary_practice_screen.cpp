@@ -331,9 +331,7 @@ bool BoundaryPracticeScreen::isLast() const {
 }
 
 bool BoundaryPracticeScreen::recordBusy() const {
-    const auto p = take_->phase();
-    return p == PracticeRecordPhase::starting || p == PracticeRecordPhase::recording ||
-           p == PracticeRecordPhase::analyzing;
+    return isPracticeTakeBusy(take_->phase());
 }
 
 bool BoundaryPracticeScreen::trialDone() const {

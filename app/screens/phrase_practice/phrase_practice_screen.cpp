@@ -143,9 +143,7 @@ PhrasePracticeScreen::~PhrasePracticeScreen() {
 }
 
 bool PhrasePracticeScreen::recordBusy() const {
-    const auto p = controller_->phase();
-    return p == PracticeRecordPhase::starting || p == PracticeRecordPhase::recording ||
-           p == PracticeRecordPhase::analyzing;
+    return isPracticeTakeBusy(controller_->phase());
 }
 
 bool PhrasePracticeScreen::isLast() const {

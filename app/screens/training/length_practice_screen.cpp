@@ -103,9 +103,7 @@ int LengthPracticeScreen::landedCount() const {
 
 bool LengthPracticeScreen::recordBusy() const {
     if (!controller_) return false;
-    const auto p = controller_->phase();
-    return p == PracticeRecordPhase::starting || p == PracticeRecordPhase::recording ||
-           p == PracticeRecordPhase::analyzing;
+    return isPracticeTakeBusy(controller_->phase());
 }
 
 bool LengthPracticeScreen::answered() const {

@@ -135,9 +135,7 @@ int StressPracticeScreen::passedCount() const {
 
 bool StressPracticeScreen::recordBusy() const {
     if (!controller_) return false;
-    const auto p = controller_->phase();
-    return p == PracticeRecordPhase::starting || p == PracticeRecordPhase::recording ||
-           p == PracticeRecordPhase::analyzing;
+    return isPracticeTakeBusy(controller_->phase());
 }
 
 bool StressPracticeScreen::answered() const {

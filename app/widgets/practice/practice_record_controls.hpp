@@ -20,6 +20,12 @@ namespace tarvello::app {
 
 // The phase of one take.
 enum class PracticeRecordPhase { prompt, starting, recording, analyzing, result, error };
+
+// A take is on its way: the microphone opening, recording, or the analysis running.
+constexpr bool isPracticeTakeBusy(PracticeRecordPhase p) {
+    return p == PracticeRecordPhase::starting || p == PracticeRecordPhase::recording ||
+           p == PracticeRecordPhase::analyzing;
+}
 const char* practiceRecordPhaseName(PracticeRecordPhase phase);
 
 enum class PracticeGlyph { mic, stop, headphones };
