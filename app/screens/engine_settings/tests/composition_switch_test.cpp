@@ -179,6 +179,7 @@ TEST_F(CompositionSwitch, QuickPicksApplyInOrderOneAfterTheOther) {
     auto first = queueModelComposition([&] { return selectPhonemeModelForSettings(*store_, "int8", h); });
     auto second =
         queueModelComposition([&] { return selectAsrModelForSettings(*store_, "large-v3-turbo", h); });
+    ASSERT_TRUE(waitFor([&] { return !script.calls.isEmpty(); }));
     settle(100);
     // The second waits for the first's restart.
     EXPECT_EQ(script.calls, QStringList{"restart:int8/large-v3-626mb"});

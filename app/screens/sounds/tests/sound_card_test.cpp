@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/client/async.hpp"
 #include "screens/sounds/sound_card_panels.hpp"
 #include "screens/sounds/sound_card_screen.hpp"
 #include "sounds_fixture.hpp"
@@ -77,13 +78,19 @@ TEST_F(CardTest, SlipsOfTheWeekScaleToThePeakAndTheWordsCountTheirSlips) {
 
 TEST_F(CardTest, BeforeAndWithoutSlipsTheCardShowsItsEmptyStates) {
     SoundCardScreen::Config c = config(QStringLiteral("ʒ"));
-    c.services = rig.services();
+    auto services = rig.services();
+    // The library waits until the empty state has been read, so the check never races the load.
+    Completer<std::shared_ptr<ErrorLibrary>> held;
+    services->openLibrary = [held] { return held.future(); };
+    c.services = services;
     auto* card = window.add(new SoundCardScreen(c, &window));
     // Before the statistics arrive: no days yet.
     auto* before = find<SoundSlipsCard>(card, "sound-card-slips");
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(before->headerText(), "SLIPS · 0 DAYS");
     EXPECT_EQ(before->totalText(), "—");
+    thenOn(rig.opener()(), QCoreApplication::instance(),
+           [held](std::shared_ptr<ErrorLibrary> library) { held.complete(std::move(library)); });
     ASSERT_TRUE(spinUntil([&] { return card->stats().has_value(); }));
     QApplication::processEvents();
     auto* after = find<SoundSlipsCard>(card, "sound-card-slips");
