@@ -1612,8 +1612,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 e->mobileLanguageRow = [rewards](QWidget* parent) -> QWidget* {
                     return new MobileLanguageStatusRow(rewards, {}, parent);
                 };
-            e->workspaceChip = [&s, store, rewards,
-                                shell = std::weak_ptr<ShellEnv>(e)](QWidget* parent) -> QWidget* {
+            e->workspaceChip = [&s, store, rewards](QWidget* parent) -> QWidget* {
                 ActiveWorkspaceChip::Config c;
                 c.store = store;
                 c.account = &s.account;
@@ -1626,11 +1625,13 @@ void showRootView(AppServices& s, QWidget* window) {
                 c.onXpTap = [context, rewards, store] {
                     if (context && store) showXpHistorySheet(context, rewards, store->l2Language.value());
                 };
-                // A long press opens the workspace overview under the language destination.
-                c.onLongPress = [context, shell] {
-                    const std::shared_ptr<ShellEnv> env = shell.lock();
-                    if (context && env && env->workspaceHomeScreen)
-                        (void)pushShellScreen(context, NavItem::language, env->workspaceHomeScreen(nullptr));
+                // A long press opens the workspace overview under the language destination. The
+                // environment is the navigator's: the one this factory was built in is a copy's source.
+                c.onLongPress = [context] {
+                    ShellNavigator* nav = context ? ShellNavigator::of(context) : nullptr;
+                    if (nav && nav->env() && nav->env()->workspaceHomeScreen)
+                        (void)pushShellScreen(context, NavItem::language,
+                                              nav->env()->workspaceHomeScreen(nullptr));
                 };
                 auto* chip = new ActiveWorkspaceChip(std::move(c), parent);
                 QPointer<QWidget> guard(chip);

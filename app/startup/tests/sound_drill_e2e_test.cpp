@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,9 +127,33 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(enabledButton(window_, "capture-recording-bottom-stop"), Qt::LeftButton);
              },
              30'000, 800},
-            {"stopped", [this] { return !visibleNamed(window_, "capture-recording-body"); },
-             [this] { QTest::mouseClick(visibleNamed(window_, "nav-capture"), Qt::LeftButton); }, 60'000,
-             3000},
+            // A long press on the sidebar's workspace chip opens the workspace overview.
+            {"stopped",
+             [this] {
+                 return !visibleNamed(window_, "capture-recording-body") &&
+                        visibleNamed(window_, "active-workspace-chip");
+             },
+             [this] { longPress(visibleNamed(window_, "active-workspace-chip")); }, 60'000, 3000},
+            // The workspace home, and the pair's phoneme map from it.
+            {"workspace-home", [this] { return enabledButton(window_, "workspace-open-phoneme-map"); },
+             [this] {
+                 shoot("workspace-home");
+                 QTest::mouseClick(enabledButton(window_, "workspace-open-phoneme-map"), Qt::LeftButton);
+             },
+             30'000, 1500},
+            // Once the slips are loaded the map's cells drill their sound.
+            {"phoneme-map",
+             [this] {
+                 QWidget* map = visibleNamed(window_, "phoneme-map-screen");
+                 QWidget* cell = visibleNamed(map, QStringLiteral("phoneme-cell-θ"));
+                 return cell && cell->cursor().shape() == Qt::PointingHandCursor;
+             },
+             [this] {
+                 shoot("phoneme-map");
+                 mapSlips_ = visibleNamed(window_, QStringLiteral("phoneme-cell-θ"))->accessibleDescription();
+                 QTest::mouseClick(visibleNamed(window_, "nav-capture"), Qt::LeftButton);
+             },
+             30'000, 1000},
             // The placement diagnostic, offered above the picker's texts, ends on its own result.
             {"script-choice", [this] { return enabledButton(window_, "capture-practice-script"); },
              [this] { QTest::mouseClick(enabledButton(window_, "capture-practice-script"), Qt::LeftButton); },
@@ -189,6 +214,15 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                 return b;
         return nullptr;
     }
+    // Holds the left button on `w` past the long-press time, then lets go.
+    void longPress(QWidget* w) {
+        const QPoint at = w->rect().center();
+        QTest::mousePress(w, Qt::LeftButton, {}, at);
+        QPointer<QWidget> held(w);
+        QTimer::singleShot(900, this, [held, at] {
+            if (held) QTest::mouseRelease(held, Qt::LeftButton, {}, at);
+        });
+    }
     void speak() {
         stopSpeech();
         speaker_.start(
@@ -203,11 +237,12 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     QJsonObject result() const override {
         return {{"eyebrow", eyebrow_},
                 {"next", next_},
+                {"mapSlips", mapSlips_},
                 {"resultTexts", QJsonArray::fromStringList(resultTexts_)},
                 {"diagnosticTexts", QJsonArray::fromStringList(diagnosticTexts_)}};
     }
     QProcess speaker_;
-    QString eyebrow_, next_;
+    QString eyebrow_, next_, mapSlips_;
     QStringList resultTexts_, diagnosticTexts_;
     QElapsedTimer readingFrom_;
 };
@@ -300,6 +335,16 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         << l.result.value("eyebrow").toString().toStdString();
     EXPECT_TRUE(l.result.value("next").toString().endsWith(QStringLiteral("practice 2 of 4")))
         << l.result.value("next").toString().toStdString();
+    // The phoneme map, reached from the workspace overview, counts the take's slips on θ.
+    EXPECT_NE(l.result.value("mapSlips").toString(), QStringLiteral("0 slips"))
+        << l.result.value("mapSlips").toString().toStdString();
+    EXPECT_TRUE(l.result.value("mapSlips").toString().endsWith(QStringLiteral(" slips")))
+        << l.result.value("mapSlips").toString().toStdString();
+    // The placement diagnostic's take ended on its result, with the sounds it heard.
+    const QJsonArray diagnostic = l.result.value("diagnosticTexts").toArray();
+    EXPECT_TRUE(diagnostic.contains(QStringLiteral("Diagnostic result"))) << wholeapp::why(l);
+    EXPECT_TRUE(diagnostic.contains(QStringLiteral("Focus sounds")) &&
+                diagnostic.contains(QStringLiteral("Good sounds")));
     const QJsonArray texts = l.result.value("resultTexts").toArray();
     EXPECT_TRUE(texts.contains(QStringLiteral("Next drill →")));
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QJsonValue& v) {
