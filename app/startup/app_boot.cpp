@@ -891,8 +891,11 @@ StartupHooks realHooks(AppServices& s) {
     };
     h.loadCoaching = [] { return PhonemeCoachingContent::ensureLoaded(bundledAssetLoader()); };
     h.loadSettings = [&s] { return loadSettingsOfActiveAccount(s); };
+    // A deployment with a manifest of its own may pair it with a catalogue of its own packs.
     h.loadModelCatalog = [](const std::optional<QString>& packId) {
-        return ModelConfigs::ensureLoaded(packId);
+        const QString catalog = qEnvironmentVariable("TARVELLO_MODEL_CATALOG").trimmed();
+        return catalog.isEmpty() ? ModelConfigs::ensureLoaded(packId)
+                                 : ModelConfigs::ensureLoaded(packId, catalog);
     };
     // A deployment may name a manifest of its own (a mirror on the local network); the
     // built-in one otherwise.
