@@ -147,6 +147,12 @@ std::exception_ptr failureOf(const QFuture<T>& future) {
 // (they capture what they need by value).
 QObject* processContext();
 
+// Runs `release` on the next turn of the UI thread's event loop, so that nothing it ends is
+// running when it goes. Once that loop has ended (the App closing) there is no next turn and
+// it runs at once: a posted one would only run as the application object goes, after the
+// host's channels, which what it ends may still use.
+void onNextTurn(std::function<void()> release);
+
 // Runs `next` on `context`'s thread once the future has finished.
 template <typename T>
 void whenDone(const QFuture<T>& future, QObject* context, std::function<void(QFuture<T>)> next) {

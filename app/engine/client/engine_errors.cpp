@@ -6,12 +6,31 @@
 
 namespace tarvello::app {
 
+namespace {
+bool& loopEnded() {
+    static bool ended = false;
+    return ended;
+}
+}  // namespace
+
 QObject* processContext() {
     static QObject* context = [] {
         auto* object = new QObject();  // lives for the process, on the UI thread
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, object, [] { loopEnded() = true; });
         return object;
     }();
     return context;
+}
+
+void onNextTurn(std::function<void()> release) {
+    if (!release) return;
+    QObject* context = processContext();
+    if (loopEnded() || QCoreApplication::closingDown()) {
+        release();
+        return;
+    }
+    QMetaObject::invokeMethod(context, std::move(release), Qt::QueuedConnection);
 }
 
 QString errorText(const std::exception_ptr& error) {

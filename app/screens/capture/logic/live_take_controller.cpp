@@ -33,9 +33,7 @@ QString fixed5(double value) {
 // continuations is running when it goes.
 void releaseLater(std::shared_ptr<StreamSession> session) {
     if (!session) return;
-    QMetaObject::invokeMethod(
-        processContext(), [session = std::move(session)]() mutable { session.reset(); },
-        Qt::QueuedConnection);
+    onNextTurn([session = std::move(session)]() mutable { session.reset(); });
 }
 
 QString qualityName(LiveMicQuality quality) {
