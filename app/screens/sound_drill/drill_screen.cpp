@@ -175,6 +175,8 @@ DrillTts& DrillScreen::tts() {
                    ? config_.services.makeTts(language)
                    : std::make_unique<DrillTts>(DrillTts::Synthesize{}, language, DrillTts::PlayerFactory{});
         tts_->setSettings(config_.settings);
+        // The hear-it buttons show the reference playing for as long as it plays.
+        ttsSpeaking_ = tts_->speaking().listen([this](bool) { rebuild(); });
     }
     return *tts_;
 }

@@ -9,6 +9,7 @@
 #include "data/content/drill_content.hpp"
 #include "engine/client/sidecar_client.hpp"
 #include "engine/review/drill_scoring.hpp"
+#include "util/core/subscription.hpp"
 #include "widgets/drill/take_card.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 
@@ -159,6 +160,7 @@ class DrillScreen final : public QWidget {
     int takeGeneration_ = 0;
     std::unique_ptr<AudioRecorder> recorder_;
     std::unique_ptr<DrillTts> tts_;
+    Subscription ttsSpeaking_;  // ends before the speech it listens to
     QTimer tick_;
     QTimer autoStop_;
     ExercisePlayerScaffold* scaffold_ = nullptr;

@@ -14,6 +14,7 @@
 #include "screens/sound_drill/drill_views.hpp"
 #include "screens/sound_drill/tests/drill_fixture.hpp"
 #include "widgets/drill/drill_frame.hpp"
+#include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
@@ -115,6 +116,45 @@ TEST_F(DrillScreenTest, AFrenchTakeIsAnalysedInFrenchWithItsSentence) {
     EXPECT_TRUE(QFile::exists(rig.analyses[0].wav));
     // Reference speech speaks the drill's language too.
     EXPECT_EQ(rig.ttsLanguages, QStringList{QStringLiteral("fr-FR")});
+}
+
+TEST_F(DrillScreenTest, PlayWordShowsItPlaysForAsLongAsTheReferenceSpeaks) {
+    Completer<void> played;
+    DrillScreen::Config c;
+    c.phoneme = QStringLiteral("θ");
+    c.catalog = catalog();
+    c.services = rig.services();
+    c.services.makeTts = [played](const QString& language) {
+        struct Held final : DrillTtsPlayer {
+            QFuture<void> playing;
+            QFuture<void> play(const QString&) override { return playing; }
+            QFuture<void> stop() override { return doneFuture(); }
+        };
+        return std::make_unique<DrillTts>(
+            [](const ReadingRequest&) {
+                SynthesizeResponse r;
+                r.wavPath = QStringLiteral("/nonexistent/reference.wav");
+                return QtFuture::makeReadyFuture(r);
+            },
+            language,
+            [played] {
+                auto p = std::make_unique<Held>();
+                p->playing = played.future();
+                return p;
+            });
+    };
+    screen = new DrillScreen(std::move(c));
+    window->nav->push(screen);
+    ASSERT_TRUE(spinUntil([&] { return screen->isVisible(); }));
+    const auto button = [&] {
+        return dynamic_cast<HearItButton*>(screen->findChild<QWidget*>("drill-play-word"));
+    };
+    ASSERT_NE(button(), nullptr);
+    EXPECT_FALSE(button()->isPlaying());
+    QTest::mouseClick(button(), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return button() && button()->isPlaying(); }));
+    played.complete();
+    EXPECT_TRUE(spinUntil([&] { return button() && !button()->isPlaying(); }));
 }
 
 TEST_F(DrillScreenTest, RefusedPermissionFailsWithItsText) {
