@@ -1,8 +1,10 @@
 // The Training destination in the running application under Xvfb, light and dark: the learner
 // opens Training from the sidebar and sees the hub (the word coach card with its empty queue,
 // the catalogue, the books), asks for the latest exercise (none yet: a snack bar), and opens the
-// A2 book, which pushes the script shelf filtered to A2 inside the Training frame. Screenshots
-// of each; the test side checks the steps.
+// A2 book, which pushes the script shelf filtered to A2 inside the Training frame. With a
+// configuration file that turns the workbench on, the hub's workbench card opens the workbench,
+// two of its sounds go into the basket and "Start drill →" opens the sound drill over them.
+// Screenshots of each; the test side checks the steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
