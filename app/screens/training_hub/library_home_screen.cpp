@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -49,6 +50,28 @@ class HubCard final : public QWidget {
     }
     void mouseReleaseEvent(QMouseEvent*) override {
         if (onTap_) onTap_();
+    }
+
+  private:
+    std::function<void()> onTap_;
+};
+
+// A heavy section title that runs an action when tapped.
+class HubHeading final : public QLabel {
+  public:
+    HubHeading(const QString& text, std::function<void()> onTap, QWidget* parent)
+        : QLabel(text, parent), onTap_(std::move(onTap)) {
+        QFont heavy = font();
+        heavy.setPointSizeF(heavy.pointSizeF() * 1.6);
+        heavy.setWeight(QFont::ExtraBold);
+        setFont(heavy);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(text);
+    }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (onTap_ && rect().contains(e->pos())) onTap_();
     }
 
   private:
@@ -401,13 +424,11 @@ QWidget* LibraryHomeScreen::buildWorkbenchEntry(QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* header = new TvButton({.onPressed = [this] { openWorkbench(); },
-                                 .label = texts.libraryWorkbenchTitle(),
-                                 .kind = TvButtonKind::ghost,
-                                 .size = TvButtonSize::lg,
-                                 .shrinkWrap = true,
-                                 .key = QStringLiteral("library-workbench-header")},
-                                box);
+    // A section title like the shelf's, tappable.
+    auto* header = new HubHeading(
+        texts.libraryWorkbenchTitle(), [this] { openWorkbench(); }, box);
+    header->setObjectName(QStringLiteral("library-workbench-header"));
+    tintLabel(header, palette.ink);
     column->addWidget(header, 0, Qt::AlignLeft);
     auto* card = new HubCard(
         QStringLiteral("library-workbench-card"), [this] { openWorkbench(); }, box);

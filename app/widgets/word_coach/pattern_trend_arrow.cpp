@@ -40,7 +40,7 @@ TrendGlyph::TrendGlyph(TrendDirection direction, QRgb color, int size, QWidget* 
     : QWidget(parent), direction_(direction), color_(color) {
     // Worsening is a drawn character rather than an icon, and carries its own key.
     setObjectName(direction == TrendDirection::worsening ? QStringLiteral("trend-zigzag")
-                                                          : QStringLiteral("trend-glyph"));
+                                                         : QStringLiteral("trend-glyph"));
     setFixedSize(size, size);
 }
 

@@ -257,6 +257,11 @@ TEST(LibraryHome, RecommendedSlipsGiveOneCardPerNameAndFixOpensTheCoach) {
     ASSERT_NE(workbench, nullptr);
     QTest::mouseClick(workbench, Qt::LeftButton);
     EXPECT_EQ(world.pushed.size(), 1);
+    // The section's title opens it too.
+    auto* heading = named<QWidget>(hub, QStringLiteral("library-workbench-header"));
+    ASSERT_NE(heading, nullptr);
+    QTest::mouseClick(heading, Qt::LeftButton);
+    EXPECT_EQ(world.pushed.size(), 2);
     saveHubGallery(window, QStringLiteral("hub-all-flags-light-1280"));
 }
 

@@ -97,10 +97,10 @@ class Sheet : public QWidget {
             auto* strip = new QLabel(QStringLiteral("▁▃▅▇▅▃▁▂▄▆▄▂▁"));
             auto* docked = new DockedWaveStrip(strip, [] {});
             docked->setMinimumWidth(std::min(360, width() - 48));
-            row({docked, makeWaveformViewSettingsButton(
-                             {.pitchOnWaveform = WaveformViewSetting{true, [](bool) {}},
-                              .detailed = WaveformViewSetting{std::nullopt, [](bool) {}}},
-                             nullptr, nullptr)});
+            row({docked,
+                 makeWaveformViewSettingsButton({.pitchOnWaveform = WaveformViewSetting{true, [](bool) {}},
+                                                 .detailed = WaveformViewSetting{std::nullopt, [](bool) {}}},
+                                                nullptr, nullptr)});
         }
         row({new PitchStepLine(word("さかな", "heiban", 0)),
              new PitchStepLine(word("いのち", "atamadaka", 1)), new PitchStepLine(word("おとこ", "odaka", 3)),
