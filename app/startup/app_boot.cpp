@@ -138,6 +138,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScrollArea>
@@ -582,20 +583,14 @@ QWidget* makeAppTrainingHub(AppServices& s, SettingsStore* store, QWidget* paren
     env.recommended.showAll = [] { ShellState::instance().activeNavItem.set(NavItem::errors); };
     env.generationOffer = &PracticeTextGenerationOffer::notifier();
     // The workbench over the workspace's planner input; its drill set runs as a sound drill.
-    env.workbench = [open, store](QWidget* p) -> QWidget* {
+    env.workbench = [&s, open, store](QWidget* p) -> QWidget* {
         auto page = std::make_shared<QPointer<QWidget>>();
         WorkbenchScreen::Env bench;
         bench.settings = store;
         bench.loadInput = [open](const ActiveWorkspace& workspace) {
             return loadTrainingSetPlannerInput(open, workspace);
         };
-        bench.startSounds = [](QWidget* context, const QStringList& sounds) {
-            ExerciseSpec spec;
-            spec.id = QStringLiteral("workbench-drill-set");
-            spec.kindId = QStringLiteral("sound.drill");
-            spec.targetPhonemes = sounds;
-            (void)launchExerciseSpec(context, spec, appExerciseLaunchers(), {.askForConfiguration = false});
-        };
+        bench.launcher = appPracticeLauncher(s);
         bench.onBack = [page] {
             if (auto* nav = *page ? ShellNavigator::of(*page) : nullptr) nav->pop();
         };
@@ -848,7 +843,18 @@ QFuture<std::shared_ptr<SettingsStore>> loadSettingsOfActiveAccount(AppServices&
 
 StartupHooks realHooks(AppServices& s) {
     StartupHooks h;
-    h.loadConfig = [] { return AppConfig::ensureLoaded(); };
+    // A deployment may name a configuration file of its own in place of the bundled one; it
+    // must carry the build's configuration id.
+    h.loadConfig = [] {
+        const QString path = qEnvironmentVariable("TARVELLO_APP_CONFIG").trimmed();
+        if (path.isEmpty()) return AppConfig::ensureLoaded();
+        return AppConfig::ensureLoaded([path](const QString&) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("App config not readable: " + path.toStdString());
+            return file.readAll();
+        });
+    };
     h.configId = [] { return AppConfig::effective().id; };
     h.loadLanguages = [] { return LanguageRegistry::ensureLoaded(); };
     h.loadCurriculum = [] {

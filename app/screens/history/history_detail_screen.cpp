@@ -1080,27 +1080,17 @@ QWidget* HistoryDetailScreen::buildWaveformPanel(const DetailTranscript& s, std:
 }
 
 std::vector<QWidget*> HistoryDetailScreen::buildLaneActions() {
-    auto* button = makeWaveformViewSettingsButton(TX(wordCoachView, "View"), nullptr);
-    std::vector<WaveformViewEntry> entries;
+    WaveformViewSettings settings;
     // The example switch stays offered while the example shows, so the take's lane can come back.
     if (env_.exampleServices)
-        entries.push_back({QStringLiteral("waveform-settings-example"),
-                           TX(waveformPlusExample, "Target + your waveform"), showExampleLane_, [this] {
-                               const bool next = !showExampleLane_;
-                               QTimer::singleShot(0, this, [this, next] { setShowExampleLane(next); });
-                           }});
-    if (SettingsStore* store = env_.settings) {
-        const bool pitch = store->waveformPitchEnabled.value();
-        entries.push_back({QStringLiteral("waveform-pitch-toggle"),
-                           TX(intonationModeContour, "Pitch on waveform"), pitch,
-                           [store, pitch] { (void)store->setWaveformPitchEnabled(!pitch); }});
-    }
-    if (entries.empty()) {
-        delete button;
-        return {};
-    }
-    setWaveformViewEntries(button, entries);
-    return {button};
+        settings.showExample = {showExampleLane_, [this](bool next) {
+                                    QTimer::singleShot(0, this, [this, next] { setShowExampleLane(next); });
+                                }};
+    if (SettingsStore* store = env_.settings)
+        settings.pitchOnWaveform = {store->waveformPitchEnabled.value(),
+                                    [store](bool on) { (void)store->setWaveformPitchEnabled(on); }};
+    if (waveformViewEntries(settings, env_.texts).empty()) return {};
+    return {makeWaveformViewSettingsButton(settings, env_.texts, nullptr)};
 }
 
 QWidget* HistoryDetailScreen::buildProsodySurface(const DetailTranscript& s, bool hasWaveform) {

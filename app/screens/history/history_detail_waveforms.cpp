@@ -168,18 +168,6 @@ void DebriefSplit::place() {
     if (bottom_) bottom_->setGeometry(0, topHeight + kSplitHandleHeight, width(), bottomHeight);
 }
 
-DockedWaveStrip::DockedWaveStrip(QWidget* strip, std::function<void()> onExpand, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName("debrief-docked-wave-strip");
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(4);
-    if (strip) row->addWidget(strip, 1);
-    auto* expand = new WaveformDockToggleButton(std::move(onExpand), true, this);
-    expand->setObjectName("debrief-wave-strip-expand");
-    row->addWidget(expand, 0, Qt::AlignVCenter);
-}
-
 CollapsedRailStrip::CollapsedRailStrip(std::function<void()> onExpand, QWidget* parent) : QWidget(parent) {
     setObjectName("debrief-collapsed-rail");
     setFixedWidth(kCollapsedRailWidth);

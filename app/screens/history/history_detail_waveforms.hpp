@@ -1,8 +1,8 @@
 #pragma once
 
 // The waveform area of the take detail: the split between the transcript and the waveform
-// panel with its draggable handle, the one-line strip the panel folds into, the thin strip
-// the side rail folds into, and the rules that size and show them.
+// panel with its draggable handle, the thin strip the side rail folds into, and the rules
+// that size and show them.
 
 #include <QWidget>
 
@@ -93,12 +93,6 @@ class DebriefSplit final : public QWidget {
     QWidget* bottom_ = nullptr;
     std::optional<int> laneHeight_;
     bool bottomBuilt_ = false;
-};
-
-// The folded waveform panel: the minimal strip and, 4 apart, the dock's expand button.
-class DockedWaveStrip final : public QWidget {
-  public:
-    DockedWaveStrip(QWidget* strip, std::function<void()> onExpand, QWidget* parent = nullptr);
 };
 
 // The folded side rail: 44 wide, a border on its left, and a button that opens the rail again.

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -18,6 +19,7 @@
 #include "util/core/then_on.hpp"
 #include "widgets/library/library_look.hpp"
 #include "widgets/notice/snack_bar.hpp"
+#include "widgets/review/reading_aid_views.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_icons.hpp"
 
@@ -54,15 +56,58 @@ class HubCard final : public QWidget {
     std::function<void()> onTap_;
 };
 
+// A heavy section title that runs an action when tapped.
+class HubHeading final : public QLabel {
+  public:
+    HubHeading(const QString& text, std::function<void()> onTap, QWidget* parent)
+        : QLabel(text, parent), onTap_(std::move(onTap)) {
+        QFont heavy = font();
+        heavy.setPointSizeF(heavy.pointSizeF() * 1.6);
+        heavy.setWeight(QFont::ExtraBold);
+        setFont(heavy);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(text);
+    }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (onTap_ && rect().contains(e->pos())) onTap_();
+    }
+
+  private:
+    std::function<void()> onTap_;
+};
+
 // The next words: a sparkle row for the first, clock rows for the others, each with a bar.
+// Where the target language has a reading aid the box is taller and each word carries its
+// readings; otherwise the words are painted with the bars.
 class WordCoachPreview final : public QWidget {
   public:
-    explicit WordCoachPreview(QWidget* parent) : QWidget(parent) {
+    WordCoachPreview(bool readingAid, QString language, QWidget* parent = nullptr)
+        : QWidget(parent), readingAid_(readingAid), language_(std::move(language)) {
         setObjectName(QStringLiteral("library-word-coach-preview"));
-        setFixedHeight(112);
+        setFixedHeight(readingAid_ ? 152 : 112);
+        setProperty("readingAid", readingAid_);
     }
     void setWords(std::vector<WordAggregate> words) {
         words_ = std::move(words);
+        qDeleteAll(labels_);
+        labels_.clear();
+        if (readingAid_)
+            for (int i = 0; i < shownRows(); ++i) {
+                ReadingAidGate* label = makeReadingAidText({.text = QString::fromStdString(words_[i].token),
+                                                            .languageCode = language_,
+                                                            .style = {.size = 14, .weight = 700},
+                                                            .maxLines = 1,
+                                                            .softWrap = false,
+                                                            .force = true},
+                                                           this);
+                label->setObjectName(QStringLiteral("library-word-coach-preview-word"));
+                label->setAttribute(Qt::WA_TransparentForMouseEvents);
+                label->show();
+                labels_.append(label);
+            }
+        placeLabels();
         update();
     }
     // What the box says instead of rows.
@@ -72,6 +117,7 @@ class WordCoachPreview final : public QWidget {
     bool showsEmptyText() const { return words_.empty(); }
 
   protected:
+    void resizeEvent(QResizeEvent*) override { placeLabels(); }
     void paintEvent(QPaintEvent*) override {
         const LibraryPalette& palette = LibraryPalette::of(this);
         QPainter p(this);
@@ -89,17 +135,20 @@ class WordCoachPreview final : public QWidget {
         }
         font.setBold(true);
         p.setFont(font);
-        const int rows = std::min<int>(3, static_cast<int>(words_.size()));
         const double slot = height() / 3.0;
-        for (int i = 0; i < rows; ++i) {
+        const int labelWidth = this->labelWidth();
+        for (int i = 0; i < shownRows(); ++i) {
             const QColor color = i == 0 ? QColor::fromRgba(kBrandGreen) : palette.inkMuted;
             const double cy = slot * i + slot / 2;
             paintIcon(p, i == 0 ? TvIcon::autoAwesome : TvIcon::history, QRectF(12, cy - 8, 16, 16), color);
-            p.setPen(palette.ink);
-            const QString word = QString::fromStdString(words_[i].token);
-            p.drawText(QRectF(36, cy - 10, 72, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                       p.fontMetrics().elidedText(word, Qt::ElideRight, 72));
-            const QRectF track(120, cy - 4, std::max(20, width() - 136), 8);
+            if (!readingAid_) {
+                p.setPen(palette.ink);
+                const QString word = QString::fromStdString(words_[i].token);
+                p.drawText(QRectF(36, cy - 10, labelWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                           p.fontMetrics().elidedText(word, Qt::ElideRight, labelWidth));
+            }
+            const double left = 36 + labelWidth + 12;
+            const QRectF track(left, cy - 4, std::max(20.0, width() - left - 16), 8);
             QPainterPath t;
             t.addRoundedRect(track, 4, 4);
             p.fillPath(t, palette.line);
@@ -112,7 +161,18 @@ class WordCoachPreview final : public QWidget {
     }
 
   private:
+    int shownRows() const { return std::min<int>(3, static_cast<int>(words_.size())); }
+    int labelWidth() const { return readingAid_ ? 112 : 72; }
+    void placeLabels() {
+        const double slot = height() / 3.0;
+        for (int i = 0; i < labels_.size(); ++i)
+            labels_[i]->setGeometry(36, static_cast<int>(slot * i), labelWidth(), static_cast<int>(slot));
+    }
+
+    bool readingAid_;
+    QString language_;
     std::vector<WordAggregate> words_;
+    QList<QWidget*> labels_;
 };
 
 // The workbench's sound rows: a chip, the count and a bar.
@@ -307,7 +367,18 @@ QWidget* LibraryHomeScreen::buildWordCoachCard(QWidget* parent) {
     tintLabel(summary, palette.inkSoft);
     column->addWidget(summary);
     summary->setVisible(open);
-    auto* preview = new WordCoachPreview(card);
+    // The gate tells the preview whether a reading aid (such as pinyin) applies, and builds it
+    // afresh when the learner switches the aid.
+    auto* preview = new ReadingAidGate({.languageCode = workspace_.l2Code,
+                                        .store = env_.settings,
+                                        .builder = [this](const ReadingAidProvider* aid) -> QWidget* {
+                                            auto* box =
+                                                new WordCoachPreview(aid != nullptr, workspace_.l2Code);
+                                            box->setWords(previewWords_);
+                                            return box;
+                                        }},
+                                       card);
+    preview->setObjectName(QStringLiteral("library-word-coach-preview-gate"));
     preview_ = preview;
     column->addWidget(preview);
     preview->setVisible(open);
@@ -353,13 +424,11 @@ QWidget* LibraryHomeScreen::buildWorkbenchEntry(QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* header = new TvButton({.onPressed = [this] { openWorkbench(); },
-                                 .label = texts.libraryWorkbenchTitle(),
-                                 .kind = TvButtonKind::ghost,
-                                 .size = TvButtonSize::lg,
-                                 .shrinkWrap = true,
-                                 .key = QStringLiteral("library-workbench-header")},
-                                box);
+    // A section title like the shelf's, tappable.
+    auto* header = new HubHeading(
+        texts.libraryWorkbenchTitle(), [this] { openWorkbench(); }, box);
+    header->setObjectName(QStringLiteral("library-workbench-header"));
+    tintLabel(header, palette.ink);
     column->addWidget(header, 0, Qt::AlignLeft);
     auto* card = new HubCard(
         QStringLiteral("library-workbench-card"), [this] { openWorkbench(); }, box);
@@ -428,7 +497,9 @@ void LibraryHomeScreen::loadWordPreview() {
 }
 
 void LibraryHomeScreen::showPreview() {
-    if (auto* preview = dynamic_cast<WordCoachPreview*>(preview_)) preview->setWords(previewWords_);
+    auto* gate = dynamic_cast<ReadingAidGate*>(preview_);
+    if (auto* preview = gate ? dynamic_cast<WordCoachPreview*>(gate->content()) : nullptr)
+        preview->setWords(previewWords_);
 }
 
 void LibraryHomeScreen::loadWorkbenchPreview() {

@@ -211,9 +211,11 @@ void WorkbenchScreen::toggle(const QString& symbol) {
 
 void WorkbenchScreen::startDrillSet() {
     const auto set = drillSet();
-    if (!set || set->items.isEmpty() || !env_.startSounds) return;
-    // Every set built here carries sounds: starting runs a sound drill over them.
-    env_.startSounds(this, set->targetSounds);
+    if (!set || set->items.isEmpty()) return;
+    if (!set->targetSounds.isEmpty())
+        (void)env_.launcher.launchSounds(this, set->targetSounds);
+    else
+        (void)env_.launcher.launchSet(this, *set);
 }
 
 void WorkbenchScreen::resizeEvent(QResizeEvent* e) {

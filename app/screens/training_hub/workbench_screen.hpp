@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "screens/sound_practice/practice_launcher.hpp"
 #include "screens/training_hub/workbench_data.hpp"
 #include "services/workspace/active_workspace.hpp"
 #include "util/core/notifier.hpp"
@@ -27,8 +28,8 @@ class WorkbenchScreen final : public QWidget {
     struct Env {
         SettingsStore* settings = nullptr;  // none: the built-in workspace, never changing
         std::function<QFuture<TrainingSetPlannerInput>(const ActiveWorkspace&)> loadInput;
-        // Runs a sound drill over the sounds.
-        std::function<void(QWidget* context, const QStringList& sounds)> startSounds;
+        // Starts the drill set: a sound drill over its sounds, else the set's own screen.
+        PracticeLauncher launcher;
         std::function<void()> onBack;
         Notifier<std::int64_t>* libraryRevision = nullptr;  // none: no reloads
     };

@@ -1,14 +1,20 @@
 // The Training destination in the running application under Xvfb, light and dark: the learner
 // opens Training from the sidebar and sees the hub (the word coach card with its empty queue,
 // the catalogue, the books), asks for the latest exercise (none yet: a snack bar), and opens the
-// A2 book, which pushes the script shelf filtered to A2 inside the Training frame. Screenshots
-// of each; the test side checks the steps.
+// A2 book, which pushes the script shelf filtered to A2 inside the Training frame. With a
+// configuration file that turns the workbench on, the hub's workbench card opens the workbench,
+// two of its sounds go into the basket and "Start drill →" opens the sound drill over them.
+// Screenshots of each; the test side checks the steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QScrollArea>
@@ -86,6 +92,99 @@ class HubDriver : public wholeapp::StepDriver {
     bool recommended_ = true;
 };
 
+// The workbench, whose entry the configuration switches on: from the hub's workbench card to
+// the workbench, two of its sounds into the basket, and "Start drill →" into the sound drill
+// over them (a French learner: no twisters, so the classic drill in its session).
+class WorkbenchDriver : public wholeapp::StepDriver {
+  public:
+    explicit WorkbenchDriver(QWidget* window) : StepDriver(window, QStringLiteral("workbench")) {
+        window_->resize(1280, 900);
+        steps_ = {
+            {"home",
+             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-drills"); },
+             [this] { QTest::mouseClick(visibleNamed(window_, "nav-drills"), Qt::LeftButton); }, 90'000},
+            {"hub",
+             [this] {
+                 return visibleNamed(window_, "library-home") &&
+                        visibleNamed(window_, "library-workbench-card") &&
+                        visibleNamed(window_, "library-workbench-preview");
+             },
+             [this] {
+                 if (auto* scroll = qobject_cast<QScrollArea*>(visibleNamed(window_, "library-home-scroll")))
+                     scroll->ensureWidgetVisible(visibleNamed(window_, "library-workbench-card"), 0, 40);
+             },
+             30'000, 1500},
+            {"entry", [this] { return visibleNamed(window_, "library-workbench-card") != nullptr; },
+             [this] {
+                 shoot("hub-entry");
+                 QWidget* card = visibleNamed(window_, "library-workbench-card");
+                 QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+             },
+             10'000, 600},
+            {"workbench",
+             [this] {
+                 return visibleNamed(window_, "workbench-screen") && !visibleNamed(window_, "library-home") &&
+                        toggles().size() >= 2;
+             },
+             [this] {
+                 for (QWidget* t : toggles())
+                     sounds_.append(t->objectName().mid(QStringLiteral("workbench-toggle-").size()));
+                 sounds_ = sounds_.mid(0, 2);
+                 shoot("screen");
+                 clickToggle(sounds_[0]);
+             },
+             30'000, 1500},
+            {"first-sound", [this] { return inBasket(sounds_[0]); }, [this] { clickToggle(sounds_[1]); },
+             10'000, 300},
+            {"basket",
+             [this] { return inBasket(sounds_[1]) && visibleNamed(window_, "workbench-start-drill"); },
+             [this] {
+                 if (QWidget* panel = visibleNamed(window_, "workbench-drill-set"))
+                     setTitle_ = panel->property("setTitle").toString();
+                 shoot("basket");
+                 QTest::mouseClick(visibleNamed(window_, "workbench-start-drill"), Qt::LeftButton);
+             },
+             10'000, 800},
+            {"drill",
+             [this] {
+                 auto* record = qobject_cast<QAbstractButton*>(visibleNamed(window_, "drill-record"));
+                 return visibleNamed(window_, "drill-run-page") && visibleNamed(window_, "drill-screen") &&
+                        record && record->isEnabled();
+             },
+             [this] {
+                 drillTexts_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen"));
+                 shoot("drill-set");
+                 finish({});
+             },
+             60'000, 2500},
+        };
+    }
+
+  private:
+    QList<QWidget*> toggles() const {
+        QList<QWidget*> out;
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().startsWith(QStringLiteral("workbench-toggle-")))
+                out.append(w);
+        return out;
+    }
+    void clickToggle(const QString& sound) {
+        if (QWidget* t = visibleNamed(window_, QStringLiteral("workbench-toggle-") + sound))
+            QTest::mouseClick(t, Qt::LeftButton, {}, t->rect().center());
+    }
+    bool inBasket(const QString& sound) const {
+        QWidget* t = visibleNamed(window_, QStringLiteral("workbench-toggle-") + sound);
+        return t && t->toolTip() == QStringLiteral("Remove from set");
+    }
+    QJsonObject result() const override {
+        return {{"sounds", QJsonArray::fromStringList(sounds_)},
+                {"setTitle", setTitle_},
+                {"drillTexts", QJsonArray::fromStringList(drillTexts_)}};
+    }
+    QStringList sounds_, drillTexts_;
+    QString setTitle_;
+};
+
 class TrainingHub : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TrainingHub, TrainingShowsTheHubAndABookOpensTheShelf) {
@@ -127,12 +226,61 @@ TEST_P(TrainingHub, TrainingShowsTheHubAndABookOpensTheShelf) {
 
 INSTANTIATE_TEST_SUITE_P(Themes, TrainingHub, ::testing::Values("light", "dark"));
 
+// The same build with a configuration file of the deployment's own that turns the workbench on,
+// read through the App's configuration loading.
+TEST(TrainingHubWorkbench, TheConfiguredEntryOpensTheWorkbenchAndTwoSoundsStartTheirDrill) {
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-workbench-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("fr-FR")).waitForFinished();
+    }
+    {
+        QFile config(root.filePath("app_config.json"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({"id": "standard", "features": {"library.myPitch": true, "library.textbooks": true,
+                         "library.workbench": true}})");
+    }
+    env.insert("TARVELLO_APP_CONFIG", root.filePath("app_config.json"));
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_DRIVER", QStringLiteral("workbench"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("workbench.json"));
+    env.insert("E2E_THEME", QStringLiteral("light"));
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("workbench.json"), root.filePath("data"), 200'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    const QJsonArray sounds = l.result.value("sounds").toArray();
+    ASSERT_EQ(sounds.size(), 2) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("setTitle").toString(), QStringLiteral("Workbench drill set"));
+    // The drill runs over the basket's sounds, the first one first.
+    const QJsonArray drill = l.result.value("drillTexts").toArray();
+    const QString first = QStringLiteral("/%1/").arg(sounds.at(0).toString());
+    EXPECT_TRUE(std::any_of(drill.begin(), drill.end(),
+                            [&](const QJsonValue& v) { return v.toString().contains(first); }))
+        << first.toStdString() << QJsonDocument(drill).toJson().toStdString();
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 4) << wholeapp::why(l);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
         return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) { return std::make_shared<HubDriver>(window); });
+                                 [](QWidget* window) -> std::shared_ptr<QObject> {
+                                     if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("workbench"))
+                                         return std::make_shared<WorkbenchDriver>(window);
+                                     return std::make_shared<HubDriver>(window);
+                                 });
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);

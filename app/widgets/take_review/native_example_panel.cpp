@@ -500,19 +500,14 @@ void NativeExampleWaveformPanel::rebuild() {
     // switched: the example preference (with a store) and the pitch line.
     auto viewSettings = [&] {
         if (!config_.pitch || !config_.onTogglePitch) return;
-        std::vector<WaveformViewEntry> entries;
-        if (SettingsStore* store = services_.store) {
-            const bool shown = store->waveformShowExample.value();
-            entries.push_back({QStringLiteral("waveform-settings-example"), texts().waveformPlusExample(),
-                               shown, [store, shown] { (void)store->setWaveformShowExample(!shown); }});
-        }
-        entries.push_back({QStringLiteral("waveform-pitch-toggle"), texts().intonationModeContour(),
-                           config_.showPitch,
-                           [toggle = config_.onTogglePitch, on = config_.showPitch] { toggle(!on); }});
+        WaveformViewSettings settings;
+        if (SettingsStore* store = services_.store)
+            settings.showExample = {store->waveformShowExample.value(),
+                                    [store](bool on) { (void)store->setWaveformShowExample(on); }};
+        settings.pitchOnWaveform = {config_.showPitch, config_.onTogglePitch};
         auto* row = new QHBoxLayout();
         row->addStretch(1);
-        QToolButton* button = makeWaveformViewSettingsButton(texts().wordCoachView(), content_);
-        setWaveformViewEntries(button, entries);
+        QToolButton* button = makeWaveformViewSettingsButton(settings, &texts(), content_);
         row->addWidget(button);
         column->addLayout(row);
     };

@@ -158,6 +158,32 @@ void setWaveformViewEntries(QToolButton* button, const std::vector<WaveformViewE
     }
 }
 
+std::vector<WaveformViewEntry> waveformViewEntries(const WaveformViewSettings& settings,
+                                                   const AppLocalizations* texts) {
+    static const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const AppLocalizations& t = texts ? *texts : *english;
+    std::vector<WaveformViewEntry> entries;
+    const auto add = [&entries](const std::optional<WaveformViewSetting>& setting, const char* key,
+                                const QString& text) {
+        if (!setting || !setting->onChanged) return;
+        const bool on = setting->value.value_or(false);
+        entries.push_back({QString::fromLatin1(key), text, on, [act = setting->onChanged, on] { act(!on); }});
+    };
+    add(settings.showExample, "waveform-settings-example", t.waveformPlusExample());
+    add(settings.pitchOnWaveform, "waveform-pitch-toggle", t.intonationModeContour());
+    add(settings.detailed, "waveform-settings-detailed", t.waveformDetailed());
+    return entries;
+}
+
+QToolButton* makeWaveformViewSettingsButton(const WaveformViewSettings& settings,
+                                            const AppLocalizations* texts, QWidget* parent) {
+    static const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    QToolButton* button =
+        makeWaveformViewSettingsButton(texts ? texts->wordCoachView() : english->wordCoachView(), parent);
+    setWaveformViewEntries(button, waveformViewEntries(settings, texts));
+    return button;
+}
+
 // ---------------------------------------------------------------------------------------
 
 WaveformCompare::WaveformCompare(WaveformCompareConfig config, QWidget* parent)
@@ -313,23 +339,16 @@ void WaveformCompare::rebuildToolbar() {
 }
 
 void WaveformCompare::rebuildMenu() {
-    std::vector<WaveformViewEntry> entries;
-    const bool example = mode_ == WaveformCompareMode::example;
-    if (config_.onModeChanged) {
-        entries.push_back({QStringLiteral("waveform-settings-example"), texts().waveformPlusExample(),
-                           example, [this, example] {
-                               setMode(example ? WaveformCompareMode::userOnly
-                                               : WaveformCompareMode::example);
-                           }});
-    }
-    if (config_.pitch && config_.onTogglePitch) {
-        entries.push_back({QStringLiteral("waveform-pitch-toggle"), texts().intonationModeContour(),
-                           config_.showPitch, [this] { config_.onTogglePitch(!config_.showPitch); }});
-    }
-    const bool detailed = presentation_ == WaveformPresentation::detailed;
-    entries.push_back({QStringLiteral("waveform-settings-detailed"), texts().waveformDetailed(), detailed,
-                       [this, detailed] { setDetailed(!detailed); }});
-    setWaveformViewEntries(viewButton_, entries);
+    WaveformViewSettings settings;
+    if (config_.onModeChanged)
+        settings.showExample = {
+            mode_ == WaveformCompareMode::example,
+            [this](bool on) { setMode(on ? WaveformCompareMode::example : WaveformCompareMode::userOnly); }};
+    if (config_.pitch && config_.onTogglePitch)
+        settings.pitchOnWaveform = {config_.showPitch, [this](bool on) { config_.onTogglePitch(on); }};
+    settings.detailed = {presentation_ == WaveformPresentation::detailed,
+                         [this](bool on) { setDetailed(on); }};
+    setWaveformViewEntries(viewButton_, waveformViewEntries(settings, &texts()));
 }
 
 void WaveformCompare::rebuild() {
@@ -458,6 +477,18 @@ void WaveformDock::paintEvent(QPaintEvent*) {
     if (!config_.topBorder) return;
     QPainter p(this);
     p.fillRect(QRect(0, 0, width(), 1), tokens::color(tokens::schemeOf(this).outlineVariant));
+}
+
+DockedWaveStrip::DockedWaveStrip(QWidget* strip, std::function<void()> onExpand, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName("debrief-docked-wave-strip");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(4);
+    if (strip) row->addWidget(strip, 1);
+    auto* expand = new WaveformDockToggleButton(std::move(onExpand), true, this);
+    expand->setObjectName("debrief-wave-strip-expand");
+    row->addWidget(expand, 0, Qt::AlignVCenter);
 }
 
 }  // namespace tarvello::app

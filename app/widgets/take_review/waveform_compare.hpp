@@ -83,6 +83,26 @@ struct WaveformViewEntry {
 QToolButton* makeWaveformViewSettingsButton(const QString& tooltip, QWidget* parent);
 void setWaveformViewEntries(QToolButton* button, const std::vector<WaveformViewEntry>& entries);
 
+// One switch of the waveform view menu: its current value (none counts as off) and what
+// choosing it does, given the negated value.
+struct WaveformViewSetting {
+    std::optional<bool> value;
+    std::function<void(bool)> onChanged;
+};
+// The switches a waveform offers; an absent one, or one without an action, has no entry.
+struct WaveformViewSettings {
+    std::optional<WaveformViewSetting> showExample;
+    std::optional<WaveformViewSetting> pitchOnWaveform;
+    std::optional<WaveformViewSetting> detailed;
+};
+// The menu's entries in their fixed order: "Target + your waveform", "Pitch on waveform",
+// "Detailed"; texts from `texts` (none: English).
+std::vector<WaveformViewEntry> waveformViewEntries(const WaveformViewSettings& settings,
+                                                   const AppLocalizations* texts);
+// The settings button over those entries ("View" as tooltip).
+QToolButton* makeWaveformViewSettingsButton(const WaveformViewSettings& settings,
+                                            const AppLocalizations* texts, QWidget* parent);
+
 class WaveformCompare final : public QWidget {
   public:
     explicit WaveformCompare(WaveformCompareConfig config, QWidget* parent = nullptr);
@@ -132,6 +152,13 @@ class WaveformDockToggleButton final : public QAbstractButton {
 
   private:
     bool collapsed_;
+};
+
+// The waveform panel folded to one line: the strip taking the free width, 4 apart, and the
+// dock's toggle in its collapsed state, which calls `onExpand`.
+class DockedWaveStrip final : public QWidget {
+  public:
+    DockedWaveStrip(QWidget* strip, std::function<void()> onExpand, QWidget* parent = nullptr);
 };
 
 struct WaveformDockConfig {

@@ -38,7 +38,9 @@ TrendDirection trendFromErrorCounts(const QList<int>& counts) {
 
 TrendGlyph::TrendGlyph(TrendDirection direction, QRgb color, int size, QWidget* parent)
     : QWidget(parent), direction_(direction), color_(color) {
-    setObjectName(QStringLiteral("trend-glyph"));
+    // Worsening is a drawn character rather than an icon, and carries its own key.
+    setObjectName(direction == TrendDirection::worsening ? QStringLiteral("trend-zigzag")
+                                                         : QStringLiteral("trend-glyph"));
     setFixedSize(size, size);
 }
 
@@ -48,11 +50,12 @@ void TrendGlyph::paintEvent(QPaintEvent*) {
     const double s = width();
     p.setPen(QPen(QColor::fromRgba(color_), s / 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     if (direction_ == TrendDirection::worsening) {
-        // A heavy tilde.
-        QPainterPath path(QPointF(s * 0.12, s * 0.6));
-        path.cubicTo(QPointF(s * 0.3, s * 0.2), QPointF(s * 0.45, s * 0.3), QPointF(s * 0.5, s * 0.5));
-        path.cubicTo(QPointF(s * 0.55, s * 0.7), QPointF(s * 0.7, s * 0.8), QPointF(s * 0.88, s * 0.4));
-        p.drawPath(path);
+        QFont font(QStringLiteral("Inter"));
+        font.setPixelSize(16);
+        font.setWeight(QFont::ExtraBold);
+        p.setFont(font);
+        p.setPen(QColor::fromRgba(color_));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("~"));
         return;
     }
     if (direction_ == TrendDirection::improving) {

@@ -119,6 +119,53 @@ TEST(LibraryHome, WithoutTakesTheCardInvitesAFirstTakeAndLatestOpensNothing) {
     saveHubGallery(window, QStringLiteral("hub-builtin-light-1280"));
 }
 
+// The preview sits in a reading-aid gate for the target language: with an aid that applies
+// (pinyin for Mandarin, while the learner keeps it on) the box is 152 high and each word carries
+// its readings; otherwise 112 and painted words.
+TEST(LibraryHome, AReadingAidThatAppliesMakesThePreviewTallerWithReadings) {
+    struct Case {
+        const char* target;
+        bool aidOn;
+        int height;
+        int wordsWithReadings;
+    };
+    for (const Case& c :
+         {Case{"fr-FR", true, 112, 0}, Case{"zh-CN", true, 152, 2}, Case{"zh-CN", false, 112, 0}}) {
+        HubWorld world;
+        world.store->l2Language.set(QString::fromLatin1(c.target));
+        awaitDone(world.store->setReadingAidEnabled(c.aidOn).then([] { return true; }));
+        LibraryHomeScreen::Env env = world.env();
+        env.commonWords = [](const QString&, const QString&) {
+            WordAggregate hello, thanks;
+            hello.token = "你好";
+            thanks.token = "谢谢";
+            return QtFuture::makeReadyFuture(QList<WordAggregate>{hello, thanks});
+        };
+        ShellWindow window({1280, 900});
+        auto* hub = window.hold(new LibraryHomeScreen(env, &window));
+        ASSERT_TRUE(spinUntil([&] { return hub->wordPreviewLoaded().isFinished(); }));
+        settle();
+        EXPECT_EQ(hub->previewWords().size(), 2u) << c.target;
+        auto* preview = named<QWidget>(hub, QStringLiteral("library-word-coach-preview"));
+        ASSERT_NE(preview, nullptr) << c.target;
+        EXPECT_EQ(preview->height(), c.height) << c.target << c.aidOn;
+        EXPECT_EQ(preview->findChildren<QWidget*>(QStringLiteral("library-word-coach-preview-word")).size(),
+                  c.wordsWithReadings)
+            << c.target << c.aidOn;
+        if (c.wordsWithReadings) saveHubGallery(window, QStringLiteral("hub-reading-aid-light-1280"));
+
+        // Switching the aid while the hub is shown rebuilds the preview to match.
+        awaitDone(world.store->setReadingAidEnabled(!c.aidOn).then([] { return true; }));
+        settle();
+        preview = nullptr;
+        for (QWidget* w : hub->findChildren<QWidget*>(QStringLiteral("library-word-coach-preview")))
+            if (w->isVisible()) preview = w;  // the replaced one is hidden until it goes
+        ASSERT_NE(preview, nullptr);
+        const bool applies = QString::fromLatin1(c.target).startsWith("zh") && !c.aidOn;
+        EXPECT_EQ(preview->height(), applies ? 152 : 112) << c.target << "switched";
+    }
+}
+
 TEST(LibraryHome, LatestExerciseOpensOnlyTheWorkspacesLatestWordPractice) {
     HubWorld world;
     const auto addSession = [&world](const char* kind, const char* workspace, int minutesAgo) {
@@ -210,6 +257,11 @@ TEST(LibraryHome, RecommendedSlipsGiveOneCardPerNameAndFixOpensTheCoach) {
     ASSERT_NE(workbench, nullptr);
     QTest::mouseClick(workbench, Qt::LeftButton);
     EXPECT_EQ(world.pushed.size(), 1);
+    // The section's title opens it too.
+    auto* heading = named<QWidget>(hub, QStringLiteral("library-workbench-header"));
+    ASSERT_NE(heading, nullptr);
+    QTest::mouseClick(heading, Qt::LeftButton);
+    EXPECT_EQ(world.pushed.size(), 2);
     saveHubGallery(window, QStringLiteral("hub-all-flags-light-1280"));
 }
 

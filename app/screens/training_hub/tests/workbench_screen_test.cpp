@@ -51,7 +51,13 @@ TrainingSetPlannerInput withSlips() {
 struct Bench : StoreAccount {
     TrainingSetPlannerInput input = withSlips();
     int loads = 0;
-    QList<QStringList> started;
+    // What the practice launcher was asked to drill: the sounds, the count, whether to ask first.
+    struct Drill {
+        QStringList sounds;
+        int count = 0;
+        bool askPlan = true;
+    };
+    QList<Drill> drilled;
     Notifier<std::int64_t> revision{0};
     Bench() { store->l2Language.set(QStringLiteral("en-US")); }
     WorkbenchScreen::Env env() {
@@ -61,7 +67,12 @@ struct Bench : StoreAccount {
                         ++loads;
                         return QtFuture::makeReadyFuture(input);
                     },
-                .startSounds = [this](QWidget*, const QStringList& sounds) { started.append(sounds); },
+                .launcher = PracticeLauncher(
+                    {.drillSounds =
+                         [this](QWidget*, int count, const QStringList& sounds, bool askPlan) {
+                             drilled.append({sounds, count, askPlan});
+                             return QtFuture::makeReadyFuture(ExerciseOutcome::completed);
+                         }}),
                 .libraryRevision = &revision};
     }
 };
@@ -128,8 +139,15 @@ TEST(Workbench, TwoSoundsInTheBasketMakeTheDrillSetAndStartIt) {
     auto* start = named<TvButton>(screen, QStringLiteral("workbench-start-drill"));
     ASSERT_NE(start, nullptr);
     QTest::mouseClick(start, Qt::LeftButton);
-    ASSERT_EQ(bench.started.size(), 1);
-    EXPECT_EQ(bench.started.front(), (QStringList{QString::fromUtf8("θ"), QStringLiteral("s")}));
+    // A sound drill over the basket's sounds, of the kind's usual length, without a plan dialog.
+    ASSERT_EQ(bench.drilled.size(), 1);
+    EXPECT_EQ(bench.drilled.front().sounds, (QStringList{QString::fromUtf8("θ"), QStringLiteral("s")}));
+    EXPECT_EQ(bench.drilled.front().count, soundDrillCount());
+    EXPECT_FALSE(bench.drilled.front().askPlan);
+    // The header's action starts the same set.
+    QTest::mouseClick(named<TvButton>(screen, QStringLiteral("workbench-run-drill-set")), Qt::LeftButton);
+    ASSERT_EQ(bench.drilled.size(), 2);
+    EXPECT_EQ(bench.drilled.back().sounds, bench.drilled.front().sounds);
 
     // Emptying the basket returns to the target's matches.
     QTest::mouseClick(named<QAbstractButton>(screen, QString::fromUtf8("workbench-toggle-θ")),

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,72 @@ TEST(WaveformDock, TogglingTwiceReportsTrueThenFalse) {
     dock.setExpanded(true);
     EXPECT_TRUE(dock.expanded());
     EXPECT_EQ(reported.size(), 2u);
+}
+
+// The menu holds an entry for each switch given with an action, in its fixed order, checked by
+// the value (none counting as off); choosing one reports the negated value.
+TEST(WaveformViewSettingsButton, EntriesFollowTheGivenSwitchesInTheirFixedOrder) {
+    std::vector<std::pair<QString, bool>> chosen;
+    const auto report = [&chosen](const char* which) {
+        return [&chosen, which](bool on) { chosen.emplace_back(QString::fromLatin1(which), on); };
+    };
+    struct Case {
+        const char* name;
+        WaveformViewSettings settings;
+        std::vector<std::pair<QString, bool>> entries;  // key, checked
+    };
+    const Case cases[] = {
+        {"nothing given", {}, {}},
+        {"pitch only, no value",
+         {.pitchOnWaveform = WaveformViewSetting{std::nullopt, report("pitch")}},
+         {{"waveform-pitch-toggle", false}}},
+        {"a switch without an action",
+         {.showExample = WaveformViewSetting{true, {}},
+          .detailed = WaveformViewSetting{true, report("detailed")}},
+         {{"waveform-settings-detailed", true}}},
+        {"all three",
+         {.showExample = WaveformViewSetting{true, report("example")},
+          .pitchOnWaveform = WaveformViewSetting{false, report("pitch")},
+          .detailed = WaveformViewSetting{true, report("detailed")}},
+         {{"waveform-settings-example", true},
+          {"waveform-pitch-toggle", false},
+          {"waveform-settings-detailed", true}}},
+    };
+    for (const Case& c : cases) {
+        QWidget root;
+        QToolButton* button = makeWaveformViewSettingsButton(c.settings, nullptr, &root);
+        EXPECT_EQ(button->objectName(), "waveform-view-settings-button");
+        EXPECT_EQ(button->toolTip(), "View");
+        std::vector<std::pair<QString, bool>> shown;
+        for (QAction* a : button->menu()->actions()) shown.emplace_back(a->objectName(), a->isChecked());
+        EXPECT_EQ(shown, c.entries) << c.name;
+    }
+
+    // The single pitch entry reads "Pitch on waveform"; choosing it asks for pitch on.
+    QWidget root;
+    QToolButton* button = makeWaveformViewSettingsButton(
+        {.pitchOnWaveform = WaveformViewSetting{std::nullopt, report("pitch")}}, nullptr, &root);
+    ASSERT_EQ(button->menu()->actions().size(), 1);
+    QAction* pitch = button->menu()->actions().front();
+    EXPECT_EQ(pitch->text(), "Pitch on waveform");
+    pitch->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chosen, (std::vector<std::pair<QString, bool>>{{"pitch", true}}));
+}
+
+TEST(DockedWaveStrip, TheStripTakesTheRowAndTheCollapsedToggleExpands) {
+    int expanded = 0;
+    auto* strip = new QWidget;
+    DockedWaveStrip docked(strip, [&expanded] { ++expanded; });
+    docked.resize(400, 40);
+    docked.show();
+    QCoreApplication::processEvents();
+    auto* toggle = docked.findChild<WaveformDockToggleButton*>("debrief-wave-strip-expand");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->collapsed());
+    EXPECT_EQ(strip->width(), 400 - 4 - toggle->width());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(expanded, 1);
 }
 
 }  // namespace
