@@ -8,6 +8,7 @@
 #include "screens/sound_drill/app_drill.hpp"
 #include "screens/sound_practice/drill_practice_launcher.hpp"
 #include "screens/sound_practice/practice_launcher.hpp"
+#include "screens/pinyin_practice/pinyin_practice_launcher.hpp"
 #include "screens/training/length_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
 #include "screens/training/stress_practice_launcher.hpp"
@@ -1775,6 +1776,16 @@ void showRootView(AppServices& s, QWidget* window) {
                          .makeRecorder = trainingRecorder,
                          .awaitEngine = trainingEngineGate(QStringLiteral("length-practice"))});
                 });
+            // Learn pinyin: the chart's units heard from the sound bank and said to the engine.
+            offerLauncher(appExerciseLaunchers().pinyin, [=](QWidget* context, const ExerciseSpec& spec,
+                                                             const QStringList& focus, int count) {
+                return PinyinPracticeLauncher({.settings = store,
+                                               .openLibrary = openTrainingLibrary,
+                                               .synthesizer = trainingSynthesizer,
+                                               .makeRecorder = trainingRecorder,
+                                               .awaitEngine = trainingEngineGate(QStringLiteral("pinyin-practice"))})
+                    .launch(context, {.count = count, .focusPhonemes = focus, .spec = spec});
+            });
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.
             e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {

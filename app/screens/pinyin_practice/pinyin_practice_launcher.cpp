@@ -42,12 +42,13 @@ class EngineDemoReader final : public PinyinDemoReader {
 // Closes the library once, whichever path ends the launch.
 struct LibraryRelease {
     std::shared_ptr<ErrorLibrary> library;
+    std::function<QFuture<void>(ErrorLibrary&)> close;
     bool done = false;
     void operator()() {
         if (done || !library) return;
         done = true;
         try {
-            (void)library->close().onFailed([] {});
+            (void)(close ? close(*library) : library->close()).onFailed([] {});
         } catch (...) {
         }
     }
@@ -121,7 +122,7 @@ OutcomeFuture PinyinPracticeLauncher::launch(QWidget* context, PinyinLaunchArgs 
     const std::int64_t seed = dateSeed(today);
     QPointer<QWidget> guard(context);
     QObject* loop = QCoreApplication::instance();
-    auto release = std::make_shared<LibraryRelease>();
+    auto release = std::make_shared<LibraryRelease>(LibraryRelease{.close = env.closeLibrary});
     // Any failure from the open to the session's start ends here: the library is closed and
     // the learner stays where they were (this launcher is also started straight from buttons).
     const auto giveUp = [release] {

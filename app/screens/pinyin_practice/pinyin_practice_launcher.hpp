@@ -25,6 +25,7 @@ class SettingsStore;
 struct PinyinLaunchEnv {
     SettingsStore* settings = nullptr;
     std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
+    std::function<QFuture<void>(ErrorLibrary&)> closeLibrary;  // none: the library's close
     // The language's unit progress; none: the pinyin progress store's load.
     std::function<QFuture<PinyinProgressMap>(const std::shared_ptr<ErrorLibrary>&, const QString& language)>
         loadProgress;
