@@ -11,6 +11,7 @@
 #include "services/settings/settings_store.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/practice_session/practice_session_runner.hpp"
+#include "widgets/sound_charts/sound_chart_cells.hpp"
 #include "widgets/word_coach/sequential_reference_player.hpp"
 
 namespace tarvello::app {
@@ -150,7 +151,7 @@ OutcomeFuture PinyinPracticeLauncher::launch(QWidget* context, PinyinLaunchArgs 
                                       const PinyinSet set = buildPinyinSet(
                                           args.count, args.focusPhonemes,
                                           [&bank](const PinyinChartCell& c) {
-                                              return pinyinCellAsset(bank, c).has_value();
+                                              return pinyinCellAsset(c, &bank).has_value();
                                           },
                                           *progress, seed);
                                       if (set.isEmpty() || !guard) {

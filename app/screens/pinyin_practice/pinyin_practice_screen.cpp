@@ -18,6 +18,7 @@
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/sound_charts/pinyin_chart_view.hpp"
+#include "widgets/sound_charts/sound_chart_cells.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
@@ -91,6 +92,13 @@ PinyinPracticeScreen::PinyinPracticeScreen(Config config, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new PracticeSessionScaffold({}, this);
     layout->addWidget(scaffold_);
+}
+
+void PinyinPracticeScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Built once shown: only then do the texts find the window's localisation.
+    if (built_) return;
+    built_ = true;
     rebuild();
 }
 
@@ -177,7 +185,7 @@ HistoryAudioPlayer* PinyinPracticeScreen::player() {
 }
 
 void PinyinPracticeScreen::playCell(const PinyinChartCell& cell) {
-    const std::optional<QString> asset = pinyinCellAsset(config_.soundBank, cell);
+    const std::optional<QString> asset = pinyinCellAsset(cell, &config_.soundBank);
     if (!asset) return;
     try {
         (void)player()->playAsset(*asset).onFailed([] {});
@@ -565,7 +573,7 @@ QWidget* PinyinPracticeScreen::buildSummary() {
 }
 
 void PinyinPracticeScreen::rebuild() {
-    if (!scaffold_ || config_.set.isEmpty()) return;
+    if (!scaffold_ || !built_ || config_.set.isEmpty()) return;
     const AppLocalizations& t = AppLocalizations::of(this);
     const int total = static_cast<int>(config_.set.rounds.size());
     PracticeSessionScaffold::Config c;

@@ -91,6 +91,9 @@ class PinyinPracticeScreen final : public QWidget {
     TrainingTakeController& controller();
     PracticeSessionScaffold* scaffold() const { return scaffold_; }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     const PinyinRound& round() const { return config_.set.rounds[index_]; }
     bool isLast() const { return index_ >= config_.set.rounds.size() - 1; }
@@ -118,6 +121,7 @@ class PinyinPracticeScreen final : public QWidget {
     std::optional<int> chosen_;
     std::optional<SentenceScore> lastScore_;
     std::map<int, bool> results_;
+    bool built_ = false;
     bool intro_ = true;
     bool summary_ = false;
     std::optional<SentencePracticeScorer> captured_;

@@ -58,12 +58,6 @@ int pinyinScheduleRank(const PinyinChartCell& cell, const PinyinProgressMap& pro
     return it->second.isDueAt(now) ? 1 : 2;
 }
 
-std::optional<QString> pinyinCellAsset(const SoundBank& bank, const PinyinChartCell& cell) {
-    if (auto unit = bank.pinyinUnitAsset(cell.unitId)) return unit;
-    if (cell.phoneme) return bank.assetFor(*cell.phoneme, QStringLiteral("zh"));
-    return std::nullopt;
-}
-
 PinyinSet buildPinyinSet(int count, const QStringList& focus,
                          const std::function<bool(const PinyinChartCell&)>& playable,
                          const PinyinProgressMap& progress, std::int64_t seed, std::optional<FsrsTime> now) {

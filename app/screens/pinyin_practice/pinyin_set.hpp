@@ -13,7 +13,6 @@
 #include <map>
 #include <optional>
 
-#include "data/content/sound_bank.hpp"
 #include "data/pinyin_chart.hpp"
 #include "engine/srs/fsrs_time.hpp"
 #include "engine/srs/unit_progress.hpp"
@@ -55,9 +54,6 @@ const QList<QPair<QString, QString>>& pinyinContrastPairs();
 int pinyinFocusRank(const PinyinChartCell& cell, const QStringList& focus);
 // Lower first: untouched 0, due 1, not due 2, retired 3.
 int pinyinScheduleRank(const PinyinChartCell& cell, const PinyinProgressMap& progress, FsrsTime now);
-
-// The clip of a cell: its unit's clip, else the bank's clip of its phoneme in "zh".
-std::optional<QString> pinyinCellAsset(const SoundBank& bank, const PinyinChartCell& cell);
 
 PinyinSet buildPinyinSet(int count, const QStringList& focus,
                          const std::function<bool(const PinyinChartCell&)>& playable,

@@ -148,19 +148,5 @@ TEST(PinyinSet, RanksOfOneCell) {
     }
 }
 
-TEST(PinyinSet, ACellPlaysItsUnitClipElseItsPhonemeClip) {
-    const SoundBank bank({{"ʂ", "zh", "default", "assets/sounds/zh/sh.wav"}}, {},
-                         {{"init_b", "assets/sounds/pinyin/b.wav"}});
-    const auto cell = [](const QString& label) {
-        for (const PinyinChartCell& c : allPinyinChartCells())
-            if (c.pinyin == label) return c;
-        return PinyinChartCell{};
-    };
-    EXPECT_EQ(pinyinCellAsset(bank, cell("b")), "assets/sounds/pinyin/b.wav");
-    EXPECT_EQ(pinyinCellAsset(bank, cell("sh")), "assets/sounds/zh/sh.wav");
-    EXPECT_EQ(pinyinCellAsset(bank, cell("an")), std::nullopt) << "no unit clip and no phoneme";
-    EXPECT_EQ(pinyinCellAsset(bank, cell("p")), std::nullopt);
-}
-
 }  // namespace pinyin_set_test
 }  // namespace tarvello::app
