@@ -377,7 +377,7 @@ QWidget* PinyinPracticeScreen::buildIntro() {
     auto* flow = new FlowLayout(chips, 0, 8, true);
     for (const PinyinChartCell& cell : config_.set.units()) flow->addWidget(unitChip(t, cell, chips));
     column->addWidget(chips);
-    column->addWidget(buildChart(body));
+    chartSlot_ = column;  // the chart joins once the body is on screen, where its texts resolve
     column->addStretch(1);
     return body;
 }
@@ -567,7 +567,7 @@ QWidget* PinyinPracticeScreen::buildSummary() {
     if (auto* done = summary->findChild<QWidget*>(QStringLiteral("practice-summary-done")))
         done->setObjectName(QStringLiteral("pinyin-summary-done"));
     layout->addWidget(summary);
-    layout->addWidget(buildChart(column));
+    chartSlot_ = layout;
     layout->addStretch(1);
     return column;
 }
@@ -596,6 +596,7 @@ void PinyinPracticeScreen::rebuild() {
     c.titleKey = QStringLiteral("pinyin-progress");
     c.scrollBody = true;
     c.settings = config_.settings;
+    chartSlot_ = nullptr;
     if (summary_) {
         c.body = buildSummary();
     } else if (intro_) {
@@ -605,7 +606,10 @@ void PinyinPracticeScreen::rebuild() {
         c.body = round().kind == PinyinRoundKind::listen ? buildListen() : buildSay();
         c.footer = buildFooter();
     }
+    QWidget* body = c.body;
     scaffold_->setConfig(std::move(c));
+    if (chartSlot_) chartSlot_->insertWidget(chartSlot_->count() - 1, buildChart(body));
+    chartSlot_ = nullptr;
 }
 
 }  // namespace tarvello::app

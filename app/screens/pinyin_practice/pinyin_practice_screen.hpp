@@ -22,6 +22,8 @@
 #include "widgets/practice/training_take_controller.hpp"
 #include "widgets/practice_session/practice_session_summary.hpp"
 
+class QVBoxLayout;
+
 namespace tarvello::app {
 
 class AppLocalizations;
@@ -133,6 +135,7 @@ class PinyinPracticeScreen final : public QWidget {
     Subscription rendersSub_, takeSub_;
     int demoGeneration_ = 0;
     PracticeSessionScaffold* scaffold_ = nullptr;
+    QVBoxLayout* chartSlot_ = nullptr;  // where the chart goes in the body being built
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -150,7 +150,8 @@ struct Harness {
         c.now = [] { return now; };
         screen = new PinyinPracticeScreen(std::move(c));
         (void)window.nav->push(screen);
-        spinUntil([&] { return shown("pinyin-intro-start") != nullptr; }, 5000);
+        spinUntil([&] { return shown("pinyin-intro-start") && shown("pinyin-intro-subhead"); }, 5000);
+        spinUntil([] { return false; }, 100);
     }
     QWidget* shown(const QString& name) const { return window.shown(name); }
     QString textOf(const QString& name) const {
