@@ -98,7 +98,7 @@ class PinyinDriver : public wholeapp::StepDriver {
                                },
                                60'000, first ? 2000 : 700});
                 steps_.append({"heard-" + n, [this] { return visibleNamed(window_, "pinyin-next") != nullptr; },
-                               [this, first] {
+                               [this, first, last] {
                                    if (visibleNamed(window_, "pinyin-reveal")) ++reveals_;
                                    if (first) {
                                        shoot("listen-answered-1280");
@@ -106,6 +106,7 @@ class PinyinDriver : public wholeapp::StepDriver {
                                        return;
                                    }
                                    click(visibleNamed(window_, "pinyin-next"));
+                                   if (last) shootSummary();
                                },
                                20'000, first ? 1200 : 300});
                 if (first)
@@ -138,13 +139,14 @@ class PinyinDriver : public wholeapp::StepDriver {
                            },
                            30'000, 300});
             steps_.append({"said-" + n, [this] { return visibleNamed(window_, "practice-next") != nullptr; },
-                           [this, first] {
+                           [this, first, last] {
                                if (first) {
                                    shoot("say-result-1280");
                                    window_->resize(720, 860);
                                    return;
                                }
                                click(visibleNamed(window_, "practice-next"));
+                               if (last) shootSummary();
                            },
                            60'000, first ? 1500 : 300});
             if (first)
@@ -155,21 +157,7 @@ class PinyinDriver : public wholeapp::StepDriver {
                                    click(visibleNamed(window_, "practice-next"));
                                },
                                20'000, 1500});
-            (void)last;
         }
-        // The summary shows until the session's debrief comes over it.
-        steps_.append({"summary",
-                       [this] {
-                           return visibleNamed(window_, "pinyin-summary-done") ||
-                                  visibleNamed(window_, "debrief-primary");
-                       },
-                       [this] {
-                           if (visibleNamed(window_, "pinyin-summary-done")) {
-                               summaries_ = 1;
-                               shoot("summary-1280");
-                           }
-                       },
-                       30'000, 200});
         steps_.append({"debrief", [this] { return visibleNamed(window_, "debrief-primary") != nullptr; },
                        [this] {
                            shoot("debrief-1280");
@@ -194,6 +182,20 @@ class PinyinDriver : public wholeapp::StepDriver {
     }
 
   private:
+    // The summary shows at once on leaving the last round, until the debrief comes over it.
+    void shootSummary() {
+        // New views show on the next turn of the loop; the debrief waits for the database.
+        for (int i = 0; i < 3 && !visibleNamed(window_, "pinyin-summary-done"); ++i)
+            QCoreApplication::processEvents();
+        if (!visibleNamed(window_, "pinyin-summary-done")) return;
+        summaries_ = 1;
+        shoot("summary-1280");
+        const QSize wide = window_->size();
+        window_->resize(720, 860);
+        QCoreApplication::processEvents();
+        shoot("summary-720");
+        window_->resize(wide);
+    }
     QJsonObject result() const override {
         return {{"listen", listen_}, {"say", say_}, {"reveals", reveals_}, {"summaries", summaries_}};
     }
@@ -279,6 +281,7 @@ TEST_P(LearnPinyin, RoundsAreHeardAndSaidAndTheProgressIsStored) {
     EXPECT_EQ(l.result.value("listen").toInt(), listens);
     EXPECT_EQ(l.result.value("reveals").toInt(), listens);
     EXPECT_EQ(l.result.value("say").toInt(), says);
+    EXPECT_EQ(l.result.value("summaries").toInt(), 1) << "the summary shows on leaving the last round";
 
     const Stored stored = storedSession(root.filePath("data"));
     ASSERT_FALSE(stored.sessions.empty());
