@@ -66,7 +66,8 @@ PinyinUnitProgress pinyinSpokenReview(const PinyinUnitProgress& r, int score, Fs
 }
 
 PinyinUnitProgress pinyinHeardReview(const PinyinUnitProgress& r, bool right, FsrsTime now) {
-    return applyPinyinReview(r, rightOrWrong(right), right ? std::optional(PinyinUnitStage::heard) : std::nullopt,
+    return applyPinyinReview(r, rightOrWrong(right),
+                             right ? std::optional(PinyinUnitStage::heard) : std::nullopt,
                              {.countPerception = true, .perceptionCorrect = right}, now);
 }
 
@@ -76,8 +77,9 @@ QFuture<std::optional<PinyinUnitProgress>> PinyinProgressStore::recordSpoken(
     if (!score) return QtFuture::makeReadyFuture(std::optional<PinyinUnitProgress>());
     const FsrsTime at = now.value_or(fsrsTimeFrom(clock_->now()));
     const int s = *score;
-    return asOptional(recordOne(prefs_, language, unit,
-                                [s, at](const PinyinUnitProgress& r) { return pinyinSpokenReview(r, s, at); }));
+    return asOptional(recordOne(prefs_, language, unit, [s, at](const PinyinUnitProgress& r) {
+        return pinyinSpokenReview(r, s, at);
+    }));
 }
 
 QFuture<PinyinUnitProgress> PinyinProgressStore::recordHeard(bool right, const QString& language,
@@ -101,8 +103,8 @@ QFuture<std::vector<PinyinUnitProgress>> PinyinProgressStore::recordPhonemeTake(
         std::vector<PinyinUnitProgress> out;
         for (const QString& unit : units) {
             const auto it = map.find(unit);
-            PinyinUnitProgress next =
-                pinyinSpokenReview(it != map.end() ? it->second : PinyinUnitProgress::fresh(unit), score, time);
+            PinyinUnitProgress next = pinyinSpokenReview(
+                it != map.end() ? it->second : PinyinUnitProgress::fresh(unit), score, time);
             map.insert_or_assign(unit, next);
             out.push_back(std::move(next));
         }

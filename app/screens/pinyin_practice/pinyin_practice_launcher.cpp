@@ -176,7 +176,8 @@ OutcomeFuture PinyinPracticeLauncher::launch(QWidget* context, PinyinLaunchArgs 
                                               c.micDeviceName = env.settings->micDeviceName.value();
                                           }
                                           QPointer<PracticeSessionHost> h(&host);
-                                          c.onHeard = [h, store, language](const PinyinRound& round, bool correct) {
+                                          c.onHeard = [h, store, language](const PinyinRound& round,
+                                                                           bool correct) {
                                               return thenOn(
                                                   store->recordHeard(correct, language, round.cell.unitId),
                                                   QCoreApplication::instance(),
@@ -185,7 +186,9 @@ OutcomeFuture PinyinPracticeLauncher::launch(QWidget* context, PinyinLaunchArgs 
                                                           done.waitForFinished();
                                                       } catch (...) {
                                                       }
-                                                      if (h) h->recordAttempt(pinyinHeardAttempt(round, correct));
+                                                      if (h)
+                                                          h->recordAttempt(
+                                                              pinyinHeardAttempt(round, correct));
                                                   });
                                           };
                                           c.onSpoken = [h, store, language](const PinyinRound& round,
@@ -194,12 +197,14 @@ OutcomeFuture PinyinPracticeLauncher::launch(QWidget* context, PinyinLaunchArgs 
                                                   store->recordSpoken(language, score.overallScore,
                                                                       round.cell.unitId),
                                                   QCoreApplication::instance(),
-                                                  [h, round, score](QFuture<std::optional<PinyinUnitProgress>> done) {
+                                                  [h, round,
+                                                   score](QFuture<std::optional<PinyinUnitProgress>> done) {
                                                       try {
                                                           done.waitForFinished();
                                                       } catch (...) {
                                                       }
-                                                      if (h) h->recordAttempt(pinyinSpokenAttempt(round, score));
+                                                      if (h)
+                                                          h->recordAttempt(pinyinSpokenAttempt(round, score));
                                                   });
                                           };
                                           c.onFinished = [h](int, int) {
@@ -216,17 +221,17 @@ OutcomeFuture PinyinPracticeLauncher::launch(QWidget* context, PinyinLaunchArgs 
                                               };
                                           }
                                           c.makePlayer = env.makePlayer;
-                                          c.makeRecorder =
-                                              [make = env.makeRecorder, language, id = c.micDeviceId,
-                                               name = c.micDeviceName]() -> std::shared_ptr<SentenceTakeRecorder> {
+                                          c.makeRecorder = [make = env.makeRecorder, language,
+                                                            id = c.micDeviceId, name = c.micDeviceName]()
+                                              -> std::shared_ptr<SentenceTakeRecorder> {
                                               if (make) return make(language, id, name);
                                               return createPhraseTakeSentenceRecorder(language, id, name);
                                           };
                                           c.awaitEngine = env.awaitEngine;
                                           auto* screen = new PinyinPracticeScreen(std::move(c), parent);
                                           QPointer<PinyinPracticeScreen> s(screen);
-                                          QObject::connect(&host, &PracticeSessionHost::rewardsChanged, screen,
-                                                           [s, h] {
+                                          QObject::connect(&host, &PracticeSessionHost::rewardsChanged,
+                                                           screen, [s, h] {
                                                                if (s && h) s->setRewards(h->rewards());
                                                            });
                                           return screen;
@@ -234,9 +239,10 @@ OutcomeFuture PinyinPracticeLauncher::launch(QWidget* context, PinyinLaunchArgs 
                                       OutcomeFuture session;
                                       try {
                                           session = runPracticeSession(
-                                              guard, QStringLiteral("pinyin_chart"), std::move(builder), labels,
-                                              static_cast<int>(set.rounds.size()), QStringLiteral("pinyin_chart"),
-                                              env.settings, args.spec, ExerciseTier::syllable, workspace,
+                                              guard, QStringLiteral("pinyin_chart"), std::move(builder),
+                                              labels, static_cast<int>(set.rounds.size()),
+                                              QStringLiteral("pinyin_chart"), env.settings, args.spec,
+                                              ExerciseTier::syllable, workspace,
                                               {.targetPhonemes = phonemes});
                                       } catch (...) {
                                           (*release)();
@@ -251,16 +257,14 @@ OutcomeFuture PinyinPracticeLauncher::launch(QWidget* context, PinyinLaunchArgs 
                    })
             .unwrap();
     };
-    OutcomeFuture launched = thenOn(banking, loop,
-                                    [run](QFuture<SoundBank> loaded) -> OutcomeFuture {
-                                        SoundBank bank;
-                                        try {
-                                            bank = loaded.result();
-                                        } catch (...) {
-                                        }
-                                        return run(bank);
-                                    })
-                                 .unwrap();
+    OutcomeFuture launched = thenOn(banking, loop, [run](QFuture<SoundBank> loaded) -> OutcomeFuture {
+                                 SoundBank bank;
+                                 try {
+                                     bank = loaded.result();
+                                 } catch (...) {
+                                 }
+                                 return run(bank);
+                             }).unwrap();
     return onFailedOn(launched, loop, [giveUp] { return giveUp(); });
 }
 

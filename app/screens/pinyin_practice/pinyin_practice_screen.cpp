@@ -261,15 +261,17 @@ void PinyinPracticeScreen::bumpHeard(const QString& unit, bool correct) {
     PinyinProgressMap& map = *config_.progress;
     const auto it = map.find(unit);
     map.insert_or_assign(
-        unit, pinyinHeardReview(it != map.end() ? it->second : PinyinUnitProgress::fresh(unit), correct, now()));
+        unit,
+        pinyinHeardReview(it != map.end() ? it->second : PinyinUnitProgress::fresh(unit), correct, now()));
 }
 
 void PinyinPracticeScreen::bumpSpoken(const QString& unit, std::optional<int> overall) {
     if (!overall) return;
     PinyinProgressMap& map = *config_.progress;
     const auto it = map.find(unit);
-    map.insert_or_assign(unit, pinyinSpokenReview(it != map.end() ? it->second : PinyinUnitProgress::fresh(unit),
-                                                  *overall, now()));
+    map.insert_or_assign(
+        unit,
+        pinyinSpokenReview(it != map.end() ? it->second : PinyinUnitProgress::fresh(unit), *overall, now()));
 }
 
 void PinyinPracticeScreen::answer(int choice) {
@@ -327,7 +329,8 @@ void PinyinPracticeScreen::scheduleAutoplay(const SentenceScore& score) {
 void PinyinPracticeScreen::next() {
     if (intro_ || summary_ || config_.set.isEmpty()) return;
     if (isLast()) {
-        if (config_.onFinished) config_.onFinished(passedCount(), static_cast<int>(config_.set.rounds.size()));
+        if (config_.onFinished)
+            config_.onFinished(passedCount(), static_cast<int>(config_.set.rounds.size()));
         summary_ = true;
         ++demoGeneration_;
         if (demo_) (void)demo_->stop();
@@ -370,8 +373,8 @@ QWidget* PinyinPracticeScreen::buildIntro() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(16);
-    column->addWidget(centredText(t.pinyinIntroSubhead(), textStyle(15, 500), QStringLiteral("pinyin-intro-subhead"),
-                                  onSurfaceVariant()));
+    column->addWidget(centredText(t.pinyinIntroSubhead(), textStyle(15, 500),
+                                  QStringLiteral("pinyin-intro-subhead"), onSurfaceVariant()));
     auto* chips = new QWidget(body);
     chips->setObjectName(QStringLiteral("pinyin-intro-units"));
     auto* flow = new FlowLayout(chips, 0, 8, true);
@@ -389,28 +392,31 @@ QWidget* PinyinPracticeScreen::buildListen() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(16);
-    column->addWidget(centredText(t.pinyinWhichDidYouHear(), textStyle(26, 800), QStringLiteral("pinyin-prompt")));
+    column->addWidget(
+        centredText(t.pinyinWhichDidYouHear(), textStyle(26, 800), QStringLiteral("pinyin-prompt")));
     if (!chosen_) {
         auto* avatar = new SpeakerAvatar(
             {.lastReply = &render_, .playing = player() ? &player()->playing() : nullptr, .size = 44});
-        auto* again = new HearItButton({.label = t.perceptionPlayAgain(),
-                                        .onPressed = [this] { playCell(round().choices.value(round().answerIndex)); },
-                                        .playingListenable = &player()->playing(),
-                                        .emphasis = HearItEmphasis::primary,
-                                        .speakerAvatar = avatar,
-                                        .key = QStringLiteral("pinyin-play-again")});
+        auto* again =
+            new HearItButton({.label = t.perceptionPlayAgain(),
+                              .onPressed = [this] { playCell(round().choices.value(round().answerIndex)); },
+                              .playingListenable = &player()->playing(),
+                              .emphasis = HearItEmphasis::primary,
+                              .speakerAvatar = avatar,
+                              .key = QStringLiteral("pinyin-play-again")});
         again->setMinimumWidth(again->sizeHint().width());
         column->addWidget(HearItButton::withHalo(again, body), 0, Qt::AlignHCenter);
     }
     if (r.isTone())
-        column->addWidget(centredText(t.pinyinToneEarOnly(), textStyle(14, 500), QStringLiteral("pinyin-listen-note"),
-                                      onSurfaceVariant()));
+        column->addWidget(centredText(t.pinyinToneEarOnly(), textStyle(14, 500),
+                                      QStringLiteral("pinyin-listen-note"), onSurfaceVariant()));
     if (chosen_) {
         const bool correct = *chosen_ == r.answerIndex;
-        column->addWidget(centredText(correct ? t.perceptionCorrect() : t.perceptionNotThisTime(), textStyle(24, 800),
-                                      QStringLiteral("pinyin-verdict"), fixedColor(correct ? kPassed : kFailed)));
-        column->addWidget(centredText(t.pinyinYouHeard(r.choices.value(r.answerIndex).pinyin), textStyle(17, 600),
-                                      QStringLiteral("pinyin-reveal")));
+        column->addWidget(centredText(correct ? t.perceptionCorrect() : t.perceptionNotThisTime(),
+                                      textStyle(24, 800), QStringLiteral("pinyin-verdict"),
+                                      fixedColor(correct ? kPassed : kFailed)));
+        column->addWidget(centredText(t.pinyinYouHeard(r.choices.value(r.answerIndex).pinyin),
+                                      textStyle(17, 600), QStringLiteral("pinyin-reveal")));
     }
     column->addStretch(1);
     return body;
@@ -426,8 +432,8 @@ QWidget* PinyinPracticeScreen::buildSay() {
     if (controller_ && controller_->failed())
         column->addWidget(centredText(t.phrasePracticeMicUnavailable(), textStyle(15, 600),
                                       QStringLiteral("pinyin-error"), fixedColor(kFailed)));
-    column->addWidget(
-        centredText(t.pinyinSayThisWord(), textStyle(14, 500), QStringLiteral("pinyin-prompt"), onSurfaceVariant()));
+    column->addWidget(centredText(t.pinyinSayThisWord(), textStyle(14, 500), QStringLiteral("pinyin-prompt"),
+                                  onSurfaceVariant()));
     if (!lastScore_) {
         auto* hanzi = centredText(cell.hanzi, textStyle(64, 800), QStringLiteral("pinyin-say-hanzi"));
         hanzi->setLocale(QLocale(QStringLiteral("zh-CN")));
@@ -451,21 +457,24 @@ QWidget* PinyinPracticeScreen::buildSay() {
     buttons->setSpacing(12);
     buttons->addStretch(1);
     const bool busy = recordBusy();
-    auto* hear = new HearItButton({.label = t.readingHearPassage(),
-                                   .onPressed = busy ? std::function<void()>() : [this] { playDemo(round().cell); },
-                                   .playingListenable = &demoPlaying_,
-                                   .emphasis = HearItEmphasis::primary,
-                                   .key = QStringLiteral("pinyin-play-demo")});
+    auto* hear =
+        new HearItButton({.label = t.readingHearPassage(),
+                          .onPressed = busy ? std::function<void()>() : [this] { playDemo(round().cell); },
+                          .playingListenable = &demoPlaying_,
+                          .emphasis = HearItEmphasis::primary,
+                          .key = QStringLiteral("pinyin-play-demo")});
     hear->setMinimumWidth(hear->sizeHint().width());
     buttons->addWidget(HearItButton::withHalo(hear, row));
     const QString audio =
-        lastScore_ ? QString::fromStdString(lastScore_->audioPath.value_or(std::string())).trimmed() : QString();
+        lastScore_ ? QString::fromStdString(lastScore_->audioPath.value_or(std::string())).trimmed()
+                   : QString();
     if (!audio.isEmpty()) {
-        auto* mine = new HearItButton({.label = t.practicePlayYours(),
-                                       .onPressed = busy ? std::function<void()>() : [this, audio] { playFile(audio); },
-                                       .playingListenable = &player()->playing(),
-                                       .emphasis = HearItEmphasis::modifier,
-                                       .key = QStringLiteral("pinyin-play-yours")});
+        auto* mine = new HearItButton(
+            {.label = t.practicePlayYours(),
+             .onPressed = busy ? std::function<void()>() : [this, audio] { playFile(audio); },
+             .playingListenable = &player()->playing(),
+             .emphasis = HearItEmphasis::modifier,
+             .key = QStringLiteral("pinyin-play-yours")});
         mine->setMinimumWidth(mine->sizeHint().width());
         buttons->addWidget(mine);
         buttons->addWidget(new AutoplayMineToggle(config_.settings, row));
@@ -474,13 +483,13 @@ QWidget* PinyinPracticeScreen::buildSay() {
     column->addWidget(row);
 
     if (!lastScore_) {
-        column->addWidget(
-            centredText(t.syllableGridSayIt(), textStyle(15, 500), QStringLiteral("pinyin-verdict"), onSurfaceVariant()));
+        column->addWidget(centredText(t.syllableGridSayIt(), textStyle(15, 500),
+                                      QStringLiteral("pinyin-verdict"), onSurfaceVariant()));
     } else {
         const bool passed = lastScore_->status == SentenceStatus::passed;
         const QString verdict = lastScore_->status == SentenceStatus::unscored ? t.phrasePracticeUnscored()
-                                : passed                                        ? t.phrasePracticeStatusClear()
-                                                                                : t.phrasePracticeStatusKeepGoing();
+                                : passed                                       ? t.phrasePracticeStatusClear()
+                                         : t.phrasePracticeStatusKeepGoing();
         column->addWidget(centredText(verdict, textStyle(17, 800), QStringLiteral("pinyin-verdict"),
                                       fixedColor(passed ? kPassed : kFailed)));
     }

@@ -32,12 +32,12 @@ QString pinyinSyllableIpa(const QString& pinyin, int tone) {
 const QList<QPair<QString, QString>>& pinyinContrastPairs() {
     static const QList<QPair<QString, QString>> pairs = [] {
         const char* rows[][2] = {
-            {"má", "mǎ"}, {"mā", "má"},  {"mǎ", "mà"},   {"mā", "mà"},     {"mà", "ma"},   {"b", "p"},
-            {"d", "t"},   {"g", "k"},    {"j", "q"},     {"z", "c"},       {"zh", "ch"},   {"j", "zh"},
-            {"q", "ch"},  {"x", "sh"},   {"z", "zh"},    {"c", "ch"},      {"s", "sh"},    {"n", "l"},
-            {"f", "h"},   {"l", "r"},    {"an", "ang"},  {"en", "eng"},    {"in", "ing"},  {"ian", "iang"},
-            {"uan", "uang"}, {"un", "ün"}, {"u", "ü"},   {"e", "o"},       {"ai", "ei"},   {"ao", "ou"},
-            {"ie", "üe"}, {"i", "ü"},    {"a", "e"},     {"ong", "eng"},   {"iao", "iu"},  {"uo", "ou"}};
+            {"má", "mǎ"},    {"mā", "má"}, {"mǎ", "mà"},  {"mā", "mà"},   {"mà", "ma"},  {"b", "p"},
+            {"d", "t"},      {"g", "k"},   {"j", "q"},    {"z", "c"},     {"zh", "ch"},  {"j", "zh"},
+            {"q", "ch"},     {"x", "sh"},  {"z", "zh"},   {"c", "ch"},    {"s", "sh"},   {"n", "l"},
+            {"f", "h"},      {"l", "r"},   {"an", "ang"}, {"en", "eng"},  {"in", "ing"}, {"ian", "iang"},
+            {"uan", "uang"}, {"un", "ün"}, {"u", "ü"},    {"e", "o"},     {"ai", "ei"},  {"ao", "ou"},
+            {"ie", "üe"},    {"i", "ü"},   {"a", "e"},    {"ong", "eng"}, {"iao", "iu"}, {"uo", "ou"}};
         QList<QPair<QString, QString>> out;
         for (const auto& row : rows) out.append({QString::fromUtf8(row[0]), QString::fromUtf8(row[1])});
         return out;
@@ -85,7 +85,8 @@ PinyinSet buildPinyinSet(int count, const QStringList& focus,
         for (const auto& row : section.rows)
             for (const auto& cell : row)
                 if (cell && byLabel.contains(cell->pinyin))
-                    cells.append({*cell, pinyinFocusRank(*cell, focus), pinyinScheduleRank(*cell, progress, at)});
+                    cells.append(
+                        {*cell, pinyinFocusRank(*cell, focus), pinyinScheduleRank(*cell, progress, at)});
         if (cells.isEmpty()) continue;
         std::stable_sort(cells.begin(), cells.end(), [](const Ranked& a, const Ranked& b) {
             if (a.focus != b.focus) return a.focus > b.focus;
@@ -122,7 +123,8 @@ PinyinSet buildPinyinSet(int count, const QStringList& focus,
             r.id = roundId(cell, "listen");
             r.kind = PinyinRoundKind::listen;
             r.cell = cell;
-            r.choices = targetFirst ? QList<PinyinChartCell>{cell, partner} : QList<PinyinChartCell>{partner, cell};
+            r.choices =
+                targetFirst ? QList<PinyinChartCell>{cell, partner} : QList<PinyinChartCell>{partner, cell};
             r.answerIndex = targetFirst ? 0 : 1;
             set.rounds.append(r);
         }

@@ -90,14 +90,16 @@ class PinyinDriver : public wholeapp::StepDriver {
                 const bool first = !sawListen;
                 sawListen = true;
                 const QString choice = QStringLiteral("pinyin-choice-%1").arg(r.answerIndex);
-                steps_.append({"listen-" + n, [this, choice] { return visibleNamed(window_, choice) != nullptr; },
+                steps_.append({"listen-" + n,
+                               [this, choice] { return visibleNamed(window_, choice) != nullptr; },
                                [this, first, choice] {
                                    ++listen_;
                                    if (first) shoot("listen-1280");
                                    click(visibleNamed(window_, choice));
                                },
                                60'000, first ? 2000 : 700});
-                steps_.append({"heard-" + n, [this] { return visibleNamed(window_, "pinyin-next") != nullptr; },
+                steps_.append({"heard-" + n,
+                               [this] { return visibleNamed(window_, "pinyin-next") != nullptr; },
                                [this, first, last] {
                                    if (visibleNamed(window_, "pinyin-reveal")) ++reveals_;
                                    if (first) {
@@ -132,7 +134,8 @@ class PinyinDriver : public wholeapp::StepDriver {
                                click(visibleNamed(window_, "practice-record"));
                            },
                            60'000, first ? 2500 : 600});
-            steps_.append({"recording-" + n, [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
+            steps_.append({"recording-" + n,
+                           [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
                            [this] {
                                speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
                                                          qEnvironmentVariable("E2E_SPEECH_WAV")});
@@ -165,9 +168,11 @@ class PinyinDriver : public wholeapp::StepDriver {
                        },
                        30'000, 1500});
         // A second start: the intro chart shows the stages the first session left.
-        steps_.append({"again", [this] { return visibleNamed(window_, "exercise-tile-pinyin.chart") != nullptr; },
+        steps_.append({"again",
+                       [this] { return visibleNamed(window_, "exercise-tile-pinyin.chart") != nullptr; },
                        [this] { click(visibleNamed(window_, "exercise-tile-pinyin.chart")); }, 30'000, 1500});
-        steps_.append({"intro-again", [this] { return visibleNamed(window_, "pinyin-intro-start") != nullptr; },
+        steps_.append({"intro-again",
+                       [this] { return visibleNamed(window_, "pinyin-intro-start") != nullptr; },
                        [this] {
                            shoot("intro-again-1280");
                            click(visibleNamed(window_, "practice-close"));
@@ -311,7 +316,8 @@ TEST_P(LearnPinyin, RoundsAreHeardAndSaidAndTheProgressIsStored) {
     EXPECT_GE(scored, 1) << "the spoken word's own take is scored";
     for (const PinyinChartCell& cell : set.units()) {
         ASSERT_TRUE(stored.progress.count(cell.unitId)) << cell.unitId.toStdString();
-        EXPECT_NE(stored.progress.at(cell.unitId).stage, PinyinUnitStage::untouched) << cell.unitId.toStdString();
+        EXPECT_NE(stored.progress.at(cell.unitId).stage, PinyinUnitStage::untouched)
+            << cell.unitId.toStdString();
     }
 }
 

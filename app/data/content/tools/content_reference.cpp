@@ -30,7 +30,7 @@ using namespace tarvello::app;
 namespace tarvello::app {
 int printLiaisonSites();
 int printPinyinChartCells();
-}
+}  // namespace tarvello::app
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

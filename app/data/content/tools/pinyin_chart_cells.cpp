@@ -14,8 +14,10 @@ namespace tarvello::app {
 int printPinyinChartCells() {
     QJsonArray cells;
     for (const PinyinChartCell& cell : allPinyinChartCells())
-        cells.append(QJsonObject{
-            {"unit", cell.unitId}, {"pinyin", cell.pinyin}, {"example", cell.example}, {"hanzi", cell.hanzi}});
+        cells.append(QJsonObject{{"unit", cell.unitId},
+                                 {"pinyin", cell.pinyin},
+                                 {"example", cell.example},
+                                 {"hanzi", cell.hanzi}});
     const QByteArray out = QJsonDocument(cells).toJson(QJsonDocument::Indented);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return 0;

@@ -30,16 +30,16 @@ void BM_PinyinSetOverTheWholeChart(benchmark::State& state) {
     const PinyinProgressMap progress = everyUnitReviewed();
     std::int64_t seed = 20260301;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            buildPinyinSet(10, {QStringLiteral("ʂ")}, [](const PinyinChartCell&) { return true; }, progress,
-                           seed++, now));
+        benchmark::DoNotOptimize(buildPinyinSet(
+            10, {QStringLiteral("ʂ")}, [](const PinyinChartCell&) { return true; }, progress, seed++, now));
 }
 BENCHMARK(BM_PinyinSetOverTheWholeChart)->Unit(benchmark::kMillisecond);
 
 class SilentPlayer final : public HistoryAudioPlayer {
   public:
     QFuture<void> play(const QString&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> playFrom(const QString&, std::optional<PlayerMicros>, std::optional<PlayerMicros>) override {
+    QFuture<void> playFrom(const QString&, std::optional<PlayerMicros>,
+                           std::optional<PlayerMicros>) override {
         return QtFuture::makeReadyFuture();
     }
     QFuture<void> playAsset(const QString&) override { return QtFuture::makeReadyFuture(); }
@@ -55,9 +55,11 @@ class SilentPlayer final : public HistoryAudioPlayer {
 
 void BM_PinyinSummaryFirstPaint(benchmark::State& state) {
     QHash<QString, QString> clips;
-    for (const PinyinChartCell& c : allPinyinChartCells()) clips.insert(c.unitId, "assets/p/" + c.unitId + ".wav");
+    for (const PinyinChartCell& c : allPinyinChartCells())
+        clips.insert(c.unitId, "assets/p/" + c.unitId + ".wav");
     const SoundBank bank({}, {}, clips);
-    PinyinSet set = buildPinyinSet(10, {}, [](const PinyinChartCell&) { return true; }, {}, 7, now);
+    PinyinSet set = buildPinyinSet(
+        10, {}, [](const PinyinChartCell&) { return true; }, {}, 7, now);
     set.rounds.erase(std::remove_if(set.rounds.begin(), set.rounds.end(),
                                     [](const PinyinRound& r) { return r.kind == PinyinRoundKind::say; }),
                      set.rounds.end());

@@ -25,7 +25,8 @@ using session_testing::spinUntil;
 // A clip for every unit of the chart.
 SoundBank fullBank() {
     QHash<QString, QString> units;
-    for (const PinyinChartCell& c : allPinyinChartCells()) units.insert(c.unitId, "assets/p/" + c.unitId + ".wav");
+    for (const PinyinChartCell& c : allPinyinChartCells())
+        units.insert(c.unitId, "assets/p/" + c.unitId + ".wav");
     return SoundBank({}, {}, units);
 }
 
@@ -37,8 +38,12 @@ PinyinChartCell cellOf(const QString& label) {
 
 class SilentDemo final : public PinyinDemoReader {
   public:
-    QFuture<void> prime(const QString&, const QString&, const QString&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> play(const QString&, const QString&, const QString&) override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> prime(const QString&, const QString&, const QString&) override {
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<void> play(const QString&, const QString&, const QString&) override {
+        return QtFuture::makeReadyFuture();
+    }
     QFuture<void> stop() override { return QtFuture::makeReadyFuture(); }
 };
 
@@ -135,8 +140,7 @@ TEST(PinyinLauncher, GivesUpUnavailableAndClosesWhatItOpenedOnce) {
             env.loadProgress = [](const std::shared_ptr<ErrorLibrary>&, const QString&) {
                 return failedFuture<PinyinProgressMap>(std::make_exception_ptr(std::runtime_error("locked")));
             };
-        const OutcomeFuture run =
-            PinyinPracticeLauncher(env).launch(window.root, {.soundBank = c.bank});
+        const OutcomeFuture run = PinyinPracticeLauncher(env).launch(window.root, {.soundBank = c.bank});
         EXPECT_EQ(settled(run), ExerciseOutcome::unavailable) << c.name;
         spinUntil([] { return false; }, 30);
         EXPECT_EQ(opens, c.opens) << c.name;
@@ -154,11 +158,11 @@ TEST(PinyinLauncher, ASessionStoresItsAttemptsAndTheProgressTheScreenShows) {
     env.settings = learner.store.get();
     env.openLibrary = books.opener();
     env.today = [] { return QDate(2026, 3, 1); };
-    env.makeRecorder = [recorder](const QString&, const std::optional<QString>&, const std::optional<QString>&) {
-        return recorder;
-    };
+    env.makeRecorder = [recorder](const QString&, const std::optional<QString>&,
+                                  const std::optional<QString>&) { return recorder; };
     env.makeDemo = [] { return std::make_unique<SilentDemo>(); };
-    const OutcomeFuture run = PinyinPracticeLauncher(env).launch(window.root, {.count = 3, .soundBank = fullBank()});
+    const OutcomeFuture run =
+        PinyinPracticeLauncher(env).launch(window.root, {.count = 3, .soundBank = fullBank()});
     ASSERT_TRUE(spinUntil([&] { return window.shown("pinyin-intro-start") != nullptr; }, 8000));
     auto* screen = dynamic_cast<PinyinPracticeScreen*>(window.shown("pinyin-practice-screen"));
     ASSERT_NE(screen, nullptr);

@@ -30,7 +30,8 @@ class LoggingPlayer final : public HistoryAudioPlayer {
   public:
     explicit LoggingPlayer(QStringList* log) : log_(log) {}
     QFuture<void> play(const QString& path) override { return note("file " + path); }
-    QFuture<void> playFrom(const QString& path, std::optional<PlayerMicros>, std::optional<PlayerMicros>) override {
+    QFuture<void> playFrom(const QString& path, std::optional<PlayerMicros>,
+                           std::optional<PlayerMicros>) override {
         return note("file " + path);
     }
     QFuture<void> playAsset(const QString& asset) override { return note("clip " + asset); }
@@ -97,7 +98,8 @@ PinyinRound say(const QString& target, int i) {
 }
 
 // The analysis of a take of `word` whose one word the engine scored `score` (none: not told).
-SentenceAttemptAnalysis takeOf(const QString& word, std::optional<int> score, const char* audio = "/tmp/take.wav") {
+SentenceAttemptAnalysis takeOf(const QString& word, std::optional<int> score,
+                               const char* audio = "/tmp/take.wav") {
     SentenceAttemptAnalysis a;
     a.targetText = word.toStdString();
     if (audio) a.audioPath = audio;
@@ -143,7 +145,9 @@ struct Harness {
             reports << r.id + " " + (s.overallScore ? QString::number(*s.overallScore) : "unscored");
             return QtFuture::makeReadyFuture();
         };
-        c.onFinished = [this](int passed, int total) { finished << QString("%1 of %2").arg(passed).arg(total); };
+        c.onFinished = [this](int passed, int total) {
+            finished << QString("%1 of %2").arg(passed).arg(total);
+        };
         c.makePlayer = [this] { return std::make_unique<LoggingPlayer>(&audio); };
         c.makeDemo = [this, demoFails] { return std::make_unique<LoggingDemo>(&audio, demoFails); };
         c.makeRecorder = [this] { return recorder; };
@@ -216,7 +220,8 @@ TEST(PinyinScreen, AListeningRoundTakesOneAnswerAndTheLastOneFinishes) {
     EXPECT_EQ(h.audio, QStringList{"clip assets/p/tone_5.wav"}) << "the right choice plays";
     EXPECT_EQ(h.textOf("pinyin-progress"), "1 of 2");
     EXPECT_EQ(h.textOf("pinyin-prompt"), "Which did you hear?");
-    EXPECT_EQ(h.textOf("pinyin-listen-note"), "Tones are trained by ear here — we don’t score how you say them yet.");
+    EXPECT_EQ(h.textOf("pinyin-listen-note"),
+              "Tones are trained by ear here — we don’t score how you say them yet.");
     EXPECT_FALSE(h.frame().hasWork) << "the first round before an answer leaves without asking";
     h.press("pinyin-play-again");
     EXPECT_EQ(h.audio.value(1), "clip assets/p/tone_5.wav");
@@ -338,7 +343,8 @@ TEST(PinyinScreen, SpokenScoresMoveTheUnitLikeTheStore) {
         const PinyinUnitProgress next = pinyinSpokenReview(fresh, c.score, now);
         EXPECT_EQ(next.stage, c.stage) << c.score;
         EXPECT_EQ(next.bestSpoken, c.score);
-        EXPECT_EQ(next, applyPinyinReview(fresh, c.rating, c.stage, {.spokenScore = c.score}, now)) << c.score;
+        EXPECT_EQ(next, applyPinyinReview(fresh, c.rating, c.stage, {.spokenScore = c.score}, now))
+            << c.score;
     }
 }
 

@@ -41,8 +41,8 @@ TEST(PinyinSet, WithEveryClipAndNoProgressTheSectionsAreDealtInTurn) {
     QStringList units;
     for (const PinyinChartCell& c : set.units()) units << c.unitId;
     EXPECT_EQ(units, (QStringList{"tone_1", "init_b", "final_a", "tone_2"}));
-    EXPECT_EQ(idsOf(set), (QStringList{"tone_1-0-listen", "init_b-1-listen", "init_b-2-say", "final_a-3-listen",
-                                       "final_a-4-say", "tone_2-5-listen"}));
+    EXPECT_EQ(idsOf(set), (QStringList{"tone_1-0-listen", "init_b-1-listen", "init_b-2-say",
+                                       "final_a-3-listen", "final_a-4-say", "tone_2-5-listen"}));
     for (const PinyinRound& r : set.rounds) {
         if (r.kind == PinyinRoundKind::say) {
             EXPECT_FALSE(r.isTone()) << r.id.toStdString();
@@ -77,8 +77,9 @@ TEST(PinyinSet, UnitsWithoutAPlayablePartnerLoseTheirListeningRound) {
         {"an initial alone is only said", {"b"}, {"init_b-0-say"}},
         {"a tone alone adds nothing", {"mā"}, {}},
         {"a tone beside an unrelated initial", {"mā", "f"}, {"init_f-0-say"}},
-        {"a played pair gets its contrast", {"zh", "ch"}, {"init_zh-0-listen", "init_zh-1-say", "init_ch-2-listen",
-                                                           "init_ch-3-say"}},
+        {"a played pair gets its contrast",
+         {"zh", "ch"},
+         {"init_zh-0-listen", "init_zh-1-say", "init_ch-2-listen", "init_ch-3-say"}},
         {"nothing playable", {}, {}},
     };
     for (const auto& c : cases)

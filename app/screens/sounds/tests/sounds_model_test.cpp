@@ -82,12 +82,13 @@ TEST_F(SoundsModelTest, PinyinLensesGroupTonesInitialsAndFinalsAndLabelTheRoles)
 
 TEST_F(SoundsModelTest, ProgressSectionsKeepTheirOrderWhateverTheInventoryOrder) {
     const SlipCounts slips{{"ʁ", 25}, {"y", 7}, {"e", 3}};
-    for (const QStringList& order :
-         {QStringList{"ʁ", "y", "e", "o"}, QStringList{"o", "e", "y", "ʁ"}, QStringList{"y", "o", "ʁ", "e"}}) {
+    for (const QStringList& order : {QStringList{"ʁ", "y", "e", "o"}, QStringList{"o", "e", "y", "ʁ"},
+                                     QStringList{"y", "o", "ʁ", "e"}}) {
         QList<PhonemeInventoryEntry> entries;
         for (const QString& s : order) entries << entry(s);
         const auto sections = groupBySoundLens(SoundLensId::progress, entries, slips);
-        ASSERT_EQ(keys(sections), (QStringList{"Needs work", "Close", "Solid", "No slips yet"})) << order.join(",").toStdString();
+        ASSERT_EQ(keys(sections), (QStringList{"Needs work", "Close", "Solid", "No slips yet"}))
+            << order.join(",").toStdString();
         EXPECT_EQ(symbols(sections[0].entries), QStringList{"ʁ"});
         EXPECT_EQ(symbols(sections[1].entries), QStringList{"y"});
         EXPECT_EQ(symbols(sections[2].entries), QStringList{"e"});
@@ -98,14 +99,19 @@ TEST_F(SoundsModelTest, ProgressSectionsKeepTheirOrderWhateverTheInventoryOrder)
 TEST_F(SoundsModelTest, LensesAndSectionsHaveTheirOwnTitles) {
     const auto texts = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     const std::pair<SoundLensId, const char*> lenses[] = {
-        {SoundLensId::pinyinRole, "Pinyin roles"},      {SoundLensId::pinyinChart, "Pinyin chart"},
-        {SoundLensId::pitchAccent, "Pitch patterns"},   {SoundLensId::kanaChart, "Kana chart"},
-        {SoundLensId::progress, "Progress"},            {SoundLensId::mouthPosition, "Mouth position"},
+        {SoundLensId::pinyinRole, "Pinyin roles"},    {SoundLensId::pinyinChart, "Pinyin chart"},
+        {SoundLensId::pitchAccent, "Pitch patterns"}, {SoundLensId::kanaChart, "Kana chart"},
+        {SoundLensId::progress, "Progress"},          {SoundLensId::mouthPosition, "Mouth position"},
     };
-    for (const auto& [lens, title] : lenses) EXPECT_EQ(localizedLensTitle(*texts, lens), QString::fromUtf8(title));
+    for (const auto& [lens, title] : lenses)
+        EXPECT_EQ(localizedLensTitle(*texts, lens), QString::fromUtf8(title));
     const std::pair<const char*, const char*> sections[] = {
-        {"Tones", "Tones"},           {"Initials", "Initials"},         {"Finals", "Finals"},
-        {"KanaDakuten", "Voiced · dakuten"}, {"KanaYoon", "Contracted · yōon"}, {"Needs work", "Needs work"},
+        {"Tones", "Tones"},
+        {"Initials", "Initials"},
+        {"Finals", "Finals"},
+        {"KanaDakuten", "Voiced · dakuten"},
+        {"KanaYoon", "Contracted · yōon"},
+        {"Needs work", "Needs work"},
     };
     for (const auto& [key, title] : sections)
         EXPECT_EQ(localizedLensSectionTitle(*texts, QString::fromUtf8(key)), QString::fromUtf8(title)) << key;
