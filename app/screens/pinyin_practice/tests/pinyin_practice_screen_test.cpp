@@ -3,6 +3,7 @@
 // retakes, the in-memory progress, the summary and leaving at each point.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include "engine/srs/unit_progress_stores.hpp"
@@ -325,6 +326,56 @@ TEST(PinyinScreen, LeavingCancelsTheTakeAndDropsItsResult) {
     h.recorder->analysed(takeOf("知", 90));
     EXPECT_TRUE(h.reports.isEmpty()) << "a cancelled take reports nothing";
     EXPECT_TRUE(h.progress->empty());
+}
+
+// The leave dialog on screen, if one is.
+QWidget* leaveDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "practice-leave-dialog" && w->isVisible()) return w;
+    return nullptr;
+}
+
+TEST(PinyinScreen, TheCloseButtonAsksOnlyWhenWorkWouldBeLost) {
+    const struct {
+        const char* point;
+        std::function<void(Harness&)> reach;
+        bool asks, finishes;
+    } cases[] = {
+        {"on the intro", [](Harness&) {}, false, false},
+        {"on the first round before an answer", [](Harness& h) { h.press("pinyin-intro-start"); }, false, false},
+        {"after an answer, before the last round",
+         [](Harness& h) {
+             h.press("pinyin-intro-start");
+             h.press("pinyin-choice-0");
+         },
+         true, false},
+        {"on the answered last round",
+         [](Harness& h) {
+             h.press("pinyin-intro-start");
+             h.press("pinyin-choice-0");
+             h.press("pinyin-next");
+             h.press("pinyin-choice-1");
+         },
+         false, true},
+    };
+    for (const auto& c : cases) {
+        Harness h({listen("ma", "mà", 0, 0), listen("zh", "ch", 1, 1)});
+        c.reach(h);
+        h.press("practice-close");
+        spinUntil([&] { return leaveDialog() != nullptr; }, 300);
+        QWidget* dialog = leaveDialog();
+        EXPECT_EQ(dialog != nullptr, c.asks) << c.point;
+        if (dialog) dialog->close();
+        EXPECT_EQ(h.finished.size(), c.finishes ? 1 : 0) << c.point;
+        if (!c.asks && !c.finishes) {
+            EXPECT_TRUE(spinUntil([&] { return !h.shown("pinyin-practice-screen"); }, 2000))
+                << c.point << ": leaves at once";
+        }
+        if (c.finishes) {
+            EXPECT_NE(h.shown("pinyin-summary-done"), nullptr) << c.point;
+        }
+        spinUntil([] { return false; }, 50);
+    }
 }
 
 TEST(PinyinScreen, SpokenScoresMoveTheUnitLikeTheStore) {
