@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include "engine/srs/unit_progress_stores.hpp"
@@ -132,7 +133,9 @@ const SoundBank bank({}, {},
                       {"init_ch", "assets/p/ch.wav"}});
 
 struct Harness {
-    explicit Harness(QList<PinyinRound> rounds, bool demoFails = false) : window(nullptr, {900, 900}) {
+    explicit Harness(QList<PinyinRound> rounds, bool demoFails = false, QSize size = {900, 900},
+                     tokens::ThemeMode mode = tokens::ThemeMode::light)
+        : window(nullptr, size, mode) {
         PinyinPracticeScreen::Config c;
         c.set.rounds = std::move(rounds);
         c.language = "zh-CN";
@@ -342,7 +345,8 @@ TEST(PinyinScreen, TheCloseButtonAsksOnlyWhenWorkWouldBeLost) {
         bool asks, finishes;
     } cases[] = {
         {"on the intro", [](Harness&) {}, false, false},
-        {"on the first round before an answer", [](Harness& h) { h.press("pinyin-intro-start"); }, false, false},
+        {"on the first round before an answer", [](Harness& h) { h.press("pinyin-intro-start"); }, false,
+         false},
         {"after an answer, before the last round",
          [](Harness& h) {
              h.press("pinyin-intro-start");
@@ -413,6 +417,32 @@ TEST(PinyinScreenText, HeardIpaIsTheFirstToldWord) {
     EXPECT_EQ(pinyinHeardIpa(score), "tʂʰ");
     score.status = SentenceStatus::unscored;
     EXPECT_EQ(pinyinHeardIpa(score), std::nullopt);
+}
+
+TEST(PinyinScreenGallery, IntroRoundsAndSummaryLightAndDarkWideAndNarrow) {
+    const QString dir = qEnvironmentVariable("TARVELLO_GALLERY_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "no gallery folder";
+    QDir().mkpath(dir + "/pinyin_practice");
+    for (const auto mode : {tokens::ThemeMode::light, tokens::ThemeMode::dark}) {
+        const QString shade = mode == tokens::ThemeMode::dark ? "dark" : "light";
+        for (const int width : {1040, 390}) {
+            Harness h({listen("zh", "ch", 1, 0), say("zh", 1)}, false, {width, 860}, mode);
+            const auto save = [&](const QString& name) {
+                spinUntil([] { return false; }, 120);
+                EXPECT_TRUE(h.window.grab().save(
+                    QString("%1/pinyin_practice/%2-%3-%4.png").arg(dir, name, shade).arg(width)));
+            };
+            save("intro");
+            h.press("pinyin-intro-start");
+            h.press("pinyin-choice-1");
+            save("listen-answered");
+            h.press("pinyin-next");
+            h.take(takeOf("知", 93));
+            save("say-result");
+            h.press("practice-next");
+            save("summary");
+        }
+    }
 }
 
 }  // namespace pinyin_screen_test
