@@ -4,6 +4,7 @@
 #include "l10n/scope_faults.hpp"
 #include "screens/boundary_practice/boundary_practice_launcher.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
+#include "screens/pinyin_practice/pinyin_practice_launcher.hpp"
 #include "screens/reading_practice/reading_practice_launcher.hpp"
 #include "screens/sound_drill/app_drill.hpp"
 #include "screens/sound_practice/drill_practice_launcher.hpp"
@@ -1785,6 +1786,17 @@ void showRootView(AppServices& s, QWidget* window) {
                          .makeRecorder = trainingRecorder,
                          .awaitEngine = trainingEngineGate(QStringLiteral("length-practice"))});
                 });
+            // Learn pinyin: the chart's units heard from the sound bank and said to the engine.
+            offerLauncher(appExerciseLaunchers().pinyin, [=](QWidget* context, const ExerciseSpec& spec,
+                                                             const QStringList& focus, int count) {
+                return PinyinPracticeLauncher(
+                           {.settings = store,
+                            .openLibrary = openTrainingLibrary,
+                            .synthesizer = trainingSynthesizer,
+                            .makeRecorder = trainingRecorder,
+                            .awaitEngine = trainingEngineGate(QStringLiteral("pinyin-practice"))})
+                    .launch(context, {.count = count, .focusPhonemes = focus, .spec = spec});
+            });
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.
             e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {

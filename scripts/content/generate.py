@@ -15,6 +15,7 @@ sentence written here passes the product's own check.
 Written (paths under --out):
   drill_content.<lang>.json            sentences dense in one sound, per drilled sound
   sounds/manifest.json, sounds/<lang>/  one eSpeak NG render per drilled sound, 16 kHz mono WAV
+  sounds/pinyin/                        one eSpeak NG Mandarin render per pinyin chart unit
   common_vocabulary/common_vocabulary.<locale>.json
                                         the most frequent SCOWL size level, with IPA
   minimal_pairs.<lang>.json            word pairs whose phones differ in one place, by contrast
@@ -54,6 +55,8 @@ import tempfile
 import unicodedata
 import wave
 from collections import Counter
+
+from pinyin_clips import build_pinyin_clips
 
 FORMAT_VERSION = 1
 SENTENCES_PER_SOUND = 4
@@ -1352,6 +1355,7 @@ def main():
                     pool.setdefault(symbol, "assets/" + relative)
                 else:
                     os.remove(target)
+        pinyin = build_pinyin_clips(out, args.reference_tool, work, written, clip_level, fail)
 
     write(out, "sounds/manifest.json", dump({
         "quality": "approved",
@@ -1359,7 +1363,7 @@ def main():
         "license": package_licence("espeak-ng-data"),
         "sounds": sounds,
         "ipa": [{"phoneme": p, "asset": a} for p, a in sorted(pool.items())],
-        "pinyin": [],
+        "pinyin": pinyin,
     }), written)
     for locale in sorted(VOCABULARY_LOCALES):
         write(out, "common_vocabulary/common_vocabulary.%s.json" % locale,

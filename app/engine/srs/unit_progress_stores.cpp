@@ -60,12 +60,16 @@ QFuture<KanaUnitProgress> KanaProgressStore::recordTap(bool right, const QString
 PinyinProgressStore::PinyinProgressStore(std::shared_ptr<ErrorLibrary> library, const Clock& clock)
     : prefs_(std::move(library), "pinyin_progress"), clock_(&clock) {}
 
-namespace {
-PinyinUnitProgress spokenPinyin(const PinyinUnitProgress& r, int score, FsrsTime now) {
+PinyinUnitProgress pinyinSpokenReview(const PinyinUnitProgress& r, int score, FsrsTime now) {
     const auto stage = score < solidFrom ? PinyinUnitStage::said : PinyinUnitStage::solid;
     return applyPinyinReview(r, fsrsRatingForScore(score), stage, {.spokenScore = score}, now);
 }
-}  // namespace
+
+PinyinUnitProgress pinyinHeardReview(const PinyinUnitProgress& r, bool right, FsrsTime now) {
+    return applyPinyinReview(r, rightOrWrong(right),
+                             right ? std::optional(PinyinUnitStage::heard) : std::nullopt,
+                             {.countPerception = true, .perceptionCorrect = right}, now);
+}
 
 QFuture<std::optional<PinyinUnitProgress>> PinyinProgressStore::recordSpoken(
     const QString& language, std::optional<int> score, const QString& unit,
@@ -73,18 +77,16 @@ QFuture<std::optional<PinyinUnitProgress>> PinyinProgressStore::recordSpoken(
     if (!score) return QtFuture::makeReadyFuture(std::optional<PinyinUnitProgress>());
     const FsrsTime at = now.value_or(fsrsTimeFrom(clock_->now()));
     const int s = *score;
-    return asOptional(recordOne(prefs_, language, unit,
-                                [s, at](const PinyinUnitProgress& r) { return spokenPinyin(r, s, at); }));
+    return asOptional(recordOne(prefs_, language, unit, [s, at](const PinyinUnitProgress& r) {
+        return pinyinSpokenReview(r, s, at);
+    }));
 }
 
 QFuture<PinyinUnitProgress> PinyinProgressStore::recordHeard(bool right, const QString& language,
                                                              const QString& unit) const {
     const FsrsTime now = fsrsTimeFrom(clock_->now());
-    return recordOne(prefs_, language, unit, [right, now](const PinyinUnitProgress& r) {
-        return applyPinyinReview(r, rightOrWrong(right),
-                                 right ? std::optional(PinyinUnitStage::heard) : std::nullopt,
-                                 {.countPerception = true, .perceptionCorrect = right}, now);
-    });
+    return recordOne(prefs_, language, unit,
+                     [right, now](const PinyinUnitProgress& r) { return pinyinHeardReview(r, right, now); });
 }
 
 QFuture<std::vector<PinyinUnitProgress>> PinyinProgressStore::recordPhonemeTake(const QString& language,
@@ -101,8 +103,8 @@ QFuture<std::vector<PinyinUnitProgress>> PinyinProgressStore::recordPhonemeTake(
         std::vector<PinyinUnitProgress> out;
         for (const QString& unit : units) {
             const auto it = map.find(unit);
-            PinyinUnitProgress next =
-                spokenPinyin(it != map.end() ? it->second : PinyinUnitProgress::fresh(unit), score, time);
+            PinyinUnitProgress next = pinyinSpokenReview(
+                it != map.end() ? it->second : PinyinUnitProgress::fresh(unit), score, time);
             map.insert_or_assign(unit, next);
             out.push_back(std::move(next));
         }

@@ -36,6 +36,12 @@ class KanaProgressStore {
     const Clock* clock_;
 };
 
+// The reviews the pinyin store records, for screens that keep their own copy of the map: a
+// listening answer (right: good towards heard, else again) and a spoken score (said below 82,
+// solid from 82, rated by the score).
+PinyinUnitProgress pinyinHeardReview(const PinyinUnitProgress& record, bool right, FsrsTime now);
+PinyinUnitProgress pinyinSpokenReview(const PinyinUnitProgress& record, int score, FsrsTime now);
+
 class PinyinProgressStore {
   public:
     using Map = ProgressPrefsStore<PinyinUnitProgress>::Map;

@@ -107,7 +107,7 @@ QString localizedLensTitle(const AppLocalizations& texts, SoundLensId lens) {
         case SoundLensId::pitchAccent:
             return texts.libraryLensPitchAccent();
         case SoundLensId::kanaChart:
-            return texts.exerciseKanaChart();
+            return texts.libraryLensKanaChart();
         case SoundLensId::progress:
             return texts.libraryLensProgress();
         case SoundLensId::mouthPosition:

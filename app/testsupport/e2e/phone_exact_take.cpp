@@ -53,7 +53,8 @@ QByteArray trimmedWord(const QByteArray& pcm) {
 }  // namespace
 
 PhoneExactTake buildPhoneExactTake(const QString& engined, const QString& folder, const QString& text,
-                                   int wordsPerMinute, int minDurationMs, const QString& language) {
+                                   int wordsPerMinute, int minDurationMs, const QString& language,
+                                   const QString& voice) {
     PhoneExactTake take;
     const QStringList words = text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     const QStringList ipas = wordIpasOf(engined, text, language);
@@ -62,8 +63,11 @@ PhoneExactTake buildPhoneExactTake(const QString& engined, const QString& folder
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString wav = QDir(folder).filePath(QStringLiteral("word-%1.wav").arg(i));
         QString spoken = words[i];
-        spoken.remove(QRegularExpression("[^\\w']"));
-        if (writeSpeechWav(wav, spoken, wordsPerMinute) != 0) return {};
+        if (voice == QLatin1String("en-us"))
+            spoken.remove(QRegularExpression("[^\\w']"));
+        else
+            spoken.remove(QRegularExpression("[^\\w']", QRegularExpression::UseUnicodePropertiesOption));
+        if (writeSpeechWav(wav, spoken, wordsPerMinute, voice) != 0) return {};
         const QByteArray voiced = trimmedWord(speechPcm16k(wav));
         if (voiced.isEmpty()) return {};
         const int startMs = static_cast<int>(pcm.size() / kBytesPerMs);

@@ -30,10 +30,12 @@ struct PhoneExactTake {
 
 // Builds the take of `text` in `folder` at `wordsPerMinute`, padded with silence to at least
 // `minDurationMs`; the phones come from `engined --espeak-jsonl` of the whole text in
-// `language`. An empty take when espeak-ng or engined fails.
+// `language`; the words are spoken by espeak-ng's `voice` (another voice than en-us keeps every
+// letter of every script). An empty take when espeak-ng or engined fails.
 PhoneExactTake buildPhoneExactTake(const QString& engined, const QString& folder, const QString& text,
                                    int wordsPerMinute, int minDurationMs,
-                                   const QString& language = QStringLiteral("en-US"));
+                                   const QString& language = QStringLiteral("en-US"),
+                                   const QString& voice = QStringLiteral("en-us"));
 
 // What an engine start sends so that it runs the phone-exact stand-ins (from
 // TV_PHONE_EXACT_STAND_INS_DIR) on the take whose plan is `planPath`.

@@ -8,6 +8,7 @@
 // With "--liaisons" it prints the French liaison sites of sentences (liaison_sites.cpp).
 // With "--allowed <language>" it prints, one a line, the characters that language's IPA check
 // allows (for the languages the script writes other content for).
+// With "--pinyin-chart" it prints the pinyin chart's cells (pinyin_chart_cells.cpp).
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,13 +29,15 @@ using namespace tarvello::app;
 
 namespace tarvello::app {
 int printLiaisonSites();
-}
+int printPinyinChartCells();
+}  // namespace tarvello::app
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LanguageRegistry::ensureLoaded().waitForFinished();
     const QStringList args = app.arguments();
     if (args.size() == 2 && args[1] == QLatin1String("--liaisons")) return printLiaisonSites();
+    if (args.size() == 2 && args[1] == QLatin1String("--pinyin-chart")) return printPinyinChartCells();
     if (args.size() == 3 && args[1] == QLatin1String("--canonical")) {
         QTextStream in(stdin), out(stdout);
         in.setEncoding(QStringConverter::Utf8);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/language_registry.hpp"
+#include "l10n/localization.hpp"
 #include "screens/sounds/sounds_model.hpp"
 
 namespace tarvello::app {
@@ -77,6 +78,48 @@ TEST_F(SoundsModelTest, PinyinLensesGroupTonesInitialsAndFinalsAndLabelTheRoles)
         {"˨˩˦", "mǎ"}, {"ŋ", "-ng"},  {"θ", std::nullopt}};
     for (const auto& [symbol, label] : labels)
         EXPECT_EQ(pinyinRoleLabel(QString::fromUtf8(symbol)), label) << symbol;
+}
+
+TEST_F(SoundsModelTest, ProgressSectionsKeepTheirOrderWhateverTheInventoryOrder) {
+    const SlipCounts slips{{"ʁ", 25}, {"y", 7}, {"e", 3}};
+    for (const QStringList& order : {QStringList{"ʁ", "y", "e", "o"}, QStringList{"o", "e", "y", "ʁ"},
+                                     QStringList{"y", "o", "ʁ", "e"}}) {
+        QList<PhonemeInventoryEntry> entries;
+        for (const QString& s : order) entries << entry(s);
+        const auto sections = groupBySoundLens(SoundLensId::progress, entries, slips);
+        ASSERT_EQ(keys(sections), (QStringList{"Needs work", "Close", "Solid", "No slips yet"}))
+            << order.join(",").toStdString();
+        EXPECT_EQ(symbols(sections[0].entries), QStringList{"ʁ"});
+        EXPECT_EQ(symbols(sections[1].entries), QStringList{"y"});
+        EXPECT_EQ(symbols(sections[2].entries), QStringList{"e"});
+        EXPECT_EQ(symbols(sections[3].entries), QStringList{"o"});
+    }
+}
+
+TEST_F(SoundsModelTest, LensesAndSectionsHaveTheirOwnTitles) {
+    const auto texts = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const std::pair<SoundLensId, const char*> lenses[] = {
+        {SoundLensId::pinyinRole, "Pinyin roles"},    {SoundLensId::pinyinChart, "Pinyin chart"},
+        {SoundLensId::pitchAccent, "Pitch patterns"}, {SoundLensId::kanaChart, "Kana chart"},
+        {SoundLensId::progress, "Progress"},          {SoundLensId::mouthPosition, "Mouth position"},
+    };
+    for (const auto& [lens, title] : lenses)
+        EXPECT_EQ(localizedLensTitle(*texts, lens), QString::fromUtf8(title));
+    const std::pair<const char*, const char*> sections[] = {
+        {"Tones", "Tones"},
+        {"Initials", "Initials"},
+        {"Finals", "Finals"},
+        {"KanaDakuten", "Voiced · dakuten"},
+        {"KanaYoon", "Contracted · yōon"},
+        {"Needs work", "Needs work"},
+    };
+    for (const auto& [key, title] : sections)
+        EXPECT_EQ(localizedLensSectionTitle(*texts, QString::fromUtf8(key)), QString::fromUtf8(title)) << key;
+    // Every catalogue names the kana chart lens apart from the kana exercise.
+    for (const char* tag : {"de", "ja", "zh", "lt"}) {
+        const auto other = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(tag)));
+        EXPECT_FALSE(localizedLensTitle(*other, SoundLensId::kanaChart).isEmpty()) << tag;
+    }
 }
 
 TEST_F(SoundsModelTest, TileGridFollowsTheWidth) {
