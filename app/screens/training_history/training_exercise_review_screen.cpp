@@ -255,18 +255,6 @@ TrainingExerciseReviewScreen::TrainingExerciseReviewScreen(ExerciseSessionRow se
         const TrainingScreensEnv historyEnv = env_;
         actions_.openHistory = [historyEnv](QWidget* c) { (void)openTrainingHistory(c, historyEnv); };
     }
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
-    QPointer<TrainingExerciseReviewScreen> self(this);
-    column_->addWidget(new DesktopHeader({.eyebrow = t.trainingReviewEyebrow(),
-                                          .title = t.trainingReviewTitle(),
-                                          .back =
-                                              [self] {
-                                                  if (ShellNavigator* nav = self ? ShellNavigator::of(self) : nullptr)
-                                                      if (nav->pageCount() > 0) nav->pop();
-                                              }},
-                                         this));
     Completer<void> done;
     loaded_ = done.future();
     const ErrorLibraryHandleOpener open = env_.libraryOpener();
@@ -284,13 +272,32 @@ TrainingExerciseReviewScreen::TrainingExerciseReviewScreen(ExerciseSessionRow se
                                                   rebuild();
                                                   done.complete();
                                               });
-    rebuild();
 }
 
 TrainingExerciseReviewScreen::~TrainingExerciseReviewScreen() = default;
 
+void TrainingExerciseReviewScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (column_) return;
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    const AppLocalizations& t = AppLocalizations::of(this);
+    QPointer<TrainingExerciseReviewScreen> self(this);
+    column_->addWidget(new DesktopHeader({.eyebrow = t.trainingReviewEyebrow(),
+                                          .title = t.trainingReviewTitle(),
+                                          .back =
+                                              [self] {
+                                                  if (ShellNavigator* nav = self ? ShellNavigator::of(self) : nullptr)
+                                                      if (nav->pageCount() > 0) nav->pop();
+                                              }},
+                                         this));
+    rebuild();
+}
+
 int TrainingExerciseReviewScreen::total() const {
-    return session_.plannedCount ? int(*session_.plannedCount) : int(session_.words.size());
+    // A stored count of 0 is the default of a row written without a plan: the words tell the size.
+    return session_.plannedCount && *session_.plannedCount > 0 ? int(*session_.plannedCount)
+                                                               : int(session_.words.size());
 }
 
 QString TrainingExerciseReviewScreen::progressText() const {
@@ -308,6 +315,7 @@ QString TrainingExerciseReviewScreen::nativeLanguage() const {
 }
 
 void TrainingExerciseReviewScreen::rebuild() {
+    if (!column_) return;
     const AppLocalizations& t = AppLocalizations::of(this);
     const tokens::TvColorScheme& s = tokens::schemeOf(this);
     if (content_) content_->deleteLater();

@@ -69,6 +69,9 @@ class TrainingExerciseReviewScreen final : public QWidget {
     void redo();
     QFuture<void> trainNextWords();
 
+  protected:
+    void showEvent(QShowEvent*) override;
+
   private:
     void rebuild();
     QWidget* wordsSection(QWidget* parent);

@@ -448,6 +448,7 @@ WordPracticePlanDialog::WordPracticePlanDialog(int availableCount, QString langu
     reviewLayout_->setSpacing(10);
     column->addWidget(review_);
     column->addSpacing(22);
+    column->addStretch(1);
 
     auto* closeButton = new TvDialogButton({.label = t.commonClose(),
                                             .onPressed = [this] { dismiss(); },
