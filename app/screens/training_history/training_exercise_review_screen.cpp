@@ -41,6 +41,8 @@ QLabel* reviewText(const QString& text, int size, int weight, QColor color, QWid
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+    // The window's style sheet would paint every label in its ink otherwise.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -120,11 +122,12 @@ class AttemptRow final : public QAbstractButton {
             badge->setFixedSize(44, 26);
             QColor fill = colour_;
             fill.setAlphaF(0.14f);
-            badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 13px;")
+            badge->setStyleSheet(QStringLiteral("color: %5; background: rgba(%1,%2,%3,%4); border-radius: 13px;")
                                      .arg(fill.red())
                                      .arg(fill.green())
                                      .arg(fill.blue())
-                                     .arg(fill.alphaF()));
+                                     .arg(fill.alphaF())
+                                     .arg(colour_.name()));
             row->addWidget(badge);
         }
     }

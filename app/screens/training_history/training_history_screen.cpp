@@ -1,5 +1,6 @@
 #include "screens/training_history/training_history_screen.hpp"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -36,6 +37,8 @@ QLabel* historyText(const QString& text, int size, int weight, QRgb color, QWidg
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgba(color));
     label->setPalette(pal);
+    // The window's style sheet would paint every label in its ink otherwise.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -141,7 +144,8 @@ TrainingSessionRow::TrainingSessionRow(const ExerciseSessionRow& session, const 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     const QString preview = trainingHistoryPreview(session.words);
-    preview_ = historyText(preview.isEmpty() ? t.trainingReviewNoWords() : preview, 15, 700, s.onSurface, this);
+    previewFull_ = preview.isEmpty() ? t.trainingReviewNoWords() : preview;
+    preview_ = historyText(previewFull_, 15, 700, s.onSurface, this);
     preview_->setObjectName(objectName() + QStringLiteral("-preview"));
     preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     preview_->setMinimumWidth(40);
@@ -164,7 +168,13 @@ TrainingSessionRow::TrainingSessionRow(const ExerciseSessionRow& session, const 
     row->addLayout(right);
 }
 
-QString TrainingSessionRow::previewText() const { return preview_->text(); }
+QString TrainingSessionRow::previewText() const { return previewFull_; }
+
+void TrainingSessionRow::resizeEvent(QResizeEvent* e) {
+    QAbstractButton::resizeEvent(e);
+    // One line, cut to the room the row leaves it.
+    preview_->setText(preview_->fontMetrics().elidedText(previewFull_, Qt::ElideRight, std::max(40, preview_->width())));
+}
 QString TrainingSessionRow::statusText() const { return status_->text(); }
 QString TrainingSessionRow::ageText() const { return age_->text(); }
 
@@ -178,8 +188,6 @@ void TrainingSessionRow::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(statusColour(session_.status)));
     p.drawRoundedRect(QRectF(10, height() / 2.0 - 14, 4, 28), 2, 2);
-    // The preview elides to its width.
-    preview_->setText(preview_->fontMetrics().elidedText(preview_->text(), Qt::ElideRight, preview_->width()));
     QPen chevron(QColor::fromRgba(s.onSurfaceVariant), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(chevron);
     const double x = width() - 20, y = height() / 2.0;
@@ -302,7 +310,8 @@ void TrainingHistoryScreen::openReview(int index) {
     QFuture<void> back = env_.openReview ? env_.openReview(this, row) : openTrainingExerciseReview(this, row, env_);
     std::weak_ptr<bool> alive = alive_;
     whenDone<void>(back, this, [this, alive](QFuture<void>) {
-        if (!alive.expired()) refresh();
+        // Pages also come back when the window goes: then nothing is read any more.
+        if (!alive.expired() && isVisible() && !QCoreApplication::closingDown()) refresh();
     });
 }
 

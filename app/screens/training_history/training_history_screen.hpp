@@ -51,9 +51,11 @@ class TrainingSessionRow final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
   private:
     ExerciseSessionRow session_;
+    QString previewFull_;
     QLabel* preview_;
     QLabel* count_;
     QLabel* status_;
