@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -182,7 +183,7 @@ class WordsBox final : public QWidget {
         QColor outline = QColor::fromRgba(s.outlineVariant);
         outline.setAlphaF(0.8f);
         p.setPen(QPen(outline, 1));
-        p.setBrush(QColor::fromRgba(s.surface));
+        p.setBrush(QColor::fromRgba(s.surfaceContainerLow));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     }
 };
@@ -562,7 +563,12 @@ void WordPracticePlanDialog::refresh() {
     c.label = custom && !reviewing_ ? t.wordPracticeReviewPlan() : t.commonStart();
     c.onPressed = canStart() ? std::function<void()>([this] { start(); }) : std::function<void()>();
     start_->setConfig(std::move(c));
-    if (QWidget* w = window(); w && w != this) w->updateGeometry();
+    // The card takes the height of the step now shown, once its layout has settled.
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, this, [this, alive] {
+        if (alive.expired()) return;
+        if (auto* host = dynamic_cast<TvDialogHost*>(window())) host->layoutCard();
+    });
 }
 
 void WordPracticePlanDialog::rebuildEntryNotes() {
@@ -629,6 +635,7 @@ void WordPracticePlanDialog::rebuildReview() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* words = new QWidget(scroll);
     words->setAutoFillBackground(false);
     auto* flow = new FlowLayout(words, 8, 8, false);
