@@ -32,7 +32,8 @@ namespace tarvello::app {
 
 namespace {
 
-QLabel* reviewText(const QString& text, int size, int weight, QColor color, QWidget* parent, bool mono = false) {
+QLabel* reviewText(const QString& text, int size, int weight, QColor color, QWidget* parent,
+                   bool mono = false) {
     auto* label = new QLabel(text, parent);
     QFont f(mono ? QStringLiteral("monospace") : tokens::kFamilyInter);
     f.setPixelSize(size);
@@ -59,7 +60,8 @@ QString reviewIpaOrEmpty(const std::optional<std::string>& ipa, const QString& l
 
 QColor blend(QRgb over, QRgb under, double alpha) {
     const QColor a = QColor::fromRgba(over), b = QColor::fromRgba(under);
-    return QColor::fromRgbF(float(a.redF() * alpha + b.redF() * (1 - alpha)), float(a.greenF() * alpha + b.greenF() * (1 - alpha)),
+    return QColor::fromRgbF(float(a.redF() * alpha + b.redF() * (1 - alpha)),
+                            float(a.greenF() * alpha + b.greenF() * (1 - alpha)),
                             float(a.blueF() * alpha + b.blueF() * (1 - alpha)));
 }
 
@@ -82,7 +84,8 @@ class OutcomeCard final : public QWidget {
         p.setPen(QPen(border, 1));
         p.setBrush(blend(accent, s.surfaceContainer, dark ? 0.12 : 0.08));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-        paintIcon(p, completed_ ? TvIcon::checkCircle : TvIcon::flag, QRectF(20, 22, 26, 26), QColor::fromRgba(accent));
+        paintIcon(p, completed_ ? TvIcon::checkCircle : TvIcon::flag, QRectF(20, 22, 26, 26),
+                  QColor::fromRgba(accent));
     }
 
   private:
@@ -92,8 +95,8 @@ class OutcomeCard final : public QWidget {
 // One stored attempt: colour bar, word over its IPA, score badge, chevron.
 class AttemptRow final : public QAbstractButton {
   public:
-    AttemptRow(const ExerciseAttemptRow& attempt, const QString& language, const FeedbackDisplayPolicy& policy,
-               int index, QWidget* parent)
+    AttemptRow(const ExerciseAttemptRow& attempt, const QString& language,
+               const FeedbackDisplayPolicy& policy, int index, QWidget* parent)
         : QAbstractButton(parent), score_(attempt.score) {
         setObjectName(QStringLiteral("training-review-attempt-%1").arg(index));
         setCursor(Qt::PointingHandCursor);
@@ -122,12 +125,13 @@ class AttemptRow final : public QAbstractButton {
             badge->setFixedSize(44, 26);
             QColor fill = colour_;
             fill.setAlphaF(0.14f);
-            badge->setStyleSheet(QStringLiteral("color: %5; background: rgba(%1,%2,%3,%4); border-radius: 13px;")
-                                     .arg(fill.red())
-                                     .arg(fill.green())
-                                     .arg(fill.blue())
-                                     .arg(fill.alphaF())
-                                     .arg(colour_.name()));
+            badge->setStyleSheet(
+                QStringLiteral("color: %5; background: rgba(%1,%2,%3,%4); border-radius: 13px;")
+                    .arg(fill.red())
+                    .arg(fill.green())
+                    .arg(fill.blue())
+                    .arg(fill.alphaF())
+                    .arg(colour_.name()));
             row->addWidget(badge);
         }
     }
@@ -188,8 +192,8 @@ QString trainingDurationLabel(std::int64_t ms) {
     return QStringLiteral("%1s").arg(ms / 1000);
 }
 
-QString trainingReviewIpaLine(const std::optional<std::string>& expected, const std::optional<std::string>& heard,
-                              const QString& language) {
+QString trainingReviewIpaLine(const std::optional<std::string>& expected,
+                              const std::optional<std::string>& heard, const QString& language) {
     const QString e = reviewIpaOrEmpty(expected, language), h = reviewIpaOrEmpty(heard, language);
     if (e.isEmpty() && h.isEmpty()) return {};
     if (!e.isEmpty() && !h.isEmpty()) return QStringLiteral("/%1/ → /%2/").arg(e, h);
@@ -265,16 +269,17 @@ TrainingExerciseReviewScreen::TrainingExerciseReviewScreen(ExerciseSessionRow se
     QFuture<std::vector<ExerciseAttemptRow>> rows =
         open ? withErrorLibrary<std::vector<ExerciseAttemptRow>>(
                    open, [id](ErrorLibrary& library) { return library.queryExerciseAttempts(id); })
-             : failedFuture<std::vector<ExerciseAttemptRow>>(std::make_exception_ptr(std::runtime_error("no database")));
+             : failedFuture<std::vector<ExerciseAttemptRow>>(
+                   std::make_exception_ptr(std::runtime_error("no database")));
     std::weak_ptr<bool> alive = alive_;
-    whenDone<std::vector<ExerciseAttemptRow>>(rows, processContext(),
-                                              [this, alive, done](QFuture<std::vector<ExerciseAttemptRow>> f) {
-                                                  if (alive.expired()) return done.complete();
-                                                  if (!failureOf(f)) attempts_ = f.result();
-                                                  loading_ = false;
-                                                  rebuild();
-                                                  done.complete();
-                                              });
+    whenDone<std::vector<ExerciseAttemptRow>>(
+        rows, processContext(), [this, alive, done](QFuture<std::vector<ExerciseAttemptRow>> f) {
+            if (alive.expired()) return done.complete();
+            if (!failureOf(f)) attempts_ = f.result();
+            loading_ = false;
+            rebuild();
+            done.complete();
+        });
 }
 
 TrainingExerciseReviewScreen::~TrainingExerciseReviewScreen() = default;
@@ -290,7 +295,8 @@ void TrainingExerciseReviewScreen::showEvent(QShowEvent* e) {
                                           .title = t.trainingReviewTitle(),
                                           .back =
                                               [self] {
-                                                  if (ShellNavigator* nav = self ? ShellNavigator::of(self) : nullptr)
+                                                  if (ShellNavigator* nav =
+                                                          self ? ShellNavigator::of(self) : nullptr)
                                                       if (nav->pageCount() > 0) nav->pop();
                                               }},
                                          this));
@@ -339,8 +345,8 @@ void TrainingExerciseReviewScreen::rebuild() {
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(60, 18, 20, 18);
     cardColumn->setSpacing(4);
-    auto* title = reviewText(completed ? t.trainingReviewCompleted() : t.trainingReviewStoppedEarly(), 18, 800,
-                             QColor::fromRgba(s.onSurface), card);
+    auto* title = reviewText(completed ? t.trainingReviewCompleted() : t.trainingReviewStoppedEarly(), 18,
+                             800, QColor::fromRgba(s.onSurface), card);
     title->setObjectName(QStringLiteral("training-review-outcome-title"));
     cardColumn->addWidget(title);
     auto* progress = reviewText(progressText(), 14, 600, QColor::fromRgba(s.onSurface), card);
@@ -374,7 +380,8 @@ void TrainingExerciseReviewScreen::rebuild() {
         buttons->addStretch(1);
         column->addLayout(buttons);
     }
-    column->addWidget(reviewText(t.trainingReviewWordsHeading(), 16, 800, QColor::fromRgba(s.onSurface), page));
+    column->addWidget(
+        reviewText(t.trainingReviewWordsHeading(), 16, 800, QColor::fromRgba(s.onSurface), page));
     column->addWidget(wordsSection(page));
     column->addWidget(new TvButton({.onPressed = [this] { actions_.openHistory(this); },
                                     .label = t.trainingReviewBackToHistory(),
@@ -393,7 +400,8 @@ QWidget* TrainingExerciseReviewScreen::wordsSection(QWidget* parent) {
     const AppLocalizations& t = AppLocalizations::of(this);
     const tokens::TvColorScheme& s = tokens::schemeOf(this);
     if (session_.words.empty()) {
-        auto* none = reviewText(t.trainingReviewNoWords(), 14, 500, QColor::fromRgba(s.onSurfaceVariant), parent);
+        auto* none =
+            reviewText(t.trainingReviewNoWords(), 14, 500, QColor::fromRgba(s.onSurfaceVariant), parent);
         none->setObjectName(QStringLiteral("training-review-no-words"));
         return none;
     }
@@ -403,7 +411,8 @@ QWidget* TrainingExerciseReviewScreen::wordsSection(QWidget* parent) {
         const QString language = targetLanguage();
         SettingsStore* settings = env_.settingsStore();
         const FeedbackDisplayPolicy policy = FeedbackDisplayPolicy::forLanguage(
-            language.toStdString(), settings ? settings->feedbackTolerance.value() : FeedbackTolerance::balanced);
+            language.toStdString(),
+            settings ? settings->feedbackTolerance.value() : FeedbackTolerance::balanced);
         auto* rows = new QVBoxLayout(box);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
@@ -462,7 +471,8 @@ void TrainingExerciseReviewScreen::openWordCard(const QString& word, const QStri
     a.count = 1;
     a.lastSeen = QDateTime::currentDateTimeUtc();
     const std::optional<QString> workspace =
-        session_.workspaceId ? std::optional<QString>(QString::fromStdString(*session_.workspaceId)) : std::nullopt;
+        session_.workspaceId ? std::optional<QString>(QString::fromStdString(*session_.workspaceId))
+                             : std::nullopt;
     actions_.openWordCard(this, a, nativeLanguage(), targetLanguage(), workspace);
 }
 
@@ -470,7 +480,8 @@ void TrainingExerciseReviewScreen::redo() {
     QStringList words;
     for (const std::string& w : session_.words) words << QString::fromStdString(w);
     const std::optional<QString> workspace =
-        session_.workspaceId ? std::optional<QString>(QString::fromStdString(*session_.workspaceId)) : std::nullopt;
+        session_.workspaceId ? std::optional<QString>(QString::fromStdString(*session_.workspaceId))
+                             : std::nullopt;
     actions_.redo(this, customPracticeAggregates(words), nativeLanguage(), targetLanguage(), workspace);
 }
 
@@ -479,39 +490,44 @@ QFuture<void> TrainingExerciseReviewScreen::trainNextWords() {
     const std::optional<std::string> workspace = session_.workspaceId;
     const std::string language = targetLanguage().toStdString();
     QFuture<std::vector<WordAggregate>> words =
-        open ? withErrorLibrary<std::vector<WordAggregate>>(open,
-                                                            [workspace, language](ErrorLibrary& library) {
-                                                                return library
-                                                                    .queryErrorOverview({.languageCode = language,
-                                                                                         .workspaceId = workspace,
-                                                                                         .includeFunctionWords = false})
-                                                                    .then([](const ErrorOverview& o) { return o.topWords; });
-                                                            })
+        open ? withErrorLibrary<std::vector<WordAggregate>>(
+                   open,
+                   [workspace, language](ErrorLibrary& library) {
+                       return library
+                           .queryErrorOverview({.languageCode = language,
+                                                .workspaceId = workspace,
+                                                .includeFunctionWords = false})
+                           .then([](const ErrorOverview& o) { return o.topWords; });
+                   })
              : QtFuture::makeReadyFuture(std::vector<WordAggregate>{});
     std::weak_ptr<bool> alive = alive_;
     Completer<void> done;
-    whenDone<std::vector<WordAggregate>>(words, processContext(), [this, alive, done](QFuture<std::vector<WordAggregate>> f) {
-        if (alive.expired()) return done.complete();
-        QList<WordAggregate> list;
-        if (!failureOf(f))
-            for (const WordAggregate& w : f.result()) list << w;
-        if (list.isEmpty()) {
-            TvSnackBar::show(this, AppLocalizations::of(this).practiceNoWords(), 4000);
-            return done.complete();
-        }
-        const std::optional<QString> workspaceId =
-            session_.workspaceId ? std::optional<QString>(QString::fromStdString(*session_.workspaceId)) : std::nullopt;
-        actions_.trainNext(this, list, nativeLanguage(), targetLanguage(), workspaceId);
-        done.complete();
-    });
+    whenDone<std::vector<WordAggregate>>(
+        words, processContext(), [this, alive, done](QFuture<std::vector<WordAggregate>> f) {
+            if (alive.expired()) return done.complete();
+            QList<WordAggregate> list;
+            if (!failureOf(f))
+                for (const WordAggregate& w : f.result()) list << w;
+            if (list.isEmpty()) {
+                TvSnackBar::show(this, AppLocalizations::of(this).practiceNoWords(), 4000);
+                return done.complete();
+            }
+            const std::optional<QString> workspaceId =
+                session_.workspaceId ? std::optional<QString>(QString::fromStdString(*session_.workspaceId))
+                                     : std::nullopt;
+            actions_.trainNext(this, list, nativeLanguage(), targetLanguage(), workspaceId);
+            done.complete();
+        });
     return done.future();
 }
 
-QFuture<void> openTrainingExerciseReview(QWidget* context, const ExerciseSessionRow& session, TrainingScreensEnv env) {
+QFuture<void> openTrainingExerciseReview(QWidget* context, const ExerciseSessionRow& session,
+                                         TrainingScreensEnv env) {
     if (!context) return QtFuture::makeReadyFuture();
     Completer<void> out;
-    whenDone<PageResult>(pushShellScreen(context, NavItem::drills, new TrainingExerciseReviewScreen(session, std::move(env))),
-                         processContext(), [out](QFuture<PageResult>) { out.complete(); });
+    whenDone<PageResult>(
+        pushShellScreen(context, NavItem::drills, new TrainingExerciseReviewScreen(session, std::move(env))),
+        processContext(), [out](QFuture<PageResult>) { out.complete(); });
     return out.future();
 }
 

@@ -25,8 +25,8 @@ namespace tarvello::app {
 QString trainingDurationLabel(std::int64_t milliseconds);
 // "/expected/ → /heard/", or the one present between slashes; a value that is not IPA of the
 // language is left out; empty when neither stays.
-QString trainingReviewIpaLine(const std::optional<std::string>& expected, const std::optional<std::string>& heard,
-                              const QString& language);
+QString trainingReviewIpaLine(const std::optional<std::string>& expected,
+                              const std::optional<std::string>& heard, const QString& language);
 // The payload's "repair_attempt_id": an integer, a real number truncated, or a text that parses.
 std::optional<std::int64_t> repairAttemptIdFromPayload(const std::optional<JsonObject>& payload);
 // The relative age of the end (else the start) and, with an end, the duration, joined by " · ".
@@ -37,8 +37,8 @@ struct TrainingReviewActions {
     std::function<void(QWidget* context, const WordRepairAttempt& attempt, const QString& native,
                        const QString& target)>
         openRepairAttempt;
-    std::function<void(QWidget* context, const WordAggregate& word, const QString& native, const QString& target,
-                       const std::optional<QString>& workspaceId)>
+    std::function<void(QWidget* context, const WordAggregate& word, const QString& native,
+                       const QString& target, const std::optional<QString>& workspaceId)>
         openWordCard;
     std::function<void(QWidget* context, const QList<WordAggregate>& words, const QString& native,
                        const QString& target, const std::optional<QString>& workspaceId)>

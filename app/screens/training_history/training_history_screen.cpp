@@ -63,7 +63,9 @@ class TabButton final : public QAbstractButton {
         setFont(f);
     }
     QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(text()) + 36 + (badge_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(badge_) + 22), 44};
+        return {fontMetrics().horizontalAdvance(text()) + 36 +
+                    (badge_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(badge_) + 22),
+                44};
     }
 
   protected:
@@ -82,7 +84,8 @@ class TabButton final : public QAbstractButton {
             p.setFont(small);
             const QFontMetrics fm(small);
             const QRectF pill(16 + tw + 8, height() / 2.0 - 11, fm.horizontalAdvance(badge_) + 14, 18);
-            QColor fill = QColor::fromRgba(soon_ ? s.outlineVariant : (isChecked() ? tokens::kTvBrand.success : s.outlineVariant));
+            QColor fill = QColor::fromRgba(
+                soon_ ? s.outlineVariant : (isChecked() ? tokens::kTvBrand.success : s.outlineVariant));
             fill.setAlphaF(0.25f);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
@@ -110,7 +113,8 @@ class TabStrip final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
+        p.fillRect(QRect(0, height() - 1, width(), 1),
+                   QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
     }
 };
 
@@ -132,7 +136,8 @@ SettingsStore* TrainingScreensEnv::settingsStore() const {
     return settings ? settings : wordCoachEntryEnv().settings;
 }
 
-TrainingSessionRow::TrainingSessionRow(const ExerciseSessionRow& session, const QDateTime& now, QWidget* parent)
+TrainingSessionRow::TrainingSessionRow(const ExerciseSessionRow& session, const QDateTime& now,
+                                       QWidget* parent)
     : QAbstractButton(parent), session_(session) {
     setObjectName(QStringLiteral("training-history-session-%1").arg(session.id));
     setCursor(Qt::PointingHandCursor);
@@ -150,13 +155,14 @@ TrainingSessionRow::TrainingSessionRow(const ExerciseSessionRow& session, const 
     preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     preview_->setMinimumWidth(40);
     texts->addWidget(preview_);
-    count_ = historyText(t.trainingHistoryWordCount(int(session.words.size())), 13, 500, s.onSurfaceVariant, this);
+    count_ =
+        historyText(t.trainingHistoryWordCount(int(session.words.size())), 13, 500, s.onSurfaceVariant, this);
     texts->addWidget(count_);
     row->addLayout(texts, 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(3);
     status_ = historyText(session.status == ExerciseSessionStatus::completed ? t.trainingReviewCompleted()
-                                                                            : t.trainingReviewStoppedEarly(),
+                                                                             : t.trainingReviewStoppedEarly(),
                           13, 800, statusColour(session.status), this);
     status_->setObjectName(objectName() + QStringLiteral("-status"));
     status_->setAlignment(Qt::AlignRight);
@@ -168,17 +174,26 @@ TrainingSessionRow::TrainingSessionRow(const ExerciseSessionRow& session, const 
     row->addLayout(right);
 }
 
-QString TrainingSessionRow::previewText() const { return previewFull_; }
+QString TrainingSessionRow::previewText() const {
+    return previewFull_;
+}
 
 void TrainingSessionRow::resizeEvent(QResizeEvent* e) {
     QAbstractButton::resizeEvent(e);
     // One line, cut to the room the row leaves it.
-    preview_->setText(preview_->fontMetrics().elidedText(previewFull_, Qt::ElideRight, std::max(40, preview_->width())));
+    preview_->setText(
+        preview_->fontMetrics().elidedText(previewFull_, Qt::ElideRight, std::max(40, preview_->width())));
 }
-QString TrainingSessionRow::statusText() const { return status_->text(); }
-QString TrainingSessionRow::ageText() const { return age_->text(); }
+QString TrainingSessionRow::statusText() const {
+    return status_->text();
+}
+QString TrainingSessionRow::ageText() const {
+    return age_->text();
+}
 
-QSize TrainingSessionRow::sizeHint() const { return {360, 68}; }
+QSize TrainingSessionRow::sizeHint() const {
+    return {360, 68};
+}
 
 void TrainingSessionRow::paintEvent(QPaintEvent*) {
     const tokens::TvColorScheme& s = tokens::schemeOf(this);
@@ -226,7 +241,8 @@ void TrainingHistoryScreen::showEvent(QShowEvent* e) {
                                           .actions = {refresh},
                                           .back =
                                               [self] {
-                                                  if (ShellNavigator* nav = self ? ShellNavigator::of(self) : nullptr)
+                                                  if (ShellNavigator* nav =
+                                                          self ? ShellNavigator::of(self) : nullptr)
                                                       if (nav->pageCount() > 0) nav->pop();
                                               }},
                                          this));
@@ -239,35 +255,36 @@ QFuture<std::vector<ExerciseSessionRow>> TrainingHistoryScreen::fetch(int offset
         return failedFuture<std::vector<ExerciseSessionRow>>(
             std::make_exception_ptr(std::runtime_error("The exercise history is not available.")));
     const std::string workspace = workspace_.id.toStdString();
-    return withErrorLibrary<std::vector<ExerciseSessionRow>>(open, [offset, workspace](ErrorLibrary& library) {
-        return library.queryExerciseSessions({"word_practice"}, kPageSize, offset, workspace);
-    });
+    return withErrorLibrary<std::vector<ExerciseSessionRow>>(
+        open, [offset, workspace](ErrorLibrary& library) {
+            return library.queryExerciseSessions({"word_practice"}, kPageSize, offset, workspace);
+        });
 }
 
 void TrainingHistoryScreen::loadInitial() {
     Completer<void> done;
     settled_ = done.future();
     std::weak_ptr<bool> alive = alive_;
-    whenDone<std::vector<ExerciseSessionRow>>(fetch(0), processContext(),
-                                              [this, alive, done](QFuture<std::vector<ExerciseSessionRow>> f) {
-                                                  if (alive.expired()) return done.complete();
-                                                  if (std::exception_ptr failure = failureOf(f)) {
-                                                      try {
-                                                          std::rethrow_exception(failure);
-                                                      } catch (const std::exception& e) {
-                                                          error_ = QString::fromUtf8(e.what());
-                                                      } catch (...) {
-                                                          error_ = QStringLiteral("Unknown error");
-                                                      }
-                                                  } else {
-                                                      rows_ = f.result();
-                                                      hasMore_ = int(rows_.size()) == kPageSize;
-                                                      error_.reset();
-                                                  }
-                                                  loading_ = false;
-                                                  rebuild();
-                                                  done.complete();
-                                              });
+    whenDone<std::vector<ExerciseSessionRow>>(
+        fetch(0), processContext(), [this, alive, done](QFuture<std::vector<ExerciseSessionRow>> f) {
+            if (alive.expired()) return done.complete();
+            if (std::exception_ptr failure = failureOf(f)) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    error_ = QString::fromUtf8(e.what());
+                } catch (...) {
+                    error_ = QStringLiteral("Unknown error");
+                }
+            } else {
+                rows_ = f.result();
+                hasMore_ = int(rows_.size()) == kPageSize;
+                error_.reset();
+            }
+            loading_ = false;
+            rebuild();
+            done.complete();
+        });
     rebuild();
 }
 
@@ -286,7 +303,8 @@ void TrainingHistoryScreen::loadMore() {
     settled_ = done.future();
     std::weak_ptr<bool> alive = alive_;
     whenDone<std::vector<ExerciseSessionRow>>(
-        fetch(int(rows_.size())), processContext(), [this, alive, done](QFuture<std::vector<ExerciseSessionRow>> f) {
+        fetch(int(rows_.size())), processContext(),
+        [this, alive, done](QFuture<std::vector<ExerciseSessionRow>> f) {
             if (alive.expired()) return done.complete();
             if (!failureOf(f)) {
                 const std::vector<ExerciseSessionRow> page = f.result();
@@ -307,7 +325,8 @@ void TrainingHistoryScreen::selectTab(TrainingTab tab) {
 void TrainingHistoryScreen::openReview(int index) {
     if (index < 0 || index >= int(rows_.size())) return;
     const ExerciseSessionRow row = rows_[size_t(index)];
-    QFuture<void> back = env_.openReview ? env_.openReview(this, row) : openTrainingExerciseReview(this, row, env_);
+    QFuture<void> back =
+        env_.openReview ? env_.openReview(this, row) : openTrainingExerciseReview(this, row, env_);
     std::weak_ptr<bool> alive = alive_;
     whenDone<void>(back, this, [this, alive](QFuture<void>) {
         // Pages also come back when the window goes: then nothing is read any more.
@@ -329,11 +348,13 @@ void TrainingHistoryScreen::rebuild() {
         QString label, key;
     } tabs[] = {{TrainingTab::words, t.homeWords(), QStringLiteral("training-history-tab-words")},
                 {TrainingTab::sounds, t.reviewSounds(), QStringLiteral("training-history-tab-sounds")},
-                {TrainingTab::phrases, t.trainingHistoryPhrasesTab(), QStringLiteral("training-history-tab-phrases")}};
+                {TrainingTab::phrases, t.trainingHistoryPhrasesTab(),
+                 QStringLiteral("training-history-tab-phrases")}};
     for (const auto& item : tabs) {
         const bool words = item.tab == TrainingTab::words;
-        auto* button = new TabButton(item.label, words ? QString::number(rows_.size()) : t.trainingHistorySoonBadge(),
-                                     !words, tab_ == item.tab, tabs_);
+        auto* button =
+            new TabButton(item.label, words ? QString::number(rows_.size()) : t.trainingHistorySoonBadge(),
+                          !words, tab_ == item.tab, tabs_);
         button->setObjectName(item.key);
         const TrainingTab tab = item.tab;
         connect(button, &QAbstractButton::clicked, this, [this, tab] { selectTab(tab); });
@@ -356,8 +377,8 @@ QWidget* TrainingHistoryScreen::buildBody() {
                                .key = QStringLiteral("training-history-coming-soon")},
                               this);
     if (loading_)
-        return new LoadingState({.message = t.trainingHistoryLoading(), .key = QStringLiteral("training-history-loading")},
-                                this);
+        return new LoadingState(
+            {.message = t.trainingHistoryLoading(), .key = QStringLiteral("training-history-loading")}, this);
     if (error_)
         return new EmptyState({.title = t.trainingHistoryUnavailable(),
                                .message = *error_,
@@ -399,12 +420,13 @@ QWidget* TrainingHistoryScreen::buildBody() {
         rows->addWidget(row);
     }
     if (hasMore_) {
-        auto* more = new TvDialogButton({.label = t.trainingHistoryLoadMore(),
-                                         .onPressed = loadingMore_ ? std::function<void()>() : [this] { loadMore(); },
-                                         .kind = TvDialogButtonKind::soft,
-                                         .busy = loadingMore_,
-                                         .key = QStringLiteral("training-history-load-more")},
-                                        list);
+        auto* more =
+            new TvDialogButton({.label = t.trainingHistoryLoadMore(),
+                                .onPressed = loadingMore_ ? std::function<void()>() : [this] { loadMore(); },
+                                .kind = TvDialogButtonKind::soft,
+                                .busy = loadingMore_,
+                                .key = QStringLiteral("training-history-load-more")},
+                               list);
         rows->addSpacing(16);
         rows->addWidget(more, 0, Qt::AlignHCenter);
     }

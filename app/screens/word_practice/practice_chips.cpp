@@ -24,8 +24,9 @@ QFont chipFont(int weight) {
 
 }  // namespace
 
-PracticeChoiceChip::PracticeChoiceChip(const QString& label, const QString& key, std::function<void()> onSelected,
-                                       QWidget* parent, std::optional<TvIcon> icon)
+PracticeChoiceChip::PracticeChoiceChip(const QString& label, const QString& key,
+                                       std::function<void()> onSelected, QWidget* parent,
+                                       std::optional<TvIcon> icon)
     : QAbstractButton(parent), icon_(icon) {
     setText(label);
     setObjectName(key);
@@ -74,7 +75,9 @@ PracticePill::PracticePill(const QString& text, std::optional<TvIcon> icon, QWid
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize PracticePill::sizeHint() const { return {fontMetrics().horizontalAdvance(text_) + 24 + (icon_ ? 22 : 0), 30}; }
+QSize PracticePill::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text_) + 24 + (icon_ ? 22 : 0), 30};
+}
 
 void PracticePill::paintEvent(QPaintEvent*) {
     const tokens::TvColorScheme& s = tokens::schemeOf(this);

@@ -73,7 +73,8 @@ TvIcon modeIcon(WordPracticeMode mode) {
     return TvIcon::plus;
 }
 
-QLabel* planText(const QString& text, int size, int weight, QRgb color, QWidget* parent, const QString& key = {}) {
+QLabel* planText(const QString& text, int size, int weight, QRgb color, QWidget* parent,
+                 const QString& key = {}) {
     auto* label = new QLabel(text, parent);
     QFont f(tokens::kFamilyInter);
     f.setPixelSize(size);
@@ -101,8 +102,10 @@ bool planInRanges(char32_t c, std::initializer_list<std::pair<char32_t, char32_t
 }
 
 std::optional<PracticeScript> planScriptOf(char32_t c) {
-    if (planInRanges(c, {{0x41, 0x5A}, {0x61, 0x7A}, {0xC0, 0x24F}, {0x1E00, 0x1EFF}})) return PracticeScript::latin;
-    if (planInRanges(c, {{0x400, 0x52F}, {0x2DE0, 0x2DFF}, {0xA640, 0xA69F}})) return PracticeScript::cyrillic;
+    if (planInRanges(c, {{0x41, 0x5A}, {0x61, 0x7A}, {0xC0, 0x24F}, {0x1E00, 0x1EFF}}))
+        return PracticeScript::latin;
+    if (planInRanges(c, {{0x400, 0x52F}, {0x2DE0, 0x2DFF}, {0xA640, 0xA69F}}))
+        return PracticeScript::cyrillic;
     return std::nullopt;
 }
 
@@ -224,9 +227,11 @@ std::optional<QString> customPracticeScriptWarning(const QString& languageTag, c
         if (n > best || (n == best && firstAt[script] < firstAt[dominant])) dominant = script;
     }
     if (dominant == *expected || double(counts[dominant]) / total < 0.6) return std::nullopt;
-    return QStringLiteral("Warning: the language seems different from the target. These words use %1 script, but "
-                          "%2 is set to %3. You can still start.")
-        .arg(practiceScriptLabel(dominant), pitchLanguageLabelForFamily(baseLanguageCode(languageTag, QString())),
+    return QStringLiteral(
+               "Warning: the language seems different from the target. These words use %1 script, but "
+               "%2 is set to %3. You can still start.")
+        .arg(practiceScriptLabel(dominant),
+             pitchLanguageLabelForFamily(baseLanguageCode(languageTag, QString())),
              practiceScriptLabel(*expected));
 }
 
@@ -236,8 +241,9 @@ std::optional<QString> customPracticeLanguageWarning(const QString& languageTag,
     const std::optional<QString> family = roughPitchLanguageFamily(words.join(QLatin1Char(' ')));
     const QString base = baseLanguageCode(languageTag, QString());
     if (!family || *family == base) return std::nullopt;
-    return QStringLiteral("Warning: the language seems different from the target. These words look like %1, not "
-                          "%2. You can still start.")
+    return QStringLiteral(
+               "Warning: the language seems different from the target. These words look like %1, not "
+               "%2. You can still start.")
         .arg(pitchLanguageLabelForFamily(*family), pitchLanguageLabelForFamily(base));
 }
 
@@ -251,7 +257,8 @@ QStringList customWordsCleanupLines(const CustomPracticeWordsParseResult& parse)
     if (parse.numericChunkCount > 0)
         lines << QStringLiteral("%1 numeric %2 ignored")
                      .arg(parse.numericChunkCount)
-                     .arg(parse.numericChunkCount == 1 ? QStringLiteral("chunk was") : QStringLiteral("chunks were"));
+                     .arg(parse.numericChunkCount == 1 ? QStringLiteral("chunk was")
+                                                       : QStringLiteral("chunks were"));
     if (parse.hadPunctuation) lines << QStringLiteral("Punctuation was stripped");
     if (lines.isEmpty()) lines << QStringLiteral("No cleanup needed");
     return lines;
@@ -269,13 +276,16 @@ PracticePlanWarning::PracticePlanWarning(TvIcon icon, PracticePlanWarningTone to
     row->addWidget(label_);
 }
 
-QString PracticePlanWarning::text() const { return label_->text(); }
+QString PracticePlanWarning::text() const {
+    return label_->text();
+}
 
 void PracticePlanWarning::paintEvent(QPaintEvent*) {
     const tokens::TvColorScheme& s = tokens::schemeOf(this);
     const bool error = tone_ == PracticePlanWarningTone::error;
     QColor ink = QColor::fromRgba(error ? s.error : 0xFF7A4B00);
-    QColor fill = error ? QColor::fromRgba(s.errorContainer ? s.errorContainer : s.error) : QColor(0xFF, 0xF1, 0xC9);
+    QColor fill =
+        error ? QColor::fromRgba(s.errorContainer ? s.errorContainer : s.error) : QColor(0xFF, 0xF1, 0xC9);
     if (error) fill.setAlphaF(0.42f);
     QColor border = ink;
     border.setAlphaF(0.22f);
@@ -288,7 +298,8 @@ void PracticePlanWarning::paintEvent(QPaintEvent*) {
 }
 
 WordPracticeModeSelector::WordPracticeModeSelector(int availableCount, WordPracticeMode selected,
-                                                   std::function<void(WordPracticeMode)> onChanged, QWidget* parent)
+                                                   std::function<void(WordPracticeMode)> onChanged,
+                                                   QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("word-practice-mode-selector"));
     const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
@@ -315,9 +326,9 @@ WordPracticeModeSelector::WordPracticeModeSelector(int availableCount, WordPract
         connect(segment, &QAbstractButton::clicked, segment, pick);
         row->addWidget(segment, 1);
         segmentButtons_ << segment;
-        auto* chip = new PracticeChoiceChip(modeLabel(t, mode),
-                                            QStringLiteral("word-practice-mode-chip-") + wordPracticeModeName(mode),
-                                            pick, chips_, modeIcon(mode));
+        auto* chip = new PracticeChoiceChip(
+            modeLabel(t, mode), QStringLiteral("word-practice-mode-chip-") + wordPracticeModeName(mode), pick,
+            chips_, modeIcon(mode));
         chip->setEnabled(enabled);
         flow->addWidget(chip);
         chipButtons_ << chip;
@@ -371,10 +382,12 @@ WordPracticePlanDialog::WordPracticePlanDialog(int availableCount, QString langu
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new TvDialogHeader({.title = t.wordCoachTitle(), .tone = TvDialogTone::accent, .titleSize = 22}, this);
+    auto* header = new TvDialogHeader(
+        {.title = t.wordCoachTitle(), .tone = TvDialogTone::accent, .titleSize = 22}, this);
     column->addWidget(header);
     column->addSpacing(header->bottomGap());
-    selector_ = new WordPracticeModeSelector(available_, mode_, [this](WordPracticeMode m) { selectMode(m); }, this);
+    selector_ = new WordPracticeModeSelector(
+        available_, mode_, [this](WordPracticeMode m) { selectMode(m); }, this);
     column->addWidget(selector_);
     column->addSpacing(10);
     hint_ = planText(QString(), 13, 500, s.onSurfaceVariant, this, QStringLiteral("word-practice-mode-hint"));
@@ -391,14 +404,16 @@ WordPracticePlanDialog::WordPracticePlanDialog(int availableCount, QString langu
     auto* countFlow = new FlowLayout(countChips, 8, 8, false);
     countFlow->setContentsMargins(0, 0, 0, 0);
     for (int n : presets_) {
-        auto* chip = new PracticeChoiceChip(t.practiceCountWords(n), QStringLiteral("practice-count-%1").arg(n),
-                                            [this, n] { selectCount(n); }, countChips);
+        auto* chip = new PracticeChoiceChip(
+            t.practiceCountWords(n), QStringLiteral("practice-count-%1").arg(n),
+            [this, n] { selectCount(n); }, countChips);
         countFlow->addWidget(chip);
         countChips_ << chip;
         countValues_ << n;
     }
-    auto* all = new PracticeChoiceChip(t.practiceCountAll(available_), QStringLiteral("practice-count-all"),
-                                       [this] { selectCount(available_); }, countChips);
+    auto* all = new PracticeChoiceChip(
+        t.practiceCountAll(available_), QStringLiteral("practice-count-all"),
+        [this] { selectCount(available_); }, countChips);
     countFlow->addWidget(all);
     countChips_ << all;
     countValues_ << available_;
@@ -435,7 +450,8 @@ WordPracticePlanDialog::WordPracticePlanDialog(int availableCount, QString langu
     input_->installEventFilter(this);
     connect(input_, &QPlainTextEdit::textChanged, this, [this] { textChanged(); });
     entryColumn->addWidget(input_);
-    counter_ = planText(QString(), 13, 600, s.onSurfaceVariant, entry_, QStringLiteral("word-practice-custom-count"));
+    counter_ = planText(QString(), 13, 600, s.onSurfaceVariant, entry_,
+                        QStringLiteral("word-practice-custom-count"));
     entryColumn->addWidget(counter_);
     entryNotes_ = new QVBoxLayout;
     entryNotes_->setSpacing(8);
@@ -511,7 +527,9 @@ void WordPracticePlanDialog::selectCount(int count) {
     refresh();
 }
 
-void WordPracticePlanDialog::setText(const QString& text) { input_->setPlainText(text); }
+void WordPracticePlanDialog::setText(const QString& text) {
+    input_->setPlainText(text);
+}
 
 void WordPracticePlanDialog::textChanged() {
     customWords_ = parseCustomPracticeWords(input_->toPlainText());
@@ -577,18 +595,20 @@ void WordPracticePlanDialog::rebuildEntryNotes() {
     const int count = int(customWords_.words.size());
     counter_->setText(t.wordPracticeWordCount(count, CustomPracticeWordsParseResult::kMaxWords));
     QPalette pal = counter_->palette();
-    pal.setColor(QPalette::WindowText, QColor::fromRgba(customWords_.tooMany() ? s.error : s.onSurfaceVariant));
+    pal.setColor(QPalette::WindowText,
+                 QColor::fromRgba(customWords_.tooMany() ? s.error : s.onSurfaceVariant));
     counter_->setPalette(pal);
     planClear(entryNotes_);
     if (customWords_.tooMany())
-        entryNotes_->addWidget(new PracticePlanWarning(TvIcon::info, PracticePlanWarningTone::error,
-                                                       t.wordPracticeTooManyError(CustomPracticeWordsParseResult::kMaxWords),
-                                                       entry_));
+        entryNotes_->addWidget(new PracticePlanWarning(
+            TvIcon::info, PracticePlanWarningTone::error,
+            t.wordPracticeTooManyError(CustomPracticeWordsParseResult::kMaxWords), entry_));
     else if (customWords_.probablyTooMany())
-        entryNotes_->addWidget(
-            new PracticePlanWarning(TvIcon::info, PracticePlanWarningTone::caution, t.wordPracticeWarnTooMany(), entry_));
+        entryNotes_->addWidget(new PracticePlanWarning(TvIcon::info, PracticePlanWarningTone::caution,
+                                                       t.wordPracticeWarnTooMany(), entry_));
     if (const QString language = languageWarning(); !language.isEmpty())
-        entryNotes_->addWidget(new PracticePlanWarning(TvIcon::translate, PracticePlanWarningTone::caution, language, entry_));
+        entryNotes_->addWidget(
+            new PracticePlanWarning(TvIcon::translate, PracticePlanWarningTone::caution, language, entry_));
 }
 
 void WordPracticePlanDialog::rebuildReview() {
@@ -608,7 +628,7 @@ void WordPracticePlanDialog::rebuildReview() {
     reviewLayout_->addWidget(heading);
     const int count = int(customWords_.words.size());
     reviewLayout_->addWidget(planText(t.wordPracticeUniqueCount(count), 14, 600, s.onSurfaceVariant, review_,
-                                       QStringLiteral("word-practice-review-count")));
+                                      QStringLiteral("word-practice-review-count")));
     auto* summary = new QWidget(review_);
     summary->setObjectName(QStringLiteral("word-practice-cleanup-summary"));
     auto* summaryFlow = new FlowLayout(summary, 8, 8, false);
@@ -622,7 +642,8 @@ void WordPracticePlanDialog::rebuildReview() {
     if (customWords_.tooMany())
         reviewLayout_->addWidget(new PracticePlanWarning(
             TvIcon::info, PracticePlanWarningTone::error,
-            QStringLiteral("This plan has more than 100 unique words. Remove some before starting."), review_));
+            QStringLiteral("This plan has more than 100 unique words. Remove some before starting."),
+            review_));
     if (const QString language = languageWarning(); !language.isEmpty())
         reviewLayout_->addWidget(
             new PracticePlanWarning(TvIcon::translate, PracticePlanWarningTone::caution, language, review_));
@@ -635,7 +656,8 @@ void WordPracticePlanDialog::rebuildReview() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* words = new QWidget(scroll);
     words->setAutoFillBackground(false);
     auto* flow = new FlowLayout(words, 8, 8, false);

@@ -77,8 +77,9 @@ class WordPracticeModeSelector final : public QWidget {
 class WordPracticePlanDialog final : public QWidget {
   public:
     using Close = std::function<void(std::optional<WordPracticePlan>)>;
-    WordPracticePlanDialog(int availableCount, QString languageCode, std::function<QFuture<bool>()> languageCheck,
-                           Close close, QWidget* parent = nullptr);
+    WordPracticePlanDialog(int availableCount, QString languageCode,
+                           std::function<QFuture<bool>()> languageCheck, Close close,
+                           QWidget* parent = nullptr);
 
     const QList<int>& presets() const { return presets_; }
     WordPracticeMode selectedMode() const { return mode_; }

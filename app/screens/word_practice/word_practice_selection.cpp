@@ -30,8 +30,12 @@ namespace {
 constexpr int kCommonWindowMax = 60;
 constexpr int kSessionWordLimit = 60;
 
-QString practiceKeyOf(const std::string& token) { return QString::fromStdString(normalizeToken(token)); }
-QString practiceKeyOf(const QString& token) { return practiceKeyOf(token.toStdString()); }
+QString practiceKeyOf(const std::string& token) {
+    return QString::fromStdString(normalizeToken(token));
+}
+QString practiceKeyOf(const QString& token) {
+    return practiceKeyOf(token.toStdString());
+}
 
 QString practiceNfc(const QString& text) {
     UErrorCode status = U_ZERO_ERROR;
@@ -143,7 +147,9 @@ CoachOrder fsrsCoachOrder(ErrorLibraryHandleOpener open, const QString& targetLa
     return [open, language = targetLanguage.toStdString(),
             workspace = workspaceId ? std::optional<std::string>(workspaceId->toStdString()) : std::nullopt](
                const QList<WordAggregate>& candidates) -> QFuture<QList<WordAggregate>> {
-        if (!open) return failedFuture<QList<WordAggregate>>(std::make_exception_ptr(std::runtime_error("no database")));
+        if (!open)
+            return failedFuture<QList<WordAggregate>>(
+                std::make_exception_ptr(std::runtime_error("no database")));
         Completer<QList<WordAggregate>> out;
         whenDone<std::shared_ptr<ErrorLibrary>>(
             open(), processContext(),
@@ -215,7 +221,8 @@ QFuture<QList<WordAggregate>> selectPracticeWords(const QList<WordAggregate>& le
                 coachPicks(coachOrder, remaining, count - int(learnerPicks.size())), processContext(),
                 [out, queue, count, learnerPicks](QFuture<QList<WordAggregate>> commonDone) {
                     QList<WordAggregate> result = learnerPicks + commonDone.result();
-                    // The tokens as they stood before the top-up: a word the queue holds twice may come twice.
+                    // The tokens as they stood before the top-up: a word the queue holds twice may come
+                    // twice.
                     QSet<QString> before;
                     for (const WordAggregate& w : result) before.insert(practiceKeyOf(w.token));
                     for (const WordAggregate& w : queue) {
@@ -239,27 +246,26 @@ QFuture<bool> customWordLanguageCheckAvailable(const SettingsStore* settings) {
     } catch (...) {
         return QtFuture::makeReadyFuture(false);
     }
-    whenDone<bool>(asked, processContext(), [out](QFuture<bool> f) { out.complete(!failureOf(f) && f.result()); });
+    whenDone<bool>(asked, processContext(),
+                   [out](QFuture<bool> f) { out.complete(!failureOf(f) && f.result()); });
     return out.future();
 }
 
-QFuture<ExerciseOutcome> showWordPracticeSession(QWidget* context, const std::optional<QString>& nativeLanguage,
-                                                 const QString& targetLanguage,
-                                                 const QList<WordAggregate>& learnerWords,
-                                                 const std::optional<QString>& workspaceId,
-                                                 WordPracticeSessionOptions options, WordPracticeEntryEnv env) {
+QFuture<ExerciseOutcome> showWordPracticeSession(
+    QWidget* context, const std::optional<QString>& nativeLanguage, const QString& targetLanguage,
+    const QList<WordAggregate>& learnerWords, const std::optional<QString>& workspaceId,
+    WordPracticeSessionOptions options, WordPracticeEntryEnv env) {
     if (!env.ranked)
         env.ranked = [](const QString& native, const QString& target) {
             auto repository = std::make_shared<CommonVocabularyRepository>();
-            return repository->ranked(native, target).then([repository](const QList<CommonVocabularyWord>& w) {
-                return w;
-            });
+            return repository->ranked(native, target)
+                .then([repository](const QList<CommonVocabularyWord>& w) { return w; });
         };
     if (!env.pickPlan) env.pickPlan = pickPracticePlan;
-    if (!env.languageCheck) env.languageCheck = [] {
-        return customWordLanguageCheckAvailable(wordCoachEntryEnv().settings);
-    };
-    if (!env.coachOrder) env.coachOrder = fsrsCoachOrder(wordCoachEntryEnv().openLibrary, targetLanguage, workspaceId);
+    if (!env.languageCheck)
+        env.languageCheck = [] { return customWordLanguageCheckAvailable(wordCoachEntryEnv().settings); };
+    if (!env.coachOrder)
+        env.coachOrder = fsrsCoachOrder(wordCoachEntryEnv().openLibrary, targetLanguage, workspaceId);
     if (!env.openSession)
         env.openSession = [](QWidget* c, const std::optional<QString>& native, const QString& target,
                              const QList<WordAggregate>& words, const std::optional<QString>& workspace) {
@@ -277,12 +283,12 @@ QFuture<ExerciseOutcome> showWordPracticeSession(QWidget* context, const std::op
     Completer<ExerciseOutcome> out;
     auto shared = std::make_shared<WordPracticeEntryEnv>(std::move(env));
     whenDone<QList<CommonVocabularyWord>>(
-        ranked, processContext(),
-        [=](QFuture<QList<CommonVocabularyWord>> rankedDone) {
+        ranked, processContext(), [=](QFuture<QList<CommonVocabularyWord>> rankedDone) {
             const QList<WordAggregate> common =
-                failureOf(rankedDone) ? QList<WordAggregate>{}
-                                      : commonPracticeWindow(candidates, options.commonVocabularyLimit,
-                                                             options.commonVocabularyOffset, rankedDone.result());
+                failureOf(rankedDone)
+                    ? QList<WordAggregate>{}
+                    : commonPracticeWindow(candidates, options.commonVocabularyLimit,
+                                           options.commonVocabularyOffset, rankedDone.result());
             if (!guard) return out.complete(ExerciseOutcome::unavailable);
             const int available = int(candidates.size() + common.size());
             const int count = std::min(options.sessionWordLimit.value_or(kSessionWordLimit), available);
@@ -290,8 +296,8 @@ QFuture<ExerciseOutcome> showWordPracticeSession(QWidget* context, const std::op
             if (!options.prescribedCoachCount)
                 plan = shared->pickPlan(guard, targetLanguage, shared->languageCheck, count);
             else if (count >= 1 && *options.prescribedCoachCount >= 1)
-                plan = QtFuture::makeReadyFuture(std::optional<WordPracticePlan>(
-                    WordPracticePlan{WordPracticeMode::coach, std::min(count, *options.prescribedCoachCount), {}}));
+                plan = QtFuture::makeReadyFuture(std::optional<WordPracticePlan>(WordPracticePlan{
+                    WordPracticeMode::coach, std::min(count, *options.prescribedCoachCount), {}}));
             else
                 plan = QtFuture::makeReadyFuture(std::optional<WordPracticePlan>());
             whenDone<std::optional<WordPracticePlan>>(
@@ -302,17 +308,20 @@ QFuture<ExerciseOutcome> showWordPracticeSession(QWidget* context, const std::op
                     QFuture<QList<WordAggregate>> words =
                         chosen.mode == WordPracticeMode::custom
                             ? QtFuture::makeReadyFuture(customPracticeAggregates(chosen.customWords))
-                            : selectPracticeWords(candidates, common, chosen.count, targetLanguage, chosen.mode,
-                                                  shared->coachOrder);
-                    whenDone<QList<WordAggregate>>(words, processContext(), [=](QFuture<QList<WordAggregate>> w) {
-                        if (failureOf(w) || w.result().isEmpty() || !guard)
-                            return out.complete(ExerciseOutcome::unavailable);
-                        whenDone<ExerciseOutcome>(
-                            shared->openSession(guard, nativeLanguage, targetLanguage, w.result(), workspaceId),
-                            processContext(), [out](QFuture<ExerciseOutcome> done) {
-                                out.complete(failureOf(done) ? ExerciseOutcome::abandoned : done.result());
-                            });
-                    });
+                            : selectPracticeWords(candidates, common, chosen.count, targetLanguage,
+                                                  chosen.mode, shared->coachOrder);
+                    whenDone<QList<WordAggregate>>(
+                        words, processContext(), [=](QFuture<QList<WordAggregate>> w) {
+                            if (failureOf(w) || w.result().isEmpty() || !guard)
+                                return out.complete(ExerciseOutcome::unavailable);
+                            whenDone<ExerciseOutcome>(
+                                shared->openSession(guard, nativeLanguage, targetLanguage, w.result(),
+                                                    workspaceId),
+                                processContext(), [out](QFuture<ExerciseOutcome> done) {
+                                    out.complete(failureOf(done) ? ExerciseOutcome::abandoned
+                                                                 : done.result());
+                                });
+                        });
                 });
         });
     return out.future();
@@ -327,7 +336,8 @@ ActiveWorkspace appWorkspace() {
 
 }  // namespace
 
-QFuture<ExerciseOutcome> showWordPracticeSessionFromErrors(QWidget* context, WordPracticeSessionOptions options) {
+QFuture<ExerciseOutcome> showWordPracticeSessionFromErrors(QWidget* context,
+                                                           WordPracticeSessionOptions options) {
     const ActiveWorkspace workspace = appWorkspace();
     const ErrorLibraryHandleOpener open = wordCoachEntryEnv().openLibrary;
     QFuture<std::vector<WordAggregate>> words =

@@ -99,12 +99,10 @@ struct WordPracticeEntryEnv {
 // coaching and the engine's model answers available.
 QFuture<bool> customWordLanguageCheckAvailable(const SettingsStore* settings);
 
-QFuture<ExerciseOutcome> showWordPracticeSession(QWidget* context, const std::optional<QString>& nativeLanguage,
-                                                 const QString& targetLanguage,
-                                                 const QList<WordAggregate>& learnerWords,
-                                                 const std::optional<QString>& workspaceId,
-                                                 WordPracticeSessionOptions options = {},
-                                                 WordPracticeEntryEnv env = {});
+QFuture<ExerciseOutcome> showWordPracticeSession(
+    QWidget* context, const std::optional<QString>& nativeLanguage, const QString& targetLanguage,
+    const QList<WordAggregate>& learnerWords, const std::optional<QString>& workspaceId,
+    WordPracticeSessionOptions options = {}, WordPracticeEntryEnv env = {});
 
 // The same over the learner's error words (the workspace's top words without function words),
 // for the workspace of the App's settings.

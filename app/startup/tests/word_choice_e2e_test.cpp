@@ -61,11 +61,12 @@ class ChoiceDriver : public wholeapp::StepDriver {
     explicit ChoiceDriver(QWidget* window) : StepDriver(window, QStringLiteral("word-choice")) {
         window_->resize(1280, 900);
         steps_ = {
-            {"home", [this] { return shownNamed(window_, "home-shell") && shownNamed(window_, "nav-drills"); },
+            {"home",
+             [this] { return shownNamed(window_, "home-shell") && shownNamed(window_, "nav-drills"); },
              [this] { QTest::mouseClick(shownNamed(window_, "nav-drills"), Qt::LeftButton); }, 90'000},
             {"hub", [this] { return shownNamed(window_, "library-word-coach-train") != nullptr; },
-             [this] { QTest::mouseClick(shownNamed(window_, "library-word-coach-train"), Qt::LeftButton); }, 30'000,
-             1500},
+             [this] { QTest::mouseClick(shownNamed(window_, "library-word-coach-train"), Qt::LeftButton); },
+             30'000, 1500},
             {"plan", [this] { return shownNamed(window_, "practice-plan-start") != nullptr; },
              [this] {
                  plan_ = wholeapp::textsUnder(shownNamed(window_, "word-practice-plan-dialog"));
@@ -76,7 +77,8 @@ class ChoiceDriver : public wholeapp::StepDriver {
              20'000, 800},
             {"entry", [this] { return shownNamed(window_, "word-practice-custom-input") != nullptr; },
              [this] {
-                 auto* input = qobject_cast<QPlainTextEdit*>(shownNamed(window_, "word-practice-custom-input"));
+                 auto* input =
+                     qobject_cast<QPlainTextEdit*>(shownNamed(window_, "word-practice-custom-input"));
                  input->setFocus();
                  // Typed as far as the keyboard map goes; the accented word arrives as a paste.
                  QTest::keyClicks(input, kPasted.section(QLatin1Char('\n'), 0, 0));
@@ -94,7 +96,10 @@ class ChoiceDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(shownNamed(window_, "practice-plan-start"), Qt::LeftButton);
              },
              10'000, 600},
-            {"session", [this] { return shownNamed(window_, "word-practice-session") && shownNamed(window_, "practice-close"); },
+            {"session",
+             [this] {
+                 return shownNamed(window_, "word-practice-session") && shownNamed(window_, "practice-close");
+             },
              [this] {
                  session_ = wholeapp::textsUnder(shownNamed(window_, "word-practice-session"));
                  shoot("session");
@@ -113,10 +118,11 @@ class ChoiceDriver : public wholeapp::StepDriver {
              30'000, 600},
             {"back-on-hub",
              [this] {
-                 return shownNamed(window_, "library-word-coach-history") && !shownNamed(window_, "word-practice-session");
+                 return shownNamed(window_, "library-word-coach-history") &&
+                        !shownNamed(window_, "word-practice-session");
              },
-             [this] { QTest::mouseClick(shownNamed(window_, "library-word-coach-history"), Qt::LeftButton); }, 30'000,
-             1000},
+             [this] { QTest::mouseClick(shownNamed(window_, "library-word-coach-history"), Qt::LeftButton); },
+             30'000, 1000},
             {"history",
              [this] {
                  return shownNamed(window_, "training-history-screen") &&
@@ -154,10 +160,14 @@ class ChoiceDriver : public wholeapp::StepDriver {
 
   protected:
     QJsonObject result() const override {
-        return {{"plan", QJsonArray::fromStringList(plan_)},      {"hint", hint_},
-                {"counter", counter_},                             {"review", QJsonArray::fromStringList(review_)},
-                {"session", QJsonArray::fromStringList(session_)}, {"history", QJsonArray::fromStringList(history_)},
-                {"progress", progress_},                           {"outcome", outcome_}};
+        return {{"plan", QJsonArray::fromStringList(plan_)},
+                {"hint", hint_},
+                {"counter", counter_},
+                {"review", QJsonArray::fromStringList(review_)},
+                {"session", QJsonArray::fromStringList(session_)},
+                {"history", QJsonArray::fromStringList(history_)},
+                {"progress", progress_},
+                {"outcome", outcome_}};
     }
 
   private:
@@ -169,7 +179,8 @@ class ChoiceDriver : public wholeapp::StepDriver {
 bool storeYesterday(const QString& dataHome) {
     const QString folder = QDir(dataHome).filePath("tarvello");
     QDir().mkpath(folder);
-    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(QDir(folder).filePath(AppDatabase::fileName())));
+    std::shared_ptr<AppDatabase> db =
+        e2e::settledResult(AppDatabase::openAt(QDir(folder).filePath(AppDatabase::fileName())));
     if (!db) return false;
     const std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
     NewExerciseSession s;
@@ -181,7 +192,8 @@ bool storeYesterday(const QString& dataHome) {
     s.startedAt = QDateTime::currentDateTimeUtc().addDays(-1);
     s.words = {"squirrel", "rural", "world"};
     const std::int64_t id = e2e::settledResult(library->startExerciseSession(s));
-    for (const auto& [word, score] : std::vector<std::pair<std::string, int>>{{"squirrel", 92}, {"rural", 64}, {"world", 81}}) {
+    for (const auto& [word, score] :
+         std::vector<std::pair<std::string, int>>{{"squirrel", 92}, {"rural", 64}, {"world", 81}}) {
         NewExerciseAttempt a;
         a.sessionId = id;
         a.startedAt = s.startedAt;
@@ -190,8 +202,9 @@ bool storeYesterday(const QString& dataHome) {
         a.target = word;
         (void)e2e::settledResult(library->recordExerciseAttempt(a));
     }
-    (void)e2e::settle(library->finalizeExerciseSession(3, id, ExerciseSessionStatus::completed, s.startedAt.addSecs(95)),
-                      10'000);
+    (void)e2e::settle(
+        library->finalizeExerciseSession(3, id, ExerciseSessionStatus::completed, s.startedAt.addSecs(95)),
+        10'000);
     (void)e2e::settle(library->close(), 10'000);
     QFuture<void> closing = AppDatabase::closeAllShared();
     db.reset();
@@ -207,8 +220,8 @@ QStringList storedSessions(const QString& dataRoot) {
     std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(databasePath));
     const std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
     QStringList out;
-    for (const ExerciseSessionRow& r :
-         e2e::settledResult(library->queryExerciseSessions({"word_practice"}, 20, 0, workspaceSegment("en-US")))) {
+    for (const ExerciseSessionRow& r : e2e::settledResult(
+             library->queryExerciseSessions({"word_practice"}, 20, 0, workspaceSegment("en-US")))) {
         QStringList words;
         for (const std::string& w : r.words) words << QString::fromStdString(w);
         out << QStringLiteral("%1|%2").arg(QString::fromLatin1(storedText(r.status)), words.join(' '));
@@ -235,8 +248,8 @@ TEST_P(WordChoiceInTheApp, PastedWordsArePlannedPractisedAndFoundInTheHistory) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(manifest);
     }
-    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(),
-                                                          qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
@@ -251,7 +264,8 @@ TEST_P(WordChoiceInTheApp, PastedWordsArePlannedPractisedAndFoundInTheHistory) {
     env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
     env.insert("E2E_RESULT", root.filePath("choice.json"));
     env.insert("E2E_THEME", theme);
-    const wholeapp::Launch l = wholeapp::launchSelf(env, root.filePath("choice.json"), root.filePath("data"), 240'000);
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("choice.json"), root.filePath("data"), 240'000);
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
 
@@ -259,12 +273,13 @@ TEST_P(WordChoiceInTheApp, PastedWordsArePlannedPractisedAndFoundInTheHistory) {
     const QString plan = l.result.value("plan").toVariant().toStringList().join('\n');
     for (const char* text : {"Coach", "Random", "Top errors", "My words"})
         EXPECT_TRUE(plan.contains(QLatin1String(text))) << plan.toStdString();
-    EXPECT_EQ(l.result.value("hint").toString(),
-              QStringLiteral("Recommended by spaced repetition from your repair history and current error list."));
+    EXPECT_EQ(
+        l.result.value("hint").toString(),
+        QStringLiteral("Recommended by spaced repetition from your repair history and current error list."));
     EXPECT_EQ(l.result.value("counter").toString(), QStringLiteral("3 / 100 words"));
     const QString review = l.result.value("review").toVariant().toStringList().join('\n');
-    for (const char* text : {"1 duplicate word was removed", "1 numeric chunk was ignored", "Punctuation was stripped",
-                             "weather", "thought"})
+    for (const char* text : {"1 duplicate word was removed", "1 numeric chunk was ignored",
+                             "Punctuation was stripped", "weather", "thought"})
         EXPECT_TRUE(review.contains(QString::fromUtf8(text))) << review.toStdString();
     EXPECT_TRUE(review.contains(QString::fromUtf8("café"))) << review.toStdString();
     // The history: the session left just now above yesterday's.

@@ -48,7 +48,8 @@ struct World {
             s.startedAt = now.addSecs(-60 * i);
             s.words = {"maison", "jardin", "fenêtre", "porte", "chaise", "table"};
             const std::int64_t id = wait(library->startExerciseSession(s));
-            wait(library->finalizeExerciseSession(6, id, ExerciseSessionStatus::completed, s.startedAt.addSecs(90)));
+            wait(library->finalizeExerciseSession(6, id, ExerciseSessionStatus::completed,
+                                                  s.startedAt.addSecs(90)));
         }
         wait(library->close());
     }

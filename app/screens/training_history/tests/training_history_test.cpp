@@ -69,7 +69,8 @@ struct Learner : StoreAccount {
         return out;
     }
     std::int64_t addSession(const QString& kind, const QString& workspace, const QStringList& words,
-                            qint64 minutesAgo, ExerciseSessionStatus status = ExerciseSessionStatus::completed,
+                            qint64 minutesAgo,
+                            ExerciseSessionStatus status = ExerciseSessionStatus::completed,
                             std::optional<std::int64_t> planned = std::nullopt, std::int64_t done = 0,
                             std::optional<qint64> lastedMs = 60'000) {
         return with([&](ErrorLibrary& library) {
@@ -146,7 +147,8 @@ void saveSheet(QWidget& window, const QString& name) {
 
 TEST(TrainingHistory, ListsTwentyWordSessionsOfTheWorkspaceNewestFirstThenLoadsTheRest) {
     Learner learner;
-    for (int i = 0; i < 25; ++i) learner.addSession("word_practice", "fr-fr", {QStringLiteral("mot%1").arg(i)}, 100 + i);
+    for (int i = 0; i < 25; ++i)
+        learner.addSession("word_practice", "fr-fr", {QStringLiteral("mot%1").arg(i)}, 100 + i);
     for (int i = 0; i < 3; ++i) learner.addSession("drill", "fr-fr", {"drill"}, i);
     for (int i = 0; i < 2; ++i) learner.addSession("word_practice", "de-de", {"wort"}, i);
     ShellWindow window({1100, 800});
@@ -155,7 +157,8 @@ TEST(TrainingHistory, ListsTwentyWordSessionsOfTheWorkspaceNewestFirstThenLoadsT
     EXPECT_EQ(screen->workspace().id, QStringLiteral("fr-fr"));
     ASSERT_EQ(screen->rows().size(), 20u);
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(screen->rows()[size_t(i)].words, std::vector<std::string>{QStringLiteral("mot%1").arg(i).toStdString()});
+        EXPECT_EQ(screen->rows()[size_t(i)].words,
+                  std::vector<std::string>{QStringLiteral("mot%1").arg(i).toStdString()});
     EXPECT_TRUE(screen->hasMore());
     saveSheet(window, "history-light-1100");
     auto* more = shown<QAbstractButton>(screen, "training-history-load-more");
@@ -214,7 +217,8 @@ TEST(TrainingHistory, RowsShowTheirWordsStatusAndAge) {
     EXPECT_EQ(row(stopped)->statusText(), QStringLiteral("Stopped early"));
     EXPECT_EQ(row(open)->statusText(), QStringLiteral("Stopped early"));
     // Without an end the age is the start's.
-    EXPECT_EQ(row(open)->ageText(), localizedRelativeAgeLabel(learner.now.addSecs(-90 * 60), QDateTime::currentDateTimeUtc()));
+    EXPECT_EQ(row(open)->ageText(),
+              localizedRelativeAgeLabel(learner.now.addSecs(-90 * 60), QDateTime::currentDateTimeUtc()));
     saveSheet(window, "history-dark-900");
     window.resizeTo({420, 760});
     saveSheet(window, "history-dark-420");
@@ -270,8 +274,13 @@ TEST(TrainingHistory, ATappedSessionOpensItsReviewAndTheListRefreshesAfter) {
 }
 
 TEST(TrainingReview, DurationsAndPayloadIds) {
-    for (const auto& [ms, label] : std::vector<std::pair<qint64, QString>>{
-             {0, ""}, {999, ""}, {1000, "1s"}, {45'000, "45s"}, {59'999, "59s"}, {60'000, "1m"}, {150'000, "2m"}})
+    for (const auto& [ms, label] : std::vector<std::pair<qint64, QString>>{{0, ""},
+                                                                           {999, ""},
+                                                                           {1000, "1s"},
+                                                                           {45'000, "45s"},
+                                                                           {59'999, "59s"},
+                                                                           {60'000, "1m"},
+                                                                           {150'000, "2m"}})
         EXPECT_EQ(trainingDurationLabel(ms), label) << ms;
     using nlohmann::json;
     const std::vector<std::pair<std::optional<JsonObject>, std::optional<std::int64_t>>> payloads{
@@ -287,10 +296,12 @@ TEST(TrainingReview, DurationsAndPayloadIds) {
 }
 
 TEST(TrainingReview, TheIpaLineKeepsOnlyIpaOfTheLanguage) {
-    EXPECT_EQ(trainingReviewIpaLine(std::string("mɔ"), std::string("mo"), "fr-FR"), QString::fromUtf8("/mɔ/ → /mo/"));
+    EXPECT_EQ(trainingReviewIpaLine(std::string("mɔ"), std::string("mo"), "fr-FR"),
+              QString::fromUtf8("/mɔ/ → /mo/"));
     EXPECT_EQ(trainingReviewIpaLine(std::string(" mɔ "), std::nullopt, "fr-FR"), QString::fromUtf8("/mɔ/"));
     EXPECT_EQ(trainingReviewIpaLine(std::nullopt, std::string("mo"), "fr-FR"), QStringLiteral("/mo/"));
-    EXPECT_EQ(trainingReviewIpaLine(std::string("mɔ"), std::string("m#3!"), "fr-FR"), QString::fromUtf8("/mɔ/"));
+    EXPECT_EQ(trainingReviewIpaLine(std::string("mɔ"), std::string("m#3!"), "fr-FR"),
+              QString::fromUtf8("/mɔ/"));
     EXPECT_EQ(trainingReviewIpaLine(std::string(""), std::string("  "), "fr-FR"), QString());
 }
 
@@ -298,7 +309,8 @@ TEST(TrainingReview, OutcomeFiguresOfAStoredSession) {
     Learner learner;
     const auto id = learner.addSession("word_practice", "fr-fr", sessionWords(7, "m"), 10,
                                        ExerciseSessionStatus::abandoned, std::nullopt, 3, 45'000);
-    const auto rows = learner.with([](ErrorLibrary& l) { return ready(l.queryExerciseSessions({"word_practice"}, 5)); });
+    const auto rows =
+        learner.with([](ErrorLibrary& l) { return ready(l.queryExerciseSessions({"word_practice"}, 5)); });
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(rows.front().id, id);
     ShellWindow window({1000, 760});
@@ -306,13 +318,16 @@ TEST(TrainingReview, OutcomeFiguresOfAStoredSession) {
     ready(review->loaded());
     settle();
     EXPECT_EQ(review->progressText(), QStringLiteral("3 of 7 words"));
-    EXPECT_EQ(shown<QLabel>(review, "training-review-outcome-title")->text(), QStringLiteral("Stopped early"));
+    EXPECT_EQ(shown<QLabel>(review, "training-review-outcome-title")->text(),
+              QStringLiteral("Stopped early"));
     EXPECT_TRUE(shown<QLabel>(review, "training-review-meta")->text().endsWith(QString::fromUtf8(" · 45s")));
     ExerciseSessionRow longer = rows.front();
     longer.endedAt = longer.startedAt.addMSecs(150'000);
-    EXPECT_TRUE(trainingReviewMetaLine(longer, QDateTime::currentDateTimeUtc()).endsWith(QString::fromUtf8(" · 2m")));
+    EXPECT_TRUE(
+        trainingReviewMetaLine(longer, QDateTime::currentDateTimeUtc()).endsWith(QString::fromUtf8(" · 2m")));
     longer.endedAt.reset();
-    EXPECT_FALSE(trainingReviewMetaLine(longer, QDateTime::currentDateTimeUtc()).contains(QString::fromUtf8(" · ")));
+    EXPECT_FALSE(
+        trainingReviewMetaLine(longer, QDateTime::currentDateTimeUtc()).contains(QString::fromUtf8(" · ")));
     // No attempts stored: the words as chips.
     EXPECT_NE(shown(review, "training-review-word-ma"), nullptr);
     EXPECT_NE(shown(review, "training-review-redo"), nullptr);
@@ -321,13 +336,15 @@ TEST(TrainingReview, OutcomeFiguresOfAStoredSession) {
 TEST(TrainingReview, AnEmptyWordListShowsNoRedo) {
     Learner learner;
     learner.addSession("word_practice", "fr-fr", {}, 10, ExerciseSessionStatus::completed, 4, 0);
-    const auto rows = learner.with([](ErrorLibrary& l) { return ready(l.queryExerciseSessions({"word_practice"}, 5)); });
+    const auto rows =
+        learner.with([](ErrorLibrary& l) { return ready(l.queryExerciseSessions({"word_practice"}, 5)); });
     ShellWindow window({1000, 760});
     auto* review = window.hold(new TrainingExerciseReviewScreen(rows.front(), learner.env()));
     ready(review->loaded());
     settle();
     EXPECT_EQ(review->progressText(), QStringLiteral("0 of 4 words"));
-    EXPECT_EQ(shown<QLabel>(review, "training-review-no-words")->text(), QStringLiteral("No words recorded."));
+    EXPECT_EQ(shown<QLabel>(review, "training-review-no-words")->text(),
+              QStringLiteral("No words recorded."));
     EXPECT_EQ(shown(review, "training-review-redo"), nullptr);
     EXPECT_EQ(shown(review, "training-review-train-next"), nullptr);
 }
@@ -338,7 +355,8 @@ struct Opened {
     QStringList cards, redone, next;
     TrainingReviewActions actions() {
         TrainingReviewActions a;
-        a.openRepairAttempt = [this](QWidget*, const WordRepairAttempt& r, const QString& native, const QString& target) {
+        a.openRepairAttempt = [this](QWidget*, const WordRepairAttempt& r, const QString& native,
+                                     const QString& target) {
             attempts.push_back(r.id.value_or(-1));
             EXPECT_EQ(native, QStringLiteral("en"));
             EXPECT_EQ(target, QStringLiteral("fr-FR"));
@@ -367,18 +385,22 @@ TEST(TrainingReview, AttemptsOpenTheirRepairAttemptInTheWordCoachElseTheWordCard
     const auto id = learner.addSession("word_practice", "fr-fr", {"maison", "jardin", "porte"}, 10,
                                        ExerciseSessionStatus::completed, 3, 3);
     using nlohmann::json;
-    learner.addAttempt(id, "maison", 72, "failed", JsonObject{{"repair_attempt_id", json(std::to_string(*repair.id))}},
-                       "mɛzɔ̃", "mezɔ̃");
-    learner.addAttempt(id, "jardin", std::nullopt, "passed", JsonObject{{"repair_attempt_id", json(double(*repair.id))}});
+    learner.addAttempt(id, "maison", 72, "failed",
+                       JsonObject{{"repair_attempt_id", json(std::to_string(*repair.id))}}, "mɛzɔ̃", "mezɔ̃");
+    learner.addAttempt(id, "jardin", std::nullopt, "passed",
+                       JsonObject{{"repair_attempt_id", json(double(*repair.id))}});
     learner.addAttempt(id, "porte", 95, "passed", JsonObject{{"repair_attempt_id", json("x")}}, "pɔʁt");
-    const auto rows = learner.with([](ErrorLibrary& l) { return ready(l.queryExerciseSessions({"word_practice"}, 5)); });
+    const auto rows =
+        learner.with([](ErrorLibrary& l) { return ready(l.queryExerciseSessions({"word_practice"}, 5)); });
     Opened opened;
     ShellWindow window({1000, 760});
-    auto* review = window.hold(new TrainingExerciseReviewScreen(rows.front(), learner.env(), opened.actions()));
+    auto* review =
+        window.hold(new TrainingExerciseReviewScreen(rows.front(), learner.env(), opened.actions()));
     ready(review->loaded());
     settle();
     ASSERT_EQ(review->attempts().size(), 3u);
-    EXPECT_EQ(shown<QLabel>(review, "training-review-attempt-0-ipa")->text(), QString::fromUtf8("/mɛzɔ̃/ → /mezɔ̃/"));
+    EXPECT_EQ(shown<QLabel>(review, "training-review-attempt-0-ipa")->text(),
+              QString::fromUtf8("/mɛzɔ̃/ → /mezɔ̃/"));
     EXPECT_EQ(shown<QLabel>(review, "training-review-attempt-2-ipa")->text(), QString::fromUtf8("/pɔʁt/"));
     EXPECT_EQ(shown<QLabel>(review, "training-review-attempt-1-score"), nullptr);
     saveSheet(window, "review-light-1000");
@@ -395,10 +417,12 @@ TEST(TrainingReview, AttemptsOpenTheirRepairAttemptInTheWordCoachElseTheWordCard
 TEST(TrainingReview, TrainNextTakesTheErrorWordsOrSaysThereAreNone) {
     Learner learner;
     learner.addSession("word_practice", "fr-fr", {"maison"}, 10);
-    const auto rows = learner.with([](ErrorLibrary& l) { return ready(l.queryExerciseSessions({"word_practice"}, 5)); });
+    const auto rows =
+        learner.with([](ErrorLibrary& l) { return ready(l.queryExerciseSessions({"word_practice"}, 5)); });
     Opened opened;
     ShellWindow window({1000, 760});
-    auto* review = window.hold(new TrainingExerciseReviewScreen(rows.front(), learner.env(), opened.actions()));
+    auto* review =
+        window.hold(new TrainingExerciseReviewScreen(rows.front(), learner.env(), opened.actions()));
     ready(review->loaded());
     ready(review->trainNextWords());
     ASSERT_NE(TvSnackBar::shownIn(review), nullptr);
@@ -412,9 +436,10 @@ TEST(TrainingReview, TrainNextTakesTheErrorWordsOrSaysThereAreNone) {
 
 TEST(CoachSelection, FollowsTheDueQueueOfTheRepairHistory) {
     Learner learner;
-    for (int i = 0; i < 40; ++i) learner.addSlip(QStringLiteral("mot%1").arg(QChar(u'a' + i % 26)).toStdString() +
-                                                     std::string(size_t(i / 26), 'z'),
-                                                 1 + i % 3);
+    for (int i = 0; i < 40; ++i)
+        learner.addSlip(QStringLiteral("mot%1").arg(QChar(u'a' + i % 26)).toStdString() +
+                            std::string(size_t(i / 26), 'z'),
+                        1 + i % 3);
     const std::vector<WordAggregate> top = learner.with([](ErrorLibrary& l) {
         return ready(l.queryErrorOverview({.languageCode = "fr-FR", .workspaceId = "fr-fr"})).topWords;
     });
@@ -430,7 +455,8 @@ TEST(CoachSelection, FollowsTheDueQueueOfTheRepairHistory) {
     const QList<WordAggregate> first35 =
         ready(selectPracticeWords(learnerWords, {}, 35, "fr-FR", WordPracticeMode::coach, schedule));
     ASSERT_EQ(first35.size(), 35);
-    for (const WordAggregate& w : first35) EXPECT_FALSE(repaired.contains(QString::fromStdString(w.token))) << w.token;
+    for (const WordAggregate& w : first35)
+        EXPECT_FALSE(repaired.contains(QString::fromStdString(w.token))) << w.token;
     const QList<WordAggregate> all =
         ready(selectPracticeWords(learnerWords, {}, 40, "fr-FR", WordPracticeMode::coach, schedule));
     QStringList tail;

@@ -51,7 +51,8 @@ struct PlanRig {
         new LocalizationScope(host.get(), AppLocale::fromTag(u"en"));
         auto* column = new QVBoxLayout(host.get());
         column->setContentsMargins(0, 0, 0, 0);
-        card = new TvDialog({.width = 620, .padding = QMargins(28, 28, 28, 28), .scrollable = true}, host.get());
+        card =
+            new TvDialog({.width = 620, .padding = QMargins(28, 28, 28, 28), .scrollable = true}, host.get());
         column->addWidget(card);
         dialog = new WordPracticePlanDialog(
             available, std::move(language),
@@ -126,7 +127,8 @@ TEST_P(PlanOpening, PresetsAndModeFollowTheWordsAvailable) {
         if (b->objectName().startsWith("practice-count-") && b->isVisibleTo(rig.dialog))
             chips << b->objectName() + (b->isChecked() ? "*" : "");
     EXPECT_EQ(chips, c.countChips);
-    for (WordPracticeMode m : {WordPracticeMode::coach, WordPracticeMode::random, WordPracticeMode::topErrors})
+    for (WordPracticeMode m :
+         {WordPracticeMode::coach, WordPracticeMode::random, WordPracticeMode::topErrors})
         EXPECT_EQ(rig.dialog->modeSelector()->button(m)->isEnabled(), c.available > 0);
     EXPECT_TRUE(rig.dialog->modeSelector()->button(WordPracticeMode::custom)->isEnabled());
     EXPECT_EQ(rig.startEnabled(), c.available > 0);
@@ -135,9 +137,16 @@ TEST_P(PlanOpening, PresetsAndModeFollowTheWordsAvailable) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanOpening,
     ::testing::Values(
-        OpeningCase{12, {5, 10}, 5, WordPracticeMode::coach, {"practice-count-5*", "practice-count-10", "practice-count-all"}},
+        OpeningCase{12,
+                    {5, 10},
+                    5,
+                    WordPracticeMode::coach,
+                    {"practice-count-5*", "practice-count-10", "practice-count-all"}},
         OpeningCase{10, {5}, 5, WordPracticeMode::coach, {"practice-count-5*", "practice-count-all"}},
-        OpeningCase{20, {5, 10, 15}, 5, WordPracticeMode::coach,
+        OpeningCase{20,
+                    {5, 10, 15},
+                    5,
+                    WordPracticeMode::coach,
                     {"practice-count-5*", "practice-count-10", "practice-count-15", "practice-count-all"}},
         OpeningCase{4, {}, 4, WordPracticeMode::coach, {"practice-count-all*"}},
         // Nothing to draw from: own words only, and no count picker.
@@ -176,9 +185,11 @@ TEST(PlanDialog, PastedWordsAreReviewedAsOneWordWithThreeCleanupChipsThenStart) 
     EXPECT_TRUE(rig.dialog->reviewing());
     EXPECT_FALSE(rig.closed);
     EXPECT_EQ(rig.startLabel(), QStringLiteral("Start"));
-    EXPECT_EQ(rig.find<QLabel>("word-practice-review-count")->text(), QStringLiteral("1 unique word will be trained"));
+    EXPECT_EQ(rig.find<QLabel>("word-practice-review-count")->text(),
+              QStringLiteral("1 unique word will be trained"));
     EXPECT_EQ(rig.pills("word-practice-cleanup-summary"),
-              (QStringList{"1 duplicate word was removed", "1 numeric chunk was ignored", "Punctuation was stripped"}));
+              (QStringList{"1 duplicate word was removed", "1 numeric chunk was ignored",
+                           "Punctuation was stripped"}));
     EXPECT_EQ(rig.pills("word-practice-review-words"), QStringList{"bonjour"});
     rig.save("plan-custom-review-light");
     rig.click("practice-plan-start");
@@ -222,7 +233,8 @@ TEST_P(PastedCount, WarningsAndTheLimitFollowTheUniqueWords) {
     rig.type(planTypedWords(c.words));
     EXPECT_EQ(rig.warnings(), c.entryWarnings);
     EXPECT_EQ(rig.startEnabled(), c.canStart);
-    const QColor counter = rig.find<QLabel>("word-practice-custom-count")->palette().color(QPalette::WindowText);
+    const QColor counter =
+        rig.find<QLabel>("word-practice-custom-count")->palette().color(QPalette::WindowText);
     EXPECT_EQ(counter == QColor::fromRgba(tokens::schemeOf(rig.dialog).error), c.counterRed);
 }
 
@@ -231,15 +243,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PastedCount,
     ::testing::Values(CountCase{50, {}, true, false}, CountCase{51, {kCaution}, true, false},
                       CountCase{100, {kCaution}, true, false},
-                      CountCase{101, {"error: Keep this under 100 words. Punctuation is stripped automatically."},
-                                false, true}));
+                      CountCase{101,
+                                {"error: Keep this under 100 words. Punctuation is stripped automatically."},
+                                false,
+                                true}));
 
 TEST(PlanDialog, TheReviewOfMoreThanFiftyWordsCautions) {
     PlanRig rig(0);
     rig.type(planTypedWords(60));
     rig.click("practice-plan-start");
     EXPECT_EQ(rig.warnings(),
-              QStringList{"caution: This plan has more than 50 words. That is probably too much for one exercise."});
+              QStringList{
+                  "caution: This plan has more than 50 words. That is probably too much for one exercise."});
 }
 
 TEST(PlanDialog, ALanguageWarningInformsWithoutBlockingTheStart) {
@@ -267,7 +282,10 @@ TEST_P(ScriptCheck, WarnsOnlyWhenAnotherScriptClearlyLeads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptCheck,
-    ::testing::Values(ScriptCase{"cyrillicForEnglish", "en-US", {QString::fromUtf8("привет"), QString::fromUtf8("мир")}, true},
+    ::testing::Values(ScriptCase{"cyrillicForEnglish",
+                                 "en-US",
+                                 {QString::fromUtf8("привет"), QString::fromUtf8("мир")},
+                                 true},
                       ScriptCase{"latinForRussian", "ru-RU", {"hello", "world"}, true},
                       ScriptCase{"twoLettersAreTooFew", "ru-RU", {"ab"}, false},
                       // 4 Latin and 3 Cyrillic letters: the lead is under 60 %.
@@ -280,7 +298,8 @@ TEST(ScriptCheck, TheWarningNamesBothScriptsAndTheLanguage) {
     const std::optional<QString> w =
         customPracticeScriptWarning("en-US", {QString::fromUtf8("привет"), QString::fromUtf8("мир")});
     ASSERT_TRUE(w);
-    EXPECT_TRUE(w->startsWith("Warning: the language seems different from the target. These words use Cyrillic script, but "));
+    EXPECT_TRUE(w->startsWith(
+        "Warning: the language seems different from the target. These words use Cyrillic script, but "));
     EXPECT_TRUE(w->endsWith(" is set to Latin. You can still start.")) << w->toStdString();
     EXPECT_FALSE(customPracticeLanguageWarning("en-US", {}));
 }

@@ -55,8 +55,8 @@ QString letterWord(int n) {
     return w;
 }
 
-const QList<WordAggregate> kLearner = words({"thought", "weather", "rural", "squirrel", "world", "think",
-                                             "three", "bread", "orange", "clothes"});
+const QList<WordAggregate> kLearner = words(
+    {"thought", "weather", "rural", "squirrel", "world", "think", "three", "bread", "orange", "clothes"});
 const QList<WordAggregate> kCommon = words({"river", "garden", "mirror", "yellow", "window"});
 
 struct ParseCase {
@@ -82,12 +82,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PastedWords,
     ::testing::Values(
         ParseCase{"empty", QString(), {}, 0, 0, false},
-        ParseCase{"apostropheAndHyphenSplit", QStringLiteral("don't well-known"), {"don", "t", "well", "known"}, 4, 0, true},
-        ParseCase{"casesFoldToTheFirstSpelling", QStringLiteral("Bonjour, bonjour,BONJOUR"), {"Bonjour"}, 3, 0, true},
+        ParseCase{"apostropheAndHyphenSplit",
+                  QStringLiteral("don't well-known"),
+                  {"don", "t", "well", "known"},
+                  4,
+                  0,
+                  true},
+        ParseCase{"casesFoldToTheFirstSpelling",
+                  QStringLiteral("Bonjour, bonjour,BONJOUR"),
+                  {"Bonjour"},
+                  3,
+                  0,
+                  true},
         ParseCase{"twiceWithACommaAndANumber", QStringLiteral("word, word 42"), {"word"}, 2, 1, true},
-        ParseCase{"linesAndSpacesOnly", QStringLiteral("rouge\n vert\tbleu"), {"rouge", "vert", "bleu"}, 3, 0, false},
+        ParseCase{"linesAndSpacesOnly",
+                  QStringLiteral("rouge\n vert\tbleu"),
+                  {"rouge", "vert", "bleu"},
+                  3,
+                  0,
+                  false},
         // A combining accent is composed first, so the word is not cut at the mark.
-        ParseCase{"decomposedAccentStaysOneWord", QStringLiteral("cafe\u0301 cafe"), {QStringLiteral("caf\u00e9"), "cafe"}, 2, 0, false},
+        ParseCase{"decomposedAccentStaysOneWord",
+                  QStringLiteral("cafe\u0301 cafe"),
+                  {QStringLiteral("caf\u00e9"), "cafe"},
+                  2,
+                  0,
+                  false},
         ParseCase{"digitsBetweenLetters", QStringLiteral("abc123def 7"), {"abc", "def"}, 2, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -128,9 +148,9 @@ TEST(CommonWindow, NeverMoreThanSixtyAndNeverAWordTheLearnerHas) {
         qsizetype size;
         QString first;
     };
-    for (const Window& w : {Window{100, 0, 60, letterWord(0)}, Window{5, 2, 5, letterWord(2)},
-                            Window{0, 0, 0, {}}, Window{-3, 0, 0, {}}, Window{10, -4, 10, letterWord(0)},
-                            Window{10, 75, 4, letterWord(76)}}) {
+    for (const Window& w :
+         {Window{100, 0, 60, letterWord(0)}, Window{5, 2, 5, letterWord(2)}, Window{0, 0, 0, {}},
+          Window{-3, 0, 0, {}}, Window{10, -4, 10, letterWord(0)}, Window{10, 75, 4, letterWord(76)}}) {
         const QList<WordAggregate> got = commonPracticeWindow(learner, w.limit, w.offset, ranked);
         EXPECT_EQ(got.size(), w.size) << w.limit.value_or(-99) << "/" << w.offset;
         if (!got.isEmpty()) {
@@ -152,30 +172,59 @@ class Selection : public ::testing::TestWithParam<SelectCase> {};
 // The coach order here keeps the candidates as given.
 TEST_P(Selection, TakesTheWordsOfItsMode) {
     const SelectCase& c = GetParam();
-    const CoachOrder keep = [](const QList<WordAggregate>& w) { return QtFuture::makeReadyFuture(QList<WordAggregate>(w)); };
-    EXPECT_EQ(tokensOf(waitFor(selectPracticeWords(c.learner, c.common, c.count, QStringLiteral("en-US"), c.mode, keep))),
+    const CoachOrder keep = [](const QList<WordAggregate>& w) {
+        return QtFuture::makeReadyFuture(QList<WordAggregate>(w));
+    };
+    EXPECT_EQ(tokensOf(waitFor(
+                  selectPracticeWords(c.learner, c.common, c.count, QStringLiteral("en-US"), c.mode, keep))),
               c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Selection,
     ::testing::Values(
-        SelectCase{"coachTakesSevenLearnerThenThreeCommon", kLearner, kCommon, 10, WordPracticeMode::coach,
-                   {"thought", "weather", "rural", "squirrel", "world", "think", "three", "river", "garden", "mirror"}},
-        SelectCase{"coachTopsUpFromTheLearnerWhenCommonFallsShort", kLearner, words({"river"}), 10,
+        SelectCase{"coachTakesSevenLearnerThenThreeCommon",
+                   kLearner,
+                   kCommon,
+                   10,
                    WordPracticeMode::coach,
-                   {"thought", "weather", "rural", "squirrel", "world", "think", "three", "river", "bread", "orange"}},
-        SelectCase{"coachOfOneTakesOneLearnerWord", kLearner, kCommon, 1, WordPracticeMode::coach, {"thought"}},
-        SelectCase{"coachWithoutCommonTakesAllFromTheLearner", kLearner, {}, 4, WordPracticeMode::coach,
+                   {"thought", "weather", "rural", "squirrel", "world", "think", "three", "river", "garden",
+                    "mirror"}},
+        SelectCase{"coachTopsUpFromTheLearnerWhenCommonFallsShort",
+                   kLearner,
+                   words({"river"}),
+                   10,
+                   WordPracticeMode::coach,
+                   {"thought", "weather", "rural", "squirrel", "world", "think", "three", "river", "bread",
+                    "orange"}},
+        SelectCase{
+            "coachOfOneTakesOneLearnerWord", kLearner, kCommon, 1, WordPracticeMode::coach, {"thought"}},
+        SelectCase{"coachWithoutCommonTakesAllFromTheLearner",
+                   kLearner,
+                   {},
+                   4,
+                   WordPracticeMode::coach,
                    {"thought", "weather", "rural", "squirrel"}},
-        SelectCase{"coachCommonAlreadyPickedIsNotTakenTwice", words({"river", "rural"}), words({"river", "mirror"}), 3,
-                   WordPracticeMode::coach, {"river", "rural", "mirror"}},
+        SelectCase{"coachCommonAlreadyPickedIsNotTakenTwice",
+                   words({"river", "rural"}),
+                   words({"river", "mirror"}),
+                   3,
+                   WordPracticeMode::coach,
+                   {"river", "rural", "mirror"}},
         SelectCase{"topErrorsFollowTheQueueThenCommon", kLearner, kCommon, 12, WordPracticeMode::topErrors,
                    QStringList{"thought", "weather", "rural", "squirrel", "world", "think", "three", "bread",
                                "orange", "clothes", "river", "garden"}},
-        SelectCase{"functionWordsAndJunkNeverReachASession", words({"the", "42", "x", "rural", "and"}),
-                   words({"of", "garden"}), 10, WordPracticeMode::topErrors, {"rural", "garden"}},
-        SelectCase{"countAboveTheWordsIsCapped", words({"rural"}), words({"garden"}), 30, WordPracticeMode::coach,
+        SelectCase{"functionWordsAndJunkNeverReachASession",
+                   words({"the", "42", "x", "rural", "and"}),
+                   words({"of", "garden"}),
+                   10,
+                   WordPracticeMode::topErrors,
+                   {"rural", "garden"}},
+        SelectCase{"countAboveTheWordsIsCapped",
+                   words({"rural"}),
+                   words({"garden"}),
+                   30,
+                   WordPracticeMode::coach,
                    {"rural", "garden"}},
         SelectCase{"countZeroGivesNothing", kLearner, kCommon, 0, WordPracticeMode::coach, {}},
         SelectCase{"noWordsGivesNothing", words({"the"}), {}, 5, WordPracticeMode::coach, {}},
@@ -188,13 +237,16 @@ TEST(Selection, CoachFollowsTheScheduleAndFallsBackToTheQueueOrderWhenItFails) {
         std::reverse(w.begin(), w.end());
         return QtFuture::makeReadyFuture(w);
     };
-    EXPECT_EQ(tokensOf(waitFor(selectPracticeWords(kLearner, {}, 3, "en-US", WordPracticeMode::coach, reversed))),
-              (QStringList{"clothes", "orange", "bread"}));
+    EXPECT_EQ(
+        tokensOf(waitFor(selectPracticeWords(kLearner, {}, 3, "en-US", WordPracticeMode::coach, reversed))),
+        (QStringList{"clothes", "orange", "bread"}));
     const CoachOrder broken = [](const QList<WordAggregate>&) {
-        return QtFuture::makeExceptionalFuture<QList<WordAggregate>>(std::make_exception_ptr(std::runtime_error("db")));
+        return QtFuture::makeExceptionalFuture<QList<WordAggregate>>(
+            std::make_exception_ptr(std::runtime_error("db")));
     };
-    EXPECT_EQ(tokensOf(waitFor(selectPracticeWords(kLearner, {}, 3, "en-US", WordPracticeMode::coach, broken))),
-              (QStringList{"thought", "weather", "rural"}));
+    EXPECT_EQ(
+        tokensOf(waitFor(selectPracticeWords(kLearner, {}, 3, "en-US", WordPracticeMode::coach, broken))),
+        (QStringList{"thought", "weather", "rural"}));
 }
 
 TEST(Selection, RandomTakesDistinctWordsFromBothSides) {
@@ -233,7 +285,9 @@ struct Entry {
             return QtFuture::makeReadyFuture(answer);
         };
         e.languageCheck = [] { return QtFuture::makeReadyFuture(false); };
-        e.coachOrder = [](const QList<WordAggregate>& w) { return QtFuture::makeReadyFuture(QList<WordAggregate>(w)); };
+        e.coachOrder = [](const QList<WordAggregate>& w) {
+            return QtFuture::makeReadyFuture(QList<WordAggregate>(w));
+        };
         e.openSession = [this](QWidget*, const std::optional<QString>&, const QString&,
                                const QList<WordAggregate>& w, const std::optional<QString>&) {
             sessionWords = tokensOf(w);
@@ -242,8 +296,8 @@ struct Entry {
         return e;
     }
     ExerciseOutcome run(const QList<WordAggregate>& learner, WordPracticeSessionOptions options = {}) {
-        return waitFor(showWordPracticeSession(&context, QStringLiteral("de"), QStringLiteral("en-US"), learner,
-                                               QStringLiteral("en-us"), options, env()));
+        return waitFor(showWordPracticeSession(&context, QStringLiteral("de"), QStringLiteral("en-US"),
+                                               learner, QStringLiteral("en-us"), options, env()));
     }
 };
 
@@ -294,8 +348,8 @@ TEST(Entry, AContextGoneBeforeThePlanIsUnavailable) {
     auto* context = new QWidget;
     Entry e;
     e.heldRanked.emplace();
-    QFuture<ExerciseOutcome> f = showWordPracticeSession(context, std::nullopt, "en-US", kLearner, std::nullopt, {},
-                                                         e.env());
+    QFuture<ExerciseOutcome> f =
+        showWordPracticeSession(context, std::nullopt, "en-US", kLearner, std::nullopt, {}, e.env());
     delete context;
     e.heldRanked->complete(QList<CommonVocabularyWord>{});
     EXPECT_EQ(waitFor(f), ExerciseOutcome::unavailable);
