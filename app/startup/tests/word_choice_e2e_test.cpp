@@ -2,7 +2,8 @@
 // learner opens Training, presses "Train words" and gets the plan dialog, switches to their own
 // words, pastes a list with a repeat and a number, reviews the cleaned-up list and starts the
 // session; they leave it, open the exercise history from the hub, find the session they just
-// left above one stored yesterday, and open its review (wide and narrow). The test side reads
+// left above one stored yesterday, and open its review (wide and narrow); back on Training,
+// "Practice your words" of the catalogue asks for the same plan. The test side reads
 // the learner's SQLite file for the stored session.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -152,9 +154,32 @@ class ChoiceDriver : public wholeapp::StepDriver {
             {"narrow", [this] { return window_->width() <= 780; },
              [this] {
                  shoot("exercise-review-narrow");
-                 finish({});
+                 window_->resize(1280, 900);
+                 QTest::mouseClick(shownNamed(window_, "nav-drills"), Qt::LeftButton);
              },
              10'000, 1200},
+            // "Practice your words" of the catalogue asks for the same plan.
+            {"catalogue",
+             [this] {
+                 return shownNamed(window_, "exercise-start-word.repair") &&
+                        !shownNamed(window_, "training-exercise-review-screen");
+             },
+             [this] {
+                 QWidget* start = shownNamed(window_, "exercise-start-word.repair");
+                 if (auto* scroll = qobject_cast<QScrollArea*>(shownNamed(window_, "library-home-scroll")))
+                     scroll->ensureWidgetVisible(start);
+                 QTest::mouseClick(start, Qt::LeftButton);
+             },
+             30'000, 1200},
+            {"catalogue-plan", [this] { return shownNamed(window_, "word-practice-plan-dialog") != nullptr; },
+             [this] {
+                 cataloguePlan_ = wholeapp::textsUnder(shownNamed(window_, "word-practice-plan-dialog"));
+                 shoot("catalogue-plan");
+                 QTest::mouseClick(shownNamed(window_, "practice-plan-close"), Qt::LeftButton);
+             },
+             20'000, 800},
+            {"closed", [this] { return shownNamed(window_, "word-practice-plan-dialog") == nullptr; },
+             [this] { finish({}); }, 10'000, 300},
         };
     }
 
@@ -167,12 +192,14 @@ class ChoiceDriver : public wholeapp::StepDriver {
                 {"session", QJsonArray::fromStringList(session_)},
                 {"history", QJsonArray::fromStringList(history_)},
                 {"progress", progress_},
-                {"outcome", outcome_}};
+                {"outcome", outcome_},
+                {"cataloguePlan", QJsonArray::fromStringList(cataloguePlan_)}};
     }
 
   private:
     QStringList plan_, review_, session_, history_;
     QString hint_, counter_, progress_, outcome_;
+    QStringList cataloguePlan_;
 };
 
 // A session of yesterday in the guest's database, finished with three words.
@@ -289,7 +316,9 @@ TEST_P(WordChoiceInTheApp, PastedWordsArePlannedPractisedAndFoundInTheHistory) {
     EXPECT_EQ(history[1], QString::fromUtf8("squirrel · rural · world"));
     EXPECT_EQ(l.result.value("outcome").toString(), QStringLiteral("Stopped early"));
     EXPECT_EQ(l.result.value("progress").toString(), QStringLiteral("0 of 3 words"));
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 7) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("cataloguePlan").toVariant().toStringList(),
+              l.result.value("plan").toVariant().toStringList());
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 8) << wholeapp::why(l);
     const QStringList stored = storedSessions(root.filePath("data"));
     ASSERT_EQ(stored.size(), 2) << stored.join(' ').toStdString();
     EXPECT_EQ(stored[0], QString::fromUtf8("abandoned|weather thought café"));
