@@ -273,6 +273,35 @@ TEST(TrainingHistory, ATappedSessionOpensItsReviewAndTheListRefreshesAfter) {
     EXPECT_EQ(screen->rows().front().words, std::vector<std::string>{"nouveau"});
 }
 
+TEST(TrainingHistory, AReviewThatComesBackAfterTheScreenWentAwayReadsNothing) {
+    Learner learner;
+    const auto id = learner.addSession("word_practice", "fr-fr", {"mot"}, 5);
+    TrainingScreensEnv env = learner.env();
+    int opened = 0;
+    const ErrorLibraryHandleOpener open = env.openLibrary;
+    env.openLibrary = [&opened, open] {
+        ++opened;
+        return open();
+    };
+    std::optional<Completer<void>> back;
+    env.openReview = [&](QWidget*, const ExerciseSessionRow&) {
+        back.emplace();
+        return back->future();
+    };
+    ShellWindow window({900, 700});
+    auto* screen = window.hold(new TrainingHistoryScreen(env));
+    ASSERT_TRUE(waitUntil([&] { return !screen->loading(); }));
+    settle();
+    shown<QAbstractButton>(screen, QStringLiteral("training-history-session-%1").arg(id))->click();
+    ASSERT_EQ(opened, 1);
+    // The window closes: its pages come back while the list is no longer shown.
+    window.hide();
+    back->complete();
+    settle();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(screen->loading());
+}
+
 TEST(TrainingReview, DurationsAndPayloadIds) {
     for (const auto& [ms, label] : std::vector<std::pair<qint64, QString>>{{0, ""},
                                                                            {999, ""},

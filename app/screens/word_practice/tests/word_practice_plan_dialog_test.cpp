@@ -166,6 +166,20 @@ TEST(PlanDialog, ACountChipAndStartCloseWithTheModeAndCount) {
     EXPECT_EQ(rig.checks, 1);
 }
 
+TEST(PlanDialog, EachAutomaticModeStartsWithThePreselectedCount) {
+    for (const auto& [key, mode] : std::vector<std::pair<const char*, WordPracticeMode>>{
+             {"word-practice-mode-coach", WordPracticeMode::coach},
+             {"word-practice-mode-random", WordPracticeMode::random},
+             {"word-practice-mode-topErrors", WordPracticeMode::topErrors}}) {
+        PlanRig rig(12);
+        rig.click(key);
+        EXPECT_EQ(rig.startLabel(), QStringLiteral("Start")) << key;
+        rig.click("practice-plan-start");
+        ASSERT_TRUE(rig.closed) << key;
+        EXPECT_EQ(*rig.closed, (WordPracticePlan{mode, 5, {}})) << key;
+    }
+}
+
 TEST(PlanDialog, CloseAnswersNoPlan) {
     PlanRig rig(12);
     rig.click("practice-plan-close");
