@@ -59,10 +59,13 @@
 #include "screens/sounds/sounds_catalogue_screen.hpp"
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
+#include "screens/training_history/training_exercise_review_screen.hpp"
+#include "screens/training_history/training_history_screen.hpp"
 #include "screens/training_hub/library_home_screen.hpp"
 #include "screens/training_hub/workbench_screen.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "screens/word_practice/take_word_practice_dialog.hpp"
+#include "screens/word_practice/word_practice_selection.hpp"
 #include "screens/word_practice/word_practice_session.hpp"
 #include "screens/word_take/word_take_panel.hpp"
 #include "screens/workout/workout_screen.hpp"
@@ -505,8 +508,16 @@ QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* p
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
     page.scrolls = scrolls;
+    // "Practice your words" asks for a plan above the catalogue, then runs the session.
+    auto pageRef = std::make_shared<QPointer<QWidget>>();
+    if (!options.openWordCoach)
+        options.openWordCoach = [pageRef](std::optional<int> count, int offset) {
+            return wordPracticeExerciseOpener(*pageRef)(count, offset);
+        };
     page.launchOptions = std::move(options);
-    return new ExerciseCatalogPage(std::move(page), parent);
+    auto* catalog = new ExerciseCatalogPage(std::move(page), parent);
+    *pageRef = catalog;
+    return catalog;
 }
 
 // The Training hub over the learner's database: the word coach card, the catalogue, the
@@ -549,22 +560,18 @@ QWidget* makeAppTrainingHub(AppServices& s, SettingsStore* store, QWidget* paren
         *page = makeAppExerciseCatalog(s, store, p, false, false, std::move(options));
         return page->data();
     };
-    // Word practice starts on the most frequent error word; without one the coach has nothing yet.
-    env.trainWords = [open](QWidget* context, const std::vector<WordAggregate>& words,
-                            const ActiveWorkspace& workspace) -> QFuture<void> {
-        if (words.empty()) {
-            TvSnackBar::show(context,
-                             QStringLiteral("No word errors yet. Record a take to build your queue."));
-            return QtFuture::makeReadyFuture();
-        }
-        return openWordPracticeForAggregate(context, words.front(), workspace.l1Code, workspace.l2Code,
-                                            workspace.id, open);
+    // Word practice over the error words asks for a plan first; without words the dialog
+    // opens on the learner's own words.
+    env.trainWords = [](QWidget* context, const std::vector<WordAggregate>& words,
+                        const ActiveWorkspace& workspace) -> QFuture<void> {
+        const QList<WordAggregate> list(words.begin(), words.end());
+        return showWordPracticeSession(context, workspace.l1Code, workspace.l2Code, list, workspace.id)
+            .then([](ExerciseOutcome) {});
     };
-    // The practice history lists the sessions (and the latest one first).
-    env.openLatest = [](QWidget* context, const ExerciseSessionRow&) {
-        (void)selectShellNav(context, NavItem::history);
+    env.openLatest = [](QWidget* context, const ExerciseSessionRow& session) {
+        (void)openTrainingExerciseReview(context, session);
     };
-    env.openHistory = [](QWidget* context) { (void)selectShellNav(context, NavItem::history); };
+    env.openHistory = [](QWidget* context) { (void)openTrainingHistory(context); };
     env.shelf = [&s, store](QWidget* p, const ShelfOpening& opening) {
         auto page = std::make_shared<QPointer<QWidget>>();
         ScriptShelfParams params{.openFinderOnStart = opening.finder,
@@ -1407,6 +1414,7 @@ QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* c
     const WorkoutBlock block = curriculumStepBlock(unit, step);
     ExerciseLaunchOptions options;
     options.askForConfiguration = false;
+    options.openWordCoach = wordPracticeExerciseOpener(context);
     QObject* loop = QCoreApplication::instance();
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
@@ -1455,6 +1463,7 @@ QFuture<void> runWorkoutBlock(AppServices& s, SettingsStore* store, QWidget* con
     const ExerciseSpec spec = workoutBlockExercise(block);
     ExerciseLaunchOptions options;
     options.askForConfiguration = false;
+    options.openWordCoach = wordPracticeExerciseOpener(context);
     QPointer<QWidget> shelfContext(context);
     options.openScriptShelf = [&s, store, shelfContext](bool finder, bool generator) {
         if (shelfContext)

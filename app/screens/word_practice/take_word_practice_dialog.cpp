@@ -13,6 +13,7 @@
 #include "engine/client/async.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
 #include "l10n/localization.hpp"
+#include "screens/word_practice/practice_chips.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/ipa/ipa_display.hpp"
 #include "widgets/tv_dialog.hpp"
@@ -27,48 +28,6 @@ QColor withAlpha(QRgb rgb, double opacity) {
     c.setAlphaF(float(opacity));
     return c;
 }
-
-// A quick choice: a rounded chip, filled in the accent when selected.
-class ChoiceChip final : public QAbstractButton {
-  public:
-    ChoiceChip(const QString& label, const QString& key, std::function<void()> onSelected, QWidget* parent)
-        : QAbstractButton(parent) {
-        setText(label);
-        setObjectName(key);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        QFont f(tokens::kFamilyInter);
-        f.setPixelSize(13);
-        f.setWeight(QFont::Weight(700));
-        setFont(f);
-        connect(this, &QAbstractButton::clicked, this, [this, onSelected] {
-            onSelected();
-            (void)this;
-        });
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 32, 34}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-  protected:
-    void nextCheckState() override {}  // the dialog decides what is selected
-    void paintEvent(QPaintEvent*) override {
-        const tokens::TvColorScheme& s = tokens::schemeOf(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(QColor::fromRgba(isChecked() ? s.primary : s.outlineVariant), 1));
-        p.setBrush(isChecked() ? withAlpha(s.primary, 0.16) : QColor(Qt::transparent));
-        p.drawRoundedRect(box, 10, 10);
-        p.setPen(QColor::fromRgba(isChecked() ? s.primary : s.onSurface));
-        p.drawText(rect(), Qt::AlignCenter, text());
-        if (hasFocus()) {
-            p.setPen(QPen(QColor::fromRgba(s.primary), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
-        }
-    }
-};
 
 // A candidate: the check box, the word over its subtitle, and the rank badge.
 class CandidateRow final : public QAbstractButton {
@@ -247,12 +206,12 @@ ReviewTakeWordPracticeDialog::ReviewTakeWordPracticeDialog(ReviewTakePracticeWor
     const int count = int(words_.candidates.size());
     for (int n : {5, 10, 15}) {
         if (n >= count) continue;
-        chips_ << new ChoiceChip(
+        chips_ << new PracticeChoiceChip(
             QStringLiteral("Top %1").arg(n), QStringLiteral("review-take-top-%1").arg(n),
             [this, n] { selectTop(n); }, this);
         chipCounts_ << n;
     }
-    chips_ << new ChoiceChip(
+    chips_ << new PracticeChoiceChip(
         QStringLiteral("All (%1)").arg(count), QStringLiteral("review-take-all"),
         [this, count] { selectTop(count); }, this);
     chipCounts_ << -1;
