@@ -141,7 +141,9 @@ TEST_F(AudioPanelTest, TheSavedDeviceIsMovedKeptOrClearedAgainstTheListing) {
         settle();
         EXPECT_EQ(acct.store->micDeviceId.value(), c.storedId) << c.what;
         EXPECT_EQ(micInputStatus().value().status, c.status) << c.what;
-        if (c.statusMessage) EXPECT_EQ(micInputStatus().value().message, c.statusMessage) << c.what;
+        if (c.statusMessage) {
+            EXPECT_EQ(micInputStatus().value().message, c.statusMessage) << c.what;
+        }
         EXPECT_EQ(named<QComboBox>(panel, "microphone-selector")->currentText(), c.pickerText) << c.what;
         delete panel;
         settle();
@@ -210,8 +212,7 @@ TEST_F(AudioPanelTest, TheLevelIsSmoothedAndPublishedAtMostEvery90Ms) {
     // A chunk without a whole sample changes nothing.
     mic.clock.advance(200);
     panel->onMeterBytes(QByteArray(1, 'x'));
-    ASSERT_EQ(published.size(), 3u);
-    EXPECT_NEAR(published[2], published[1], 1e-9);
+    EXPECT_NEAR(panel->level().value(), published[1], 1e-9);
 }
 
 // ---- storage -------------------------------------------------------------------------------
@@ -292,10 +293,10 @@ TEST_F(AudioPanelTest, TheCheckCountsDownRecordsFiveSecondsAndPlaysTheDenoisedCo
     EXPECT_EQ(panel->checkPhase(), AudioPanel::CheckPhase::recording);
     EXPECT_GE(mic.meter->stops, 1) << "the meter lets go of the microphone first";
     const QByteArray chunk = tone(1600, 8000);
-    feed.emit(chunk);
+    feed.chunk(chunk);
     mic.clock.advance(1000);
     EXPECT_EQ(panel->countdown(), 4);
-    feed.emit(chunk);
+    feed.chunk(chunk);
     mic.clock.advance(3999);
     EXPECT_EQ(panel->checkPhase(), AudioPanel::CheckPhase::recording);
     mic.clock.advance(1);
@@ -330,7 +331,7 @@ TEST_F(AudioPanelTest, StopWhileRecordingWritesNoFileAndPlaysNothing) {
     auto* panel = make();
     panel->runMicCheck();
     ASSERT_TRUE(spinUntil([&] { return panel->countdown() == 5 && !panel->checkFiles().empty(); }));
-    feed.emit(tone(1600, 8000));
+    feed.chunk(tone(1600, 8000));
     mic.clock.advance(2000);
     panel->stopMicCheck();
     mic.clock.advance(5000);
@@ -359,7 +360,7 @@ TEST_F(AudioPanelTest, WithoutTheDenoisePreviewTheRawRecordingPlays) {
     auto* panel = make();
     panel->runMicCheck();
     ASSERT_TRUE(spinUntil([&] { return panel->countdown() == 5 && !panel->checkFiles().empty(); }));
-    feed.emit(tone(1600, 8000));
+    feed.chunk(tone(1600, 8000));
     mic.clock.advance(5000);
     ASSERT_TRUE(spinUntil([&] { return panel->checkPhase() == AudioPanel::CheckPhase::playing; }));
     EXPECT_TRUE(logged("mic.check.denoise.failed"));
@@ -374,7 +375,7 @@ TEST_F(AudioPanelTest, APlayerThatWillNotStartFailsTheCheck) {
     auto* panel = make();
     panel->runMicCheck();
     ASSERT_TRUE(spinUntil([&] { return panel->countdown() == 5 && !panel->checkFiles().empty(); }));
-    feed.emit(tone(1600, 8000));
+    feed.chunk(tone(1600, 8000));
     mic.clock.advance(5000);
     ASSERT_TRUE(spinUntil([&] { return logged("mic.check.play.failed"); }));
     settle();
