@@ -61,6 +61,8 @@ QWidget* rowOf(const std::vector<QWidget*>& parts) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
     for (QWidget* p : parts) l->addWidget(p);
+    // A stacked row keeps its controls at their own size, from the left.
+    l->addStretch(1);
     return w;
 }
 
@@ -422,7 +424,7 @@ void AudioPanel::rebuildTest() {
                                 : outlined(t.audioPanelTestButton(), [this] { testMicAccess(); },
                                            QStringLiteral("audio-panel-test-access"));
     replace(testSlot_, new SetRow({.label = t.audioPanelTestLabel(), .hint = t.audioPanelTestHint(),
-                                   .key = QStringLiteral("audio-panel-test-row")}, button));
+                                   .key = QStringLiteral("audio-panel-test-row")}, rowOf({button})));
 }
 
 void AudioPanel::testMicAccess() {
@@ -597,8 +599,8 @@ void AudioPanel::rebuildCheck() {
     QWidget* control = nullptr;
     switch (phase_) {
         case CheckPhase::idle:
-            control = outlined(t.audioPanelMicCheckButton(), [this] { runMicCheck(); },
-                               QStringLiteral("audio-panel-mic-check"));
+            control = rowOf({outlined(t.audioPanelMicCheckButton(), [this] { runMicCheck(); },
+                                      QStringLiteral("audio-panel-mic-check"))});
             break;
         case CheckPhase::recording:
             control = rowOf({secondary(t.audioPanelMicCheckRecording(countdown_), QStringLiteral("audio-panel-mic-check-status")),
@@ -606,7 +608,7 @@ void AudioPanel::rebuildCheck() {
                                       QStringLiteral("audio-panel-mic-check-stop"))});
             break;
         case CheckPhase::processing:
-            control = secondary(t.audioPanelMicCheckProcessing(), QStringLiteral("audio-panel-mic-check-status"));
+            control = rowOf({secondary(t.audioPanelMicCheckProcessing(), QStringLiteral("audio-panel-mic-check-status"))});
             break;
         case CheckPhase::playing:
             control = rowOf({secondary(t.audioPanelMicCheckPlaying(), QStringLiteral("audio-panel-mic-check-status")),

@@ -14,6 +14,8 @@
 #include "widgets/take_summary/feedback_tolerance_controls.hpp"
 #include "widgets/tv_button.hpp"
 
+#include <QHBoxLayout>
+
 namespace tarvello::app {
 
 using namespace panel_parts;
@@ -79,11 +81,14 @@ void ReviewPanel::rebuildLoop() {
     std::vector<SegmentedOption<int>> daily;
     for (size_t i = 0; i < dailyTargets().size(); ++i) daily.push_back({dailyTargets()[i], dailyLabels[i]});
     const int target = store_.dailyLoopTargetMinutes.value();
+    // Seven captions do not fit one row of a narrow window.
+    const bool narrow = window()->width() < 600;
     column->addWidget(new SetRow(
         {.label = t.reviewDailyTarget(), .hint = t.reviewDailyHint(), .key = QStringLiteral("review-daily-target-row")},
         new Segmented<int>({.options = daily,
                             .value = target,
                             .onChanged = [this](const int& m) { (void)store_.setDailyLoopTargetMinutes(m); },
+                            .wrap = narrow,
                             .key = QStringLiteral("review-daily-target")})));
     std::vector<SegmentedOption<int>> ambition;
     for (int m : ambitionOptions(target))
@@ -121,7 +126,13 @@ void ReviewPanel::rebuildDisplay() {
     };
     auto toggle = [host](Notifier<bool>& n, QFuture<void> (SettingsStore::*setter)(bool), SettingsStore& store,
                          const QString& key) {
-        return makeSettingSwitch(n, [&store, setter](bool on) { (void)(store.*setter)(on); }, key, host);
+        // The switch keeps its own size when the row stacks its control under the label.
+        auto* box = new QWidget(host);
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(makeSettingSwitch(n, [&store, setter](bool on) { (void)(store.*setter)(on); }, key, box));
+        line->addStretch(1);
+        return box;
     };
     row(t.reviewReadingViewLabel(), t.reviewReadingViewHint(),
         new Segmented<ReadingViewMode>(
