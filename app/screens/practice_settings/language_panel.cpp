@@ -156,7 +156,8 @@ void LanguagePanel::rebuildNative() {
     auto* picker = new SearchableLanguagePicker(
         {.value = activeNativeLanguageSelection(store_.l1Language.value()),
          .options = activeNativeLanguageOptions(),
-         .onChanged = [this](const QString& code) { (void)store_.setL1Language(code); }});
+         .onChanged = [this](const QString& code) { (void)store_.setL1Language(code); }},
+        this);
     picker->setObjectName(QStringLiteral("language-l1-dropdown"));
     replace(nativeSlot_, new SetRow({.label = t.languagePanelNativeL1(), .hint = t.languagePanelNativeHint(),
                                      .key = QStringLiteral("language-native-row")},
@@ -173,7 +174,8 @@ void LanguagePanel::rebuildPractice() {
         {.value = selected,
          .options = options,
          .onChanged = [this](const QString& code) { (void)changePracticeLanguage(code); },
-         .showStage = true});
+         .showStage = true},
+        this);
     picker->setObjectName(QStringLiteral("language-l2-dropdown"));
     replace(practiceSlot_, new SetRow({.label = t.languagePanelActiveL2(), .hint = t.languagePanelActiveHint(),
                                        .key = QStringLiteral("language-practice-row")},
@@ -322,7 +324,8 @@ void LanguagePanel::rebuildUi() {
     auto* box = new TypeAheadDropdown<QString>({.value = currentUiLanguage(store_.uiLanguage.value()),
                                                 .entries = entries,
                                                 .onChanged = [this](const QString& c) { (void)store_.setUiLanguage(c); },
-                                                .key = QStringLiteral("language-ui-dropdown")});
+                                                .key = QStringLiteral("language-ui-dropdown")},
+                                               this);
     replace(uiSlot_, new SetRow({.label = t.languagePanelUiLanguage(), .hint = t.languagePanelUiHint(),
                                  .key = QStringLiteral("language-ui-row")},
                                 box));

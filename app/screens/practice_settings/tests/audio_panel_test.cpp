@@ -1,6 +1,8 @@
 // The audio panel over a real settings store and faked microphone parts: the saved device
 // against a listing, the level strip's pace, the storage drop-downs and clean-up on a real
 // database file, and the five-second check from the button to playback.
+#include "engine/db/app_database.hpp"
+#include "engine/db/capture_files.hpp"
 #include "screens/context/tests/context_fixture.hpp"
 #include "screens/practice_settings/practice_settings_panels.hpp"
 #include "services/audio/mic_input_status.hpp"
@@ -8,7 +10,9 @@
 #include "widgets/notice/snack_bar.hpp"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QtEndian>
 
@@ -252,6 +256,79 @@ TEST_F(AudioPanelTest, CleaningUpNothingSaysSoAndLeavesTheRevisionAlone) {
     EXPECT_EQ(snack(panel), "No stored audio matched that cleanup range.");
     EXPECT_EQ(events.libraryRevision.value(), 0);
     EXPECT_FALSE(panel->cleaning());
+}
+
+// Stored audio of known ages on the account's real database file: "6m" takes what is older than
+// 180 days from takes, drill attempts and word-repair attempts; "Everything" takes the rest.
+TEST_F(AudioPanelTest, CleaningUpRemovesStoredAudioOlderThanTheRangeAndThenEverything) {
+    auto db = await(AppDatabase::openForActiveAccount(acct.account));
+    const QString captures = QFileInfo(db->path()).absoluteDir().filePath("captures");
+    const QString drills = practiceTakeFolder("drills"), repairs = practiceTakeFolder("word-repair");
+    for (const QString& d : {captures, drills, repairs}) QDir().mkpath(d);
+    auto file = [](const QString& folder, const char* name) {
+        const QString path = QDir(folder).filePath(name);
+        QFile f(path);
+        (void)f.open(QIODevice::WriteOnly);
+        f.write("RIFF");
+        return path;
+    };
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch(), day = 86'400'000;
+    const QString oldTake = file(captures, "old.wav"), youngTake = file(captures, "young.wav");
+    const QString oldDrill = file(drills, "drill.wav"), oldRepair = file(repairs, "repair.wav");
+    auto sql = [&](const std::string& text, std::vector<SqlValue> args) {
+        await(db->run<void>([text, args](Connection& c) { c.execute(text, args); }));
+    };
+    const std::string take =
+        "INSERT INTO captures (sync_id, title, started_at, duration_s, transcript_json, audio_path, created_at,"
+        " updated_at) VALUES (?, 't', ?, 1, '{}', ?, 0, 0)";
+    sql(take, {SqlValue("c1"), SqlValue(now - 200 * day), SqlValue(oldTake.toStdString())});
+    sql(take, {SqlValue("c2"), SqlValue(now - 2 * day), SqlValue(youngTake.toStdString())});
+    sql("INSERT INTO drill_attempts (sync_id, phoneme, started_at, sentence_text, audio_path, created_at,"
+        " updated_at) VALUES ('d1', 'θ', ?, 's', ?, 0, 0)",
+        {SqlValue(now - 365 * day), SqlValue(oldDrill.toStdString())});
+    sql("INSERT INTO word_repair_attempts (sync_id, session_id, l2_code, token, expected_ipa, entry_point,"
+        " attempt_number, status, audio_path, created_at, updated_at)"
+        " VALUES ('r1', 's', 'en-US', 'w', 'w', 'word_coach', 1, 'passed', ?, ?, 0)",
+        {SqlValue(oldRepair.toStdString()), SqlValue(now - 190 * day)});
+
+    openLibrary = [this] { return ErrorLibrary::open(acct.account, NotationServices{}); };
+    LibraryEvents events;
+    auto e = env();
+    e.events = &events;
+    auto* panel = new AudioPanel(std::move(e), &window);
+    panel->show();
+    settle();
+    EXPECT_EQ(panel->cleanupRange(), 180);
+    await(panel->cleanUpCaptureAudio());
+    settle();
+    EXPECT_EQ(snack(panel), "Removed 3 audio files from 3 saved records.");
+    EXPECT_EQ(events.libraryRevision.value(), 1);
+    for (const QString& gone : {oldTake, oldDrill, oldRepair}) EXPECT_FALSE(QFile::exists(gone)) << gone.toStdString();
+    EXPECT_TRUE(QFile::exists(youngTake));
+
+    auto* everything = named<QComboBox>(panel, "audio-panel-cleanup-dropdown");
+    ASSERT_NE(everything, nullptr);
+    everything->setCurrentIndex(everything->count() - 1);
+    emit everything->activated(everything->count() - 1);
+    settle();
+    EXPECT_EQ(panel->cleanupRange(), 0);
+    await(panel->cleanUpCaptureAudio());
+    settle();
+    EXPECT_EQ(snack(panel), "Removed 1 audio files from 1 saved records.");
+    EXPECT_FALSE(QFile::exists(youngTake));
+    const auto left = await(db->run<std::int64_t>([](Connection& c) {
+        const auto rows = c.select(
+            "SELECT (SELECT COUNT(*) FROM captures WHERE audio_path IS NOT NULL) +"
+            " (SELECT COUNT(*) FROM drill_attempts WHERE audio_path IS NOT NULL) +"
+            " (SELECT COUNT(*) FROM word_repair_attempts WHERE audio_path IS NOT NULL)");
+        return std::get<std::int64_t>(rows.at(0).values().at(0));
+    }));
+    EXPECT_EQ(left, 0);
+    // Nothing left: the range matches nothing and the revision stays.
+    await(panel->cleanUpCaptureAudio());
+    settle();
+    EXPECT_EQ(snack(panel), "No stored audio matched that cleanup range.");
+    EXPECT_EQ(events.libraryRevision.value(), 2);
 }
 
 TEST_F(AudioPanelTest, ACancelledCleanUpOpensNothing) {
