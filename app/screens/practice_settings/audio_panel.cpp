@@ -144,12 +144,11 @@ AudioPanel::AudioPanel(AudioPanelEnv env, QWidget* parent)
 
     recorder_ = env_.check.devices.recorder();
     meter_ = std::make_unique<MicMeterController>(env_.check.devices.meterFactory());
-    rebuildPicker();
+    // The picker and the device error are drawn by the first listing.
     rebuildLevelHint();
     rebuildDenoise();
     rebuildCheck();
     rebuildTest();
-    rebuildDeviceError();
     rebuildCountIn();
     rebuildStorage();
     const auto again = [this](void (AudioPanel::*fn)()) {
@@ -728,7 +727,7 @@ void AudioPanel::runMicCheck() {
                 capture_ = started.result();
                 chunksSub_ = capture_->stream.listen({[this](const QByteArray& bytes) {
                                                           if (phase_ != CheckPhase::recording || !shown()) return;
-                                                          chunks_.push_back(QByteArray(bytes.constData(), bytes.size()));
+                                                          chunks_.append(bytes);
                                                           // The strip shows the recording as it comes.
                                                           if (const auto rms = computePcm16Rms(bytes)) publishLevel(*rms);
                                                       },
@@ -760,17 +759,13 @@ void AudioPanel::finishMicCheckRecording(const QString& path) {
         whenDone(capture_->stop(), [](QFuture<void> done) { (void)failureOf(done); });
         capture_.reset();
     }
-    const QList<QByteArray> chunks = std::exchange(chunks_, {});
-    if (chunks.isEmpty()) return abortMicCheck(QStringLiteral("No audio bytes were captured."));
+    const MicCheckRecording recording = std::exchange(chunks_, {});
+    if (recording.isEmpty()) return abortMicCheck(QStringLiteral("No audio bytes were captured."));
     try {
-        qsizetype size = 0;
-        for (const auto& c : chunks) size += c.size();
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw std::runtime_error(file.errorString().toStdString());
-        bool ok = file.write(wavHeader(std::uint32_t(size), 16000, 16, 1)) == 44;
-        for (const auto& c : chunks) ok = ok && file.write(c) == c.size();
-        if (!ok || !file.flush()) throw std::runtime_error(file.errorString().toStdString());
+        if (!recording.writeTo(file) || !file.flush()) throw std::runtime_error(file.errorString().toStdString());
     } catch (...) {
         return abortMicCheck(describe(std::current_exception()));
     }

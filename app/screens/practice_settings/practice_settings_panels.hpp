@@ -124,7 +124,7 @@ class AudioPanel final : public QWidget {
     std::vector<QString> checkFiles_;
     Subscription countdownTimer_, stopTimer_, playingSub_, chunksSub_;
     std::optional<AudioStreamHandle> capture_;
-    QList<QByteArray> chunks_;
+    MicCheckRecording chunks_;
     std::unique_ptr<CheckPlayer> player_;
     bool playbackStarted_ = false, prewarmed_ = false;
 

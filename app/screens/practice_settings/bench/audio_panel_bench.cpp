@@ -138,13 +138,15 @@ void BM_PublishesPerSecondOfChunks(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     int published = 0;
     auto sub = panel->level().listen([&](double) { ++published; });
-    const QByteArray loud = chunk(12000), soft = chunk(3000);
-    int n = 0;
+    // Levels that never repeat, so every publish is a change the strip hears.
+    std::vector<QByteArray> chunks;
+    for (int i = 0; i < 997; ++i) chunks.push_back(chunk(qint16(1000 + (i * 7919) % 20000)));
+    size_t n = 0;
     for (auto _ : state) {
         published = 0;
         for (int i = 0; i < 100; ++i) {
             clock.advance(10);
-            panel->onMeterBytes(++n % 3 ? loud : soft);
+            panel->onMeterBytes(chunks[n++ % chunks.size()]);
         }
         state.counters["publishes_per_s"] = published;
     }
