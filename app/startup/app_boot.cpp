@@ -38,7 +38,6 @@
 #include "screens/curriculum/curriculum_screen.hpp"
 #include "screens/curriculum/practice_level_switch.hpp"
 #include "screens/engine_settings/engine_panel.hpp"
-#include "screens/practice_settings/practice_settings_panels.hpp"
 #include "screens/gates/gates.hpp"
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
@@ -50,6 +49,7 @@
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/model_upgrade/model_upgrade_recommendations.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
+#include "screens/practice_settings/practice_settings_panels.hpp"
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
@@ -1827,7 +1827,7 @@ void showRootView(AppServices& s, QWidget* window) {
             // The audio panel's check runs the engine's denoise preview through the host; the
             // language panel offers the pairs of the active account.
             settingsPanelViews()[SettingsPanel::audio] = [&s](const SettingsScreenEnv& env,
-                                                            QWidget* parent) -> QWidget* {
+                                                              QWidget* parent) -> QWidget* {
                 AudioPanelEnv a;
                 a.settings = env.settings;
                 a.check.devices.host = s.messenger;
@@ -1840,7 +1840,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 return new AudioPanel(std::move(a), parent);
             };
             settingsPanelViews()[SettingsPanel::language] = [&s](const SettingsScreenEnv& env,
-                                                               QWidget* parent) -> QWidget* {
+                                                                 QWidget* parent) -> QWidget* {
                 LanguagePanelEnv l;
                 l.settings = env.settings;
                 l.openLibrary = env.openLibrary;

@@ -50,7 +50,8 @@ TvButton* outlined(const QString& label, std::function<void()> onPressed, const 
 }
 
 TvText* secondary(const QString& text, const QString& key) {
-    auto* t = new TvText({.text = text, .style = tokens::TvTextStyle{}.withSize(13), .color = onSurfaceVariant()});
+    auto* t =
+        new TvText({.text = text, .style = tokens::TvTextStyle{}.withSize(13), .color = onSurfaceVariant()});
     t->setObjectName(key);
     return t;
 }
@@ -75,13 +76,20 @@ const std::vector<int>& captureRetentionDays() {
 
 QString captureRetentionLabel(int days, const QString& forZero) {
     switch (days) {
-        case 0: return forZero;
-        case 60: return QStringLiteral("2m");
-        case 90: return QStringLiteral("3m");
-        case 120: return QStringLiteral("4m");
-        case 180: return QStringLiteral("6m");
-        case 365: return QStringLiteral("1y");
-        default: break;
+        case 0:
+            return forZero;
+        case 60:
+            return QStringLiteral("2m");
+        case 90:
+            return QStringLiteral("3m");
+        case 120:
+            return QStringLiteral("4m");
+        case 180:
+            return QStringLiteral("6m");
+        case 365:
+            return QStringLiteral("1y");
+        default:
+            break;
     }
     if (days < 7 || days % 7 != 0) return QString::number(days) + QLatin1Char('d');
     if (days == 7 || days == 14) return QString::number(days) + QLatin1Char('d');
@@ -103,7 +111,10 @@ QComboBox* retentionDropDown(const AppLocalizations& t, int value, const QString
     std::vector<std::pair<QString, QVariant>> items;
     for (int d : captureRetentionDays()) items.emplace_back(retentionLabel(t, d, forZero), d);
     return dropDown(
-        items, value, [onChosen = std::move(onChosen)](const QVariant& v) { if (v.isValid()) onChosen(v.toInt()); },
+        items, value,
+        [onChosen = std::move(onChosen)](const QVariant& v) {
+            if (v.isValid()) onChosen(v.toInt());
+        },
         key, 180);
 }
 
@@ -118,23 +129,26 @@ AudioPanel::AudioPanel(AudioPanelEnv env, QWidget* parent)
         into = slotIn(host);
         return host;
     };
-    auto* levelStrip = new viz::Waveform({.barCount = 28, .height = 36, .color = QColor::fromRgba(kLevelGreen)},
-                                         level_);
+    auto* levelStrip =
+        new viz::Waveform({.barCount = 28, .height = 36, .color = QColor::fromRgba(kLevelGreen)}, level_);
     levelStrip->setObjectName(QStringLiteral("audio-panel-level-strip"));
     levelStrip->setFixedSize(220, 36);
     auto* levelRowHost = new QWidget;
     levelHintSlot_ = slotIn(levelRowHost);
-    auto* card1 = new SetCard({.title = t.audioPanelTitle(), .subtitle = t.audioPanelSubtitle(),
+    auto* card1 = new SetCard({.title = t.audioPanelTitle(),
+                               .subtitle = t.audioPanelSubtitle(),
                                .key = QStringLiteral("audio-panel-input-card")},
                               {slot(pickerSlot_), levelRowHost, slot(denoiseSlot_), slot(checkSlot_),
                                slot(testSlot_), slot(deviceErrorSlot_)});
-    auto* card2 = new SetCard({.title = t.captureCountInTitle(), .subtitle = t.captureCountInSubtitle(),
+    auto* card2 = new SetCard({.title = t.captureCountInTitle(),
+                               .subtitle = t.captureCountInSubtitle(),
                                .key = QStringLiteral("audio-panel-count-in-card")},
                               {slot(countInSlot_)});
-    auto* card3 = new SetCard({.title = t.storageTitle(), .subtitle = t.storageSubtitle(),
+    auto* card3 = new SetCard({.title = t.storageTitle(),
+                               .subtitle = t.storageSubtitle(),
                                .key = QStringLiteral("audio-panel-storage-card")},
                               {slot(storageSlot_)});
-    auto* gap1 = new QWidget, *gap2 = new QWidget;
+    auto *gap1 = new QWidget, *gap2 = new QWidget;
     gap1->setFixedHeight(16);
     gap2->setFixedHeight(16);
     auto* list = new SettingsPanelList({card1, gap1, card2, gap2, card3}, this);
@@ -285,8 +299,9 @@ QFuture<void> AudioPanel::refreshDevicesAndMeter() {
 
 void AudioPanel::rebuildPicker() {
     const AppLocalizations& t = AppLocalizations::of(this);
-    auto* refresh = outlined(QStringLiteral("↻"), [this] { (void)refreshDevicesAndMeter(); },
-                             QStringLiteral("audio-panel-refresh-devices"));
+    auto* refresh = outlined(
+        QStringLiteral("↻"), [this] { (void)refreshDevicesAndMeter(); },
+        QStringLiteral("audio-panel-refresh-devices"));
     refresh->setToolTip(t.audioPanelRefreshTooltip());
     QWidget* control = nullptr;
     if (loading_) {
@@ -309,28 +324,32 @@ void AudioPanel::rebuildPicker() {
         auto* box = dropDown(
             items, selected,
             [this](const QVariant& v) {
-                chooseDevice(v.isValid() && !v.isNull() ? std::optional<QString>(v.toString()) : std::nullopt);
+                chooseDevice(v.isValid() && !v.isNull() ? std::optional<QString>(v.toString())
+                                                        : std::nullopt);
             },
             QStringLiteral("microphone-selector"), 420);
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         if (box->currentIndex() < 0) box->setCurrentIndex(0);
         for (int i = 0; i < box->count(); ++i) box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
-        box->setAccessibleDescription(selected.isValid()
-                                          ? QStringLiteral("audio-panel-selected-mic-device-") + selected.toString()
-                                          : QStringLiteral("audio-panel-selected-mic-device-system-default"));
+        box->setAccessibleDescription(
+            selected.isValid() ? QStringLiteral("audio-panel-selected-mic-device-") + selected.toString()
+                               : QStringLiteral("audio-panel-selected-mic-device-system-default"));
         control = rowOf({box, refresh});
     }
     const bool saved = store_.micDeviceId.value().has_value() && !store_.micDeviceId.value()->isEmpty();
-    replace(pickerSlot_, new SetRow({.label = t.audioPanelMicLabel(),
-                                     .hint = saved ? t.audioPanelMicHintSaved() : t.audioPanelMicHintDefault(),
-                                     .key = QStringLiteral("audio-panel-mic-row")},
-                                    control));
+    replace(pickerSlot_,
+            new SetRow({.label = t.audioPanelMicLabel(),
+                        .hint = saved ? t.audioPanelMicHintSaved() : t.audioPanelMicHintDefault(),
+                        .key = QStringLiteral("audio-panel-mic-row")},
+                       control));
 }
 
 void AudioPanel::rebuildDeviceError() {
     if (!deviceError_) return replace(deviceErrorSlot_, nullptr);
-    auto* text = new TvText({.text = *deviceError_, .style = tokens::TvTextStyle{}.withSize(13),
-                             .color = fixedColor(kErrorRed), .wrap = true});
+    auto* text = new TvText({.text = *deviceError_,
+                             .style = tokens::TvTextStyle{}.withSize(13),
+                             .color = fixedColor(kErrorRed),
+                             .wrap = true});
     text->setObjectName(QStringLiteral("audio-panel-device-error"));
     replace(deviceErrorSlot_, text);
 }
@@ -350,13 +369,15 @@ MicMeterController::Callbacks AudioPanel::meterCallbacks() {
 }
 
 void AudioPanel::kickMeter() {
-    whenDone(meter_->start(selectedDevice(), meterCallbacks()), [](QFuture<void> done) { (void)failureOf(done); });
+    whenDone(meter_->start(selectedDevice(), meterCallbacks()),
+             [](QFuture<void> done) { (void)failureOf(done); });
 }
 
 void AudioPanel::onMicDeviceChanged() {
     if (!shown() || phase_ != CheckPhase::idle) return;
     resetLevel();
-    whenDone(meter_->restart(selectedDevice(), meterCallbacks()), [](QFuture<void> done) { (void)failureOf(done); });
+    whenDone(meter_->restart(selectedDevice(), meterCallbacks()),
+             [](QFuture<void> done) { (void)failureOf(done); });
 }
 
 void AudioPanel::resetLevel() {
@@ -383,12 +404,13 @@ void AudioPanel::rebuildLevelHint() {
     const AppLocalizations& t = AppLocalizations::of(this);
     auto* strip = levelStrip_;
     if (strip) strip->setParent(nullptr);
-    replace(levelHintSlot_, new SetRow({.label = t.audioPanelLevelLabel(),
-                                        .hint = meterError_ ? t.audioPanelLevelErrorHint(*meterError_)
-                                                            : t.audioPanelLevelHint(),
-                                        .hintColor = meterError_ ? std::optional<QRgb>(kErrorRed) : std::nullopt,
-                                        .key = QStringLiteral("audio-panel-level-row")},
-                                       strip));
+    replace(
+        levelHintSlot_,
+        new SetRow({.label = t.audioPanelLevelLabel(),
+                    .hint = meterError_ ? t.audioPanelLevelErrorHint(*meterError_) : t.audioPanelLevelHint(),
+                    .hintColor = meterError_ ? std::optional<QRgb>(kErrorRed) : std::nullopt,
+                    .key = QStringLiteral("audio-panel-level-row")},
+                   strip));
 }
 
 QFuture<void> AudioPanel::restoreMeter() {
@@ -408,22 +430,31 @@ QFuture<void> AudioPanel::restoreMeter() {
 void AudioPanel::rebuildDenoise() {
     const AppLocalizations& t = AppLocalizations::of(this);
     const int level = std::clamp(store_.denoiseLevel.value(), 0, 2);
-    const QString hint = level == 0 ? t.denoiseLevel0Hint() : level == 1 ? t.denoiseLevel1Hint() : t.denoiseLevel2Hint();
-    auto* seg = new Segmented<int>({.options = {{0, QStringLiteral("0")}, {1, QStringLiteral("1")}, {2, QStringLiteral("2")}},
-                                    .value = level,
-                                    .onChanged = [this](const int& v) { (void)store_.setDenoiseLevel(v); },
-                                    .key = QStringLiteral("audio-panel-denoise")});
-    replace(denoiseSlot_, new SetRow({.label = t.denoiseTitle(), .hint = hint,
-                                      .key = QStringLiteral("audio-panel-denoise-row")}, seg));
+    const QString hint = level == 0   ? t.denoiseLevel0Hint()
+                         : level == 1 ? t.denoiseLevel1Hint()
+                                      : t.denoiseLevel2Hint();
+    auto* seg = new Segmented<int>(
+        {.options = {{0, QStringLiteral("0")}, {1, QStringLiteral("1")}, {2, QStringLiteral("2")}},
+         .value = level,
+         .onChanged = [this](const int& v) { (void)store_.setDenoiseLevel(v); },
+         .key = QStringLiteral("audio-panel-denoise")});
+    replace(denoiseSlot_,
+            new SetRow(
+                {.label = t.denoiseTitle(), .hint = hint, .key = QStringLiteral("audio-panel-denoise-row")},
+                seg));
 }
 
 void AudioPanel::rebuildTest() {
     const AppLocalizations& t = AppLocalizations::of(this);
-    TvButton* button = testing_ ? outlined(t.audioPanelTestBusy(), {}, QStringLiteral("audio-panel-test-access"))
-                                : outlined(t.audioPanelTestButton(), [this] { testMicAccess(); },
-                                           QStringLiteral("audio-panel-test-access"));
-    replace(testSlot_, new SetRow({.label = t.audioPanelTestLabel(), .hint = t.audioPanelTestHint(),
-                                   .key = QStringLiteral("audio-panel-test-row")}, rowOf({button})));
+    TvButton* button = testing_
+                           ? outlined(t.audioPanelTestBusy(), {}, QStringLiteral("audio-panel-test-access"))
+                           : outlined(
+                                 t.audioPanelTestButton(), [this] { testMicAccess(); },
+                                 QStringLiteral("audio-panel-test-access"));
+    replace(testSlot_, new SetRow({.label = t.audioPanelTestLabel(),
+                                   .hint = t.audioPanelTestHint(),
+                                   .key = QStringLiteral("audio-panel-test-row")},
+                                  rowOf({button})));
 }
 
 void AudioPanel::testMicAccess() {
@@ -450,15 +481,18 @@ void AudioPanel::testMicAccess() {
 
 void AudioPanel::rebuildCountIn() {
     const AppLocalizations& t = AppLocalizations::of(this);
-    auto* seg = new Segmented<double>({.options = {{0.0, t.captureCountInNone()},
-                                                   {1.5, t.captureCountIn15s()},
-                                                   {2.0, t.captureCountIn2s()},
-                                                   {3.0, t.captureCountIn3s()}},
-                                       .value = store_.countInSeconds.value(),
-                                       .onChanged = [this](const double& v) { (void)store_.setCountInSeconds(v); },
-                                       .key = QStringLiteral("audio-panel-count-in")});
-    replace(countInSlot_, new SetRow({.label = t.captureCountInLabel(), .hint = t.captureCountInHint(),
-                                      .key = QStringLiteral("audio-panel-count-in-row")}, seg));
+    auto* seg =
+        new Segmented<double>({.options = {{0.0, t.captureCountInNone()},
+                                           {1.5, t.captureCountIn15s()},
+                                           {2.0, t.captureCountIn2s()},
+                                           {3.0, t.captureCountIn3s()}},
+                               .value = store_.countInSeconds.value(),
+                               .onChanged = [this](const double& v) { (void)store_.setCountInSeconds(v); },
+                               .key = QStringLiteral("audio-panel-count-in")});
+    replace(countInSlot_, new SetRow({.label = t.captureCountInLabel(),
+                                      .hint = t.captureCountInHint(),
+                                      .key = QStringLiteral("audio-panel-count-in-row")},
+                                     seg));
 }
 
 // ---- storage ----------------------------------------------------------------------------------
@@ -474,11 +508,13 @@ void AudioPanel::rebuildStorage() {
     auto* host = new QWidget;
     auto* column = slotIn(host);
     const int keep = store_.keepCapturesDays.value();
-    column->addWidget(new SetRow(
-        {.label = t.storageKeepLabel(), .hint = keep > 0 ? t.storageKeepDaysHint() : t.storageKeepForeverHint(),
-         .key = QStringLiteral("audio-panel-keep-row")},
-        retentionDropDown(t, keep, t.storageForever(), [this](int d) { (void)store_.setKeepCapturesDays(d); },
-                          QStringLiteral("audio-panel-keep-dropdown"))));
+    column->addWidget(
+        new SetRow({.label = t.storageKeepLabel(),
+                    .hint = keep > 0 ? t.storageKeepDaysHint() : t.storageKeepForeverHint(),
+                    .key = QStringLiteral("audio-panel-keep-row")},
+                   retentionDropDown(
+                       t, keep, t.storageForever(), [this](int d) { (void)store_.setKeepCapturesDays(d); },
+                       QStringLiteral("audio-panel-keep-dropdown"))));
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
@@ -488,9 +524,9 @@ void AudioPanel::rebuildStorage() {
     controls->setMaximumWidth(180);
     auto* stack = slotIn(controls);
     stack->setSpacing(8);
-    stack->addWidget(retentionDropDown(t, cleanupRange_, t.audioCleanupEverything(),
-                                       [this](int d) { setCleanupRange(d); },
-                                       QStringLiteral("audio-panel-cleanup-dropdown")));
+    stack->addWidget(retentionDropDown(
+        t, cleanupRange_, t.audioCleanupEverything(), [this](int d) { setCleanupRange(d); },
+        QStringLiteral("audio-panel-cleanup-dropdown")));
     if (cleaning_)
         stack->addWidget(secondary(t.audioCleanupCleaning(), QStringLiteral("audio-panel-cleaning")));
     else
@@ -499,7 +535,8 @@ void AudioPanel::rebuildStorage() {
                                        .kind = TvButtonKind::primary,
                                        .size = TvButtonSize::sm,
                                        .key = QStringLiteral("audio-panel-cleanup")}));
-    column->addWidget(new SetRow({.label = t.audioCleanupRemoveOlderLabel(), .hint = t.audioCleanupHint(),
+    column->addWidget(new SetRow({.label = t.audioCleanupRemoveOlderLabel(),
+                                  .hint = t.audioCleanupHint(),
                                   .key = QStringLiteral("audio-panel-cleanup-row")},
                                  controls));
     replace(storageSlot_, host);
@@ -551,9 +588,11 @@ QFuture<void> AudioPanel::cleanUpCaptureAudio() {
         try {
             opening = env_.openLibrary();
         } catch (...) {
-            opening = QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(std::current_exception());
+            opening =
+                QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(std::current_exception());
         }
-        whenDone(opening, [this, alive, library, finish, range](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
+        whenDone(opening, [this, alive, library, finish,
+                           range](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
             if (auto error = failureOf(opened))
                 return finish(QStringLiteral("Audio cleanup failed: ") + describe(error));
             *library = opened.result();
@@ -598,24 +637,31 @@ void AudioPanel::rebuildCheck() {
     QWidget* control = nullptr;
     switch (phase_) {
         case CheckPhase::idle:
-            control = rowOf({outlined(t.audioPanelMicCheckButton(), [this] { runMicCheck(); },
-                                      QStringLiteral("audio-panel-mic-check"))});
+            control = rowOf({outlined(
+                t.audioPanelMicCheckButton(), [this] { runMicCheck(); },
+                QStringLiteral("audio-panel-mic-check"))});
             break;
         case CheckPhase::recording:
-            control = rowOf({secondary(t.audioPanelMicCheckRecording(countdown_), QStringLiteral("audio-panel-mic-check-status")),
-                             outlined(t.audioPanelMicCheckStop(), [this] { stopMicCheck(); },
-                                      QStringLiteral("audio-panel-mic-check-stop"))});
+            control = rowOf({secondary(t.audioPanelMicCheckRecording(countdown_),
+                                       QStringLiteral("audio-panel-mic-check-status")),
+                             outlined(
+                                 t.audioPanelMicCheckStop(), [this] { stopMicCheck(); },
+                                 QStringLiteral("audio-panel-mic-check-stop"))});
             break;
         case CheckPhase::processing:
-            control = rowOf({secondary(t.audioPanelMicCheckProcessing(), QStringLiteral("audio-panel-mic-check-status"))});
+            control = rowOf({secondary(t.audioPanelMicCheckProcessing(),
+                                       QStringLiteral("audio-panel-mic-check-status"))});
             break;
         case CheckPhase::playing:
-            control = rowOf({secondary(t.audioPanelMicCheckPlaying(), QStringLiteral("audio-panel-mic-check-status")),
-                             outlined(t.audioPanelMicCheckStop(), [this] { stopMicCheck(); },
-                                      QStringLiteral("audio-panel-mic-check-stop"))});
+            control = rowOf(
+                {secondary(t.audioPanelMicCheckPlaying(), QStringLiteral("audio-panel-mic-check-status")),
+                 outlined(
+                     t.audioPanelMicCheckStop(), [this] { stopMicCheck(); },
+                     QStringLiteral("audio-panel-mic-check-stop"))});
             break;
     }
-    replace(checkSlot_, new SetRow({.label = t.audioPanelMicCheckLabel(), .hint = t.audioPanelMicCheckHint(),
+    replace(checkSlot_, new SetRow({.label = t.audioPanelMicCheckLabel(),
+                                    .hint = t.audioPanelMicCheckHint(),
                                     .key = QStringLiteral("audio-panel-mic-check-row")},
                                    control));
 }
@@ -704,12 +750,13 @@ void AudioPanel::runMicCheck() {
             try {
                 const QString folder = checkFolder();
                 ensurePrivateFolder(folder);
-                path = QDir(folder).filePath(QStringLiteral("mic-check-%1.wav")
-                                                 .arg(QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000));
+                path = QDir(folder).filePath(
+                    QStringLiteral("mic-check-%1.wav")
+                        .arg(QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000));
                 chunks_.clear();
-                starting = env_.check.startStream
-                               ? env_.check.startStream(selectedDevice(), *recorder_)
-                               : AudioStreamSource::start(env_.check.devices.host, selectedDevice(), *recorder_);
+                starting = env_.check.startStream ? env_.check.startStream(selectedDevice(), *recorder_)
+                                                  : AudioStreamSource::start(env_.check.devices.host,
+                                                                             selectedDevice(), *recorder_);
             } catch (...) {
                 return abortMicCheck(describe(std::current_exception()));
             }
@@ -726,10 +773,12 @@ void AudioPanel::runMicCheck() {
                 }
                 capture_ = started.result();
                 chunksSub_ = capture_->stream.listen({[this](const QByteArray& bytes) {
-                                                          if (phase_ != CheckPhase::recording || !shown()) return;
+                                                          if (phase_ != CheckPhase::recording || !shown())
+                                                              return;
                                                           chunks_.append(bytes);
                                                           // The strip shows the recording as it comes.
-                                                          if (const auto rms = computePcm16Rms(bytes)) publishLevel(*rms);
+                                                          if (const auto rms = computePcm16Rms(bytes))
+                                                              publishLevel(*rms);
                                                       },
                                                       {}});
                 checkFiles_.push_back(path);
@@ -743,8 +792,8 @@ void AudioPanel::runMicCheck() {
                         if (shown()) rebuildCheck();
                     },
                     true);
-                stopTimer_ = clock.startTimer(kCheckSeconds * 1000,
-                                              [this, path] { finishMicCheckRecording(path); });
+                stopTimer_ =
+                    clock.startTimer(kCheckSeconds * 1000, [this, path] { finishMicCheckRecording(path); });
             });
         });
     });
@@ -765,7 +814,8 @@ void AudioPanel::finishMicCheckRecording(const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw std::runtime_error(file.errorString().toStdString());
-        if (!recording.writeTo(file) || !file.flush()) throw std::runtime_error(file.errorString().toStdString());
+        if (!recording.writeTo(file) || !file.flush())
+            throw std::runtime_error(file.errorString().toStdString());
     } catch (...) {
         return abortMicCheck(describe(std::current_exception()));
     }
@@ -773,7 +823,8 @@ void AudioPanel::finishMicCheckRecording(const QString& path) {
     phase_ = CheckPhase::processing;
     rebuildCheck();
     const int level = std::clamp(store_.denoiseLevel.value(), 0, 2);
-    logCheck(QStringLiteral("mic.check.denoise.start"), {{QStringLiteral("path"), path}, {QStringLiteral("level"), level}});
+    logCheck(QStringLiteral("mic.check.denoise.start"),
+             {{QStringLiteral("path"), path}, {QStringLiteral("level"), level}});
     QFuture<std::optional<QString>> preview;
     try {
         preview = env_.check.previewDenoise
@@ -793,7 +844,8 @@ void AudioPanel::finishMicCheckRecording(const QString& path) {
             processed = done.result();
             if (processed && processed->isEmpty()) processed.reset();
             logCheck(QStringLiteral("mic.check.denoise.done"),
-                     {{QStringLiteral("path"), path}, {QStringLiteral("processed"), processed.value_or(QString())}});
+                     {{QStringLiteral("path"), path},
+                      {QStringLiteral("processed"), processed.value_or(QString())}});
         }
         if (processed && *processed != path) checkFiles_.push_back(*processed);
         if (!shown() || phase_ != CheckPhase::processing) {
@@ -845,7 +897,8 @@ void AudioPanel::playCheck(const QString& path) {
             logCheck(QStringLiteral("mic.check.play.invoked"), {{QStringLiteral("path"), path}});
             return;
         }
-        logCheck(QStringLiteral("mic.check.play.failed"), {{QStringLiteral("path"), path}, {QStringLiteral("error"), *error}});
+        logCheck(QStringLiteral("mic.check.play.failed"),
+                 {{QStringLiteral("path"), path}, {QStringLiteral("error"), *error}});
         playingSub_.reset();
         if (shown() && phase_ == CheckPhase::playing) abortMicCheck(error);
     });

@@ -72,7 +72,8 @@ WorkspaceSummaries quickSelectSummaries(const WorkspaceSummaries& loaded, const 
     const ActiveWorkspace active = ActiveWorkspace::fromSettings(settings);
     std::vector<std::string> order{active.id.toStdString()};
     std::map<std::string, WorkspaceSummary> byKey;
-    byKey[active.id.toStdString()] = {active.id.toStdString(), active.l1Code.toStdString(), active.l2Code.toStdString()};
+    byKey[active.id.toStdString()] = {active.id.toStdString(), active.l1Code.toStdString(),
+                                      active.l2Code.toStdString()};
     for (const auto& s : loaded) {
         if (QString::fromStdString(s.l2Code).trimmed().isEmpty()) continue;
         if (!byKey.contains(s.workspaceId)) order.push_back(s.workspaceId);
@@ -87,16 +88,20 @@ LanguagePanel::LanguagePanel(LanguagePanelEnv env, QWidget* parent)
     : QWidget(parent), env_(std::move(env)), store_(*env_.settings) {
     setObjectName(QStringLiteral("settings-language-panel"));
     const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
-    auto* practice = new SetCard({.title = t.languagePanelPracticeTitle(), .subtitle = t.languagePanelPracticeSubtitle(),
+    auto* practice = new SetCard({.title = t.languagePanelPracticeTitle(),
+                                  .subtitle = t.languagePanelPracticeSubtitle(),
                                   .key = QStringLiteral("language-panel-practice-card")},
-                                 {holder(nativeSlot_), holder(practiceSlot_), holder(levelSlot_), holder(quickSlot_),
-                                  holder(accentSlot_)});
-    auto* ui = new SetCard({.title = t.languagePanelInterfaceTitle(), .key = QStringLiteral("language-panel-ui-card")},
-                           {holder(uiSlot_)});
-    auto* tip = new TvText({.text = t.languagePanelTip(), .style = tokens::TvTextStyle{}.withSize(13),
-                            .color = onSurfaceVariant(), .wrap = true});
+                                 {holder(nativeSlot_), holder(practiceSlot_), holder(levelSlot_),
+                                  holder(quickSlot_), holder(accentSlot_)});
+    auto* ui = new SetCard(
+        {.title = t.languagePanelInterfaceTitle(), .key = QStringLiteral("language-panel-ui-card")},
+        {holder(uiSlot_)});
+    auto* tip = new TvText({.text = t.languagePanelTip(),
+                            .style = tokens::TvTextStyle{}.withSize(13),
+                            .color = onSurfaceVariant(),
+                            .wrap = true});
     tip->setObjectName(QStringLiteral("language-panel-tip"));
-    auto* gap1 = new QWidget, *gap2 = new QWidget;
+    auto *gap1 = new QWidget, *gap2 = new QWidget;
     gap1->setFixedHeight(16);
     gap2->setFixedHeight(16);
     slotIn(this)->addWidget(new SettingsPanelList({practice, gap1, ui, gap2, tip}, this));
@@ -113,7 +118,8 @@ LanguagePanel::LanguagePanel(LanguagePanelEnv env, QWidget* parent)
             });
         };
     };
-    subs_.push_back(store_.l1Language.listen(again({&LanguagePanel::rebuildNative, &LanguagePanel::rebuildQuick})));
+    subs_.push_back(
+        store_.l1Language.listen(again({&LanguagePanel::rebuildNative, &LanguagePanel::rebuildQuick})));
     subs_.push_back(store_.l2Language.listen(again(
         {&LanguagePanel::rebuildPractice, &LanguagePanel::rebuildQuick, &LanguagePanel::rebuildAccent})));
     subs_.push_back(store_.targetProficiencyLevel.listen(again({&LanguagePanel::rebuildLevel})));
@@ -126,7 +132,8 @@ LanguagePanel::LanguagePanel(LanguagePanelEnv env, QWidget* parent)
         try {
             opening = env_.openLibrary();
         } catch (...) {
-            opening = QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(std::current_exception());
+            opening =
+                QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(std::current_exception());
         }
         whenDone(opening, [this, alive = alive_](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
             if (failureOf(opened)) return;
@@ -159,7 +166,8 @@ void LanguagePanel::rebuildNative() {
          .onChanged = [this](const QString& code) { (void)store_.setL1Language(code); }},
         this);
     picker->setObjectName(QStringLiteral("language-l1-dropdown"));
-    replace(nativeSlot_, new SetRow({.label = t.languagePanelNativeL1(), .hint = t.languagePanelNativeHint(),
+    replace(nativeSlot_, new SetRow({.label = t.languagePanelNativeL1(),
+                                     .hint = t.languagePanelNativeHint(),
                                      .key = QStringLiteral("language-native-row")},
                                     picker));
 }
@@ -177,7 +185,8 @@ void LanguagePanel::rebuildPractice() {
          .showStage = true},
         this);
     picker->setObjectName(QStringLiteral("language-l2-dropdown"));
-    replace(practiceSlot_, new SetRow({.label = t.languagePanelActiveL2(), .hint = t.languagePanelActiveHint(),
+    replace(practiceSlot_, new SetRow({.label = t.languagePanelActiveL2(),
+                                       .hint = t.languagePanelActiveHint(),
                                        .key = QStringLiteral("language-practice-row")},
                                       picker));
 }
@@ -190,8 +199,9 @@ QFuture<void> LanguagePanel::changePracticeLanguage(const QString& code) {
         if (auto entry = LanguageRegistry::instance().lookup(code)) label = entry->displayName;
     } catch (...) {
     }
-    QFuture<OptionalVoicePolicy> asking = env_.chooseVoicePolicy ? env_.chooseVoicePolicy(this, code, label)
-                                                                 : chooseEnhancedVoiceDownloadPolicy(this, code, label);
+    QFuture<OptionalVoicePolicy> asking = env_.chooseVoicePolicy
+                                              ? env_.chooseVoicePolicy(this, code, label)
+                                              : chooseEnhancedVoiceDownloadPolicy(this, code, label);
     whenDone(asking, [this, alive = alive_, promise, code](QFuture<OptionalVoicePolicy> answer) {
         // A panel closed during the question changes nothing.
         if (!*alive) return promise->finish();
@@ -202,10 +212,11 @@ QFuture<void> LanguagePanel::changePracticeLanguage(const QString& code) {
         whenDone(store->setL2Language(code), [store, promise, code, policy, reconcile](QFuture<void>) {
             whenDone(store->markL2Chosen(), [store, promise, code, policy, reconcile](QFuture<void>) {
                 if (!policy) {
-                    whenDone(store->setReadingVoiceMode(ReadingVoiceMode::system), [store, promise](QFuture<void>) {
-                        whenDone(store->setTtsModelId(QStringLiteral("automatic")),
-                                 [promise](QFuture<void>) { promise->finish(); });
-                    });
+                    whenDone(store->setReadingVoiceMode(ReadingVoiceMode::system),
+                             [store, promise](QFuture<void>) {
+                                 whenDone(store->setTtsModelId(QStringLiteral("automatic")),
+                                          [promise](QFuture<void>) { promise->finish(); });
+                             });
                     return;
                 }
                 whenDone(store->setReadingVoiceMode(ReadingVoiceMode::enhanced),
@@ -213,11 +224,13 @@ QFuture<void> LanguagePanel::changePracticeLanguage(const QString& code) {
                              const QString backend =
                                  TtsModelCatalog::readingVoiceRouteForLocale(code, ReadingVoiceMode::enhanced)
                                      .profile.backend;
-                             const bool known = backend == u"supertonic" || backend == u"piper" || backend == u"kokoro";
+                             const bool known =
+                                 backend == u"supertonic" || backend == u"piper" || backend == u"kokoro";
                              whenDone(store->setTtsModelId(known ? backend : QStringLiteral("automatic")),
                                       [promise, policy, reconcile](QFuture<void>) {
                                           if (!reconcile) return promise->finish();
-                                          whenDone(reconcile(*policy), [promise](QFuture<void>) { promise->finish(); });
+                                          whenDone(reconcile(*policy),
+                                                   [promise](QFuture<void>) { promise->finish(); });
                                       });
                          });
             });
@@ -237,18 +250,20 @@ void LanguagePanel::rebuildLevel() {
             if (!chosen.isEmpty()) (void)changeLevel(store_.targetProficiencyLevel.value(), chosen);
         },
         QStringLiteral("language-level-dropdown"), 180);
-    replace(levelSlot_, new SetRow({.label = QStringLiteral("Learner level"),
-                                    .hint = QStringLiteral("Default CEFR level for shelves, text search, and generation"),
-                                    .key = QStringLiteral("language-level-row")},
-                                   box));
+    replace(levelSlot_,
+            new SetRow({.label = QStringLiteral("Learner level"),
+                        .hint = QStringLiteral("Default CEFR level for shelves, text search, and generation"),
+                        .key = QStringLiteral("language-level-row")},
+                       box));
 }
 
 QFuture<void> LanguagePanel::changeLevel(const QString& previous, const QString& next) {
     auto promise = startedPromise<void>();
     QFuture<void> out = promise->future();
     const QString language = store_.l2Language.value();
-    QFuture<bool> asking = env_.confirmLevel ? env_.confirmLevel(this, previous, language, next)
-                                             : confirmPracticeLevelSwitch(this, env_.openLibrary, previous, language, next);
+    QFuture<bool> asking = env_.confirmLevel
+                               ? env_.confirmLevel(this, previous, language, next)
+                               : confirmPracticeLevelSwitch(this, env_.openLibrary, previous, language, next);
     whenDone(asking, [this, alive = alive_, promise, next](QFuture<bool> answer) {
         if (!*alive || failureOf(answer) || answer.resultCount() == 0 || !answer.result()) {
             if (*alive) rebuildLevel();  // the drop-down shows the stored level again
@@ -300,8 +315,10 @@ void LanguagePanel::rebuildAccent() {
     }
     for (const auto& o : options)
         if (o.value == store_.accent.value()) selected = o.value;
-    auto* seg = new Segmented<QString>(
-        {.options = options, .value = selected, .onChanged = [](const QString&) {}, .key = QStringLiteral("language-accent")});
+    auto* seg = new Segmented<QString>({.options = options,
+                                        .value = selected,
+                                        .onChanged = [](const QString&) {},
+                                        .key = QStringLiteral("language-accent")});
     // Shown, not chosen yet: drawn faint and deaf to input.
     auto* effect = new QGraphicsOpacityEffect(seg);
     effect->setOpacity(0.55);
@@ -309,7 +326,8 @@ void LanguagePanel::rebuildAccent() {
     seg->setAttribute(Qt::WA_TransparentForMouseEvents);
     seg->setFocusPolicy(Qt::NoFocus);
     seg->setToolTip(t.appearanceComingSoon());
-    replace(accentSlot_, new SetRow({.label = t.languagePanelAccent(), .hint = t.appearanceComingSoon(),
+    replace(accentSlot_, new SetRow({.label = t.languagePanelAccent(),
+                                     .hint = t.appearanceComingSoon(),
                                      .key = QStringLiteral("language-accent-row")},
                                     seg));
 }
@@ -321,12 +339,14 @@ void LanguagePanel::rebuildUi() {
         const QString name = uiLanguageLabel(t, code);
         entries.push_back({code, name + u' ' + uiLanguageNativeName(code) + u' ' + code, name});
     }
-    auto* box = new TypeAheadDropdown<QString>({.value = currentUiLanguage(store_.uiLanguage.value()),
-                                                .entries = entries,
-                                                .onChanged = [this](const QString& c) { (void)store_.setUiLanguage(c); },
-                                                .key = QStringLiteral("language-ui-dropdown")},
-                                               this);
-    replace(uiSlot_, new SetRow({.label = t.languagePanelUiLanguage(), .hint = t.languagePanelUiHint(),
+    auto* box = new TypeAheadDropdown<QString>(
+        {.value = currentUiLanguage(store_.uiLanguage.value()),
+         .entries = entries,
+         .onChanged = [this](const QString& c) { (void)store_.setUiLanguage(c); },
+         .key = QStringLiteral("language-ui-dropdown")},
+        this);
+    replace(uiSlot_, new SetRow({.label = t.languagePanelUiLanguage(),
+                                 .hint = t.languagePanelUiHint(),
                                  .key = QStringLiteral("language-ui-row")},
                                 box));
 }

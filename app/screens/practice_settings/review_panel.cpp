@@ -40,16 +40,19 @@ ReviewPanel::ReviewPanel(SettingsStore& store, QWidget* parent) : QWidget(parent
         into = slotIn(host);
         return host;
     };
-    auto* loop = new SetCard({.title = t.reviewLoopTitle(), .subtitle = t.reviewLoopSubtitle(),
+    auto* loop = new SetCard({.title = t.reviewLoopTitle(),
+                              .subtitle = t.reviewLoopSubtitle(),
                               .key = QStringLiteral("review-panel-loop-card")},
                              {slot(loopSlot_)});
-    auto* sensitivity = new SetCard({.title = t.feedbackSensitivityTitle(), .subtitle = t.feedbackSensitivitySubtitle(),
+    auto* sensitivity = new SetCard({.title = t.feedbackSensitivityTitle(),
+                                     .subtitle = t.feedbackSensitivitySubtitle(),
                                      .key = QStringLiteral("review-panel-sensitivity-card")},
                                     {slot(sensitivitySlot_)});
-    auto* display = new SetCard({.title = t.reviewDisplayTitle(), .subtitle = t.reviewDisplaySubtitle(),
+    auto* display = new SetCard({.title = t.reviewDisplayTitle(),
+                                 .subtitle = t.reviewDisplaySubtitle(),
                                  .key = QStringLiteral("review-panel-display-card")},
                                 {slot(displaySlot_)});
-    auto* gap1 = new QWidget, *gap2 = new QWidget;
+    auto *gap1 = new QWidget, *gap2 = new QWidget;
     gap1->setFixedHeight(16);
     gap2->setFixedHeight(16);
     slotIn(this)->addWidget(new SettingsPanelList({loop, gap1, sensitivity, gap2, display}, this));
@@ -76,7 +79,7 @@ void ReviewPanel::rebuildLoop() {
     const AppLocalizations& t = AppLocalizations::of(this);
     auto* host = new QWidget;
     auto* column = slotIn(host);
-    const std::vector<QString> dailyLabels{t.review5m(), t.review10m(), t.review15m(), t.review20m(),
+    const std::vector<QString> dailyLabels{t.review5m(),  t.review10m(), t.review15m(), t.review20m(),
                                            t.review30m(), t.review45m(), t.review60m()};
     std::vector<SegmentedOption<int>> daily;
     for (size_t i = 0; i < dailyTargets().size(); ++i) daily.push_back({dailyTargets()[i], dailyLabels[i]});
@@ -84,7 +87,9 @@ void ReviewPanel::rebuildLoop() {
     // Seven captions do not fit one row of a narrow window.
     const bool narrow = window()->width() < 600;
     column->addWidget(new SetRow(
-        {.label = t.reviewDailyTarget(), .hint = t.reviewDailyHint(), .key = QStringLiteral("review-daily-target-row")},
+        {.label = t.reviewDailyTarget(),
+         .hint = t.reviewDailyHint(),
+         .key = QStringLiteral("review-daily-target-row")},
         new Segmented<int>({.options = daily,
                             .value = target,
                             .onChanged = [this](const int& m) { (void)store_.setDailyLoopTargetMinutes(m); },
@@ -94,7 +99,9 @@ void ReviewPanel::rebuildLoop() {
     for (int m : ambitionOptions(target))
         ambition.push_back({m, m % 60 == 0 ? t.reviewHoursShort(m / 60) : t.reviewMinutesShort(m)});
     column->addWidget(new SetRow(
-        {.label = t.reviewAmbitionTarget(), .hint = t.reviewAmbitionHint(), .key = QStringLiteral("review-ambition-row")},
+        {.label = t.reviewAmbitionTarget(),
+         .hint = t.reviewAmbitionHint(),
+         .key = QStringLiteral("review-ambition-row")},
         new Segmented<int>({.options = ambition,
                             .value = store_.ambitionTargetMinutes.value(),
                             .onChanged = [this](const int& m) { (void)store_.setAmbitionTargetMinutes(m); },
@@ -105,15 +112,17 @@ void ReviewPanel::rebuildLoop() {
 void ReviewPanel::rebuildSensitivity() {
     const AppLocalizations& t = AppLocalizations::of(this);
     const FeedbackTolerance tolerance = store_.feedbackTolerance.value();
-    const QString hint = tolerance == FeedbackTolerance::strict     ? t.feedbackStrictHint()
+    const QString hint = tolerance == FeedbackTolerance::strict    ? t.feedbackStrictHint()
                          : tolerance == FeedbackTolerance::relaxed ? t.feedbackRelaxedHint()
                                                                    : t.feedbackBalancedHint();
     replace(sensitivitySlot_,
-            new SetRow({.label = t.feedbackSensitivityTitle(), .hint = hint,
+            new SetRow({.label = t.feedbackSensitivityTitle(),
+                        .hint = hint,
                         .key = QStringLiteral("review-feedback-sensitivity-row")},
                        new FeedbackToleranceControl(
-                           {.tolerance = tolerance,
-                            .onChanged = [this](FeedbackTolerance v) { (void)store_.setFeedbackTolerance(v); }})));
+                           {.tolerance = tolerance, .onChanged = [this](FeedbackTolerance v) {
+                                (void)store_.setFeedbackTolerance(v);
+                            }})));
 }
 
 void ReviewPanel::rebuildDisplay() {
@@ -124,13 +133,14 @@ void ReviewPanel::rebuildDisplay() {
     auto row = [column](const QString& label, const QString& hint, QWidget* control, const QString& key) {
         column->addWidget(new SetRow({.label = label, .hint = hint, .key = key}, control));
     };
-    auto toggle = [host](Notifier<bool>& n, QFuture<void> (SettingsStore::*setter)(bool), SettingsStore& store,
-                         const QString& key) {
+    auto toggle = [host](Notifier<bool>& n, QFuture<void> (SettingsStore::*setter)(bool),
+                         SettingsStore& store, const QString& key) {
         // The switch keeps its own size when the row stacks its control under the label.
         auto* box = new QWidget(host);
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(makeSettingSwitch(n, [&store, setter](bool on) { (void)(store.*setter)(on); }, key, box));
+        line->addWidget(makeSettingSwitch(
+            n, [&store, setter](bool on) { (void)(store.*setter)(on); }, key, box));
         line->addStretch(1);
         return box;
     };
@@ -184,8 +194,8 @@ void ReviewPanel::rebuildDisplay() {
             QStringLiteral("review-tone-mode-row"));
     } else {
         auto* cards = new IntonationDisplayCards(
-            s.intonationDisplayMode.value(), [&s](IntonationDisplayMode m) { (void)s.setIntonationDisplayMode(m); },
-            false);
+            s.intonationDisplayMode.value(),
+            [&s](IntonationDisplayMode m) { (void)s.setIntonationDisplayMode(m); }, false);
         row(t.reviewIntonationDisplayLabel(), t.reviewIntonationDisplayHint(), cards,
             QStringLiteral("review-intonation-display-row"));
         row(t.sentenceProsodyTitle(), t.sentenceProsodyIntro(),
@@ -234,7 +244,8 @@ void ReviewPanel::rebuildDisplay() {
                QStringLiteral("settings-drill-filter-toggle")),
         QStringLiteral("review-drill-filter-row"));
     row(t.settingsAutoStopLabel(), t.settingsAutoStopHint(),
-        toggle(s.autoStopOnSilence, &SettingsStore::setAutoStopOnSilence, s, QStringLiteral("settings-auto-stop-toggle")),
+        toggle(s.autoStopOnSilence, &SettingsStore::setAutoStopOnSilence, s,
+               QStringLiteral("settings-auto-stop-toggle")),
         QStringLiteral("review-auto-stop-row"));
     auto* reset = new TvButton({.onPressed = [&s] { (void)s.resetReviewPreferences(); },
                                 .label = t.reviewReset(),

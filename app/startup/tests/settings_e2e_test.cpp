@@ -18,10 +18,10 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTimer>
-#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QtEndian>
 
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
@@ -248,14 +248,14 @@ class EngineDriver : public wholeapp::StepDriver {
     QString selected_;
 };
 
-
 // The audio, language and review panels: "Hear yourself" records five seconds from the private
 // sound server's sine source, the real engined denoises the recording and it plays into the null
 // sink; then German becomes the practice language and the sidebar's chip follows at once; then
 // the daily target is set to 30 minutes.
 class PracticeSettingsDriver : public wholeapp::StepDriver {
   public:
-    explicit PracticeSettingsDriver(QWidget* window) : StepDriver(window, QStringLiteral("practice-settings")) {
+    explicit PracticeSettingsDriver(QWidget* window)
+        : StepDriver(window, QStringLiteral("practice-settings")) {
         window_->resize(1280, 900);
         window_->activateWindow();
         const auto log = [] { return wholeapp::captureLogs(qEnvironmentVariable("XDG_DATA_HOME")); };
@@ -270,7 +270,8 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
                  click("nav-settings");
              },
              90'000},
-            {"settings", [this] { return wholeapp::shownNamed(window_, "settings-panel-row-audio") != nullptr; },
+            {"settings",
+             [this] { return wholeapp::shownNamed(window_, "settings-panel-row-audio") != nullptr; },
              [this] { click("settings-panel-row-audio"); }},
             {"audio",
              [this] {
@@ -284,8 +285,7 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
              }},
             {"recording", [this] { return statusText().startsWith(QLatin1String("Recording")); },
              [this] { QTimer::singleShot(1500, window_, [this] { shoot("audio-recording"); }); }},
-            {"playing",
-             [this, log] { return log().contains(QLatin1String("mic.check.play.invoked")); },
+            {"playing", [this, log] { return log().contains(QLatin1String("mic.check.play.invoked")); },
              [this, log] {
                  shoot("audio-playing");
                  const QString text = log();
@@ -342,9 +342,10 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
 
   protected:
     QJsonObject result() const override {
-        return {{"recording", recording_}, {"processed", processed_},   {"played", played_},
-                {"header", QString::fromLatin1(header_.toHex())},     {"length", double(length_)},
-                {"sinkInputs", sinkInputs_}, {"chipBefore", chipBefore_}, {"chipAfter", chipAfter_}};
+        return {{"recording", recording_},   {"processed", processed_},
+                {"played", played_},         {"header", QString::fromLatin1(header_.toHex())},
+                {"length", double(length_)}, {"sinkInputs", sinkInputs_},
+                {"chipBefore", chipBefore_}, {"chipAfter", chipAfter_}};
     }
 
   private:
@@ -396,19 +397,23 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
             for (auto* list : top->findChildren<QListWidget*>())
                 if (list->isVisible())
                     for (int i = 0; i < list->count(); ++i)
-                        if (list->item(i)->text().contains(QLatin1String("de-DE"))) return {list, list->item(i)};
+                        if (list->item(i)->text().contains(QLatin1String("de-DE")))
+                            return {list, list->item(i)};
         return {nullptr, nullptr};
     }
     QWidget* dailySegment(int index) const {
         QWidget* seg = wholeapp::shownNamed(window_, "review-daily-target");
         if (!seg) return nullptr;
         QList<QAbstractButton*> buttons = seg->findChildren<QAbstractButton*>();
-        std::sort(buttons.begin(), buttons.end(),
-                  [](QAbstractButton* a, QAbstractButton* b) { return a->mapTo(a->window(), QPoint()).x() + a->mapTo(a->window(), QPoint()).y() * 10000 < b->mapTo(b->window(), QPoint()).x() + b->mapTo(b->window(), QPoint()).y() * 10000; });
+        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(a->window(), QPoint()).x() + a->mapTo(a->window(), QPoint()).y() * 10000 <
+                   b->mapTo(b->window(), QPoint()).x() + b->mapTo(b->window(), QPoint()).y() * 10000;
+        });
         return index < buttons.size() ? buttons[index] : nullptr;
     }
     static int storedDailyTarget() {
-        const PreferenceStore prefs(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/tarvello/preferences.json"));
+        const PreferenceStore prefs(qEnvironmentVariable("XDG_DATA_HOME") +
+                                    QStringLiteral("/tarvello/preferences.json"));
         return int(prefs.getInt(QStringLiteral("settings.dailyLoopTargetMinutes")).value_or(0));
     }
     QString recording_, processed_, played_, sinkInputs_, chipBefore_, chipAfter_;
@@ -537,13 +542,13 @@ TEST(SpeechModelsInTheApp, AFailedWarmUpPutsThePreviousModelBack) {
     EXPECT_EQ(storedAsrVariant(root), QStringLiteral("large-v3-626mb")) << wholeapp::why(l);
 }
 
-
 // Settings → Audio → "Hear yourself" with the real engine's denoise preview, then the pair
 // swapped in the language panel and the daily goal set in the review panel, in one launch.
 TEST(PracticeSettingsInTheApp, HearYourselfSwapThePairAndSetTheDailyGoal) {
     wholeapp::PrivateDisplay display;
     ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
-    ASSERT_NE(tarvello::host::testing::privatePulse(), nullptr) << tarvello::host::testing::privatePulseProblem().toStdString();
+    ASSERT_NE(tarvello::host::testing::privatePulse(), nullptr)
+        << tarvello::host::testing::privatePulseProblem().toStdString();
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-practice-settings-XXXXXX"));
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(wholeapp::seedLocalModels(
@@ -588,7 +593,8 @@ TEST(PracticeSettingsInTheApp, HearYourselfSwapThePairAndSetTheDailyGoal) {
     EXPECT_TRUE(l.result.value("chipAfter").toString().contains("German")) << wholeapp::why(l);
     PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
     EXPECT_EQ(prefs.getString(QStringLiteral("settings.l2Language")).value_or(QString()), "de-DE");
-    EXPECT_EQ(prefs.getInt(QStringLiteral("settings.dailyLoopTargetMinutes")).value_or(0), 30) << wholeapp::why(l);
+    EXPECT_EQ(prefs.getInt(QStringLiteral("settings.dailyLoopTargetMinutes")).value_or(0), 30)
+        << wholeapp::why(l);
 }
 }  // namespace
 

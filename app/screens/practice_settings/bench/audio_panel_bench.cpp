@@ -60,9 +60,9 @@ AudioPanelEnv envOver(Store& s, FakeClock* clock) {
     e.check.devices.clock = clock;
     e.check.devices.meterRecorders = [] { return std::make_unique<QuietMeter>(); };
     e.check.devices.listDevices = [] {
-        return QtFuture::makeReadyFuture(QList<AudioInputDevice>{
-            {"usb-1", "USB Microphone", AudioInputDeviceKind::usb, {}},
-            {"bt", "Headset", AudioInputDeviceKind::bluetoothLe, {}}});
+        return QtFuture::makeReadyFuture(
+            QList<AudioInputDevice>{{"usb-1", "USB Microphone", AudioInputDeviceKind::usb, {}},
+                                    {"bt", "Headset", AudioInputDeviceKind::bluetoothLe, {}}});
     };
     return e;
 }

@@ -12,8 +12,8 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 namespace tarvello::app {
@@ -95,9 +95,7 @@ class AudioPanelTest : public ::testing::Test {
         return panel;
     }
     QString checkDir() const { return QDir(scratch.path()).filePath("mic-check"); }
-    QStringList recordings() const {
-        return QDir(checkDir()).entryList({"mic-check-*.wav"}, QDir::Files);
-    }
+    QStringList recordings() const { return QDir(checkDir()).entryList({"mic-check-*.wav"}, QDir::Files); }
     QString snack(QWidget* panel) const {
         auto* bar = TvSnackBar::shownIn(panel);
         return bar ? bar->text() : QString();
@@ -123,25 +121,62 @@ struct Reconcile {
 
 TEST_F(AudioPanelTest, TheSavedDeviceIsMovedKeptOrClearedAgainstTheListing) {
     const std::vector<Reconcile> cases{
-        {"id listed", "usb-1", "USB Mic", {device("usb-1", "USB Mic"), device("bt", "Headset")}, "usb-1",
-         MicInputStatus::ok, std::nullopt, "USB Mic"},
-        {"came back under a new id", "usb-1", "USB Mic", {device("usb-7", "USB Mic"), device("bt", "Headset")},
-         "usb-7", MicInputStatus::ok, std::nullopt, "USB Mic"},
-        {"name listed twice", "usb-1", "USB Mic", {device("usb-7", "USB Mic"), device("usb-8", "USB Mic")},
-         std::nullopt, MicInputStatus::stale, "USB Mic · disconnected", "System default"},
-        {"unplugged", "usb-1", "USB Mic", {device("bt", "Headset")}, std::nullopt, MicInputStatus::stale,
-         "USB Mic · disconnected", "System default"},
-        {"no name saved", "usb-1", std::nullopt, {device("bt", "Headset")}, std::nullopt, MicInputStatus::stale,
-         "usb-1 · disconnected", "System default"},
-        {"nothing saved", std::nullopt, std::nullopt, {device("bt", "Headset")}, std::nullopt,
-         MicInputStatus::systemDefault, std::nullopt, "System default"},
+        {"id listed",
+         "usb-1",
+         "USB Mic",
+         {device("usb-1", "USB Mic"), device("bt", "Headset")},
+         "usb-1",
+         MicInputStatus::ok,
+         std::nullopt,
+         "USB Mic"},
+        {"came back under a new id",
+         "usb-1",
+         "USB Mic",
+         {device("usb-7", "USB Mic"), device("bt", "Headset")},
+         "usb-7",
+         MicInputStatus::ok,
+         std::nullopt,
+         "USB Mic"},
+        {"name listed twice",
+         "usb-1",
+         "USB Mic",
+         {device("usb-7", "USB Mic"), device("usb-8", "USB Mic")},
+         std::nullopt,
+         MicInputStatus::stale,
+         "USB Mic · disconnected",
+         "System default"},
+        {"unplugged",
+         "usb-1",
+         "USB Mic",
+         {device("bt", "Headset")},
+         std::nullopt,
+         MicInputStatus::stale,
+         "USB Mic · disconnected",
+         "System default"},
+        {"no name saved",
+         "usb-1",
+         std::nullopt,
+         {device("bt", "Headset")},
+         std::nullopt,
+         MicInputStatus::stale,
+         "usb-1 · disconnected",
+         "System default"},
+        {"nothing saved",
+         std::nullopt,
+         std::nullopt,
+         {device("bt", "Headset")},
+         std::nullopt,
+         MicInputStatus::systemDefault,
+         std::nullopt,
+         "System default"},
     };
     for (const auto& c : cases) {
         await(acct.store->setMicDevice(c.savedId, c.savedName));
         setMicInputStatus({});
         mic.listing = c.listed;
         auto* panel = make();
-        ASSERT_TRUE(spinUntil([&] { return named<QComboBox>(panel, "microphone-selector") != nullptr; })) << c.what;
+        ASSERT_TRUE(spinUntil([&] { return named<QComboBox>(panel, "microphone-selector") != nullptr; }))
+            << c.what;
         settle();
         EXPECT_EQ(acct.store->micDeviceId.value(), c.storedId) << c.what;
         EXPECT_EQ(micInputStatus().value().status, c.status) << c.what;
@@ -202,7 +237,7 @@ TEST_F(AudioPanelTest, TheLevelIsSmoothedAndPublishedAtMostEvery90Ms) {
     std::vector<double> published;
     auto sub = panel->level().listen([&](double v) { published.push_back(v); });
     const QByteArray loud = tone(480, 16384);  // RMS 0.5
-    panel->onMeterBytes(loud);                  // the first is published at once
+    panel->onMeterBytes(loud);                 // the first is published at once
     ASSERT_EQ(published.size(), 1u);
     EXPECT_NEAR(published[0], 0.5 * 0.15, 1e-6);
     mic.clock.advance(89);
@@ -238,7 +273,8 @@ TEST_F(AudioPanelTest, TheRetentionDropDownsListTheirLabelsInOrder) {
 }
 
 TEST(CaptureRetentionLabel, OtherValuesReadAsDaysOrWeeks) {
-    const std::vector<std::pair<int, QString>> cases{{3, "3d"}, {10, "10d"}, {21, "3w"}, {28, "4w"}, {0, "All"}};
+    const std::vector<std::pair<int, QString>> cases{
+        {3, "3d"}, {10, "10d"}, {21, "3w"}, {28, "4w"}, {0, "All"}};
     for (const auto& [days, label] : cases) EXPECT_EQ(captureRetentionLabel(days, "All"), label) << days;
 }
 
@@ -279,7 +315,8 @@ TEST_F(AudioPanelTest, CleaningUpRemovesStoredAudioOlderThanTheRangeAndThenEvery
         await(db->run<void>([text, args](Connection& c) { c.execute(text, args); }));
     };
     const std::string take =
-        "INSERT INTO captures (sync_id, title, started_at, duration_s, transcript_json, audio_path, created_at,"
+        "INSERT INTO captures (sync_id, title, started_at, duration_s, transcript_json, audio_path, "
+        "created_at,"
         " updated_at) VALUES (?, 't', ?, 1, '{}', ?, 0, 0)";
     sql(take, {SqlValue("c1"), SqlValue(now - 200 * day), SqlValue(oldTake.toStdString())});
     sql(take, {SqlValue("c2"), SqlValue(now - 2 * day), SqlValue(youngTake.toStdString())});
@@ -303,7 +340,8 @@ TEST_F(AudioPanelTest, CleaningUpRemovesStoredAudioOlderThanTheRangeAndThenEvery
     settle();
     EXPECT_EQ(snack(panel), "Removed 3 audio files from 3 saved records.");
     EXPECT_EQ(events.libraryRevision.value(), 1);
-    for (const QString& gone : {oldTake, oldDrill, oldRepair}) EXPECT_FALSE(QFile::exists(gone)) << gone.toStdString();
+    for (const QString& gone : {oldTake, oldDrill, oldRepair})
+        EXPECT_FALSE(QFile::exists(gone)) << gone.toStdString();
     EXPECT_TRUE(QFile::exists(youngTake));
 
     auto* everything = named<QComboBox>(panel, "audio-panel-cleanup-dropdown");

@@ -62,7 +62,8 @@ class LanguagePanelTest : public PanelsTest {
             if (voiceAnswer) return voiceAnswer->future();
             return QtFuture::makeReadyFuture(OptionalVoicePolicy());
         };
-        e.confirmLevel = [this](QWidget*, const QString& current, const QString& language, const QString& next) {
+        e.confirmLevel = [this](QWidget*, const QString& current, const QString& language,
+                                const QString& next) {
             levelAsks.emplace_back(current, language, next);
             return QtFuture::makeReadyFuture(levelYes);
         };
@@ -111,7 +112,8 @@ TEST_F(LanguagePanelTest, ClosingThePanelDuringTheVoiceQuestionLeavesTheL2Alone)
 }
 
 TEST_F(LanguagePanelTest, TheLevelShowsNormalisedAndChangesOnlyAfterAYes) {
-    const std::vector<std::pair<QString, QString>> shown{{"c2", "B1"}, {"", "B1"}, {" a2 ", "A2"}, {"C1", "C1"}};
+    const std::vector<std::pair<QString, QString>> shown{
+        {"c2", "B1"}, {"", "B1"}, {" a2 ", "A2"}, {"C1", "C1"}};
     for (const auto& [stored, want] : shown) {
         await(acct.store->setTargetProficiencyLevel(stored));
         auto* panel = make();
@@ -142,9 +144,8 @@ TEST_F(LanguagePanelTest, TheLevelShowsNormalisedAndChangesOnlyAfterAYes) {
 
 TEST_F(LanguagePanelTest, QuickPairsPutTheActivePairFirstAndSkipEmptyOnes) {
     await(acct.store->setLanguagePair("en", "de-DE"));
-    const WorkspaceSummaries loaded{{"fr-fr", "en", "fr-FR", 4},
-                                    {"de-de", "en", "de-DE", 9},
-                                    {"ja-jp", "en", "  ", 2}};
+    const WorkspaceSummaries loaded{
+        {"fr-fr", "en", "fr-FR", 4}, {"de-de", "en", "de-DE", 9}, {"ja-jp", "en", "  ", 2}};
     const WorkspaceSummaries out = quickSelectSummaries(loaded, *acct.store);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].workspaceId, "de-de");
@@ -235,7 +236,8 @@ TEST_F(ReviewPanelTest, RaisingTheDailyTargetMovesALowerAmbitionUp) {
     EXPECT_TRUE(spinUntil([&] { return acct.store->ambitionTargetMinutes.value() > 30; }));
     settle();
     EXPECT_EQ(selectedSegment(visibleNamed<SegmentedView>(panel, "review-daily-target")), 4);
-    EXPECT_EQ(captions(visibleNamed<SegmentedView>(panel, "review-ambition")), QStringList({"40m", "1h", "90m", "2h"}));
+    EXPECT_EQ(captions(visibleNamed<SegmentedView>(panel, "review-ambition")),
+              QStringList({"40m", "1h", "90m", "2h"}));
 }
 
 TEST_F(ReviewPanelTest, AStoredDailyTargetOffTheListSelectsNoSegment) {
@@ -250,15 +252,21 @@ TEST_F(ReviewPanelTest, ThePitchRowsFollowTheTargetLanguage) {
         bool tones, readingAid;
     };
     auto* panel = make();
-    for (const auto& c : std::vector<Case>{{"zh-CN", true, true}, {"fr-FR", false, false}, {"en-US", false, false}}) {
+    for (const auto& c :
+         std::vector<Case>{{"zh-CN", true, true}, {"fr-FR", false, false}, {"en-US", false, false}}) {
         await(acct.store->setLanguagePair(c.l2.startsWith("en") ? "fr" : "en", c.l2));
         settle();
-        EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-tone-overlay-toggle") != nullptr, c.tones) << c.l2.toStdString();
-        EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-tone-overlay-mode") != nullptr, c.tones) << c.l2.toStdString();
-        EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-prosody-ribbon-toggle") != nullptr, !c.tones) << c.l2.toStdString();
-        EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-sentence-prosody-arrows-toggle") != nullptr, !c.tones)
+        EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-tone-overlay-toggle") != nullptr, c.tones)
             << c.l2.toStdString();
-        EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-reading-aid-toggle") != nullptr, c.readingAid) << c.l2.toStdString();
+        EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-tone-overlay-mode") != nullptr, c.tones)
+            << c.l2.toStdString();
+        EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-prosody-ribbon-toggle") != nullptr, !c.tones)
+            << c.l2.toStdString();
+        EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-sentence-prosody-arrows-toggle") != nullptr,
+                  !c.tones)
+            << c.l2.toStdString();
+        EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-reading-aid-toggle") != nullptr, c.readingAid)
+            << c.l2.toStdString();
         EXPECT_NE(visibleNamed<QWidget>(panel, "settings-waveform-pitch-toggle"), nullptr);
     }
 }
