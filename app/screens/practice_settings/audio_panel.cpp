@@ -19,6 +19,7 @@
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
+#include <QAbstractItemView>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,18 @@ TvText* secondary(const QString& text, const QString& key) {
     t->setObjectName(key);
     return t;
 }
+
+// The device drop-down: opening it asks for a fresh listing.
+class DeviceDropDown final : public QComboBox {
+  public:
+    std::function<void()> onOpen;
+
+  protected:
+    void showPopup() override {
+        QComboBox::showPopup();
+        if (onOpen) onOpen();
+    }
+};
 
 QWidget* rowOf(const std::vector<QWidget*>& parts) {
     auto* w = new QWidget;
@@ -314,26 +327,23 @@ void AudioPanel::rebuildPicker() {
         none->setObjectName(QStringLiteral("audio-panel-no-devices"));
         control = rowOf({none, refresh});
     } else {
-        const std::optional<QString> saved = store_.micDeviceId.value();
-        QVariant selected;
-        std::vector<std::pair<QString, QVariant>> items{{t.audioPanelSystemDefaultItem(), QVariant()}};
-        for (const auto& d : devices_) {
-            items.emplace_back(d.label, d.id);
-            if (saved && *saved == d.id) selected = d.id;
+        // A listing that arrives while the menu is open refills it in place.
+        if (pickerBox_ && pickerBox_->view()->isVisible()) {
+            refresh->deleteLater();
+            return fillDevices(pickerBox_);
         }
-        auto* box = dropDown(
-            items, selected,
-            [this](const QVariant& v) {
-                chooseDevice(v.isValid() && !v.isNull() ? std::optional<QString>(v.toString())
-                                                        : std::nullopt);
-            },
-            QStringLiteral("microphone-selector"), 420);
+        auto* box = new DeviceDropDown;
+        box->setObjectName(QStringLiteral("microphone-selector"));
+        box->setMaximumWidth(420);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        if (box->currentIndex() < 0) box->setCurrentIndex(0);
-        for (int i = 0; i < box->count(); ++i) box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
-        box->setAccessibleDescription(
-            selected.isValid() ? QStringLiteral("audio-panel-selected-mic-device-") + selected.toString()
-                               : QStringLiteral("audio-panel-selected-mic-device-system-default"));
+        box->onOpen = [this] { (void)refreshDevices(false); };
+        connect(box, &QComboBox::activated, box, [this, box](int index) {
+            const QVariant v = box->itemData(index);
+            chooseDevice(v.isValid() && !v.isNull() ? std::optional<QString>(v.toString()) : std::nullopt);
+        });
+        fillDevices(box);
+        pickerBox_ = box;
         control = rowOf({box, refresh});
     }
     const bool saved = store_.micDeviceId.value().has_value() && !store_.micDeviceId.value()->isEmpty();
@@ -342,6 +352,23 @@ void AudioPanel::rebuildPicker() {
                         .hint = saved ? t.audioPanelMicHintSaved() : t.audioPanelMicHintDefault(),
                         .key = QStringLiteral("audio-panel-mic-row")},
                        control));
+}
+
+void AudioPanel::fillDevices(QComboBox* box) {
+    const AppLocalizations& t = AppLocalizations::of(this);
+    const std::optional<QString> saved = store_.micDeviceId.value();
+    box->clear();
+    box->addItem(t.audioPanelSystemDefaultItem(), QVariant());
+    int selected = 0;
+    for (const auto& d : devices_) {
+        box->addItem(d.label, d.id);
+        if (saved && *saved == d.id) selected = box->count() - 1;
+    }
+    for (int i = 0; i < box->count(); ++i) box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
+    box->setCurrentIndex(selected);
+    box->setAccessibleDescription(selected > 0
+                                      ? QStringLiteral("audio-panel-selected-mic-device-") + *saved
+                                      : QStringLiteral("audio-panel-selected-mic-device-system-default"));
 }
 
 void AudioPanel::rebuildDeviceError() {

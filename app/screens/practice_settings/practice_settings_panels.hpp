@@ -99,6 +99,7 @@ class AudioPanel final : public QWidget {
     void logCheck(const QString& event, const CaptureLogData& fields);
     bool shown() const { return !disposed_ && *alive_; }
     void rebuildPicker();
+    void fillDevices(QComboBox* box);
     void rebuildLevelHint();
     void rebuildCheck();
     void rebuildDenoise();
@@ -132,6 +133,7 @@ class AudioPanel final : public QWidget {
                 *denoiseSlot_ = nullptr, *countInSlot_ = nullptr, *storageSlot_ = nullptr,
                 *deviceErrorSlot_ = nullptr, *testSlot_ = nullptr;
     QWidget* levelStrip_ = nullptr;
+    QPointer<QComboBox> pickerBox_;
     std::vector<Subscription> subs_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
@@ -411,10 +412,13 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
         });
         return index < buttons.size() ? buttons[index] : nullptr;
     }
+    // Read from the file as it is: a second preference store here would sweep the App's own
+    // temporary files away in the middle of its writes.
     static int storedDailyTarget() {
-        const PreferenceStore prefs(qEnvironmentVariable("XDG_DATA_HOME") +
-                                    QStringLiteral("/tarvello/preferences.json"));
-        return int(prefs.getInt(QStringLiteral("settings.dailyLoopTargetMinutes")).value_or(0));
+        QFile f(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/tarvello/preferences.json"));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        const QJsonObject entries = QJsonDocument::fromJson(f.readAll()).object().value("entries").toObject();
+        return entries.value("settings.dailyLoopTargetMinutes").toObject().value("value").toInt();
     }
     QString recording_, processed_, played_, sinkInputs_, chipBefore_, chipAfter_;
     QByteArray header_;

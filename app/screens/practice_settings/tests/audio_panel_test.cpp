@@ -205,6 +205,20 @@ TEST_F(AudioPanelTest, ChoosingADeviceStoresItAndRestartsTheMeterOnIt) {
     ASSERT_TRUE(spinUntil([&] { return mic.meter->startedOn.back() == std::optional<QString>("bt"); }));
     EXPECT_EQ(named<QComboBox>(panel, "microphone-selector")->currentText(), "Headset");
 
+    // Opening the menu lists again, without the progress indicator, into the open menu.
+    mic.listing = QList<AudioInputDevice>{device("usb-1", "USB Mic"), device("bt", "Headset"),
+                                          device("hdmi", "Monitor")};
+    const int before = mic.listings;
+    box = named<QComboBox>(panel, "microphone-selector");
+    box->showPopup();
+    EXPECT_FALSE(panel->loadingDevices());
+    settle();
+    EXPECT_EQ(mic.listings, before + 1);
+    EXPECT_EQ(named<QComboBox>(panel, "microphone-selector"), box) << "the open menu stays";
+    EXPECT_EQ(itemsOf(box), QStringList({"System default", "USB Mic", "Headset", "Monitor"}));
+    EXPECT_EQ(box->currentText(), "Headset");
+    box->hidePopup();
+
     // Unplugged: the refreshed listing no longer has it, so the system default takes over.
     mic.listing = QList<AudioInputDevice>{device("usb-1", "USB Mic")};
     await(panel->refreshDevicesAndMeter());

@@ -252,8 +252,10 @@ TEST_F(ReviewPanelTest, ThePitchRowsFollowTheTargetLanguage) {
         bool tones, readingAid;
     };
     auto* panel = make();
-    for (const auto& c :
-         std::vector<Case>{{"zh-CN", true, true}, {"fr-FR", false, false}, {"en-US", false, false}}) {
+    for (const auto& c : std::vector<Case>{{"zh-CN", true, true},
+                                           {"ja-JP", false, true},
+                                           {"fr-FR", false, false},
+                                           {"en-US", false, false}}) {
         await(acct.store->setLanguagePair(c.l2.startsWith("en") ? "fr" : "en", c.l2));
         settle();
         EXPECT_EQ(visibleNamed<QWidget>(panel, "settings-tone-overlay-toggle") != nullptr, c.tones)
