@@ -8,6 +8,7 @@
 #include "services/audio/mic_input_status.hpp"
 #include "services/library_events/library_events.hpp"
 #include "widgets/notice/snack_bar.hpp"
+#include "widgets/settings/set_card.hpp"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -266,6 +267,43 @@ TEST_F(AudioPanelTest, TheLevelIsSmoothedAndPublishedAtMostEvery90Ms) {
     mic.clock.advance(200);
     panel->onMeterBytes(QByteArray(1, 'x'));
     EXPECT_NEAR(panel->level().value(), published[1], 1e-9);
+}
+
+// A meter without permission: its text is the level row's hint and the level drops to 0;
+// the next start that succeeds clears it.
+class DeniedMeter final : public MeterRecorder {
+  public:
+    explicit DeniedMeter(bool* allowed) : allowed_(allowed) {}
+    QFuture<bool> hasPermission() override { return QtFuture::makeReadyFuture(*allowed_); }
+    QFuture<ChunkStream> startStream(const std::optional<AudioInputDevice>&) override {
+        return QtFuture::makeReadyFuture(ChunkStream());
+    }
+    QFuture<void> stop() override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> dispose() override { return QtFuture::makeReadyFuture(); }
+
+  private:
+    bool* allowed_;
+};
+
+TEST_F(AudioPanelTest, AMeterFailureIsTheLevelHintUntilTheNextStart) {
+    bool allowed = false;
+    auto e = env();
+    e.check.devices.meterRecorders = [&allowed] { return std::make_unique<DeniedMeter>(&allowed); };
+    auto* panel = new AudioPanel(std::move(e), &window);
+    panel->show();
+    auto hint = [&] {
+        auto* row = named<SetRow>(panel, "audio-panel-level-row");
+        return row && row->hint() ? row->hint()->config().text : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return panel->meterError().has_value(); }));
+    settle();
+    EXPECT_EQ(hint(), "No mic permission");
+    EXPECT_EQ(panel->level().value(), 0.0);
+    allowed = true;
+    await(panel->refreshDevicesAndMeter());
+    ASSERT_TRUE(spinUntil([&] { return !panel->meterError().has_value(); }));
+    settle();
+    EXPECT_EQ(hint(), "Speak into the mic — bars should move");
 }
 
 // ---- storage -------------------------------------------------------------------------------

@@ -99,6 +99,24 @@ TEST_F(LanguagePanelTest, AChosenL2ResolvesThePairInTheStore) {
     }
 }
 
+TEST_F(LanguagePanelTest, StoredLanguagesOutsideTheOptionsShowTheFallbacks) {
+    struct Case {
+        QString l1, l2, shownL1, shownL2;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"en", "de-DE", "en-US", "de-DE"}, {"xh", "tlh-QO", "other", "fr-FR"}}) {
+        await(acct.store->setLanguagePair(c.l1, c.l2));
+        auto* panel = make();
+        auto* l1 = visibleNamed<SearchableLanguagePicker>(panel, "language-l1-dropdown");
+        auto* l2 = visibleNamed<SearchableLanguagePicker>(panel, "language-l2-dropdown");
+        ASSERT_TRUE(l1 && l2);
+        EXPECT_EQ(l1->dropdown()->config().value, c.shownL1) << c.l1.toStdString();
+        EXPECT_EQ(l2->dropdown()->config().value, c.shownL2) << c.l2.toStdString();
+        delete panel;
+        settle();
+    }
+}
+
 TEST_F(LanguagePanelTest, ClosingThePanelDuringTheVoiceQuestionLeavesTheL2Alone) {
     Deferred<OptionalVoicePolicy> answer;
     voiceAnswer = &answer;
