@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -101,6 +102,45 @@ void BM_AudioPanelFirstPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AudioPanelFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The same in its three parts: building the panel, laying it out and painting it.
+void BM_AudioPanelFirstPaintParts(benchmark::State& state) {
+    Store s;
+    FakeClock clock;
+    QWidget window;
+    AppScopes scopes(&window, AppLocale::fromTag(u"en"), {tarvello::tokens::ThemeMode::light, {}});
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(1280, 900);
+    window.show();
+    QImage image(1280, 900, QImage::Format_ARGB32_Premultiplied);
+    double build = 0, lay = 0, paint = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        auto* panel = new AudioPanel(envOver(s, &clock), &window);
+        layout->addWidget(panel);
+        build += t.nsecsElapsed() / 1e6;
+        t.restart();
+        panel->show();
+        window.layout()->activate();
+        lay += t.nsecsElapsed() / 1e6;
+        t.restart();
+        QPainter painter(&image);
+        window.render(&painter);
+        painter.end();
+        paint += t.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        delete panel;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["build_ms"] = build / n;
+    state.counters["layout_ms"] = lay / n;
+    state.counters["paint_ms"] = paint / n;
+}
+BENCHMARK(BM_AudioPanelFirstPaintParts)->Unit(benchmark::kMillisecond);
 
 void BM_LevelUpdateRepaint(benchmark::State& state) {
     Store s;
