@@ -4,6 +4,8 @@
 // bus, and K then starting a take on the capture screen. Screenshots go to
 // screenshots/settings. Speech models opens from the status line; a recognition model switch
 // restarts the real engine, once with a warm-up that succeeds and once with one that fails.
+// Audio, Language and Review: hear yourself through the real engine's denoise preview, German
+// as the practice language with the sidebar's chip following, and a daily goal of 30 minutes.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -276,9 +278,15 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
              [this] { click("settings-panel-row-audio"); }},
             {"audio",
              [this] {
-                 return wholeapp::shownNamed(window_, "settings-audio-panel") != nullptr &&
-                        wholeapp::shownNamed(window_, "audio-panel-mic-check") != nullptr &&
-                        wholeapp::shownNamed(window_, "audio-panel-devices-loading") == nullptr;
+                 if (wholeapp::shownNamed(window_, "settings-audio-panel") == nullptr ||
+                     wholeapp::shownNamed(window_, "audio-panel-mic-check") == nullptr ||
+                     wholeapp::shownNamed(window_, "audio-panel-devices-loading") != nullptr)
+                     return false;
+                 // The live meter on the sine source raises bars above the resting line.
+                 const int ink = stripInk();
+                 if (restingInk_ < 0) restingInk_ = ink;
+                 meterInk_ = std::max(meterInk_, ink);
+                 return meterInk_ > 2 * restingInk_ + 20;
              },
              [this] {
                  shoot("audio");
@@ -346,7 +354,8 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
         return {{"recording", recording_},   {"processed", processed_},
                 {"played", played_},         {"header", QString::fromLatin1(header_.toHex())},
                 {"length", double(length_)}, {"sinkInputs", sinkInputs_},
-                {"chipBefore", chipBefore_}, {"chipAfter", chipAfter_}};
+                {"chipBefore", chipBefore_}, {"chipAfter", chipAfter_},
+                {"restingInk", restingInk_}, {"meterInk", meterInk_}};
     }
 
   private:
@@ -381,6 +390,19 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
         for (QWidget* w : chip->findChildren<QWidget*>())
             if (w->isVisible() && !w->accessibleName().isEmpty()) parts << w->accessibleName();
         return parts.join(QLatin1Char(' '));
+    }
+    // How much of the level strip is drawn in the accent colour (bars above the resting line).
+    int stripInk() const {
+        QWidget* strip = wholeapp::shownNamed(window_, "audio-panel-level-strip");
+        if (!strip) return 0;
+        const QImage image = strip->grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() > 150 && c.red() < 120) ++ink;
+            }
+        return ink;
     }
     QString statusText() const {
         QWidget* w = wholeapp::shownNamed(window_, "audio-panel-mic-check-status");
@@ -423,6 +445,7 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
     QString recording_, processed_, played_, sinkInputs_, chipBefore_, chipAfter_;
     QByteArray header_;
     qint64 length_ = 0;
+    int restingInk_ = -1, meterInk_ = 0;
 };
 
 class SettingsInTheApp : public ::testing::TestWithParam<const char*> {};
@@ -592,6 +615,9 @@ TEST(PracticeSettingsInTheApp, HearYourselfSwapThePairAndSetTheDailyGoal) {
     EXPECT_NE(processed, l.result.value("recording").toString());
     EXPECT_EQ(l.result.value("played").toString(), processed);
     EXPECT_FALSE(l.result.value("sinkInputs").toString().isEmpty()) << wholeapp::why(l);
+    // The live meter raised the level strip's bars from the sine source before the check.
+    EXPECT_GT(l.result.value("meterInk").toInt(), 2 * l.result.value("restingInk").toInt())
+        << wholeapp::why(l);
     // The chip followed the new pair without a restart.
     EXPECT_FALSE(l.result.value("chipBefore").toString().contains("German"));
     EXPECT_TRUE(l.result.value("chipAfter").toString().contains("German")) << wholeapp::why(l);
