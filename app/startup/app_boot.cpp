@@ -50,6 +50,7 @@
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/model_upgrade/model_upgrade_recommendations.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
+#include "screens/practice_settings/practice_settings_panels.hpp"
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
@@ -1853,6 +1854,41 @@ void showRootView(AppServices& s, QWidget* window) {
             settingsPanelViews()[SettingsPanel::engine] = [](const SettingsScreenEnv& env,
                                                              QWidget* parent) -> QWidget* {
                 return new EnginePanel(EnginePanelServices::live(env.settings), parent);
+            };
+            // The audio panel's check runs the engine's denoise preview through the host; the
+            // language panel offers the pairs of the active account.
+            settingsPanelViews()[SettingsPanel::audio] = [&s](const SettingsScreenEnv& env,
+                                                              QWidget* parent) -> QWidget* {
+                AudioPanelEnv a;
+                a.settings = env.settings;
+                a.check.devices.host = s.messenger;
+                auto engine = std::make_shared<std::unique_ptr<SidecarClient>>();
+                a.check.previewDenoise = [&s, engine](const QString& path, int level) {
+                    if (!*engine) *engine = std::make_unique<SidecarClient>(*s.messenger);
+                    return (*engine)->previewDenoise(path, level);
+                };
+                a.openLibrary = env.openLibrary;
+                return new AudioPanel(std::move(a), parent);
+            };
+            settingsPanelViews()[SettingsPanel::language] = [&s](const SettingsScreenEnv& env,
+                                                                 QWidget* parent) -> QWidget* {
+                LanguagePanelEnv l;
+                l.settings = env.settings;
+                l.openLibrary = env.openLibrary;
+                l.querySummaries = [&s](const std::shared_ptr<ErrorLibrary>& lib) {
+                    return lib->queryWorkspaceSummaries(s.account);
+                };
+                l.reconcileVoice = [](EnhancedVoiceNetworkPolicy policy) -> QFuture<void> {
+                    auto* coordinator = EnhancedVoiceAcquisitionCoordinator::instance();
+                    if (!coordinator) return QtFuture::makeReadyFuture();
+                    return coordinator->reconcile(EnhancedVoiceAcquisitionReason::languageChange, policy)
+                        .then([](EnhancedVoiceAcquisitionOutcome) {});
+                };
+                return new LanguagePanel(std::move(l), parent);
+            };
+            settingsPanelViews()[SettingsPanel::review] = [](const SettingsScreenEnv& env,
+                                                             QWidget* parent) -> QWidget* {
+                return new ReviewPanel(*env.settings, parent);
             };
             // The settings destination over the store, the sign-in, the reset and the host's
             // notifications; the coach asks the host afresh each time its panel opens.

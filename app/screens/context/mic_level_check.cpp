@@ -101,6 +101,26 @@ class RefreshButton final : public QAbstractButton {
 };
 }  // namespace
 
+qsizetype MicCheckRecording::byteCount() const {
+    qsizetype size = 0;
+    for (const auto& c : chunks_) size += c.size();
+    return size;
+}
+
+bool MicCheckRecording::writeTo(QIODevice& out) const {
+    if (out.write(wavHeader(std::uint32_t(byteCount()), 16000, 16, 1)) != 44) return false;
+    for (const auto& c : chunks_)
+        if (out.write(c) != c.size()) return false;
+    return true;
+}
+
+QByteArray MicCheckRecording::wav() const {
+    QByteArray out = wavHeader(std::uint32_t(byteCount()), 16000, 16, 1);
+    out.reserve(out.size() + byteCount());
+    for (const auto& c : chunks_) out += c;
+    return out;
+}
+
 std::unique_ptr<CheckPlayer> stageCheckPlayer() {
     return std::make_unique<StageCheckPlayer>();
 }
@@ -345,8 +365,7 @@ void MicLevelCheck::startCheck() {
                 handle_ = started.result();
                 chunks_ = handle_->stream.listen({[this](const QByteArray& bytes) {
                                                       if (phase_ != Phase::recording) return;
-                                                      recorded_.push_back(
-                                                          QByteArray(bytes.constData(), bytes.size()));
+                                                      recorded_.append(bytes);
                                                       onChunk(bytes, true);
                                                   },
                                                   {}});
@@ -380,16 +399,12 @@ void MicLevelCheck::finishCheck() {
         std::shared_ptr<AudioRecorder> r = std::move(recorder_);
         whenDone(r->dispose(), [r](QFuture<void>) {});
     }
-    const QList<QByteArray> chunks = std::exchange(recorded_, {});
-    if (chunks.isEmpty() || !shown()) return restoreMeter();
+    const MicCheckRecording recording = std::exchange(recorded_, {});
+    if (recording.isEmpty() || !shown()) return restoreMeter();
 
     QString rawPath;
     try {
-        QByteArray wav;
-        qsizetype size = 0;
-        for (const auto& c : chunks) size += c.size();
-        wav = wavHeader(std::uint32_t(size), 16000, 16, 1);
-        for (const auto& c : chunks) wav += c;
+        const QByteArray wav = recording.wav();
         const QString folder = env_.scratchFolder ? env_.scratchFolder() : privateScratchFolder();
         rawPath = writeScratchFile(folder, QStringLiteral("tvl-mic-check-"), QStringLiteral(".wav"), wav);
         files_.push_back(rawPath);

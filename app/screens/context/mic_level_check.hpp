@@ -11,6 +11,7 @@
 #include "util/capture_log/capture_log.hpp"
 
 #include <QFuture>
+#include <QIODevice>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +50,22 @@ struct MicCheckEnv {
     // Opens the check's PCM stream; AudioStreamSource::start over the host when none.
     std::function<QFuture<AudioStreamHandle>(const std::optional<AudioInputDevice>&, AudioRecorder&)>
         startStream;
+};
+
+// The PCM of one check: every chunk copied once as it arrives, written behind a 44-byte header
+// (16 kHz, mono, 16 bits) as it came. Both microphone checks of the App record through it.
+class MicCheckRecording {
+  public:
+    void clear() { chunks_.clear(); }
+    void append(const QByteArray& chunk) { chunks_.push_back(QByteArray(chunk.constData(), chunk.size())); }
+    bool isEmpty() const { return chunks_.isEmpty(); }
+    qsizetype byteCount() const;
+    // The header and the chunks; false when the device took fewer bytes.
+    bool writeTo(QIODevice& out) const;
+    QByteArray wav() const;
+
+  private:
+    QList<QByteArray> chunks_;
 };
 
 class MicLevelCheck final : public QWidget {
@@ -104,7 +121,7 @@ class MicLevelCheck final : public QWidget {
     std::shared_ptr<AudioRecorder> recorder_;
     std::optional<AudioStreamHandle> handle_;
     Subscription chunks_;
-    QList<QByteArray> recorded_;
+    MicCheckRecording recorded_;
     std::unique_ptr<CheckPlayer> player_;
     Subscription playingSub_;
     std::vector<QString> files_;

@@ -4,6 +4,8 @@
 // bus, and K then starting a take on the capture screen. Screenshots go to
 // screenshots/settings. Speech models opens from the status line; a recognition model switch
 // restarts the real engine, once with a warm-up that succeeds and once with one that fails.
+// Audio, Language and Review: hear yourself through the real engine's denoise preview, German
+// as the practice language with the sidebar's chip following, and a daily goal of 30 minutes.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,10 +15,16 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QtEndian>
 
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
@@ -243,6 +251,203 @@ class EngineDriver : public wholeapp::StepDriver {
     QString selected_;
 };
 
+// The audio, language and review panels: "Hear yourself" records five seconds from the private
+// sound server's sine source, the real engined denoises the recording and it plays into the null
+// sink; then German becomes the practice language and the sidebar's chip follows at once; then
+// the daily target is set to 30 minutes.
+class PracticeSettingsDriver : public wholeapp::StepDriver {
+  public:
+    explicit PracticeSettingsDriver(QWidget* window)
+        : StepDriver(window, QStringLiteral("practice-settings")) {
+        window_->resize(1280, 900);
+        window_->activateWindow();
+        const auto log = [] { return wholeapp::captureLogs(qEnvironmentVariable("XDG_DATA_HOME")); };
+        steps_ = {
+            {"home",
+             [this, log] {
+                 return wholeapp::shownNamed(window_, "nav-settings") != nullptr &&
+                        log().contains(QLatin1String("first_launch.report"));
+             },
+             [this] {
+                 chipBefore_ = chipText();
+                 click("nav-settings");
+             },
+             90'000},
+            {"settings",
+             [this] { return wholeapp::shownNamed(window_, "settings-panel-row-audio") != nullptr; },
+             [this] { click("settings-panel-row-audio"); }},
+            {"audio",
+             [this] {
+                 if (wholeapp::shownNamed(window_, "settings-audio-panel") == nullptr ||
+                     wholeapp::shownNamed(window_, "audio-panel-mic-check") == nullptr ||
+                     wholeapp::shownNamed(window_, "audio-panel-devices-loading") != nullptr)
+                     return false;
+                 // The live meter on the sine source raises bars above the resting line.
+                 const int ink = stripInk();
+                 if (restingInk_ < 0) restingInk_ = ink;
+                 meterInk_ = std::max(meterInk_, ink);
+                 return meterInk_ > 2 * restingInk_ + 20;
+             },
+             [this] {
+                 shoot("audio");
+                 click("audio-panel-mic-check");
+             }},
+            {"recording", [this] { return statusText().startsWith(QLatin1String("Recording")); },
+             [this] { QTimer::singleShot(1500, window_, [this] { shoot("audio-recording"); }); }},
+            {"playing", [this, log] { return log().contains(QLatin1String("mic.check.play.invoked")); },
+             [this, log] {
+                 shoot("audio-playing");
+                 const QString text = log();
+                 recording_ = field(text, "mic.check.denoise.start", "path");
+                 processed_ = field(text, "mic.check.denoise.done", "processed");
+                 played_ = field(text, "mic.check.play.start", "path");
+                 QFile wav(recording_);
+                 if (wav.open(QIODevice::ReadOnly)) header_ = wav.read(44), length_ = wav.size();
+                 sinkInputs_ = pactl({"list", "short", "sink-inputs"}).trimmed();
+             },
+             60'000},
+            {"played", [this] { return wholeapp::shownNamed(window_, "audio-panel-mic-check") != nullptr; },
+             [this] {
+                 shoot("audio-played");
+                 click("settings-panel-row-language");
+             },
+             30'000},
+            {"language", [this] { return l2Dropdown() != nullptr; },
+             [this] {
+                 shoot("language");
+                 QTest::mouseClick(l2Dropdown(), Qt::LeftButton);
+             }},
+            {"menu", [this] { return germanItem().first != nullptr; },
+             [this] {
+                 auto [list, item] = germanItem();
+                 list->scrollToItem(item);
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+             }},
+            {"swapped",
+             [this] {
+                 if (QWidget* ask = wholeapp::shownNamed(window_->window(), "enhanced-voice-not-now"))
+                     QTest::mouseClick(ask, Qt::LeftButton);
+                 return chipText().contains(QLatin1String("German"));
+             },
+             [this] {
+                 chipAfter_ = chipText();
+                 shoot("language-german");
+                 click("settings-panel-row-review");
+             },
+             30'000},
+            {"review", [this] { return dailySegment(4) != nullptr; },
+             [this] {
+                 shoot("review");
+                 QTest::mouseClick(dailySegment(4), Qt::LeftButton);
+             }},
+            {"goal", [this] { return storedDailyTarget() == 30; },
+             [this] {
+                 shoot("review-daily-30");
+                 finish({});
+             },
+             20'000},
+        };
+    }
+
+  protected:
+    QJsonObject result() const override {
+        return {{"recording", recording_},   {"processed", processed_},
+                {"played", played_},         {"header", QString::fromLatin1(header_.toHex())},
+                {"length", double(length_)}, {"sinkInputs", sinkInputs_},
+                {"chipBefore", chipBefore_}, {"chipAfter", chipAfter_},
+                {"restingInk", restingInk_}, {"meterInk", meterInk_}};
+    }
+
+  private:
+    void click(const char* name) {
+        if (QWidget* w = wholeapp::shownNamed(window_, name)) QTest::mouseClick(w, Qt::LeftButton);
+    }
+    // The value of `key` in the last capture-log line of `event` ("event key=value key=value").
+    static QString field(const QString& log, const char* event, const char* key) {
+        const QStringList lines = log.split(QLatin1Char('\n'));
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            if (!it->contains(QLatin1String(event))) continue;
+            const QString marker = QString::fromLatin1(key) + QLatin1Char('=');
+            const int at = it->indexOf(marker);
+            if (at < 0) return {};
+            QString rest = it->mid(at + marker.size());
+            const int end = rest.indexOf(QRegularExpression(QStringLiteral(" [a-z]+=|\"|,")));
+            return (end < 0 ? rest : rest.left(end)).trimmed();
+        }
+        return {};
+    }
+    static QString pactl(const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("pactl"), args);
+        if (!p.waitForFinished(5000)) return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // The texts the sidebar's workspace chip shows.
+    QString chipText() const {
+        QWidget* chip = wholeapp::shownNamed(window_, "active-workspace-chip");
+        if (!chip) return {};
+        QStringList parts;
+        for (QWidget* w : chip->findChildren<QWidget*>())
+            if (w->isVisible() && !w->accessibleName().isEmpty()) parts << w->accessibleName();
+        return parts.join(QLatin1Char(' '));
+    }
+    // How much of the level strip is drawn in the accent colour (bars above the resting line).
+    int stripInk() const {
+        QWidget* strip = wholeapp::shownNamed(window_, "audio-panel-level-strip");
+        if (!strip) return 0;
+        const QImage image = strip->grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() > 150 && c.red() < 120) ++ink;
+            }
+        return ink;
+    }
+    QString statusText() const {
+        QWidget* w = wholeapp::shownNamed(window_, "audio-panel-mic-check-status");
+        return w ? w->accessibleName() : QString();
+    }
+    QWidget* l2Dropdown() const {
+        QWidget* picker = wholeapp::shownNamed(window_, "language-l2-dropdown");
+        if (!picker) return nullptr;
+        for (QObject* o : picker->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible()) return w;
+        return nullptr;
+    }
+    std::pair<QListWidget*, QListWidgetItem*> germanItem() const {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (auto* list : top->findChildren<QListWidget*>())
+                if (list->isVisible())
+                    for (int i = 0; i < list->count(); ++i)
+                        if (list->item(i)->text().contains(QLatin1String("de-DE")))
+                            return {list, list->item(i)};
+        return {nullptr, nullptr};
+    }
+    QWidget* dailySegment(int index) const {
+        QWidget* seg = wholeapp::shownNamed(window_, "review-daily-target");
+        if (!seg) return nullptr;
+        QList<QAbstractButton*> buttons = seg->findChildren<QAbstractButton*>();
+        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(a->window(), QPoint()).x() + a->mapTo(a->window(), QPoint()).y() * 10000 <
+                   b->mapTo(b->window(), QPoint()).x() + b->mapTo(b->window(), QPoint()).y() * 10000;
+        });
+        return index < buttons.size() ? buttons[index] : nullptr;
+    }
+    // Read from the file as it is: a second preference store here would sweep the App's own
+    // temporary files away in the middle of its writes.
+    static int storedDailyTarget() {
+        QFile f(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/tarvello/preferences.json"));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        const QJsonObject entries = QJsonDocument::fromJson(f.readAll()).object().value("entries").toObject();
+        return entries.value("settings.dailyLoopTargetMinutes").toObject().value("value").toInt();
+    }
+    QString recording_, processed_, played_, sinkInputs_, chipBefore_, chipAfter_;
+    QByteArray header_;
+    qint64 length_ = 0;
+    int restingInk_ = -1, meterInk_ = 0;
+};
+
 class SettingsInTheApp : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SettingsInTheApp, ARebindingMadeInSettingsWorksOnTheCaptureScreen) {
@@ -364,6 +569,63 @@ TEST(SpeechModelsInTheApp, AFailedWarmUpPutsThePreviousModelBack) {
     EXPECT_EQ(storedAsrVariant(root), QStringLiteral("large-v3-626mb")) << wholeapp::why(l);
 }
 
+// Settings → Audio → "Hear yourself" with the real engine's denoise preview, then the pair
+// swapped in the language panel and the daily goal set in the review panel, in one launch.
+TEST(PracticeSettingsInTheApp, HearYourselfSwapThePairAndSetTheDailyGoal) {
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    ASSERT_NE(tarvello::host::testing::privatePulse(), nullptr)
+        << tarvello::host::testing::privatePulseProblem().toStdString();
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-practice-settings-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        // The rumble filter: the engine writes a processed copy.
+        prefs.setInt(QStringLiteral("settings.denoiseLevel"), 1).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("practice.json"));
+    env.insert("E2E_THEME", "light");
+    env.insert("E2E_DRIVER", "practice");
+    const wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("practice.json"), root.filePath("data"), 240'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    // Five seconds of 16 kHz mono PCM behind a 44-byte header that counts them.
+    const QByteArray header = QByteArray::fromHex(l.result.value("header").toString().toLatin1());
+    ASSERT_EQ(header.size(), 44) << wholeapp::why(l);
+    EXPECT_EQ(header.left(4), "RIFF");
+    const quint32 data = qFromLittleEndian<quint32>(header.constData() + 40);
+    EXPECT_EQ(qint64(data) + 44, qint64(l.result.value("length").toDouble()));
+    // The five-second window holds what the sound server delivered in it; its buffering moves
+    // the amount by about a second either way.
+    EXPECT_GT(double(data) / 32000.0, 3.0) << data;
+    EXPECT_LT(double(data) / 32000.0, 7.0) << data;
+    // The engine's processed copy is what played, into the null sink.
+    const QString processed = l.result.value("processed").toString();
+    EXPECT_FALSE(processed.isEmpty()) << wholeapp::why(l);
+    EXPECT_NE(processed, l.result.value("recording").toString());
+    EXPECT_EQ(l.result.value("played").toString(), processed);
+    EXPECT_FALSE(l.result.value("sinkInputs").toString().isEmpty()) << wholeapp::why(l);
+    // The live meter raised the level strip's bars from the sine source before the check.
+    EXPECT_GT(l.result.value("meterInk").toInt(), 2 * l.result.value("restingInk").toInt())
+        << wholeapp::why(l);
+    // The chip followed the new pair without a restart.
+    EXPECT_FALSE(l.result.value("chipBefore").toString().contains("German"));
+    EXPECT_TRUE(l.result.value("chipAfter").toString().contains("German")) << wholeapp::why(l);
+    PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+    EXPECT_EQ(prefs.getString(QStringLiteral("settings.l2Language")).value_or(QString()), "de-DE");
+    EXPECT_EQ(prefs.getInt(QStringLiteral("settings.dailyLoopTargetMinutes")).value_or(0), 30)
+        << wholeapp::why(l);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -372,6 +634,8 @@ int main(int argc, char** argv) {
                                  [](QWidget* window) -> std::shared_ptr<QObject> {
                                      if (qEnvironmentVariable("E2E_DRIVER") == QLatin1String("engine"))
                                          return std::make_shared<EngineDriver>(window);
+                                     if (qEnvironmentVariable("E2E_DRIVER") == QLatin1String("practice"))
+                                         return std::make_shared<PracticeSettingsDriver>(window);
                                      return std::make_shared<SettingsDriver>(window);
                                  });
     using namespace tarvello::host::testing;
