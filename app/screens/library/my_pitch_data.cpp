@@ -201,13 +201,21 @@ std::optional<int> bestScore(const QList<Capture>& takes) {
 }
 
 QString pitchPreview(const PastedPassage& pitch) {
+    // Collapsing never lengthens a text and a prefix collapses to a prefix of the whole (its
+    // end trimmed): one that still runs past 120 characters begins as the whole does, so a
+    // long script is collapsed only as far as the card shows it.
+    constexpr qsizetype kPrefix = 512;
+    if (pitch.text.size() > kPrefix) {
+        const QString head = collapseUnicodeSpaces(pitch.text.left(kPrefix));
+        if (head.size() > 120) return head.left(117) + QStringLiteral("...");
+    }
     const QString text = collapseUnicodeSpaces(pitch.text);
     if (text.size() <= 120) return text;
     return text.left(117) + QStringLiteral("...");
 }
 
 int pitchWordCount(const PastedPassage& pitch) {
-    return static_cast<int>(pitch.words().size());
+    return pitch.wordCount();
 }
 
 QString pitchDateLabel(const QDateTime& at) {

@@ -216,24 +216,39 @@ std::optional<QString> pitchIdFromMime(const QMimeData* mime) {
 int drawElidedLines(QPainter& painter, const QRect& box, const QString& text, int lines) {
     const QFontMetrics m(painter.font());
     QTextLayout layout(text, painter.font());
+    layout.setCacheEnabled(true);
     layout.beginLayout();
-    int y = box.top();
-    int drawn = 0;
-    while (drawn < lines) {
+    // Each shown line: drawn from this layout (its index), or its text drawn anew.
+    QList<std::pair<int, QString>> shown;
+    while (shown.size() < lines) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(box.width());
         const QString piece = text.mid(line.textStart(), line.textLength());
-        const bool last = drawn == lines - 1 && line.textStart() + line.textLength() < text.size();
-        const QString shown =
-            last ? m.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, box.width())
-                 : piece.trimmed();
-        painter.drawText(QRect(box.left(), y, box.width(), m.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         shown);
-        y += m.lineSpacing();
-        ++drawn;
+        const bool last = shown.size() == lines - 1 && line.textStart() + line.textLength() < text.size();
+        if (last)
+            shown.append(
+                {-1, m.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, box.width())});
+        else if (piece.isEmpty() || piece.front().isSpace())
+            shown.append({-1, piece.trimmed()});
+        else
+            shown.append({line.lineNumber(), QString()});
     }
     layout.endLayout();
+    int y = box.top();
+    for (const auto& [index, piece] : shown) {
+        if (index >= 0) {
+            // The line as laid out, not shaped again: placed as a one-line text centred in the
+            // box's height is (its trailing space is not drawn).
+            QTextLine line = layout.lineAt(index);
+            line.setPosition(QPointF(box.left(), y + (m.height() - line.height()) / 2));
+            line.draw(&painter, QPointF());
+        } else {
+            painter.drawText(QRect(box.left(), y, box.width(), m.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             piece);
+        }
+        y += m.lineSpacing();
+    }
     return y - box.top();
 }
 

@@ -66,6 +66,27 @@ QStringList splitOnWhiteSpace(const QString& text) {
     return out;
 }
 
+int countWhiteSpaceSplit(const QString& text) {
+    // The characters of kUnicodeSpaceClass.
+    const auto separates = [](char16_t c) {
+        return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+               (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+               c == 0x3000 || c == 0xFEFF;
+    };
+    // A piece counts when anything is left of it once trimmed.
+    int count = 0;
+    bool content = false;
+    for (const QChar c : text) {
+        if (separates(c.unicode())) {
+            count += content;
+            content = false;
+        } else if (!c.isSpace()) {
+            content = true;
+        }
+    }
+    return count + content;
+}
+
 PhonemeHits normalizePhonemeHits(const PhonemeHits& hits) {
     PhonemeHits out;
     for (const auto& [symbol, count] : hits) {
@@ -103,6 +124,10 @@ PastedPassage PastedPassage::copyWith(const Changes& c) const {
 
 QStringList PastedPassage::words() const {
     return text.isEmpty() ? QStringList() : splitOnWhiteSpace(text);
+}
+
+int PastedPassage::wordCount() const {
+    return countWhiteSpaceSplit(text);
 }
 
 bool PastedPassage::isImported() const {

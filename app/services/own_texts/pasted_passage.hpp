@@ -59,6 +59,9 @@ struct PastedPassage {
 
     // The text split at runs of white space; an empty text has no words.
     QStringList words() const;
+    // How many `words` there are, counted without making them (a card shows the count of a
+    // whole script).
+    int wordCount() const;
     // Whether the tags hold "imported" (any case): an imported or generated reading text.
     bool isImported() const;
 
@@ -73,6 +76,8 @@ struct PastedPassage {
 
 // Splits at runs of Unicode white space (as ECMAScript's \s), dropping empty pieces.
 QStringList splitOnWhiteSpace(const QString& text);
+// How many pieces `splitOnWhiteSpace` gives.
+int countWhiteSpaceSplit(const QString& text);
 // ECMAScript's \s as a character class for QRegularExpression, whose own \s is ASCII.
 extern const QString kUnicodeSpaceClass;
 // Runs of Unicode white space as one space, trimmed at both ends.

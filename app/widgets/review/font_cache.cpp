@@ -35,6 +35,11 @@ std::shared_ptr<const QTextLayout> CachedFont::layout(const QString& text) const
     return *layouts_.insert(text, std::move(made));
 }
 
+double CachedFont::layoutWidth(const QString& text) const {
+    const auto made = layout(text);
+    return made->lineCount() > 0 ? made->lineAt(0).horizontalAdvance() : 0;
+}
+
 const CachedFont& cachedFont(const tokens::TvTextStyle& style) {
     // Few styles are ever in use at once; a short list searched in order is enough. Entries
     // live as long as the process: a painter holds one while it looks up the next.

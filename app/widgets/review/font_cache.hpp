@@ -30,6 +30,9 @@ struct CachedFont {
     // are shaped again each time its transcript is rebuilt (a new width, the take reopened).
     // Shared, so a caller keeps its layouts while the cache is emptied.
     std::shared_ptr<const QTextLayout> layout(const QString& text) const;
+    // The advance of the text as `layout` shapes it: a word measured for the flow and then
+    // painted (and its stress marks placed) is shaped once.
+    double layoutWidth(const QString& text) const;
 
   private:
     mutable QHash<QString, double> widths_;

@@ -1,5 +1,6 @@
 #include "widgets/review/phonetic_lines.hpp"
 
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,14 +51,32 @@ TvTextStyle transcriptBaseStyle() {
 
 namespace {
 
-QString displayText(const QString& symbol, const PhoneticDiffLineConfig& c) {
-    if (symbol.isEmpty()) return QStringLiteral("·");
+QString displayTextOf(const QString& symbol, const PhoneticDiffLineConfig& c) {
     const QString learner = ipaForLearnerDisplay(symbol, c.language);
     if (c.nativeLanguage && c.targetLanguage) {
         const QString t = transliterateIpa(learner, *c.nativeLanguage, *c.targetLanguage, QString());
         return t.isEmpty() ? symbol : t;
     }
     return learner;
+}
+
+QString displayText(const QString& symbol, const PhoneticDiffLineConfig& c) {
+    if (symbol.isEmpty()) return QStringLiteral("·");
+    // A take's lines spell the same few dozen phonemes over and over, and their display
+    // rules never change: each symbol is spelled once per language pair (per thread, bounded).
+    thread_local QHash<QString, QString> memo;
+    QString key = c.language;
+    key += QChar(u'\x1f');
+    if (c.nativeLanguage && c.targetLanguage) {
+        key += *c.nativeLanguage;
+        key += QChar(u'\x1f');
+        key += *c.targetLanguage;
+    }
+    key += QChar(u'\x1e');
+    key += symbol;
+    if (const auto it = memo.constFind(key); it != memo.cend()) return *it;
+    if (memo.size() > 4000) memo.clear();
+    return *memo.insert(key, displayTextOf(symbol, c));
 }
 
 }  // namespace

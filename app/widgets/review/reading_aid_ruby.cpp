@@ -174,14 +174,12 @@ QList<std::pair<double, QRgb>> stressMarkPositions(const QString& text, const Tv
     const auto inside = [&](std::optional<int> i) { return i && *i >= 0 && *i < text.size(); };
     if (text.isEmpty() || (!inside(target) && !inside(heard))) return out;
     const CachedFont& word = cachedFont(style);
-    const double offset = (stripWidth - word.width(text)) / 2;
+    // The word's own shaping, as its text is measured and drawn, serves both marks.
+    const auto layout = word.layout(text);
+    if (layout->lineCount() == 0) return out;
+    const QTextLine line = layout->lineAt(0);
+    const double offset = (stripWidth - line.horizontalAdvance()) / 2;
     const double markWidth = cachedFont(stressMarkStyle(style)).width(QStringLiteral("ˈ"));
-    // One layout serves both marks.
-    QTextLayout layout(text, word.font);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid()) return out;
     auto at = [&](std::optional<int> i, QRgb color) {
         if (inside(i)) out.append({offset + lineLetterCentre(line, *i) - markWidth / 2, color});
     };

@@ -142,10 +142,11 @@ struct TranscriptBlock::Word {
     TvTextStyle lineStyle;
     QRectF linesBox;
 
-    std::optional<StressDisplay> stress;  // as the stress row resolved it
-    std::optional<int> stressTarget;
-    std::optional<int> stressHeard;
-    QRgb stressTargetColor = 0xFF16D488;
+    // The stress row, resolved when the word is first painted: nothing in the flow needs it.
+    mutable std::optional<StressDisplay> stress;
+    mutable std::optional<int> stressTarget;
+    mutable std::optional<int> stressHeard;
+    mutable QRgb stressTargetColor = 0xFF16D488;
     QRectF stressBox;
     mutable std::optional<QList<std::pair<double, QRgb>>> stressMarks;
 
@@ -298,7 +299,8 @@ void TranscriptBlock::buildWords() {
         w->kind = w->nonLexical ? std::nullopt : row.feedbackKind;
         w->flagged = isFlagged(row, w->kind);
         w->textColor = transcriptTextColor(row, w->nonLexical, scheme);
-        w->coreWidth = w->core.isEmpty() ? 0 : wordFont.width(w->core);
+        // Shaped once: the same glyphs measure the word here and draw it when it is painted.
+        w->coreWidth = w->core.isEmpty() ? 0 : wordFont.layoutWidth(w->core);
         w->resultColor = prosodyResultColor(cueResult(row.prosodyCue));
         w->accent = w->resultColor.value_or(dark_ ? brand.accent : brand.accentStrong);
 
@@ -364,16 +366,6 @@ void TranscriptBlock::buildWords() {
             w->lineCount = w->linesInput ? config_.phoneticLineCount : int(w->lines.size());
         }
 
-        // Stress row and score.
-        if (config_.stress) {
-            const StressDisplay d = resolveStressDisplay(row.spokenStressOrthoIndex, row.expectedIpa,
-                                                         config_.targetLanguage, row.stressMarker, w->core);
-            w->stress = d;
-            w->stressTarget = d.expectedOrthoIndex;
-            w->stressHeard = d.spokenOrthoIndex;
-            if (d.measurement == StressMeasurement::notMeasured && d.expectedOrthoIndex)
-                w->stressTargetColor = scheme.outline;
-        }
         if (config_.wordScores && row.score) {
             w->scoreText = QString::number(*row.score);
             w->scoreColor = kindInk(row.feedbackKind);
@@ -670,8 +662,17 @@ bool TranscriptBlock::event(QEvent* e) {
 // ---- painting ---------------------------------------------------------------------------
 
 void TranscriptBlock::detail(const Word& w) const {
+    const TranscriptWordData& row = config_.words[w.row];
+    if (config_.stress && !w.stress) {
+        const StressDisplay d = resolveStressDisplay(row.spokenStressOrthoIndex, row.expectedIpa,
+                                                     config_.targetLanguage, row.stressMarker, w.core);
+        w.stress = d;
+        w.stressTarget = d.expectedOrthoIndex;
+        w.stressHeard = d.spokenOrthoIndex;
+        if (d.measurement == StressMeasurement::notMeasured && d.expectedOrthoIndex)
+            w.stressTargetColor = tokens::schemeOf(this).outline;
+    }
     if (w.linesInput) {
-        const TranscriptWordData& row = config_.words[w.row];
         // The stress row resolved the same inputs already unless the lines show other IPA.
         w.linesInput->stress =
             w.stress && w.linesInput->expectedIpa == row.expectedIpa
@@ -842,11 +843,11 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         if (w.ruby) {
             paintRuby(p, w.textBox.topLeft() + QPointF(4, 1), *w.ruby, ink, ink);
         } else {
-            p.setFont(word.font);
             p.setPen(ink);
-            // Shaped once per distinct word and kept across rebuilds: a take repeats its words.
-            p.drawStaticText(QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()),
-                             word.staticText(w.core));
+            // The layout that measured the word (kept across rebuilds: a take repeats its words),
+            // placed by its top edge.
+            word.layout(w.core)->draw(
+                &p, QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()));
         }
     }
     if (!w.trailing.isEmpty()) {

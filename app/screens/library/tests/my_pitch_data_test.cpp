@@ -132,6 +132,25 @@ TEST(MyPitchCards, PreviewCollapsesSpaceAndCutsPast120Characters) {
     EXPECT_EQ(shown, (QString(60, 'b') + " " + QString(56, 'c') + "..."));
 }
 
+TEST(MyPitchCards, ALongScriptsPreviewIsTheStartOfItsWholeTextCollapsed) {
+    const QString phrase = QStringLiteral("practice the thing you need to say ");
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"a whole script", phrase.repeated(40)},
+        {"white space across the cut", QString(100, u'a') + QString(900, u' ') + QStringLiteral("end")},
+        {"only white space before the cut", QString(600, u'\t') + phrase.repeated(10)},
+        {"a short text after long space", QStringLiteral("  short ") + QString(700, u'\u3000')},
+        {"trimmed but not collapsed", QString(450, u'b') + QString(200, u'\u0085') + QString(50, u'c')},
+    };
+    for (const auto& c : cases) {
+        const QString whole = collapseUnicodeSpaces(c.text);
+        const QString expected = whole.size() <= 120 ? whole : whole.left(117) + QStringLiteral("...");
+        EXPECT_EQ(pitchPreview(makePitch({.id = "x", .text = c.text})), expected) << c.name;
+    }
+}
+
 TEST(MyPitchCards, TopSoundsByHitsThenCodeUnitsAndBestScoreOfScoredTakes) {
     PastedPassage p = makePitch({.id = "x"});
     p.phonemeHits = {{"θ", 2}, {"r", 4}, {"b", 4}, {"ʃ", 1}};

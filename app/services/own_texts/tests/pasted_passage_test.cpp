@@ -81,5 +81,25 @@ TEST(PastedPassage, WordsSplitAtUnicodeWhiteSpace) {
     EXPECT_TRUE(p.words().isEmpty());
 }
 
+TEST(PastedPassage, TheWordCountIsHowManyWordsTheSplitGives) {
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("   "),
+        QStringLiteral("one"),
+        QStringLiteral("  Bonjour\u00A0le\u3000monde \t ok  "),
+        QStringLiteral("a\u2000b\u200Ac\u2028d\u2029e\u202Ff\u205Fg\u1680h\uFEFFi\vj\fk\rl"),
+        // Separators to trimming but not to the split: a piece of them alone is dropped,
+        // one with a letter is a word.
+        QStringLiteral("x \u0085 y\u0085z \u0085\u0085"),
+        QStringLiteral("\u200Bzero-width\u200B joins"),
+        QStringLiteral("practice the thing you need to say ").repeated(40),
+    };
+    for (const QString& text : cases) {
+        PastedPassage p;
+        p.text = text;
+        EXPECT_EQ(p.wordCount(), p.words().size()) << text.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace tarvello::app

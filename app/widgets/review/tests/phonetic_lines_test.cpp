@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "data/ipa_transliteration.hpp"
 #include "reading_aid/reading_aid.hpp"
+#include "util/ipa/ipa_display.hpp"
 #include "widgets/review/font_cache.hpp"
 #include "widgets/review/reading_aid_ruby.hpp"
 
@@ -67,6 +70,44 @@ TEST(PhoneticDiffLine, PiecesMarksSeparatorsAndPlaceholders) {
     EXPECT_EQ(piecesText(phoneticDiffLinePieces(c)), QStringLiteral("/—/"));
     c.placeholder.clear();
     EXPECT_TRUE(phoneticDiffLinePieces(c).isEmpty());
+}
+
+// Lines of one take spell the same symbols again and again, under other languages in turn:
+// each line spells them as its own languages do, whatever was spelled before it.
+TEST(PhoneticDiffLine, ASymbolIsSpelledForEachLinesLanguagesInTurn) {
+    const char* symbols[] = {"θ", "ɹ", "æ", "ʃ", "iː"};
+    struct Languages {
+        std::optional<QString> native, target;
+        QString language;
+    };
+    const Languages turns[] = {{{}, {}, QStringLiteral("en-US")},
+                               {QStringLiteral("ja"), QStringLiteral("en-US"), QStringLiteral("en-US")},
+                               {QStringLiteral("ko"), QStringLiteral("en-US"), QStringLiteral("en-US")},
+                               {{}, {}, QStringLiteral("fr-FR")},
+                               {{}, {}, QStringLiteral("en-US")},
+                               {QStringLiteral("ja"), QStringLiteral("en-US"), QStringLiteral("en-US")}};
+    QSet<QString> spellings;
+    for (const char* symbol : symbols) {
+        for (const Languages& turn : turns) {
+            PhoneticDiffLineConfig c;
+            c.language = turn.language;
+            c.nativeLanguage = turn.native;
+            c.targetLanguage = turn.target;
+            c.tokens = {tok(symbol)};
+            const QString ipa = QString::fromUtf8(symbol);
+            const QString learner = ipaForLearnerDisplay(ipa, turn.language);
+            QString expected = learner;
+            if (turn.native) {
+                expected = transliterateIpa(learner, *turn.native, *turn.target, QString());
+                if (expected.isEmpty()) expected = ipa;
+            }
+            EXPECT_EQ(piecesText(phoneticDiffLinePieces(c)), expected)
+                << symbol << " for " << turn.language.toStdString();
+            spellings.insert(expected);
+        }
+    }
+    // The turns spell the symbols differently, or the order would not matter.
+    EXPECT_GT(spellings.size(), qsizetype(std::size(symbols)));
 }
 
 TEST(PhoneticLines, LineCountsAndOrder) {
