@@ -9,6 +9,7 @@
 #include "engine/client/async.hpp"
 #include "engine/dao/error_library.hpp"
 #include "l10n/app_localizations.hpp"
+#include "l10n/localization.hpp"
 #include "screens/errors/errors_tabs.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "services/config/app_config.hpp"
@@ -232,6 +233,10 @@ ErrorsScreen::~ErrorsScreen() {
     *alive_ = false;
 }
 
+bool ErrorsScreen::mounted() const {
+    return *alive_ && LocalizationScope::nearest(this) != nullptr;
+}
+
 bool ErrorsScreen::flag(const QString& feature) const {
     return env_.featureEnabled ? env_.featureEnabled(feature) : AppConfig::effective().isFeatureEnabled(feature);
 }
@@ -265,6 +270,7 @@ void ErrorsScreen::applyTabRequest() {
     const std::optional<ErrorsTab> asked = errorsTabRequest().value();
     if (!asked) return;
     errorsTabRequest().set(std::nullopt);
+    if (!mounted()) return;
     const ErrorsTab next = effectiveErrorsTab(*asked, rules());
     if (next != tab_) selectTab(next);
 }
@@ -310,7 +316,7 @@ void ErrorsScreen::reload() {
     QPointer<ErrorsScreen> self(this);
     whenDone<ErrorsView>(load_, processContext(), [self, generation](QFuture<ErrorsView> done) {
         // An older load that completes later is no longer shown.
-        if (!self || generation != self->generation_) return;
+        if (!self || generation != self->generation_ || !self->mounted()) return;
         if (std::exception_ptr failure = failureOf(done))
             self->failure_ = exceptionText(failure);
         else
@@ -607,7 +613,7 @@ void ErrorsScreen::showMessage(const QString& text, int ms) {
 void ErrorsScreen::withView(std::function<void(const ErrorsView&)> then, std::function<void()> failed) {
     QPointer<ErrorsScreen> self(this);
     whenDone<ErrorsView>(load_, processContext(), [self, then, failed](QFuture<ErrorsView> done) {
-        if (!self) return;
+        if (!self || !self->mounted()) return;
         if (failureOf(done)) {
             if (failed) failed();
             return;
@@ -632,7 +638,7 @@ QFuture<void> ErrorsScreen::train() {
             const QList<WordAggregate> words(view.overview.topWords.begin(), view.overview.topWords.end());
             whenDone<void>(self->env_.trainWords(self, self->workspace_, words), processContext(),
                            [self, out](QFuture<void>) {
-                               if (self) self->reload();
+                               if (self && self->mounted()) self->reload();
                                out.complete();
                            });
         },
@@ -664,7 +670,7 @@ QFuture<void> ErrorsScreen::trainMyWords() {
             const QList<WordAggregate> words(view.myWords.begin(), view.myWords.end());
             whenDone<void>(self->env_.trainWords(self, self->workspace_, words), processContext(),
                            [self, out](QFuture<void>) {
-                               if (self) self->reload();
+                               if (self && self->mounted()) self->reload();
                                out.complete();
                            });
         },
@@ -677,7 +683,7 @@ QFuture<void> ErrorsScreen::practise(const WordAggregate& word) {
     Completer<void> out;
     QPointer<ErrorsScreen> self(this);
     whenDone<void>(env_.practiseWord(this, workspace_, word), processContext(), [self, out](QFuture<void>) {
-        if (self) self->reload();
+        if (self && self->mounted()) self->reload();
         out.complete();
     });
     return out.future();

@@ -96,7 +96,10 @@ class ErrorsScreen final : public QWidget, LibraryRevisionListener, ActiveWorksp
 
   private:
     void onLibraryRevisionChanged() override;
-    bool isLibraryScreenMounted() const override { return true; }
+    bool isLibraryScreenMounted() const override { return mounted(); }
+    bool isWorkspaceScreenMounted() const override { return mounted(); }
+    // Still in a window that draws it: a screen whose window is being torn down loads nothing.
+    bool mounted() const;
     const ActiveWorkspace& activeWorkspace() const override { return workspace_; }
     void updateActiveWorkspace(const ActiveWorkspace& workspace) override;
 

@@ -249,7 +249,7 @@ WordsTab::WordsTab(Config config, QWidget* parent) : QWidget(parent), config_(st
                                          this));
         return;
     }
-    auto* content = new QWidget;
+    auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 8, 0, 16);
     layout->setSpacing(10);
@@ -817,7 +817,7 @@ SoundsTab::SoundsTab(Config config, QWidget* parent) : QWidget(parent), config_(
         return;
     }
     const QDateTime now = nowOf(config_.now);
-    auto* content = new QWidget;
+    auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 8, 0, 16);
     layout->setSpacing(28);
@@ -877,7 +877,7 @@ GrammarTab::GrammarTab(Config config, QWidget* parent) : QWidget(parent), config
                                .bold = true},
                               parent);
     };
-    auto* content = new QWidget;
+    auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 8, 0, 16);
     layout->setSpacing(14);
