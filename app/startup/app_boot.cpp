@@ -38,6 +38,7 @@
 #include "screens/curriculum/curriculum_screen.hpp"
 #include "screens/curriculum/practice_level_switch.hpp"
 #include "screens/engine_settings/engine_panel.hpp"
+#include "screens/errors/errors_screen.hpp"
 #include "screens/gates/gates.hpp"
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
@@ -54,7 +55,6 @@
 #include "screens/rewards/xp_history_sheet.hpp"
 #include "screens/settings/settings_screen.hpp"
 #include "screens/sound_drill/app_drill.hpp"
-#include "screens/errors/errors_screen.hpp"
 #include "screens/sounds/app_sounds.hpp"
 #include "screens/sounds/sounds_catalogue_screen.hpp"
 #include "screens/together/social_scope.hpp"
@@ -1805,30 +1805,36 @@ void showRootView(AppServices& s, QWidget* window) {
                 ErrorsScreen::Env c;
                 c.settings = store;
                 c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
-                c.trainWords = [](QWidget* context, const ActiveWorkspace& ws, const QList<WordAggregate>& words) {
+                c.trainWords = [](QWidget* context, const ActiveWorkspace& ws,
+                                  const QList<WordAggregate>& words) {
                     Completer<void> done;
                     whenDone<ExerciseOutcome>(
                         showWordPracticeSessionForWords(context, ws.l1Code, ws.l2Code, words, ws.id),
                         processContext(), [done](QFuture<ExerciseOutcome>) { done.complete(); });
                     return done.future();
                 };
-                c.practiseWord = [&s](QWidget* context, const ActiveWorkspace& ws, const WordAggregate& word) {
+                c.practiseWord = [&s](QWidget* context, const ActiveWorkspace& ws,
+                                      const WordAggregate& word) {
                     return openWordPracticeForAggregate(context, word, ws.l1Code, ws.l2Code, ws.id, [&s] {
                         return ErrorLibrary::open(s.account, *s.messenger);
                     });
                 };
                 c.openSoundCard = [&s, store](QWidget* context, const ErrorsSoundCardRequest& r) {
-                    return openSoundCard(
-                        context, r.languageCode, r.phoneme,
-                        {.accentCode = r.accentCode,
-                         .shellActive = NavItem::errors,
-                         .sourceLanguageCode = r.sourceLanguageCode,
-                         .workspaceId = r.workspaceId,
-                         .services = appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers())});
+                    return openSoundCard(context, r.languageCode, r.phoneme,
+                                         {.accentCode = r.accentCode,
+                                          .shellActive = NavItem::errors,
+                                          .sourceLanguageCode = r.sourceLanguageCode,
+                                          .workspaceId = r.workspaceId,
+                                          .services = appSoundsServices(*s.messenger, s.account, store,
+                                                                        appExerciseLaunchers())});
                 };
                 // Until the training history has its own screen, the History destination.
-                c.openTrainingHistory = [](QWidget* context) { (void)selectShellNav(context, NavItem::history); };
-                c.buildDrillSet = [&s](QWidget* context) { (void)appPracticeLauncher(s).launchTopErrors(context); };
+                c.openTrainingHistory = [](QWidget* context) {
+                    (void)selectShellNav(context, NavItem::history);
+                };
+                c.buildDrillSet = [&s](QWidget* context) {
+                    (void)appPracticeLauncher(s).launchTopErrors(context);
+                };
                 return new ErrorsScreen(std::move(c), parent);
             };
             // The engine's one-line summary in the shell, named as the Speech models panel names it.

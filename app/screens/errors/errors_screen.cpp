@@ -1,5 +1,6 @@
 #include "screens/errors/errors_screen.hpp"
 
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -74,16 +75,17 @@ QColor selectedTint(const tokens::TvColorScheme& scheme) {
     const QColor base = QColor::fromRgba(scheme.surfaceContainer);
     const QColor green = QColor::fromRgba(kErrorsGreen);
     const double a = scheme.isDark() ? 0.10 : 0.08;
-    return QColor::fromRgbF(base.redF() * (1 - a) + green.redF() * a, base.greenF() * (1 - a) + green.greenF() * a,
+    return QColor::fromRgbF(base.redF() * (1 - a) + green.redF() * a,
+                            base.greenF() * (1 - a) + green.greenF() * a,
                             base.blueF() * (1 - a) + green.blueF() * a);
 }
 
 // One tab of the strip: label and count, the description when wide, green when selected.
-class ErrorsTabButton final : public QWidget {
+class ErrorsTabButton final : public ErrorsTapArea {
   public:
-    ErrorsTabButton(ErrorsTab tab, bool selected, std::int64_t count, bool compact, std::function<void()> onTap,
-                    QWidget* parent)
-        : QWidget(parent), selected_(selected), compact_(compact), count_(count), onTap_(std::move(onTap)) {
+    ErrorsTabButton(ErrorsTab tab, bool selected, std::int64_t count, bool compact,
+                    std::function<void()> onTap, QWidget* parent)
+        : ErrorsTapArea(std::move(onTap), parent), selected_(selected), compact_(compact), count_(count) {
         const AppLocalizations& t = AppLocalizations::of(parent);
         label_ = tabLabel(tab, t);
         description_ = tabDescription(tab, t);
@@ -91,20 +93,11 @@ class ErrorsTabButton final : public QWidget {
         setAccessibleName(label_);
         setProperty("selected", selected);
         setProperty("count", QVariant::fromValue(qint64(count)));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
         setFixedHeight(compact ? 44 : 62);
         if (compact) setFixedWidth(144);
     }
 
   protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Space) && onTap_) return onTap_();
-        QWidget::keyPressEvent(e);
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -148,7 +141,6 @@ class ErrorsTabButton final : public QWidget {
   private:
     bool selected_, compact_;
     std::int64_t count_;
-    std::function<void()> onTap_;
     QString label_, description_;
 };
 
@@ -194,6 +186,22 @@ void retire(QWidget* w) {
     w->deleteLater();
 }
 
+// A green, bold line of text that is one tap target.
+class LinkText final : public ErrorsTapArea {
+  public:
+    LinkText(const QString& text, std::function<void()> onTap, QWidget* parent)
+        : ErrorsTapArea(std::move(onTap), parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 2, 0, 2);
+        row->addWidget(new TvText({.text = text,
+                                   .style = tokens::TvTextStyle{}.withSize(13).withWeight(700),
+                                   .color = fixedColor(0xFF0E8A5A),
+                                   .elide = true},
+                                  this));
+        setAccessibleName(text);
+    }
+};
+
 class WaveIcon final : public QWidget {
   public:
     WaveIcon(int side, QWidget* parent) : QWidget(parent) { setFixedSize(side, side); }
@@ -210,7 +218,8 @@ class WaveIcon final : public QWidget {
 
 ErrorsScreen::ErrorsScreen(Env env, QWidget* parent)
     : QWidget(parent),
-      LibraryRevisionListener(env.libraryRevision ? *env.libraryRevision : LibraryEvents::instance().libraryRevision),
+      LibraryRevisionListener(env.libraryRevision ? *env.libraryRevision
+                                                  : LibraryEvents::instance().libraryRevision),
       env_(std::move(env)) {
     setObjectName(QStringLiteral("errors-screen"));
     setAutoFillBackground(true);
@@ -225,6 +234,7 @@ ErrorsScreen::ErrorsScreen(Env env, QWidget* parent)
         errorsTabRequest().set(std::nullopt);
     }
     narrow_ = narrowWindow();
+    compactBody_ = contentWidth() < kNarrowBelow;
     reload();
     request_ = errorsTabRequest().listen([this](const std::optional<ErrorsTab>&) { applyTabRequest(); });
 }
@@ -238,7 +248,8 @@ bool ErrorsScreen::mounted() const {
 }
 
 bool ErrorsScreen::flag(const QString& feature) const {
-    return env_.featureEnabled ? env_.featureEnabled(feature) : AppConfig::effective().isFeatureEnabled(feature);
+    return env_.featureEnabled ? env_.featureEnabled(feature)
+                               : AppConfig::effective().isFeatureEnabled(feature);
 }
 
 ErrorsTabRules ErrorsScreen::rules() const {
@@ -303,15 +314,21 @@ void ErrorsScreen::reload() {
     const int generation = ++generation_;
     view_.reset();
     failure_.clear();
-    auto commonWords = env_.commonWords;
-    if (!commonWords) {
+    if (!env_.commonWords) {
+        // The ranking of a pair's words is the same for every reload: made once per screen.
         auto repository = std::make_shared<CommonVocabularyRepository>();
-        commonWords = [repository](const QString& native, const QString& target) {
-            return repository->ranked(native, target);
+        auto ranked = std::make_shared<QHash<QString, QFuture<QList<CommonVocabularyWord>>>>();
+        env_.commonWords = [repository, ranked](const QString& native, const QString& target) {
+            const QString key = native + QLatin1Char('|') + target;
+            auto found = ranked->find(key);
+            if (found == ranked->end() || (found->isFinished() && failureOf(*found)))
+                found = ranked->insert(key, repository->ranked(native, target));
+            return *found;
         };
     }
-    load_ = loadErrorsView(env_.openLibrary, {.workspace = workspace_, .hideFunctionWords = hideFunctionWords_},
-                           commonWords);
+    load_ =
+        loadErrorsView(env_.openLibrary, {.workspace = workspace_, .hideFunctionWords = hideFunctionWords_},
+                       env_.commonWords);
     rebuild();
     QPointer<ErrorsScreen> self(this);
     whenDone<ErrorsView>(load_, processContext(), [self, generation](QFuture<ErrorsView> done) {
@@ -325,17 +342,24 @@ void ErrorsScreen::reload() {
     });
 }
 
+int ErrorsScreen::contentWidth() const {
+    return width() - 2 * (narrow_ ? 16 : 32);
+}
+
 void ErrorsScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     const bool narrow = narrowWindow();
-    if (narrow == narrow_) return;
+    const bool compactBody = contentWidth() < kNarrowBelow;
+    if (narrow == narrow_ && compactBody == compactBody_) return;
     narrow_ = narrow;
+    compactBody_ = contentWidth() < kNarrowBelow;
     rebuild();
 }
 
 void ErrorsScreen::rebuild() {
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(tokens::schemeOf(parentWidget() ? parentWidget() : this).surface));
+    pal.setColor(QPalette::Window,
+                 QColor::fromRgba(tokens::schemeOf(parentWidget() ? parentWidget() : this).surface));
     setPalette(pal);
     rebuildHeader();
     if (body_) retire(body_);
@@ -355,7 +379,8 @@ void ErrorsScreen::rebuildHeader() {
                  [this, &t] {
                      const AppLocalizations& texts = AppLocalizations::of(this);
                      return std::vector<TvPopupItem>{
-                         {(hideFunctionWords_ ? QStringLiteral("✓ ") : QString()) + texts.errorsFilterHideCommon(),
+                         {(hideFunctionWords_ ? QStringLiteral("✓ ") : QString()) +
+                              texts.errorsFilterHideCommon(),
                           QStringLiteral("hide")},
                          {(showLastSeen_ ? QStringLiteral("✓ ") : QString()) + texts.errorsShowLastSeen(),
                           QStringLiteral("lastSeen")}};
@@ -376,7 +401,8 @@ void ErrorsScreen::rebuildHeader() {
                  [this] {
                      const AppLocalizations& texts = AppLocalizations::of(this);
                      return std::vector<TvPopupItem>{
-                         {(hideFunctionWords_ ? QStringLiteral("✓ ") : QString()) + texts.errorsFilterHideCommon(),
+                         {(hideFunctionWords_ ? QStringLiteral("✓ ") : QString()) +
+                              texts.errorsFilterHideCommon(),
                           !hideFunctionWords_}};
                  },
              .onSelected = [this](const QVariant& v) { setHideFunctionWords(v.toBool()); },
@@ -397,10 +423,11 @@ void ErrorsScreen::rebuildHeader() {
                              .size = TvButtonSize::sm,
                              .shrinkWrap = true,
                              .key = QStringLiteral("errors-train")});
-    auto* header = new DesktopHeader({.eyebrow = t.errorsLibraryTaxonomy(),
-                                      .title = tab == ErrorsTab::commonWords ? t.navErrors() : t.errorsMostCommon(),
-                                      .actions = actions},
-                                     this);
+    auto* header =
+        new DesktopHeader({.eyebrow = t.errorsLibraryTaxonomy(),
+                           .title = tab == ErrorsTab::commonWords ? t.navErrors() : t.errorsMostCommon(),
+                           .actions = actions},
+                          this);
     header->setObjectName(QStringLiteral("errors-header"));
     auto* column = static_cast<QVBoxLayout*>(layout());
     if (header_) {
@@ -415,7 +442,8 @@ void ErrorsScreen::rebuildHeader() {
 QWidget* ErrorsScreen::buildBody(QWidget* parent) {
     const AppLocalizations& t = AppLocalizations::of(parent);
     if (!load_.isFinished() && !view_ && failure_.isEmpty())
-        return new LoadingState({.message = t.errorsLoading(), .key = QStringLiteral("errors-loading")}, parent);
+        return new LoadingState({.message = t.errorsLoading(), .key = QStringLiteral("errors-loading")},
+                                parent);
     if (!view_)
         return new EmptyState({.title = t.errorsUnavailable(),
                                .message = failure_,
@@ -447,8 +475,7 @@ QWidget* ErrorsScreen::buildBody(QWidget* parent) {
 QWidget* ErrorsScreen::buildTabStrip(QWidget* parent) {
     const std::map<ErrorsTab, std::int64_t> counts = errorsTabCounts(*view_, flag(kErrorsGrammarFlag));
     const ErrorsTab selected = effectiveTab();
-    const int given = parent->width() > 0 ? parent->width() : width();
-    const bool compact = given < kNarrowBelow;
+    const bool compact = contentWidth() < kNarrowBelow;
     auto* strip = new QWidget(parent);
     strip->setObjectName(QStringLiteral("errors-tab-strip"));
     strip->setProperty("compact", compact);
@@ -457,8 +484,9 @@ QWidget* ErrorsScreen::buildTabStrip(QWidget* parent) {
     row->setSpacing(compact ? 6 : 8);
     for (ErrorsTab tab : tabs()) {
         const auto found = counts.find(tab);
-        auto* button = new ErrorsTabButton(tab, tab == selected, found == counts.end() ? 0 : found->second, compact,
-                                           [this, tab] { selectTab(tab); }, strip);
+        auto* button = new ErrorsTabButton(
+            tab, tab == selected, found == counts.end() ? 0 : found->second, compact,
+            [this, tab] { selectTab(tab); }, strip);
         row->addWidget(button, compact ? 0 : 1);
     }
     if (!compact) return strip;
@@ -467,7 +495,7 @@ QWidget* ErrorsScreen::buildTabStrip(QWidget* parent) {
     scroll->setObjectName(QStringLiteral("errors-tab-strip-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(54);
     scroll->viewport()->setAutoFillBackground(false);
@@ -478,8 +506,7 @@ QWidget* ErrorsScreen::buildTabStrip(QWidget* parent) {
 
 QWidget* ErrorsScreen::buildPracticeCard(QWidget* parent) {
     const AppLocalizations& t = AppLocalizations::of(parent);
-    const int given = parent->width() > 0 ? parent->width() : width();
-    const bool wide = given >= kNarrowBelow;
+    const bool wide = contentWidth() >= kNarrowBelow;
     const bool hasMyWords = !view_->myWords.empty();
     auto* card = new TintBox(parent);
     card->setObjectName(QStringLiteral("errors-practice-card"));
@@ -499,24 +526,21 @@ QWidget* ErrorsScreen::buildPracticeCard(QWidget* parent) {
                                      .color = onSurfaceVariant(),
                                      .wrap = true},
                                     card));
-    auto* link = new TvButton({.onPressed = [this] { openTrainingHistory(); },
-                               .label = t.practiceCardHistoryLink(),
-                               .kind = TvButtonKind::ghost,
-                               .size = TvButtonSize::xs,
-                               .shrinkWrap = true,
-                               .key = QStringLiteral("practice-card-history")},
-                              card);
+    auto* link = new LinkText(
+        t.practiceCardHistoryLink(), [this] { openTrainingHistory(); }, card);
+    link->setObjectName(QStringLiteral("practice-card-history"));
     texts->addWidget(link, 0, Qt::AlignLeft);
     row->addLayout(texts, 1);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(8);
-    auto* mine = new TvButton({.onPressed = hasMyWords ? std::function<void()>([this] { (void)trainMyWords(); })
-                                                       : std::function<void()>(),
-                               .label = wide ? QStringLiteral("Train My words") : QStringLiteral("My words"),
-                               .kind = TvButtonKind::outline,
-                               .size = wide ? TvButtonSize::md : TvButtonSize::sm,
-                               .key = QStringLiteral("practice-card-my-words")},
-                              card);
+    auto* mine =
+        new TvButton({.onPressed = hasMyWords ? std::function<void()>([this] { (void)trainMyWords(); })
+                                              : std::function<void()>(),
+                      .label = wide ? QStringLiteral("Train My words") : QStringLiteral("My words"),
+                      .kind = TvButtonKind::outline,
+                      .size = wide ? TvButtonSize::md : TvButtonSize::sm,
+                      .key = QStringLiteral("practice-card-my-words")},
+                     card);
     mine->setAccessibleName(QStringLiteral("Train My words"));
     auto* cta = new TvButton({.onPressed = [this] { (void)train(); },
                               .label = t.practiceCardCta(),
@@ -571,37 +595,38 @@ QWidget* ErrorsScreen::buildTabBody(QWidget* parent) {
                                  parent);
         case ErrorsTab::commonWords: {
             QPointer<ErrorsScreen> self(this);
-            return new CommonWordsTab(
-                {.words = view.commonWords,
-                 .nativeLanguage = workspace_.l1Code,
-                 .targetLanguage = workspace_.l2Code,
-                 .onPractise =
-                     [self](const CommonVocabularyWord& word) {
-                         if (self && self->env_.trainWords)
-                             (void)self->env_.trainWords(self, self->workspace_, {word.toPracticeAggregate()});
-                     },
-                 .onTrain = [self] {
-                     if (self) (void)self->trainCommonWords();
-                 }},
-                parent);
+            return new CommonWordsTab({.words = view.commonWords,
+                                       .nativeLanguage = workspace_.l1Code,
+                                       .targetLanguage = workspace_.l2Code,
+                                       .onPractise =
+                                           [self](const CommonVocabularyWord& word) {
+                                               if (self && self->env_.trainWords)
+                                                   (void)self->env_.trainWords(self, self->workspace_,
+                                                                               {word.toPracticeAggregate()});
+                                           },
+                                       .onTrain =
+                                           [self] {
+                                               if (self) (void)self->trainCommonWords();
+                                           }},
+                                      parent);
         }
         case ErrorsTab::words:
             break;
     }
     QString language = QStringLiteral("en");
     if (env_.settings) language = env_.settings->l2Language.value();
-    wordsTab_ = new WordsTab(
-        {.words = view.overview.topWords,
-         .onPractise = [this](const WordAggregate& word) { (void)practise(word); },
-         .practisedKeys = view.practisedKeys,
-         .personalKeys = view.personalKeys,
-         .onlyMyWords = onlyMyWords_,
-         .onOnlyMyWordsChanged = [this](bool on) { onlyMyWords_ = on; },
-         .onSetMyWord = [this](const WordAggregate& word, bool add) { return setPersonalTrainingWord(word, add); },
-         .showLastSeen = narrow_ ? showLastSeen_ : true,
-         .languageCode = language,
-         .now = env_.now},
-        parent);
+    wordsTab_ = new WordsTab({.words = view.overview.topWords,
+                              .onPractise = [this](const WordAggregate& word) { (void)practise(word); },
+                              .practisedKeys = view.practisedKeys,
+                              .personalKeys = view.personalKeys,
+                              .onlyMyWords = onlyMyWords_,
+                              .onOnlyMyWordsChanged = [this](bool on) { onlyMyWords_ = on; },
+                              .onSetMyWord = [this](const WordAggregate& word,
+                                                    bool add) { return setPersonalTrainingWord(word, add); },
+                              .showLastSeen = narrow_ ? showLastSeen_ : true,
+                              .languageCode = language,
+                              .now = env_.now},
+                             parent);
     return wordsTab_;
 }
 
@@ -628,7 +653,8 @@ QFuture<void> ErrorsScreen::train() {
     withView(
         [self, out](const ErrorsView& view) {
             if (self->effectiveTab() == ErrorsTab::commonWords) {
-                whenDone<void>(self->trainCommonWords(), processContext(), [out](QFuture<void>) { out.complete(); });
+                whenDone<void>(self->trainCommonWords(), processContext(),
+                               [out](QFuture<void>) { out.complete(); });
                 return;
             }
             if (view.overview.topWords.empty() || !self->env_.trainWords) {
@@ -704,43 +730,46 @@ QFuture<void> ErrorsScreen::setPersonalTrainingWord(const WordAggregate& word, b
                 if (self->env_.setPersonalWord)
                     stored = self->env_.setPersonalWord(add, word, workspace, view.personalKeys);
                 else
-                    stored = app::setPersonalTrainingWord(add, QString::fromStdString(word.expectedIpa), workspace.l2Code,
-                                                          self->env_.openLibrary, view.personalKeys,
+                    stored = app::setPersonalTrainingWord(add, QString::fromStdString(word.expectedIpa),
+                                                          workspace.l2Code, self->env_.openLibrary,
+                                                          view.personalKeys,
                                                           QString::fromStdString(word.token), workspace.id);
             } catch (...) {
                 stored = failedFuture<void>(std::current_exception());
             }
             const int generation = self->generation_;
-            whenDone<void>(stored, processContext(), [self, out, word, add, failed, view, generation](QFuture<void> done) {
-                if (std::exception_ptr failure = failureOf(done)) return failed(failure);
-                if (!self) return out.complete();
-                ErrorsView next = view;
-                next.myWords = myWordsAfterChange(view.myWords, word, add);
-                // The updated view becomes the current load without reading the database again.
-                if (generation == self->generation_) {
-                    self->load_ = QtFuture::makeReadyFuture(next);
-                    self->view_ = next;
-                    if (self->effectiveTab() == ErrorsTab::words && self->body_) {
-                        auto* column = static_cast<QVBoxLayout*>(self->practiceCard_
-                                                                     ? self->practiceCard_->parentWidget()->layout()
-                                                                     : nullptr);
-                        const bool wanted = !next.overview.topWords.empty() || !next.myWords.empty();
-                        if (self->practiceCard_ && column) {
-                            QWidget* card = self->buildPracticeCard(self->practiceCard_->parentWidget());
-                            column->replaceWidget(self->practiceCard_, card);
-                            retire(self->practiceCard_);
-                            self->practiceCard_ = card;
-                        } else if (wanted) {
-                            self->rebuild();
+            whenDone<void>(
+                stored, processContext(),
+                [self, out, word, add, failed, view, generation](QFuture<void> done) {
+                    if (std::exception_ptr failure = failureOf(done)) return failed(failure);
+                    if (!self) return out.complete();
+                    ErrorsView next = view;
+                    next.myWords = myWordsAfterChange(view.myWords, word, add);
+                    // The updated view becomes the current load without reading the database again.
+                    if (generation == self->generation_) {
+                        self->load_ = QtFuture::makeReadyFuture(next);
+                        self->view_ = next;
+                        if (self->effectiveTab() == ErrorsTab::words && self->body_) {
+                            auto* column = static_cast<QVBoxLayout*>(
+                                self->practiceCard_ ? self->practiceCard_->parentWidget()->layout()
+                                                    : nullptr);
+                            const bool wanted = !next.overview.topWords.empty() || !next.myWords.empty();
+                            if (self->practiceCard_ && column) {
+                                QWidget* card = self->buildPracticeCard(self->practiceCard_->parentWidget());
+                                column->replaceWidget(self->practiceCard_, card);
+                                retire(self->practiceCard_);
+                                self->practiceCard_ = card;
+                            } else if (wanted) {
+                                self->rebuild();
+                            }
                         }
                     }
-                }
-                const QString token = QString::fromStdString(word.token);
-                self->showMessage(add ? QStringLiteral("Added “%1” to My words").arg(token)
-                                      : QStringLiteral("Removed “%1” from My words").arg(token),
-                                  2000);
-                out.complete();
-            });
+                    const QString token = QString::fromStdString(word.token);
+                    self->showMessage(add ? QStringLiteral("Added “%1” to My words").arg(token)
+                                          : QStringLiteral("Removed “%1” from My words").arg(token),
+                                      2000);
+                    out.complete();
+                });
         },
         [failed] { failed(nullptr); });
     return out.future();
@@ -754,7 +783,8 @@ void ErrorsScreen::openSoundCard(const QString& phoneme) {
     request.sourceLanguageCode = QStringLiteral("en");
     if (SettingsStore* s = env_.settings) {
         if (const QString l2 = s->l2Language.value().trimmed(); !l2.isEmpty()) request.languageCode = l2;
-        if (const QString l1 = s->l1Language.value().trimmed(); !l1.isEmpty()) request.sourceLanguageCode = l1;
+        if (const QString l1 = s->l1Language.value().trimmed(); !l1.isEmpty())
+            request.sourceLanguageCode = l1;
         request.accentCode = s->accent.value();
         request.workspaceId = ActiveWorkspace::fromSettings(*s).id;
     }

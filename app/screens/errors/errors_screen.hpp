@@ -45,7 +45,8 @@ class ErrorsScreen final : public QWidget, LibraryRevisionListener, ActiveWorksp
         // An app-configuration flag; none: the loaded configuration's.
         std::function<bool(const QString& feature)> featureEnabled;
         // Word practice over a list of words; completes when the learner is back.
-        std::function<QFuture<void>(QWidget* context, const ActiveWorkspace&, const QList<WordAggregate>& words)>
+        std::function<QFuture<void>(QWidget* context, const ActiveWorkspace&,
+                                    const QList<WordAggregate>& words)>
             trainWords;
         // The word coach on one word; completes when it closes.
         std::function<QFuture<void>(QWidget* context, const ActiveWorkspace&, const WordAggregate& word)>
@@ -58,7 +59,7 @@ class ErrorsScreen final : public QWidget, LibraryRevisionListener, ActiveWorksp
         std::function<void(QWidget* context)> openTrainingHistory;
         // The top-error-sounds drill of the drill plan footer.
         std::function<void(QWidget* context)> buildDrillSet;
-        std::function<QDateTime()> now;  // none: the system clock
+        std::function<QDateTime()> now;                     // none: the system clock
         Notifier<std::int64_t>* libraryRevision = nullptr;  // none: the App's
     };
 
@@ -106,6 +107,8 @@ class ErrorsScreen final : public QWidget, LibraryRevisionListener, ActiveWorksp
     ErrorsTabRules rules() const;
     bool flag(const QString& feature) const;
     bool narrowWindow() const;
+    // The width the tab strip and the practice card are given.
+    int contentWidth() const;
     void applyTabRequest();
     void reload();
     void rebuild();
@@ -131,6 +134,7 @@ class ErrorsScreen final : public QWidget, LibraryRevisionListener, ActiveWorksp
     int loads_ = 0;
     int generation_ = 0;
     bool narrow_ = false;
+    bool compactBody_ = false;
     DesktopHeader* header_ = nullptr;
     QWidget* body_ = nullptr;
     WordsTab* wordsTab_ = nullptr;

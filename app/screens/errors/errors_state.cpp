@@ -70,38 +70,43 @@ QFuture<ErrorsView> readErrorsView(ErrorLibrary& library, const ErrorsLoadReques
     query.includeFunctionWords = !request.hideFunctionWords;
     ErrorLibrary* lib = &library;
     const bool separateCandidates = request.hideFunctionWords;
-    whenDone<ErrorOverview>(library.queryErrorOverview(query), processContext(), [=](QFuture<ErrorOverview> o) {
-        if (std::exception_ptr failure = failureOf(o)) return out.fail(failure);
-        view->overview = o.result();
-        QFuture<std::set<std::string>> practised;
-        try {
-            practised = lib->practicedAggregateKeys(language, workspace);
-        } catch (...) {
-            practised = failedFuture<std::set<std::string>>(std::current_exception());
-        }
-        whenDone<std::set<std::string>>(practised, processContext(), [=](QFuture<std::set<std::string>> p) {
-            if (!failureOf(p)) view->practisedKeys = p.result();
+    whenDone<ErrorOverview>(
+        library.queryErrorOverview(query), processContext(), [=](QFuture<ErrorOverview> o) {
+            if (std::exception_ptr failure = failureOf(o)) return out.fail(failure);
+            view->overview = o.result();
+            QFuture<std::set<std::string>> practised;
+            try {
+                practised = lib->practicedAggregateKeys(language, workspace);
+            } catch (...) {
+                practised = failedFuture<std::set<std::string>>(std::current_exception());
+            }
             whenDone<std::set<std::string>>(
-                lib->personalTrainingWordKeys(language, workspace), processContext(),
-                [=](QFuture<std::set<std::string>> k) {
-                    if (std::exception_ptr failure = failureOf(k)) return out.fail(failure);
-                    *view->personalKeys = k.result();
-                    const auto finish = [=](const std::vector<WordAggregate>& candidates) {
-                        for (const WordAggregate& w : candidates)
-                            if (view->personalKeys->contains(wordAggregateKey(w))) view->myWords.push_back(w);
-                        out.complete(*view);
-                    };
-                    if (!separateCandidates) return finish(view->overview.topWords);
-                    // A function word the learner chose stays among My words while the list hides it.
-                    whenDone<std::vector<WordAggregate>>(
-                        lib->queryTopWords(language, workspace, true), processContext(),
-                        [=](QFuture<std::vector<WordAggregate>> c) {
-                            if (std::exception_ptr failure = failureOf(c)) return out.fail(failure);
-                            finish(c.result());
+                practised, processContext(), [=](QFuture<std::set<std::string>> p) {
+                    if (!failureOf(p)) view->practisedKeys = p.result();
+                    whenDone<std::set<std::string>>(
+                        lib->personalTrainingWordKeys(language, workspace), processContext(),
+                        [=](QFuture<std::set<std::string>> k) {
+                            if (std::exception_ptr failure = failureOf(k)) return out.fail(failure);
+                            *view->personalKeys = k.result();
+                            const auto finish = [=](const std::vector<WordAggregate>& candidates) {
+                                for (const WordAggregate& w : candidates)
+                                    if (view->personalKeys->contains(wordAggregateKey(w)))
+                                        view->myWords.push_back(w);
+                                out.complete(*view);
+                            };
+                            // Without personal keys no candidate can be one of My words.
+                            if (!separateCandidates || view->personalKeys->empty())
+                                return finish(view->overview.topWords);
+                            // A function word the learner chose stays among My words while the list hides it.
+                            whenDone<std::vector<WordAggregate>>(
+                                lib->queryTopWords(language, workspace, true), processContext(),
+                                [=](QFuture<std::vector<WordAggregate>> c) {
+                                    if (std::exception_ptr failure = failureOf(c)) return out.fail(failure);
+                                    finish(c.result());
+                                });
                         });
                 });
         });
-    });
     return out.future();
 }
 
@@ -133,8 +138,8 @@ QFuture<ErrorsView> loadErrorsView(
     return out.future();
 }
 
-std::vector<WordAggregate> myWordsAfterChange(const std::vector<WordAggregate>& myWords, const WordAggregate& word,
-                                              bool add) {
+std::vector<WordAggregate> myWordsAfterChange(const std::vector<WordAggregate>& myWords,
+                                              const WordAggregate& word, bool add) {
     const std::string key = wordAggregateKey(word);
     std::vector<WordAggregate> out;
     for (const WordAggregate& w : myWords)
@@ -179,7 +184,8 @@ std::vector<WordAggregate> filterErrorWords(const std::vector<WordAggregate>& wo
     return out;
 }
 
-QList<CommonVocabularyWord> filterCommonWords(const QList<CommonVocabularyWord>& words, const QString& search) {
+QList<CommonVocabularyWord> filterCommonWords(const QList<CommonVocabularyWord>& words,
+                                              const QString& search) {
     const QString needle = search.trimmed().toLower();
     if (needle.isEmpty()) return words;
     QList<CommonVocabularyWord> out;

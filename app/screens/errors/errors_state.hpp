@@ -83,8 +83,8 @@ QFuture<ErrorsView> loadErrorsView(
 
 // My words after adding or removing `word`: every other entry in order, the word at the end
 // when added.
-std::vector<WordAggregate> myWordsAfterChange(const std::vector<WordAggregate>& myWords, const WordAggregate& word,
-                                              bool add);
+std::vector<WordAggregate> myWordsAfterChange(const std::vector<WordAggregate>& myWords,
+                                              const WordAggregate& word, bool add);
 
 // Grey below 5 occurrences, amber from 5, red from 10.
 QRgb wordCountColor(std::int64_t count);
@@ -100,7 +100,8 @@ int soundCardWidth(int width, int columns);
 std::vector<WordAggregate> filterErrorWords(const std::vector<WordAggregate>& words, const QString& search,
                                             bool onlyMyWords, const std::set<std::string>& personalKeys);
 // The common words whose lower-cased text holds the trimmed, lower-cased search.
-QList<CommonVocabularyWord> filterCommonWords(const QList<CommonVocabularyWord>& words, const QString& search);
+QList<CommonVocabularyWord> filterCommonWords(const QList<CommonVocabularyWord>& words,
+                                              const QString& search);
 
 // The first expected phoneme the heard IPA did not match; none when either IPA is empty.
 std::optional<QString> dominantSlippedPhone(const WordAggregate& word, const QString& languageCode);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "data/phoneme_inventory.hpp"
@@ -24,7 +25,6 @@
 namespace tarvello::app {
 namespace {
 
-
 QDateTime nowOf(const std::function<QDateTime()>& now) {
     return now ? now() : QDateTime::currentDateTimeUtc();
 }
@@ -35,33 +35,25 @@ tokens::TvTextStyle mono(double size, int weight = 400) {
 
 TvText* text(QWidget* parent, const QString& s, tokens::TvTextStyle style, ColorRole color = {},
              const QString& key = {}, bool elide = true) {
-    auto* t = new TvText({.text = s, .style = std::move(style), .color = std::move(color), .elide = elide}, parent);
+    auto* t =
+        new TvText({.text = s, .style = std::move(style), .color = std::move(color), .elide = elide}, parent);
     if (!key.isEmpty()) t->setObjectName(key);
     return t;
 }
 
 TvText* wrapped(QWidget* parent, const QString& s, tokens::TvTextStyle style, ColorRole color = {}) {
-    return new TvText({.text = s, .style = std::move(style), .color = std::move(color), .wrap = true}, parent);
+    return new TvText({.text = s, .style = std::move(style), .color = std::move(color), .wrap = true},
+                      parent);
 }
 
-// A widget that runs `onTap` on a left click anywhere in it.
-class TapArea final : public QWidget {
+// A tap area on a rounded fill.
+class TapArea final : public ErrorsTapArea {
   public:
-    TapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
+    using ErrorsTapArea::ErrorsTapArea;
     std::function<QRgb(const tokens::TvColorScheme&)> fill;
     double radius = 0;
 
   protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Space) && onTap_) return onTap_();
-        QWidget::keyPressEvent(e);
-    }
     void paintEvent(QPaintEvent*) override {
         if (!fill) return;
         QPainter p(this);
@@ -70,9 +62,6 @@ class TapArea final : public QWidget {
         p.setBrush(QColor::fromRgba(fill(tokens::schemeOf(this))));
         p.drawRoundedRect(QRectF(rect()), radius, radius);
     }
-
-  private:
-    std::function<void()> onTap_;
 };
 
 // A short vertical bar in a fixed colour.
@@ -124,6 +113,21 @@ void clearLayout(QLayout* layout) {
 
 // ---------------------------------------------------------------------------------------------
 // Pieces.
+
+ErrorsTapArea::ErrorsTapArea(std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ErrorsTapArea::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+}
+
+void ErrorsTapArea::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Space) && onTap_) return onTap_();
+    QWidget::keyPressEvent(e);
+}
 
 ErrorsPill::ErrorsPill(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     if (!config_.key.isEmpty()) setObjectName(config_.key);
@@ -269,7 +273,8 @@ WordsTab::WordsTab(Config config, QWidget* parent) : QWidget(parent), config_(st
         chip->setConfig({.onPressed =
                              [this] {
                                  config_.onlyMyWords = !config_.onlyMyWords;
-                                 if (config_.onOnlyMyWordsChanged) config_.onOnlyMyWordsChanged(config_.onlyMyWords);
+                                 if (config_.onOnlyMyWordsChanged)
+                                     config_.onOnlyMyWordsChanged(config_.onlyMyWords);
                                  rebuildRows();
                              },
                          .label = QStringLiteral("Only My words"),
@@ -375,7 +380,8 @@ QWidget* WordsTab::buildRow(const WordAggregate& word, QWidget* parent) {
         line->addWidget(new CountBar(color, box));
         auto* names = new QVBoxLayout;
         names->setSpacing(0);
-        auto* t = text(box, token, tokens::TvTextStyle{}.withSize(15).withWeight(700), {}, QStringLiteral("word-token"));
+        auto* t = text(box, token, tokens::TvTextStyle{}.withSize(15).withWeight(700), {},
+                       QStringLiteral("word-token"));
         t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         names->addWidget(t);
         if (slip) {
@@ -390,9 +396,10 @@ QWidget* WordsTab::buildRow(const WordAggregate& word, QWidget* parent) {
     const auto toggle = [&](QWidget* owner, bool compact) {
         auto* t = new PersonalTrainingToggle(
             {.enabled = config_.personalKeys->contains(wordAggregateKey(word)),
-             .onChanged = [this, w](bool add) {
-                 return config_.onSetMyWord ? config_.onSetMyWord(w, add) : QtFuture::makeReadyFuture();
-             },
+             .onChanged =
+                 [this, w](bool add) {
+                     return config_.onSetMyWord ? config_.onSetMyWord(w, add) : QtFuture::makeReadyFuture();
+                 },
              .compact = compact,
              .buttonKey = QStringLiteral("my-words-") + token},
             owner);
@@ -560,8 +567,14 @@ CommonWordsTab::CommonWordsTab(Config config, QWidget* parent) : QWidget(parent)
     rowsLayout_ = new QVBoxLayout(rows_);
     rowsLayout_->setContentsMargins(0, 4, 0, 16);
     rowsLayout_->setSpacing(6);
+    rowsLayout_->setAlignment(Qt::AlignTop);
     scroll_ = scrollOver(this, rows_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= scroll_->verticalScrollBar()->maximum() - 400 && shown_.size() < filtered_.size())
+            appendRows();
+    });
     column->addWidget(scroll_, 1);
+    rankPills_ = width() - 16 >= kRankPillFrom;
     placeSearchRow();
     rebuildRows();
 }
@@ -596,25 +609,36 @@ void CommonWordsTab::resizeEvent(QResizeEvent* e) {
         sideBySide_ = side;
         placeSearchRow();
     }
-    rebuildRows();
+    const bool rank = width() - 16 >= kRankPillFrom;
+    if (rank != rankPills_) {
+        rankPills_ = rank;
+        rebuildRows();
+    }
 }
 
 void CommonWordsTab::rebuildRows() {
     if (!rows_) return;
     clearLayout(rowsLayout_);
     shown_.clear();
-    const AppLocalizations& texts = AppLocalizations::of(this);
-    const QList<CommonVocabularyWord> words = filterCommonWords(config_.words, search_);
-    if (words.isEmpty()) {
+    filtered_ = filterCommonWords(config_.words, search_);
+    if (filtered_.isEmpty()) {
+        const AppLocalizations& texts = AppLocalizations::of(this);
         rowsLayout_->addWidget(new EmptyState({.title = texts.errorsSearchNoResults(),
                                                .icon = TvIcon::search,
                                                .key = QStringLiteral("errors-common-no-match")},
                                               rows_));
         return;
     }
+    appendRows();
+}
+
+void CommonWordsTab::appendRows() {
+    const AppLocalizations& texts = AppLocalizations::of(this);
     const tokens::TvColorScheme& scheme = tokens::schemeOf(this);
-    const int rowWidth = std::max(0, width() - 16);
-    for (const CommonVocabularyWord& word : words) {
+    // Thousands of words: rows are made a page at a time as the list scrolls towards its end.
+    const qsizetype end = std::min<qsizetype>(filtered_.size(), shown_.size() + kPage);
+    for (qsizetype i = shown_.size(); i < end; ++i) {
+        const CommonVocabularyWord word = filtered_[i];
         auto* row = new TapArea(
             [this, word] {
                 if (config_.onPractise) config_.onPractise(word);
@@ -639,12 +663,14 @@ void CommonWordsTab::rebuildRows() {
         metric(texts.errorsDifficulty(
                    commonWordPronunciationDifficulty(word, config_.nativeLanguage, config_.targetLanguage)),
                QStringLiteral("common-word-difficulty"));
-        if (rowWidth >= kRankPillFrom) metric(texts.errorsFrequencyRank(word.sourceRank), QStringLiteral("common-word-rank"));
-        line->addWidget(text(row, QStringLiteral("›"), tokens::TvTextStyle{}.withSize(18), onSurfaceVariant()));
+        if (rankPills_)
+            metric(texts.errorsFrequencyRank(word.sourceRank), QStringLiteral("common-word-rank"));
+        line->addWidget(
+            text(row, QStringLiteral("›"), tokens::TvTextStyle{}.withSize(18), onSurfaceVariant()));
         rowsLayout_->addWidget(row);
+        row->show();
         shown_ << word.word;
     }
-    rowsLayout_->addStretch(1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -709,7 +735,8 @@ QWidget* soundCard(const PhonemeAggregate& sound, const std::function<void(const
     right->setSpacing(0);
     auto* count = text(body, QStringLiteral("×") + QString::number(sound.count), mono(14, 700), {},
                        QStringLiteral("sound-count"), false);
-    count->setConfig({.text = count->config().text, .style = count->config().style, .alignment = Qt::AlignRight});
+    count->setConfig(
+        {.text = count->config().text, .style = count->config().style, .alignment = Qt::AlignRight});
     right->addWidget(count);
     auto* age = new TvText({.text = localizedRelativeAgeLabel(sound.lastSeen, now),
                             .style = mono(10),
@@ -735,7 +762,8 @@ QWidget* soundCard(const PhonemeAggregate& sound, const std::function<void(const
         column->addWidget(pills);
     }
     if (const std::optional<std::string> hint = sound.hint()) {
-        auto* h = wrapped(body, QString::fromStdString(*hint), tokens::TvTextStyle{}.withSize(12), onSurfaceVariant());
+        auto* h = wrapped(body, QString::fromStdString(*hint), tokens::TvTextStyle{}.withSize(12),
+                          onSurfaceVariant());
         h->setObjectName(QStringLiteral("sound-hint"));
         column->addWidget(h);
     }
@@ -777,8 +805,8 @@ int SoundCardGrid::place(int width, bool apply) const {
         int rowHeight = 0;
         for (int i = start; i < std::min<int>(start + columns_, cards_.size()); ++i) {
             QWidget* c = cards_[i];
-            rowHeight = std::max(rowHeight, c->hasHeightForWidth() ? c->heightForWidth(cardWidth_)
-                                                                   : c->sizeHint().height());
+            rowHeight = std::max(
+                rowHeight, c->hasHeightForWidth() ? c->heightForWidth(cardWidth_) : c->sizeHint().height());
         }
         if (apply)
             for (int i = start; i < std::min<int>(start + columns_, cards_.size()); ++i)
@@ -830,8 +858,9 @@ SoundsTab::SoundsTab(Config config, QWidget* parent) : QWidget(parent), config_(
         s->setSpacing(12);
         auto* header = new QHBoxLayout;
         header->setSpacing(10);
-        header->addWidget(text(section, familyTitle(family, texts), tokens::TvTextStyle{}.withSize(17).withWeight(700),
-                               {}, QStringLiteral("errors-family-title"), false));
+        header->addWidget(text(section, familyTitle(family, texts),
+                               tokens::TvTextStyle{}.withSize(17).withWeight(700), {},
+                               QStringLiteral("errors-family-title"), false));
         header->addWidget(text(section, texts.errorsNSounds(int(sounds.size())), mono(11), onSurfaceVariant(),
                                QStringLiteral("errors-family-count"), false));
         auto* blurb = new TvText({.text = familyBlurb(family, texts),
@@ -844,7 +873,8 @@ SoundsTab::SoundsTab(Config config, QWidget* parent) : QWidget(parent), config_(
         header->addWidget(blurb, 1);
         s->addLayout(header);
         auto* grid = new SoundCardGrid(section);
-        for (const PhonemeAggregate& sound : sounds) grid->addCard(soundCard(sound, config_.onOpenSound, now, grid));
+        for (const PhonemeAggregate& sound : sounds)
+            grid->addCard(soundCard(sound, config_.onOpenSound, now, grid));
         s->addWidget(grid);
         layout->addWidget(section);
     }
@@ -905,20 +935,23 @@ GrammarTab::GrammarTab(Config config, QWidget* parent) : QWidget(parent), config
             auto* line = new QHBoxLayout;
             line->setSpacing(8);
             line->addWidget(pill(texts.errorsSaid(), kErrorsRed, body), 0, Qt::AlignTop);
-            line->addWidget(wrapped(body, QString::fromStdString(example.original), tokens::TvTextStyle{}.withSize(13)), 1);
+            line->addWidget(
+                wrapped(body, QString::fromStdString(example.original), tokens::TvTextStyle{}.withSize(13)),
+                1);
             if (!example.corrected.empty()) {
                 ErrorsPill* fix = pill(texts.errorsFix(), kErrorsGreen, body);
                 fix->setObjectName(QStringLiteral("grammar-fix"));
                 line->addWidget(fix, 0, Qt::AlignTop);
-                line->addWidget(wrapped(body, QString::fromStdString(example.corrected),
-                                        tokens::TvTextStyle{}.withSize(13).withWeight(600), fixedColor(0xFF0E8A5A)),
-                                1);
+                line->addWidget(
+                    wrapped(body, QString::fromStdString(example.corrected),
+                            tokens::TvTextStyle{}.withSize(13).withWeight(600), fixedColor(0xFF0E8A5A)),
+                    1);
             }
             b->addLayout(line);
         }
         if (!pattern.explanation.empty()) {
-            auto* e = wrapped(body, QString::fromStdString(pattern.explanation), tokens::TvTextStyle{}.withSize(13),
-                              onSurfaceVariant());
+            auto* e = wrapped(body, QString::fromStdString(pattern.explanation),
+                              tokens::TvTextStyle{}.withSize(13), onSurfaceVariant());
             e->setObjectName(QStringLiteral("grammar-explanation"));
             b->addWidget(e);
         }

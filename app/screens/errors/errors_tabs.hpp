@@ -22,6 +22,19 @@ namespace tarvello::app {
 
 class TvSearchField;
 
+// A widget that runs its tap on a left click anywhere in it, or on Return or Space.
+class ErrorsTapArea : public QWidget {
+  public:
+    ErrorsTapArea(std::function<void()> onTap, QWidget* parent);
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+  private:
+    std::function<void()> onTap_;
+};
+
 // A small rounded label: text in the foreground colour over its tint and border.
 class ErrorsPill final : public QWidget {
   public:
@@ -136,6 +149,7 @@ class CommonWordsTab final : public QWidget {
 
     explicit CommonWordsTab(Config config, QWidget* parent = nullptr);
     void setSearch(const QString& text);
+    // The rows made so far (a page at a time), in order.
     QStringList shownWords() const;
 
   protected:
@@ -143,7 +157,9 @@ class CommonWordsTab final : public QWidget {
 
   private:
     void rebuildRows();
+    void appendRows();
     void placeSearchRow();
+    static constexpr qsizetype kPage = 120;
 
     Config config_;
     QString search_;
@@ -154,6 +170,8 @@ class CommonWordsTab final : public QWidget {
     QWidget* rows_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     bool sideBySide_ = true;
+    bool rankPills_ = true;
+    QList<CommonVocabularyWord> filtered_;
     QStringList shown_;
 };
 

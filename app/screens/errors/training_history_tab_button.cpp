@@ -51,7 +51,8 @@ QRect TrainingHistoryTabButton::underline() const {
 
 QSize TrainingHistoryTabButton::sizeHint() const {
     int w = QFontMetrics(labelFont()).horizontalAdvance(config_.label);
-    if (config_.count) w += kGap + QFontMetrics(countFont()).horizontalAdvance(QString::number(*config_.count));
+    if (config_.count)
+        w += kGap + QFontMetrics(countFont()).horizontalAdvance(QString::number(*config_.count));
     if (config_.soon) w += kGap + QFontMetrics(pillFont()).horizontalAdvance(soonText()) + 2 * kPillPad;
     return {w + 4, kRowHeight + kBarGap + kBarHeight};
 }

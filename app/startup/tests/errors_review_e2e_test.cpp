@@ -141,8 +141,8 @@ void seedSlips(const QString& root) {
     for (const auto& s : slips)
         for (int i = 0; i < s.times; ++i)
             (void)e2e::settledResult(library->addAccentMarkers(
-                {marker(s.word, s.expected, s.actual)}, QDateTime::currentDateTimeUtc().addDays(-s.daysAgo).addSecs(-i),
-                std::nullopt, context));
+                {marker(s.word, s.expected, s.actual)},
+                QDateTime::currentDateTimeUtc().addDays(-s.daysAgo).addSecs(-i), std::nullopt, context));
     library.reset();
     db.reset();
     e2e::settle(AppDatabase::closeAllShared(), 60'000);
@@ -152,7 +152,8 @@ void seedSlips(const QString& root) {
 std::set<std::string> storedMyWords(const QString& root) {
     auto db = e2e::settledResult(AppDatabase::openAt(databasePathIn(root)));
     auto library = e2e::settledResult(ErrorLibrary::openOn(db, NotationServices{}));
-    const std::set<std::string> keys = e2e::settledResult(library->personalTrainingWordKeys("en-US", "en-us"));
+    const std::set<std::string> keys =
+        e2e::settledResult(library->personalTrainingWordKeys("en-US", "en-us"));
     library.reset();
     db.reset();
     e2e::settle(AppDatabase::closeAllShared(), 60'000);
@@ -164,8 +165,8 @@ TEST(ErrorsReviewInTheApp, TheSlipsOfEarlierTakesAreReviewedAndTurnedIntoPractic
     ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-errors-XXXXXX"));
     ASSERT_TRUE(root.isValid());
-    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(),
-                                                          qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
     {
@@ -190,7 +191,8 @@ TEST(ErrorsReviewInTheApp, TheSlipsOfEarlierTakesAreReviewedAndTurnedIntoPractic
     EXPECT_EQ(l.result.value("snack").toString(), QStringLiteral("Added “think” to My words"));
     const QJsonArray families = l.result.value("families").toArray();
     EXPECT_TRUE(families.contains(QStringLiteral("Dental fricatives"))) << wholeapp::why(l);
-    EXPECT_TRUE(families.contains(QStringLiteral("2 sounds")) || families.contains(QStringLiteral("1 sound")));
+    EXPECT_TRUE(families.contains(QStringLiteral("2 sounds")) ||
+                families.contains(QStringLiteral("1 sound")));
     const std::set<std::string> stored = storedMyWords(root.path());
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.begin()->substr(0, 5), "think");

@@ -91,19 +91,30 @@ void BM_ErrorsLoadOnARealDatabase(benchmark::State& state) {
     const auto common = [repository](const QString& n, const QString& t) { return repository->ranked(n, t); };
     for (auto _ : state) {
         const ErrorsView view = wait(loadErrorsView(w.opener(), kRequest, common));
-        if (view.overview.topWords.size() != 40) state.SkipWithError("the overview did not fill its 40 words");
+        if (view.overview.topWords.size() != 40)
+            state.SkipWithError("the overview did not fill its 40 words");
         benchmark::DoNotOptimize(view);
     }
 }
 BENCHMARK(BM_ErrorsLoadOnARealDatabase)->Unit(benchmark::kMillisecond);
+
+// The database part alone, without the common words.
+void BM_ErrorsLoadWithoutCommonWords(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        const ErrorsView view = wait(loadErrorsView(w.opener(), kRequest, {}));
+        benchmark::DoNotOptimize(view);
+    }
+}
+BENCHMARK(BM_ErrorsLoadWithoutCommonWords)->Unit(benchmark::kMillisecond);
 
 void BM_WordsTabFirstPaint(benchmark::State& state) {
     const ErrorsView view = wait(loadErrorsView(world().opener(), kRequest, {}));
     BenchWindow w;
     auto keys = std::make_shared<std::set<std::string>>();
     for (auto _ : state) {
-        auto* tab = new WordsTab({.words = view.overview.topWords, .personalKeys = keys, .languageCode = "en-US"},
-                                 &w.root);
+        auto* tab = new WordsTab(
+            {.words = view.overview.topWords, .personalKeys = keys, .languageCode = "en-US"}, &w.root);
         tab->setGeometry(w.root.rect());
         tab->show();
         QPainter p(&w.frame);

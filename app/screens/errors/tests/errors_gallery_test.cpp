@@ -31,7 +31,10 @@ TEST(ErrorsGallery, EveryTabAndStateWideAndNarrowInBothThemes) {
                 {ErrorsTab::sounds, "sounds"},
                 {ErrorsTab::grammar, "grammar"}};
     for (tokens::Brightness b : {tokens::Brightness::light, tokens::Brightness::dark}) {
-        const QString theme = b == tokens::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const QString theme =
+            b == tokens::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        // Every account of a test points the data folder at its own; the world's comes back.
+        qputenv("XDG_DATA_HOME", world.dir.path().toUtf8());
         for (int width : {1280, 560}) {
             ShellWindow window({width, 900}, b);
             auto* screen = window.hold(new ErrorsScreen(world.env(), &window));

@@ -3,11 +3,14 @@
 // tab's search and My words, the sounds tab's cards, the common words and the failure states.
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "screens/errors/errors_tabs.hpp"
 #include "screens/errors/tests/errors_test_support.hpp"
 #include "screens/errors/training_history_tab_button.hpp"
 #include "screens/home/desktop_header.hpp"
+#include "services/exercises/content_helpers.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_search_field.hpp"
@@ -206,6 +209,29 @@ TEST_F(ErrorsScreenTest, MyWordsAreAddedAtTheEndWithoutAReloadAndRemovedAgain) {
     EXPECT_EQ(world.storedMyWords().size(), 1u);
 }
 
+TEST_F(ErrorsScreenTest, AFunctionWordChosenAsMyWordStaysInMyWordsWhileTheListHidesIt) {
+    ErrorsWorld world;
+    world.addSlip("the", "ðə", "də", 4);
+    world.addSlip("think", "θɪŋk", "sɪŋk", 2);
+    auto keys = std::make_shared<std::set<std::string>>();
+    await(setPersonalTrainingWord(
+        true, QStringLiteral("ðə"), QStringLiteral("en-US"),
+        [&world] { return ErrorLibrary::open(world.account, NotationServices{}); }, keys,
+        QStringLiteral("the"), world.workspaceId()));
+    ShellWindow window({1280, 900});
+    auto* screen = window.hold(new ErrorsScreen(world.env(), &window));
+    ASSERT_TRUE(loaded(screen));
+    ASSERT_TRUE(screen->hideFunctionWords());
+    EXPECT_EQ(named(screen, "word-row-the"), nullptr);
+    ASSERT_EQ(screen->view()->myWords.size(), 1u);
+    EXPECT_EQ(screen->view()->myWords.front().token, "the");
+    // With common words shown the word is listed too, and still one of My words.
+    screen->setHideFunctionWords(false);
+    ASSERT_TRUE(loaded(screen));
+    EXPECT_NE(named(screen, "word-row-the"), nullptr);
+    EXPECT_EQ(screen->view()->myWords.size(), 1u);
+}
+
 TEST_F(ErrorsScreenTest, AFailingMyWordsWriteSaysSoAndLeavesMyWordsAsTheyWere) {
     ErrorsWorld world;
     world.failMyWords = true;
@@ -257,9 +283,18 @@ TEST_F(ErrorsScreenTest, HeaderActionsFollowTheWindowWidthAndTheTab) {
         ErrorsTab tab;
         QStringList present, absent;
     } cases[] = {
-        {1280, ErrorsTab::words, {"errors-filter-pill", "errors-sort-pill", "errors-train"}, {"errors-view-pill"}},
-        {560, ErrorsTab::words, {"errors-view-pill", "errors-train"}, {"errors-filter-pill", "errors-sort-pill"}},
-        {1280, ErrorsTab::sounds, {"errors-train"}, {"errors-view-pill", "errors-filter-pill", "errors-sort-pill"}},
+        {1280,
+         ErrorsTab::words,
+         {"errors-filter-pill", "errors-sort-pill", "errors-train"},
+         {"errors-view-pill"}},
+        {560,
+         ErrorsTab::words,
+         {"errors-view-pill", "errors-train"},
+         {"errors-filter-pill", "errors-sort-pill"}},
+        {1280,
+         ErrorsTab::sounds,
+         {"errors-train"},
+         {"errors-view-pill", "errors-filter-pill", "errors-sort-pill"}},
         {560, ErrorsTab::commonWords, {"errors-train"}, {"errors-view-pill", "errors-filter-pill"}},
     };
     for (const auto& c : cases) {
@@ -268,8 +303,10 @@ TEST_F(ErrorsScreenTest, HeaderActionsFollowTheWindowWidthAndTheTab) {
         ASSERT_TRUE(loaded(screen));
         screen->selectTab(c.tab);
         settle();
-        for (const QString& key : c.present) EXPECT_NE(named(screen->header(), key), nullptr) << c.width << " " << key.toStdString();
-        for (const QString& key : c.absent) EXPECT_EQ(named(screen->header(), key), nullptr) << c.width << " " << key.toStdString();
+        for (const QString& key : c.present)
+            EXPECT_NE(named(screen->header(), key), nullptr) << c.width << " " << key.toStdString();
+        for (const QString& key : c.absent)
+            EXPECT_EQ(named(screen->header(), key), nullptr) << c.width << " " << key.toStdString();
     }
 }
 
@@ -410,12 +447,39 @@ TEST_F(ErrorsScreenTest, CommonWordsSearchKeepsTheTrainButtonWhichTrainsFromTheF
     click(named(tab, "common-word-row-word12"));
     ASSERT_EQ(world.trained.size(), 2);
     EXPECT_EQ(world.trained.back().front().token, "word12");
+    // Thousands of words: a page of rows first, the next as the list scrolls to its end.
+    typeSearch(tab, "common-words-search", QString());
+    EXPECT_EQ(tab->shownWords().size(), 14);
     // Rows narrower than 520 show the difficulty alone.
     window.resizeTo({500, 900});
     tab = named<CommonWordsTab>(screen, "errors-common-words-tab");
     ASSERT_NE(tab, nullptr);
     EXPECT_NE(named(tab, "common-word-difficulty"), nullptr);
     EXPECT_EQ(named(tab, "common-word-rank"), nullptr);
+}
+
+TEST_F(ErrorsScreenTest, ALongCommonWordsListGrowsAPageAtATimeAsItScrolls) {
+    ErrorsWorld world;
+    world.common = QList<CommonVocabularyWord>{};
+    for (int i = 0; i < 300; ++i)
+        world.common->append({QStringLiteral("w%1").arg(i), QStringLiteral("wɜːd"), i + 1});
+    ShellWindow window({1280, 900});
+    auto* screen = window.hold(new ErrorsScreen(world.env(), &window));
+    ASSERT_TRUE(loaded(screen));
+    screen->selectTab(ErrorsTab::commonWords);
+    settle();
+    auto* tab = named<CommonWordsTab>(screen, "errors-common-words-tab");
+    ASSERT_NE(tab, nullptr);
+    const qsizetype first = tab->shownWords().size();
+    EXPECT_LT(first, 300);
+    auto* scroll = tab->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    for (int i = 0; i < 10 && tab->shownWords().size() < 300; ++i) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+    }
+    EXPECT_EQ(tab->shownWords().size(), 300);
+    EXPECT_EQ(tab->shownWords().back(), QStringLiteral("w299"));
 }
 
 TEST_F(ErrorsScreenTest, TrainOnCommonWordsWithoutAnySaysTheyAreNotBundled) {
@@ -435,9 +499,7 @@ TEST_F(ErrorsScreenTest, TrainOnCommonWordsWithoutAnySaysTheyAreNotBundled) {
 
 TEST(ErrorsSoundGrid, CardsShareTheSectionWidthInColumns) {
     ShellWindow window({1400, 900});
-    const struct {
-        int width, columns, cardWidth;
-    } cases[] = {{559, 1, 559}, {560, 2, 274}, {1120, 4, 271}};
+    const struct { int width, columns, cardWidth; } cases[] = {{559, 1, 559}, {560, 2, 274}, {1120, 4, 271}};
     for (const auto& c : cases) {
         auto* grid = new SoundCardGrid(&window);
         for (int i = 0; i < 5; ++i) grid->addCard(new QWidget);
@@ -451,8 +513,11 @@ TEST(ErrorsSoundGrid, CardsShareTheSectionWidthInColumns) {
 
 TEST(ErrorsGrammarTab, ExamplesWithoutAFixAndPatternsWithoutAnExplanationLeaveThoseLinesOut) {
     ShellWindow window({1000, 700});
-    GrammarPattern bare{.summary = "Article omitted", .count = 3, .lastSeen = QDateTime::currentDateTimeUtc(),
-                        .examples = {{"I saw cat", ""}}, .explanation = ""};
+    GrammarPattern bare{.summary = "Article omitted",
+                        .count = 3,
+                        .lastSeen = QDateTime::currentDateTimeUtc(),
+                        .examples = {{"I saw cat", ""}},
+                        .explanation = ""};
     GrammarPattern full = bare;
     full.examples = {{"I saw cat", "I saw a cat"}};
     full.explanation = "Singular countable nouns need an article.";

@@ -36,7 +36,11 @@ TEST(ErrorsTabs, TheListAndTheEffectiveTabFollowTheLanguageAndTheGrammarFlag) {
         {"neither", {false, false}, {T::words, T::sounds}, T::commonWords, T::words},
         {"grammar off", {true, false}, {T::commonWords, T::words, T::sounds}, T::grammar, T::words},
         {"grammar on", {false, true}, {T::words, T::sounds, T::grammar}, T::grammar, T::grammar},
-        {"common words", {true, false}, {T::commonWords, T::words, T::sounds}, T::commonWords, T::commonWords},
+        {"common words",
+         {true, false},
+         {T::commonWords, T::words, T::sounds},
+         T::commonWords,
+         T::commonWords},
         {"all", {true, true}, {T::commonWords, T::words, T::sounds, T::grammar}, T::sounds, T::sounds},
     };
     for (const Case& c : cases) {
@@ -53,8 +57,8 @@ TEST(ErrorsWordRules, CountBarsTurnAmberAtFiveAndRedAtTen) {
     const struct {
         std::int64_t count;
         QRgb color;
-    } cases[] = {{0, 0xFFB5B1A8}, {4, 0xFFB5B1A8}, {5, 0xFFF0B429}, {9, 0xFFF0B429}, {10, 0xFFFF5B5B},
-                 {120, 0xFFFF5B5B}};
+    } cases[] = {{0, 0xFFB5B1A8}, {4, 0xFFB5B1A8},  {5, 0xFFF0B429},
+                 {9, 0xFFF0B429}, {10, 0xFFFF5B5B}, {120, 0xFFFF5B5B}};
     for (const auto& c : cases) EXPECT_EQ(wordCountColor(c.count), c.color) << c.count;
 }
 
@@ -75,8 +79,8 @@ TEST(ErrorsWordRules, SparkBarsScaleToTheGreatestDayAndNeverFallBelowTwo) {
 TEST(ErrorsSoundRules, ColumnsFollowTheWidthIn280StepsUpToFour) {
     const struct {
         int width, columns, cardWidth;
-    } cases[] = {{200, 1, 200}, {559, 1, 559}, {560, 2, 274}, {839, 2, 413}, {840, 3, 272}, {1120, 4, 271},
-                 {2400, 4, 591}};
+    } cases[] = {{200, 1, 200}, {559, 1, 559},  {560, 2, 274}, {839, 2, 413},
+                 {840, 3, 272}, {1120, 4, 271}, {2400, 4, 591}};
     for (const auto& c : cases) {
         EXPECT_EQ(soundGridColumns(c.width), c.columns) << c.width;
         EXPECT_EQ(soundCardWidth(c.width, c.columns), c.cardWidth) << c.width;
@@ -84,8 +88,8 @@ TEST(ErrorsSoundRules, ColumnsFollowTheWidthIn280StepsUpToFour) {
 }
 
 TEST(ErrorsWordFilters, SearchIsNormalisedLikeTokensAndOnlyMyWordsKeepsTheChosen) {
-    const std::vector<WordAggregate> words{word("Think,", "θɪŋk"), word("three", "θɹiː"), word("time", "taɪm"),
-                                           word("think", "θɪnk")};
+    const std::vector<WordAggregate> words{word("Think,", "θɪŋk"), word("three", "θɹiː"),
+                                           word("time", "taɪm"), word("think", "θɪnk")};
     const std::set<std::string> mine{wordAggregateKey(words[2]), wordAggregateKey(words[3])};
     const struct {
         const char* name;

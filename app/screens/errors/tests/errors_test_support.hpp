@@ -28,7 +28,8 @@ struct ErrorsWorld : StoreAccount {
     }
     QString workspaceId() const { return ActiveWorkspace::fromSettings(*store).id; }
     // `times` accent slips of a word in the store's workspace, `daysAgo` days back.
-    void addSlip(const char* token, const char* expected, const char* actual, int times = 1, int daysAgo = 0) {
+    void addSlip(const char* token, const char* expected, const char* actual, int times = 1,
+                 int daysAgo = 0) {
         auto library = await(ErrorLibrary::open(account, NotationServices{}));
         engine::AccentMarker marker;
         marker.word = token;
@@ -61,7 +62,9 @@ struct ErrorsWorld : StoreAccount {
             return ErrorLibrary::open(account, NotationServices{});
         };
         if (common)
-            e.commonWords = [this](const QString&, const QString&) { return QtFuture::makeReadyFuture(*common); };
+            e.commonWords = [this](const QString&, const QString&) {
+                return QtFuture::makeReadyFuture(*common);
+            };
         e.featureEnabled = [this](const QString& f) { return flagsOn.contains(f); };
         e.trainWords = [this](QWidget*, const ActiveWorkspace&, const QList<WordAggregate>& words) {
             trained << words;
@@ -90,8 +93,9 @@ struct ErrorsWorld : StoreAccount {
 
 // The current load shown and laid out.
 inline bool loaded(ErrorsScreen* screen) {
-    const bool done = spinUntil(
-        [screen] { return screen->currentLoad().isFinished() && named(screen, "errors-loading") == nullptr; });
+    const bool done = spinUntil([screen] {
+        return screen->currentLoad().isFinished() && named(screen, "errors-loading") == nullptr;
+    });
     settle();
     return done;
 }
