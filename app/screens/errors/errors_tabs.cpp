@@ -261,7 +261,7 @@ WordsTab::WordsTab(Config config, QWidget* parent) : QWidget(parent), config_(st
                                 .onChanged = [this](const QString& s) { setSearch(s); },
                                 .onClear = [this] { setSearch({}); },
                                 .size = TvButtonSize::sm,
-                                .borderRadius = 999,
+                                .borderRadius = 18,
                                 .fieldKey = QStringLiteral("errors-word-search"),
                                 .clearKey = QStringLiteral("errors-word-search-clear")},
                                content);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "widgets/word_coach/pattern_trend_arrow.hpp"
+
 namespace tarvello::app {
 namespace {
 
@@ -74,6 +76,18 @@ TEST(ErrorsWordRules, SparkBarsScaleToTheGreatestDayAndNeverFallBelowTwo) {
         {"one day", {3}, {22}},
     };
     for (const auto& c : cases) EXPECT_EQ(sparkBarHeights(c.counts), c.heights) << c.name;
+}
+
+TEST(ErrorsWordRules, TheTrendIsFlatBelowTwoDaysAndComparesTheFirstTwoDaysWithTheLastThree) {
+    const struct {
+        QList<int> counts;
+        TrendDirection trend;
+    } cases[] = {{{}, TrendDirection::flat},
+                 {{9}, TrendDirection::flat},
+                 {{4, 4, 0, 0, 1}, TrendDirection::improving},
+                 {{0, 1, 3, 3, 3}, TrendDirection::worsening},
+                 {{2, 2, 2, 2, 3}, TrendDirection::flat}};
+    for (const auto& c : cases) EXPECT_EQ(trendFromErrorCounts(c.counts), c.trend) << c.counts.size();
 }
 
 TEST(ErrorsSoundRules, ColumnsFollowTheWidthIn280StepsUpToFour) {
