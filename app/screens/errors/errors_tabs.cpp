@@ -265,6 +265,7 @@ WordsTab::WordsTab(Config config, QWidget* parent) : QWidget(parent), config_(st
                                 .fieldKey = QStringLiteral("errors-word-search"),
                                 .clearKey = QStringLiteral("errors-word-search-clear")},
                                content);
+    if (field_->clearButton()) field_->clearButton()->setVisible(false);
     layout->addWidget(field_);
     auto* chipRow = new QHBoxLayout;
     auto* chip = new TvButton({}, content);
@@ -314,6 +315,8 @@ void WordsTab::setSearch(const QString& text) {
     if (search_ == text) return;
     search_ = text;
     if (field_ && field_->lineEdit()->text() != text) field_->lineEdit()->setText(text);
+    // The clear button is offered only while there is something to clear.
+    if (field_ && field_->clearButton()) field_->clearButton()->setVisible(!text.isEmpty());
     if (rows_) rebuildRows();
 }
 

@@ -262,8 +262,16 @@ TEST_F(ErrorsScreenTest, SearchAndOnlyMyWordsNarrowTheRows) {
     ASSERT_NE(tab, nullptr);
     EXPECT_TRUE(tab->isWide());
     EXPECT_NE(named(tab, "errors-words-header"), nullptr);
+    QWidget* clear = named(tab, "errors-word-search-clear");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->isVisible());
     typeSearch(tab, "errors-word-search", QStringLiteral("TH"));
     EXPECT_EQ(tab->shownTokens(), (QStringList{"think", "three"}));
+    EXPECT_TRUE(clear->isVisible());
+    click(clear);
+    EXPECT_EQ(tab->shownTokens(), (QStringList{"think", "three", "time"}));
+    EXPECT_FALSE(clear->isVisible());
+    typeSearch(tab, "errors-word-search", QStringLiteral("TH"));
     typeSearch(tab, "errors-word-search", QStringLiteral("  ?! "));
     EXPECT_EQ(tab->shownTokens(), (QStringList{"think", "three", "time"}));
     typeSearch(tab, "errors-word-search", QString());
@@ -331,6 +339,29 @@ TEST_F(ErrorsScreenTest, TheNarrowViewMenuShowsTheLastSeenAgeOnlyWhenAsked) {
     EXPECT_EQ(screen->loadCount(), loads + 1);
     screen->setHideFunctionWords(false);
     EXPECT_EQ(screen->loadCount(), loads + 1);
+}
+
+TEST_F(ErrorsScreenTest, RowsAreCompactBelow760AndShowTheAgeUnlessTheWindowIsNarrow) {
+    ErrorsWorld world;
+    world.addSlip("think", "θɪŋk", "sɪŋk", 3);
+    const struct {
+        int window;
+        bool wide, age;
+    } cases[] = {{1280, true, true}, {700, false, true}, {560, false, false}};
+    for (const auto& c : cases) {
+        ShellWindow window({c.window, 900});
+        auto* screen = window.hold(new ErrorsScreen(world.env(), &window));
+        ASSERT_TRUE(loaded(screen));
+        auto* tab = named<WordsTab>(screen, "errors-words-tab");
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->isWide(), c.wide) << c.window;
+        EXPECT_EQ(named(tab, "errors-words-header") != nullptr, c.wide) << c.window;
+        QWidget* row = named(tab, "word-row-think");
+        ASSERT_NE(row, nullptr);
+        const bool age = named(row, "word-last-seen") != nullptr ||
+                         named<TvText>(row, "word-count")->shownText().contains(QLatin1String("ago"));
+        EXPECT_EQ(age, c.age) << c.window;
+    }
 }
 
 TEST_F(ErrorsScreenTest, TheDrillPlanFooterNeedsTheWorkbenchFlagAndNeverShowsOnCommonWords) {
