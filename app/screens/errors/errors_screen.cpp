@@ -661,7 +661,10 @@ QFuture<void> ErrorsScreen::train() {
                 self->showMessage(AppLocalizations::of(self).practiceNoWords(), 4000);
                 return out.complete();
             }
-            const QList<WordAggregate> words(view.overview.topWords.begin(), view.overview.topWords.end());
+            // No chooser of how many words: the ten most frequent, as the take's word dialog ticks.
+            const auto end = view.overview.topWords.begin() +
+                             std::min<std::ptrdiff_t>(10, std::ssize(view.overview.topWords));
+            const QList<WordAggregate> words(view.overview.topWords.begin(), end);
             whenDone<void>(self->env_.trainWords(self, self->workspace_, words), processContext(),
                            [self, out](QFuture<void>) {
                                if (self && self->mounted()) self->reload();

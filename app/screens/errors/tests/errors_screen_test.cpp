@@ -177,6 +177,21 @@ TEST_F(ErrorsScreenTest, TrainRunsTheTopWordsAndReloadsWhenTheSessionEnds) {
     ASSERT_TRUE(spinUntil([&] { return screen->loadCount() == loads + 1; }));
 }
 
+TEST_F(ErrorsScreenTest, TrainTakesTheTenMostFrequentWords) {
+    ErrorsWorld world;
+    const char* words[] = {"cat", "dog", "fish", "bird", "cow", "pig",
+                           "hen", "fox", "owl",  "bee",  "ant", "elk"};
+    for (int i = 0; i < 12; ++i) world.addSlip(words[i], "kæt", "kɛt", 20 - i);
+    ShellWindow window({1280, 900});
+    auto* screen = window.hold(new ErrorsScreen(world.env(), &window));
+    ASSERT_TRUE(loaded(screen));
+    click(named(screen, "errors-train"));
+    ASSERT_TRUE(spinUntil([&] { return world.trained.size() == 1; }));
+    ASSERT_EQ(world.trained.front().size(), 10);
+    EXPECT_EQ(world.trained.front().front().token, "cat");
+    EXPECT_EQ(world.trained.front().back().token, "bee");
+}
+
 TEST_F(ErrorsScreenTest, MyWordsAreAddedAtTheEndWithoutAReloadAndRemovedAgain) {
     ErrorsWorld world;
     world.addSlip("think", "θɪŋk", "sɪŋk", 3);
