@@ -300,6 +300,11 @@ WordsTab::WordsTab(Config config, QWidget* parent) : QWidget(parent), config_(st
     layout->addStretch(1);
     scroll_ = scrollOver(this, content);
     scroll_->setObjectName(QStringLiteral("errors-words-scroll"));
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= scroll_->verticalScrollBar()->maximum() - 400 &&
+            std::size_t(shown_.size()) < filtered_.size())
+            appendRows();
+    });
     column->addWidget(scroll_);
     wide_ = width() >= kWideFrom;
     rebuildRows();
@@ -507,9 +512,8 @@ void WordsTab::rebuildRows() {
     shown_.clear();
     const AppLocalizations& texts = AppLocalizations::of(this);
     if (wide_) rowsLayout_->addWidget(buildHeader(rows_));
-    const std::vector<WordAggregate> words =
-        filterErrorWords(config_.words, search_, config_.onlyMyWords, *config_.personalKeys);
-    if (words.empty()) {
+    filtered_ = filterErrorWords(config_.words, search_, config_.onlyMyWords, *config_.personalKeys);
+    if (filtered_.empty()) {
         auto* none = new TvText({.text = texts.errorsSearchNoResults(),
                                  .style = tokens::TvTextStyle{}.withSize(14),
                                  .color = onSurfaceVariant(),
@@ -520,7 +524,13 @@ void WordsTab::rebuildRows() {
         rowsLayout_->addWidget(none);
         return;
     }
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    appendRows();
+}
+
+void WordsTab::appendRows() {
+    // The first screenful is drawn at once; the rest follows as the list scrolls towards its end.
+    const std::size_t end = std::min(filtered_.size(), std::size_t(shown_.size()) + kPage);
+    for (std::size_t i = std::size_t(shown_.size()); i < end; ++i) {
         if (i > 0) {
             auto* divider = new QWidget(rows_);
             divider->setFixedHeight(1);
@@ -529,9 +539,12 @@ void WordsTab::rebuildRows() {
             p.setColor(QPalette::Window, QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
             divider->setPalette(p);
             rowsLayout_->addWidget(divider);
+            divider->show();
         }
-        rowsLayout_->addWidget(buildRow(words[i], rows_));
-        shown_ << QString::fromStdString(words[i].token);
+        QWidget* row = buildRow(filtered_[i], rows_);
+        rowsLayout_->addWidget(row);
+        row->show();
+        shown_ << QString::fromStdString(filtered_[i].token);
     }
 }
 

@@ -114,7 +114,7 @@ class WordsTab final : public QWidget {
     void setSearch(const QString& text);
     const QString& search() const { return search_; }
     bool isWide() const { return wide_; }
-    // The tokens of the rows shown, in order.
+    // The tokens of the rows made so far (a screenful at a time), in order.
     QStringList shownTokens() const;
 
   protected:
@@ -122,7 +122,9 @@ class WordsTab final : public QWidget {
 
   private:
     void rebuildRows();
+    void appendRows();
     QWidget* buildRow(const WordAggregate& word, QWidget* parent);
+    static constexpr std::size_t kPage = 14;
     QWidget* buildHeader(QWidget* parent);
 
     Config config_;
@@ -132,6 +134,7 @@ class WordsTab final : public QWidget {
     QScrollArea* scroll_ = nullptr;
     QWidget* rows_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
+    std::vector<WordAggregate> filtered_;
     QStringList shown_;
 };
 

@@ -128,6 +128,17 @@ void BM_WordsTabFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_WordsTabFirstPaint)->Unit(benchmark::kMillisecond);
 
+// What the rows read of each word before drawing: the dominant slip and the marked target.
+void BM_WordsTabSlipReading(benchmark::State& state) {
+    const ErrorsView view = wait(loadErrorsView(world().opener(), kRequest, {}));
+    for (auto _ : state)
+        for (const WordAggregate& w : view.overview.topWords) {
+            benchmark::DoNotOptimize(dominantSlipName(w, "en-US"));
+            benchmark::DoNotOptimize(targetIpaTokens(w, "en-US"));
+        }
+}
+BENCHMARK(BM_WordsTabSlipReading)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -356,6 +356,27 @@ TEST_F(ErrorsScreenTest, TheNarrowViewMenuShowsTheLastSeenAgeOnlyWhenAsked) {
     EXPECT_EQ(screen->loadCount(), loads + 1);
 }
 
+TEST_F(ErrorsScreenTest, ALongWordListGrowsAScreenfulAtATimeAsItScrolls) {
+    ErrorsWorld world;
+    for (int i = 0; i < 30; ++i)
+        world.addSlip(qPrintable(QStringLiteral("word%1").arg(i)), "wɝd", "wɔd", 40 - i);
+    ShellWindow window({1280, 900});
+    auto* screen = window.hold(new ErrorsScreen(world.env(), &window));
+    ASSERT_TRUE(loaded(screen));
+    auto* tab = named<WordsTab>(screen, "errors-words-tab");
+    ASSERT_NE(tab, nullptr);
+    EXPECT_LT(tab->shownTokens().size(), 30);
+    auto* scroll = dynamic_cast<QScrollArea*>(named(tab, "errors-words-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    for (int i = 0; i < 10 && tab->shownTokens().size() < 30; ++i) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+    }
+    ASSERT_EQ(tab->shownTokens().size(), 30);
+    EXPECT_EQ(tab->shownTokens().front(), QStringLiteral("word0"));
+    EXPECT_EQ(tab->shownTokens().back(), QStringLiteral("word29"));
+}
+
 TEST_F(ErrorsScreenTest, RowsAreCompactBelow760AndShowTheAgeUnlessTheWindowIsNarrow) {
     ErrorsWorld world;
     world.addSlip("think", "θɪŋk", "sɪŋk", 3);
