@@ -39,6 +39,7 @@
 #include "screens/curriculum/curriculum_screen.hpp"
 #include "screens/curriculum/practice_level_switch.hpp"
 #include "screens/engine_settings/engine_panel.hpp"
+#include "screens/errors/errors_screen.hpp"
 #include "screens/gates/gates.hpp"
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
@@ -589,7 +590,10 @@ QWidget* makeAppTrainingHub(AppServices& s, SettingsStore* store, QWidget* paren
         return openPatternRepairQueue(context, workspace.l1Code, workspace.l2Code, pattern, workspace.id,
                                       open);
     };
-    env.recommended.showAll = [] { ShellState::instance().activeNavItem.set(NavItem::errors); };
+    env.recommended.showAll = [] {
+        ShellState::instance().activeNavItem.set(NavItem::errors);
+        errorsTabRequest().set(ErrorsTab::words);
+    };
     env.generationOffer = &PracticeTextGenerationOffer::notifier();
     // The workbench over the workspace's planner input; its drill set runs as a sound drill.
     env.workbench = [&s, open, store](QWidget* p) -> QWidget* {
@@ -1826,6 +1830,44 @@ void showRootView(AppServices& s, QWidget* window) {
             e->languageScreen = [&s, store](QWidget* parent) -> QWidget* {
                 return new LanguageHomeScreen(
                     appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers()), parent);
+            };
+            // Words & errors over the learner's database: its words go to word practice and the
+            // word coach, its sounds to their cards, its footer to the top-errors drill.
+            e->errorsScreen = [&s, store](QWidget* parent) -> QWidget* {
+                ErrorsScreen::Env c;
+                c.settings = store;
+                c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+                c.trainWords = [](QWidget* context, const ActiveWorkspace& ws,
+                                  const QList<WordAggregate>& words) {
+                    Completer<void> done;
+                    whenDone<ExerciseOutcome>(
+                        showWordPracticeSessionForWords(context, ws.l1Code, ws.l2Code, words, ws.id),
+                        processContext(), [done](QFuture<ExerciseOutcome>) { done.complete(); });
+                    return done.future();
+                };
+                c.practiseWord = [&s](QWidget* context, const ActiveWorkspace& ws,
+                                      const WordAggregate& word) {
+                    return openWordPracticeForAggregate(context, word, ws.l1Code, ws.l2Code, ws.id, [&s] {
+                        return ErrorLibrary::open(s.account, *s.messenger);
+                    });
+                };
+                c.openSoundCard = [&s, store](QWidget* context, const ErrorsSoundCardRequest& r) {
+                    return openSoundCard(context, r.languageCode, r.phoneme,
+                                         {.accentCode = r.accentCode,
+                                          .shellActive = NavItem::errors,
+                                          .sourceLanguageCode = r.sourceLanguageCode,
+                                          .workspaceId = r.workspaceId,
+                                          .services = appSoundsServices(*s.messenger, s.account, store,
+                                                                        appExerciseLaunchers())});
+                };
+                // Until the training history has its own screen, the History destination.
+                c.openTrainingHistory = [](QWidget* context) {
+                    (void)selectShellNav(context, NavItem::history);
+                };
+                c.buildDrillSet = [&s](QWidget* context) {
+                    (void)appPracticeLauncher(s).launchTopErrors(context);
+                };
+                return new ErrorsScreen(std::move(c), parent);
             };
             // The engine's one-line summary in the shell, named as the Speech models panel names it.
             const auto shellTexts = [store] {

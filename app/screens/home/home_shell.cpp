@@ -202,6 +202,7 @@ QWidget* HomeShell::buildContent(NavItem item) {
     if (item == NavItem::library && env_->libraryScreen) return env_->libraryScreen(this);
     if (item == NavItem::together && env_->togetherScreen) return env_->togetherScreen(this);
     if (item == NavItem::language && env_->languageScreen) return env_->languageScreen(this);
+    if (item == NavItem::errors && env_->errorsScreen) return env_->errorsScreen(this);
     if (item == NavItem::myPitch && env_->myPitchScreen)
         return env_->myPitchScreen(this, initialNewPitch_, [self = QPointer<HomeShell>(this)] {
             if (self) self->initialNewPitchHandled();

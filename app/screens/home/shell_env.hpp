@@ -80,6 +80,8 @@ struct ShellEnv {
     WidgetFactory togetherScreen;
     // The Language destination's screen (the sounds catalogue); absent: its placeholder.
     WidgetFactory languageScreen;
+    // The Words & errors destination's screen; absent: its placeholder.
+    WidgetFactory errorsScreen;
     // The home destination's cards under its header, given the shell's start of today's workout;
     // absent: the header alone.
     std::function<QWidget*(QWidget* parent, std::function<QFuture<void>()> startWorkout)> homeCards;
