@@ -1860,10 +1860,21 @@ void showRootView(AppServices& s, QWidget* window) {
                                           .services = appSoundsServices(*s.messenger, s.account, store,
                                                                         appExerciseLaunchers())});
                 };
-                // Until the training history has its own screen, the History destination.
-                c.openTrainingHistory = [](QWidget* context) {
-                    (void)selectShellNav(context, NavItem::history);
+                c.planWords = [](QWidget* context, const ActiveWorkspace& ws,
+                                 const QList<WordAggregate>& candidates) {
+                    Completer<void> done;
+                    whenDone<ExerciseOutcome>(
+                        showWordPracticeSession(context, ws.l1Code, ws.l2Code, candidates, ws.id),
+                        processContext(), [done](QFuture<ExerciseOutcome>) { done.complete(); });
+                    return done.future();
                 };
+                c.chooseCommonWords = [&s](const ActiveWorkspace& ws, const QList<WordAggregate>& common) {
+                    return selectPracticeWords(
+                        {}, common, 10, ws.l2Code, WordPracticeMode::coach,
+                        fsrsCoachOrder([&s] { return ErrorLibrary::open(s.account, *s.messenger); },
+                                       ws.l2Code, ws.id));
+                };
+                c.openTrainingHistory = [](QWidget* context) { (void)openTrainingHistory(context); };
                 c.buildDrillSet = [&s](QWidget* context) {
                     (void)appPracticeLauncher(s).launchTopErrors(context);
                 };

@@ -657,19 +657,26 @@ QFuture<void> ErrorsScreen::train() {
                                [out](QFuture<void>) { out.complete(); });
                 return;
             }
-            if (view.overview.topWords.empty() || !self->env_.trainWords) {
+            if (view.overview.topWords.empty() || (!self->env_.trainWords && !self->env_.planWords)) {
                 self->showMessage(AppLocalizations::of(self).practiceNoWords(), 4000);
                 return out.complete();
             }
-            // No chooser of how many words: the ten most frequent, as the take's word dialog ticks.
-            const auto end = view.overview.topWords.begin() +
-                             std::min<std::ptrdiff_t>(10, std::ssize(view.overview.topWords));
-            const QList<WordAggregate> words(view.overview.topWords.begin(), end);
-            whenDone<void>(self->env_.trainWords(self, self->workspace_, words), processContext(),
-                           [self, out](QFuture<void>) {
-                               if (self && self->mounted()) self->reload();
-                               out.complete();
-                           });
+            QFuture<void> session;
+            if (self->env_.planWords) {
+                // The learner chooses how many and how.
+                const QList<WordAggregate> all(view.overview.topWords.begin(), view.overview.topWords.end());
+                session = self->env_.planWords(self, self->workspace_, all);
+            } else {
+                // Without a chooser, the ten most frequent, as the take's word dialog ticks.
+                const auto end = view.overview.topWords.begin() +
+                                 std::min<std::ptrdiff_t>(10, std::ssize(view.overview.topWords));
+                session = self->env_.trainWords(self, self->workspace_,
+                                                QList<WordAggregate>(view.overview.topWords.begin(), end));
+            }
+            whenDone<void>(session, processContext(), [self, out](QFuture<void>) {
+                if (self && self->mounted()) self->reload();
+                out.complete();
+            });
         },
         [out] { out.complete(); });
     return out.future();
@@ -681,13 +688,21 @@ QFuture<void> ErrorsScreen::trainCommonWords() {
         showMessage(AppLocalizations::of(this).errorsCommonUnavailable(), 4000);
         return QtFuture::makeReadyFuture();
     }
-    // The ten most worth practising, in practice order.
-    QList<WordAggregate> words;
-    for (const CommonVocabularyWord& w : common) {
-        if (words.size() == 10) break;
-        words << w.toPracticeAggregate();
-    }
-    return env_.trainWords(this, workspace_, words);
+    QList<WordAggregate> all;
+    for (const CommonVocabularyWord& w : common) all << w.toPracticeAggregate();
+    if (!env_.chooseCommonWords) return env_.trainWords(this, workspace_, all.mid(0, 10));
+    Completer<void> out;
+    QPointer<ErrorsScreen> self(this);
+    const ActiveWorkspace workspace = workspace_;
+    whenDone<QList<WordAggregate>>(
+        env_.chooseCommonWords(workspace, all), processContext(),
+        [self, out, workspace](QFuture<QList<WordAggregate>> chosen) {
+            const QList<WordAggregate> words = failureOf(chosen) ? QList<WordAggregate>() : chosen.result();
+            if (!self || !self->mounted() || words.isEmpty()) return out.complete();
+            whenDone<void>(self->env_.trainWords(self, workspace, words), processContext(),
+                           [out](QFuture<void>) { out.complete(); });
+        });
+    return out.future();
 }
 
 QFuture<void> ErrorsScreen::trainMyWords() {

@@ -48,6 +48,15 @@ class ErrorsScreen final : public QWidget, LibraryRevisionListener, ActiveWorksp
         std::function<QFuture<void>(QWidget* context, const ActiveWorkspace&,
                                     const QList<WordAggregate>& words)>
             trainWords;
+        // Word practice that first asks the learner for a plan over these candidates; none: the
+        // ten most frequent through `trainWords`.
+        std::function<QFuture<void>(QWidget* context, const ActiveWorkspace&,
+                                    const QList<WordAggregate>& candidates)>
+            planWords;
+        // The words of a common-words run (ten, in coach order); none: the first ten.
+        std::function<QFuture<QList<WordAggregate>>(const ActiveWorkspace&,
+                                                    const QList<WordAggregate>& common)>
+            chooseCommonWords;
         // The word coach on one word; completes when it closes.
         std::function<QFuture<void>(QWidget* context, const ActiveWorkspace&, const WordAggregate& word)>
             practiseWord;

@@ -192,6 +192,49 @@ TEST_F(ErrorsScreenTest, TrainTakesTheTenMostFrequentWords) {
     EXPECT_EQ(world.trained.front().back().token, "bee");
 }
 
+// With a plan chooser, Train hands it every top word; a common-words run trains only the words
+// its choice returns, and an empty choice trains nothing.
+TEST_F(ErrorsScreenTest, APlanChooserGetsEveryTopWordAndCommonWordsTrainTheirChoice) {
+    ErrorsWorld world;
+    for (int i = 0; i < 12; ++i) world.addSlip(("w" + std::to_string(i)).c_str(), "kæt", "kɛt", 20 - i);
+    world.common = QList<CommonVocabularyWord>{};
+    for (int i = 0; i < 14; ++i)
+        world.common->append({QStringLiteral("word%1").arg(i), QStringLiteral("wɜːd"), i + 1});
+    QList<QList<WordAggregate>> planned, offered;
+    QList<WordAggregate> choice;
+    ErrorsScreen::Env env = world.env();
+    env.planWords = [&](QWidget*, const ActiveWorkspace&, const QList<WordAggregate>& words) {
+        planned << words;
+        return QtFuture::makeReadyFuture();
+    };
+    env.chooseCommonWords = [&](const ActiveWorkspace&, const QList<WordAggregate>& common) {
+        offered << common;
+        return QtFuture::makeReadyFuture(QList<WordAggregate>(choice));
+    };
+    ShellWindow window({1280, 900});
+    auto* screen = window.hold(new ErrorsScreen(std::move(env), &window));
+    ASSERT_TRUE(loaded(screen));
+    click(named(screen, "errors-train"));
+    ASSERT_TRUE(spinUntil([&] { return planned.size() == 1; }));
+    EXPECT_EQ(planned.front().size(), 12);
+    EXPECT_TRUE(world.trained.isEmpty());
+
+    // The plan's end reloads the screen; the tab is there once that load is shown.
+    screen->selectTab(ErrorsTab::commonWords);
+    CommonWordsTab* tab = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (tab = named<CommonWordsTab>(screen, "errors-common-words-tab")); }));
+    click(named(tab, "common-words-train"));
+    ASSERT_TRUE(spinUntil([&] { return offered.size() == 1; }));
+    EXPECT_EQ(offered.front().size(), 14);
+    settle();
+    EXPECT_TRUE(world.trained.isEmpty());
+    choice = {offered.front()[3], offered.front()[0]};
+    click(named(tab, "common-words-train"));
+    ASSERT_TRUE(spinUntil([&] { return world.trained.size() == 1; }));
+    ASSERT_EQ(world.trained.front().size(), 2);
+    EXPECT_EQ(world.trained.front().front().token, "word3");
+}
+
 TEST_F(ErrorsScreenTest, MyWordsAreAddedAtTheEndWithoutAReloadAndRemovedAgain) {
     ErrorsWorld world;
     world.addSlip("think", "θɪŋk", "sɪŋk", 3);
