@@ -9,7 +9,16 @@
 
 #include <functional>
 
+#include <QTemporaryDir>
+
+#include "engine/dao/error_library.hpp"
 #include "engine/dao/home_dashboard.hpp"
+#include "engine/db/app_database.hpp"
+#include "services/account/active_account.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "services/settings/settings_store.hpp"
+#include "util/capture_log/capture_log.hpp"
+#include "../../../engine/db/tests/db_test_support.hpp"
 #include "l10n/localization.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -39,6 +48,36 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 8000) {
     }
     return true;
 }
+
+using testing::await;
+
+inline void settle(int rounds = 3) {
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A guest account in a temporary data folder with its real learner database and settings.
+struct LearnerAccount {
+    QTemporaryDir dir;
+    ActiveAccount account;
+    std::unique_ptr<PreferenceStore> prefs;
+    CaptureLog log;
+    std::shared_ptr<SettingsStore> store;
+    LearnerAccount() {
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        account.setKey("acct_home");
+        prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
+        store = await(SettingsStore::load(
+            *prefs, account, [this] { return open(); }, log));
+    }
+    ~LearnerAccount() {
+        store.reset();
+        await(AppDatabase::closeAllShared());
+    }
+    QFuture<std::shared_ptr<ErrorLibrary>> open() const { return ErrorLibrary::open(account, NotationServices{}); }
+};
 
 // A local time and the key of its day.
 inline QDateTime at(int y, int m, int d, int hour = 10) {
