@@ -1897,9 +1897,9 @@ void showRootView(AppServices& s, QWidget* window) {
             };
             // The home destination: the dashboard over the learner's database, with the hero
             // cards, the path's continue card and the model upgrades placed in its body.
-            e->homeScreen = [&s, store, shell = std::weak_ptr<ShellEnv>(e)](QWidget* parent,
-                                                                            HomeShellOps ops) -> QWidget* {
-                const std::shared_ptr<ShellEnv> env = shell.lock();
+            // The factories are copied: the shell runs on a copy of this environment.
+            e->homeScreen = [&s, store, cards = e->homeCards, continueCard = e->homeContinueCard](
+                                QWidget* parent, HomeShellOps ops) -> QWidget* {
                 auto screen = std::make_shared<QPointer<QWidget>>();
                 HomeScreen::Env h;
                 h.settings = store;
@@ -1953,11 +1953,9 @@ void showRootView(AppServices& s, QWidget* window) {
                                        QStringLiteral("workout"));
                     return ops.startWorkout();
                 };
-                if (env && env->homeCards)
-                    h.heroCards = [env, ops](QWidget* p) -> QWidget* {
-                        return env->homeCards(p, ops.startWorkout);
-                    };
-                if (env && env->homeContinueCard) h.continueCard = env->homeContinueCard;
+                if (cards)
+                    h.heroCards = [cards, ops](QWidget* p) -> QWidget* { return cards(p, ops.startWorkout); };
+                h.continueCard = continueCard;
                 h.modelUpgrades = [&s, store](QWidget* p) { return makeAppModelUpgrades(s, store, p); };
                 auto* made = new HomeScreen(std::move(h), parent);
                 *screen = made;

@@ -302,17 +302,23 @@ StreakCalendarPanel::StreakCalendarPanel(Config config, QWidget* parent) : QWidg
     grid_ = new StreakCalendarGrid(config.activityByDay, config.protectedDays, inner, config.now);
     for (const auto& c : grid_->cells()) total_ += c.sessions;
     auto* head = new QHBoxLayout;
-    head->addWidget(text(t.streakLast12Weeks(), type.labelSmall, onSurfaceVariant(), inner));
-    if (!config.languagePairLabel.isEmpty()) {
-        auto* pill = text(t.streakCountersFor() + QStringLiteral("  ") + config.languagePairLabel, mono(10, 800),
-                          fixedColor(kDeep), inner, QStringLiteral("home-language-pair-pill"));
-        pill->setMaximumWidth(136);
-        head->addWidget(pill);
-    }
-    head->addStretch(1);
-    head->addWidget(text(t.streakSessions(total_), mono(11), onSurfaceVariant(), inner,
-                         QStringLiteral("home-streak-sessions")));
+    head->addWidget(new TvText({.text = t.streakLast12Weeks(), .style = type.labelSmall, .color = onSurfaceVariant()},
+                               inner),
+                    1);
+    auto* sessions = new TvText({.text = t.streakSessions(total_), .style = mono(11), .color = onSurfaceVariant()}, inner);
+    sessions->setObjectName(QStringLiteral("home-streak-sessions"));
+    sessions->setAccessibleName(sessions->config().text);
+    head->addWidget(sessions);
     g->addLayout(head);
+    // The pair's pill under the title, where a narrow panel still has room for it.
+    if (!config.languagePairLabel.isEmpty()) {
+        auto* pill = new TvText({.text = t.streakCountersFor() + QStringLiteral(" ") + config.languagePairLabel,
+                                 .style = mono(10, 800),
+                                 .color = fixedColor(kDeep)},
+                                inner);
+        pill->setObjectName(QStringLiteral("home-language-pair-pill"));
+        g->addWidget(pill, 0, Qt::AlignLeft);
+    }
     g->addWidget(grid_);
     auto* legend = new QHBoxLayout;
     legend->setSpacing(4);
@@ -570,6 +576,7 @@ void HomeActionPlan::resizeEvent(QResizeEvent* e) {
 }
 
 void HomeActionPlan::relayout() {
+    if (width() <= 0) return;  // built once the plan has its width
     const int columns = numberedGridColumns(width(), static_cast<int>(config_.actions.size()));
     if (columns == columns_ && !cards_.empty()) return;
     columns_ = columns;

@@ -357,6 +357,14 @@ void HomeScreen::startLoad() {
     });
 }
 
+void HomeScreen::showRecord(HomeScreenData data) {
+    ++generation_;  // a load still running no longer applies
+    data_ = std::move(data);
+    failure_.reset();
+    rebuildHeader();
+    rebuildBody();
+}
+
 void HomeScreen::rebuildHeader() {
     const bool stats = data_ && width() < 960;
     if (header_ && built_ && stats == headerStats_ && !data_) return;

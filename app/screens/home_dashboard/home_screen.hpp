@@ -104,6 +104,8 @@ class HomeScreen final : public QWidget, private LibraryRevisionListener, privat
 
     // The application came back to the foreground.
     void resumed();
+    // Shows a record as a finished load would (the gallery and the benchmark start from one).
+    void showRecord(HomeScreenData data);
     QFuture<void> deleteCapture(const Capture& take);
 
     const std::optional<HomeScreenData>& data() const { return data_; }
