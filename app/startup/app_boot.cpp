@@ -1923,10 +1923,11 @@ void showRootView(AppServices& s, QWidget* window) {
                 };
                 c.onOpenSound = [&s, store, screen](const QString& phoneme) {
                     if (!*screen) return;
-                    (void)openSoundCard(*screen, LauncherWorkspace::fromSettings(store).targetLanguage, phoneme,
-                                        {.returnTo = {},
-                                         .services = appSoundsServices(*s.messenger, s.account, store,
-                                                                       appExerciseLaunchers())});
+                    (void)openSoundCard(
+                        *screen, LauncherWorkspace::fromSettings(store).targetLanguage, phoneme,
+                        {.returnTo = {},
+                         .services =
+                             appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers())});
                 };
                 c.onOpenPitch = [nav] { nav(NavItem::myPitch, QStringLiteral("pitch")); };
                 c.onReadText = [nav, ops] {

@@ -193,8 +193,10 @@ QWidget* HomeShell::buildContent(NavItem item) {
         QPointer<HomeShell> self(this);
         HomeShellOps ops;
         ops.selectNav = [self](NavItem to, const std::optional<QString>& actionId) {
-            if (self) self->selectNav(to, actionId ? std::optional<QString>(QStringLiteral("home_card")) : std::nullopt,
-                                      actionId);
+            if (self)
+                self->selectNav(to,
+                                actionId ? std::optional<QString>(QStringLiteral("home_card")) : std::nullopt,
+                                actionId);
         };
         ops.startWorkout = [self] { return self ? self->startWorkout() : QtFuture::makeReadyFuture(); };
         ops.recordHomeCard = [self](const QString& actionId, const QString& label, const QString& screen) {

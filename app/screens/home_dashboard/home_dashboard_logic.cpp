@@ -14,9 +14,12 @@ namespace tarvello::app {
 
 QString toString(HomeActionTone tone) {
     switch (tone) {
-        case HomeActionTone::neutral: return QStringLiteral("HomeActionTone.neutral");
-        case HomeActionTone::primary: return QStringLiteral("HomeActionTone.primary");
-        case HomeActionTone::done: return QStringLiteral("HomeActionTone.done");
+        case HomeActionTone::neutral:
+            return QStringLiteral("HomeActionTone.neutral");
+        case HomeActionTone::primary:
+            return QStringLiteral("HomeActionTone.primary");
+        case HomeActionTone::done:
+            return QStringLiteral("HomeActionTone.done");
     }
     return {};
 }
@@ -30,21 +33,40 @@ std::vector<HomeActionSuggestion> homeActions(const HomeDashboard& dashboard, co
     for (const TodayLoopStep& step : resolveTodayLoop(latest)) {
         HomeActionSuggestion s;
         switch (step.kind) {
-            case TodayLoopStepKind::wordPractice: continue;  // not offered on the home screen
+            case TodayLoopStepKind::wordPractice:
+                continue;  // not offered on the home screen
             case TodayLoopStepKind::readPassage:
-                s = {QStringLiteral("passage"), ++route, texts.homeGuidedEyebrow(), texts.homeReadPassageTitle(),
-                     texts.homeReadPassageBody(), HomeActionTone::primary, texts.homeStartNow(),
-                     callbacks.onPassage, std::nullopt};
+                s = {QStringLiteral("passage"),
+                     ++route,
+                     texts.homeGuidedEyebrow(),
+                     texts.homeReadPassageTitle(),
+                     texts.homeReadPassageBody(),
+                     HomeActionTone::primary,
+                     texts.homeStartNow(),
+                     callbacks.onPassage,
+                     std::nullopt};
                 break;
             case TodayLoopStepKind::pitch:
-                s = {QStringLiteral("pitch"), ++route, texts.homePitchEyebrow(), texts.homePitchTitle(),
-                     texts.homePitchBody(), HomeActionTone::neutral, texts.homePitchActionLabel(),
-                     callbacks.onPitch, std::nullopt};
+                s = {QStringLiteral("pitch"),
+                     ++route,
+                     texts.homePitchEyebrow(),
+                     texts.homePitchTitle(),
+                     texts.homePitchBody(),
+                     HomeActionTone::neutral,
+                     texts.homePitchActionLabel(),
+                     callbacks.onPitch,
+                     std::nullopt};
                 break;
             case TodayLoopStepKind::freeSpeech:
-                s = {QStringLiteral("free-speech"), ++route, texts.homeCaptureEyebrow(), texts.homeFreeSpeechTitle(),
-                     texts.homeFreeSpeechBody(), HomeActionTone::neutral, texts.homeStartNow(),
-                     callbacks.onFreeSpeech, std::nullopt};
+                s = {QStringLiteral("free-speech"),
+                     ++route,
+                     texts.homeCaptureEyebrow(),
+                     texts.homeFreeSpeechTitle(),
+                     texts.homeFreeSpeechBody(),
+                     HomeActionTone::neutral,
+                     texts.homeStartNow(),
+                     callbacks.onFreeSpeech,
+                     std::nullopt};
                 break;
             case TodayLoopStepKind::reviewLastTake: {
                 const Capture take = *latest;
@@ -73,7 +95,8 @@ QDateTime homeDayKey(const QDateTime& now) {
     return QDateTime(now.toLocalTime().date(), QTime(0, 0), QTimeZone::utc());
 }
 
-const PracticeActivityDay* activityOn(const std::vector<PracticeActivityDay>& activity, const QDateTime& dayKey) {
+const PracticeActivityDay* activityOn(const std::vector<PracticeActivityDay>& activity,
+                                      const QDateTime& dayKey) {
     const QDate date = dayKey.toUTC().date();
     for (const PracticeActivityDay& day : activity)
         if (day.day.toUTC().date() == date) return &day;
@@ -126,7 +149,8 @@ std::pair<QString, QString> companionCopy(const AppLocalizations& t, const Compa
                 body = t.companionLateBodyStreak(streak);
             return {b ? t.companionLateTitleB() : t.companionLateTitleA(), body};
         }
-        case CompanionState::windDown: return {t.companionWindDownTitle(), t.companionWindDownBody()};
+        case CompanionState::windDown:
+            return {t.companionWindDownTitle(), t.companionWindDownBody()};
         case CompanionState::inProgress: {
             const int left = std::clamp(goal - f.minutesToday, 1, 1'048'576);
             return {t.companionProgressTitle(f.minutesToday, goal),
@@ -135,46 +159,65 @@ std::pair<QString, QString> companionCopy(const AppLocalizations& t, const Compa
         case CompanionState::goalReached:
             return {b ? t.companionGoalTitleB() : t.companionGoalTitleA(),
                     streak < 2 ? t.companionGoalBody() : t.companionGoalBodyStreak(streak)};
-        case CompanionState::overachieved: return {t.companionOverTitle(), t.companionOverBody()};
+        case CompanionState::overachieved:
+            return {t.companionOverTitle(), t.companionOverBody()};
         case CompanionState::streakMilestone:
             return {t.companionMilestoneTitle(streak), t.companionMilestoneBody()};
-        case CompanionState::welcomeBack: return {t.companionBackTitle(), t.companionBackBody()};
+        case CompanionState::welcomeBack:
+            return {t.companionBackTitle(), t.companionBackBody()};
     }
     return {};
 }
 
 MascotMood companionMood(CompanionState state) {
     switch (state) {
-        case CompanionState::freshStart: return MascotMood::curious;
-        case CompanionState::lateNudge: return MascotMood::worried;
-        case CompanionState::windDown: return MascotMood::sleepy;
-        case CompanionState::inProgress: return MascotMood::determined;
-        case CompanionState::goalReached: return MascotMood::happy;
-        case CompanionState::overachieved: return MascotMood::proud;
-        case CompanionState::streakMilestone: return MascotMood::cheer;
-        case CompanionState::welcomeBack: return MascotMood::gentle;
+        case CompanionState::freshStart:
+            return MascotMood::curious;
+        case CompanionState::lateNudge:
+            return MascotMood::worried;
+        case CompanionState::windDown:
+            return MascotMood::sleepy;
+        case CompanionState::inProgress:
+            return MascotMood::determined;
+        case CompanionState::goalReached:
+            return MascotMood::happy;
+        case CompanionState::overachieved:
+            return MascotMood::proud;
+        case CompanionState::streakMilestone:
+            return MascotMood::cheer;
+        case CompanionState::welcomeBack:
+            return MascotMood::gentle;
     }
     return MascotMood::idle;
 }
 
 QString companionStateName(CompanionState state) {
     switch (state) {
-        case CompanionState::freshStart: return QStringLiteral("freshStart");
-        case CompanionState::lateNudge: return QStringLiteral("lateNudge");
-        case CompanionState::windDown: return QStringLiteral("windDown");
-        case CompanionState::inProgress: return QStringLiteral("inProgress");
-        case CompanionState::goalReached: return QStringLiteral("goalReached");
-        case CompanionState::overachieved: return QStringLiteral("overachieved");
-        case CompanionState::streakMilestone: return QStringLiteral("streakMilestone");
-        case CompanionState::welcomeBack: return QStringLiteral("welcomeBack");
+        case CompanionState::freshStart:
+            return QStringLiteral("freshStart");
+        case CompanionState::lateNudge:
+            return QStringLiteral("lateNudge");
+        case CompanionState::windDown:
+            return QStringLiteral("windDown");
+        case CompanionState::inProgress:
+            return QStringLiteral("inProgress");
+        case CompanionState::goalReached:
+            return QStringLiteral("goalReached");
+        case CompanionState::overachieved:
+            return QStringLiteral("overachieved");
+        case CompanionState::streakMilestone:
+            return QStringLiteral("streakMilestone");
+        case CompanionState::welcomeBack:
+            return QStringLiteral("welcomeBack");
     }
     return {};
 }
 
 QString localizedMorningEyebrow(const AppLocalizations& t, const QDateTime& localTime) {
     const QDate d = localTime.date();
-    const QString weekdays[] = {t.homeWeekdayMon(), t.homeWeekdayTue(), t.homeWeekdayWed(), t.homeWeekdayThu(),
-                                t.homeWeekdayFri(), t.homeWeekdaySat(), t.homeWeekdaySun()};
+    const QString weekdays[] = {t.homeWeekdayMon(), t.homeWeekdayTue(), t.homeWeekdayWed(),
+                                t.homeWeekdayThu(), t.homeWeekdayFri(), t.homeWeekdaySat(),
+                                t.homeWeekdaySun()};
     const QString months[] = {t.homeMonthJan(), t.homeMonthFeb(), t.homeMonthMar(), t.homeMonthApr(),
                               t.homeMonthMay(), t.homeMonthJun(), t.homeMonthJul(), t.homeMonthAug(),
                               t.homeMonthSep(), t.homeMonthOct(), t.homeMonthNov(), t.homeMonthDec()};
@@ -259,14 +302,16 @@ QString activityTooltip(const QDateTime& day, const PracticeActivityDay& activit
     QStringList lines;
     lines << locale.toString(day.toUTC().date(), QLocale::LongFormat);
     const int sessions = activity.sessions();
-    lines << formatPracticeDuration(activity.durationS()) + QStringLiteral(" - ") + QString::number(sessions) +
+    lines << formatPracticeDuration(activity.durationS()) + QStringLiteral(" - ") +
+                 QString::number(sessions) +
                  (sessions == 1 ? QStringLiteral(" session") : QStringLiteral(" sessions"));
     std::vector<PracticeActivityEntry> entries = activity.entries;
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
     for (std::size_t i = 0; i < entries.size() && i < 4; ++i)
         lines << locale.toString(entries[i].at.toLocalTime().time(), QLocale::ShortFormat) +
-                     QStringLiteral(" - ") + formatPracticeDuration(entries[i].durationS) + QStringLiteral(" - ") +
-                     QString::fromStdString(entries[i].title);
+                     QStringLiteral(" - ") + formatPracticeDuration(entries[i].durationS) +
+                     QStringLiteral(" - ") + QString::fromStdString(entries[i].title);
     if (entries.size() > 4)
         lines << QStringLiteral("+%1 more").arg(static_cast<long long>(entries.size() - 4));
     return lines.join(QLatin1Char('\n'));
@@ -292,7 +337,8 @@ std::vector<ConfettiParticle> buildConfettiParticles() {
         const double u1 = random.generateDouble(), u2 = random.generateDouble(), u3 = random.generateDouble(),
                      u4 = random.generateDouble(), u5 = random.generateDouble();
         const auto index = random.bounded(5);
-        out.push_back({u1 * pi - pi, u2 * 170 + 70, u3 * 90 + 20, u4 * 6 + 4, (u5 - 0.5) * 4 * pi, colors[index]});
+        out.push_back(
+            {u1 * pi - pi, u2 * 170 + 70, u3 * 90 + 20, u4 * 6 + 4, (u5 - 0.5) * 4 * pi, colors[index]});
     }
     return out;
 }

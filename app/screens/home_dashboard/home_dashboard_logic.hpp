@@ -48,7 +48,8 @@ std::vector<HomeActionSuggestion> homeActions(const HomeDashboard& dashboard, co
 
 // Today's key of the activity map: the local date of `now` as a UTC midnight.
 QDateTime homeDayKey(const QDateTime& now);
-const PracticeActivityDay* activityOn(const std::vector<PracticeActivityDay>& activity, const QDateTime& dayKey);
+const PracticeActivityDay* activityOn(const std::vector<PracticeActivityDay>& activity,
+                                      const QDateTime& dayKey);
 // Today's practice in whole minutes, an exact half rounded up.
 int minutesPracticedToday(const std::vector<PracticeActivityDay>& activity,
                           const QDateTime& now = QDateTime::currentDateTime());

@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.hpp"
 #include "screens/training_hub/textbooks_block.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/flow_layout.hpp"
 #include "widgets/mascot/mascot.hpp"
 #include "widgets/states/states.hpp"
 #include "widgets/tv_button.hpp"
@@ -46,7 +47,8 @@ QColor alpha(QRgb c, double a) {
 
 QRgb blend(QRgb over, double a, QRgb under) {
     const auto mix = [a](int x, int y) { return static_cast<int>(std::lround(x * a + y * (1 - a))); };
-    return qRgb(mix(qRed(over), qRed(under)), mix(qGreen(over), qGreen(under)), mix(qBlue(over), qBlue(under)));
+    return qRgb(mix(qRed(over), qRed(under)), mix(qGreen(over), qGreen(under)),
+                mix(qBlue(over), qBlue(under)));
 }
 
 const AppLocalizations& textsOf(const QWidget* w) {
@@ -63,8 +65,8 @@ tokens::TvTextStyle mono(double size, int weight = 500) {
 
 TvText* text(const QString& value, const tokens::TvTextStyle& style, ColorRole color, QWidget* parent,
              const QString& key = {}, bool wrap = false) {
-    auto* t = new TvText({.text = value, .style = style, .color = std::move(color), .wrap = wrap, .elide = !wrap},
-                         parent);
+    auto* t = new TvText(
+        {.text = value, .style = style, .color = std::move(color), .wrap = wrap, .elide = !wrap}, parent);
     if (!key.isEmpty()) t->setObjectName(key);
     t->setAccessibleName(value);
     return t;
@@ -106,8 +108,8 @@ const PracticeActivityDay* lookup(const std::vector<PracticeActivityDay>& activi
 // ---------------------------------------------------------------------------------------
 // Week dots and the calendar
 
-WeekDots::WeekDots(const std::vector<PracticeActivityDay>& activity, const std::set<std::string>& protectedDays,
-                   QWidget* parent, const QDateTime& now)
+WeekDots::WeekDots(const std::vector<PracticeActivityDay>& activity,
+                   const std::set<std::string>& protectedDays, QWidget* parent, const QDateTime& now)
     : QWidget(parent) {
     setObjectName(QStringLiteral("home-week-dots"));
     const AppLocalizations& t = textsOf(parent ? parent : this);
@@ -181,7 +183,8 @@ StreakCalendarGrid::StreakCalendarGrid(const std::vector<PracticeActivityDay>& a
         c.level = activityLevel(c.sessions);
         c.isProtected = c.sessions == 0 && protectedDays.count(isoDay(day).toStdString());
         if (c.isProtected)
-            c.tooltip = locale.toString(day.toUTC().date(), QLocale::LongFormat) + QLatin1Char('\n') + protectedLabel;
+            c.tooltip =
+                locale.toString(day.toUTC().date(), QLocale::LongFormat) + QLatin1Char('\n') + protectedLabel;
         else if (c.sessions != 0 && a) {
             c.label = formatPracticeDuration(a->durationS());
             c.tooltip = activityTooltip(day, *a);
@@ -261,7 +264,8 @@ StreakCalendarPanel::StreakCalendarPanel(Config config, QWidget* parent) : QWidg
     s->setContentsMargins(0, 0, 0, 0);
     s->setSpacing(4);
     auto* eyebrow = new QHBoxLayout;
-    auto* flame = text(QStringLiteral("●"), mono(14), fixedColor(kFlame), summary, QStringLiteral("home-streak-flame"));
+    auto* flame =
+        text(QStringLiteral("●"), mono(14), fixedColor(kFlame), summary, QStringLiteral("home-streak-flame"));
     flame->setFixedWidth(18);
     eyebrow->addWidget(flame);
     eyebrow->addWidget(text(t.streakCurrent(), type.labelMedium, fixedColor(accent), summary));
@@ -282,16 +286,18 @@ StreakCalendarPanel::StreakCalendarPanel(Config config, QWidget* parent) : QWidg
     s->addWidget(text(t.streakConsecutive(), type.bodySmall, onSurfaceVariant(), summary));
     dots_ = new WeekDots(config.activityByDay, config.protectedDays, summary, config.now);
     s->addWidget(dots_);
-    s->addWidget(text(hasPracticeToday(config.activityByDay, config.now) ? t.streakCapturedToday() : t.streakOneToday(),
-                      type.bodySmall, onSurfaceVariant(), summary, QStringLiteral("home-streak-today"), true));
+    s->addWidget(text(
+        hasPracticeToday(config.activityByDay, config.now) ? t.streakCapturedToday() : t.streakOneToday(),
+        type.bodySmall, onSurfaceVariant(), summary, QStringLiteral("home-streak-today"), true));
     column->addWidget(summary);
     column->addSpacing(16);
 
     auto* block = new TvCard({.padding = {14, 14, 14, 14},
-                              .color = [](const tokens::TvTheme& th) {
-                                  return th.scheme.isDark() ? th.scheme.surfaceContainerHighest
-                                                            : th.scheme.surfaceContainerLow;
-                              },
+                              .color =
+                                  [](const tokens::TvTheme& th) {
+                                      return th.scheme.isDark() ? th.scheme.surfaceContainerHighest
+                                                                : th.scheme.surfaceContainerLow;
+                                  },
                               .borderRadius = 12,
                               .plain = true},
                              nullptr, this);
@@ -302,20 +308,23 @@ StreakCalendarPanel::StreakCalendarPanel(Config config, QWidget* parent) : QWidg
     grid_ = new StreakCalendarGrid(config.activityByDay, config.protectedDays, inner, config.now);
     for (const auto& c : grid_->cells()) total_ += c.sessions;
     auto* head = new QHBoxLayout;
-    head->addWidget(new TvText({.text = t.streakLast12Weeks(), .style = type.labelSmall, .color = onSurfaceVariant()},
-                               inner),
-                    1);
-    auto* sessions = new TvText({.text = t.streakSessions(total_), .style = mono(11), .color = onSurfaceVariant()}, inner);
+    head->addWidget(
+        new TvText({.text = t.streakLast12Weeks(), .style = type.labelSmall, .color = onSurfaceVariant()},
+                   inner),
+        1);
+    auto* sessions =
+        new TvText({.text = t.streakSessions(total_), .style = mono(11), .color = onSurfaceVariant()}, inner);
     sessions->setObjectName(QStringLiteral("home-streak-sessions"));
     sessions->setAccessibleName(sessions->config().text);
     head->addWidget(sessions);
     g->addLayout(head);
     // The pair's pill under the title, where a narrow panel still has room for it.
     if (!config.languagePairLabel.isEmpty()) {
-        auto* pill = new TvText({.text = t.streakCountersFor() + QStringLiteral(" ") + config.languagePairLabel,
-                                 .style = mono(10, 800),
-                                 .color = fixedColor(kDeep)},
-                                inner);
+        auto* pill =
+            new TvText({.text = t.streakCountersFor() + QStringLiteral(" ") + config.languagePairLabel,
+                        .style = mono(10, 800),
+                        .color = fixedColor(kDeep)},
+                       inner);
         pill->setObjectName(QStringLiteral("home-language-pair-pill"));
         g->addWidget(pill, 0, Qt::AlignLeft);
     }
@@ -335,7 +344,8 @@ StreakCalendarPanel::StreakCalendarPanel(Config config, QWidget* parent) : QWidg
     legend->addSpacing(10);
     auto* shield = new QWidget(inner);
     shield->setFixedSize(14, 14);
-    shield->setStyleSheet(QStringLiteral("background:rgba(160,100,0,46);border:1px solid #A06400;border-radius:4px;"));
+    shield->setStyleSheet(
+        QStringLiteral("background:rgba(160,100,0,46);border:1px solid #A06400;border-radius:4px;"));
     shield->setToolTip(t.streakProtectedLabel());
     legend->addWidget(shield);
     legend->addWidget(text(t.streakProtectedLabel(), type.labelSmall, onSurfaceVariant(), inner));
@@ -357,12 +367,12 @@ void StreakCalendarPanel::paintEvent(QPaintEvent*) {
 HomeHeaderStats::HomeHeaderStats(Config config, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("home-header-stats"));
     const AppLocalizations& t = textsOf(parent ? parent : this);
-    auto* row = new QHBoxLayout(this);
+    // Wraps where the header is narrow: 16 apart, 8 between runs.
+    auto* row = new FlowLayout(this, 16, 8, false);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
     const auto metric = [&](const QString& label, const QString& value, const char* key) {
-        auto* m = new TvText({.text = label + QLatin1Char(' ') + value, .style = tokens::tvTheme().text.labelLarge},
-                             this);
+        auto* m = new TvText(
+            {.text = label + QLatin1Char(' ') + value, .style = tokens::tvTheme().text.labelLarge}, this);
         m->setObjectName(QString::fromLatin1(key));
         m->setAccessibleName(m->objectName());
         metrics_.push_back(m);
@@ -452,7 +462,9 @@ class RouteIconTile final : public QWidget {
 class ActionCard final : public QWidget {
   public:
     ActionCard(const HomeActionSuggestion& action, bool threeColumns, QWidget* parent)
-        : QWidget(parent), look_(routeLook(action.id)), primary_(action.tone == HomeActionTone::primary),
+        : QWidget(parent),
+          look_(routeLook(action.id)),
+          primary_(action.tone == HomeActionTone::primary),
           onTap_(action.onTap) {
         setObjectName(QStringLiteral("home-action-card-") + action.id);
         setAccessibleName(action.title);
@@ -464,8 +476,11 @@ class ActionCard final : public QWidget {
         row->addWidget(new RouteIconTile(look_, action.id, this), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        auto* eyebrow = new TvText({.text = action.eyebrow, .style = type.labelSmall,
-                                    .color = fixedColor(look_.accent), .elide = true, .upperCase = true},
+        auto* eyebrow = new TvText({.text = action.eyebrow,
+                                    .style = type.labelSmall,
+                                    .color = fixedColor(look_.accent),
+                                    .elide = true,
+                                    .upperCase = true},
                                    this);
         texts->addWidget(eyebrow);
         tokens::TvTextStyle title = type.titleMedium;
@@ -477,15 +492,18 @@ class ActionCard final : public QWidget {
         if (!threeColumns) {
             tokens::TvTextStyle body = type.bodyMedium;
             body.size = 14;
-            texts->addWidget(new TvText(
-                {.text = action.body, .style = body, .color = onSurfaceVariant(), .wrap = true, .maxLines = 4},
-                this));
+            texts->addWidget(new TvText({.text = action.body,
+                                         .style = body,
+                                         .color = onSurfaceVariant(),
+                                         .wrap = true,
+                                         .maxLines = 4},
+                                        this));
         }
         texts->addStretch(1);
         row->addLayout(texts, 1);
-        auto* arrow = new TvText({.text = QStringLiteral("→"), .style = type.titleMedium,
-                                  .color = fixedColor(look_.accent)},
-                                 this);
+        auto* arrow = new TvText(
+            {.text = QStringLiteral("→"), .style = type.titleMedium, .color = fixedColor(look_.accent)},
+            this);
         arrow->setObjectName(QStringLiteral("home-action-") + action.id);
         row->addWidget(arrow, 0, Qt::AlignTop);
     }
@@ -604,7 +622,8 @@ ConfettiBurst::ConfettiBurst(QWidget* parent) : QWidget(parent), particles_(buil
     animation_->setDuration(1500);
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setValue(v.toDouble()); });
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setValue(v.toDouble()); });
     animation_->start();
 }
 
@@ -624,8 +643,8 @@ void ConfettiBurst::paintEvent(QPaintEvent*) {
         p.translate(at.centre);
         p.rotate(at.rotation * 180 / M_PI);
         p.setBrush(alpha(particle.color, at.opacity));
-        p.drawRoundedRect(QRectF(-particle.size / 2, -particle.size * 0.275, particle.size, particle.size * 0.55), 1,
-                          1);
+        p.drawRoundedRect(
+            QRectF(-particle.size / 2, -particle.size * 0.275, particle.size, particle.size * 0.55), 1, 1);
         p.restore();
     }
 }
@@ -646,15 +665,21 @@ void HomeActionPlan::showGoalCelebration() {
     disc->setFixedSize(56, 56);
     disc->setStyleSheet(QStringLiteral("background:#16D488;border-radius:28px;"));
     auto* tick = new QVBoxLayout(disc);
-    tick->addWidget(text(QStringLiteral("✓"), tokens::tvTheme().text.titleLarge, fixedColor(0xFF0C1410), disc), 0,
-                    Qt::AlignCenter);
+    tick->addWidget(
+        text(QStringLiteral("✓"), tokens::tvTheme().text.titleLarge, fixedColor(0xFF0C1410), disc), 0,
+        Qt::AlignCenter);
     column->addWidget(disc, 0, Qt::AlignHCenter);
-    auto* title = new TvText({.text = t.homeDailyGoalAchievedTitle(), .style = tokens::tvTheme().text.headlineSmall,
-                              .wrap = true, .alignment = Qt::AlignCenter},
+    auto* title = new TvText({.text = t.homeDailyGoalAchievedTitle(),
+                              .style = tokens::tvTheme().text.headlineSmall,
+                              .wrap = true,
+                              .alignment = Qt::AlignCenter},
                              content);
     column->addWidget(title);
-    column->addWidget(new TvText({.text = t.homeDailyGoalAchievedBody(), .style = tokens::tvTheme().text.bodyMedium,
-                                  .color = onSurfaceVariant(), .wrap = true, .alignment = Qt::AlignCenter},
+    column->addWidget(new TvText({.text = t.homeDailyGoalAchievedBody(),
+                                  .style = tokens::tvTheme().text.bodyMedium,
+                                  .color = onSurfaceVariant(),
+                                  .wrap = true,
+                                  .alignment = Qt::AlignCenter},
                                  content));
     QPointer<TvDialogHost> dialog(host);
     column->addWidget(new TvButton({.onPressed =
@@ -694,10 +719,17 @@ CompanionCard::CompanionCard(Config config, QWidget* parent) : QWidget(parent), 
     const AppLocalizations& t = textsOf(parent ? parent : this);
     QString label;
     switch (cue_.action) {
-        case CompanionAction::start: label = t.companionActionStart(); break;
-        case CompanionAction::continueSession: label = t.companionActionContinue(); break;
-        case CompanionAction::oneMore: label = t.workoutActionOneMore(); break;
-        case CompanionAction::none: break;
+        case CompanionAction::start:
+            label = t.companionActionStart();
+            break;
+        case CompanionAction::continueSession:
+            label = t.companionActionContinue();
+            break;
+        case CompanionAction::oneMore:
+            label = t.workoutActionOneMore();
+            break;
+        case CompanionAction::none:
+            break;
     }
     const auto& type = tokens::tvTheme().text;
     Mascot::Config mascot;
@@ -706,13 +738,20 @@ CompanionCard::CompanionCard(Config config, QWidget* parent) : QWidget(parent), 
     auto* figure = new Mascot(mascot, this);
     tokens::TvTextStyle titleStyle = strip_ ? type.titleSmall : type.headlineSmall;
     titleStyle.weight = strip_ ? 700 : 800;
-    auto* title = new TvText({.text = title_, .style = titleStyle, .wrap = !strip_, .elide = strip_,
+    auto* title = new TvText({.text = title_,
+                              .style = titleStyle,
+                              .wrap = !strip_,
+                              .elide = strip_,
                               .alignment = strip_ ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter},
                              this);
     title->setObjectName(QStringLiteral("companion-title"));
     title->setAccessibleName(title_);
-    auto* body = new TvText({.text = body_, .style = type.bodyMedium, .color = onSurfaceVariant(), .wrap = !strip_,
-                             .elide = strip_, .alignment = strip_ ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter},
+    auto* body = new TvText({.text = body_,
+                             .style = type.bodyMedium,
+                             .color = onSurfaceVariant(),
+                             .wrap = !strip_,
+                             .elide = strip_,
+                             .alignment = strip_ ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter},
                             this);
     body->setObjectName(QStringLiteral("companion-body"));
     body->setAccessibleName(body_);
@@ -757,8 +796,8 @@ void CompanionCard::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------
 // Sections
 
-QWidget* makeHomeSectionHeader(const QString& title, const std::optional<QString>& subtitle, QWidget* trailing,
-                               QWidget* parent) {
+QWidget* makeHomeSectionHeader(const QString& title, const std::optional<QString>& subtitle,
+                               QWidget* trailing, QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
@@ -910,7 +949,8 @@ class TopErrorColumns final : public QWidget {
 
 }  // namespace
 
-QWidget* makeTopErrorsCards(const HomeDashboard& d, bool showGrammar, const TopErrorCallbacks& cb, QWidget* parent) {
+QWidget* makeTopErrorsCards(const HomeDashboard& d, bool showGrammar, const TopErrorCallbacks& cb,
+                            QWidget* parent) {
     if (!hasTopErrors(d, showGrammar)) return nullptr;
     const AppLocalizations& t = textsOf(parent);
     auto* w = new QWidget(parent);
@@ -957,8 +997,8 @@ QWidget* makeTopErrorsCards(const HomeDashboard& d, bool showGrammar, const TopE
         topErrorColumn(t.homeSounds(), t.homeSoundsEmpty(), sounds, QStringLiteral("home-top-sounds"), w),
         topErrorColumn(t.homeWords(), t.homeWordsEmpty(), words, QStringLiteral("home-top-words"), w)};
     if (showGrammar)
-        columns.push_back(
-            topErrorColumn(t.homeGrammar(), t.homeGrammarEmpty(), grammar, QStringLiteral("home-top-grammar"), w));
+        columns.push_back(topErrorColumn(t.homeGrammar(), t.homeGrammarEmpty(), grammar,
+                                         QStringLiteral("home-top-grammar"), w));
     column->addWidget(new TopErrorColumns(std::move(columns), w));
     return w;
 }
@@ -977,15 +1017,19 @@ LastTakeRow::LastTakeRow(const HomeActionSuggestion& s, QWidget* parent) : QWidg
     row->addWidget(tick);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(new TvText({.text = s.eyebrow, .style = type.labelSmall, .color = fixedColor(green),
-                                 .elide = true, .upperCase = true},
+    texts->addWidget(new TvText({.text = s.eyebrow,
+                                 .style = type.labelSmall,
+                                 .color = fixedColor(green),
+                                 .elide = true,
+                                 .upperCase = true},
                                 this));
     texts->addWidget(text(s.body, type.bodyMedium, onSurface(), this));
     row->addLayout(texts, 1);
     if (s.score) {
         tokens::TvTextStyle big = type.headlineSmall;
         big.weight = 800;
-        row->addWidget(text(QString::number(*s.score), big, fixedColor(green), this, QStringLiteral("home-last-take-score")));
+        row->addWidget(text(QString::number(*s.score), big, fixedColor(green), this,
+                            QStringLiteral("home-last-take-score")));
     }
     row->addWidget(new TvButton({.onPressed = s.onTap,
                                  .label = s.actionLabel,
@@ -1026,7 +1070,8 @@ HomeBooksStrip::HomeBooksStrip(const std::optional<Textbook>& textbook, const Bo
     big.weight = 700;
     head->addWidget(text(t.homeBooksTitle(), big, onSurface(), this));
     head->addStretch(1);
-    head->addWidget(text(t.homeBooksFromTraining(), tokens::tvTheme().text.labelMedium, onSurfaceVariant(), this));
+    head->addWidget(
+        text(t.homeBooksFromTraining(), tokens::tvTheme().text.labelMedium, onSurfaceVariant(), this));
     column->addLayout(head);
 
     auto* list = new QScrollArea;
@@ -1063,14 +1108,16 @@ HomeBooksStrip::HomeBooksStrip(const std::optional<Textbook>& textbook, const Bo
     for (std::size_t i = 0; i < cards.size(); ++i) {
         auto* card = new TextbookCard(cards[i], shelf);
         card->setObjectName(QStringLiteral("home-book-") + cards[i].textbook.id);
-        card->setCardWidth(220);
+        card->setCardWidth(kBookCardWidth);  // unscaled: scaled cover text is slow to draw
         row->addWidget(card);
     }
     cards_ = static_cast<int>(cards.size());
     shelf->adjustSize();
     list->setWidget(shelf);
-    list->setFixedHeight(std::min(314, shelf->sizeHint().height() + list->horizontalScrollBar()->sizeHint().height()));
-    column->addWidget(new ShelfEdgeFade({.fadeWidth = 28, .key = QStringLiteral("home-books-shelf")}, list, this));
+    list->setFixedHeight(
+        std::min(314, shelf->sizeHint().height() + list->horizontalScrollBar()->sizeHint().height()));
+    column->addWidget(
+        new ShelfEdgeFade({.fadeWidth = 28, .key = QStringLiteral("home-books-shelf")}, list, this));
 }
 
 std::optional<Textbook> randomCuratedTextbook() {

@@ -53,8 +53,9 @@ class StreakCalendarGrid final : public QWidget {
         QString label;    // the duration, on days with sessions
         QString tooltip;  // none on plain empty days
     };
-    StreakCalendarGrid(const std::vector<PracticeActivityDay>& activity, const std::set<std::string>& protectedDays,
-                       QWidget* parent = nullptr, const QDateTime& now = QDateTime::currentDateTime());
+    StreakCalendarGrid(const std::vector<PracticeActivityDay>& activity,
+                       const std::set<std::string>& protectedDays, QWidget* parent = nullptr,
+                       const QDateTime& now = QDateTime::currentDateTime());
     const std::vector<Cell>& cells() const { return cells_; }
     QRect cellRect(int index) const;
     QRgb cellFill(int index) const;
@@ -185,8 +186,8 @@ class CompanionCard final : public QWidget {
 };
 
 // A title with an optional subtitle and a trailing button.
-QWidget* makeHomeSectionHeader(const QString& title, const std::optional<QString>& subtitle, QWidget* trailing,
-                               QWidget* parent);
+QWidget* makeHomeSectionHeader(const QString& title, const std::optional<QString>& subtitle,
+                               QWidget* trailing, QWidget* parent);
 
 struct TopErrorCallbacks {
     std::function<void(const QString& phoneme)> onOpenSound;
@@ -194,8 +195,8 @@ struct TopErrorCallbacks {
     std::function<void(const QString& tab)> onOpenErrorsTab;  // "words" or "grammar"
 };
 // The top errors section: a header and the sounds, words and (with grammar shown) grammar columns.
-QWidget* makeTopErrorsCards(const HomeDashboard& dashboard, bool showGrammar, const TopErrorCallbacks& callbacks,
-                            QWidget* parent);
+QWidget* makeTopErrorsCards(const HomeDashboard& dashboard, bool showGrammar,
+                            const TopErrorCallbacks& callbacks, QWidget* parent);
 
 class LastTakeRow final : public QWidget {
   public:

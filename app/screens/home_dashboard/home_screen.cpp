@@ -39,7 +39,8 @@ HomeLoadSteps appHomeLoadSteps(const ActiveAccount& account,
     s.openLibrary = std::move(openLibrary);
     s.closeLibrary = [](const Library& library) { return library->close(); };
     s.reconcileEconomy = [who](const Library& library, const ActiveWorkspace& w) {
-        auto service = std::make_shared<EconomyService>(*library, *who, w.l2Code.toStdString(), w.id.toStdString());
+        auto service =
+            std::make_shared<EconomyService>(*library, *who, w.l2Code.toStdString(), w.id.toStdString());
         return service->reconcile().then([service] {});
     };
     s.dashboard = [who](const Library& library, const ActiveWorkspace& w) {
@@ -61,8 +62,10 @@ HomeLoadSteps appHomeLoadSteps(const ActiveAccount& account,
                       [library, w, level, recordEvent, store](const QSet<QString>& ids) {
                           auto resolver = std::make_shared<CurriculumPlanResolver>(*library);
                           return thenOn(resolver->resolve(w.l2Code, level, ids), QCoreApplication::instance(),
-                                        [library, w, level, recordEvent, resolver](const ResolvedCurriculumPlan& plan) {
-                                            auto reporter = std::make_shared<PathProgressReporter>(*library, recordEvent);
+                                        [library, w, level, recordEvent,
+                                         resolver](const ResolvedCurriculumPlan& plan) {
+                                            auto reporter =
+                                                std::make_shared<PathProgressReporter>(*library, recordEvent);
                                             return reporter->report(w.l2Code, level, plan.path)
                                                 .then([reporter, path = plan.path] { return path; });
                                         })
@@ -71,26 +74,30 @@ HomeLoadSteps appHomeLoadSteps(const ActiveAccount& account,
             .unwrap();
     };
     s.grantPathRewards = [who](const Library& library, const ActiveWorkspace& w) {
-        auto ledger = std::make_shared<RewardLedger>(*library, who->key().toStdString(), w.l2Code.toStdString(),
-                                                     w.id.toStdString());
+        auto ledger = std::make_shared<RewardLedger>(*library, who->key().toStdString(),
+                                                     w.l2Code.toStdString(), w.id.toStdString());
         return ledger->reconcilePathProgress(QDateTime::currentDateTimeUtc()).then([ledger] {});
     };
     s.balances = [who](const Library& library, const ActiveWorkspace& w) {
         const std::string target = w.l2Code.toStdString();
         QObject* app = QCoreApplication::instance();
-        return thenOn(library->queryAccountPathXpBalance(*who, target), app, [library, who](std::int64_t xp) {
-                   return library->queryAccountCrystalBalance(*who).then([xp](std::int64_t crystal) {
-                       return std::map<std::string, std::int64_t>{{"path_xp", xp}, {"crystal", crystal}};
-                   });
-               })
+        return thenOn(
+                   library->queryAccountPathXpBalance(*who, target), app,
+                   [library, who](std::int64_t xp) {
+                       return library->queryAccountCrystalBalance(*who).then([xp](std::int64_t crystal) {
+                           return std::map<std::string, std::int64_t>{{"path_xp", xp}, {"crystal", crystal}};
+                       });
+                   })
             .unwrap();
     };
     s.challenge = [who](const Library& library, const ActiveWorkspace& w) {
-        auto service = std::make_shared<ChallengeService>(*library, who->key().toStdString(), w.l2Code.toStdString(),
-                                                          w.id.toStdString());
+        auto service = std::make_shared<ChallengeService>(*library, who->key().toStdString(),
+                                                          w.l2Code.toStdString(), w.id.toStdString());
         return service->activeChallenge().then([service](std::optional<Challenge> c) { return c; });
     };
-    s.deleteCapture = [](const Library& library, const Capture& take) { return library->deleteCapture(take); };
+    s.deleteCapture = [](const Library& library, const Capture& take) {
+        return library->deleteCapture(take);
+    };
     return s;
 }
 
@@ -137,7 +144,8 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
         auto self = shared_from_this();
         const auto settle = [self, failure] {
             if (failure)
-                self->promise.setException(std::make_exception_ptr(std::runtime_error(failure->toStdString())));
+                self->promise.setException(
+                    std::make_exception_ptr(std::runtime_error(failure->toStdString())));
             else
                 self->promise.addResult(self->data);
             self->promise.finish();
@@ -154,30 +162,36 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
         auto self = shared_from_this();
         promise.start();
         if (!steps.openLibrary) return finish(QStringLiteral("no learner library"));
-        await(guarded<HomeLoadSteps::Library>(steps.openLibrary), [self](HomeLoadSteps::Library opened) {
-            self->library = std::move(opened);
-            if (!self->library) return self->finish(QStringLiteral("no learner library"));
-            self->reconcile();
-        }, [self](const QString& why) { self->finish(why); });
+        await(
+            guarded<HomeLoadSteps::Library>(steps.openLibrary),
+            [self](HomeLoadSteps::Library opened) {
+                self->library = std::move(opened);
+                if (!self->library) return self->finish(QStringLiteral("no learner library"));
+                self->reconcile();
+            },
+            [self](const QString& why) { self->finish(why); });
     }
     // A failed reconcile is ignored.
     void reconcile() {
         auto self = shared_from_this();
         if (!steps.reconcileEconomy) return firstPhase();
-        await(guarded<void>([&] { return steps.reconcileEconomy(library, workspace); }), [self] { self->firstPhase(); },
-              [self](const QString&) { self->firstPhase(); });
+        await(
+            guarded<void>([&] { return steps.reconcileEconomy(library, workspace); }),
+            [self] { self->firstPhase(); }, [self](const QString&) { self->firstPhase(); });
     }
     void firstPhase() {
         auto self = shared_from_this();
         const auto fail = [self](const QString& why) { self->finish(why); };
-        await(guarded<HomeDashboard>([&] { return steps.dashboard(library, workspace); }),
-              [self, fail](const HomeDashboard& got) {
-                  self->data.dashboard = got;
-                  if (!self->steps.soundMastery) return self->workout();
-                  self->await(guarded<void>([&] { return self->steps.soundMastery(self->library, self->workspace); }),
-                              [self] { self->workout(); }, fail);
-              },
-              fail);
+        await(
+            guarded<HomeDashboard>([&] { return steps.dashboard(library, workspace); }),
+            [self, fail](const HomeDashboard& got) {
+                self->data.dashboard = got;
+                if (!self->steps.soundMastery) return self->workout();
+                self->await(
+                    guarded<void>([&] { return self->steps.soundMastery(self->library, self->workspace); }),
+                    [self] { self->workout(); }, fail);
+            },
+            fail);
     }
     // The second phase: its first failure stops it and marks the plan as failed.
     void planFailed() {
@@ -190,57 +204,63 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
         auto self = shared_from_this();
         const auto failed = [self](const QString&) { self->planFailed(); };
         if (!steps.todayWorkout) return path();
-        await(guarded<TodayWorkout>([&] { return steps.todayWorkout(library, workspace, goal); }),
-              [self](const TodayWorkout& w) {
-                  self->data.todayWorkout = w;
-                  self->path();
-              },
-              failed);
+        await(
+            guarded<TodayWorkout>([&] { return steps.todayWorkout(library, workspace, goal); }),
+            [self](const TodayWorkout& w) {
+                self->data.todayWorkout = w;
+                self->path();
+            },
+            failed);
     }
     void path() {
         auto self = shared_from_this();
         const auto failed = [self](const QString&) { self->planFailed(); };
         if (!steps.path) return rewards();
-        await(guarded<std::optional<CurriculumPath>>([&] { return steps.path(library, workspace, level); }),
-              [self](const std::optional<CurriculumPath>& p) {
-                  self->data.path = p;
-                  self->rewards();
-              },
-              failed);
+        await(
+            guarded<std::optional<CurriculumPath>>([&] { return steps.path(library, workspace, level); }),
+            [self](const std::optional<CurriculumPath>& p) {
+                self->data.path = p;
+                self->rewards();
+            },
+            failed);
     }
     void rewards() {
         auto self = shared_from_this();
         const auto failed = [self](const QString&) { self->planFailed(); };
         const auto balancesStep = [self, failed] {
             if (!self->steps.balances) return self->challenge();
-            self->await(guarded<std::map<std::string, std::int64_t>>(
-                            [&] { return self->steps.balances(self->library, self->workspace); }),
-                        [self](const std::map<std::string, std::int64_t>& b) {
-                            self->data.balances = b;
-                            self->challenge();
-                        },
-                        failed);
+            self->await(
+                guarded<std::map<std::string, std::int64_t>>(
+                    [&] { return self->steps.balances(self->library, self->workspace); }),
+                [self](const std::map<std::string, std::int64_t>& b) {
+                    self->data.balances = b;
+                    self->challenge();
+                },
+                failed);
         };
         if (!steps.grantPathRewards) return balancesStep();
-        await(guarded<void>([&] { return steps.grantPathRewards(library, workspace); }), balancesStep, failed);
+        await(guarded<void>([&] { return steps.grantPathRewards(library, workspace); }), balancesStep,
+              failed);
     }
     void challenge() {
         auto self = shared_from_this();
         if (!steps.challenge) return finish(std::nullopt);
-        await(guarded<std::optional<Challenge>>([&] { return steps.challenge(library, workspace); }),
-              [self](const std::optional<Challenge>& c) {
-                  self->data.activeChallenge = c;
-                  self->data.planLoadFailed = false;
-                  self->finish(std::nullopt);
-              },
-              [self](const QString&) { self->planFailed(); });
+        await(
+            guarded<std::optional<Challenge>>([&] { return steps.challenge(library, workspace); }),
+            [self](const std::optional<Challenge>& c) {
+                self->data.activeChallenge = c;
+                self->data.planLoadFailed = false;
+                self->finish(std::nullopt);
+            },
+            [self](const QString&) { self->planFailed(); });
     }
 };
 
 }  // namespace
 
 QFuture<HomeScreenData> loadHomeScreenData(const HomeLoadSteps& steps, const ActiveWorkspace& workspace,
-                                           int goalMinutes, const QString& level, std::optional<Textbook> textbook) {
+                                           int goalMinutes, const QString& level,
+                                           std::optional<Textbook> textbook) {
     auto load = std::make_shared<HomeLoad>();
     load->steps = steps;
     load->workspace = workspace;
@@ -257,7 +277,8 @@ QFuture<HomeScreenData> loadHomeScreenData(const HomeLoadSteps& steps, const Act
 
 HomeScreen::HomeScreen(Env env, QWidget* parent)
     : QWidget(parent),
-      LibraryRevisionListener(env.libraryRevision ? *env.libraryRevision : LibraryEvents::instance().libraryRevision),
+      LibraryRevisionListener(env.libraryRevision ? *env.libraryRevision
+                                                  : LibraryEvents::instance().libraryRevision),
       env_(std::move(env)),
       textbook_(randomCuratedTextbook()) {
     setObjectName(QStringLiteral("home-screen"));
@@ -275,11 +296,16 @@ HomeScreen::HomeScreen(Env env, QWidget* parent)
     rebuildHeader();
     column_->addWidget(scroll_, 1);
 
-    Notifier<std::int64_t>& economy = env_.economyRevision ? *env_.economyRevision : EconomyRevision::listenable();
+    Notifier<std::int64_t>& economy =
+        env_.economyRevision ? *env_.economyRevision : EconomyRevision::listenable();
     subscriptions_.push_back(economy.listen([this](const std::int64_t&) { onEconomyChanged(); }));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) resumed();
     });
+    // The books strip offers generation only while it is on offer.
+    subscriptions_.push_back(PracticeTextGenerationOffer::notifier().listen([this](const bool&) {
+        if (data_) rebuildBody();
+    }));
     if (env_.settings)
         subscriptions_.push_back(env_.settings->dailyLoopTargetMinutes.listen([this](const int&) {
             if (data_) rebuildBody();
@@ -308,7 +334,8 @@ int HomeScreen::goalMinutes() const {
 }
 
 QString HomeScreen::level() const {
-    return env_.settings ? env_.settings->targetProficiencyLevel.value().trimmed().toUpper() : QStringLiteral("B1");
+    return env_.settings ? env_.settings->targetProficiencyLevel.value().trimmed().toUpper()
+                         : QStringLiteral("B1");
 }
 
 void HomeScreen::onLibraryRevisionChanged() {
@@ -422,7 +449,8 @@ void HomeScreen::rebuildBody() {
                                      .key = QStringLiteral("home-load-failed")},
                                     this);
         else
-            state_ = new LoadingState({.message = t.homeLoadingLoop(), .key = QStringLiteral("home-loading")}, this);
+            state_ = new LoadingState({.message = t.homeLoadingLoop(), .key = QStringLiteral("home-loading")},
+                                      this);
         column_->addWidget(state_, 1);
         return;
     }
@@ -457,7 +485,8 @@ void HomeScreen::rebuildBody() {
             plan.push_back(s);
     }
     const int minutes = minutesPracticedToday(d.dashboard.activityByDay, clock);
-    HomeActionPlan::Config planConfig{.showGoalBar = true, .actions = plan, .minutesToday = minutes, .goalMinutes = goal};
+    HomeActionPlan::Config planConfig{
+        .showGoalBar = true, .actions = plan, .minutesToday = minutes, .goalMinutes = goal};
     if (!plan_) {
         plan_ = new HomeActionPlan(planConfig, content_);
     } else {
@@ -474,7 +503,8 @@ void HomeScreen::rebuildBody() {
     std::optional<int> daysLeft;
     if (d.activeChallenge && d.activeChallenge->state == ChallengeState::active)
         daysLeft = static_cast<int>(d.activeChallenge->daysRemaining(clock.toUTC()));
-    const CompanionFacts facts = companionFacts(d.dashboard.activityByDay, daysLeft, d.dashboard.streak, goal, clock);
+    const CompanionFacts facts =
+        companionFacts(d.dashboard.activityByDay, daysLeft, d.dashboard.streak, goal, clock);
     auto* companion = keep(new CompanionCard({.facts = facts,
                                               .onAction =
                                                   [self] {
@@ -483,7 +513,8 @@ void HomeScreen::rebuildBody() {
                                                   },
                                               .strip = !wide_},
                                              content_));
-    const QString pair = localizedLanguageShortLabel(t.interfaceTexts(), d.workspace.l1Code) + QStringLiteral(" > ") +
+    const QString pair = localizedLanguageShortLabel(t.interfaceTexts(), d.workspace.l1Code) +
+                         QStringLiteral(" > ") +
                          localizedLanguageShortLabel(t.interfaceTexts(), d.workspace.l2Code);
     auto* calendar = keep(new StreakCalendarPanel({.streak = d.dashboard.streak,
                                                    .activityByDay = d.dashboard.activityByDay,
@@ -499,18 +530,17 @@ void HomeScreen::rebuildBody() {
                                            content_));
     QWidget* books = nullptr;
     if (d.textbook && feature(QStringLiteral("library.textbooks")))
-        books = keep(new HomeBooksStrip(d.textbook,
-                                        {.onFindText = cb.onFindText,
-                                         .onGenerateText = PracticeTextGenerationOffer::isOffered()
-                                                               ? cb.onGenerateText
-                                                               : std::function<void()>{},
-                                         .onOpenLibrary = cb.onOpenLibrary},
-                                        content_));
-    QWidget* errors = keep(makeTopErrorsCards(d.dashboard, feature(QStringLiteral("errors.grammar")),
-                                              {.onOpenSound = cb.onOpenSound,
-                                               .onShowAll = cb.onOpenErrors,
-                                               .onOpenErrorsTab = cb.onOpenErrorsTab},
-                                              content_));
+        books = keep(new HomeBooksStrip(
+            d.textbook,
+            {.onFindText = cb.onFindText,
+             .onGenerateText =
+                 PracticeTextGenerationOffer::isOffered() ? cb.onGenerateText : std::function<void()>{},
+             .onOpenLibrary = cb.onOpenLibrary},
+            content_));
+    QWidget* errors = keep(makeTopErrorsCards(
+        d.dashboard, feature(QStringLiteral("errors.grammar")),
+        {.onOpenSound = cb.onOpenSound, .onShowAll = cb.onOpenErrors, .onOpenErrorsTab = cb.onOpenErrorsTab},
+        content_));
     QWidget* last = lastTake ? keep(new LastTakeRow(*lastTake, content_)) : nullptr;
 
     auto* recent = keep(new QWidget(content_));
@@ -598,33 +628,36 @@ QFuture<void> HomeScreen::deleteCapture(const Capture& take) {
                                       : confirmHistoryDelete(this, t.homeDeleteTitle(), t.homeDeleteBody());
     QPointer<HomeScreen> self(this);
     HomeLoadSteps steps = env_.steps;
-    return thenOn(confirm, QCoreApplication::instance(), [self, steps, take](bool yes) -> QFuture<void> {
-               if (!yes || !steps.openLibrary || !steps.deleteCapture) return QtFuture::makeReadyFuture();
-               return thenOn(steps.openLibrary(), QCoreApplication::instance(),
-                             [self, steps, take](HomeLoadSteps::Library library) {
-                                 return thenOn(steps.deleteCapture(library, take), QCoreApplication::instance(),
-                                               [self, steps, library](QFuture<bool> removed) {
-                                                   if (steps.closeLibrary) (void)steps.closeLibrary(library);
-                                                   const bool gone = removed.result();  // a failure propagates
-                                                   if (!self) return;
-                                                   const AppLocalizations& texts = AppLocalizations::of(self);
-                                                   if (gone) {
-                                                       // Every listening screen reloads, this one too.
-                                                       const int before = self->started_;
-                                                       Notifier<std::int64_t>& revision =
-                                                           self->env_.libraryRevision
-                                                               ? *self->env_.libraryRevision
-                                                               : LibraryEvents::instance().libraryRevision;
-                                                       revision.set(revision.value() + 1);
-                                                       if (self->started_ == before) self->startLoad();
-                                                       TvSnackBar::show(self, texts.homeDeleted(), 4000);
-                                                   } else {
-                                                       TvSnackBar::show(self, texts.homeAlreadyDeleted(), 4000);
-                                                   }
-                                               });
-                             })
-                   .unwrap();
-           })
+    return thenOn(confirm, QCoreApplication::instance(),
+                  [self, steps, take](bool yes) -> QFuture<void> {
+                      if (!yes || !steps.openLibrary || !steps.deleteCapture)
+                          return QtFuture::makeReadyFuture();
+                      return thenOn(steps.openLibrary(), QCoreApplication::instance(),
+                                    [self, steps, take](HomeLoadSteps::Library library) {
+                                        return thenOn(
+                                            steps.deleteCapture(library, take), QCoreApplication::instance(),
+                                            [self, steps, library](QFuture<bool> removed) {
+                                                if (steps.closeLibrary) (void)steps.closeLibrary(library);
+                                                const bool gone = removed.result();  // a failure propagates
+                                                if (!self) return;
+                                                const AppLocalizations& texts = AppLocalizations::of(self);
+                                                if (gone) {
+                                                    // Every listening screen reloads, this one too.
+                                                    const int before = self->started_;
+                                                    Notifier<std::int64_t>& revision =
+                                                        self->env_.libraryRevision
+                                                            ? *self->env_.libraryRevision
+                                                            : LibraryEvents::instance().libraryRevision;
+                                                    revision.set(revision.value() + 1);
+                                                    if (self->started_ == before) self->startLoad();
+                                                    TvSnackBar::show(self, texts.homeDeleted(), 4000);
+                                                } else {
+                                                    TvSnackBar::show(self, texts.homeAlreadyDeleted(), 4000);
+                                                }
+                                            });
+                                    })
+                          .unwrap();
+                  })
         .unwrap();
 }
 

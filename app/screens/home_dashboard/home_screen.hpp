@@ -53,12 +53,15 @@ struct HomeLoadSteps {
     std::function<QFuture<void>(const Library&, const ActiveWorkspace&)> reconcileEconomy;
     std::function<QFuture<HomeDashboard>(const Library&, const ActiveWorkspace&)> dashboard;
     std::function<QFuture<void>(const Library&, const ActiveWorkspace&)> soundMastery;
-    std::function<QFuture<TodayWorkout>(const Library&, const ActiveWorkspace&, int goalMinutes)> todayWorkout;
+    std::function<QFuture<TodayWorkout>(const Library&, const ActiveWorkspace&, int goalMinutes)>
+        todayWorkout;
     // The completed ids, the resolved plan, its reported position; none: no curriculum.
-    std::function<QFuture<std::optional<CurriculumPath>>(const Library&, const ActiveWorkspace&, const QString& level)>
+    std::function<QFuture<std::optional<CurriculumPath>>(const Library&, const ActiveWorkspace&,
+                                                         const QString& level)>
         path;
     std::function<QFuture<void>(const Library&, const ActiveWorkspace&)> grantPathRewards;
-    std::function<QFuture<std::map<std::string, std::int64_t>>(const Library&, const ActiveWorkspace&)> balances;
+    std::function<QFuture<std::map<std::string, std::int64_t>>(const Library&, const ActiveWorkspace&)>
+        balances;
     std::function<QFuture<std::optional<Challenge>>(const Library&, const ActiveWorkspace&)> challenge;
     std::function<QFuture<bool>(const Library&, const Capture&)> deleteCapture;
 };
@@ -70,11 +73,12 @@ HomeLoadSteps appHomeLoadSteps(const ActiveAccount& account,
 
 // One full load (also what the benchmark times).
 QFuture<HomeScreenData> loadHomeScreenData(const HomeLoadSteps& steps, const ActiveWorkspace& workspace,
-                                           int goalMinutes, const QString& level, std::optional<Textbook> textbook);
+                                           int goalMinutes, const QString& level,
+                                           std::optional<Textbook> textbook);
 
 // What the shell does for the screen's taps.
 struct HomeScreenCallbacks {
-    std::function<void()> onOpenCapture;                       // free speech
+    std::function<void()> onOpenCapture;                      // free speech
     std::function<void(const Capture&)> onOpenCaptureDetail;  // a take's detail
     std::function<void(const QString& phoneme)> onOpenSound;
     std::function<void()> onOpenPitch, onReadText, onOpenHistory, onOpenErrors;
@@ -93,11 +97,11 @@ class HomeScreen final : public QWidget, private LibraryRevisionListener, privat
         std::function<QFuture<bool>(QWidget* over, const QString& title, const QString& body)> confirmDelete;
         // Views of other areas the body places: the workout hero with the growth panel and the
         // challenge, the curriculum continue card, the model upgrades. None: left out.
-        std::function<QWidget*(QWidget* parent)> heroCards, continueCard, modelUpgrades;
-        Notifier<std::int64_t>* libraryRevision = nullptr;  // the App's when null
-        Notifier<std::int64_t>* economyRevision = nullptr;  // the App's when null
+        std::function<QWidget*(QWidget*parent)> heroCards, continueCard, modelUpgrades;
+        Notifier<std::int64_t>* libraryRevision = nullptr;           // the App's when null
+        Notifier<std::int64_t>* economyRevision = nullptr;           // the App's when null
         std::function<bool(const QString& feature)> featureEnabled;  // the app configuration's when none
-        std::function<QDateTime()> now;                                // the clock when none
+        std::function<QDateTime()> now;                              // the clock when none
     };
     explicit HomeScreen(Env env, QWidget* parent = nullptr);
     ~HomeScreen() override;

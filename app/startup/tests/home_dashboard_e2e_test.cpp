@@ -20,13 +20,13 @@
 #include "engine/db/app_database.hpp"
 #include "screens/home_dashboard/home_screen.hpp"
 #include "services/activity/learner_activity.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
 
 namespace {
@@ -116,12 +116,16 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
              },
              30'000, 1200},
             {"goal-closed",
-             [this] { return !topLevelNamed(QStringLiteral("daily-goal-dialog")) && screen() &&
-                             screen()->actionPlan() && !screen()->actionPlan()->celebrationOpen(); },
+             [this] {
+                 return !topLevelNamed(QStringLiteral("daily-goal-dialog")) && screen() &&
+                        screen()->actionPlan() && !screen()->actionPlan()->celebrationOpen();
+             },
              [this] {
                  QWidget* list = shown("home-recent-timeline");
-                 QWidget* remove = list ? visibleNamed(list, QStringLiteral("history-capture-delete")) : nullptr;
-                 if (auto* scroll = qobject_cast<QScrollArea*>(shown("home-dashboard-scroll")); scroll && remove)
+                 QWidget* remove =
+                     list ? visibleNamed(list, QStringLiteral("history-capture-delete")) : nullptr;
+                 if (auto* scroll = qobject_cast<QScrollArea*>(shown("home-dashboard-scroll"));
+                     scroll && remove)
                      scroll->ensureWidgetVisible(remove);
                  for (QWidget* row = remove; row; row = row->parentWidget())
                      if (row->accessibleName().contains(QStringLiteral(", score "))) {
@@ -130,7 +134,8 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
                      }
                  if (remove) QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
              }},
-            {"delete-dialog", [] { return topLevelNamed(QStringLiteral("history-delete-dialog")) != nullptr; },
+            {"delete-dialog",
+             [] { return topLevelNamed(QStringLiteral("history-delete-dialog")) != nullptr; },
              [this] {
                  shoot("delete-dialog-1280");
                  if (QWidget* dialog = topLevelNamed(QStringLiteral("history-delete-dialog")))
@@ -141,7 +146,8 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
             {"deleted",
              [this] {
                  HomeScreen* home = screen();
-                 return home && home->loadsInFlight() == 0 && takeTitles(shown("home-recent-timeline")).size() == 2 &&
+                 return home && home->loadsInFlight() == 0 &&
+                        takeTitles(shown("home-recent-timeline")).size() == 2 &&
                         !topLevelNamed(QStringLiteral("daily-goal-dialog")) &&
                         home->actionPlan()->celebrations() == 1;
              },
@@ -165,12 +171,17 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
             {"narrow",
              [this] {
                  HomeScreen* home = screen();
-                 return window_->width() <= 430 && home && !home->wideLayout() && shown("companion-card-goalReached");
+                 if (window_->width() > 430 || !home || home->wideLayout()) return false;
+                 for (QWidget* w : home->findChildren<QWidget*>())
+                     if (w->isVisible() && w->objectName().startsWith(QStringLiteral("companion-card-")))
+                         return true;
+                 return false;
              },
              [this] {
                  shoot("narrow-420");
                  if (auto* scroll = qobject_cast<QScrollArea*>(shown("home-dashboard-scroll")))
-                     if (QWidget* calendar = shown("home-streak-panel")) scroll->ensureWidgetVisible(calendar);
+                     if (QWidget* calendar = shown("home-streak-panel"))
+                         scroll->ensureWidgetVisible(calendar);
              },
              20'000, 1200},
             {"narrow-scrolled", [] { return true; },
@@ -182,7 +193,15 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
     }
 
   protected:
-    QJsonObject result() const override { return {{"deleted", deleted_}}; }
+    QJsonObject result() const override {
+        QJsonObject out{{"deleted", deleted_}};
+        if (HomeScreen* home = screen()) {
+            out.insert("loads", home->loadsStarted());
+            if (home->data())
+                out.insert("minutesToday", minutesPracticedToday(home->data()->dashboard.activityByDay));
+        }
+        return out;
+    }
 
   private:
     QString deleted_;
@@ -191,22 +210,45 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
     void click(const char* name) {
         if (QWidget* w = shown(name)) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
-    // Two more minutes of today's practice into the learner's database, then the revision
-    // every screen listens to.
+    // Two more minutes of today's practice into the learner's database, as another device's
+    // sync would store them, then the App back in the foreground.
     void storeMorePractice() {
         const QString file = QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/tarvello"))
                                  .filePath(AppDatabase::fileName());
         QObject* app = QCoreApplication::instance();
-        thenOn(AppDatabase::openAt(file), app, [app](std::shared_ptr<AppDatabase> db) {
-            thenOn(ErrorLibrary::openOn(db, {}), app, [app, db](std::shared_ptr<ErrorLibrary> library) {
-                const LearnerActivity more = todaysPractice(120, QDateTime::currentDateTime().addSecs(-30));
-                thenOn(library->insertUsageEvent("practice_activity", more.at, "e2e", more.toUsagePayload()), app,
-                       [library, db] {
-                           (void)library->close();
-                           LibraryEvents::instance().bumpLibraryRevision();
-                       });
-            });
-        });
+        const auto failed = [](const char* stage) {
+            return [stage](const std::exception& e) {
+                CaptureLog::instance().log(QStringLiteral("e2e.practice.failed"),
+                                           {{"stage", stage}, {"error", QString::fromUtf8(e.what())}});
+            };
+        };
+        onFailedOn(
+            thenOn(AppDatabase::openAt(file), app,
+                   [app, failed](std::shared_ptr<AppDatabase> db) {
+                       onFailedOn(
+                           thenOn(ErrorLibrary::openOn(db, {}), app,
+                                  [app, db, failed](std::shared_ptr<ErrorLibrary> library) {
+                                      const LearnerActivity more =
+                                          todaysPractice(120, QDateTime::currentDateTime().addSecs(-30));
+                                      onFailedOn(
+                                          thenOn(library->insertUsageEvent("practice_activity", more.at,
+                                                                           "e2e", more.toUsagePayload()),
+                                                 app,
+                                                 [library, db] {
+                                                     CaptureLog::instance().log(
+                                                         QStringLiteral("e2e.practice.stored"), {});
+                                                     (void)library->close();
+                                                     // The App lives in its own library with its own
+                                                     // notifiers: the driver reaches it the way the desktop
+                                                     // does, by a return to the foreground.
+                                                     emit qApp->applicationStateChanged(
+                                                         Qt::ApplicationActive);
+                                                 }),
+                                          app, failed("insert"));
+                                  }),
+                           app, failed("library"));
+                   }),
+            app, failed("database"));
     }
 };
 
@@ -226,13 +268,17 @@ bool seedDashboard(const QString& dataHome) {
     bool ok = true;
     for (int d = 2; d < 84; d += 2) {
         const LearnerActivity day = todaysPractice(300 + 60 * (d % 5), now.addDays(-d));
-        ok &= e2e::settledResult(library->insertUsageEvent("practice_activity", day.at, "e2e", day.toUsagePayload())
-                                     .then([] { return true; }));
+        ok &= e2e::settledResult(
+            library->insertUsageEvent("practice_activity", day.at, "e2e", day.toUsagePayload()).then([] {
+                return true;
+            }));
     }
     // With today's two takes (a minute) this is 14 of 15 minutes.
     const LearnerActivity today = todaysPractice(13 * 60 - 30, now.addSecs(-1800));
     ok &= e2e::settledResult(
-        library->insertUsageEvent("practice_activity", today.at, "e2e", today.toUsagePayload()).then([] { return true; }));
+        library->insertUsageEvent("practice_activity", today.at, "e2e", today.toUsagePayload()).then([] {
+            return true;
+        }));
     struct Seed {
         const char* title;
         int minutesAgo;
@@ -253,15 +299,16 @@ bool seedDashboard(const QString& dataHome) {
         take.workspaceId = "fr-fr";
         take.l1Code = "en";
         take.l2Code = "fr-FR";
-        const engine::AccentMarker marker{0, s.word, s.heard, s.expected, 1};
+        const tarvello::engine::AccentMarker marker{0, s.word, s.heard, s.expected, 1};
         PersistedCaptureContext context{.workspaceId = "fr-fr", .l1Code = "en", .l2Code = "fr-FR"};
-        ok &= e2e::settledResult(library
-                                     ->addCaptureWithEntries(take,
-                                                             [=](std::int64_t id) {
-                                                                 return std::vector<ErrorEntry>{accentMarkerToEntry(
-                                                                     marker, take.startedAt, id, context)};
-                                                             })
-                                     .then([](const Capture&) { return true; }));
+        ok &= e2e::settledResult(
+            library
+                ->addCaptureWithEntries(take,
+                                        [=](std::int64_t id) {
+                                            return std::vector<ErrorEntry>{
+                                                accentMarkerToEntry(marker, take.startedAt, id, context)};
+                                        })
+                .then([](const Capture&) { return true; }));
     }
     e2e::settledResult(library->close().then([] { return true; }));
     library.reset();
@@ -316,8 +363,9 @@ INSTANTIATE_TEST_SUITE_P(Themes, HomeDashboardInTheApp, ::testing::Values("light
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) { return std::make_shared<HomeDashboardDriver>(window); });
+        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
+            return std::make_shared<HomeDashboardDriver>(window);
+        });
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);

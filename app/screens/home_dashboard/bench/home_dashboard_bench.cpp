@@ -97,10 +97,9 @@ void BM_LoadOnARealDatabase(benchmark::State& state) {
         }
         await(library->close());
     }
-    const HomeLoadSteps steps = appHomeLoadSteps(learner.account, [&learner] { return learner.open(); },
-                                                 [](const QString&, const nlohmann::ordered_json&) {
-                                                     return QtFuture::makeReadyFuture();
-                                                 });
+    const HomeLoadSteps steps = appHomeLoadSteps(
+        learner.account, [&learner] { return learner.open(); },
+        [](const QString&, const nlohmann::ordered_json&) { return QtFuture::makeReadyFuture(); });
     for (auto _ : state) {
         const HomeScreenData d = await(loadHomeScreenData(steps, w, 15, QStringLiteral("B1"), std::nullopt));
         benchmark::DoNotOptimize(d.dashboard.streak);

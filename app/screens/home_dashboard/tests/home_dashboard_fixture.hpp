@@ -11,15 +11,15 @@
 
 #include <QTemporaryDir>
 
+#include "../../../engine/db/tests/db_test_support.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/home_dashboard.hpp"
 #include "engine/db/app_database.hpp"
+#include "l10n/localization.hpp"
 #include "services/account/active_account.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/capture_log/capture_log.hpp"
-#include "../../../engine/db/tests/db_test_support.hpp"
-#include "l10n/localization.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 
@@ -76,7 +76,9 @@ struct LearnerAccount {
         store.reset();
         await(AppDatabase::closeAllShared());
     }
-    QFuture<std::shared_ptr<ErrorLibrary>> open() const { return ErrorLibrary::open(account, NotationServices{}); }
+    QFuture<std::shared_ptr<ErrorLibrary>> open() const {
+        return ErrorLibrary::open(account, NotationServices{});
+    }
 };
 
 // A local time and the key of its day.
@@ -98,8 +100,8 @@ inline PracticeActivityDay practiceDay(const QDateTime& now, int daysAgo, int en
     return day;
 }
 
-inline Capture take(std::int64_t id, const std::string& title, double seconds, std::optional<std::int64_t> score,
-                    const QDateTime& when) {
+inline Capture take(std::int64_t id, const std::string& title, double seconds,
+                    std::optional<std::int64_t> score, const QDateTime& when) {
     Capture c;
     c.id = id;
     c.title = title;
@@ -122,8 +124,10 @@ inline HomeDashboard yearOfHistory(const QDateTime& now) {
     d.topSounds = {{"ʁ", PhonemeFamily::other, 12, now, {"rouge", "rue"}},
                    {"y", PhonemeFamily::other, 7, now, {"tu"}},
                    {"ɛ̃", PhonemeFamily::other, 3, now, {}}};
-    d.topWords = {{"bonjour", "", "", 5, now, {}}, {"grenouille", "", "", 3, now, {}}, {"œuf", "", "", 1, now, {}}};
-    d.grammarPatterns = {{"Article agreement", 4, now, {}, ""}, {"Verb tense", 2, now, {}, ""},
+    d.topWords = {
+        {"bonjour", "", "", 5, now, {}}, {"grenouille", "", "", 3, now, {}}, {"œuf", "", "", 1, now, {}}};
+    d.grammarPatterns = {{"Article agreement", 4, now, {}, ""},
+                         {"Verb tense", 2, now, {}, ""},
                          {"Word order", 1, now, {}, ""}};
     d.streak = 12;
     d.avgScore = 78.4;

@@ -120,23 +120,50 @@ TEST(CompanionCopy, TextsByStateAndFacts) {
         const char* title;
         const char* body;
     } cases[] = {
-        {"one minute left", {CompanionState::inProgress, 0, CompanionAction::continueSession}, facts(14, 15, 0),
-         "14 of 15 min in.", "1 more and today is done."},
-        {"goal of zero counts as one", {CompanionState::inProgress, 1, CompanionAction::continueSession},
-         facts(0, 0, 0), "0 of 1 min in.", "The hard part is over. 1 minutes to close it."},
-        {"past the goal never below one", {CompanionState::inProgress, 0, CompanionAction::continueSession},
-         facts(20, 15, 0), "20 of 15 min in.", "1 more and today is done."},
-        {"late with a challenge", {CompanionState::lateNudge, 0, CompanionAction::start}, facts(0, 15, 9, 2),
-         "Still today.", "2 days left on your bet. Today still counts."},
-        {"late with a streak of 2", {CompanionState::lateNudge, 1, CompanionAction::start}, facts(0, 15, 2),
-         "Evening session?", "2 days so far. A few minutes makes it 2 + 1."},
-        {"late with a streak of 1", {CompanionState::lateNudge, 0, CompanionAction::start}, facts(0, 15, 1),
-         "Still today.", "Three minutes counts. A short one beats none."},
-        {"goal with a streak of 2", {CompanionState::goalReached, 0, CompanionAction::oneMore}, facts(15, 15, 2),
-         "Today is done.", "2 days in a row. One more is your call."},
-        {"goal with a streak of 1", {CompanionState::goalReached, 1, CompanionAction::oneMore}, facts(15, 15, 1),
-         "Goal closed.", "Stop here or do one more. Both count."},
-        {"milestone", {CompanionState::streakMilestone, 0, CompanionAction::none}, facts(15, 15, 7), "7 days.",
+        {"one minute left",
+         {CompanionState::inProgress, 0, CompanionAction::continueSession},
+         facts(14, 15, 0),
+         "14 of 15 min in.",
+         "1 more and today is done."},
+        {"goal of zero counts as one",
+         {CompanionState::inProgress, 1, CompanionAction::continueSession},
+         facts(0, 0, 0),
+         "0 of 1 min in.",
+         "The hard part is over. 1 minutes to close it."},
+        {"past the goal never below one",
+         {CompanionState::inProgress, 0, CompanionAction::continueSession},
+         facts(20, 15, 0),
+         "20 of 15 min in.",
+         "1 more and today is done."},
+        {"late with a challenge",
+         {CompanionState::lateNudge, 0, CompanionAction::start},
+         facts(0, 15, 9, 2),
+         "Still today.",
+         "2 days left on your bet. Today still counts."},
+        {"late with a streak of 2",
+         {CompanionState::lateNudge, 1, CompanionAction::start},
+         facts(0, 15, 2),
+         "Evening session?",
+         "2 days so far. A few minutes makes it 2 + 1."},
+        {"late with a streak of 1",
+         {CompanionState::lateNudge, 0, CompanionAction::start},
+         facts(0, 15, 1),
+         "Still today.",
+         "Three minutes counts. A short one beats none."},
+        {"goal with a streak of 2",
+         {CompanionState::goalReached, 0, CompanionAction::oneMore},
+         facts(15, 15, 2),
+         "Today is done.",
+         "2 days in a row. One more is your call."},
+        {"goal with a streak of 1",
+         {CompanionState::goalReached, 1, CompanionAction::oneMore},
+         facts(15, 15, 1),
+         "Goal closed.",
+         "Stop here or do one more. Both count."},
+        {"milestone",
+         {CompanionState::streakMilestone, 0, CompanionAction::none},
+         facts(15, 15, 7),
+         "7 days.",
          "That's not luck anymore. That's a habit."},
     };
     for (const Case& c : cases) {
@@ -171,16 +198,21 @@ TEST(StreakCalendar, DurationsInShortForm) {
     struct Case {
         double seconds;
         const char* text;
-    } cases[] = {{59, "59s"},     {90, "2m"},   {3599, "60m"}, {3600, "1h"}, {5400, "1.5h"},
-                 {7200, "2h"},    {34560, "10h"}, {36000, "10h"}, {-4, "0s"}, {0.4, "0s"}};
-    for (const Case& c : cases) EXPECT_EQ(formatPracticeDuration(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+    } cases[] = {{59, "59s"},  {90, "2m"},     {3599, "60m"},  {3600, "1h"}, {5400, "1.5h"},
+                 {7200, "2h"}, {34560, "10h"}, {36000, "10h"}, {-4, "0s"},   {0.4, "0s"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(formatPracticeDuration(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
 
 TEST(StreakCalendar, GridMetricsByWidth) {
     struct Case {
         double width;
         int gap, cell;
-    } cases[] = {{200, 3, 14}, {400, 4, 20}, {284, 4, 20}, {283, 3, 20}, {std::numeric_limits<double>::infinity(), 4, 20},
+    } cases[] = {{200, 3, 14},
+                 {400, 4, 20},
+                 {284, 4, 20},
+                 {283, 3, 20},
+                 {std::numeric_limits<double>::infinity(), 4, 20},
                  {std::numeric_limits<double>::quiet_NaN(), 4, 20}};
     for (const Case& c : cases) {
         const CalendarGridMetrics m = calendarGridMetrics(c.width);
@@ -217,7 +249,8 @@ TEST(StreakCalendar, TooltipListsFourEntriesAndNamesTheRest) {
     ASSERT_EQ(lines.size(), 7);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("2026")) || lines[0].contains(QStringLiteral("14")));
     EXPECT_EQ(lines[1], u"9m - 6 sessions");
-    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" - 2m - Take 6"))) << lines[2].toStdString();  // earliest first
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" - 2m - Take 6")))
+        << lines[2].toStdString();  // earliest first
     EXPECT_EQ(lines[6], u"+2 more");
     const PracticeActivityDay one = practiceDay(now, 0, 1, 40);
     EXPECT_EQ(activityTooltip(one.day, one).split(QLatin1Char('\n'))[1], u"40s - 1 session");

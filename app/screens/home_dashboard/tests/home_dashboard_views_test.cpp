@@ -47,13 +47,15 @@ TEST(StreakCalendarView, AnEmptyCalendar) {
 
 TEST(StreakCalendarView, CellsAndDotsByPracticeAndShields) {
     const QDateTime now = at(2026, 12, 14, 16);
-    PracticeActivityDay silentToday = practiceDay(now, 0, 2, 0);    // sessions, no duration
+    PracticeActivityDay silentToday = practiceDay(now, 0, 2, 0);  // sessions, no duration
     PracticeActivityDay shieldedButActive = practiceDay(now, 2, 3, 120);
     const std::set<std::string> shields{"2026-12-13", "2026-12-12"};  // yesterday empty, two days ago active
     DashWindow window;
-    auto* panel = new StreakCalendarPanel(
-        {.streak = 2, .activityByDay = {silentToday, shieldedButActive}, .protectedDays = shields, .now = now},
-        &window);
+    auto* panel = new StreakCalendarPanel({.streak = 2,
+                                           .activityByDay = {silentToday, shieldedButActive},
+                                           .protectedDays = shields,
+                                           .now = now},
+                                          &window);
     const auto& cells = panel->grid()->cells();
     const auto& today = cells[83];
     EXPECT_EQ(today.level, 2);
@@ -77,8 +79,8 @@ TEST(StreakCalendarView, CellsAndDotsByPracticeAndShields) {
 TEST(StreakCalendarView, HoveringACellShowsItsTooltip) {
     const QDateTime now = QDateTime::currentDateTime();
     DashWindow window;
-    auto* panel =
-        new StreakCalendarPanel({.streak = 1, .activityByDay = {practiceDay(now, 0, 6, 90)}, .now = now}, &window);
+    auto* panel = new StreakCalendarPanel(
+        {.streak = 1, .activityByDay = {practiceDay(now, 0, 6, 90)}, .now = now}, &window);
     panel->resize(360, 400);
     panel->show();
     settle();
@@ -112,8 +114,8 @@ TEST(StreakCalendarView, StreakUnitAndHeaderStats) {
 std::vector<HomeActionSuggestion> routes(int* taps = nullptr) {
     const auto texts = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     return homeActions({}, *texts, {.onPassage = [taps] {
-                                        if (taps) ++*taps;
-                                    }});
+                           if (taps) ++*taps;
+                       }});
 }
 
 TEST(ActionPlanView, GridByWidthAndOnlyThePassageTinted) {
@@ -135,12 +137,14 @@ TEST(ActionPlanView, GridByWidthAndOnlyThePassageTinted) {
                   c.bodies)
             << c.width;
         if (c.columns == 2) {
-            EXPECT_EQ(plan->card(QStringLiteral("free-speech"))->y(), plan->card(QStringLiteral("passage"))->y() +
-                                                                           plan->card(QStringLiteral("passage"))->height() + 20);
+            EXPECT_EQ(plan->card(QStringLiteral("free-speech"))->y(),
+                      plan->card(QStringLiteral("passage"))->y() +
+                          plan->card(QStringLiteral("passage"))->height() + 20);
         }
         if (c.columns == 3) {
             EXPECT_EQ(pitch->y(), plan->card(QStringLiteral("passage"))->y());
-            EXPECT_EQ(pitch->height(), plan->card(QStringLiteral("passage"))->height()) << "a row shares its height";
+            EXPECT_EQ(pitch->height(), plan->card(QStringLiteral("passage"))->height())
+                << "a row shares its height";
         }
     }
     DashWindow window;
@@ -217,7 +221,8 @@ TEST(CompanionView, FormsStatesAndButton) {
             DashWindow window;
             int started = 0;
             auto* card = new CompanionCard(
-                {.facts = c.facts, .onAction = c.callback ? std::function<void()>([&] { ++started; }) : nullptr,
+                {.facts = c.facts,
+                 .onAction = c.callback ? std::function<void()>([&] { ++started; }) : nullptr,
                  .strip = strip},
                 &window);
             EXPECT_EQ(card->objectName(), QString::fromLatin1(c.key)) << c.name;
@@ -242,8 +247,8 @@ TEST(TopErrorsView, SectionsColumnsAndRows) {
     DashWindow window;
     EXPECT_EQ(makeTopErrorsCards(grammarOnly, false, {}, &window), nullptr);
     QStringList tabs;
-    QWidget* withGrammar =
-        makeTopErrorsCards(grammarOnly, true, {.onOpenErrorsTab = [&](const QString& t) { tabs << t; }}, &window);
+    QWidget* withGrammar = makeTopErrorsCards(
+        grammarOnly, true, {.onOpenErrorsTab = [&](const QString& t) { tabs << t; }}, &window);
     ASSERT_TRUE(withGrammar);
     EXPECT_TRUE(named(withGrammar, QStringLiteral("home-top-grammar")));
     withGrammar->resize(900, 400);
@@ -259,7 +264,8 @@ TEST(TopErrorsView, SectionsColumnsAndRows) {
     d.topSounds = {{"ʁ", PhonemeFamily::other, 4, now, {}}};
     d.topWords = {{"à", "", "", 1, now, {}}};
     QString opened;
-    QWidget* w = makeTopErrorsCards(d, false, {.onOpenSound = [&](const QString& p) { opened = p; }}, &window);
+    QWidget* w =
+        makeTopErrorsCards(d, false, {.onOpenSound = [&](const QString& p) { opened = p; }}, &window);
     ASSERT_TRUE(w);
     EXPECT_FALSE(named(w, QStringLiteral("home-top-grammar")));
     const QStringList sound = textsUnder(named(w, QStringLiteral("home-top-sounds-row-1")));
@@ -283,8 +289,8 @@ TEST(BooksStripView, CardsByTheGenerationOffer) {
     EXPECT_FALSE(book->opensFinder || book->opensGenerator);
     auto* without = new HomeBooksStrip(book, {.onFindText = [] {}, .onOpenLibrary = [] {}}, &window);
     EXPECT_EQ(without->cardCount(), 3);
-    auto* with = new HomeBooksStrip(book, {.onFindText = [] {}, .onGenerateText = [] {}, .onOpenLibrary = [] {}},
-                                    &window);
+    auto* with = new HomeBooksStrip(
+        book, {.onFindText = [] {}, .onGenerateText = [] {}, .onOpenLibrary = [] {}}, &window);
     EXPECT_EQ(with->cardCount(), 4);
     auto* none = new HomeBooksStrip(std::nullopt, {}, &window);
     EXPECT_EQ(none->cardCount(), 0);

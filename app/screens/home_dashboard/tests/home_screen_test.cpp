@@ -36,29 +36,34 @@ struct Gate {
 class HomeScreenRig : public ::testing::Test {
   protected:
     void SetUp() override {
-        steps = appHomeLoadSteps(learner.account, [this] { return learner.open(); },
-                                 [](const QString&, const nlohmann::ordered_json&) { return QtFuture::makeReadyFuture(); });
+        steps = appHomeLoadSteps(
+            learner.account, [this] { return learner.open(); },
+            [](const QString&, const nlohmann::ordered_json&) { return QtFuture::makeReadyFuture(); });
         const auto realDashboard = steps.dashboard;
         steps.dashboard = [this, realDashboard](const HomeLoadSteps::Library& l, const ActiveWorkspace& w) {
             if (failDashboard)
                 return QtFuture::makeExceptionalFuture<HomeDashboard>(
                     std::make_exception_ptr(std::runtime_error("disk I/O error")));
-            return thenOn(gate.passage(), QCoreApplication::instance(), [=] { return realDashboard(l, w); }).unwrap();
+            return thenOn(gate.passage(), QCoreApplication::instance(), [=] { return realDashboard(l, w); })
+                .unwrap();
         };
         const auto realReconcile = steps.reconcileEconomy;
-        steps.reconcileEconomy = [this, realReconcile](const HomeLoadSteps::Library& l, const ActiveWorkspace& w) {
+        steps.reconcileEconomy = [this, realReconcile](const HomeLoadSteps::Library& l,
+                                                       const ActiveWorkspace& w) {
             economy.set(economy.value() + 1);  // what a reconcile that wrote does
             return realReconcile(l, w);
         };
         const auto realPath = steps.path;
-        steps.path = [this, realPath](const HomeLoadSteps::Library& l, const ActiveWorkspace& w, const QString& level) {
+        steps.path = [this, realPath](const HomeLoadSteps::Library& l, const ActiveWorkspace& w,
+                                      const QString& level) {
             if (failPath)
                 return QtFuture::makeExceptionalFuture<std::optional<CurriculumPath>>(
                     std::make_exception_ptr(std::runtime_error("no plan")));
             return realPath(l, w, level);
         };
         const auto realWorkout = steps.todayWorkout;
-        steps.todayWorkout = [this, realWorkout](const HomeLoadSteps::Library& l, const ActiveWorkspace& w, int goal) {
+        steps.todayWorkout = [this, realWorkout](const HomeLoadSteps::Library& l, const ActiveWorkspace& w,
+                                                 int goal) {
             lastGoal = goal;
             return realWorkout(l, w, goal);
         };
@@ -83,7 +88,8 @@ class HomeScreenRig : public ::testing::Test {
         return screen;
     }
     bool idle() {
-        return waitFor([this] { return screen->loadsInFlight() == 0 && (screen->data() || screen->failure()); });
+        return waitFor(
+            [this] { return screen->loadsInFlight() == 0 && (screen->data() || screen->failure()); });
     }
     Capture addTake(const std::string& title) {
         auto library = await(learner.open());
@@ -159,8 +165,10 @@ TEST_F(HomeScreenRig, ReloadsOnlyForANewRevisionOrANewWorkspaceId) {
     } steps[] = {
         {"the same library revision", [this] { revision.set(revision.value()); }, 1},
         {"a new library revision", [this] { revision.set(revision.value() + 1); }, 2},
-        {"the same target language", [this] { await(learner.store->setL2Language(learner.store->l2Language.value())); }, 2},
-        {"another target language", [this] { await(learner.store->setL2Language(QStringLiteral("de-DE"))); }, 3},
+        {"the same target language",
+         [this] { await(learner.store->setL2Language(learner.store->l2Language.value())); }, 2},
+        {"another target language", [this] { await(learner.store->setL2Language(QStringLiteral("de-DE"))); },
+         3},
     };
     for (const Step& s : steps) {
         s.act();
@@ -218,7 +226,8 @@ TEST_F(HomeScreenRig, AFailedDashboardReadShowsTheLibraryError) {
     QStringList shown;
     for (QWidget* w : failed->findChildren<QWidget*>())
         if (auto* t = dynamic_cast<TvText*>(w)) shown << t->config().text;
-    EXPECT_TRUE(shown.contains(QStringLiteral("Could not read your library: disk I/O error"))) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Could not read your library: disk I/O error")))
+        << shown.join('|').toStdString();
 }
 
 TEST_F(HomeScreenRig, HeaderStatsBelow960AndTwoColumnsFrom960) {
@@ -230,7 +239,8 @@ TEST_F(HomeScreenRig, HeaderStatsBelow960AndTwoColumnsFrom960) {
         make({c.width, 900});
         ASSERT_TRUE(idle());
         settle(3);
-        EXPECT_EQ(screen->header()->findChild<QWidget*>(QStringLiteral("home-header-stats")) != nullptr, c.stats)
+        EXPECT_EQ(screen->header()->findChild<QWidget*>(QStringLiteral("home-header-stats")) != nullptr,
+                  c.stats)
             << c.width;
         EXPECT_EQ(screen->wideLayout(), c.wide) << c.width;
         QWidget* streak = screen->bodyContent()->findChild<QWidget*>(QStringLiteral("home-streak-panel"));
@@ -271,6 +281,31 @@ TEST_F(HomeScreenRig, DeletingATake) {
     settle();
     EXPECT_EQ(screen->loadsStarted(), 2);
     EXPECT_EQ(snack(), u"Recording was already deleted.");
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(HomeScreenApp, TheAppsLibraryRevisionReloads) {
+    using namespace home_dashboard_testing;
+    LearnerAccount learner;
+    DashWindow window;
+    HomeScreen::Env env;
+    env.settings = learner.store.get();
+    env.steps = appHomeLoadSteps(
+        learner.account, [&learner] { return learner.open(); },
+        [](const QString&, const nlohmann::ordered_json&) { return QtFuture::makeReadyFuture(); });
+    auto* screen = new HomeScreen(std::move(env), &window);
+    ASSERT_TRUE(waitFor([&] { return screen->loadsInFlight() == 0 && screen->data(); }));
+    settle(5);
+    const int before = screen->loadsStarted();
+    LibraryEvents::instance().bumpLibraryRevision();
+    ASSERT_TRUE(
+        waitFor([&] { return screen->loadsInFlight() == 0 && screen->loadsStarted() == before + 1; }));
+    delete screen;
 }
 
 }  // namespace
