@@ -215,6 +215,14 @@ void StreakCalendarGrid::paintEvent(QPaintEvent*) {
     QFont f(tokens::kFamilyMono);
     f.setPixelSize(8);
     f.setWeight(QFont::Black);
+    // One size for every label, the widest one fitting its cell: one font engine per paint.
+    const double room = cellRect(0).width() - 2;
+    int widest = 0;
+    const QFontMetrics metrics(f);
+    for (const Cell& c : cells_)
+        if (!c.label.isEmpty()) widest = std::max(widest, metrics.horizontalAdvance(c.label));
+    if (widest > room) f.setPixelSize(std::max(5, static_cast<int>(8 * room / widest)));
+    p.setFont(f);
     for (int i = 0; i < static_cast<int>(cells_.size()); ++i) {
         const Cell& c = cells_[i];
         const QRectF r = cellRect(i);
@@ -224,10 +232,6 @@ void StreakCalendarGrid::paintEvent(QPaintEvent*) {
         if (c.isProtected) {
             paintShield(p, QRectF(r.center().x() - 6, r.center().y() - 6, 12, 12));
         } else if (!c.label.isEmpty()) {
-            QFont fit = f;
-            const int w = QFontMetrics(fit).horizontalAdvance(c.label);
-            if (w > r.width() - 2) fit.setPixelSize(std::max(5, static_cast<int>(8 * (r.width() - 2) / w)));
-            p.setFont(fit);
             p.setPen(QColor::fromRgba(c.sessions < 3 ? scheme.onSurface : 0xFF0C1410));
             p.drawText(r, Qt::AlignCenter, c.label);
         }
