@@ -576,9 +576,11 @@ void HomeScreen::rebuildBody() {
     outer->setContentsMargins(pad, 24, pad, 24);
     outer->setSpacing(20);
     const auto planBlock = [&](QVBoxLayout* into) {
-        into->addWidget(plan_);
-        into->addSpacing(-8);  // 12 between the plan and its link
-        into->addWidget(allExercises, 0, Qt::AlignLeft);
+        auto* block = new QVBoxLayout;
+        block->setSpacing(12);  // between the plan and its link
+        block->addWidget(plan_);
+        block->addWidget(allExercises, 0, Qt::AlignLeft);
+        into->addLayout(block);
     };
     if (wide_) {
         auto* row = new QHBoxLayout;
