@@ -589,12 +589,12 @@ void HomeScreen::rebuildBody() {
         left->setSpacing(20);
         if (continueCard_) left->addWidget(continueCard_);
         if (heroCards_) left->addWidget(heroCards_);
+        if (upgrades_) left->addWidget(upgrades_);  // under the cards, as before
         planBlock(left);
         if (books) left->addWidget(books);
         if (errors) left->addWidget(errors);
         if (last) left->addWidget(last);
         left->addWidget(recent);
-        if (upgrades_) left->addWidget(upgrades_);
         left->addStretch(1);
         auto* right = new QVBoxLayout;
         right->setSpacing(20);
@@ -610,13 +610,13 @@ void HomeScreen::rebuildBody() {
         outer->addWidget(companion);
         if (continueCard_) outer->addWidget(continueCard_);
         if (heroCards_) outer->addWidget(heroCards_);
+        if (upgrades_) outer->addWidget(upgrades_);
         planBlock(outer);
         if (books) outer->addWidget(books);
         if (errors) outer->addWidget(errors);
         outer->addWidget(calendar);
         if (last) outer->addWidget(last);
         outer->addWidget(recent);
-        if (upgrades_) outer->addWidget(upgrades_);
         outer->addStretch(1);
     }
     for (QWidget* w : sections_) w->show();
