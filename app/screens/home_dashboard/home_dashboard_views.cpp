@@ -391,6 +391,12 @@ HomeHeaderStats::HomeHeaderStats(Config config, QWidget* parent) : QWidget(paren
     row->addWidget(new WeekDots(config.activityByDay, {}, this));
 }
 
+void HomeHeaderStats::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const int needed = layout()->heightForWidth(width());
+    if (needed > 0 && needed != minimumHeight()) setMinimumHeight(needed);
+}
+
 QStringList HomeHeaderStats::metricTexts() const {
     QStringList out;
     for (TvText* m : metrics_) out << m->config().text;

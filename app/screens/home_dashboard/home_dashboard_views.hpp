@@ -105,6 +105,10 @@ class HomeHeaderStats final : public QWidget {
     explicit HomeHeaderStats(Config config, QWidget* parent = nullptr);
     QStringList metricTexts() const;
 
+  protected:
+    // The header's row asks for one height: keep room for the wrapped runs.
+    void resizeEvent(QResizeEvent*) override;
+
   private:
     std::vector<TvText*> metrics_;
 };

@@ -55,6 +55,7 @@ void shoot(const QString& name, const std::optional<HomeDashboard>& dashboard, b
             waitFor([&] { return screen->loadsInFlight() == 0; });
             if (dashboard) {
                 HomeScreenData d;
+                d.workspace = ActiveWorkspace::defaultWorkspace();
                 d.dashboard = *dashboard;
                 d.textbook = randomCuratedTextbook();
                 if (goalDialog) {
