@@ -880,8 +880,10 @@ QWidget* topErrorColumn(const QString& heading, const QString& empty, const std:
     column->setContentsMargins(0, 10, 0, 6);
     column->setSpacing(0);
     auto* head = text(heading, tokens::tvTheme().text.labelSmall, onSurfaceVariant(), inner);
-    head->setContentsMargins(14, 0, 14, 8);
-    column->addWidget(head);
+    auto* headRow = new QHBoxLayout;
+    headRow->setContentsMargins(14, 0, 14, 8);
+    headRow->addWidget(head);
+    column->addLayout(headRow);
     const auto divider = [&] {
         auto* line = new QWidget(inner);
         line->setFixedHeight(1);
@@ -891,8 +893,10 @@ QWidget* topErrorColumn(const QString& heading, const QString& empty, const std:
     divider();
     if (rows.empty()) {
         auto* e = text(empty, tokens::tvTheme().text.bodySmall, onSurfaceVariant(), inner, {}, true);
-        e->setContentsMargins(14, 10, 14, 10);
-        column->addWidget(e);
+        auto* emptyRow = new QHBoxLayout;
+        emptyRow->setContentsMargins(14, 10, 14, 10);
+        emptyRow->addWidget(e);
+        column->addLayout(emptyRow);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) divider();
