@@ -45,6 +45,7 @@
 #include "screens/history/history_screen.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/home_cards/home_cards_page.hpp"
+#include "screens/home_dashboard/home_screen.hpp"
 #include "screens/library/library_destination.hpp"
 #include "screens/library/my_pitch_screen.hpp"
 #include "screens/library/paste_text_screen.hpp"
@@ -1688,23 +1689,10 @@ void showRootView(AppServices& s, QWidget* window) {
                                              LauncherWorkspace::fromSettings(store).targetLanguage);
                 };
                 c.openRewards = [rewards](QWidget* context) { (void)showRewardsPanel(context, rewards); };
-                auto* scroll = new QScrollArea(parent);
-                scroll->setObjectName(QStringLiteral("home-dashboard-scroll"));
-                scroll->setFrameShape(QFrame::NoFrame);
-                scroll->setWidgetResizable(true);
-                // The dashboard's cards, then the model upgrades the learner can take.
-                auto* column = new QWidget;
-                auto* stack = new QVBoxLayout(column);
-                stack->setContentsMargins(0, 0, 0, 0);
-                stack->addWidget(new HomeDashboardCards(std::move(c)));
-                auto* upgrades = new QWidget(column);
-                auto* upgradesLayout = new QVBoxLayout(upgrades);
-                upgradesLayout->setContentsMargins(24, 0, 24, 24);
-                upgradesLayout->addWidget(makeAppModelUpgrades(s, store, upgrades));
-                stack->addWidget(upgrades);
-                stack->addStretch(1);
-                scroll->setWidget(column);
-                return scroll;
+                // The home screen lays the cards out itself, with its own margins.
+                auto* cards = new HomeDashboardCards(std::move(c), parent);
+                cards->layout()->setContentsMargins(0, 0, 0, 0);
+                return cards;
             };
             e->historyScreen = [&s, store](QWidget* parent) -> QWidget* {
                 HistoryScreenEnv h;
@@ -2025,6 +2013,73 @@ void showRootView(AppServices& s, QWidget* window) {
                 };
                 auto* made = new CurriculumContinueSlot(std::move(c), parent);
                 *slot = made;
+                return made;
+            };
+            // The home destination: the dashboard over the learner's database, with the hero
+            // cards, the path's continue card and the model upgrades placed in its body.
+            // The factories are copied: the shell runs on a copy of this environment.
+            e->homeScreen = [&s, store, cards = e->homeCards, continueCard = e->homeContinueCard](
+                                QWidget* parent, HomeShellOps ops) -> QWidget* {
+                auto screen = std::make_shared<QPointer<QWidget>>();
+                HomeScreen::Env h;
+                h.settings = store;
+                h.steps = appHomeLoadSteps(
+                    s.account, [&s] { return ErrorLibrary::open(s.account, *s.messenger); },
+                    [&s](const QString& kind, const nlohmann::ordered_json& payload) {
+                        return storeUsageEvent(s, kind, payload);
+                    });
+                h.confirmDelete = [](QWidget* over, const QString& title, const QString& body) {
+                    return confirmHistoryDelete(over, title, body);
+                };
+                const auto nav = ops.selectNav;
+                HomeScreenCallbacks& c = h.callbacks;
+                c.onOpenCapture = [nav, ops] {
+                    ops.recordHomeCard(QStringLiteral("free-speech"), QStringLiteral("Speak freely"),
+                                       QStringLiteral("capture"));
+                    nav(NavItem::capture, std::nullopt);
+                };
+                c.onOpenCaptureDetail = [&s, store, screen](const Capture& take) {
+                    if (*screen) openTakeDetail(s, store, *screen, NavItem::home, take);
+                };
+                c.onOpenSound = [&s, store, screen](const QString& phoneme) {
+                    if (!*screen) return;
+                    (void)openSoundCard(
+                        *screen, LauncherWorkspace::fromSettings(store).targetLanguage, phoneme,
+                        {.returnTo = {},
+                         .services =
+                             appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers())});
+                };
+                c.onOpenPitch = [nav] { nav(NavItem::myPitch, QStringLiteral("pitch")); };
+                c.onReadText = [nav, ops] {
+                    ops.recordHomeCard(QStringLiteral("passage"), QStringLiteral("Read a text"),
+                                       QStringLiteral("script_picker"));
+                    nav(NavItem::library, std::nullopt);
+                };
+                c.onOpenHistory = [nav] { nav(NavItem::history, std::nullopt); };
+                c.onOpenErrors = [nav] { nav(NavItem::errors, std::nullopt); };
+                c.onOpenErrorsTab = [nav](const QString&) { nav(NavItem::errors, std::nullopt); };
+                const auto shelfWith = [&s, store, screen](bool finder, bool generator) {
+                    if (*screen)
+                        pushShellScreen(*screen, NavItem::home,
+                                        makeAppScriptShelf(s, store, nullptr,
+                                                           {.openFinderOnStart = finder,
+                                                            .openGeneratorOnStart = generator}));
+                };
+                c.onFindText = [shelfWith] { shelfWith(true, false); };
+                c.onGenerateText = [shelfWith] { shelfWith(false, true); };
+                c.onOpenLibrary = [nav] { nav(NavItem::library, std::nullopt); };
+                c.onAllExercises = [nav] { nav(NavItem::drills, std::nullopt); };
+                c.onStartWorkout = [ops] {
+                    ops.recordHomeCard(QStringLiteral("workout"), QStringLiteral("Start today's workout"),
+                                       QStringLiteral("workout"));
+                    return ops.startWorkout();
+                };
+                if (cards)
+                    h.heroCards = [cards, ops](QWidget* p) -> QWidget* { return cards(p, ops.startWorkout); };
+                h.continueCard = continueCard;
+                h.modelUpgrades = [&s, store](QWidget* p) { return makeAppModelUpgrades(s, store, p); };
+                auto* made = new HomeScreen(std::move(h), parent);
+                *screen = made;
                 return made;
             };
             e->micChip = [&s, store](QWidget* parent) -> QWidget* {

@@ -189,6 +189,21 @@ QWidget* HomeShell::buildContent(NavItem item) {
                             (panel_ ? settingsPanelName(*panel_) : QStringLiteral("audio")));
         return page;
     }
+    if (item == NavItem::home && env_->homeScreen) {
+        QPointer<HomeShell> self(this);
+        HomeShellOps ops;
+        ops.selectNav = [self](NavItem to, const std::optional<QString>& actionId) {
+            if (self)
+                self->selectNav(to,
+                                actionId ? std::optional<QString>(QStringLiteral("home_card")) : std::nullopt,
+                                actionId);
+        };
+        ops.startWorkout = [self] { return self ? self->startWorkout() : QtFuture::makeReadyFuture(); };
+        ops.recordHomeCard = [self](const QString& actionId, const QString& label, const QString& screen) {
+            if (self) self->recordHomeCardSelection(actionId, label, screen);
+        };
+        return env_->homeScreen(this, std::move(ops));
+    }
     if (item == NavItem::home && env_->homeCards) {
         auto* page = new ShellPlaceholderPage(NavItem::home, this);
         page->setBody(env_->homeCards(page, [self = QPointer<HomeShell>(this)] {

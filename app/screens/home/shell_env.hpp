@@ -48,6 +48,14 @@ struct WorkoutPageInputs {
 
 using WidgetFactory = std::function<QWidget*(QWidget* parent)>;
 
+// What the home destination's screen asks of the shell.
+struct HomeShellOps {
+    // Selects a destination, recorded as a home-card choice with the action id when given.
+    std::function<void(NavItem item, const std::optional<QString>& actionId)> selectNav;
+    std::function<QFuture<void>()> startWorkout;
+    std::function<void(const QString& actionId, const QString& label, const QString& screen)> recordHomeCard;
+};
+
 struct ShellEnv {
     SettingsStore* settings = nullptr;
     // The application's health; the process-wide one when null.
@@ -85,6 +93,9 @@ struct ShellEnv {
     // The home destination's cards under its header, given the shell's start of today's workout;
     // absent: the header alone.
     std::function<QWidget*(QWidget* parent, std::function<QFuture<void>()> startWorkout)> homeCards;
+    // The home destination's whole screen (header and dashboard) over the shell's operations;
+    // absent: the header with the home cards.
+    std::function<QWidget*(QWidget* parent, HomeShellOps ops)> homeScreen;
     // The My Pitch destination's screen, given the shell's one-shot request to open the editor for
     // a new pitch and the call that clears it; absent: its placeholder.
     std::function<QWidget*(QWidget* parent, bool openNewPitch, std::function<void()> handled)> myPitchScreen;

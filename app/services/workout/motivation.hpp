@@ -118,6 +118,7 @@ struct CompanionFacts {
     std::optional<int> daysSinceLastPractice;  // since the last earlier practice day
     int localHour = 0;                         // 0 to 23
     int dayOfYear = 0;                         // 0 for 1 January
+    std::optional<int> challengeDaysLeft;      // of the active challenge, when one runs
     bool reachedGoal() const;                  // a goal below 1 counts as 1
 };
 struct CompanionCue {

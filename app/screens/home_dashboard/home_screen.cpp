@@ -1,0 +1,666 @@
+#include "screens/home_dashboard/home_screen.hpp"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPromise>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "data/language_display.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/scoring/mastery/sound_mastery_store.hpp"
+#include "l10n/app_localizations.hpp"
+#include "screens/history/history_screen.hpp"
+#include "screens/home/desktop_header.hpp"
+#include "services/account/active_account.hpp"
+#include "services/config/app_config.hpp"
+#include "services/config/text_generation_offer.hpp"
+#include "services/curriculum/curriculum_plan.hpp"
+#include "services/rewards/economy_service.hpp"
+#include "services/rewards/reward_ledger.hpp"
+#include "services/settings/settings_store.hpp"
+#include "services/workout/workout_service.hpp"
+#include "util/core/then_on.hpp"
+#include "widgets/notice/snack_bar.hpp"
+#include "widgets/states/states.hpp"
+#include "widgets/take_summary/capture_timeline.hpp"
+#include "widgets/tv_button.hpp"
+
+namespace tarvello::app {
+
+HomeLoadSteps appHomeLoadSteps(const ActiveAccount& account,
+                               std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary,
+                               RecordUsageEvent recordEvent) {
+    using Library = HomeLoadSteps::Library;
+    const ActiveAccount* who = &account;
+    HomeLoadSteps s;
+    s.openLibrary = std::move(openLibrary);
+    s.closeLibrary = [](const Library& library) { return library->close(); };
+    s.reconcileEconomy = [who](const Library& library, const ActiveWorkspace& w) {
+        auto service =
+            std::make_shared<EconomyService>(*library, *who, w.l2Code.toStdString(), w.id.toStdString());
+        return service->reconcile().then([service] {});
+    };
+    s.dashboard = [who](const Library& library, const ActiveWorkspace& w) {
+        return library->queryHomeDashboard(*who, w.l2Code.toStdString(), w.id.toStdString());
+    };
+    s.soundMastery = [](const Library& library, const ActiveWorkspace& w) {
+        auto store = std::make_shared<SoundMasteryStore>(library);
+        return store->load(w.l2Code).then([store](const std::map<QString, SoundMastery>&) {});
+    };
+    s.todayWorkout = [who](const Library& library, const ActiveWorkspace& w, int goal) {
+        auto service = std::make_shared<WorkoutService>(library, w.id, w.l2Code);
+        service->setAccountKey(who->key());
+        return service->loadToday(goal).then([service](TodayWorkout plan) { return plan; });
+    };
+    s.path = [recordEvent](const Library& library, const ActiveWorkspace& w, const QString& level) {
+        auto store = std::make_shared<CurriculumProgressStore>(*library);
+        QObject* app = QCoreApplication::instance();
+        return thenOn(store->completedStepIds(w.l2Code, level), app,
+                      [library, w, level, recordEvent, store](const QSet<QString>& ids) {
+                          auto resolver = std::make_shared<CurriculumPlanResolver>(*library);
+                          return thenOn(resolver->resolve(w.l2Code, level, ids), QCoreApplication::instance(),
+                                        [library, w, level, recordEvent,
+                                         resolver](const ResolvedCurriculumPlan& plan) {
+                                            auto reporter =
+                                                std::make_shared<PathProgressReporter>(*library, recordEvent);
+                                            return reporter->report(w.l2Code, level, plan.path)
+                                                .then([reporter, path = plan.path] { return path; });
+                                        })
+                              .unwrap();
+                      })
+            .unwrap();
+    };
+    s.grantPathRewards = [who](const Library& library, const ActiveWorkspace& w) {
+        auto ledger = std::make_shared<RewardLedger>(*library, who->key().toStdString(),
+                                                     w.l2Code.toStdString(), w.id.toStdString());
+        return ledger->reconcilePathProgress(QDateTime::currentDateTimeUtc()).then([ledger] {});
+    };
+    s.balances = [who](const Library& library, const ActiveWorkspace& w) {
+        const std::string target = w.l2Code.toStdString();
+        QObject* app = QCoreApplication::instance();
+        return thenOn(
+                   library->queryAccountPathXpBalance(*who, target), app,
+                   [library, who](std::int64_t xp) {
+                       return library->queryAccountCrystalBalance(*who).then([xp](std::int64_t crystal) {
+                           return std::map<std::string, std::int64_t>{{"path_xp", xp}, {"crystal", crystal}};
+                       });
+                   })
+            .unwrap();
+    };
+    s.challenge = [who](const Library& library, const ActiveWorkspace& w) {
+        auto service = std::make_shared<ChallengeService>(*library, who->key().toStdString(),
+                                                          w.l2Code.toStdString(), w.id.toStdString());
+        return service->activeChallenge().then([service](std::optional<Challenge> c) { return c; });
+    };
+    s.deleteCapture = [](const Library& library, const Capture& take) {
+        return library->deleteCapture(take);
+    };
+    return s;
+}
+
+namespace {
+
+// One load's progress: the library it opened, the record so far, and its promise.
+struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
+    HomeLoadSteps steps;
+    ActiveWorkspace workspace;
+    int goal = 15;
+    QString level;
+    HomeLoadSteps::Library library;
+    HomeScreenData data;
+    QPromise<HomeScreenData> promise;
+
+    template <typename T, typename Ok, typename Fail>
+    void await(QFuture<T> future, Ok ok, Fail fail) {
+        auto self = shared_from_this();
+        thenOn(future, QCoreApplication::instance(), [self, ok, fail](QFuture<T> done) {
+            try {
+                done.waitForFinished();
+                if (done.isCanceled()) throw std::runtime_error("cancelled");
+                if constexpr (std::is_void_v<T>)
+                    ok();
+                else
+                    ok(done.result());
+            } catch (const std::exception& e) {
+                fail(QString::fromUtf8(e.what()));
+            } catch (...) {
+                fail(QStringLiteral("unknown failure"));
+            }
+        });
+    }
+    template <typename T>
+    static QFuture<T> guarded(const std::function<QFuture<T>()>& call) {
+        try {
+            return call();
+        } catch (...) {
+            return QtFuture::makeExceptionalFuture<T>(std::current_exception());
+        }
+    }
+
+    void finish(std::optional<QString> failure) {
+        auto self = shared_from_this();
+        const auto settle = [self, failure] {
+            if (failure)
+                self->promise.setException(
+                    std::make_exception_ptr(std::runtime_error(failure->toStdString())));
+            else
+                self->promise.addResult(self->data);
+            self->promise.finish();
+        };
+        if (library && steps.closeLibrary) {
+            auto closing = guarded<void>([&] { return steps.closeLibrary(library); });
+            thenOn(closing, QCoreApplication::instance(), [settle](QFuture<void>) { settle(); });
+        } else {
+            settle();
+        }
+    }
+
+    void start() {
+        auto self = shared_from_this();
+        promise.start();
+        if (!steps.openLibrary) return finish(QStringLiteral("no learner library"));
+        await(
+            guarded<HomeLoadSteps::Library>(steps.openLibrary),
+            [self](HomeLoadSteps::Library opened) {
+                self->library = std::move(opened);
+                if (!self->library) return self->finish(QStringLiteral("no learner library"));
+                self->reconcile();
+            },
+            [self](const QString& why) { self->finish(why); });
+    }
+    // A failed reconcile is ignored.
+    void reconcile() {
+        auto self = shared_from_this();
+        if (!steps.reconcileEconomy) return firstPhase();
+        await(
+            guarded<void>([&] { return steps.reconcileEconomy(library, workspace); }),
+            [self] { self->firstPhase(); }, [self](const QString&) { self->firstPhase(); });
+    }
+    void firstPhase() {
+        auto self = shared_from_this();
+        const auto fail = [self](const QString& why) { self->finish(why); };
+        await(
+            guarded<HomeDashboard>([&] { return steps.dashboard(library, workspace); }),
+            [self, fail](const HomeDashboard& got) {
+                self->data.dashboard = got;
+                if (!self->steps.soundMastery) return self->workout();
+                self->await(
+                    guarded<void>([&] { return self->steps.soundMastery(self->library, self->workspace); }),
+                    [self] { self->workout(); }, fail);
+            },
+            fail);
+    }
+    // The second phase: its first failure stops it and marks the plan as failed.
+    void planFailed() {
+        data.planLoadFailed = true;
+        data.activeChallenge.reset();
+        if (!data.path) data.path = previewCurriculumFor(workspace.l2Code, level);
+        finish(std::nullopt);
+    }
+    void workout() {
+        auto self = shared_from_this();
+        const auto failed = [self](const QString&) { self->planFailed(); };
+        if (!steps.todayWorkout) return path();
+        await(
+            guarded<TodayWorkout>([&] { return steps.todayWorkout(library, workspace, goal); }),
+            [self](const TodayWorkout& w) {
+                self->data.todayWorkout = w;
+                self->path();
+            },
+            failed);
+    }
+    void path() {
+        auto self = shared_from_this();
+        const auto failed = [self](const QString&) { self->planFailed(); };
+        if (!steps.path) return rewards();
+        await(
+            guarded<std::optional<CurriculumPath>>([&] { return steps.path(library, workspace, level); }),
+            [self](const std::optional<CurriculumPath>& p) {
+                self->data.path = p;
+                self->rewards();
+            },
+            failed);
+    }
+    void rewards() {
+        auto self = shared_from_this();
+        const auto failed = [self](const QString&) { self->planFailed(); };
+        const auto balancesStep = [self, failed] {
+            if (!self->steps.balances) return self->challenge();
+            self->await(
+                guarded<std::map<std::string, std::int64_t>>(
+                    [&] { return self->steps.balances(self->library, self->workspace); }),
+                [self](const std::map<std::string, std::int64_t>& b) {
+                    self->data.balances = b;
+                    self->challenge();
+                },
+                failed);
+        };
+        if (!steps.grantPathRewards) return balancesStep();
+        await(guarded<void>([&] { return steps.grantPathRewards(library, workspace); }), balancesStep,
+              failed);
+    }
+    void challenge() {
+        auto self = shared_from_this();
+        if (!steps.challenge) return finish(std::nullopt);
+        await(
+            guarded<std::optional<Challenge>>([&] { return steps.challenge(library, workspace); }),
+            [self](const std::optional<Challenge>& c) {
+                self->data.activeChallenge = c;
+                self->data.planLoadFailed = false;
+                self->finish(std::nullopt);
+            },
+            [self](const QString&) { self->planFailed(); });
+    }
+};
+
+}  // namespace
+
+QFuture<HomeScreenData> loadHomeScreenData(const HomeLoadSteps& steps, const ActiveWorkspace& workspace,
+                                           int goalMinutes, const QString& level,
+                                           std::optional<Textbook> textbook) {
+    auto load = std::make_shared<HomeLoad>();
+    load->steps = steps;
+    load->workspace = workspace;
+    load->goal = goalMinutes;
+    load->level = level;
+    load->data.workspace = workspace;
+    load->data.textbook = std::move(textbook);
+    QFuture<HomeScreenData> future = load->promise.future();
+    load->start();
+    return future;
+}
+
+// ---------------------------------------------------------------------------------------
+
+HomeScreen::HomeScreen(Env env, QWidget* parent)
+    : QWidget(parent),
+      LibraryRevisionListener(env.libraryRevision ? *env.libraryRevision
+                                                  : LibraryEvents::instance().libraryRevision),
+      env_(std::move(env)),
+      textbook_(randomCuratedTextbook()) {
+    setObjectName(QStringLiteral("home-screen"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("home-dashboard-scroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->hide();
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("home-dashboard-body"));
+    scroll_->setWidget(content_);
+    rebuildHeader();
+    column_->addWidget(scroll_, 1);
+
+    Notifier<std::int64_t>& economy =
+        env_.economyRevision ? *env_.economyRevision : EconomyRevision::listenable();
+    subscriptions_.push_back(economy.listen([this](const std::int64_t&) { onEconomyChanged(); }));
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) resumed();
+    });
+    // The books strip offers generation only while it is on offer.
+    subscriptions_.push_back(PracticeTextGenerationOffer::notifier().listen([this](const bool&) {
+        if (data_) rebuildBody();
+    }));
+    if (env_.settings)
+        subscriptions_.push_back(env_.settings->dailyLoopTargetMinutes.listen([this](const int&) {
+            if (data_) rebuildBody();
+        }));
+    // The workspace in reach first, so the first load is already the learner's.
+    workspaceDependenciesChanged(env_.settings);
+    if (started_ == 0) startLoad();
+}
+
+HomeScreen::~HomeScreen() {
+    subscriptions_.clear();
+}
+
+QDateTime HomeScreen::now() const {
+    return env_.now ? env_.now() : QDateTime::currentDateTime();
+}
+
+bool HomeScreen::feature(const QString& name) const {
+    if (env_.featureEnabled) return env_.featureEnabled(name);
+    const std::optional<AppConfig> config = AppConfig::current();
+    return config && config->isFeatureEnabled(name);
+}
+
+int HomeScreen::goalMinutes() const {
+    return env_.settings ? env_.settings->dailyLoopTargetMinutes.value() : 15;
+}
+
+QString HomeScreen::level() const {
+    return env_.settings ? env_.settings->targetProficiencyLevel.value().trimmed().toUpper()
+                         : QStringLiteral("B1");
+}
+
+void HomeScreen::onLibraryRevisionChanged() {
+    startLoad();
+}
+
+void HomeScreen::updateActiveWorkspace(const ActiveWorkspace& workspace) {
+    workspace_ = workspace;
+    startLoad();
+}
+
+void HomeScreen::onEconomyChanged() {
+    if (inFlight_ > 0) return;
+    startLoad();
+}
+
+void HomeScreen::resumed() {
+    onEconomyChanged();
+}
+
+void HomeScreen::startLoad() {
+    const std::uint64_t generation = ++generation_;
+    ++started_;
+    ++inFlight_;
+    // Another workspace starts again from the loading view; the same one keeps its record.
+    if (data_ && data_->workspace.id != workspace_.id) data_.reset();
+    if (!data_) {
+        failure_.reset();
+        rebuildBody();
+    }
+    QPointer<HomeScreen> self(this);
+    auto done = loadHomeScreenData(env_.steps, workspace_, goalMinutes(), level(), textbook_);
+    thenOn(done, QCoreApplication::instance(), [self, generation](QFuture<HomeScreenData> f) {
+        if (!self) return;
+        --self->inFlight_;
+        if (generation != self->generation_) return;
+        try {
+            self->data_ = f.result();
+            self->failure_.reset();
+        } catch (const std::exception& e) {
+            self->data_.reset();
+            self->failure_ = QString::fromUtf8(e.what());
+        }
+        self->rebuildHeader();
+        self->rebuildBody();
+    });
+}
+
+void HomeScreen::showRecord(HomeScreenData data) {
+    ++generation_;  // a load still running no longer applies
+    data_ = std::move(data);
+    failure_.reset();
+    rebuildHeader();
+    rebuildBody();
+}
+
+void HomeScreen::rebuildHeader() {
+    const bool stats = data_ && width() < 960;
+    if (header_ && built_ && stats == headerStats_ && !data_) return;
+    headerStats_ = stats;
+    built_ = true;
+    const AppLocalizations& t = AppLocalizations::of(this);
+    QList<QWidget*> actions;
+    if (stats)
+        actions << new HomeHeaderStats({.streak = data_->dashboard.streak,
+                                        .averageScore = data_->dashboard.avgScore,
+                                        .errorCount = topErrorTotal(data_->dashboard),
+                                        .activityByDay = data_->dashboard.activityByDay});
+    auto* header = new DesktopHeader({.eyebrow = localizedMorningEyebrow(t, now()),
+                                      .title = t.homeTodayLoop(),
+                                      .actions = actions,
+                                      .stackedBelowWidth = 880},
+                                     this);
+    header->setObjectName(QStringLiteral("home-header"));
+    if (header_) {
+        column_->replaceWidget(header_, header);
+        header_->hide();
+        header_->deleteLater();
+    } else {
+        column_->insertWidget(0, header);
+    }
+    header_ = header;
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const bool stats = data_ && width() < 960;
+    if (stats != headerStats_) rebuildHeader();
+    const int bodyWidth = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : width();
+    if (data_ && homeBodyIsWide(bodyWidth) != wide_) rebuildBody();
+}
+
+void HomeScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (data_) rebuildBody();
+}
+
+void HomeScreen::rebuildBody() {
+    const AppLocalizations& t = AppLocalizations::of(this);
+    if (state_) {
+        state_->hide();
+        state_->deleteLater();
+        state_ = nullptr;
+    }
+    if (!data_) {
+        scroll_->hide();
+        if (failure_)
+            state_ = new EmptyState({.title = t.homeErrorHeadline(),
+                                     .message = t.homeErrorBody(*failure_),
+                                     .icon = TvIcon::info,
+                                     .key = QStringLiteral("home-load-failed")},
+                                    this);
+        else
+            state_ = new LoadingState({.message = t.homeLoadingLoop(), .key = QStringLiteral("home-loading")},
+                                      this);
+        column_->addWidget(state_, 1);
+        return;
+    }
+    scroll_->show();
+    const HomeScreenData& d = *data_;
+    const HomeScreenCallbacks& cb = env_.callbacks;
+    const int bodyWidth = scroll_->viewport()->width() > 100 ? scroll_->viewport()->width() : width();
+    wide_ = homeBodyIsWide(bodyWidth);
+    const int goal = goalMinutes();
+    const QDateTime clock = now();
+
+    // Sections of the previous build go; the plan and the other areas' views stay.
+    for (QWidget* w : sections_) {
+        w->hide();
+        w->deleteLater();
+    }
+    sections_.clear();
+    delete content_->layout();
+
+    QPointer<HomeScreen> self(this);
+    HomeActionCallbacks actionCallbacks;
+    actionCallbacks.onOpenCapture = cb.onOpenCaptureDetail;
+    actionCallbacks.onPassage = cb.onReadText;
+    actionCallbacks.onFreeSpeech = cb.onOpenCapture;
+    actionCallbacks.onPitch = cb.onOpenPitch;
+    std::vector<HomeActionSuggestion> plan, suggestions = homeActions(d.dashboard, t, actionCallbacks);
+    std::optional<HomeActionSuggestion> lastTake;
+    for (auto& s : suggestions) {
+        if (s.id == u"last-take" && !lastTake)
+            lastTake = s;
+        else
+            plan.push_back(s);
+    }
+    const int minutes = minutesPracticedToday(d.dashboard.activityByDay, clock);
+    HomeActionPlan::Config planConfig{
+        .showGoalBar = true, .actions = plan, .minutesToday = minutes, .goalMinutes = goal};
+    if (!plan_) {
+        plan_ = new HomeActionPlan(planConfig, content_);
+    } else {
+        plan_->updateConfig(planConfig);
+    }
+    if (!heroCards_ && env_.heroCards) heroCards_ = env_.heroCards(content_);
+    if (!continueCard_ && env_.continueCard) continueCard_ = env_.continueCard(content_);
+    if (!upgrades_ && env_.modelUpgrades) upgrades_ = env_.modelUpgrades(content_);
+
+    const auto keep = [this](QWidget* w) {
+        if (w) sections_.push_back(w);
+        return w;
+    };
+    std::optional<int> daysLeft;
+    if (d.activeChallenge && d.activeChallenge->state == ChallengeState::active)
+        daysLeft = static_cast<int>(d.activeChallenge->daysRemaining(clock.toUTC()));
+    const CompanionFacts facts =
+        companionFacts(d.dashboard.activityByDay, daysLeft, d.dashboard.streak, goal, clock);
+    auto* companion = keep(new CompanionCard({.facts = facts,
+                                              .onAction =
+                                                  [self] {
+                                                      if (self && self->env_.callbacks.onStartWorkout)
+                                                          (void)self->env_.callbacks.onStartWorkout();
+                                                  },
+                                              .strip = !wide_},
+                                             content_));
+    const QString pair = localizedLanguageShortLabel(t.interfaceTexts(), d.workspace.l1Code) +
+                         QStringLiteral(" > ") +
+                         localizedLanguageShortLabel(t.interfaceTexts(), d.workspace.l2Code);
+    auto* calendar = keep(new StreakCalendarPanel({.streak = d.dashboard.streak,
+                                                   .activityByDay = d.dashboard.activityByDay,
+                                                   .protectedDays = d.dashboard.protectedDays,
+                                                   .languagePairLabel = pair,
+                                                   .now = clock},
+                                                  content_));
+    auto* allExercises = keep(new TvButton({.onPressed = cb.onAllExercises,
+                                            .label = t.homeAllExercises(),
+                                            .kind = TvButtonKind::ghost,
+                                            .size = TvButtonSize::sm,
+                                            .key = QStringLiteral("home-all-exercises")},
+                                           content_));
+    QWidget* books = nullptr;
+    if (d.textbook && feature(QStringLiteral("library.textbooks")))
+        books = keep(new HomeBooksStrip(
+            d.textbook,
+            {.onFindText = cb.onFindText,
+             .onGenerateText =
+                 PracticeTextGenerationOffer::isOffered() ? cb.onGenerateText : std::function<void()>{},
+             .onOpenLibrary = cb.onOpenLibrary},
+            content_));
+    QWidget* errors = keep(makeTopErrorsCards(
+        d.dashboard, feature(QStringLiteral("errors.grammar")),
+        {.onOpenSound = cb.onOpenSound, .onShowAll = cb.onOpenErrors, .onOpenErrorsTab = cb.onOpenErrorsTab},
+        content_));
+    QWidget* last = lastTake ? keep(new LastTakeRow(*lastTake, content_)) : nullptr;
+
+    auto* recent = keep(new QWidget(content_));
+    recent->setObjectName(QStringLiteral("home-recent-captures"));
+    {
+        auto* col = new QVBoxLayout(recent);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(12);
+        auto* all = new TvButton({.onPressed = cb.onOpenHistory,
+                                  .label = t.homeShowAll(),
+                                  .kind = TvButtonKind::ghost,
+                                  .size = TvButtonSize::sm,
+                                  .prefixIcon = TvIcon::history,
+                                  .key = QStringLiteral("home-recent-show-all")});
+        col->addWidget(makeHomeSectionHeader(t.homeRecent(), std::nullopt, all, recent));
+        CaptureTimeline::Config timeline;
+        timeline.capturesByDay = groupCapturesByDay(d.dashboard.recentCaptures);
+        timeline.onOpen = cb.onOpenCaptureDetail;
+        timeline.onDelete = [self](const Capture& take) {
+            if (self) (void)self->deleteCapture(take);
+        };
+        timeline.showWeekChart = false;
+        timeline.collapsibleDays = false;
+        timeline.emptyText = t.homeRecentEmpty();
+        timeline.rows.settings = env_.settings;
+        auto* list = new CaptureTimeline(std::move(timeline), recent);
+        list->setObjectName(QStringLiteral("home-recent-timeline"));
+        col->addWidget(list);
+    }
+
+    auto* outer = new QVBoxLayout(content_);
+    const int pad = homeBodySidePadding(bodyWidth);
+    outer->setContentsMargins(pad, 24, pad, 24);
+    outer->setSpacing(20);
+    const auto planBlock = [&](QVBoxLayout* into) {
+        auto* block = new QVBoxLayout;
+        block->setSpacing(12);  // between the plan and its link
+        block->addWidget(plan_);
+        block->addWidget(allExercises, 0, Qt::AlignLeft);
+        into->addLayout(block);
+    };
+    if (wide_) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(20);
+        auto* left = new QVBoxLayout;
+        left->setSpacing(20);
+        if (continueCard_) left->addWidget(continueCard_);
+        if (heroCards_) left->addWidget(heroCards_);
+        if (upgrades_) left->addWidget(upgrades_);  // under the cards, as before
+        planBlock(left);
+        if (books) left->addWidget(books);
+        if (errors) left->addWidget(errors);
+        if (last) left->addWidget(last);
+        left->addWidget(recent);
+        left->addStretch(1);
+        auto* right = new QVBoxLayout;
+        right->setSpacing(20);
+        companion->setFixedWidth(360);
+        calendar->setFixedWidth(360);
+        right->addWidget(companion);
+        right->addWidget(calendar);
+        right->addStretch(1);
+        row->addLayout(left, 1);
+        row->addLayout(right, 0);
+        outer->addLayout(row);
+    } else {
+        outer->addWidget(companion);
+        if (continueCard_) outer->addWidget(continueCard_);
+        if (heroCards_) outer->addWidget(heroCards_);
+        if (upgrades_) outer->addWidget(upgrades_);
+        planBlock(outer);
+        if (books) outer->addWidget(books);
+        if (errors) outer->addWidget(errors);
+        outer->addWidget(calendar);
+        if (last) outer->addWidget(last);
+        outer->addWidget(recent);
+        outer->addStretch(1);
+    }
+    for (QWidget* w : sections_) w->show();
+    for (QWidget* w : {static_cast<QWidget*>(plan_), heroCards_, continueCard_, upgrades_})
+        if (w) w->show();
+}
+
+QFuture<void> HomeScreen::deleteCapture(const Capture& take) {
+    const AppLocalizations& t = AppLocalizations::of(this);
+    auto confirm = env_.confirmDelete ? env_.confirmDelete(this, t.homeDeleteTitle(), t.homeDeleteBody())
+                                      : confirmHistoryDelete(this, t.homeDeleteTitle(), t.homeDeleteBody());
+    QPointer<HomeScreen> self(this);
+    HomeLoadSteps steps = env_.steps;
+    return thenOn(confirm, QCoreApplication::instance(),
+                  [self, steps, take](bool yes) -> QFuture<void> {
+                      if (!yes || !steps.openLibrary || !steps.deleteCapture)
+                          return QtFuture::makeReadyFuture();
+                      return thenOn(steps.openLibrary(), QCoreApplication::instance(),
+                                    [self, steps, take](HomeLoadSteps::Library library) {
+                                        return thenOn(
+                                            steps.deleteCapture(library, take), QCoreApplication::instance(),
+                                            [self, steps, library](QFuture<bool> removed) {
+                                                if (steps.closeLibrary) (void)steps.closeLibrary(library);
+                                                const bool gone = removed.result();  // a failure propagates
+                                                if (!self) return;
+                                                const AppLocalizations& texts = AppLocalizations::of(self);
+                                                if (gone) {
+                                                    // Every listening screen reloads, this one too.
+                                                    const int before = self->started_;
+                                                    Notifier<std::int64_t>& revision =
+                                                        self->env_.libraryRevision
+                                                            ? *self->env_.libraryRevision
+                                                            : LibraryEvents::instance().libraryRevision;
+                                                    revision.set(revision.value() + 1);
+                                                    if (self->started_ == before) self->startLoad();
+                                                    TvSnackBar::show(self, texts.homeDeleted(), 4000);
+                                                } else {
+                                                    TvSnackBar::show(self, texts.homeAlreadyDeleted(), 4000);
+                                                }
+                                            });
+                                    })
+                          .unwrap();
+                  })
+        .unwrap();
+}
+
+}  // namespace tarvello::app

@@ -1,0 +1,312 @@
+// The home screen over a real learner database: what one load gathers, when the screen loads
+// again (and when it must not), the header and body by width, the failure view, and deleting a
+// take from the recent list.
+#include <gtest/gtest.h>
+
+#include <QPromise>
+#include <QScrollArea>
+#include <QTest>
+
+#include "l10n/app_localizations.hpp"
+#include "screens/home_dashboard/home_screen.hpp"
+#include "screens/home_dashboard/tests/home_dashboard_fixture.hpp"
+#include "services/rewards/economy_service.hpp"
+#include "util/core/then_on.hpp"
+#include "widgets/notice/snack_bar.hpp"
+#include "widgets/tv_text.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using namespace home_dashboard_testing;
+
+// A gate a step waits behind until the test opens it.
+struct Gate {
+    std::shared_ptr<QPromise<void>> promise;
+    void close() {
+        promise = std::make_shared<QPromise<void>>();
+        promise->start();
+    }
+    void open() {
+        if (promise && !promise->future().isFinished()) promise->finish();
+    }
+    QFuture<void> passage() const { return promise ? promise->future() : QtFuture::makeReadyFuture(); }
+};
+
+class HomeScreenRig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        steps = appHomeLoadSteps(
+            learner.account, [this] { return learner.open(); },
+            [](const QString&, const nlohmann::ordered_json&) { return QtFuture::makeReadyFuture(); });
+        const auto realDashboard = steps.dashboard;
+        steps.dashboard = [this, realDashboard](const HomeLoadSteps::Library& l, const ActiveWorkspace& w) {
+            if (failDashboard)
+                return QtFuture::makeExceptionalFuture<HomeDashboard>(
+                    std::make_exception_ptr(std::runtime_error("disk I/O error")));
+            return thenOn(gate.passage(), QCoreApplication::instance(), [=] { return realDashboard(l, w); })
+                .unwrap();
+        };
+        const auto realReconcile = steps.reconcileEconomy;
+        steps.reconcileEconomy = [this, realReconcile](const HomeLoadSteps::Library& l,
+                                                       const ActiveWorkspace& w) {
+            economy.set(economy.value() + 1);  // what a reconcile that wrote does
+            return realReconcile(l, w);
+        };
+        const auto realPath = steps.path;
+        steps.path = [this, realPath](const HomeLoadSteps::Library& l, const ActiveWorkspace& w,
+                                      const QString& level) {
+            if (failPath)
+                return QtFuture::makeExceptionalFuture<std::optional<CurriculumPath>>(
+                    std::make_exception_ptr(std::runtime_error("no plan")));
+            return realPath(l, w, level);
+        };
+        const auto realWorkout = steps.todayWorkout;
+        steps.todayWorkout = [this, realWorkout](const HomeLoadSteps::Library& l, const ActiveWorkspace& w,
+                                                 int goal) {
+            lastGoal = goal;
+            return realWorkout(l, w, goal);
+        };
+    }
+
+    HomeScreen* make(QSize size = {1200, 900}) {
+        window = std::make_unique<DashWindow>(size);
+        HomeScreen::Env env;
+        env.settings = learner.store.get();
+        env.steps = steps;
+        env.libraryRevision = &revision;
+        env.economyRevision = &economy;
+        env.featureEnabled = [this](const QString& f) { return features.contains(f); };
+        env.confirmDelete = [this](QWidget*, const QString&, const QString&) {
+            ++asked;
+            return QtFuture::makeReadyFuture(answer);
+        };
+        env.callbacks.onOpenHistory = [this] { ++historyOpened; };
+        screen = new HomeScreen(std::move(env), window.get());
+        screen->resize(size);
+        screen->show();
+        return screen;
+    }
+    bool idle() {
+        return waitFor(
+            [this] { return screen->loadsInFlight() == 0 && (screen->data() || screen->failure()); });
+    }
+    Capture addTake(const std::string& title) {
+        auto library = await(learner.open());
+        Capture c = take(0, title, 12, 80, QDateTime::currentDateTime().addSecs(-300));
+        c.id.reset();
+        const ActiveWorkspace w = ActiveWorkspace::fromSettings(*learner.store);
+        c.workspaceId = w.id.toStdString();
+        c.l1Code = w.l1Code.toStdString();
+        c.l2Code = w.l2Code.toStdString();
+        Capture added = await(library->addCapture(c));
+        await(library->close());
+        return added;
+    }
+    QString snack() const {
+        TvSnackBar* bar = TvSnackBar::shownIn(screen);
+        return bar ? bar->text() : QString();
+    }
+
+    LearnerAccount learner;
+    HomeLoadSteps steps;
+    Notifier<std::int64_t> revision{5};
+    Notifier<std::int64_t> economy{0};
+    QSet<QString> features{QStringLiteral("library.textbooks")};
+    Gate gate;
+    bool failDashboard = false, failPath = false, answer = true;
+    int asked = 0, historyOpened = 0;
+    std::optional<int> lastGoal;
+    std::unique_ptr<DashWindow> window;
+    HomeScreen* screen = nullptr;
+};
+
+TEST_F(HomeScreenRig, OneLoadGathersTheRecordAndItsOwnReconcileStartsNoOther) {
+    make();
+    ASSERT_TRUE(idle());
+    settle(5);
+    EXPECT_EQ(screen->loadsStarted(), 1) << "the reconcile's economy bump while loading starts nothing";
+    const HomeScreenData& d = *screen->data();
+    EXPECT_FALSE(d.planLoadFailed);
+    EXPECT_TRUE(d.todayWorkout.has_value());
+    ASSERT_TRUE(d.balances.has_value());
+    EXPECT_EQ(d.balances->size(), 2u);
+    EXPECT_TRUE(d.balances->count("path_xp") && d.balances->count("crystal"));
+    EXPECT_EQ(d.workspace.id, ActiveWorkspace::fromSettings(*learner.store).id);
+    EXPECT_EQ(lastGoal, 15);
+    // Idle, the economy moving loads once.
+    economy.set(economy.value() + 1);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(screen->loadsStarted(), 2);
+}
+
+TEST_F(HomeScreenRig, ResumingWhileALoadRunsStartsNothingAndIdleStartsOne) {
+    gate.close();
+    make();
+    settle();
+    ASSERT_EQ(screen->loadsInFlight(), 1);
+    screen->resumed();
+    EXPECT_EQ(screen->loadsStarted(), 1);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("home-loading")));
+    gate.open();
+    ASSERT_TRUE(idle());
+    screen->resumed();
+    EXPECT_EQ(screen->loadsStarted(), 2);
+    ASSERT_TRUE(idle());
+}
+
+TEST_F(HomeScreenRig, ReloadsOnlyForANewRevisionOrANewWorkspaceId) {
+    make();
+    ASSERT_TRUE(idle());
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int loads;
+    } steps[] = {
+        {"the same library revision", [this] { revision.set(revision.value()); }, 1},
+        {"a new library revision", [this] { revision.set(revision.value() + 1); }, 2},
+        {"the same target language",
+         [this] { await(learner.store->setL2Language(learner.store->l2Language.value())); }, 2},
+        {"another target language", [this] { await(learner.store->setL2Language(QStringLiteral("de-DE"))); },
+         3},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        settle(5);
+        ASSERT_TRUE(idle()) << s.name;
+        EXPECT_EQ(screen->loadsStarted(), s.loads) << s.name;
+    }
+    EXPECT_EQ(screen->data()->workspace.l2Code, u"de-DE");
+}
+
+TEST_F(HomeScreenRig, AReloadOfTheSameWorkspaceKeepsTheDashboardWhileAnotherStartsFromLoading) {
+    make();
+    ASSERT_TRUE(idle());
+    gate.close();
+    revision.set(revision.value() + 1);
+    settle();
+    EXPECT_EQ(screen->loadsInFlight(), 1);
+    EXPECT_TRUE(screen->data().has_value());
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("home-loading")));
+    gate.open();
+    ASSERT_TRUE(idle());
+    gate.close();
+    await(learner.store->setL2Language(QStringLiteral("es-ES")));
+    settle();
+    EXPECT_FALSE(screen->data().has_value());
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("home-loading")));
+    gate.open();
+    ASSERT_TRUE(idle());
+}
+
+TEST_F(HomeScreenRig, AFailedCurriculumStepKeepsTheWorkoutWithThePreviewPathAndNoChallenge) {
+    failPath = true;
+    make();
+    ASSERT_TRUE(idle());
+    const HomeScreenData& d = *screen->data();
+    EXPECT_TRUE(d.planLoadFailed);
+    EXPECT_TRUE(d.todayWorkout.has_value());
+    EXPECT_FALSE(d.activeChallenge.has_value());
+    EXPECT_FALSE(d.balances.has_value());
+    const auto preview = previewCurriculumFor(d.workspace.l2Code, QStringLiteral("B1"));
+    EXPECT_EQ(d.path.has_value(), preview.has_value());
+    if (preview) {
+        EXPECT_EQ(d.path->language, preview->language);
+        EXPECT_EQ(d.path->units.size(), preview->units.size());
+    }
+}
+
+TEST_F(HomeScreenRig, AFailedDashboardReadShowsTheLibraryError) {
+    failDashboard = true;
+    make();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(screen->data().has_value());
+    auto* failed = screen->findChild<QWidget*>(QStringLiteral("home-load-failed"));
+    ASSERT_TRUE(failed);
+    QStringList shown;
+    for (QWidget* w : failed->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<TvText*>(w)) shown << t->config().text;
+    EXPECT_TRUE(shown.contains(QStringLiteral("Could not read your library: disk I/O error")))
+        << shown.join('|').toStdString();
+}
+
+TEST_F(HomeScreenRig, HeaderStatsBelow960AndTwoColumnsFrom960) {
+    struct Case {
+        int width;
+        bool stats, wide;
+    } cases[] = {{959, true, false}, {960, false, true}, {700, true, false}, {1400, false, true}};
+    for (const Case& c : cases) {
+        make({c.width, 900});
+        ASSERT_TRUE(idle());
+        settle(3);
+        EXPECT_EQ(screen->header()->findChild<QWidget*>(QStringLiteral("home-header-stats")) != nullptr,
+                  c.stats)
+            << c.width;
+        EXPECT_EQ(screen->wideLayout(), c.wide) << c.width;
+        QWidget* streak = screen->bodyContent()->findChild<QWidget*>(QStringLiteral("home-streak-panel"));
+        ASSERT_TRUE(streak);
+        if (c.wide) {
+            EXPECT_EQ(streak->width(), 360) << c.width;
+        }
+        delete screen;
+        window.reset();
+    }
+}
+
+TEST_F(HomeScreenRig, DeletingATake) {
+    const Capture first = addTake("Le petit prince");
+    make();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(screen->data()->dashboard.recentCaptures.size(), 1u);
+
+    // Dismissed: nothing goes.
+    answer = false;
+    await(screen->deleteCapture(first));
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(screen->loadsStarted(), 1);
+
+    // Confirmed: the row goes, every screen hears of it, the dashboard reloads without it.
+    answer = true;
+    const std::int64_t before = revision.value();
+    await(screen->deleteCapture(first));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(revision.value(), before + 1);
+    EXPECT_EQ(screen->loadsStarted(), 2);
+    EXPECT_TRUE(screen->data()->dashboard.recentCaptures.empty());
+    EXPECT_EQ(snack(), u"Recording deleted.");
+
+    // Already removed elsewhere: told so, and no reload.
+    await(screen->deleteCapture(first));
+    settle();
+    EXPECT_EQ(screen->loadsStarted(), 2);
+    EXPECT_EQ(snack(), u"Recording was already deleted.");
+}
+
+}  // namespace
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+namespace {
+
+TEST(HomeScreenApp, TheAppsLibraryRevisionReloads) {
+    using namespace home_dashboard_testing;
+    LearnerAccount learner;
+    DashWindow window;
+    HomeScreen::Env env;
+    env.settings = learner.store.get();
+    env.steps = appHomeLoadSteps(
+        learner.account, [&learner] { return learner.open(); },
+        [](const QString&, const nlohmann::ordered_json&) { return QtFuture::makeReadyFuture(); });
+    auto* screen = new HomeScreen(std::move(env), &window);
+    ASSERT_TRUE(waitFor([&] { return screen->loadsInFlight() == 0 && screen->data(); }));
+    settle(5);
+    const int before = screen->loadsStarted();
+    LibraryEvents::instance().bumpLibraryRevision();
+    ASSERT_TRUE(
+        waitFor([&] { return screen->loadsInFlight() == 0 && screen->loadsStarted() == before + 1; }));
+    delete screen;
+}
+
+}  // namespace
+}  // namespace tarvello::app
