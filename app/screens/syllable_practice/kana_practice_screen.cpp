@@ -61,12 +61,14 @@ KanaPracticeScreen::~KanaPracticeScreen() {
 
 TrainingTakeController& KanaPracticeScreen::controller() {
     if (!controller_) {
-        std::shared_ptr<SentenceTakeRecorder> recorder = config_.makeRecorder ? config_.makeRecorder() : nullptr;
+        std::shared_ptr<SentenceTakeRecorder> recorder =
+            config_.makeRecorder ? config_.makeRecorder() : nullptr;
         std::weak_ptr<bool> alive = alive_;
         TrainingTakeHooks hooks;
         hooks.onBeforeAnalysis = [this, alive] {
             if (!alive.lock()) return;
-            captured_ = config_.scorer ? config_.scorer() : measuredSentenceScorer(config_.language, config_.settings);
+            captured_ = config_.scorer ? config_.scorer()
+                                       : measuredSentenceScorer(config_.language, config_.settings);
         };
         controller_ = std::make_unique<TrainingTakeController>(
             [this, alive](const SentenceAttemptAnalysis& a) {
@@ -81,9 +83,8 @@ TrainingTakeController& KanaPracticeScreen::controller() {
 HistoryAudioPlayer& KanaPracticeScreen::player() {
     if (!player_) {
         player_ = config_.makePlayer ? config_.makePlayer() : std::make_unique<TapedeckHistoryPlayer>();
-        playingSub_ = player_->playing().listen([this](bool playing) {
-            auditionPlaying_.set(playing && auditioned_.has_value());
-        });
+        playingSub_ = player_->playing().listen(
+            [this](bool playing) { auditionPlaying_.set(playing && auditioned_.has_value()); });
     }
     return *player_;
 }
@@ -95,8 +96,9 @@ void KanaPracticeScreen::setRewards(std::vector<PracticeReward> rewards) {
 }
 
 int KanaPracticeScreen::passedCount() const {
-    const auto passed = std::count_if(scores_.begin(), scores_.end(),
-                                      [](const auto& s) { return s.second.status == SentenceStatus::passed; });
+    const auto passed = std::count_if(scores_.begin(), scores_.end(), [](const auto& s) {
+        return s.second.status == SentenceStatus::passed;
+    });
     return static_cast<int>(correctTaps_.size() + passed);
 }
 
@@ -151,7 +153,8 @@ void KanaPracticeScreen::answer(int choice) {
     chosen_ = choice;
     if (correct) {
         correctTaps_.insert(index_);
-        auto [it, fresh] = config_.progress.try_emplace(current.cell.kana, KanaUnitProgress::fresh(current.cell.kana));
+        auto [it, fresh] =
+            config_.progress.try_emplace(current.cell.kana, KanaUnitProgress::fresh(current.cell.kana));
         const KanaUnitStage raised = stageOf(current.kind);
         if (it->second.stage < raised) it->second.stage = raised;
     }
@@ -193,7 +196,8 @@ void KanaPracticeScreen::startTake(bool reset) {
 void KanaPracticeScreen::next() {
     if (intro_ || summary_) return;
     if (isLast()) {
-        if (config_.onFinished) config_.onFinished(passedCount(), static_cast<int>(config_.set.rounds.size()));
+        if (config_.onFinished)
+            config_.onFinished(passedCount(), static_cast<int>(config_.set.rounds.size()));
         summary_ = true;
         if (player_) (void)player_->stop().onFailed([] {});
         rebuild();
@@ -214,7 +218,8 @@ QWidget* KanaPracticeScreen::buildIntro() {
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(14);
     column->addWidget(centredText(t.kanaIntroTitle(), textStyle(24, 800), "kana-intro-title"));
-    column->addWidget(centredText(t.kanaIntroBody(), textStyle(15, 500), "kana-intro-body", onSurfaceVariant()));
+    column->addWidget(
+        centredText(t.kanaIntroBody(), textStyle(15, 500), "kana-intro-body", onSurfaceVariant()));
     KanaChartView::Config chart;
     chart.syllableGrid = config_.grid;
     chart.progressByUnit = config_.progress;
@@ -257,9 +262,9 @@ QWidget* KanaPracticeScreen::buildBody() {
         column->addWidget(centredText(cell.romaji, textStyle(20, 600), "kana-romaji", onSurfaceVariant()));
     };
     const auto verdict = [&] {
-        column->addWidget(centredText(correct ? t.perceptionCorrect() : t.perceptionNotThisTime(), textStyle(22, 800),
-                                      "kana-verdict",
-                                      fixedColor(correct ? training_views::kPassed : training_views::kFailed)));
+        column->addWidget(centredText(
+            correct ? t.perceptionCorrect() : t.perceptionNotThisTime(), textStyle(22, 800), "kana-verdict",
+            fixedColor(correct ? training_views::kPassed : training_views::kFailed)));
     };
     if (r.kind == KanaRoundKind::recognise) {
         character();
@@ -327,8 +332,8 @@ QWidget* KanaPracticeScreen::buildBody() {
         column->addWidget(HearItButton::withHalo(hear, body), 0, Qt::AlignHCenter);
     }
     if (cell.caveat == KanaCaveat::particle)
-        column->addWidget(
-            centredText(t.kanaParticleNote(cell.kana), textStyle(14, 500), "kana-particle-note", onSurfaceVariant()));
+        column->addWidget(centredText(t.kanaParticleNote(cell.kana), textStyle(14, 500), "kana-particle-note",
+                                      onSurfaceVariant()));
     column->addStretch(1);
     return body;
 }
@@ -354,7 +359,8 @@ QWidget* KanaPracticeScreen::buildFooter() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
         for (int i = 0; i < r.choices.size(); ++i) {
-            const QString label = r.kind == KanaRoundKind::listen ? r.choices[i].kana : QString::number(i + 1);
+            const QString label =
+                r.kind == KanaRoundKind::listen ? r.choices[i].kana : QString::number(i + 1);
             auto* choice = new TvButton({.onPressed = [this, i] { answer(i); },
                                          .label = label,
                                          .kind = TvButtonKind::outline,
@@ -388,8 +394,9 @@ QWidget* KanaPracticeScreen::buildSummary() {
     std::vector<QWidget*> rows;
     for (int i = 0; i < config_.set.rounds.size(); ++i) {
         const auto score = scores_.find(i);
-        auto* row = new PracticeSummaryRow({.word = config_.set.rounds[i].cell.kana,
-                                            .score = score == scores_.end() ? std::nullopt : score->second.overallScore});
+        auto* row = new PracticeSummaryRow(
+            {.word = config_.set.rounds[i].cell.kana,
+             .score = score == scores_.end() ? std::nullopt : score->second.overallScore});
         row->setObjectName(QStringLiteral("kana-summary-row-%1").arg(i));
         rows.push_back(row);
     }

@@ -44,10 +44,10 @@ class KanaPracticeScreen final : public QWidget {
         std::function<void(int passed, int total)> onFinished;
         std::vector<PracticeReward> rewards;
         SettingsStore* settings = nullptr;
-        std::function<std::unique_ptr<HistoryAudioPlayer>()> makePlayer;  // none: the App's clip player
+        std::function<std::unique_ptr<HistoryAudioPlayer>()> makePlayer;      // none: the App's clip player
         std::function<std::shared_ptr<SentenceTakeRecorder>()> makeRecorder;  // none: nothing records
-        std::function<QFuture<bool>(QWidget* host)> awaitEngine;  // none: ready
-        std::function<SentencePracticeScorer()> scorer;         // none: the measured scorer
+        std::function<QFuture<bool>(QWidget* host)> awaitEngine;              // none: ready
+        std::function<SentencePracticeScorer()> scorer;                       // none: the measured scorer
     };
 
     explicit KanaPracticeScreen(Config config, QWidget* parent = nullptr);

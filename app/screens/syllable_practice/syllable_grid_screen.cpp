@@ -32,10 +32,12 @@ class SyllableCell final : public QAbstractButton {
     struct Look {
         bool current = false, peeked = false, inSession = false, scored = false;
     };
-    SyllableCell(const SyllableEntry& entry, Look look, QWidget* parent) : QAbstractButton(parent), look_(look) {
+    SyllableCell(const SyllableEntry& entry, Look look, QWidget* parent)
+        : QAbstractButton(parent), look_(look) {
         setText(entry.grapheme);
-        setAccessibleName(entry.romanization.isEmpty() ? entry.grapheme
-                                                       : entry.grapheme + QStringLiteral(", ") + entry.romanization);
+        setAccessibleName(entry.romanization.isEmpty()
+                              ? entry.grapheme
+                              : entry.grapheme + QStringLiteral(", ") + entry.romanization);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
     }
@@ -46,10 +48,14 @@ class SyllableCell final : public QAbstractButton {
         p.setRenderHint(QPainter::Antialiasing);
         const auto& scheme = tokens::schemeOf(this);
         const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        QColor fill = QColor::fromRgba(isDown() ? scheme.surfaceContainerHigh : scheme.surfaceContainerLowest);
-        if (look_.current) fill = QColor::fromRgba(training_views::kPassed);
-        else if (look_.peeked) fill = QColor::fromRgba(scheme.surfaceContainerHighest);
-        p.setPen(QPen(QColor::fromRgba(look_.peeked ? scheme.outline : scheme.outlineVariant), look_.peeked ? 1.5 : 1));
+        QColor fill =
+            QColor::fromRgba(isDown() ? scheme.surfaceContainerHigh : scheme.surfaceContainerLowest);
+        if (look_.current)
+            fill = QColor::fromRgba(training_views::kPassed);
+        else if (look_.peeked)
+            fill = QColor::fromRgba(scheme.surfaceContainerHighest);
+        p.setPen(QPen(QColor::fromRgba(look_.peeked ? scheme.outline : scheme.outlineVariant),
+                      look_.peeked ? 1.5 : 1));
         p.setBrush(fill);
         p.drawRoundedRect(box, 8, 8);
         QFont font = textStyle(width() < 34 ? 14 : 16, look_.inSession || look_.current ? 800 : 500).font();
@@ -58,7 +64,8 @@ class SyllableCell final : public QAbstractButton {
         p.drawText(rect(), Qt::AlignCenter, text());
         if (look_.scored) {
             const QRectF mark(width() - 12, 2, 10, 10);
-            paintIcon(p, TvIcon::check, mark, QColor::fromRgba(look_.current ? 0xFF0B3B27 : training_views::kPassed));
+            paintIcon(p, TvIcon::check, mark,
+                      QColor::fromRgba(look_.current ? 0xFF0B3B27 : training_views::kPassed));
         }
     }
 
@@ -147,8 +154,8 @@ void SyllableTable::paintEvent(QPaintEvent*) {
                    config_.grid.columns[c]);
     const QStringList rows = lines();
     for (int r = 0; r < rows.size(); ++r)
-        p.drawText(QRectF(0, 24 + r * kCellHeight, kLabelWidth - 6, kCellHeight), Qt::AlignRight | Qt::AlignVCenter,
-                   rows[r]);
+        p.drawText(QRectF(0, 24 + r * kCellHeight, kLabelWidth - 6, kCellHeight),
+                   Qt::AlignRight | Qt::AlignVCenter, rows[r]);
 }
 
 SyllableGridScreen::SyllableGridScreen(Config config, QWidget* parent)
@@ -172,7 +179,8 @@ SyllableGridScreen::~SyllableGridScreen() {
 
 TrainingTakeController& SyllableGridScreen::controller() {
     if (!controller_) {
-        std::shared_ptr<SentenceTakeRecorder> recorder = config_.makeRecorder ? config_.makeRecorder() : nullptr;
+        std::shared_ptr<SentenceTakeRecorder> recorder =
+            config_.makeRecorder ? config_.makeRecorder() : nullptr;
         std::weak_ptr<bool> alive = alive_;
         TrainingTakeHooks hooks;
         hooks.onBeforeStart = [this, alive]() -> QFuture<void> {
@@ -181,7 +189,8 @@ TrainingTakeController& SyllableGridScreen::controller() {
         };
         hooks.onBeforeAnalysis = [this, alive] {
             if (!alive.lock()) return;
-            captured_ = config_.scorer ? config_.scorer() : measuredSentenceScorer(config_.language, config_.settings);
+            captured_ = config_.scorer ? config_.scorer()
+                                       : measuredSentenceScorer(config_.language, config_.settings);
         };
         controller_ = std::make_unique<TrainingTakeController>(
             [this, alive](const SentenceAttemptAnalysis& a) {
@@ -194,7 +203,8 @@ TrainingTakeController& SyllableGridScreen::controller() {
 }
 
 HistoryAudioPlayer& SyllableGridScreen::player() {
-    if (!player_) player_ = config_.makePlayer ? config_.makePlayer() : std::make_unique<TapedeckHistoryPlayer>();
+    if (!player_)
+        player_ = config_.makePlayer ? config_.makePlayer() : std::make_unique<TapedeckHistoryPlayer>();
     return *player_;
 }
 
@@ -274,7 +284,8 @@ QFuture<void> SyllableGridScreen::takeAnalysed(const SentenceAttemptAnalysis& an
 void SyllableGridScreen::next() {
     if (summary_ || config_.set.isEmpty()) return;
     if (isLast()) {
-        if (config_.onFinished) config_.onFinished(passedCount(), static_cast<int>(config_.set.entries.size()));
+        if (config_.onFinished)
+            config_.onFinished(passedCount(), static_cast<int>(config_.set.entries.size()));
         summary_ = true;
         if (player_) (void)player_->stop().onFailed([] {});
         rebuild();
@@ -323,25 +334,28 @@ QWidget* SyllableGridScreen::buildBody() {
     prompt->setLocale(QLocale(training_views::targetLocaleName(config_.language)));
     column->addWidget(prompt);
     if (!e.romanization.isEmpty())
-        column->addWidget(centredText(e.romanization, textStyle(18, 600), "syllable-romanization", onSurfaceVariant()));
-    auto* hear = new HearItButton(
-        {.label = t.readingHearPassage(),
-         .onPressed = recordBusy() ? std::function<void()>() : [this] { tapCell(entry()); },
-         .playingListenable = player_ ? &player_->playing() : nullptr,
-         .emphasis = HearItEmphasis::primary,
-         .key = QStringLiteral("syllable-play")});
+        column->addWidget(
+            centredText(e.romanization, textStyle(18, 600), "syllable-romanization", onSurfaceVariant()));
+    auto* hear =
+        new HearItButton({.label = t.readingHearPassage(),
+                          .onPressed = recordBusy() ? std::function<void()>() : [this] { tapCell(entry()); },
+                          .playingListenable = player_ ? &player_->playing() : nullptr,
+                          .emphasis = HearItEmphasis::primary,
+                          .key = QStringLiteral("syllable-play")});
     hear->setMinimumWidth(hear->sizeHint().width());
     column->addWidget(HearItButton::withHalo(hear, body), 0, Qt::AlignHCenter);
     if (!lastScore_) {
-        column->addWidget(centredText(t.syllableGridSayIt(), textStyle(16, 700), "syllable-verdict", onSurfaceVariant()));
+        column->addWidget(
+            centredText(t.syllableGridSayIt(), textStyle(16, 700), "syllable-verdict", onSurfaceVariant()));
     } else {
         const SentenceStatus status = lastScore_->status;
         const QString verdict = status == SentenceStatus::unscored ? t.phrasePracticeUnscored()
                                 : status == SentenceStatus::passed ? t.phrasePracticeStatusClear()
                                                                    : t.phrasePracticeStatusKeepGoing();
-        column->addWidget(centredText(verdict, textStyle(18, 800), "syllable-verdict",
-                                      fixedColor(status == SentenceStatus::passed ? training_views::kPassed
-                                                                                  : training_views::kFailed)));
+        column->addWidget(
+            centredText(verdict, textStyle(18, 800), "syllable-verdict",
+                        fixedColor(status == SentenceStatus::passed ? training_views::kPassed
+                                                                    : training_views::kFailed)));
     }
     SyllableTable::Config table;
     table.grid = config_.set.grid;
@@ -393,11 +407,10 @@ QWidget* SyllableGridScreen::buildSummary() {
     std::vector<QWidget*> rows;
     for (const auto& [index, score] : scores_) {
         const int i = index;
-        auto* row = new PracticeSummaryRow({.word = config_.set.entries[index].grapheme,
-                                            .score = score.overallScore,
-                                            .onTap = [this, i] {
-                                                QTimer::singleShot(0, this, [this, i] { reopen(i); });
-                                            }});
+        auto* row = new PracticeSummaryRow(
+            {.word = config_.set.entries[index].grapheme, .score = score.overallScore, .onTap = [this, i] {
+                 QTimer::singleShot(0, this, [this, i] { reopen(i); });
+             }});
         row->setObjectName(QStringLiteral("syllable-summary-row-%1").arg(index));
         rows.push_back(row);
     }

@@ -68,9 +68,9 @@ std::optional<SyllableGrid> loadedGrid(const AssetLoader& assets, const QString&
 }
 
 std::function<std::shared_ptr<SentenceTakeRecorder>()> recorderFor(const SyllableLaunchEnv& env,
-                                                                    const QString& language,
-                                                                    const std::optional<QString>& id,
-                                                                    const std::optional<QString>& name) {
+                                                                   const QString& language,
+                                                                   const std::optional<QString>& id,
+                                                                   const std::optional<QString>& name) {
     return [make = env.makeRecorder, language, id, name]() -> std::shared_ptr<SentenceTakeRecorder> {
         if (make) return make(language, id, name);
         return createPhraseTakeSentenceRecorder(language, id, name);
@@ -128,7 +128,8 @@ PracticeAttempt syllableSpokenAttempt(const SyllableEntry& entry, const Sentence
     return a;
 }
 
-OutcomeFuture launchKanaPractice(QWidget* context, int count, const ExerciseSpec& spec, const SyllableLaunchEnv& env) {
+OutcomeFuture launchKanaPractice(QWidget* context, int count, const ExerciseSpec& spec,
+                                 const SyllableLaunchEnv& env) {
     const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(env.settings);
     const QString language = workspace.targetLanguage;
     if (!holds([&] { return languageHasKanaChart(language); })) return unavailable();
@@ -174,7 +175,10 @@ OutcomeFuture launchKanaPractice(QWidget* context, int count, const ExerciseSpec
                                       return unavailable();
                                   }
                                   const KanaSet set = buildKanaSet(
-                                      count, [&grid](const KanaChartCell& c) { return kanaClipFor(grid, c).has_value(); },
+                                      count,
+                                      [&grid](const KanaChartCell& c) {
+                                          return kanaClipFor(grid, c).has_value();
+                                      },
                                       progress, seed);
                                   if (set.isEmpty() || !guard) {
                                       (*release)();
@@ -184,8 +188,10 @@ OutcomeFuture launchKanaPractice(QWidget* context, int count, const ExerciseSpec
                                   for (const KanaRound& r : set.rounds) {
                                       labels.append(r.cell.kana);
                                       const QString onset = kanaOnset(r.cell);
-                                      if (!onset.isEmpty() && !phonemes.contains(onset)) phonemes.append(onset);
-                                      if (const auto nucleus = kanaNucleus(r.cell); nucleus && !phonemes.contains(*nucleus))
+                                      if (!onset.isEmpty() && !phonemes.contains(onset))
+                                          phonemes.append(onset);
+                                      if (const auto nucleus = kanaNucleus(r.cell);
+                                          nucleus && !phonemes.contains(*nucleus))
                                           phonemes.append(*nucleus);
                                   }
                                   PracticeSessionHost::Builder builder = [=](QWidget* parent,
@@ -212,23 +218,27 @@ OutcomeFuture launchKanaPractice(QWidget* context, int count, const ExerciseSpec
                                           } catch (...) {
                                               write = QtFuture::makeReadyFuture(KanaUnitProgress{});
                                           }
-                                          return thenOn(write, QCoreApplication::instance(),
-                                                        [h, round, correct](QFuture<KanaUnitProgress>) {
-                                                            if (h) h->recordAttempt(kanaTapAttempt(round, correct));
-                                                        });
+                                          return thenOn(
+                                              write, QCoreApplication::instance(),
+                                              [h, round, correct](QFuture<KanaUnitProgress>) {
+                                                  if (h) h->recordAttempt(kanaTapAttempt(round, correct));
+                                              });
                                       };
                                       c.onSpoken = [h, store, language](const KanaRound& round,
                                                                         const SentenceScore& score) {
                                           QFuture<std::optional<KanaUnitProgress>> write;
                                           try {
-                                              write = store->recordSpoken(language, score.overallScore, round.cell.kana);
+                                              write = store->recordSpoken(language, score.overallScore,
+                                                                          round.cell.kana);
                                           } catch (...) {
-                                              write = QtFuture::makeReadyFuture(std::optional<KanaUnitProgress>());
+                                              write = QtFuture::makeReadyFuture(
+                                                  std::optional<KanaUnitProgress>());
                                           }
-                                          return thenOn(write, QCoreApplication::instance(),
-                                                        [h, round, score](QFuture<std::optional<KanaUnitProgress>>) {
-                                                            if (h) h->recordAttempt(kanaSpokenAttempt(round, score));
-                                                        });
+                                          return thenOn(
+                                              write, QCoreApplication::instance(),
+                                              [h, round, score](QFuture<std::optional<KanaUnitProgress>>) {
+                                                  if (h) h->recordAttempt(kanaSpokenAttempt(round, score));
+                                              });
                                       };
                                       c.onFinished = [h](int, int) {
                                           if (h) h->finish();
@@ -236,22 +246,24 @@ OutcomeFuture launchKanaPractice(QWidget* context, int count, const ExerciseSpec
                                       c.rewards = host.rewards();
                                       c.settings = env.settings;
                                       c.makePlayer = env.makePlayer;
-                                      c.makeRecorder = recorderFor(env, language, c.micDeviceId, c.micDeviceName);
+                                      c.makeRecorder =
+                                          recorderFor(env, language, c.micDeviceId, c.micDeviceName);
                                       c.awaitEngine = env.awaitEngine;
                                       auto* screen = new KanaPracticeScreen(std::move(c), parent);
                                       QPointer<KanaPracticeScreen> s(screen);
-                                      QObject::connect(&host, &PracticeSessionHost::rewardsChanged, screen, [s, h] {
-                                          if (s && h) s->setRewards(h->rewards());
-                                      });
+                                      QObject::connect(&host, &PracticeSessionHost::rewardsChanged, screen,
+                                                       [s, h] {
+                                                           if (s && h) s->setRewards(h->rewards());
+                                                       });
                                       return screen;
                                   };
                                   OutcomeFuture run;
                                   try {
-                                      run = runPracticeSession(guard, QStringLiteral("kana_chart"), std::move(builder),
-                                                               labels, static_cast<int>(set.rounds.size()),
-                                                               QStringLiteral("kana_chart"), env.settings, spec,
-                                                               ExerciseTier::syllable, workspace,
-                                                               {.targetPhonemes = phonemes});
+                                      run = runPracticeSession(
+                                          guard, QStringLiteral("kana_chart"), std::move(builder), labels,
+                                          static_cast<int>(set.rounds.size()), QStringLiteral("kana_chart"),
+                                          env.settings, spec, ExerciseTier::syllable, workspace,
+                                          {.targetPhonemes = phonemes});
                                   } catch (...) {
                                       (*release)();
                                       throw;
@@ -306,8 +318,8 @@ OutcomeFuture launchSyllablePractice(QWidget* context, int count, const QStringL
         return screen;
     };
     return runPracticeSession(context, QStringLiteral("syllable_grid"), std::move(builder), labels,
-                              static_cast<int>(set.entries.size()), QStringLiteral("syllable_grid"), env.settings,
-                              spec, ExerciseTier::syllable, workspace);
+                              static_cast<int>(set.entries.size()), QStringLiteral("syllable_grid"),
+                              env.settings, spec, ExerciseTier::syllable, workspace);
 }
 
 OutcomeFuture launchStarterPractice(QWidget* context, const QStringList& focus, int count, Seed seed,

@@ -47,12 +47,14 @@ PracticeAttempt kanaTapAttempt(const KanaRound& round, bool correct);
 PracticeAttempt kanaSpokenAttempt(const KanaRound& round, const SentenceScore& score);
 PracticeAttempt syllableSpokenAttempt(const SyllableEntry& entry, const SentenceScore& score);
 
-OutcomeFuture launchKanaPractice(QWidget* context, int count, const ExerciseSpec& spec, const SyllableLaunchEnv& env);
+OutcomeFuture launchKanaPractice(QWidget* context, int count, const ExerciseSpec& spec,
+                                 const SyllableLaunchEnv& env);
 OutcomeFuture launchSyllablePractice(QWidget* context, int count, const QStringList& focusRows,
                                      const ExerciseSpec& spec, const SyllableLaunchEnv& env);
 OutcomeFuture launchStarterPractice(QWidget* context, const QStringList& focus, int count, Seed seed,
                                     const std::optional<ExerciseSpec>& spec, const SyllableLaunchEnv& env);
 // How many syllables a starter set of the focus holds in the language's grid; 0 on any failure.
-QFuture<int> starterCountFor(const QString& language, const QStringList& focus, const AssetLoader& assets = {});
+QFuture<int> starterCountFor(const QString& language, const QStringList& focus,
+                             const AssetLoader& assets = {});
 
 }  // namespace tarvello::app

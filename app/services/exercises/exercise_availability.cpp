@@ -323,8 +323,8 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
             QtFuture::Launch::Sync, [](const SyllableGrid& grid) { return !grid.isEmpty(); });
     };
     c.syllableStarters = [](const QString& language) {
-        return SyllableBankRepository().load(language).then(QtFuture::Launch::Sync,
-                                                            [](const SyllableGrid& grid) { return bankHasStarters(grid); });
+        return SyllableBankRepository().load(language).then(
+            QtFuture::Launch::Sync, [](const SyllableGrid& grid) { return bankHasStarters(grid); });
     };
     c.stressWords = [](const QString& language) {
         return StressBankRepository().load(language).then(

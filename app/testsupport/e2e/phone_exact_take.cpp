@@ -62,8 +62,14 @@ PhoneExactTake buildPhoneExactTake(const QString& engined, const QString& folder
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString wav = QDir(folder).filePath(QStringLiteral("word-%1.wav").arg(i));
         QString spoken = words[i];
-        spoken.remove(QRegularExpression("[^\\w']"));
-        if (writeSpeechWav(wav, spoken, wordsPerMinute) != 0) return {};
+        // Languages the English voice cannot read are spoken by their own voice.
+        const QString voice = language == u"ja-JP"   ? QStringLiteral("ja")
+                              : language == u"ko-KR" ? QStringLiteral("ko")
+                                                     : QStringLiteral("en-us");
+        spoken.remove(QRegularExpression("[^\\w']", voice == u"en-us"
+                                                        ? QRegularExpression::NoPatternOption
+                                                        : QRegularExpression::UseUnicodePropertiesOption));
+        if (writeSpeechWav(wav, spoken, wordsPerMinute, voice) != 0) return {};
         const QByteArray voiced = trimmedWord(speechPcm16k(wav));
         if (voiced.isEmpty()) return {};
         const int startMs = static_cast<int>(pcm.size() / kBytesPerMs);

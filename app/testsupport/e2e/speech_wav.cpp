@@ -9,8 +9,8 @@
 
 namespace tarvello::app::e2e {
 
-int writeSpeechWav(const QString& path, const QString& text, int wordsPerMinute) {
-    QStringList args{"-v", "en-us"};
+int writeSpeechWav(const QString& path, const QString& text, int wordsPerMinute, const QString& voice) {
+    QStringList args{"-v", voice};
     if (wordsPerMinute > 0) args << "-s" << QString::number(wordsPerMinute);
     args << "-w" << path << text;
     return QProcess::execute("espeak-ng", args);

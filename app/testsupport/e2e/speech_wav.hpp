@@ -10,7 +10,8 @@ namespace tarvello::app::e2e {
 
 // espeak-ng saying `text` into the WAV file `path`, at `wordsPerMinute` (0: its default
 // pace); espeak-ng's exit status, not 0 when it failed or is missing.
-int writeSpeechWav(const QString& path, const QString& text, int wordsPerMinute = 0);
+int writeSpeechWav(const QString& path, const QString& text, int wordsPerMinute = 0,
+                   const QString& voice = QStringLiteral("en-us"));
 
 // The bytes of the file at `path`; empty when it cannot be read.
 QByteArray fileBytes(const QString& path);

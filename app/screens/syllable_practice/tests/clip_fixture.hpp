@@ -15,7 +15,8 @@ class ClipPlayer final : public HistoryAudioPlayer {
   public:
     ClipPlayer(QStringList* log, bool* hold) : log_(log), hold_(hold) {}
     QFuture<void> play(const QString& path) override { return playAsset(path); }
-    QFuture<void> playFrom(const QString& path, std::optional<PlayerMicros>, std::optional<PlayerMicros>) override {
+    QFuture<void> playFrom(const QString& path, std::optional<PlayerMicros>,
+                           std::optional<PlayerMicros>) override {
         return playAsset(path);
     }
     QFuture<void> playAsset(const QString& asset) override {

@@ -27,11 +27,13 @@ SyllableGrid gridOfEveryCell() {
     SyllableGrid g;
     g.language = "ja-JP";
     for (const KanaChartCell& c : allKanaChartCells())
-        if (c.bank) g.entries.append({.id = *c.bank, .grapheme = c.kana, .asset = "clips/" + *c.bank + ".wav"});
+        if (c.bank)
+            g.entries.append({.id = *c.bank, .grapheme = c.kana, .asset = "clips/" + *c.bank + ".wav"});
     return g;
 }
 
-KanaRound tapRound(const QString& id, KanaRoundKind kind, const QString& kana, QStringList choices, int answer) {
+KanaRound tapRound(const QString& id, KanaRoundKind kind, const QString& kana, QStringList choices,
+                   int answer) {
     KanaRound r{.id = id, .kind = kind, .cell = cell(kana)};
     for (const QString& c : choices) r.choices.append(cell(c));
     r.answerIndex = answer;
@@ -61,7 +63,9 @@ struct Harness : syllable_testing::ScreenDriver {
             reports << "said " + r.id + " " + QString::number(s.overallScore.value_or(-1));
             return QtFuture::makeReadyFuture();
         };
-        c.onFinished = [this](int passed, int total) { reports << QString("finished %1 of %2").arg(passed).arg(total); };
+        c.onFinished = [this](int passed, int total) {
+            reports << QString("finished %1 of %2").arg(passed).arg(total);
+        };
         c.makePlayer = [this] { return std::make_unique<syllable_testing::ClipPlayer>(&clips, &holdClips); };
         c.makeRecorder = [this] { return recorder; };
         screen = new KanaPracticeScreen(std::move(c));
@@ -156,9 +160,10 @@ TEST(KanaScreen, ClosingAsksOnlyWhenWorkWouldBeLost) {
         bool hasWork, finishesOnClose;
     } cases[] = {
         {"intro", [](Harness&) {}, false, false},
-        {"first round answered", [](Harness& h) { h.press("kana-intro-start"), h.press("kana-choice-1"); }, false,
-         false},
-        {"second round", [](Harness& h) { h.press("kana-intro-start"), h.press("kana-choice-1"), h.press("kana-next"); },
+        {"first round answered", [](Harness& h) { h.press("kana-intro-start"), h.press("kana-choice-1"); },
+         false, false},
+        {"second round",
+         [](Harness& h) { h.press("kana-intro-start"), h.press("kana-choice-1"), h.press("kana-next"); },
          true, false},
     };
     for (const auto& c : cases) {

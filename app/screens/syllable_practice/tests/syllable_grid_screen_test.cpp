@@ -22,9 +22,14 @@ SyllableGrid smallGrid() {
     g.language = "ko-KR";
     g.rows = {"ㄱ", "ㄴ"};
     g.columns = {"ㅏ", "ㅣ", "ㅗ"};
-    const auto add = [&g](const char* id, const char* grapheme, const char* rr, const char* row, const char* column) {
-        g.entries.append({.id = id, .grapheme = QString::fromUtf8(grapheme), .romanization = rr, .row = QString::fromUtf8(row),
-                          .column = QString::fromUtf8(column), .asset = QString("clips/%1.wav").arg(id)});
+    const auto add = [&g](const char* id, const char* grapheme, const char* rr, const char* row,
+                          const char* column) {
+        g.entries.append({.id = id,
+                          .grapheme = QString::fromUtf8(grapheme),
+                          .romanization = rr,
+                          .row = QString::fromUtf8(row),
+                          .column = QString::fromUtf8(column),
+                          .asset = QString("clips/%1.wav").arg(id)});
     };
     add("ga", "가", "ga", "ㄱ", "ㅏ");
     add("gi", "기", "gi", "ㄱ", "ㅣ");
@@ -43,7 +48,9 @@ struct Harness : syllable_testing::ScreenDriver {
             reports << "said " + e.id + " " + QString::number(s.overallScore.value_or(-1));
             return QtFuture::makeReadyFuture();
         };
-        c.onFinished = [this](int passed, int total) { reports << QString("finished %1 of %2").arg(passed).arg(total); };
+        c.onFinished = [this](int passed, int total) {
+            reports << QString("finished %1 of %2").arg(passed).arg(total);
+        };
         c.makePlayer = [this] { return std::make_unique<syllable_testing::ClipPlayer>(&clips, &holdClips); };
         c.makeRecorder = [this] { return recorder; };
         screen = new SyllableGridScreen(std::move(c));
