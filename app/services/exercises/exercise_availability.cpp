@@ -323,6 +323,8 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
             QtFuture::Launch::Sync, [](const SyllableGrid& grid) { return !grid.isEmpty(); });
     };
     c.syllableStarters = [](const QString& language) {
+        // Kana and Hangul grids hold consonants too, but those languages practise their charts.
+        if (!holds([&] { return languageHasSyllableStarters(language); })) return ready(false);
         return SyllableBankRepository().load(language).then(
             QtFuture::Launch::Sync, [](const SyllableGrid& grid) { return bankHasStarters(grid); });
     };
