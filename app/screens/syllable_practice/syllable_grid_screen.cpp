@@ -58,8 +58,8 @@ class SyllableCell final : public QAbstractButton {
                       look_.peeked ? 1.5 : 1));
         p.setBrush(fill);
         p.drawRoundedRect(box, 8, 8);
-        QFont font = textStyle(width() < 34 ? 14 : 16, look_.inSession || look_.current ? 800 : 500).font();
-        p.setFont(font);
+        p.setFont(
+            static_cast<const SyllableTable*>(parentWidget())->cellFont(look_.inSession || look_.current));
         p.setPen(QColor::fromRgba(look_.current ? 0xFF0B3B27 : scheme.onSurface));
         p.drawText(rect(), Qt::AlignCenter, text());
         if (look_.scored) {
@@ -75,7 +75,11 @@ class SyllableCell final : public QAbstractButton {
 
 }  // namespace
 
-SyllableTable::SyllableTable(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+SyllableTable::SyllableTable(Config config, QWidget* parent)
+    : QWidget(parent),
+      config_(std::move(config)),
+      regular_(textStyle(16, 500).font()),
+      bold_(textStyle(16, 800).font()) {
     setObjectName(QStringLiteral("syllable-table"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     for (const QString& row : lines()) {
@@ -132,6 +136,9 @@ void SyllableTable::place() {
     const int columns = static_cast<int>(config_.grid.columns.size());
     if (columns == 0) return;
     const double cellWidth = std::max(1.0, double(width() - kLabelWidth) / columns);
+    const double size = cellWidth < 34 ? 14 : 16;
+    regular_ = textStyle(size, 500).font();
+    bold_ = textStyle(size, 800).font();
     for (qsizetype i = 0; i < cells_.size(); ++i) {
         if (!cells_[i]) continue;
         const int row = static_cast<int>(i / columns), column = static_cast<int>(i % columns);

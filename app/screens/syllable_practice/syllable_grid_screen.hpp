@@ -6,6 +6,7 @@
 // Inside the practice scaffold; takes go to the launcher's callback. UI thread only.
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QFuture>
 #include <QSet>
 #include <QWidget>
@@ -49,6 +50,8 @@ class SyllableTable final : public QWidget {
     QAbstractButton* cellFor(const QString& id) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The cells' faces at the current cell width, made once per layout rather than per cell.
+    const QFont& cellFont(bool bold) const { return bold ? bold_ : regular_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
@@ -61,6 +64,7 @@ class SyllableTable final : public QWidget {
     void place();
     Config config_;
     QList<QAbstractButton*> cells_;  // row-major, null for a blank cell
+    QFont regular_, bold_;
     QHash<QString, QAbstractButton*> byId_;
 };
 
