@@ -2,6 +2,7 @@
 // What both syllable screens' tests share: a clip player that logs the assets it is asked to play
 // and can hold a clip until the test lets it end, and a clearly scored take of one word.
 
+#include <QDir>
 #include <QStringList>
 
 #include "widgets/practice/tests/fake_take_recorder.hpp"
@@ -65,6 +66,15 @@ inline SentenceAttemptAnalysis takeOf(const QString& word, const char* ipa, std:
     w.endMs = 300;
     a.words.push_back(w);
     return a;
+}
+
+// A picture of the window for the gallery (TARVELLO_GALLERY_DIR), when one is asked for.
+inline void galleryShot(QWidget* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("TARVELLO_GALLERY_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir + "/syllable_practice");
+    QCoreApplication::processEvents();
+    window->grab().save(dir + "/syllable_practice/" + name + ".png");
 }
 
 // The window, its shown widgets and the clicks and takes of a test.

@@ -135,6 +135,7 @@ TEST(KanaScreen, RoundsRevealTheirAnswersAndMoveTheCribAndTheChart) {
 
     // The summary lists every round, tap rounds without a score.
     EXPECT_TRUE(h.screen->summaryShowing());
+    syllable_testing::galleryShot(&h.window, "kana-summary");
     for (int i = 0; i < 4; ++i) EXPECT_NE(h.shown(QString("kana-summary-row-%1").arg(i)), nullptr) << i;
     EXPECT_EQ(dynamic_cast<PracticeSummaryRow*>(h.shown("kana-summary-row-0"))->scoreText(), "—");
     EXPECT_NE(h.shown("kana-summary-done"), nullptr);

@@ -112,6 +112,7 @@ TEST(SyllableGridScreen, OnlyScoredSyllablesReachTheSummaryAndOneCanBeReviewed) 
     ASSERT_TRUE(h.press("practice-next"));
 
     EXPECT_TRUE(h.screen->summaryShowing());
+    syllable_testing::galleryShot(&h.window, "grid-summary");
     EXPECT_NE(h.shown("syllable-summary-row-0"), nullptr);
     EXPECT_EQ(h.shown("syllable-summary-row-1"), nullptr);
     EXPECT_NE(h.shown("syllable-summary-row-2"), nullptr);
@@ -122,6 +123,7 @@ TEST(SyllableGridScreen, OnlyScoredSyllablesReachTheSummaryAndOneCanBeReviewed) 
     spinUntil([&] { return h.screen->reviewing(); }, 1000);
     EXPECT_EQ(h.textOf("syllable-prompt"), "가");
     EXPECT_EQ(h.textOf("syllable-verdict"), "Clear");
+    syllable_testing::galleryShot(&h.window, "grid-reviewing");
     EXPECT_NE(h.shown("practice-record-again"), nullptr);
     ASSERT_TRUE(h.frame().finishOnClose);
     h.frame().finishOnClose();
