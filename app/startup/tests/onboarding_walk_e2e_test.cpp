@@ -250,12 +250,10 @@ class OnboardingDriver : public QObject {
              [this] { click(visibleNamed(window_, "nav-drills")); }, 20'000, 800},
             {"exercise-catalog",
              [this] {
-                 // No Japanese length pairs ship, so that tile leaves once the content is
-                 // resolved; the kana chart's recordings do ship, so its tile stays.
+                 // English has no kana chart, so the kana tile leaves once the content is resolved.
                  return visibleNamed(window_, "exercise-catalog-page") &&
                         visibleNamed(window_, "exercise-tile-speak.free") &&
-                        !visibleNamed(window_, "exercise-tile-length.contrast") &&
-                        visibleNamed(window_, "exercise-tile-kana.chart");
+                        !visibleNamed(window_, "exercise-tile-kana.chart");
              },
              [this] {
                  shoot("drills-1400");

@@ -2,10 +2,14 @@
 // a manifest without the language's grid, a manifest of the wrong shape, and the starter count.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QWidget>
 
+#include "data/language_registry.hpp"
 #include "engine/dao/error_library.hpp"
 #include "screens/syllable_practice/syllable_practice_launchers.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "services/settings/tests/settings_fixture.hpp"
 
 namespace tarvello::app {
 namespace syllable_launchers_test {
@@ -63,6 +67,51 @@ TEST(SyllableLaunchers, GiveUpWithoutOpeningAnything) {
         EXPECT_EQ(outcome.result(), ExerciseOutcome::unavailable) << c.name;
         EXPECT_EQ(l.reads, c.reads) << c.name;
         EXPECT_EQ(l.opens, 0) << c.name;
+    }
+}
+
+// A Japanese learner's settings.
+struct JapaneseSettings {
+    QTemporaryDir dir;
+    ActiveAccount account;
+    CaptureLog log{[] { return std::int64_t{0}; }};
+    std::unique_ptr<PreferenceStore> prefs;
+    std::shared_ptr<SettingsStore> store;
+    JapaneseSettings() {
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
+        store =
+            testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));
+        testing_support::await(store->setL2Language(QStringLiteral("ja-JP")));
+    }
+};
+
+TEST(SyllableLaunchers, TheKanaChartCatchesAFailedGridOrLibrary) {
+    LanguageRegistry::ensureLoaded().waitForFinished();
+    JapaneseSettings settings;
+    QWidget context;
+    const QByteArray kana = R"({"languages": {"ja-JP": {"syllables": [
+        {"status": "verified", "id": "a", "grapheme": "あ", "asset": "a/a.wav"}]}}})";
+    const struct {
+        const char* name;
+        QByteArray manifest;
+        int opens;
+    } cases[] = {
+        {"a manifest of the wrong shape", R"({"languages": {"ja-JP": {"syllables": "x"}}})", 0},
+        {"no Japanese recordings", R"({"languages": {"ja-JP": {"syllables": [{"status": "pending"}]}}})", 0},
+        {"a library that does not open", kana, 1},
+    };
+    for (const auto& c : cases) {
+        Launch l;
+        SyllableLaunchEnv env = l.envFor(c.manifest);
+        env.settings = settings.store.get();
+        const OutcomeFuture outcome = launchKanaPractice(&context, 12, {}, env);
+        for (int i = 0; i < 200 && !outcome.isFinished(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(outcome.isFinished()) << c.name;
+        EXPECT_EQ(outcome.result(), ExerciseOutcome::unavailable) << c.name;
+        EXPECT_EQ(l.reads, 1) << c.name;
+        EXPECT_EQ(l.opens, c.opens) << c.name;
     }
 }
 
