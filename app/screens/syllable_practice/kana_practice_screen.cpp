@@ -14,6 +14,7 @@
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/sound_charts/kana_chart_view.hpp"
+#include "widgets/sound_charts/sound_chart_cells.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
@@ -31,13 +32,6 @@ KanaUnitStage stageOf(KanaRoundKind kind) {
 }
 
 }  // namespace
-
-std::optional<QString> kanaClipFor(const SyllableGrid& grid, const KanaChartCell& cell) {
-    const std::optional<QString> bank = kanaAudioBankId(cell);
-    if (!bank) return std::nullopt;
-    if (const SyllableEntry* e = grid.entryById(*bank)) return e->asset;
-    return std::nullopt;
-}
 
 KanaPracticeScreen::KanaPracticeScreen(Config config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
@@ -117,7 +111,7 @@ bool KanaPracticeScreen::answered() const {
 }
 
 void KanaPracticeScreen::play(const KanaChartCell& cell) {
-    const std::optional<QString> clip = kanaClipFor(config_.grid, cell);
+    const std::optional<QString> clip = kanaCellAsset(cell, config_.grid);
     if (!clip) return;
     try {
         (void)player().playAsset(*clip).onFailed([] {});

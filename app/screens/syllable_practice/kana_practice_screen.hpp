@@ -28,9 +28,6 @@ class HistoryAudioPlayer;
 class PracticeSessionScaffold;
 class SettingsStore;
 
-// The clip of a kana cell: the grid entry of its audio-bank id; none without one.
-std::optional<QString> kanaClipFor(const SyllableGrid& grid, const KanaChartCell& cell);
-
 class KanaPracticeScreen final : public QWidget {
   public:
     struct Config {

@@ -13,6 +13,7 @@
 #include "services/settings/settings_store.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/practice_session/practice_session_runner.hpp"
+#include "widgets/sound_charts/sound_chart_cells.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -177,7 +178,7 @@ OutcomeFuture launchKanaPractice(QWidget* context, int count, const ExerciseSpec
                                   const KanaSet set = buildKanaSet(
                                       count,
                                       [&grid](const KanaChartCell& c) {
-                                          return kanaClipFor(grid, c).has_value();
+                                          return kanaCellAsset(c, grid).has_value();
                                       },
                                       progress, seed);
                                   if (set.isEmpty() || !guard) {
@@ -207,7 +208,6 @@ OutcomeFuture launchKanaPractice(QWidget* context, int count, const ExerciseSpec
                                       c.progress = progress;
                                       QPointer<PracticeSessionHost> h(&host);
                                       c.onTap = [h, store, language](const KanaRound& round, bool correct) {
-                                          const QFuture<KanaProgressStore::Map> none;
                                           QFuture<KanaUnitProgress> write;
                                           try {
                                               write = store->recordTap(correct, language,
