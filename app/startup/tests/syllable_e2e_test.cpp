@@ -207,7 +207,9 @@ class SyllableDriver : public wholeapp::StepDriver {
     void gridSteps() {
         const SyllableSet set = todaysSyllables();
         if (set.isEmpty()) return;
-        const QString other = set.entries.size() > 1 ? set.entries.last().id : set.entries.first().id;
+        // A cell of the table's first line, so that the picture shows it raised.
+        const QString other =
+            set.grid.entries[0].id == set.entries[0].id ? set.grid.entries[1].id : set.grid.entries[0].id;
         steps_.append({"grid", [this] { return visibleNamed(window_, "syllable-table") != nullptr; },
                        [this] {
                            shoot("grid");
