@@ -9,6 +9,7 @@
 #include "screens/sound_drill/app_drill.hpp"
 #include "screens/sound_practice/drill_practice_launcher.hpp"
 #include "screens/sound_practice/practice_launcher.hpp"
+#include "screens/syllable_practice/syllable_practice_launchers.hpp"
 #include "screens/training/length_practice_launcher.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
 #include "screens/training/stress_practice_launcher.hpp"
@@ -1799,6 +1800,33 @@ void showRootView(AppServices& s, QWidget* window) {
                             .awaitEngine = trainingEngineGate(QStringLiteral("pinyin-practice"))})
                     .launch(context, {.count = count, .focusPhonemes = focus, .spec = spec});
             });
+            // The syllable bank's practice: today's kana rounds, the syllable grid and the
+            // starter syllables said on the phrase screen.
+            const auto syllableEnv = [=, &s](const QString& surface) {
+                SyllableLaunchEnv env;
+                env.settings = store;
+                env.openLibrary = openTrainingLibrary;
+                env.makeRecorder = trainingRecorder;
+                env.awaitEngine = trainingEngineGate(surface);
+                env.phrase = appPhrasePracticeEnv(s);
+                return env;
+            };
+            offerLauncher(appExerciseLaunchers().kana, [=](QWidget* context, const ExerciseSpec& spec,
+                                                           int count) {
+                return launchKanaPractice(context, count, spec, syllableEnv(QStringLiteral("kana-practice")));
+            });
+            offerLauncher(
+                appExerciseLaunchers().syllable,
+                [=](QWidget* context, int count, const QStringList& rows, const ExerciseSpec& spec) {
+                    return launchSyllablePractice(context, count, rows, spec,
+                                                  syllableEnv(QStringLiteral("syllable-grid-practice")));
+                });
+            offerLauncher(appExerciseLaunchers().starter,
+                          [=](QWidget* context, const QStringList& focus, const ExerciseSpec& spec, int count,
+                              Seed seed) {
+                              return launchStarterPractice(context, focus, count, seed, spec,
+                                                           syllableEnv(QStringLiteral("phrase-practice")));
+                          });
             // The exercise catalogue: the target language's kinds, first as declared, then as
             // its content and the learner's recorded errors allow.
             e->drillsScreen = [&s, store](QWidget* parent) -> QWidget* {

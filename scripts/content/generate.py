@@ -39,6 +39,9 @@ Written (paths under --out):
                                         sound's length only
   stress/stress.<lang>.json             words cut into syllables by the hyphenation patterns, with
                                         the syllable eSpeak NG stresses
+  syllables/manifest.json, syllables/<lang>/
+                                        the syllable grids: the kana chart, Hangul initials by vowels
+                                        and consonant-vowel syllables, one eSpeak NG render each
   content_assets.qrc                    the Qt resource list of everything above
 """
 
@@ -57,6 +60,7 @@ import wave
 from collections import Counter
 
 from pinyin_clips import build_pinyin_clips
+import syllables
 
 FORMAT_VERSION = 1
 SENTENCES_PER_SOUND = 4
@@ -1394,6 +1398,10 @@ def main():
               dump(build_stress_corpus(language, STRESS_SOURCES[language])), written)
     write(out, "training_manifest.json", dump({"version": FORMAT_VERSION, "items": training}), written)
     write(out, "articulation/articulation_manifest.json", dump({"entries": articulation}), written)
+
+    with tempfile.TemporaryDirectory() as work:
+        syllables.build(out, work, written, args.reference_tool, espeak, source_label("espeak-ng-data"),
+                        package_licence("espeak-ng-data"))
 
     files = sorted(written)
     qrc = ['<!DOCTYPE RCC>', '<RCC version="1.0">', '  <qresource prefix="/assets">']

@@ -5,6 +5,7 @@
 #include "services/exercises/exercise_dispatch.hpp"
 #include "services/exercises/exercise_kind.hpp"
 #include "services/exercises/exercise_plan.hpp"
+#include "services/exercises/syllable_sets.hpp"
 #include "util/core/then_on.hpp"
 
 namespace tarvello::app {
@@ -38,6 +39,14 @@ SoundsServicesPtr appSoundsServices(channels::BinaryMessenger& messenger, const 
     };
     s->launchPinyin = [table](QWidget* context, const std::optional<SoundBank>&) {
         return launchKind(context, QStringLiteral("pinyin.chart"), {}, *table);
+    };
+    s->starterCount = [](const QString& language, const QStringList& focus) {
+        try {
+            return QtFuture::makeReadyFuture(
+                starterSyllableCount(SyllableBankRepository().load(language).result(), focus));
+        } catch (...) {
+            return QtFuture::makeReadyFuture(0);
+        }
     };
     s->launchStarters = [table](QWidget* context, const QStringList& focus) {
         return launchKind(context, QStringLiteral("sound.starter"), focus, *table);

@@ -218,6 +218,13 @@ QFuture<void> SoundsCatalogueScreen::refreshSlipCounts() {
 QFuture<void> SoundsCatalogueScreen::refreshKanaChart() {
     if (!languageHasKanaChart(config_.languageCode)) return QtFuture::makeReadyFuture();
     const QString language = config_.languageCode;
+    // The chart's clips are the Japanese grid's recordings; a grid that fails to load plays nothing.
+    if (!syllableGrid_) {
+        try {
+            syllableGrid_ = SyllableBankRepository(config_.services->assets).load(language).result();
+        } catch (...) {
+        }
+    }
     QFuture<KanaProgressStore::Map> read = withSharedLibrary<KanaProgressStore::Map>(
         *config_.services, [language](const std::shared_ptr<ErrorLibrary>& library) {
             auto store = std::make_shared<KanaProgressStore>(library);

@@ -1,5 +1,7 @@
 #include "services/exercises/exercise_availability.hpp"
 
+#include "services/exercises/syllable_sets.hpp"
+
 #include "services/exercises/boundary_bank.hpp"
 #include "services/exercises/phrase_bank.hpp"
 #include "services/exercises/reading_sets.hpp"
@@ -315,6 +317,16 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
             }
             return false;
         });
+    };
+    c.syllables = [](const QString& language) {
+        return SyllableBankRepository().load(language).then(
+            QtFuture::Launch::Sync, [](const SyllableGrid& grid) { return !grid.isEmpty(); });
+    };
+    c.syllableStarters = [](const QString& language) {
+        // Kana and Hangul grids hold consonants too, but those languages practise their charts.
+        if (!holds([&] { return languageHasSyllableStarters(language); })) return ready(false);
+        return SyllableBankRepository().load(language).then(
+            QtFuture::Launch::Sync, [](const SyllableGrid& grid) { return bankHasStarters(grid); });
     };
     c.stressWords = [](const QString& language) {
         return StressBankRepository().load(language).then(

@@ -6,15 +6,10 @@
 #include <QList>
 #include <QString>
 
+#include "data/content/syllable_bank.hpp"
 #include "services/exercises/sentence_drill_item.hpp"
 
 namespace tarvello::app {
-
-struct SyllablePromptMetadata {
-    QString characterName;
-    QString personaId;
-    bool operator==(const SyllablePromptMetadata&) const = default;
-};
 
 struct SentenceDrillSet {
     QList<SentenceDrillItem> items;

@@ -250,7 +250,7 @@ class OnboardingDriver : public QObject {
              [this] { click(visibleNamed(window_, "nav-drills")); }, 20'000, 800},
             {"exercise-catalog",
              [this] {
-                 // No syllable bank ships, so the kana tile leaves once the content is resolved.
+                 // English has no kana chart, so the kana tile leaves once the content is resolved.
                  return visibleNamed(window_, "exercise-catalog-page") &&
                         visibleNamed(window_, "exercise-tile-speak.free") &&
                         !visibleNamed(window_, "exercise-tile-kana.chart");

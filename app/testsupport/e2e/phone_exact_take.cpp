@@ -63,11 +63,15 @@ PhoneExactTake buildPhoneExactTake(const QString& engined, const QString& folder
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString wav = QDir(folder).filePath(QStringLiteral("word-%1.wav").arg(i));
         QString spoken = words[i];
-        if (voice == QLatin1String("en-us"))
-            spoken.remove(QRegularExpression("[^\\w']"));
-        else
-            spoken.remove(QRegularExpression("[^\\w']", QRegularExpression::UseUnicodePropertiesOption));
-        if (writeSpeechWav(wav, spoken, wordsPerMinute, voice) != 0) return {};
+        // Languages the English voice cannot read are spoken by their own voice, unless asked.
+        const QString spokenVoice = voice != u"en-us"        ? voice
+                                    : language == u"ja-JP"   ? QStringLiteral("ja")
+                                    : language == u"ko-KR"   ? QStringLiteral("ko")
+                                                             : QStringLiteral("en-us");
+        spoken.remove(QRegularExpression("[^\\w']", spokenVoice == u"en-us"
+                                                        ? QRegularExpression::NoPatternOption
+                                                        : QRegularExpression::UseUnicodePropertiesOption));
+        if (writeSpeechWav(wav, spoken, wordsPerMinute, spokenVoice) != 0) return {};
         const QByteArray voiced = trimmedWord(speechPcm16k(wav));
         if (voiced.isEmpty()) return {};
         const int startMs = static_cast<int>(pcm.size() / kBytesPerMs);

@@ -10,8 +10,7 @@ namespace tarvello::app {
 std::optional<QString> kanaCellAsset(const KanaChartCell& cell, const std::optional<SyllableGrid>& grid) {
     const std::optional<QString> bank = kanaAudioBankId(cell);
     if (!bank || !grid) return std::nullopt;
-    for (const SyllableGridClip& clip : *grid)
-        if (clip.id == *bank) return clip.asset;
+    if (const SyllableEntry* entry = grid->entryById(*bank)) return entry->asset;
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "data/content/syllable_bank.hpp"
 #include "data/kana_chart.hpp"
 #include "data/pinyin_chart.hpp"
 #include "engine/srs/unit_progress.hpp"
@@ -18,14 +19,6 @@ namespace tarvello::app {
 
 class AppLocalizations;
 class SoundBank;
-
-// One clip of a language's syllable grid: the grid entry's id and its asset path.
-struct SyllableGridClip {
-    QString id;
-    QString asset;
-    bool operator==(const SyllableGridClip&) const = default;
-};
-using SyllableGrid = QList<SyllableGridClip>;
 
 // The asset of a kana cell: its audio-bank id (or that of the cell it sounds like) looked up in
 // the grid; none without a grid.

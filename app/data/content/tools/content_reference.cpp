@@ -9,6 +9,7 @@
 // With "--allowed <language>" it prints, one a line, the characters that language's IPA check
 // allows (for the languages the script writes other content for).
 // With "--pinyin-chart" it prints the pinyin chart's cells (pinyin_chart_cells.cpp).
+// With "--kana" it prints the kana chart: its sections, rows and cells (null for a gap).
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@
 
 #include "data/content/drill_content.hpp"
 #include "data/ipa_validation.hpp"
+#include "data/kana_chart.hpp"
 #include "data/language_registry.hpp"
 #include "data/phone_canonical.hpp"
 #include "data/phoneme_definition.hpp"
@@ -32,12 +34,42 @@ int printLiaisonSites();
 int printPinyinChartCells();
 }  // namespace tarvello::app
 
+namespace {
+
+int printKanaChart() {
+    QJsonArray sections;
+    for (const KanaChartSection& section : kanaChartSections()) {
+        QJsonArray rows;
+        for (const auto& row : section.rows) {
+            QJsonArray cells;
+            for (const auto& cell : row) {
+                if (!cell) {
+                    cells.append(QJsonValue::Null);
+                    continue;
+                }
+                cells.append(QJsonObject{{"kana", cell->kana},
+                                         {"romaji", cell->romaji},
+                                         {"ipa", cell->ipa},
+                                         {"bank", cell->bank ? QJsonValue(*cell->bank) : QJsonValue::Null}});
+            }
+            rows.append(cells);
+        }
+        sections.append(QJsonObject{{"id", section.id}, {"rows", rows}});
+    }
+    const QByteArray out = QJsonDocument(QJsonObject{{"sections", sections}}).toJson(QJsonDocument::Indented);
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LanguageRegistry::ensureLoaded().waitForFinished();
     const QStringList args = app.arguments();
     if (args.size() == 2 && args[1] == QLatin1String("--liaisons")) return printLiaisonSites();
     if (args.size() == 2 && args[1] == QLatin1String("--pinyin-chart")) return printPinyinChartCells();
+    if (args.size() == 2 && args[1] == QLatin1String("--kana")) return printKanaChart();
     if (args.size() == 3 && args[1] == QLatin1String("--canonical")) {
         QTextStream in(stdin), out(stdout);
         in.setEncoding(QStringConverter::Utf8);

@@ -51,9 +51,10 @@ TEST_F(ShippedAvailability, ResolvedAvailabilityAgreesWithTheCatalogueWhereConte
         {"en-US",
          {N::none, N::readingScripts, N::phrases, N::soundDrills, N::minimalPairs, N::stressCorpus,
           N::errorHistory}},
-        {"fr-FR", {N::none, N::readingScripts, N::soundDrills, N::minimalPairs, N::boundaryPack}},
+        {"fr-FR",
+         {N::none, N::readingScripts, N::soundDrills, N::minimalPairs, N::boundaryPack, N::syllableStarters}},
         {"de-AT", {N::none}},
-        {"ja-JP", {N::none, N::readingScripts}},
+        {"ja-JP", {N::none, N::readingScripts, N::kanaUnits}},
     };
     for (bool withErrors : {false, true}) {
         if (withErrors) {

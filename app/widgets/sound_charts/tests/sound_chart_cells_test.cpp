@@ -25,8 +25,9 @@ KanaChartCell kanaCell(const QString& kana) {
 }
 
 TEST(KanaCellTest, AssetsComeFromTheGridByBankIdAndAHomophonePlaysTheCellItSoundsLike) {
-    const SyllableGrid grid{{QStringLiteral("ka"), QStringLiteral("assets/ka.wav")},
-                            {QStringLiteral("ji"), QStringLiteral("assets/ji.wav")}};
+    SyllableGrid grid;
+    grid.entries = {{.id = "ka", .grapheme = "か", .asset = "assets/ka.wav"},
+                    {.id = "ji", .grapheme = "じ", .asset = "assets/ji.wav"}};
     EXPECT_EQ(kanaCellAsset(kanaCell(QStringLiteral("か")), grid), QStringLiteral("assets/ka.wav"));
     // ぢ has no bank of its own and sounds like じ.
     EXPECT_EQ(kanaCellAsset(kanaCell(QStringLiteral("ぢ")), grid), QStringLiteral("assets/ji.wav"));

@@ -38,7 +38,7 @@ TEST(KanaChartViewTest, WithoutAGridNothingIsTappableAndWithOneATapReportsThenPl
     EXPECT_EQ(cell(view->cellFor(QStringLiteral("か")))->look().bar, 0.25);
     EXPECT_EQ(cell(view->cellFor(QStringLiteral("さ")))->look().bar, std::nullopt);
 
-    c.syllableGrid = SyllableGrid{{QStringLiteral("ji"), QStringLiteral("assets/ji.wav")}};
+    c.syllableGrid = SyllableGrid{.entries = {{.id = "ji", .grapheme = "じ", .asset = "assets/ji.wav"}}};
     view->setConfig(c);
     QApplication::processEvents();
     QTest::mouseClick(view->cellFor(QStringLiteral("ぢ")), Qt::LeftButton);
