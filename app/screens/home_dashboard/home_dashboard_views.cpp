@@ -1088,13 +1088,14 @@ HomeBooksStrip::HomeBooksStrip(const std::optional<Textbook>& textbook, const Bo
         text(t.homeBooksFromTraining(), tokens::tvTheme().text.labelMedium, onSurfaceVariant(), this));
     column->addLayout(head);
 
-    auto* list = new QScrollArea;
+    // Built under this strip, so the cards find the window's scopes.
+    auto* list = new QScrollArea(this);
     list->setFrameShape(QFrame::NoFrame);
     list->setWidgetResizable(false);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->viewport()->setAutoFillBackground(false);
-    auto* shelf = new QWidget;
+    auto* shelf = new QWidget(list->viewport());
     shelf->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(shelf);
     row->setContentsMargins(0, 0, 0, 0);

@@ -403,7 +403,8 @@ void HomeScreen::rebuildHeader() {
         actions << new HomeHeaderStats({.streak = data_->dashboard.streak,
                                         .averageScore = data_->dashboard.avgScore,
                                         .errorCount = topErrorTotal(data_->dashboard),
-                                        .activityByDay = data_->dashboard.activityByDay});
+                                        .activityByDay = data_->dashboard.activityByDay},
+                                       this);
     auto* header = new DesktopHeader({.eyebrow = localizedMorningEyebrow(t, now()),
                                       .title = t.homeTodayLoop(),
                                       .actions = actions,

@@ -91,6 +91,13 @@ class ErrorsDriver : public wholeapp::StepDriver {
              [click] { click("errors-tab-words"); }, 20'000, 500},
             {"practice-card", [this] { return visibleNamed(window_, "practice-card-cta") != nullptr; },
              [click] { click("practice-card-cta"); }, 20'000, 500},
+            // The learner picks how many words first; the plan dialog's default starts.
+            {"plan", [this] { return visibleNamed(window_, "practice-plan-start") != nullptr; },
+             [this] {
+                 shoot("plan");
+                 QTest::mouseClick(visibleNamed(window_, "practice-plan-start"), Qt::LeftButton);
+             },
+             20'000, 500},
             {"session", [this] { return visibleNamed(window_, "word-practice-session") != nullptr; },
              [this] {
                  shoot("word-practice");
@@ -196,7 +203,7 @@ TEST(ErrorsReviewInTheApp, TheSlipsOfEarlierTakesAreReviewedAndTurnedIntoPractic
     const std::set<std::string> stored = storedMyWords(root.path());
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.begin()->substr(0, 5), "think");
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 6) << wholeapp::why(l);
 }
 
 }  // namespace

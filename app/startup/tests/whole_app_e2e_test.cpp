@@ -350,7 +350,8 @@ TEST_F(WholeApp, EveryStoredInterfaceLanguageReachesTheShellWithItsTexts) {
         ASSERT_EQ(trail(l).value(trail(l).size() - 1), QStringLiteral("home-shell")) << why(l);
         const QStringList seen = texts(l, QStringLiteral("home-shell"));
         EXPECT_TRUE(seen.contains(QStringLiteral("Home"))) << seen.join(u'|').toStdString();
-        EXPECT_EQ(seen.contains(QStringLiteral("Zuhause")), c.german) << seen.join(u'|').toStdString();
+        // The home dashboard's title, German only for "de".
+        EXPECT_EQ(seen.contains(QStringLiteral("Übungswege")), c.german) << seen.join(u'|').toStdString();
         EXPECT_FALSE(l.log.contains(QStringLiteral("app.startup.continuation.failed"))) << why(l);
     }
 }
