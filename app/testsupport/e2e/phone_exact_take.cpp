@@ -64,10 +64,10 @@ PhoneExactTake buildPhoneExactTake(const QString& engined, const QString& folder
         const QString wav = QDir(folder).filePath(QStringLiteral("word-%1.wav").arg(i));
         QString spoken = words[i];
         // Languages the English voice cannot read are spoken by their own voice, unless asked.
-        const QString spokenVoice = voice != u"en-us"        ? voice
-                                    : language == u"ja-JP"   ? QStringLiteral("ja")
-                                    : language == u"ko-KR"   ? QStringLiteral("ko")
-                                                             : QStringLiteral("en-us");
+        const QString spokenVoice = voice != u"en-us"      ? voice
+                                    : language == u"ja-JP" ? QStringLiteral("ja")
+                                    : language == u"ko-KR" ? QStringLiteral("ko")
+                                                           : QStringLiteral("en-us");
         spoken.remove(QRegularExpression("[^\\w']", spokenVoice == u"en-us"
                                                         ? QRegularExpression::NoPatternOption
                                                         : QRegularExpression::UseUnicodePropertiesOption));
