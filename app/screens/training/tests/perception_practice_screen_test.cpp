@@ -178,7 +178,8 @@ TEST(PerceptionScreen, TheComparisonPlaysAThenBWithTheirButtonsLitInTurn) {
     ASSERT_TRUE(spinUntil([&] { return h.audio->pending.size() == 2; }, 2000));
     EXPECT_EQ(h.audio->calls.last(), "play sheep perception:v-0-sd");
     EXPECT_EQ(h.screen->highlighted(), 1);
-    EXPECT_NE(h.shown("perception-comparison-icon-B-true"), nullptr);
+    // The lit button is drawn on the next turn of the loop.
+    EXPECT_TRUE(spinUntil([&] { return h.shown("perception-comparison-icon-B-true") != nullptr; }, 2000));
     h.endPlayback(1);
     EXPECT_FALSE(h.screen->playing().value());
 }
