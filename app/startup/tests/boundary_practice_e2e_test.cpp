@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +129,7 @@ class BoundaryDriver : public wholeapp::StepDriver {
             const QString phase = inCorrection_ ? QStringLiteral("correction-") : QString();
             if (shown("boundary-notice-next")) {
                 verdicts_ << shownText(window_, "boundary-notice-verdict");
+                if (!inCorrection_ && verdicts_.last() == QStringLiteral("Not this time")) ++missed_;
                 once(phase + "choose-after");
                 next(shown("boundary-notice-next"));
                 return;
@@ -182,6 +184,7 @@ class BoundaryDriver : public wholeapp::StepDriver {
         return {{"verdicts", QJsonArray::fromStringList(verdicts_)},
                 {"said", said_},
                 {"correctionCount", correctionCount_},
+                {"missed", missed_},
                 {"summary", summary_}};
     }
     QProcess speaker_;
@@ -189,6 +192,7 @@ class BoundaryDriver : public wholeapp::StepDriver {
     QSet<QString> shotNames_;
     QStringList verdicts_;
     QString correctionCount_, summary_;
+    int missed_ = 0;  // choose trials missed before the correction round
     int said_ = 0;
 };
 
@@ -257,7 +261,17 @@ TEST_P(LinkWordsTogether, ChooseAndSayTrialsAreStoredAndTheMissedOneIsPutRight) 
     (void)pulse.pactl({"unload-module", "module-remap-source"});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
-    EXPECT_EQ(l.result.value("correctionCount").toString(), QStringLiteral("One question to put right."));
+    // The correction round holds every choose trial missed before it, and the say trials the
+    // engine scored below the bar (how many depends on the take's timing).
+    const int missed = l.result.value("missed").toInt();
+    ASSERT_GE(missed, 1) << wholeapp::why(l);
+    const QString count = l.result.value("correctionCount").toString();
+    static const QRegularExpression several(QStringLiteral("^(\\d+) questions to put right\\.$"));
+    const QRegularExpressionMatch m = several.match(count);
+    EXPECT_TRUE(count == QStringLiteral("One question to put right.")
+                    ? missed == 1
+                    : m.hasMatch() && m.captured(1).toInt() >= missed)
+        << count.toStdString() << " after " << missed << " missed";
     EXPECT_TRUE(l.result.value("verdicts").toArray().contains(QStringLiteral("Not this time")));
     EXPECT_GE(l.result.value("said").toInt(), 6) << "one say trial per item";
     EXPECT_TRUE(l.result.value("summary").toString().endsWith(QStringLiteral(" right")))
