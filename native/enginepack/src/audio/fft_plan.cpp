@@ -84,13 +84,24 @@ void Plan::execute(Buffer& buffer) const {
 }
 
 std::optional<RealSpectrum> RealSpectrum::create(std::size_t size, Planning planning) {
+    return made(size, planning, nullptr);
+}
+
+std::optional<RealSpectrum> RealSpectrum::holding(const std::vector<float>& signal, Planning planning) {
+    return made(signal.size(), planning, signal.data());
+}
+
+std::optional<RealSpectrum> RealSpectrum::made(std::size_t size, Planning planning, const float* signal) {
     if (refusePlans || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     makePlannerThreadSafe();
     RealSpectrum spectrum;
     const std::size_t doubles = 2 * (size / 2 + 1);  // room for the bins in place
     spectrum.samples_ = static_cast<double*>(fftw_malloc(doubles * sizeof(double)));
     if (spectrum.samples_ == nullptr) return std::nullopt;
-    std::memset(spectrum.samples_, 0, doubles * sizeof(double));
+    // A held signal is written once; only the bins' spare room is zeroed.
+    const std::size_t written = signal == nullptr ? 0 : size;
+    if (signal != nullptr) std::copy(signal, signal + size, spectrum.samples_);
+    std::memset(spectrum.samples_ + written, 0, (doubles - written) * sizeof(double));
     spectrum.size_ = size;
     if (planning == Planning::eachOnUse) return spectrum;
     auto* bins = reinterpret_cast<fftw_complex*>(spectrum.samples_);
@@ -153,52 +164,6 @@ bool RealSpectrum::inverse() {
     if (inverse_ == nullptr) return runOnce(true);
     fftw_execute(inverse_);
     return true;
-}
-
-std::optional<HartleyTransform> HartleyTransform::holding(const std::vector<float>& signal) {
-    const std::size_t size = signal.size();
-    if (refusePlans || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-    makePlannerThreadSafe();
-    HartleyTransform transform;
-    transform.values_ = static_cast<double*>(fftw_malloc(size * sizeof(double)));
-    if (transform.values_ == nullptr) return std::nullopt;
-    std::copy(signal.begin(), signal.end(), transform.values_);
-    transform.size_ = size;
-    // FFTW_ESTIMATE leaves the array alone while planning.
-    transform.plan_ = fftw_plan_r2r_1d(static_cast<int>(size), transform.values_, transform.values_, FFTW_DHT,
-                                       FFTW_ESTIMATE);
-    if (transform.plan_ == nullptr) return std::nullopt;
-    return transform;
-}
-
-HartleyTransform::HartleyTransform(HartleyTransform&& other) noexcept
-    : values_(std::exchange(other.values_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      plan_(std::exchange(other.plan_, nullptr)) {}
-
-HartleyTransform& HartleyTransform::operator=(HartleyTransform&& other) noexcept {
-    if (this != &other) {
-        release();
-        values_ = std::exchange(other.values_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        plan_ = std::exchange(other.plan_, nullptr);
-    }
-    return *this;
-}
-
-HartleyTransform::~HartleyTransform() {
-    release();
-}
-
-void HartleyTransform::release() {
-    if (plan_ != nullptr) fftw_destroy_plan(plan_);
-    if (values_ != nullptr) fftw_free(values_);
-    plan_ = nullptr;
-    values_ = nullptr;
-}
-
-void HartleyTransform::run() {
-    fftw_execute(plan_);
 }
 
 ScopedPlanRefusal::ScopedPlanRefusal() : previous_(refusePlans) {

@@ -69,6 +69,9 @@ class RealSpectrum {
     enum class Planning { kept, eachOnUse };
     // Zero-filled. Absent when the memory cannot be had or (kept) FFTW cannot plan.
     static std::optional<RealSpectrum> create(std::size_t size, Planning planning = Planning::kept);
+    // Holding `signal` as its samples, written once. Absent as for create().
+    static std::optional<RealSpectrum> holding(const std::vector<float>& signal,
+                                               Planning planning = Planning::kept);
     RealSpectrum(RealSpectrum&& other) noexcept;
     RealSpectrum& operator=(RealSpectrum&& other) noexcept;
     RealSpectrum(const RealSpectrum&) = delete;
@@ -88,6 +91,7 @@ class RealSpectrum {
 
   private:
     RealSpectrum() = default;
+    static std::optional<RealSpectrum> made(std::size_t size, Planning planning, const float* signal);
     void release();
     bool runOnce(bool inverse);
     double* samples_ = nullptr;
@@ -96,35 +100,7 @@ class RealSpectrum {
     fftw_plan_s* inverse_ = nullptr;
 };
 
-// A real signal of one length and its discrete Hartley transform, in place in
-// one SIMD-aligned array: H[k] = sum of x[t] (cos + sin)(2 pi k t / n). The
-// transform is its own inverse up to a factor of size(), so one plan serves
-// both ways: for a long signal, the planning (and tables) of one transform.
-class HartleyTransform {
-  public:
-    // Holding `signal`, the transform planned. Absent when the memory cannot be
-    // had or FFTW cannot plan.
-    static std::optional<HartleyTransform> holding(const std::vector<float>& signal);
-    HartleyTransform(HartleyTransform&& other) noexcept;
-    HartleyTransform& operator=(HartleyTransform&& other) noexcept;
-    HartleyTransform(const HartleyTransform&) = delete;
-    HartleyTransform& operator=(const HartleyTransform&) = delete;
-    ~HartleyTransform();
-
-    std::size_t size() const { return size_; }
-    double* values() { return values_; }
-    // Unscaled, in place: run twice, the values come back size() times over.
-    void run();
-
-  private:
-    HartleyTransform() = default;
-    void release();
-    double* values_ = nullptr;
-    std::size_t size_ = 0;
-    fftw_plan_s* plan_ = nullptr;
-};
-
-// While one is alive, Plan::create, RealSpectrum::create and HartleyTransform::holding fail on the
+// While one is alive, Plan::create, RealSpectrum::create and RealSpectrum::holding fail on the
 // constructing thread. Lets tests reach the paths taken when FFTW cannot set a transform up.
 class ScopedPlanRefusal {
   public:

@@ -88,56 +88,37 @@ TEST(FastTransformEquivalence, HighPassReportsATransformItCannotSetUp) {
     EXPECT_EQ(AudioPrep::applyHighPass(take, 16000, 80.0), take);
 }
 
-// A transform planned when run gives the bins and samples of one planned ahead,
-// and one that cannot be planned then says so and leaves the data as it was.
+// A transform planned when run, or made holding the signal, gives the bins and
+// samples of one planned ahead and filled after; one that cannot be planned
+// then says so and leaves the data as it was.
 TEST(FastTransformEquivalence, SpectrumPlannedOnUseMatchesPlansKept) {
     const auto take = testing::speechLikeTake(0.3, 16000, 5);
-    for (const std::size_t length : {take.size(), take.size() - 1}) {  // even and odd
+    for (const std::size_t length : {take.size(), take.size() - 1, std::size_t{1}}) {  // even, odd, one
+        const std::vector<float> signal(take.begin(), take.begin() + static_cast<long>(length));
         auto kept = fft::RealSpectrum::create(length);
         auto onUse = fft::RealSpectrum::create(length, fft::RealSpectrum::Planning::eachOnUse);
-        ASSERT_TRUE(kept && onUse);
+        auto held = fft::RealSpectrum::holding(signal, fft::RealSpectrum::Planning::eachOnUse);
+        ASSERT_TRUE(kept && onUse && held);
+        ASSERT_EQ(held->size(), length);
         std::copy_n(take.begin(), length, kept->samples());
         std::copy_n(take.begin(), length, onUse->samples());
-        ASSERT_TRUE(kept->forward() && onUse->forward());
-        for (std::size_t k = 0; k < kept->binCount(); ++k) ASSERT_EQ(kept->bins()[k], onUse->bins()[k]) << k;
-        ASSERT_TRUE(kept->inverse() && onUse->inverse());
+        ASSERT_TRUE(kept->forward() && onUse->forward() && held->forward());
+        for (std::size_t k = 0; k < kept->binCount(); ++k) {
+            ASSERT_EQ(kept->bins()[k], onUse->bins()[k]) << k;
+            ASSERT_EQ(kept->bins()[k], held->bins()[k]) << k;
+        }
+        ASSERT_TRUE(kept->inverse() && onUse->inverse() && held->inverse());
         EXPECT_TRUE(std::equal(kept->samples(), kept->samples() + length, onUse->samples()));
+        EXPECT_TRUE(std::equal(kept->samples(), kept->samples() + length, held->samples()));
         {
             fft::ScopedPlanRefusal refuse;
             EXPECT_TRUE(kept->forward());  // its plans were made before
             const std::vector<double> before(onUse->samples(), onUse->samples() + length);
             EXPECT_FALSE(onUse->forward());
             EXPECT_TRUE(std::equal(before.begin(), before.end(), onUse->samples()));
+            EXPECT_FALSE(fft::RealSpectrum::holding(signal));
         }
     }
-}
-
-// The Hartley transform against its definition on short signals (even, odd,
-// prime lengths), and run twice it gives the signal back size() times over.
-TEST(FastTransformEquivalence, HartleyTransformMatchesItsDefinitionAndUndoesItself) {
-    const auto take = testing::speechLikeTake(0.1, 16000, 4);
-    for (const std::size_t length :
-         {std::size_t{1}, std::size_t{2}, std::size_t{16}, std::size_t{45}, std::size_t{97}}) {
-        const std::vector<float> signal(take.begin(), take.begin() + static_cast<long>(length));
-        auto transform = fft::HartleyTransform::holding(signal);
-        ASSERT_TRUE(transform);
-        ASSERT_EQ(transform->size(), length);
-        transform->run();
-        for (std::size_t k = 0; k < length; ++k) {
-            double expected = 0;
-            for (std::size_t t = 0; t < length; ++t) {
-                const double angle =
-                    2 * std::numbers::pi * static_cast<double>(k * t % length) / static_cast<double>(length);
-                expected += signal[t] * (std::cos(angle) + std::sin(angle));
-            }
-            ASSERT_NEAR(transform->values()[k], expected, 1e-9) << length << " samples, k " << k;
-        }
-        transform->run();
-        for (std::size_t t = 0; t < length; ++t)
-            ASSERT_NEAR(transform->values()[t], static_cast<double>(length) * signal[t], 1e-9) << t;
-    }
-    fft::ScopedPlanRefusal refuse;
-    EXPECT_FALSE(fft::HartleyTransform::holding(take));
 }
 
 TEST(FastTransformEquivalence, PitchContourMatchesTheDirectDifference) {
