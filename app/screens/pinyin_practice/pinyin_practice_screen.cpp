@@ -116,28 +116,13 @@ PinyinPracticeScreen::~PinyinPracticeScreen() {
 
 TrainingTakeController& PinyinPracticeScreen::controller() {
     if (!controller_) {
-        std::shared_ptr<SentenceTakeRecorder> recorder =
-            config_.makeRecorder ? config_.makeRecorder() : nullptr;
-        std::weak_ptr<bool> alive = alive_;
-        TrainingTakeHooks hooks;
-        hooks.onBeforeStart = [this, alive]() -> QFuture<void> {
-            if (!alive.lock() || !demo_) return QtFuture::makeReadyFuture();
-            try {
-                return demo_->stop().onFailed([] {});
-            } catch (...) {
-                return QtFuture::makeReadyFuture();
-            }
-        };
-        hooks.onBeforeAnalysis = [this, alive] {
-            if (!alive.lock()) return;
-            captured_ = config_.scorer ? config_.scorer()
-                                       : measuredSentenceScorer(config_.language, config_.settings);
-        };
-        controller_ = std::make_unique<TrainingTakeController>(
-            [this, alive](const SentenceAttemptAnalysis& a) {
-                return alive.lock() ? onAnalysis(a) : QtFuture::makeReadyFuture();
-            },
-            std::move(recorder), std::move(hooks));
+        controller_ = makePracticeTakeController(
+            {alive_, config_.makeRecorder ? config_.makeRecorder() : nullptr,
+             [this](const SentenceAttemptAnalysis& a) { return onAnalysis(a); },
+             [this] { return demo_ ? demo_->stop() : QtFuture::makeReadyFuture(); },
+             [this] {
+                 captured_ = chosenSentenceScorer(config_.scorer, config_.language, config_.settings);
+             }});
         takeSub_ = controller_->listen([this] { rebuild(); });
     }
     return *controller_;

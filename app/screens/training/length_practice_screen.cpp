@@ -67,24 +67,13 @@ LengthPracticeScreen::~LengthPracticeScreen() {
 
 TrainingTakeController& LengthPracticeScreen::controller() {
     if (!controller_) {
-        std::shared_ptr<SentenceTakeRecorder> recorder =
-            config_.makeRecorder ? config_.makeRecorder() : nullptr;
-        std::weak_ptr<bool> alive = alive_;
-        TrainingTakeHooks hooks;
-        hooks.onBeforeStart = [this, alive]() -> QFuture<void> {
-            if (!alive.lock() || !audio_) return QtFuture::makeReadyFuture();
-            return audio_->stop().onFailed([] {});
-        };
-        hooks.onBeforeAnalysis = [this, alive] {
-            if (!alive.lock()) return;
-            captured_ = config_.scorer ? config_.scorer()
-                                       : measuredSentenceScorer(config_.language, config_.settings);
-        };
-        controller_ = std::make_unique<TrainingTakeController>(
-            [this, alive](const SentenceAttemptAnalysis& a) {
-                return alive.lock() ? takeAnalysed(a) : QtFuture::makeReadyFuture();
-            },
-            std::move(recorder), std::move(hooks));
+        controller_ = makePracticeTakeController(
+            {alive_, config_.makeRecorder ? config_.makeRecorder() : nullptr,
+             [this](const SentenceAttemptAnalysis& a) { return takeAnalysed(a); },
+             [this] { return audio_ ? audio_->stop() : QtFuture::makeReadyFuture(); },
+             [this] {
+                 captured_ = chosenSentenceScorer(config_.scorer, config_.language, config_.settings);
+             }});
         takeSub_ = controller_->listen([this] { rebuild(); });
     }
     return *controller_;

@@ -104,19 +104,10 @@ StressPracticeScreen::~StressPracticeScreen() {
 
 TrainingTakeController& StressPracticeScreen::controller() {
     if (!controller_) {
-        std::shared_ptr<SentenceTakeRecorder> recorder =
-            config_.makeRecorder ? config_.makeRecorder() : nullptr;
-        std::weak_ptr<bool> alive = alive_;
-        TrainingTakeHooks hooks;
-        hooks.onBeforeStart = [this, alive]() -> QFuture<void> {
-            if (!alive.lock() || !audio_) return QtFuture::makeReadyFuture();
-            return audio_->stop().onFailed([] {});
-        };
-        controller_ = std::make_unique<TrainingTakeController>(
-            [this, alive](const SentenceAttemptAnalysis& a) {
-                return alive.lock() ? takeAnalysed(a) : QtFuture::makeReadyFuture();
-            },
-            std::move(recorder), std::move(hooks));
+        controller_ = makePracticeTakeController(
+            {alive_, config_.makeRecorder ? config_.makeRecorder() : nullptr,
+             [this](const SentenceAttemptAnalysis& a) { return takeAnalysed(a); },
+             [this] { return audio_ ? audio_->stop() : QtFuture::makeReadyFuture(); }});
         takeSub_ = controller_->listen([this] { rebuild(); });
     }
     return *controller_;

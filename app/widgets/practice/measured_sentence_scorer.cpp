@@ -12,4 +12,9 @@ SentencePracticeScorer measuredSentenceScorer(const QString& languageCode, const
     return sentenceScorerForTolerance(languageCode.toStdString(), practiceFeedbackTolerance(settings));
 }
 
+SentencePracticeScorer chosenSentenceScorer(const std::function<SentencePracticeScorer()>& chosen,
+                                            const QString& languageCode, const SettingsStore* settings) {
+    return chosen ? chosen() : measuredSentenceScorer(languageCode, settings);
+}
+
 }  // namespace tarvello::app

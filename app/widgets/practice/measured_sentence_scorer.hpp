@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tarvello::app {
 
 class SettingsStore;
@@ -15,5 +17,8 @@ class SettingsStore;
 FeedbackTolerance practiceFeedbackTolerance(const SettingsStore* settings);
 SentencePracticeScorer measuredSentenceScorer(const QString& languageCode,
                                               const SettingsStore* settings = nullptr);
+// `chosen`'s scorer (a test's), else the measured one.
+SentencePracticeScorer chosenSentenceScorer(const std::function<SentencePracticeScorer()>& chosen,
+                                            const QString& languageCode, const SettingsStore* settings);
 
 }  // namespace tarvello::app

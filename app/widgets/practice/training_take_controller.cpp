@@ -147,4 +147,29 @@ void TrainingTakeController::dispose() {
     listeners_.drop();
 }
 
+std::unique_ptr<TrainingTakeController> makePracticeTakeController(PracticeTakeWiring wiring) {
+    const std::weak_ptr<bool> alive = wiring.alive;
+    TrainingTakeHooks hooks;
+    if (wiring.quiet) {
+        hooks.onBeforeStart = [alive, quiet = std::move(wiring.quiet)]() -> QFuture<void> {
+            if (!alive.lock()) return QtFuture::makeReadyFuture();
+            try {
+                return quiet().onFailed([] {});
+            } catch (...) {
+                return QtFuture::makeReadyFuture();
+            }
+        };
+    }
+    if (wiring.onStop) {
+        hooks.onBeforeAnalysis = [alive, onStop = std::move(wiring.onStop)] {
+            if (alive.lock()) onStop();
+        };
+    }
+    return std::make_unique<TrainingTakeController>(
+        [alive, analysed = std::move(wiring.analysed)](const SentenceAttemptAnalysis& a) {
+            return alive.lock() ? analysed(a) : QtFuture::makeReadyFuture();
+        },
+        std::move(wiring.recorder), std::move(hooks));
+}
+
 }  // namespace tarvello::app

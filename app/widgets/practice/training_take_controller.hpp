@@ -72,6 +72,18 @@ class TrainingTakeController {
     QObject context_;
 };
 
+// What a practice screen wires into its take controller. Each hook runs only while the
+// screen lives (`alive`); what `quiet` stops before the microphone opens may fail or throw
+// without holding the take back.
+struct PracticeTakeWiring {
+    std::weak_ptr<bool> alive;
+    std::shared_ptr<SentenceTakeRecorder> recorder;
+    TrainingTakeController::AnalysisHandler analysed;
+    std::function<QFuture<void>()> quiet;  // none: nothing plays over a take
+    std::function<void()> onStop;          // none: nothing to note when a take stops
+};
+std::unique_ptr<TrainingTakeController> makePracticeTakeController(PracticeTakeWiring wiring);
+
 // Runs `step`, turning a throw into a failed future.
 template <typename T>
 QFuture<T> guardedTakeStep(const std::function<QFuture<T>()>& step) {
