@@ -1,6 +1,7 @@
 #include "widgets/take_review/history_audio_player.hpp"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -65,6 +66,11 @@ class QtAudioBackend final : public QObject, public AudioBackend {
                 [this](QMediaPlayer::Error, const QString& text) {
                     failWaiters(text.isEmpty() ? QStringLiteral("Audio playback failed") : text);
                 });
+        // A player that outlives the event loop (held by a continuation that never runs) would
+        // tear its pipeline and sound-server connection down during the process's exit, beside
+        // Qt's own audio teardown: its pipeline is closed while the loop still runs.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, this, [this] { dispose(); });
     }
 
     QFuture<void> play() override {

@@ -5,7 +5,9 @@
 #include "widgets/take_review/tests/fake_audio_backend.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,22 @@ TEST(PulsePlayback, AStalledOutputIsReportedAsAFailedPlayback) {
     ASSERT_TRUE(failed) << "position " << player->position().value();
     EXPECT_FALSE(player->pending().value());
     EXPECT_FALSE(player->loadedSourceKey().has_value()) << "the next play reloads";
+}
+
+// A player still held when the event loop ends (as by a continuation that never runs) has
+// closed its stream by then, not during the process's exit.
+TEST(PulsePlayback, APlayerStillHeldWhenTheLoopEndsHasClosedItsStream) {
+    TV_REQUIRE_PULSE();
+    Rig rig;
+    auto player = rig.player();
+    player->play(rig.take);
+    ASSERT_TRUE(spinUntil([&] { return player->playing().value(); }, 8000));
+    ASSERT_TRUE(spinUntil([&] { return soundingStreams() == 1; }, 3000));
+
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    const QString inputs = privatePulse()->pactl({"list", "short", "sink-inputs"});
+    EXPECT_TRUE(inputs.trimmed().isEmpty()) << inputs.toStdString();
 }
 
 }  // namespace
