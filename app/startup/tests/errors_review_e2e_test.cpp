@@ -19,6 +19,7 @@
 #include "engine/db/app_database.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
@@ -209,15 +210,6 @@ TEST(ErrorsReviewInTheApp, TheSlipsOfEarlierTakesAreReviewedAndTurnedIntoPractic
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) { return std::make_shared<ErrorsDriver>(window); });
-    using namespace tarvello::host::testing;
-    tarvello::host::ignoreSigpipe();
-    QCoreApplication app(argc, argv);
-    startPrivateServers(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    stopPrivateServers();
-    return status;
+    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                      [](QWidget* window) { return std::make_shared<ErrorsDriver>(window); });
 }

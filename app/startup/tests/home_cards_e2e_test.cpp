@@ -20,6 +20,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "services/rewards/challenges.hpp"
 #include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/private_servers.hpp"
@@ -231,15 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, HomeCardsInTheApp, ::testing::Values("light", "
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) { return std::make_shared<HomeCardsDriver>(window); });
-    using namespace tarvello::host::testing;
-    tarvello::host::ignoreSigpipe();
-    QCoreApplication app(argc, argv);
-    startPrivateServers(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    stopPrivateServers();
-    return status;
+    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
+        return std::make_shared<HomeCardsDriver>(window);
+    });
 }

@@ -33,6 +33,7 @@
 #include "engine/live/stitching.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
@@ -319,15 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, LiaisonHistory, ::testing::Values("light", "dar
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) { return std::make_shared<LiaisonDriver>(window); });
-    using namespace tarvello::host::testing;
-    tarvello::host::ignoreSigpipe();
-    QCoreApplication app(argc, argv);
-    startPrivateServers(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    stopPrivateServers();
-    return status;
+    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
+        return std::make_shared<LiaisonDriver>(window);
+    });
 }

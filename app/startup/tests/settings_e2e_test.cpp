@@ -28,6 +28,7 @@
 
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 
@@ -629,23 +630,15 @@ TEST(PracticeSettingsInTheApp, HearYourselfSwapThePairAndSetTheDailyGoal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) -> std::shared_ptr<QObject> {
-                                     if (qEnvironmentVariable("E2E_DRIVER") == QLatin1String("engine"))
-                                         return std::make_shared<EngineDriver>(window);
-                                     if (qEnvironmentVariable("E2E_DRIVER") == QLatin1String("practice"))
-                                         return std::make_shared<PracticeSettingsDriver>(window);
-                                     return std::make_shared<SettingsDriver>(window);
-                                 });
-    using namespace tarvello::host::testing;
-    tarvello::host::ignoreSigpipe();
-    QCoreApplication app(argc, argv);
-    startPrivateServers(true);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    stopPrivateServers();
-    return status;
+    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                      [](QWidget* window) -> std::shared_ptr<QObject> {
+                                          if (qEnvironmentVariable("E2E_DRIVER") == QLatin1String("engine"))
+                                              return std::make_shared<EngineDriver>(window);
+                                          if (qEnvironmentVariable("E2E_DRIVER") == QLatin1String("practice"))
+                                              return std::make_shared<PracticeSettingsDriver>(window);
+                                          return std::make_shared<SettingsDriver>(window);
+                                      },
+                                      {.withBus = true});
 }
 
 #include "settings_e2e_test.moc"

@@ -26,6 +26,7 @@
 #include "engine/db/app_database.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
@@ -381,19 +382,10 @@ TEST(SoundPracticeInTheApp, WithoutTwistersTrainASoundOpensTheClassicDrillInItsS
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) -> std::shared_ptr<QObject> {
-                                     if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("classic"))
-                                         return std::make_shared<ClassicDrillDriver>(window);
-                                     return std::make_shared<SoundPracticeDriver>(window);
-                                 });
-    using namespace tarvello::host::testing;
-    tarvello::host::ignoreSigpipe();
-    QCoreApplication app(argc, argv);
-    startPrivateServers(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    stopPrivateServers();
-    return status;
+    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                      [](QWidget* window) -> std::shared_ptr<QObject> {
+                                          if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("classic"))
+                                              return std::make_shared<ClassicDrillDriver>(window);
+                                          return std::make_shared<SoundPracticeDriver>(window);
+                                      });
 }

@@ -25,6 +25,7 @@
 #include "services/exercises/stress_bank.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
@@ -452,19 +453,10 @@ INSTANTIATE_TEST_SUITE_P(Themes, WhereTheBeatGoes, ::testing::Values("light", "d
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) -> std::shared_ptr<QObject> {
-                                     if (qEnvironmentVariable("E2E_FLOW") == u"length")
-                                         return std::make_shared<LengthDriver>(window);
-                                     return std::make_shared<StressDriver>(window);
-                                 });
-    using namespace tarvello::host::testing;
-    tarvello::host::ignoreSigpipe();
-    QCoreApplication app(argc, argv);
-    startPrivateServers(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    stopPrivateServers();
-    return status;
+    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                      [](QWidget* window) -> std::shared_ptr<QObject> {
+                                          if (qEnvironmentVariable("E2E_FLOW") == u"length")
+                                              return std::make_shared<LengthDriver>(window);
+                                          return std::make_shared<StressDriver>(window);
+                                      });
 }

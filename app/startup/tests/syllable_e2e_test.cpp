@@ -24,6 +24,7 @@
 #include "services/exercises/syllable_sets.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
@@ -394,17 +395,8 @@ TEST(SyllableStarters, FrenchStarterRunsAreSaidOnThePhraseScreen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(
-            argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) -> std::shared_ptr<QObject> {
-                return std::make_shared<SyllableDriver>(window, qEnvironmentVariable("E2E_FLOW"));
-            });
-    using namespace tarvello::host::testing;
-    tarvello::host::ignoreSigpipe();
-    QCoreApplication app(argc, argv);
-    startPrivateServers(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    stopPrivateServers();
-    return status;
+    return wholeapp::wholeAppTestMain(
+        argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) -> std::shared_ptr<QObject> {
+            return std::make_shared<SyllableDriver>(window, qEnvironmentVariable("E2E_FLOW"));
+        });
 }

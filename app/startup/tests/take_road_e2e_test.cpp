@@ -34,6 +34,7 @@
 #include "engine/db/app_database.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
@@ -931,21 +932,12 @@ TEST(TakeRoad, WithTheInterfaceInGermanHistorySpeaksGerman) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) -> std::shared_ptr<QObject> {
-                                     if (qEnvironmentVariable("E2E_DRIVER") == u"keys")
-                                         return std::make_shared<CaptureKeysDriver>(window);
-                                     if (qEnvironmentVariable("E2E_DRIVER") == u"history-de")
-                                         return std::make_shared<GermanHistoryDriver>(window);
-                                     return std::make_shared<RoadDriver>(window);
-                                 });
-    using namespace tarvello::host::testing;
-    tarvello::host::ignoreSigpipe();
-    QCoreApplication app(argc, argv);
-    startPrivateServers(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    stopPrivateServers();
-    return status;
+    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+                                      [](QWidget* window) -> std::shared_ptr<QObject> {
+                                          if (qEnvironmentVariable("E2E_DRIVER") == u"keys")
+                                              return std::make_shared<CaptureKeysDriver>(window);
+                                          if (qEnvironmentVariable("E2E_DRIVER") == u"history-de")
+                                              return std::make_shared<GermanHistoryDriver>(window);
+                                          return std::make_shared<RoadDriver>(window);
+                                      });
 }

@@ -13,13 +13,19 @@
 
 namespace tarvello::app::wholeapp {
 
+struct TestMainOptions {
+    bool withBus = false;     // a private session bus beside the display and the sound server
+    QString appLibrary = {};  // none: the App library of the build tree
+};
+
 inline int wholeAppTestMain(int argc, char** argv, const QString& buildRoot,
                             const std::function<std::shared_ptr<QObject>(QWidget*)>& attach,
-                            bool withBus = false) {
-    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0) return runHost(argc, argv, buildRoot, attach);
+                            const TestMainOptions& options = {}) {
+    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
+        return runHost(argc, argv, buildRoot, attach, options.appLibrary);
     host::ignoreSigpipe();
     QCoreApplication app(argc, argv);
-    host::testing::startPrivateServers(withBus);
+    host::testing::startPrivateServers(options.withBus);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
     host::testing::stopPrivateServers();

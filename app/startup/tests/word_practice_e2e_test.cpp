@@ -33,6 +33,7 @@
 #include "engine/live/stitching.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
+#include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
@@ -395,15 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, WordPracticeInTheApp, ::testing::Values("light"
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-                                 [](QWidget* window) { return std::make_shared<PracticeDriver>(window); });
-    using namespace tarvello::host::testing;
-    tarvello::host::ignoreSigpipe();
-    QCoreApplication app(argc, argv);
-    startPrivateServers(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    stopPrivateServers();
-    return status;
+    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
+        return std::make_shared<PracticeDriver>(window);
+    });
 }
