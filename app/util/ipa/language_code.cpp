@@ -1,7 +1,5 @@
 #include "util/ipa/language_code.hpp"
 
-#include <QRegularExpression>
-
 namespace tarvello::app {
 
 QString baseLanguageCode(const std::optional<QString>& code, const QString& fallback) {
@@ -12,8 +10,11 @@ QString baseLanguageCode(const std::optional<QString>& code, const QString& fall
     if (trimmed.isEmpty()) {
         return fallback;
     }
-    static const QRegularExpression separators(QStringLiteral("[-_]"));
-    return trimmed.split(separators).first().toLower();
+    // The part before the first "-" or "_": scanned, not split by a pattern, as every word
+    // of a history row asks it.
+    qsizetype end = 0;
+    while (end < trimmed.size() && trimmed[end] != u'-' && trimmed[end] != u'_') ++end;
+    return trimmed.left(end).toLower();
 }
 
 }  // namespace tarvello::app

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -58,8 +59,19 @@ std::string textOf(const json& object, const char* key) {
 // Where the JSON value starting at `at` ends (one past it), by its brackets and strings alone;
 // npos when the text ends first. Its numbers are not decoded.
 std::size_t valueEnd(std::string_view text, std::size_t at) {
+    // Inside a container only quotes and brackets matter: the digits of a long contour are
+    // passed over by table, not by a chain of comparisons.
+    static constexpr auto structural = [] {
+        std::array<bool, 256> table{};
+        for (const unsigned char c : std::string_view("\"[]{}")) table[c] = true;
+        return table;
+    }();
     int depth = 0;
     for (std::size_t i = at; i < text.size(); ++i) {
+        if (depth > 0) {
+            while (i < text.size() && !structural[static_cast<unsigned char>(text[i])]) ++i;
+            if (i >= text.size()) break;
+        }
         const char c = text[i];
         if (c == '"') {
             for (++i; i < text.size() && text[i] != '"'; ++i)

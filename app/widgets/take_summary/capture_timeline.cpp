@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
@@ -39,7 +40,11 @@ std::vector<QDateTime> timelineDays(const CapturesByDay& byDay) {
         if (std::find(days.begin(), days.end(), d) == days.end()) days.push_back(d);
     }
     std::sort(days.begin(), days.end(), std::greater<>());
-    std::erase_if(days, [&](const QDateTime& d) { return capturesOfDay(byDay, d).empty(); });
+    std::erase_if(days, [&](const QDateTime& d) {
+        return std::none_of(byDay.begin(), byDay.end(), [&](const auto& entry) {
+            return !entry.second.empty() && historyDayKey(entry.first) == d;
+        });
+    });
     return days;
 }
 
@@ -294,15 +299,16 @@ QWidget* CaptureTimeline::rowsCard(const std::vector<Capture>& takes, const QStr
     }
     for (size_t i = 0; i < takes.size(); ++i) {
         if (i > 0) col->addWidget(new Divider);
-        const Capture take = takes[i];
+        // A take carries its whole stored analysis: the row and its two actions share one copy.
+        const auto take = std::make_shared<const Capture>(takes[i]);
         CaptureRow::Config rc;
-        rc.capture = take;
-        rc.selected = config_.selected && config_.selected->id == take.id && take.id.has_value();
+        rc.capture = *take;
+        rc.selected = config_.selected && config_.selected->id == take->id && take->id.has_value();
         rc.onTap = [this, take] {
-            if (config_.onOpen) config_.onOpen(take);
+            if (config_.onOpen) config_.onOpen(*take);
         };
         rc.onDelete = [this, take] {
-            if (config_.onDelete) config_.onDelete(take);
+            if (config_.onDelete) config_.onDelete(*take);
         };
         rc.settings = config_.rows.settings;
         rc.timelineSegments = config_.rows.timelineSegments;
