@@ -262,7 +262,9 @@ void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine
         painter.save();
         painter.setClipRect(rect);
     }
-    double x = rect.left() + (rect.width() - line.width) / 2;
+    // Centred while it fits; a wider line starts at the box and is cut at its right, so the
+    // learner keeps the line's start.
+    double x = rect.left() + std::max(0.0, (rect.width() - line.width) / 2);
     // Static text is drawn in device coordinates, where a pen's gradient would not follow the
     // painter's transform: a fading line is drawn as plain text.
     const bool fading = clip && fade;
@@ -296,7 +298,7 @@ void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>
         painter.save();
         painter.setClipRect(rect);
     }
-    double x = rect.left() + (rect.width() - width) / 2;
+    double x = rect.left() + std::max(0.0, (rect.width() - width) / 2);  // as a prepared line
     for (size_t i = 0; i < layouts.size(); ++i) {
         painter.setPen(lineInk(runs[int(i)].color, rect, style, clip && fade));
         layouts[i]->draw(&painter, QPointF(x, top));
@@ -321,7 +323,7 @@ void paintTextPieces(QPainter& painter, const QRectF& rect, const QList<TextPiec
     const double baseline = rect.top() + (style.lineHeightPx() - fm.height()) / 2 + fm.ascent();
     painter.save();
     painter.setClipRect(rect);
-    double x = rect.left() + (rect.width() - width) / 2;
+    double x = rect.left() + std::max(0.0, (rect.width() - width) / 2);  // as a prepared line
     for (int i = 0; i < runs.size(); ++i) {
         painter.setFont(fonts[i]->font);
         painter.setPen(lineInk(runs[i].color, rect, style, fade && width > rect.width()));

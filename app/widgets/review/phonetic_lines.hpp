@@ -104,7 +104,8 @@ struct PhoneticLinesInput {
 // brought to the line count with blank lines.
 QList<PhoneticLine> phoneticLinesFor(const PhoneticLinesInput& input, bool transliterate);
 
-// Paints the pieces centred in `rect` on one line (cut at the right with `fade`).
+// Paints the pieces centred in `rect` on one line; a line wider than `rect` starts at its
+// left and is cut at its right (fading out first with `fade`).
 void paintTextPieces(QPainter& painter, const QRectF& rect, const QList<TextPiece>& pieces,
                      const tokens::TvTextStyle& style, bool fade = false);
 double textPiecesWidth(const QList<TextPiece>& pieces, const tokens::TvTextStyle& style);
@@ -121,7 +122,8 @@ struct PreparedLine {
     double width = 0;
 };
 PreparedLine prepareTextPieces(const QList<TextPiece>& pieces, const tokens::TvTextStyle& style);
-// A line wider than its box is cut at the box; with `fade` its end fades out first.
+// Centred in its box; a line wider than its box starts at the box's left and is cut at its
+// right; with `fade` its end fades out first.
 void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine& line,
                        const tokens::TvTextStyle& style, bool fade = false);
 // Paints the pieces as `paintPreparedLine` paints their prepared line, shaping each run once

@@ -163,25 +163,29 @@ TEST(PhoneticLines, TransliterationHasNoPlaceholder) {
     EXPECT_TRUE(lines[0].line->prefix.isEmpty());
 }
 
-// A line wider than its box: cut at the box either way; a fading line has no ink left at the
-// box's very end while a clipped one is inked up to it; a line that fits is drawn the same.
+// A line wider than its box: cut at the box either way, its start kept (drawn as in a box that
+// holds it whole); a fading line has no ink left at the box's very end while a clipped one is
+// inked up to it; a line that fits is drawn the same.
 TEST(PhoneticLines, OverflowFadesOrClips) {
     const tokens::TvTextStyle style = phoneticBaseStyle();
     const QList<TextPiece> wide{{QStringLiteral("/ɑɑɑɑɑɑɑɑɑɑɑɑɑɑ/"), 0xFF000000, 500}};
     const QList<TextPiece> narrow{{QStringLiteral("/ɑ/"), 0xFF000000, 500}};
     const QRectF box(10, 0, 40, style.lineHeightPx());
-    auto render = [&](const QList<TextPiece>& pieces, bool fade, bool prepared) {
+    auto render = [&](const QList<TextPiece>& pieces, bool fade, bool prepared, QRectF in = {}) {
+        if (in.isNull()) in = box;
         // Drawn under a translation, as the transcript block draws its words.
         QImage image(160, int(std::ceil(box.height())), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.translate(100, 0);
         if (prepared)
-            paintPreparedLine(p, box, prepareTextPieces(pieces, style), style, fade);
+            paintPreparedLine(p, in, prepareTextPieces(pieces, style), style, fade);
         else
-            paintTextRuns(p, box, pieces, style, fade);
+            paintTextRuns(p, in, pieces, style, fade);
         return image;
     };
+    const QRectF whole(10, 0, textPiecesWidth(wide, style), box.height());  // holds it exactly
+    ASSERT_GT(whole.width(), 2 * box.width());
     auto inkIn = [](const QImage& image, int x0, int x1) {
         int most = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -193,8 +197,11 @@ TEST(PhoneticLines, OverflowFadesOrClips) {
         EXPECT_EQ(inkIn(clipped, 0, 10) + inkIn(clipped, 50, 60), 0) << prepared;
         EXPECT_EQ(inkIn(faded, 0, 10) + inkIn(faded, 50, 60), 0) << prepared;
         EXPECT_GT(inkIn(clipped, 48, 50), 100) << prepared;
-        EXPECT_LT(inkIn(faded, 48, 50), 40) << prepared;
+        EXPECT_LT(inkIn(faded, 48, 50), inkIn(clipped, 48, 50) / 3) << prepared;
         EXPECT_EQ(inkIn(clipped, 10, 30), inkIn(faded, 10, 30)) << prepared;  // the start is untouched
+        const QImage full = render(wide, false, prepared, whole);
+        EXPECT_EQ(clipped.copy(110, 0, 30, clipped.height()), full.copy(110, 0, 30, full.height()))
+            << prepared << ": the line's start is drawn where a box that holds it would draw it";
         EXPECT_EQ(render(narrow, true, prepared), render(narrow, false, prepared)) << prepared;
     }
 }
