@@ -21,7 +21,7 @@ struct InAppNotificationCue;
 
 class InAppReminderCard final : public QFrame {
   public:
-    static constexpr int kMaxWidth = 380;
+    static constexpr int kMaxWidth = 420;
     static constexpr int kMargin = 16;
 
     // `overlaid`: the widget the card floats over (its parent); `startWorkout` runs on "Start".

@@ -266,6 +266,9 @@ TEST_F(ShellTest, TheReminderCueShowsItsCardAndBothButtonsClearIt) {
         EXPECT_EQ(card->findChild<TvText*>("in-app-reminder-card.body")->config().text,
                   "Three phrases? I’ll join you.");
         EXPECT_LE(card->geometry().right(), s.shell->width());
+        // Top right, 16 from the edge, at most 420 wide.
+        EXPECT_EQ(card->width(), std::min(420, s.shell->width() - 32));
+        EXPECT_EQ(s.shell->width() - card->geometry().right() - 1, 16);
         auto* button = card->findChild<TvButton*>(c.button);
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
