@@ -153,11 +153,7 @@ std::unique_ptr<TrainingTakeController> makePracticeTakeController(PracticeTakeW
     if (wiring.quiet) {
         hooks.onBeforeStart = [alive, quiet = std::move(wiring.quiet)]() -> QFuture<void> {
             if (!alive.lock()) return QtFuture::makeReadyFuture();
-            try {
-                return quiet().onFailed([] {});
-            } catch (...) {
-                return QtFuture::makeReadyFuture();
-            }
+            return guardedTakeStep<void>(quiet).onFailed([] {});
         };
     }
     if (wiring.onStop) {

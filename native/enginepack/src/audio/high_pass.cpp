@@ -26,7 +26,7 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
     // The signal is real and the gain even in frequency, so the half spectrum of
     // an exact-length real transform carries the whole filter. FFTW's real-to-
     // complex transforms run on its vector code, which its Hartley transform
-    // lacks: 2.4 times faster over a five-minute take, in the same memory.
+    // lacks: 2.4 times faster over a five-minute take, for larger plan tables.
     auto spectrum = fft::RealSpectrum::holding(samples, fft::RealSpectrum::Planning::eachOnUse);
     if (!spectrum || !spectrum->forward()) return std::nullopt;
 
