@@ -113,6 +113,12 @@ ModelRowLook modelRowLook(const AppLocalizations& texts, const ModelDownloadProg
         look.state = approxByteSizeLabel(model.receivedBytes);
     else
         look.state = texts.shortcutsWaiting();
+    if (model.totalBytes > 0) {
+        const bool arriving = model.receivedBytes > 0 && !model.downloaded && !model.ready;
+        look.bytes = arriving ? approxByteSizeLabel(std::min(model.receivedBytes, model.totalBytes)) +
+                                    QStringLiteral(" / ") + approxByteSizeLabel(model.totalBytes)
+                              : texts.setupModelSizeHint(formatSetupBytes(model.totalBytes));
+    }
     if (model.ready || inProgress)
         look.barValue = 1.0;
     else if (model.fraction)

@@ -364,9 +364,10 @@ ProvisioningScreen::ProvisioningScreen(FirstLaunchStatus status, std::function<v
         auto* top = new QHBoxLayout;
         auto* names = new QVBoxLayout;
         names->addWidget(line(row, firstLaunchModelLabel(texts, m.kind), {.size = 16, .wrap = false}));
-        if (m.totalBytes > 0)
-            names->addWidget(line(row, texts.setupModelSizeHint(formatSetupBytes(m.totalBytes)),
-                                  {.size = 14, .muted = true, .wrap = false}));
+        if (!look.bytes.isEmpty())
+            names->addWidget(line(
+                row, look.bytes,
+                {.size = 14, .muted = true, .wrap = false, .key = QStringLiteral("provisioning-row-bytes")}));
         top->addLayout(names, 1);
         auto* state = line(row, look.state,
                            {.size = 14,
