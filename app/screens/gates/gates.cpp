@@ -381,9 +381,13 @@ ProvisioningScreen::ProvisioningScreen(FirstLaunchStatus status, std::function<v
         col->addWidget(row);
         col->addSpacing(16);
     }
-    const QString hint = status.bytesTotal < 1
-                             ? texts.setupDownloadHint()
-                             : texts.setupDownloadSizeHint(formatSetupBytes(status.bytesTotal));
+    // The set-up's statuses carry their sizes in the rows; the total is theirs when the
+    // status gives none.
+    qint64 total = status.bytesTotal;
+    if (total < 1)
+        for (const ModelDownloadProgress& m : status.models) total += m.totalBytes;
+    const QString hint =
+        total < 1 ? texts.setupDownloadHint() : texts.setupDownloadSizeHint(formatSetupBytes(total));
     col->addWidget(line(
         host, hint, {.size = 14, .muted = true, .italic = true, .key = QStringLiteral("provisioning-hint")}));
 }

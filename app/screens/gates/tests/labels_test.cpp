@@ -87,6 +87,7 @@ TEST(FirstLaunchLabels, ProvisioningRowBytesShowTheSizeThenWhatArrivedOfIt) {
         {with(548 * kMb, 0, false), "~0.54 GB"},  // nothing arrived yet
         {with(548 * kMb, 219 * kMb, false), "219 MB / 548 MB"},
         {with(1155 * kMb, 700 * kMb, false), "700 MB / 1.1 GB"},
+        {with(160 * 1024, 80 * 1024, false), "80 KB / 160 KB"},
         {with(548 * kMb, 600 * kMb, false), "548 MB / 548 MB"},  // never more than the size
         {with(548 * kMb, 548 * kMb, true), "~0.54 GB"},          // on disk: the size again
     };
