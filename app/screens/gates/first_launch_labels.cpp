@@ -94,6 +94,17 @@ QString formatSetupBytes(qint64 bytes) {
     return QString::number(gb, 'f', gb >= 1.0 ? 1 : 2) + QStringLiteral(" GB");
 }
 
+namespace {
+
+// Megabytes and gigabytes as the size labels print them; a model file below a megabyte (a
+// vocabulary, a voice's configuration) in kilobytes rather than as "0 MB".
+QString rowBytesLabel(qint64 bytes) {
+    if (bytes < 1048576) return QString::number((bytes + 512) / 1024) + QStringLiteral(" KB");
+    return approxByteSizeLabel(bytes);
+}
+
+}  // namespace
+
 ModelRowLook modelRowLook(const AppLocalizations& texts, const ModelDownloadProgress& model) {
     const std::optional<int> percent = firstLaunchPercent(model.fraction);
     const bool inProgress = (model.downloaded && !model.ready) || model.warming || model.starting;
@@ -113,6 +124,12 @@ ModelRowLook modelRowLook(const AppLocalizations& texts, const ModelDownloadProg
         look.state = approxByteSizeLabel(model.receivedBytes);
     else
         look.state = texts.shortcutsWaiting();
+    if (model.totalBytes > 0) {
+        const bool arriving = model.receivedBytes > 0 && !model.downloaded && !model.ready;
+        look.bytes = arriving ? rowBytesLabel(std::min(model.receivedBytes, model.totalBytes)) +
+                                    QStringLiteral(" / ") + rowBytesLabel(model.totalBytes)
+                              : texts.setupModelSizeHint(formatSetupBytes(model.totalBytes));
+    }
     if (model.ready || inProgress)
         look.barValue = 1.0;
     else if (model.fraction)

@@ -36,6 +36,9 @@ QString formatSetupBytes(qint64 bytes);
 // What the provisioning screen's progress row shows for one model.
 struct ModelRowLook {
     QString state;
+    // Under the model's name: "~0.59 GB" before any byte arrived, then what arrived of
+    // the size ("255 MB / 606 MB"); empty when the manifest gives no size.
+    QString bytes;
     double barValue = 0;
     std::optional<QRgb> accent;  // none: the theme's default
 };

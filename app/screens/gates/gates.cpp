@@ -364,9 +364,10 @@ ProvisioningScreen::ProvisioningScreen(FirstLaunchStatus status, std::function<v
         auto* top = new QHBoxLayout;
         auto* names = new QVBoxLayout;
         names->addWidget(line(row, firstLaunchModelLabel(texts, m.kind), {.size = 16, .wrap = false}));
-        if (m.totalBytes > 0)
-            names->addWidget(line(row, texts.setupModelSizeHint(formatSetupBytes(m.totalBytes)),
-                                  {.size = 14, .muted = true, .wrap = false}));
+        if (!look.bytes.isEmpty())
+            names->addWidget(line(
+                row, look.bytes,
+                {.size = 14, .muted = true, .wrap = false, .key = QStringLiteral("provisioning-row-bytes")}));
         top->addLayout(names, 1);
         auto* state = line(row, look.state,
                            {.size = 14,
@@ -380,9 +381,13 @@ ProvisioningScreen::ProvisioningScreen(FirstLaunchStatus status, std::function<v
         col->addWidget(row);
         col->addSpacing(16);
     }
-    const QString hint = status.bytesTotal < 1
-                             ? texts.setupDownloadHint()
-                             : texts.setupDownloadSizeHint(formatSetupBytes(status.bytesTotal));
+    // The set-up's statuses carry their sizes in the rows; the total is theirs when the
+    // status gives none.
+    qint64 total = status.bytesTotal;
+    if (total < 1)
+        for (const ModelDownloadProgress& m : status.models) total += m.totalBytes;
+    const QString hint =
+        total < 1 ? texts.setupDownloadHint() : texts.setupDownloadSizeHint(formatSetupBytes(total));
     col->addWidget(line(
         host, hint, {.size = 14, .muted = true, .italic = true, .key = QStringLiteral("provisioning-hint")}));
 }

@@ -416,6 +416,18 @@ class DownloadRun : public QObject {
                 return;
             }
         }
+        // A body longer than the declared size is not the file: stop at the first byte too
+        // many rather than fetching the rest of whatever the server sends.
+        if (file().bytes >= 1 && count_ + chunk.size() > file().bytes) {
+            const qint64 arrived = count_ + chunk.size();
+            QFile::remove(part_);
+            attemptFailed(QStringLiteral("Size mismatch for %1: got more than %2 bytes (%3 so far).")
+                              .arg(file().path)
+                              .arg(file().bytes)
+                              .arg(arrived),
+                          false);
+            return;
+        }
         if (out_->write(chunk) != chunk.size()) {
             abortTransfer(std::make_exception_ptr(std::runtime_error(
                 QStringLiteral("could not write %1: %2").arg(part_, out_->errorString()).toStdString())));

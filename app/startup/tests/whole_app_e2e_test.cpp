@@ -7,6 +7,7 @@
 // through the accessible names, and saves screenshots of the X server into the build tree.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QPixmap>
 #include <QPointer>
 #include <QProcess>
@@ -93,6 +95,8 @@ class Observer : public QObject {
                     if (!finishing_ && trail_.size() == at && visibleScreen(&now) && now == key) shoot(key);
                 });
             }
+            if (key == u"provisioning-screen" && qEnvironmentVariableIsSet("E2E_RETRY_SETUP"))
+                pressRetry(screen);
             QStringList& seen = texts_[key];
             const QStringList now = textsUnder(screen);
             if (qEnvironmentVariableIsSet("E2E_DEBUG"))
@@ -109,6 +113,20 @@ class Observer : public QObject {
         finishing_ = true;
         // Let the last screen paint before its picture.
         QTimer::singleShot(700, this, [this, late] { finish(late); });
+    }
+
+    // As a learner would: a refused download's screen, looked at, then Retry.
+    void pressRetry(QWidget* screen) {
+        auto* button = qobject_cast<QAbstractButton*>(
+            tarvello::app::wholeapp::shownNamed(screen, QStringLiteral("provisioning-retry")));
+        if (button == nullptr || button == retrying_) return;
+        retrying_ = button;
+        const int n = ++retries_;
+        QTimer::singleShot(500, this, [this, n] {
+            if (finishing_ || !retrying_) return;
+            shoot(QStringLiteral("refused-%1").arg(n));
+            retrying_->click();
+        });
     }
 
     void finish(bool late) {
@@ -132,6 +150,7 @@ class Observer : public QObject {
             {"trail", QJsonArray::fromStringList(trail_)},
             {"texts", texts},
             {"timedOut", late},
+            {"retries", retries_},
             {"shots", QJsonArray::fromStringList(shotFiles_)},
             {"mascots", mascots},
             {"motionScope", window_->findChild<QObject*>(QStringLiteral("reduced-motion-scope")) != nullptr},
@@ -149,6 +168,8 @@ class Observer : public QObject {
     QElapsedTimer clock_;
     QTimer poll_;
     bool finishing_ = false;
+    QPointer<QAbstractButton> retrying_;
+    int retries_ = 0;
     QStringList trail_, shotFiles_;
     QMap<QString, QStringList> texts_;
 };
@@ -388,43 +409,111 @@ TEST_F(WholeApp, AKilledAppLeavesAMarkerThatTheNextLaunchPosts) {
     EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
-TEST_F(WholeApp, WithoutModelsTheChecklistDownloadsThemThenTheShellOpens) {
-    const Launch l = launch(QStringLiteral("provisioning"), QStringLiteral("home-shell"),
-                            QStringLiteral("first_launch.report"));
+// A first launch whose phoneme model comes back wrong four times: shorter than its size, one
+// byte changed, longer than its size, and cut off half-way. The App refuses each, says which
+// file failed, and the learner retries; the cut-off transfer resumes where it stopped. The
+// speech model arrives untouched meanwhile, with its percentage moving on the checklist.
+TEST_F(WholeApp, WithoutModelsTheChecklistDownloadsThemRefusingBadFilesThenTheShellOpens) {
+    const auto config = tarvello::app::ModelDistributionConfig::parse(manifestText_);
+    const DownloadedModelSource source({{QStringLiteral("HOME"), home()}});
+    const auto phonemeModel = config.byId(QStringLiteral("phoneme.wav2vec2-lv-60-espeak-cv-ft.onnx.fp16"));
+    ASSERT_TRUE(phonemeModel);
+    const QString installed = source.artifactDir(*phonemeModel);
+    const QString modelPath =
+        QStringLiteral("/models/phoneme/wav2vec2-lv-60-espeak-cv-ft/onnx-fp16/model.onnx");
+    const QByteArray body = wholeapp::modelBytes(QStringLiteral("model.onnx"));
+    QByteArray oneByteOff = body;
+    oneByteOff[body.size() / 3] = static_cast<char>(oneByteOff[body.size() / 3] ^ 0x01);
+    const auto paced = [](QByteArray bytes) {
+        HttpRoute route = HttpRoute::answer(200, std::move(bytes));
+        route.chunkBytes = 16 * 1024;
+        route.chunkDelayMs = 60;
+        return route;
+    };
+    HttpRoute cutOff = paced(body);
+    cutOff.breakAfter = body.size() / 2;
+    const QList<HttpRoute> answers{paced(body.left(body.size() / 2)), paced(oneByteOff),
+                                   paced(body + QByteArray(64 * 1024, 'x')), cutOff, paced(body)};
+    // What the loader's folder held each time the App asked for the file again.
+    struct Asked {
+        QByteArray range;
+        QStringList installedFiles;
+    };
+    QMutex mutex;
+    QList<Asked> asked;
+    server_.server().setHandler("GET", modelPath, [&](const tarvello::testsupport::HttpRequestRecord& r) {
+        QStringList files;
+        for (QDirIterator it(installed, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
+        QMutexLocker lock(&mutex);
+        asked.append({r.range, files});
+        return answers.value(static_cast<int>(asked.size()) - 1, answers.back());
+    });
+
+    const Launch l = launch(
+        QStringLiteral("provisioning"), QStringLiteral("home-shell"), QStringLiteral("first_launch.report"),
+        tarvello::app::e2e::EnginedProcess::program(), {{QStringLiteral("E2E_RETRY_SETUP"), "1"}});
     ASSERT_EQ(l.exitCode, 0) << why(l);
     EXPECT_EQ(trail(l), (QStringList{QStringLiteral("provisioning-screen"), QStringLiteral("home-shell")}))
         << why(l);
-    // The checklist named both recognisers and showed the downloads going on.
+    EXPECT_EQ(l.result.value("retries").toInt(), 4) << why(l);
+
+    // Each refusal named the file and why; the broken transfer read as a lost connection.
     const QStringList seen = texts(l, QStringLiteral("provisioning-screen"));
     const QString joined = seen.join(u'\n');
-    EXPECT_TRUE(joined.contains(QStringLiteral("%"))) << joined.toStdString();
-    EXPECT_GE(seen.size(), 4) << joined.toStdString();
+    const QString failed =
+        QStringLiteral("Failed to download phoneme.wav2vec2-lv-60-espeak-cv-ft.onnx.fp16/model.onnx: ");
+    for (const QString& why : {QStringLiteral("Size mismatch for model.onnx: got 81920, expected 163840."),
+                               QStringLiteral("Checksum mismatch for model.onnx (expected "),
+                               QStringLiteral("Size mismatch for model.onnx: got more than 163840 bytes (")})
+        EXPECT_TRUE(joined.contains(failed + why)) << why.toStdString() << "\n" << joined.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Couldn't finish setup"))) << joined.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("You're offline"))) << joined.toStdString();
+    // The checklist's rows moved through percentages and showed what arrived of each size.
+    QSet<QString> percents;
+    for (const QString& t : seen)
+        if (QRegularExpression(QStringLiteral("^[1-9][0-9]?%$")).match(t).hasMatch()) percents.insert(t);
+    EXPECT_GE(percents.size(), 2) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QRegularExpression(QStringLiteral("\\b[0-9]+ KB / 160 KB\\b"))))
+        << joined.toStdString();
 
-    // One phoneme and one speech-recognition artefact came from the server, each file once.
+    // Asked five times; nothing was ever in the loader's folder before the good answer, and
+    // only the cut-off transfer was continued, from where it stopped.
+    ASSERT_EQ(asked.size(), 5) << why(l);
+    for (int i = 0; i < asked.size(); ++i) {
+        EXPECT_TRUE(asked[i].installedFiles.isEmpty())
+            << i << ": " << asked[i].installedFiles.join(' ').toStdString();
+        EXPECT_EQ(asked[i].range,
+                  i == 4 ? "bytes=" + QByteArray::number(body.size() / 2) + "-" : QByteArray())
+            << i;
+    }
+    // The other files came once each, after their model's file had been checked.
     QMap<QString, int> perPath;
     for (const auto& r : modelRequests()) ++perPath[r.path];
     int phoneme = 0, asr = 0;
     for (auto it = perPath.cbegin(); it != perPath.cend(); ++it) {
-        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        EXPECT_EQ(it.value(), it.key() == modelPath ? 5 : 1) << it.key().toStdString();
         phoneme += it.key().startsWith(QLatin1String("/models/phoneme/")) ? 1 : 0;
         asr += it.key().startsWith(QLatin1String("/models/asr/")) ? 1 : 0;
     }
     EXPECT_EQ(phoneme, 2) << why(l);  // model.onnx and vocab.json
     EXPECT_EQ(asr, 1) << why(l);
 
-    // What arrived is what the manifest promised.
-    const auto config = tarvello::app::ModelDistributionConfig::parse(manifestText_);
-    const DownloadedModelSource source({{QStringLiteral("HOME"), home()}});
+    // What arrived is what the manifest promised, in the loader's folder with nothing beside it;
+    // the staging folder is gone.
     int verified = 0;
     for (const auto& a : config.artifacts) {
         if (a.kind != RuntimeModelKind::phoneme && a.kind != RuntimeModelKind::asr) continue;
         if (tarvello::app::ArtifactModelDownloadService::isReady(a, source.artifactDir(a))) {
             EXPECT_TRUE(tarvello::app::ArtifactModelDownloadService::verifyNow(a, source.artifactDir(a)))
                 << a.id.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(source.artifactDir(a) + QStringLiteral(".download")));
             ++verified;
         }
     }
     EXPECT_EQ(verified, 2);
+    EXPECT_EQ(QDir(installed).entryList(QDir::Files | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("model.onnx"), QStringLiteral("vocab.json")}));
     EXPECT_TRUE(l.log.contains(QStringLiteral("fresh_download=true"))) << why(l);
     EXPECT_TRUE(l.stderrText.contains(QStringLiteral("[engine.warmup] ready"))) << why(l);
 }

@@ -37,15 +37,16 @@ void save(QWidget& window, const char* name, Brightness b) {
 TEST(GatesGallery, EveryGateStateLightAndDark) {
     AppVersion::initWith({"tarvello", "1.4.2", "87", "app.tarvello"});
     FirstLaunchStatus downloading =
-        statusOf(FirstLaunchPhase::downloading,
-                 {row(RuntimeModelKind::phoneme, 1.0, 96468992, [](auto& m) { m.downloaded = true; }),
-                  row(RuntimeModelKind::asr, 0.42, 734003200)});
-    downloading.fraction = 0.46;
+        // The default pack's sizes: the phoneme model with its vocabulary, the speech model.
+        statusOf(
+            FirstLaunchPhase::downloading,
+            {row(RuntimeModelKind::phoneme, 0.27, 635093650, [](auto& m) { m.receivedBytes = 171475285; }),
+             row(RuntimeModelKind::asr, 0.42, 574041195, [](auto& m) { m.receivedBytes = 241097302; })});
     downloading.kind = RuntimeModelKind::asr;
-    downloading.bytesTotal = 830472192;
     FirstLaunchStatus failed = statusOf(FirstLaunchPhase::failed);
-    failed.error =
-        std::make_exception_ptr(std::runtime_error("HTTP 404 from https://mirror.tarvello.app/asr/base"));
+    failed.error = std::make_exception_ptr(std::runtime_error(
+        "Failed to download phoneme.wav2vec2-lv-60-espeak-cv-ft.onnx.fp16/model.onnx: Size mismatch for "
+        "model.onnx: got more than 635089013 bytes (635154549 so far)."));
     FirstLaunchStatus warming =
         statusOf(FirstLaunchPhase::warming,
                  {row(RuntimeModelKind::phoneme, 1.0, 0, [](auto& m) { m.ready = true; }),

@@ -103,7 +103,9 @@ TEST_F(ProvisioningTest, StartsOnceAfterTheFirstFrameAndShowsTheChecklistOnlyWhi
     EXPECT_TRUE(texts.contains("Setting up your coach"));
     EXPECT_TRUE(texts.contains("42%"));
     EXPECT_TRUE(texts.contains("~0.68 GB"));
-    EXPECT_TRUE(texts.contains("A one-time download — you can keep using your computer while it finishes."));
+    // The set-up's statuses give no total; the rows' sizes make it.
+    EXPECT_TRUE(texts.contains(
+        "About 0.68 GB to download — a one-time setup. You can keep using your computer while it finishes."));
     EXPECT_EQ(gate->screen()->findChildren<QWidget*>("provisioning-row").size(), 2);
 
     FirstLaunchStatus failed = statusOf(FirstLaunchPhase::failed);
@@ -136,6 +138,13 @@ TEST_F(ProvisioningTest, OfflineTitleAndSizeHintOfAKnownTotal) {
         sized, [] {}, &window));
     EXPECT_TRUE(shownTexts(screen).contains(
         "About 1.5 GB to download — a one-time setup. You can keep using your computer while it finishes."));
+    // No size anywhere: the hint without one.
+    screen = window.hold(new ProvisioningScreen(
+        statusOf(FirstLaunchPhase::downloading,
+                 {model(RuntimeModelKind::phoneme), model(RuntimeModelKind::asr)}),
+        [] {}, &window));
+    EXPECT_TRUE(shownTexts(screen).contains(
+        "A one-time download — you can keep using your computer while it finishes."));
 }
 
 class BlockerTest : public ::testing::Test {

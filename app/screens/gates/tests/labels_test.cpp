@@ -70,6 +70,30 @@ TEST(FirstLaunchLabels, ProvisioningRowShowsPercentFromOneAndAFullAmberBarWhileU
     EXPECT_EQ(formatSetupBytes(1610612736), "1.5 GB");
 }
 
+TEST(FirstLaunchLabels, ProvisioningRowBytesShowTheSizeThenWhatArrivedOfIt) {
+    constexpr qint64 kMb = 1048576;
+    const auto with = [](qint64 total, qint64 received, bool downloaded) {
+        ModelDownloadProgress m = model(RuntimeModelKind::asr, 0.4);
+        m.totalBytes = total;
+        m.receivedBytes = received;
+        m.downloaded = downloaded;
+        return m;
+    };
+    const struct {
+        ModelDownloadProgress m;
+        const char* bytes;
+    } cases[] = {
+        {with(0, 12 * kMb, false), ""},           // no size in the manifest
+        {with(548 * kMb, 0, false), "~0.54 GB"},  // nothing arrived yet
+        {with(548 * kMb, 219 * kMb, false), "219 MB / 548 MB"},
+        {with(1155 * kMb, 700 * kMb, false), "700 MB / 1.1 GB"},
+        {with(160 * 1024, 80 * 1024, false), "80 KB / 160 KB"},
+        {with(548 * kMb, 600 * kMb, false), "548 MB / 548 MB"},  // never more than the size
+        {with(548 * kMb, 548 * kMb, true), "~0.54 GB"},          // on disk: the size again
+    };
+    for (const auto& c : cases) EXPECT_EQ(modelRowLook(en(), c.m).bytes, c.bytes);
+}
+
 TEST(FirstLaunchLabels, ChecklistProgressAndCurrentModel) {
     ModelDownloadProgress done = model(RuntimeModelKind::phoneme);
     done.ready = true;

@@ -272,8 +272,45 @@ TEST_F(DownloadRig, WrongDigestDeletesThePartAndKeepsTheInstallation) {
     serveHub("model.onnx", HttpRoute::answer(200, newer + "extra"));
     serveMirror("model.onnx", HttpRoute::answer(200, newer + "extra"));
     v2.files[0].sha256.clear();
-    EXPECT_NE(runToEnd(v2).find("Size mismatch for model.onnx: got 4105, expected 4100."), std::string::npos);
+    EXPECT_NE(runToEnd(v2).find("Size mismatch for model.onnx: got more than 4100 bytes (4105 so far)."),
+              std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(staged("model.onnx.part")));
+}
+
+// The size is checked as the bytes arrive, not only at the end: a server that sends more than
+// the manifest's size is cut off at the chunk that goes past it, and a shorter body fails once
+// it ends. Neither leaves a part file to resume from, and the installed file stays.
+TEST_F(DownloadRig, SizeIsCheckedWhileTheBodyArrives) {
+    const QByteArray body = content(64 * 1024, 3);
+    const auto a = artifact({{"model.onnx", body}});
+    writeFile(dir + "/model.onnx", content(100, 1));  // an older installation
+    QByteArray longer = body + content(512 * 1024, 4);
+    HttpRoute cutOff = HttpRoute::answer(200, longer);
+    cutOff.chunkBytes = 16 * 1024;
+    // Were the body read to its end, the transfer would fail as a broken connection instead.
+    cutOff.breakAfter = 256 * 1024;
+    const struct {
+        const char* name;
+        HttpRoute route;
+        const char* failure;
+    } cases[] = {
+        {"longer, cut off before its end", cutOff,
+         "Size mismatch for model.onnx: got more than 65536 bytes ("},
+        {"shorter", HttpRoute::answer(200, body.left(60'000)),
+         "Size mismatch for model.onnx: got 60000, expected 65536."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveHub("model.onnx", c.route);
+        serveMirror("model.onnx", c.route);
+        QList<ArtifactDownloadProgress> progress;
+        const std::string error = runToEnd(a, {}, &progress);
+        EXPECT_NE(error.find(c.failure), std::string::npos) << error;
+        for (const auto& p : progress) EXPECT_LE(p.receivedBytes, body.size());
+        EXPECT_FALSE(QFileInfo::exists(staged("model.onnx.part")));
+        EXPECT_FALSE(QFileInfo::exists(staged("model.onnx")));
+        EXPECT_EQ(readAll(dir + "/model.onnx"), content(100, 1));
+    }
 }
 
 TEST_F(DownloadRig, UpgradeFetchesOnlyTheChangedFile) {

@@ -111,7 +111,7 @@ TEST(FirstLaunchEndToEnd, FromTheHubLayoutWithARedirectAndAResumedTransfer) {
     const QByteArray voiceConfig = R"({"audio":{"sample_rate":22050},"espeak":{"voice":"en-us"}})";
 
     // The shipped manifest, each served file's digest set for its generated body, and its
-    // size too, except for the phoneme pack's, whose source publishes none.
+    // size too, except for the phoneme pack's: a source may publish no sizes.
     registerModelAssets();
     QFile asset(kModelDistributionAsset);
     ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
@@ -221,8 +221,8 @@ TEST(FirstLaunchEndToEnd, FromTheHubLayoutWithARedirectAndAResumedTransfer) {
         // Without sizes the row has no percentage, only the bytes received so far.
         EXPECT_GT(phonemeBytesWithoutFraction, 0);
         EXPECT_EQ(hub.hub()
-                      .requestsFor(testsupport::ModelHubServer::resolvePath("ggerganov/whisper.cpp", "main",
-                                                                            "ggml-large-v3-turbo-q5_0.bin"))
+                      .requestsFor(testsupport::ModelHubServer::resolvePath(
+                          "ggerganov/whisper.cpp", speech.hfRevision.value(), "ggml-large-v3-turbo-q5_0.bin"))
                       .size(),
                   1);
         const auto resumed = hub.content().requestsFor(testsupport::ModelHubServer::contentPath(ggml));
