@@ -77,6 +77,7 @@ class SyncDriver : public QObject {
             }
         }
         const bool late = clock_.elapsed() > qEnvironmentVariableIntValue("E2E_TIMEOUT_MS");
+        if (!reminder_.isEmpty() && !late) return deleteAccount(now);
         if (now != u"home-shell" && !late) return;
         if (late) return finish(true);
         if (!atHome_) {
@@ -113,8 +114,28 @@ class SyncDriver : public QObject {
                 if (card->isVisible()) {
                     reminder_ = card->accessibleDescription();
                     shoot(QStringLiteral("reminder"));
-                    finish(false);
+                    click("in-app-reminder-card.later");
                 }
+        }
+    }
+    // Last, Settings → Account → Delete account, with the address typed, back to the sign-in.
+    void deleteAccount(const QString& now) {
+        if (deleteStep_ == 0) {
+            if (click("settings-panel-row-account")) deleteStep_ = 1;
+        } else if (deleteStep_ == 1) {
+            if (click("account-delete")) deleteStep_ = 2;
+        } else if (deleteStep_ == 2) {
+            auto* field = window_->window()->findChild<QLineEdit*>(QStringLiteral("delete-account-field"));
+            if (!field || !field->isVisible()) return;
+            field->setText(qEnvironmentVariable("E2E_EMAIL"));
+            accountDb_ = QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") +
+                                           QStringLiteral("/tarvello/users/acct_u1/quindle.sqlite"));
+            shoot(QStringLiteral("delete-account"));
+            if (click("delete-account-confirm")) deleteStep_ = 3;
+        } else if (deleteStep_ == 3 && now == u"sign-in") {
+            deleteStep_ = 4;
+            // What the signed-out App still writes has its moment before the test looks.
+            QTimer::singleShot(1500, this, [this] { finish(false); });
         }
     }
     // Clicks the shown widget of that name; false when there is none.
@@ -158,7 +179,9 @@ class SyncDriver : public QObject {
                                                     {"timedOut", late},
                                                     {"pulledVisible", seenPulled_},
                                                     {"updatesChecked", checked_},
-                                                    {"reminder", reminder_}})
+                                                    {"reminder", reminder_},
+                                                    {"accountDbBeforeDeletion", accountDb_},
+                                                    {"deleted", deleteStep_ == 4}})
                               .toJson());
             out.close();
             QApplication::exit(late ? 3 : 0);
@@ -173,6 +196,8 @@ class SyncDriver : public QObject {
     bool acted_ = false, done_ = false, atHome_ = false, seenPulled_ = false, checked_ = false,
          updatesOpened_ = false;
     QString reminder_;
+    int deleteStep_ = 0;
+    bool accountDb_ = false;
     int signInTicks_ = 0;
 };
 
@@ -333,7 +358,8 @@ TEST_F(SyncApp, ASignedInLearnerPushesTheirRecordsAndSeesATakeFromAnotherMachine
                                       {{"E2E_PULLED_TITLE", "Read on the other laptop"},
                                        {"TARVELLO_REMINDER_CLOCK", start.toString(Qt::ISODate)}});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
-    EXPECT_EQ(trail(l).last(), "home-shell") << wholeapp::why(l);
+    EXPECT_TRUE(trail(l).contains("home-shell")) << wholeapp::why(l);
+    EXPECT_EQ(trail(l).last(), "sign-in") << wholeapp::why(l);
     EXPECT_TRUE(l.result.value("pulledVisible").toBool()) << wholeapp::why(l);
     // The App's own records went up: more than the one record the server held.
     EXPECT_GE(fake_.syncExchanges(), 1);
@@ -346,8 +372,16 @@ TEST_F(SyncApp, ASignedInLearnerPushesTheirRecordsAndSeesATakeFromAnotherMachine
     // Signed in as Ann, the reminder greets her as the notifications panel's preview does.
     EXPECT_TRUE(l.result.value("reminder").toString().startsWith("Next nudge · 18:00: Ann, "))
         << l.result.value("reminder").toString().toStdString() << wholeapp::why(l);
-    // The pulled take is in the account's own database file.
-    EXPECT_TRUE(QFileInfo::exists(root_.filePath("data/tarvello/users/acct_u1/quindle.sqlite")));
+    // The pulled take was in the account's own database file; "Delete account" removed the
+    // account's folder whole.
+    EXPECT_TRUE(l.result.value("accountDbBeforeDeletion").toBool()) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("deleted").toBool()) << wholeapp::why(l);
+    EXPECT_FALSE(QFileInfo::exists(root_.filePath("data/tarvello/users/acct_u1")))
+        << QDir(root_.filePath("data/tarvello/users/acct_u1"))
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+               .join(' ')
+               .toStdString();
+    EXPECT_TRUE(pathsAsked().contains("/api/account/danger/delete"));
     // The first account on this machine took the guest's preferences.
     tarvello::app::PreferenceStore prefs(root_.filePath("data/tarvello/preferences.json"));
     EXPECT_EQ(prefs.getString(QStringLiteral("account.adopted")), QStringLiteral("acct_u1"));
