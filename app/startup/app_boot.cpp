@@ -304,6 +304,8 @@ void startReminderScheduler(AppServices& s, SettingsStore& store) {
     deps.clock = reminderClock();
     deps.inForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     s.reminders = std::make_unique<DailyReminderScheduler>(store, *s.notifications, std::move(deps));
+    // The reminders greet the signed-in learner by name, as the notifications panel shows.
+    if (s.auth && s.auth->user()) s.reminders->updateFirstName(s.auth->user()->firstName);
     s.reminders->start();
 }
 
@@ -1066,7 +1068,14 @@ StartupHooks realHooks(AppServices& s) {
             if (s.learnerSync) (void)s.learnerSync->sync();
             if (s.pathSync) (void)s.pathSync->sync();
         };
-        s.authChanges = s.auth->listen([signedInBy, syncUsage, was = std::make_shared<bool>(false)] {
+        s.authChanges = s.auth->listen([&s, signedInBy, syncUsage, was = std::make_shared<bool>(false),
+                                        name = std::make_shared<std::optional<QString>>()] {
+            const std::optional<QString> first =
+                signedInBy->user() ? signedInBy->user()->firstName : std::nullopt;
+            if (first != *name) {
+                *name = first;
+                if (s.reminders) s.reminders->updateFirstName(first);
+            }
             const bool now = signedInBy->user().has_value();
             if (now == *was) return;
             *was = now;
@@ -1967,7 +1976,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 c.auth = s.auth.get();
                 c.factoryReset = [] { return appFactoryReset(); };
                 c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
-                c.updates = DesktopUpdateConfig::forThisBuild();
+                c.updates = DesktopUpdateConfig::forThisDeployment();
                 c.version = AppVersion::current();
                 c.coachingAvailable = [&s] { return AppleIntelligenceLlmProvider(*s.messenger).available(); };
                 c.notifications = SettingsNotifications::over(NativeNotifications::instance());
@@ -2122,11 +2131,7 @@ void showRootView(AppServices& s, QWidget* window) {
             };
             return e;
         };
-        DesktopUpdateConfig updates = DesktopUpdateConfig::forThisBuild();
-        // A deployment may point the release check at a server of its own, or switch it off
-        // with an empty value.
-        if (qEnvironmentVariableIsSet("TARVELLO_SITE_ORIGIN"))
-            updates.siteOrigin = qEnvironmentVariable("TARVELLO_SITE_ORIGIN").trimmed();
+        const DesktopUpdateConfig updates = DesktopUpdateConfig::forThisDeployment();
         s.update = std::make_unique<DesktopUpdateService>(updates, AppVersion::current(), Clock::system());
         env.update.check = [&s] { return s.update->check(); };
         env.update.openUrl = [](const QString& url) { return openExternalUrl(url); };

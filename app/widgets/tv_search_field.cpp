@@ -50,6 +50,7 @@ TvSearchField::TvSearchField(Config config, QWidget* parent) : QWidget(parent), 
         clear_->setToolTip(toolkitCloseText());
         clear_->setAccessibleName(toolkitCloseText());
         connect(clear_, &QAbstractButton::clicked, this, [this] { config_.onClear(); });
+        clear_->installEventFilter(this);
     }
     if (config_.labelText) {
         label_ = new TvText({.text = *config_.labelText,
@@ -81,12 +82,17 @@ double TvSearchField::borderWidth() const {
 }
 
 void TvSearchField::resizeEvent(QResizeEvent*) {
+    placeParts();
+}
+
+void TvSearchField::placeParts() {
     const Metrics m = metricsFor(config_.size);
     const int top = label_ ? 16 : 0;
     if (label_) label_->setGeometry(4, 0, width() - 8, 16);
-    // Icon slots are at least (height − 4) wide and the field's height tall.
+    // Icon slots are at least (height − 4) wide and the field's height tall; a hidden clear
+    // button leaves its slot to the text, so the hint is not cut in a narrow column.
     const int slot = m.height - 4;
-    const int right = clear_ ? slot : m.paddingH;
+    const int right = clear_ && !clear_->isHidden() ? slot : m.paddingH;
     edit_->setGeometry(slot, top, std::max(0, width() - slot - right), m.height);
     if (clear_)
         clear_->move(width() - slot + (slot - clear_->width()) / 2, top + (m.height - clear_->height()) / 2);
@@ -111,6 +117,8 @@ void TvSearchField::paintEvent(QPaintEvent*) {
 }
 
 bool TvSearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == clear_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        placeParts();
     if (watched == edit_) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
         if (event->type() == QEvent::KeyPress && config_.onEscape) {

@@ -54,6 +54,8 @@ class TvSearchField final : public QWidget {
     void showEvent(QShowEvent*) override;
 
   private:
+    void placeParts();
+
     Config config_;
     QLineEdit* edit_;
     QAbstractButton* clear_ = nullptr;

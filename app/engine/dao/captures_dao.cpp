@@ -121,6 +121,8 @@ Capture CapturesDao::toDomain(const CapturesRow& r) {
     c.l2Code = r.l2Code;
     c.captureMode = captureModeFromWire(r.captureMode);
     c.sourceMode = r.sourceMode;
+    // Only rows applied from the server carry a sync stamp.
+    c.fromAnotherDevice = r.syncedAt.has_value();
     return c;
 }
 

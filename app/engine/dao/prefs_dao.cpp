@@ -1,6 +1,7 @@
 #include "engine/dao/prefs_dao.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
@@ -63,7 +64,11 @@ QFuture<void> PrefsDao::setAppPreferences(PreferenceEntries entries, bool onlyCh
         std::vector<std::string> order;
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (wanted.insert_or_assign(entries[i].first, i).second) order.push_back(entries[i].first);
+        // Keys the table holds no row of yet: a copy creates them as never edited (time 0), so
+        // that a value another device's learner set wins over one nobody chose here.
+        std::set<std::string> absent;
         if (onlyChanged) {
+            absent.insert(order.begin(), order.end());
             // Read outside the write transaction: a copy that changes nothing takes no write lock.
             constexpr std::size_t kBatch = 500;  // well under SQLite's bound parameter limit
             for (std::size_t from = 0; from < order.size(); from += kBatch) {
@@ -75,6 +80,7 @@ QFuture<void> PrefsDao::setAppPreferences(PreferenceEntries entries, bool onlyCh
                     args.emplace_back(order[from + i]);
                 }
                 for (const AppPreference& row : c.selectRows(AppPreferences{}, sql + ")", args)) {
+                    absent.erase(row.key);
                     auto it = wanted.find(row.key);
                     if (it != wanted.end() && !row.deletedAt &&
                         row.valueJson == entries[it->second].second.dump())
@@ -86,7 +92,7 @@ QFuture<void> PrefsDao::setAppPreferences(PreferenceEntries entries, bool onlyCh
         c.transaction([&] {
             for (const std::string& key : order)
                 if (auto it = wanted.find(key); it != wanted.end())
-                    writeOn(c, key, entries[it->second].second, at);
+                    writeOn(c, key, entries[it->second].second, absent.count(key) ? 0 : at);
         });
     });
 }

@@ -32,7 +32,8 @@ class PrefsDao {
                                    std::optional<std::int64_t> atMs = std::nullopt);
     // Many rows in one transaction: either all are stored or, on a failure, none. With
     // `onlyChanged`, rows that already hold their value (and are not deleted) are left as they
-    // are, keeping their timestamps and sync mark; when none differs nothing is written at all.
+    // are, keeping their timestamps and sync mark; when none differs nothing is written at all;
+    // rows it creates are stamped 0 (copied, not edited: any real edit elsewhere is later).
     using PreferenceEntries = std::vector<std::pair<std::string, nlohmann::ordered_json>>;
     QFuture<void> setAppPreferences(PreferenceEntries entries, bool onlyChanged,
                                     std::optional<std::int64_t> atMs = std::nullopt);

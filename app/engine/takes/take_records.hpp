@@ -37,6 +37,8 @@ struct Capture {
     std::optional<std::string> l2Code;
     CaptureMode captureMode = CaptureMode::freeSpeech;
     std::optional<std::string> sourceMode;
+    // Arrived from another device through sync: its audio stays on the device that recorded it.
+    bool fromAnotherDevice = false;
 
     // What copyWith replaces: an id or score given as none clears it; a title or analysis
     // left as none keeps the current one.

@@ -364,27 +364,37 @@ void MicLevelCheck::startCheck() {
                 if (auto error = failureOf(started)) return failed(error);
                 handle_ = started.result();
                 chunks_ = handle_->stream.listen({[this](const QByteArray& bytes) {
-                                                      if (phase_ != Phase::recording) return;
+                                                      if (phase_ != Phase::recording || bytes.isEmpty())
+                                                          return;
+                                                      const bool first = recorded_.isEmpty();
                                                       recorded_.append(bytes);
+                                                      // The seconds count from the first sound, not
+                                                      // from the opening device.
+                                                      if (first) startClock();
                                                       onChunk(bytes, true);
                                                   },
                                                   {}});
-                secondsLeft_ = kSeconds;
-                render();
-                Clock& clock = env_.devices.clockRef();
-                countdown_ = clock.startTimer(
-                    1000,
-                    [this] {
-                        if (!shown()) return;
-                        secondsLeft_ = std::clamp(secondsLeft_ - 1, 0, kSeconds);
-                        render();
-                    },
-                    true);
-                finish_ = clock.startTimer(kSeconds * 1000, [this] { finishCheck(); });
+                // A microphone that sends nothing ends the check after as long.
+                startClock();
             });
         });
     });
     render();
+}
+
+void MicLevelCheck::startClock() {
+    secondsLeft_ = kSeconds;
+    render();
+    Clock& clock = env_.devices.clockRef();
+    countdown_ = clock.startTimer(
+        1000,
+        [this] {
+            if (!shown()) return;
+            secondsLeft_ = std::clamp(secondsLeft_ - 1, 0, kSeconds);
+            render();
+        },
+        true);
+    finish_ = clock.startTimer(kSeconds * 1000, [this] { finishCheck(); });
 }
 
 void MicLevelCheck::finishCheck() {

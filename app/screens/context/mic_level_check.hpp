@@ -97,6 +97,8 @@ class MicLevelCheck final : public QWidget {
   private:
     QFuture<void> refreshDevices();
     void startMeter();
+    // (Re)starts the countdown and the end of the recording.
+    void startClock();
     void finishCheck();
     void restoreMeter();
     void deleteCheckFiles();

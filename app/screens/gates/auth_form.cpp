@@ -172,6 +172,7 @@ void AuthForm::recoverPassword() {
 }
 
 void AuthForm::rebuild() {
+    if (config_.onModeShown) config_.onModeShown(signIn_);
     clearColumn(column_);
     const AppLocalizations& texts = AppLocalizations::of(this);
     if (verify_) {
@@ -274,11 +275,19 @@ LoginScreen::LoginScreen(bool firstTime, AuthForm::Config form, QWidget* parent)
     auto* col = new QVBoxLayout(column);
     col->addStretch(1);
     auto* title = label(column, texts.onboardingAccountTitle(), 48, onSurface(), 700);
+    title->setObjectName(QStringLiteral("sign-in-title"));
     col->addWidget(title);
     col->addSpacing(8);
     col->addWidget(label(column, texts.onboardingAccountSubtitle(), 18, onSurfaceVariant()));
     col->addSpacing(20);
     form.startInSignIn = !firstTime;
+    // The title names what the form does: a returning learner signs in rather than creates.
+    QPointer<TvText> shownTitle(title);
+    form.onModeShown = [shownTitle](bool signIn) {
+        if (!shownTitle) return;
+        const AppLocalizations& t = AppLocalizations::of(shownTitle);
+        shownTitle->setText(signIn ? t.onboardingAccountSignInCta() : t.onboardingAccountTitle());
+    };
     col->addWidget(new AuthForm(std::move(form), column));
     col->addStretch(1);
     outer->addStretch(1);

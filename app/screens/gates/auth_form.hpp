@@ -33,6 +33,8 @@ class AuthForm final : public QWidget {
         std::optional<QString> lastAuthMethod;                 // "email", "google", "apple"
         std::function<QFuture<bool>(const QString&)> openUrl;  // openExternalUrl
         QString accountOrigin;  // the account server; empty: no password recovery
+        // Told the mode after every change of it (and once at the start).
+        std::function<void(bool signIn)> onModeShown;
     };
     explicit AuthForm(Config config, QWidget* parent = nullptr);
 

@@ -799,31 +799,40 @@ void AudioPanel::runMicCheck() {
                     return;
                 }
                 capture_ = started.result();
-                chunksSub_ = capture_->stream.listen({[this](const QByteArray& bytes) {
-                                                          if (phase_ != CheckPhase::recording || !shown())
+                chunksSub_ = capture_->stream.listen({[this, path](const QByteArray& bytes) {
+                                                          if (phase_ != CheckPhase::recording || !shown() ||
+                                                              bytes.isEmpty())
                                                               return;
+                                                          const bool first = chunks_.isEmpty();
                                                           chunks_.append(bytes);
+                                                          // The five seconds count from the first
+                                                          // sound, not from the opening device.
+                                                          if (first) startCheckClock(path);
                                                           // The strip shows the recording as it comes.
                                                           if (const auto rms = computePcm16Rms(bytes))
                                                               publishLevel(*rms);
                                                       },
                                                       {}});
                 checkFiles_.push_back(path);
-                countdown_ = kCheckSeconds;
-                rebuildCheck();
-                Clock& clock = env_.check.devices.clockRef();
-                countdownTimer_ = clock.startTimer(
-                    1000,
-                    [this] {
-                        if (countdown_ > 0) --countdown_;
-                        if (shown()) rebuildCheck();
-                    },
-                    true);
-                stopTimer_ =
-                    clock.startTimer(kCheckSeconds * 1000, [this, path] { finishMicCheckRecording(path); });
+                // A microphone that sends nothing fails the check after as long.
+                startCheckClock(path);
             });
         });
     });
+}
+
+void AudioPanel::startCheckClock(const QString& path) {
+    countdown_ = kCheckSeconds;
+    rebuildCheck();
+    Clock& clock = env_.check.devices.clockRef();
+    countdownTimer_ = clock.startTimer(
+        1000,
+        [this] {
+            if (countdown_ > 0) --countdown_;
+            if (shown()) rebuildCheck();
+        },
+        true);
+    stopTimer_ = clock.startTimer(kCheckSeconds * 1000, [this, path] { finishMicCheckRecording(path); });
 }
 
 void AudioPanel::finishMicCheckRecording(const QString& path) {

@@ -90,6 +90,8 @@ class AudioPanel final : public QWidget {
     QString checkFolder() const;
     void deleteCheckFiles();
     void prewarmPlayer();
+    // (Re)starts the countdown and the five-second end of the recording.
+    void startCheckClock(const QString& path);
     void finishMicCheckRecording(const QString& path);
     void playCheck(const QString& path);
     void endCapture();

@@ -475,7 +475,9 @@ void SettingsScreen::clearQuery() {
 
 void SettingsScreen::choose(SettingsPanel panel) {
     active_ = panel;
-    compactOpen_ = true;
+    // Only the narrow list opens its panel: a choice in the wide column leaves a later
+    // narrowing on the list.
+    if (mode_ != Mode::wide) compactOpen_ = true;
     rebuild();
 }
 

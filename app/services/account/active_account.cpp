@@ -1,7 +1,9 @@
 #include "services/account/active_account.hpp"
 
 #include <QDir>
+#include <QMutex>
 #include <QPromise>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -19,6 +21,18 @@ namespace {
 bool isSingleFolderName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// Accounts whose data was deleted in this process, until they are made active again: a
+// service still working for one must not create its folder anew (a deleted account's folder
+// would stay behind, empty, when the App opened its database before leaving it).
+struct DeletedAccounts {
+    QMutex mutex;
+    QSet<QString> keys;
+};
+DeletedAccounts& deletedAccounts() {
+    static DeletedAccounts deleted;
+    return deleted;
 }
 
 // 64-bit FNV-1a of the UTF-8 bytes: stable across runs, machines and builds.
@@ -102,6 +116,10 @@ QFuture<void> ActiveAccount::deleteAccountData(const QString& key) {
     return offThread<void>([key] {
         if (key.trimmed() == QLatin1String(kGuest)) return;
         const QString dir = folderFor(key.trimmed());
+        {
+            QMutexLocker lock(&deletedAccounts().mutex);
+            deletedAccounts().keys.insert(key.trimmed());
+        }
         QDir folder(dir);
         if (folder.exists() && !folder.removeRecursively())
             throw AccountDataDirError("Cannot delete the folder " + dir.toStdString());
@@ -110,6 +128,11 @@ QFuture<void> ActiveAccount::deleteAccountData(const QString& key) {
 
 void ActiveAccount::setAccountKey(const QString& key) {
     if (!isSingleFolderName(key)) throw AccountDataDirError("Invalid account key: " + key.toStdString());
+    if (key != accountKey_) {
+        // Made active anew (a sign-in): its folder may be created again.
+        QMutexLocker lock(&deletedAccounts().mutex);
+        deletedAccounts().keys.remove(key);
+    }
     accountKey_ = key;
 }
 
@@ -132,6 +155,11 @@ QString ActiveAccount::resolveDataDir(const QString& key, const std::optional<QS
         dir = QDir(dir).filePath(*sub);
     }
     if (create) {
+        {
+            QMutexLocker lock(&deletedAccounts().mutex);
+            if (deletedAccounts().keys.contains(key))
+                throw AccountDataDirError("The data of this account was deleted: " + key.toStdString());
+        }
         try {
             makePrivateDirs(dir);
         } catch (const AtomicFileError&) {

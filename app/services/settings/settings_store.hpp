@@ -228,7 +228,8 @@ class SettingsStore : public QObject {
     }
     // Queues one database copy behind the previous one; never fails. Empty entries only
     // wait for the copies before them.
-    // `onlyChanged`: rows that already hold their value are not written (the start-up copy).
+    // `onlyChanged`: rows that already hold their value are not written, and rows it creates
+    // count as never edited (the start-up copy).
     QFuture<void> mirror(Entries entries, bool onlyChanged = false);
     void startNextMirror();
     QFuture<void> runMirror(std::shared_ptr<const Entries> entries, bool onlyChanged);

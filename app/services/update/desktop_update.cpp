@@ -117,6 +117,13 @@ DesktopUpdateConfig DesktopUpdateConfig::forThisBuild() {
     return {QStringLiteral(TARVELLO_UPDATE_CHANNEL), QStringLiteral(TARVELLO_SITE_ORIGIN)};
 }
 
+DesktopUpdateConfig DesktopUpdateConfig::forThisDeployment() {
+    DesktopUpdateConfig config = forThisBuild();
+    if (qEnvironmentVariableIsSet("TARVELLO_SITE_ORIGIN"))
+        config.siteOrigin = qEnvironmentVariable("TARVELLO_SITE_ORIGIN").trimmed();
+    return config;
+}
+
 QString DesktopUpdateResult::messageFor(DesktopUpdateStatus status) {
     switch (status) {
         case DesktopUpdateStatus::current:

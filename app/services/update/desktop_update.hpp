@@ -26,6 +26,9 @@ struct DesktopUpdateConfig {
     QString downloadPageUrl() const { return origin() + QStringLiteral("/download"); }
     // TARVELLO_SITE_ORIGIN and TARVELLO_UPDATE_CHANNEL of the build.
     static DesktopUpdateConfig forThisBuild();
+    // The build's, with the deployment's TARVELLO_SITE_ORIGIN when set: a release server of its
+    // own, or none (an empty value switches the check off). Every asker of releases uses this.
+    static DesktopUpdateConfig forThisDeployment();
 };
 
 enum class DesktopUpdateStatus { current, updateAvailable, unsupported, unavailable };

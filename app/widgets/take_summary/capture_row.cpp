@@ -428,9 +428,11 @@ void CaptureRow::rebuild() {
     if (wide_) {
         meta = mono(when, 12, 400, onSurfaceVariant());
         texts->addWidget(meta);
+        // A take from another device never had its audio here: the row says where it is.
         if (!c.audioPath)
-            texts->addWidget(
-                label(QStringLiteral("Audio removed · slips remembered"), 12, 400, onSurfaceVariant()));
+            texts->addWidget(label(c.fromAnotherDevice ? t->historyAudioOnRecordingDevice()
+                                                       : QStringLiteral("Audio removed · slips remembered"),
+                                   12, 400, onSurfaceVariant()));
     } else {
         meta = mono(when + QStringLiteral(" · ") + errors, 12, 400, metaColour);
         texts->addWidget(meta);

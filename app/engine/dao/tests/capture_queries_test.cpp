@@ -90,6 +90,18 @@ TEST_F(CaptureQueriesTest, SourceListsHoldTheTwentyNewestLiveTakesOfTheTrimmedSo
     EXPECT_TRUE(await(dao().queryCapturesForSourceMode("script-1", std::string(" en-us"))).empty());
 }
 
+// Only a take applied from the server carries a sync stamp: it is the one from another device.
+TEST_F(CaptureQueriesTest, ATakeAppliedFromTheServerIsMarkedAsFromAnotherDevice) {
+    const Capture here = add(now_ - 2000);
+    const Capture pulled = add(now_ - 1000);
+    execute("UPDATE captures SET synced_at = 5, audio_path = NULL WHERE id = " + std::to_string(*pulled.id));
+    const auto takes = await(
+        dao().queryCapturesForPatterns("en-US", QDateTime::fromMSecsSinceEpoch(now_, Qt::UTC), std::nullopt));
+    ASSERT_EQ(ids(takes), (std::vector<std::int64_t>{*here.id, *pulled.id}));
+    EXPECT_FALSE(takes[0].fromAnotherDevice);
+    EXPECT_TRUE(takes[1].fromAnotherDevice);
+}
+
 TEST_F(CaptureQueriesTest, PatternTakesAreTheLastThirtyDaysOfFreeSpeechOldestFirst) {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(now_, Qt::UTC);
     const auto edge = add(now_ - 30 * kDay);

@@ -65,7 +65,8 @@ TEST_F(PrefsTest, BatchedWritesLeaveRowsThatAlreadyHoldTheirValue) {
     };
     for (const Case& c :
          {Case{"same", 100, true, "1"}, Case{"changed", 200, false, "2"}, Case{"deleted", 200, false, "1"},
-          Case{"absent", 200, false, "null"}, Case{"twice", 200, false, "\"last\""}})
+          // Rows the copy creates count as never edited.
+          Case{"absent", 0, false, "null"}, Case{"twice", 0, false, "\"last\""}})
         check(c);
 
     await(prefs.setAppPreferences({{"same", ordered_json(1)}}, false, 300));

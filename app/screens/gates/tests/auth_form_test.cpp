@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
+#include "widgets/tv_text.hpp"
+
 namespace tarvello::app {
 namespace {
 
@@ -59,6 +61,30 @@ TEST(AuthForm, TrimsTheAddressNotThePasswordAndShowsEachOutcome) {
     find<QAbstractButton>(form, "auth-verified")->click();
     settle();
     EXPECT_EQ(find<QLineEdit>(form, "auth-password")->text(), " pa ss ");  // kept as typed
+}
+
+// The screen's title says what the form does: a returning learner's form opens on signing in,
+// and the title follows the mode switch either way.
+TEST(LoginScreen, TheTitleFollowsTheFormsMode) {
+    struct Case {
+        bool firstTime;
+        const char* title;
+        const char* otherMode;
+        const char* otherTitle;
+    };
+    for (const Case& c : {Case{false, "Sign in", "auth-mode-create", "Create your account"},
+                          Case{true, "Create your account", "auth-mode-sign-in", "Sign in"}}) {
+        SCOPED_TRACE(c.title);
+        GateWindow window({420, 700});
+        auto* screen = window.hold(new LoginScreen(c.firstTime, {}, &window));
+        settle();
+        auto* title = find<TvText>(screen, "sign-in-title");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->shownText(), c.title);
+        find<QAbstractButton>(screen, c.otherMode)->click();
+        settle();
+        EXPECT_EQ(title->shownText(), c.otherTitle);
+    }
 }
 
 TEST(AuthForm, WithoutAnAuthServiceNothingIsSubmitted) {

@@ -494,6 +494,31 @@ TEST_F(AudioPanelTest, TheCheckCountsDownRecordsFiveSecondsAndPlaysTheDenoisedCo
     EXPECT_EQ(QFileInfo(QDir(checkDir()).filePath("prewarm-silence.wav")).size(), 3884);
 }
 
+// A device that takes a moment to open: the five seconds start with its first bytes, so the
+// recording holds all of them.
+TEST_F(AudioPanelTest, TheFiveSecondsCountFromTheFirstBytes) {
+    preview.reset();
+    auto* panel = make();
+    panel->runMicCheck();
+    ASSERT_TRUE(spinUntil([&] { return panel->countdown() == 5 && !panel->checkFiles().empty(); }));
+    mic.clock.advance(310);
+    feed.chunk(QByteArray());  // nothing heard yet
+    mic.clock.advance(1000);
+    const QByteArray second = tone(1600, 16000);
+    for (int i = 0; i < 5; ++i) {
+        feed.chunk(second);
+        if (i == 0) {
+            EXPECT_EQ(panel->countdown(), 5);
+        }
+        mic.clock.advance(i < 4 ? 1000 : 999);
+        EXPECT_EQ(panel->checkPhase(), AudioPanel::CheckPhase::recording) << i;
+    }
+    mic.clock.advance(1);
+    ASSERT_TRUE(spinUntil([&] { return panel->checkPhase() == AudioPanel::CheckPhase::playing; }));
+    ASSERT_EQ(previewAsks.size(), 1u);
+    EXPECT_EQ(QFileInfo(previewAsks[0].first).size(), 44 + 5 * second.size());
+}
+
 TEST_F(AudioPanelTest, StopWhileRecordingWritesNoFileAndPlaysNothing) {
     auto* panel = make();
     panel->runMicCheck();

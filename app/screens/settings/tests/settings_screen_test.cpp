@@ -220,6 +220,29 @@ TEST_F(SettingsTest, NarrowWindowsShowTheListThenThePanelAndKeepTheQuery) {
     EXPECT_NE(shown(QStringLiteral("settings-subnav")), nullptr);
 }
 
+// A panel chosen in the wide column stays a wide choice: narrowing the window shows the list,
+// and the field's hint is whole in the 200 px column while there is nothing to clear.
+TEST_F(SettingsTest, AWideChoiceLeavesTheNarrowWindowOnTheListAndTheHintWhole) {
+    SettingsScreen* s = screen(std::nullopt, 1000);
+    click(QStringLiteral("settings-panel-row-shortcuts"));
+    EXPECT_EQ(s->active(), SettingsPanel::shortcuts);
+    EXPECT_FALSE(s->compactPanelOpen());
+    auto* edit = shown<QLineEdit>(QStringLiteral("settings-search-field"));
+    ASSERT_NE(edit, nullptr);
+    const int hint = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
+    EXPECT_LE(hint + 2 * edit->textMargins().left(), edit->contentsRect().width()) << "the hint is cut";
+    type(QStringLiteral("short"));
+    ASSERT_NE(shown(QStringLiteral("settings-search-clear")), nullptr);
+    edit = shown<QLineEdit>(QStringLiteral("settings-search-field"));
+    QWidget* clear = shown(QStringLiteral("settings-search-clear"));
+    EXPECT_LE(edit->mapTo(window_, QPoint(edit->width(), 0)).x(), clear->mapTo(window_, QPoint(0, 0)).x())
+        << "the text runs under the clear button";
+    window_->resize(390, 800);
+    settle();
+    EXPECT_EQ(s->panelView(), nullptr);
+    EXPECT_NE(shown(QStringLiteral("settings-panel-row-shortcuts")), nullptr);
+}
+
 TEST_F(SettingsTest, TheShellKeepsTheScreenForARepeatedRequestAndTheRefusalChangesNothing) {
     bool allow = true;
     auto shellEnv = std::make_shared<ShellEnv>();

@@ -82,6 +82,30 @@ void copyCaptures(const QString& from, const QString& to) {
     }
 }
 
+// Points every stored audio path under `move.from` at the same name under `move.to`, in each
+// table that keeps audio paths. The folders are bound as parameters, never written into SQL.
+void moveAudioPaths(sqlite3* db, const AccountDataMigrator::AudioMove& move) {
+    if (move.from.isEmpty()) return;
+    const QByteArray from = (QDir::cleanPath(move.from) + QLatin1Char('/')).toUtf8();
+    const QByteArray to = (QDir::cleanPath(move.to) + QLatin1Char('/')).toUtf8();
+    for (const char* table : {"captures", "error_entries", "drill_attempts", "word_repair_attempts"}) {
+        if (sqlite3_table_column_metadata(db, "main", table, "audio_path", nullptr, nullptr, nullptr, nullptr,
+                                          nullptr) != SQLITE_OK)
+            continue;
+        const std::string sql = std::string("UPDATE \"") + table +
+                                "\" SET audio_path = ?2 || substr(audio_path, length(?1) + 1)"
+                                " WHERE substr(audio_path, 1, length(?1)) = ?1";
+        sqlite3_stmt* statement = nullptr;
+        check(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), db,
+              "Cannot move the audio paths");
+        sqlite3_bind_text(statement, 1, from.constData(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 2, to.constData(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        check(rc, db, "Cannot move the audio paths");
+    }
+}
+
 bool copyPreference(PreferenceStore& prefs, const QString& from, const QString& to, bool textsOnly) {
     if (prefs.containsKey(to)) return false;
     const std::optional<PrefValue> value = prefs.get(from);
@@ -92,7 +116,8 @@ bool copyPreference(PreferenceStore& prefs, const QString& from, const QString& 
 
 }  // namespace
 
-void AccountDataMigrator::copyDatabase(const QString& source, const QString& target, const CopyStep& step) {
+void AccountDataMigrator::copyDatabase(const QString& source, const QString& target, const CopyStep& step,
+                                       const AudioMove& audio) {
     const QString partial = target + QStringLiteral(".adopting");
     QFile::remove(partial);
     try {
@@ -120,6 +145,8 @@ void AccountDataMigrator::copyDatabase(const QString& source, const QString& tar
         const int finished = sqlite3_backup_finish(backup);
         if (rc != SQLITE_DONE) check(rc, to.db, "The copy failed");
         check(finished, to.db, "The copy failed");
+        // The copy's takes play from the copied audio, so removing the source's leaves them whole.
+        moveAudioPaths(to.db, audio);
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -169,10 +196,11 @@ QFuture<void> AccountDataMigrator::adoptGuestIfNeeded(PreferenceStore& prefs, co
         if (!QDir().mkpath(accountDir)) throw std::runtime_error("Cannot create the account folder");
         // The captures first and the database last, moved into place whole: as long as the
         // account has no database, a retry copies everything again.
-        copyCaptures(QDir(guestDir).filePath(QStringLiteral("captures")),
-                     QDir(accountDir).filePath(QStringLiteral("captures")));
+        const QString guestCaptures = QDir(guestDir).filePath(QStringLiteral("captures"));
+        const QString accountCaptures = QDir(accountDir).filePath(QStringLiteral("captures"));
+        copyCaptures(guestCaptures, accountCaptures);
         const QString source = QDir(guestDir).filePath(AppDatabase::fileName());
-        if (QFileInfo::exists(source)) copyDatabase(source, target, step);
+        if (QFileInfo::exists(source)) copyDatabase(source, target, step, {guestCaptures, accountCaptures});
     });
     return thenOn(files, QCoreApplication::instance(),
                   [store, logTo, accountKey, prefix](QFuture<void> done) {

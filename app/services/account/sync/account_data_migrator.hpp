@@ -33,10 +33,18 @@ class AccountDataMigrator {
     // is ignored and the next one runs. Never fails.
     static QFuture<void> factoryResetLocalData(PreferenceStore& prefs, SecureKvStore* secrets);
 
+    // Audio paths under `from` that the copy points at the same files under `to`.
+    struct AudioMove {
+        QString from;
+        QString to;
+    };
+
     // The file `source` copied page by page through SQLite's backup into `target`: written to a
-    // temporary file beside it and moved into place only when complete. Throws on failure
-    // (nothing is left at `target` then). Runs on the calling thread.
-    static void copyDatabase(const QString& source, const QString& target, const CopyStep& step = {});
+    // temporary file beside it and moved into place only when complete, with the stored audio
+    // paths under `audio.from` moved to `audio.to` (none when `from` is empty). Throws on
+    // failure (nothing is left at `target` then). Runs on the calling thread.
+    static void copyDatabase(const QString& source, const QString& target, const CopyStep& step = {},
+                             const AudioMove& audio = {});
 };
 
 }  // namespace tarvello::app

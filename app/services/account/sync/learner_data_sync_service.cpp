@@ -123,6 +123,7 @@ struct LearnerDataSyncService::Run {
     std::int64_t cursorAt = 0;
     std::string cursorId;
     bool markerSet = false;
+    bool pulledThrough = false;
     qsizetype next = 0;
     int trips = 0;
     bool more = true;
@@ -170,6 +171,10 @@ LearnerDataSyncService::~LearnerDataSyncService() {
 
 QString LearnerDataSyncService::cursorResetMarkerKey(const QString& accountKey) {
     return QStringLiteral("learner_activity_cursor_reset.tvl063.v1:") + accountKey;
+}
+
+QString LearnerDataSyncService::pulledThroughMarkerKey(const QString& accountKey) {
+    return QStringLiteral("learner_sync_pulled_through.tvl063.v1:") + accountKey;
 }
 
 void LearnerDataSyncService::updateSettings(SettingsStore* settings) {
@@ -349,15 +354,17 @@ QFuture<void> LearnerDataSyncService::sync() {
                                       run->cursorId =
                                           reset ? std::string() : state.cursorId.value_or(std::string());
                                       run->pending = state.pending;
-                                      thenOn(run->store->collect(), ctx,
-                                             guard([this, run](QFuture<QList<LearnerSyncRecord>> done) {
-                                                 run->records = done.result();
-                                                 if (!run->markerSet) {
-                                                     run->cursorAt = 0;
-                                                     run->cursorId.clear();
-                                                 }
-                                                 exchange(run);
-                                             }));
+                                      if (!run->markerSet) {
+                                          run->cursorAt = 0;
+                                          run->cursorId.clear();
+                                      }
+                                      run->pulledThrough =
+                                          env_.prefs->getBool(pulledThroughMarkerKey(run->accountKey))
+                                              .value_or(false);
+                                      // New to the account: everything is pulled first, and what
+                                      // is then still the learner's own change here goes up.
+                                      if (!run->pulledThrough) return exchange(run);
+                                      collectAndPush(run);
                                   }));
                        };
                        if (!env_.openLibrary) return readState();
@@ -381,8 +388,27 @@ QFuture<void> LearnerDataSyncService::sync() {
     return result;
 }
 
+void LearnerDataSyncService::collectAndPush(const std::shared_ptr<Run>& run) {
+    thenOn(run->store->collect(), context_.get(), [this, run](QFuture<QList<LearnerSyncRecord>> done) {
+        try {
+            run->records = done.result();
+            if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
+            run->next = 0;
+            exchange(run);
+        } catch (...) {
+            finishRun(run, std::current_exception(), true);
+        }
+    });
+}
+
 void LearnerDataSyncService::exchange(const std::shared_ptr<Run>& run) {
-    if (run->next >= run->records.size() && !run->more) return afterExchanges(run);
+    if (run->next >= run->records.size() && !run->more) {
+        if (run->pulledThrough) return afterExchanges(run);
+        if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
+        run->pulledThrough = true;
+        (void)env_.prefs->setBool(pulledThroughMarkerKey(run->accountKey), true);
+        return collectAndPush(run);
+    }
     if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
     // The batch is cut and encoded off the UI loop: 500 records of JSON cost it tens of ms.
     QObject* pool = context_.get();

@@ -79,6 +79,10 @@ class LearnerDataSyncService {
 
     // The marker key that makes an account pull its whole history once.
     static QString cursorResetMarkerKey(const QString& accountKey);
+    // The marker of an account that has pulled to the end of its history once: until then a
+    // run pulls before it pushes, so a device new to the account never sends its own start-up
+    // values over what the learner set on another one.
+    static QString pulledThroughMarkerKey(const QString& accountKey);
 
     // For tests and the settings screen's status: failures since the last good run, and what
     // the shared poll or retry slot waits for (none when empty).
@@ -106,6 +110,7 @@ class LearnerDataSyncService {
     bool current(const Run& run) const;
     void exchange(const std::shared_ptr<Run>& run);
     void afterExchanges(const std::shared_ptr<Run>& run);
+    void collectAndPush(const std::shared_ptr<Run>& run);
     void subscribe(const std::shared_ptr<AppDatabase>& db);
     void unsubscribe();
     struct UpdateTap;

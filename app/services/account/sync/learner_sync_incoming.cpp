@@ -238,6 +238,17 @@ bool SyncWorker::applyOne(const SyncJson& record) {
         if (t->acked != t->fingerprint && t->revision >= revision) return true;
         if (t->acked && t->fingerprint == syncRecordFingerprint(payload, pulled.deleted)) return true;
     }
+    // A preference this device has never sent nor received (a guest's choice carried into the
+    // account) keeps its value when it was set after the pulled one; it goes up next. One that
+    // nobody set here (stamped 0 by the settings' start-up copy) gives way.
+    if (local && !t && kind == "app_preferences") {
+        const SqlValue* stamp = local->find("updated_at");
+        const std::optional<std::int64_t> here = stamp ? intOf(*stamp) : std::nullopt;
+        const auto there = payload.find("updated_at");
+        if (here && there != payload.end() && there->is_number() &&
+            *here > static_cast<std::int64_t>(there->get<double>()))
+            return true;
+    }
     const auto localKey = [&]() -> std::pair<std::string, SqlValue> {
         if (kind == "app_preferences") return {"key", *local->find("key")};
         return {"id", *local->find("id")};

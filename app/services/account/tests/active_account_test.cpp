@@ -121,6 +121,15 @@ TEST(ActiveAccount, DeletingAccountData) {
     ActiveAccount::deleteAccountData("acct_a").waitForFinished();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("tarvello/users/acct_a")));
     EXPECT_TRUE(QFileInfo(b).isDir());
+    // Still the active one: nothing of it is created again until it is made active anew.
+    account.setKey("acct_a");
+    ActiveAccount::deleteAccountData("acct_a").waitForFinished();
+    EXPECT_THROW(wait(account.dataDir(QStringLiteral("captures"))), AccountDataDirError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("tarvello/users/acct_a")));
+    EXPECT_EQ(wait(account.dataDir(QStringLiteral("x"), false)), dir.filePath("tarvello/users/acct_a/x"));
+    account.setKey("guest");
+    account.setKey("acct_a");
+    EXPECT_TRUE(QFileInfo(wait(account.dataDir())).isDir());
     ActiveAccount::deleteAccountData("acct_never").waitForFinished();  // absent: nothing to do
     EXPECT_THROW(ActiveAccount::deleteAccountData("..").waitForFinished(), AccountDataDirError);
     EXPECT_TRUE(QFileInfo(dir.filePath("tarvello")).isDir());

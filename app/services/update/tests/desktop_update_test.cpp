@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <optional>
+
 #include "../../crash/tests/local_http_server.hpp"
 #include "services/update/desktop_update.hpp"
 
@@ -160,6 +162,31 @@ TEST(DesktopUpdate, NoOriginMeansUpToDateWithoutARequest) {
     EXPECT_EQ(check.result().status, DesktopUpdateStatus::current);
     EXPECT_EQ(check.result().message, "Tarvello is up to date.");
     EXPECT_EQ(gets, 0);
+}
+
+// The deployment's release server replaces the build's; an empty one switches the check off.
+TEST(DesktopUpdate, TheDeploymentsReleaseServerIsTheOneAsked) {
+    const QByteArray before = qgetenv("TARVELLO_SITE_ORIGIN");
+    const bool wasSet = qEnvironmentVariableIsSet("TARVELLO_SITE_ORIGIN");
+    struct Case {
+        std::optional<const char*> setting;
+        QString origin;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, DesktopUpdateConfig::forThisBuild().origin()},
+          Case{" https://releases.example.org/ ", "https://releases.example.org"}, Case{"", QString()}}) {
+        if (c.setting)
+            qputenv("TARVELLO_SITE_ORIGIN", *c.setting);
+        else
+            qunsetenv("TARVELLO_SITE_ORIGIN");
+        const DesktopUpdateConfig config = DesktopUpdateConfig::forThisDeployment();
+        EXPECT_EQ(config.origin(), c.origin) << c.setting.value_or("(unset)");
+        EXPECT_EQ(config.channel, DesktopUpdateConfig::forThisBuild().channel);
+    }
+    if (wasSet)
+        qputenv("TARVELLO_SITE_ORIGIN", before);
+    else
+        qunsetenv("TARVELLO_SITE_ORIGIN");
 }
 
 TEST(DesktopUpdate, OpensOnlyWebPagesWithTheDesktopOpener) {

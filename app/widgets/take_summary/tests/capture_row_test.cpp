@@ -186,6 +186,13 @@ TEST(CaptureRowView, NarrowAndWideContentAndErrorColour) {
     EXPECT_NE(wide.findChild<QWidget*>("history-capture-strip"), nullptr);
     const QStringList texts = testing_support::textsUnder(&wide);
     EXPECT_TRUE(texts.contains("Audio removed · slips remembered"));
+    // A take that came from another device never had its audio here: the row says where it is.
+    Capture pulled = capture(withErrors(5));
+    pulled.fromAnotherDevice = true;
+    CaptureRow elsewhere({pulled}, &wideHost);
+    const QStringList pulledTexts = testing_support::textsUnder(&elsewhere);
+    EXPECT_TRUE(pulledTexts.contains("Audio on the device that recorded it · slips remembered"));
+    EXPECT_FALSE(pulledTexts.contains("Audio removed · slips remembered"));
 
     // A row that grows past the edge lays itself out wide.
     narrow.resize(600, 60);

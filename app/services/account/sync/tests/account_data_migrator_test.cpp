@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <memory>
 
 #include "engine/db/app_database.hpp"
@@ -146,6 +147,63 @@ TEST_F(GuestAdoption, TheFirstAccountGetsTheGuestsDataAndTheSecondNothing) {
     EXPECT_FALSE(QFileInfo::exists(accountDb("acct_two")));
     EXPECT_FALSE(prefs_->containsKey("u:acct_two:settings.l2Language"));
     EXPECT_EQ(prefs_->getString("account.adopted"), "acct_one");
+}
+
+// Stored audio paths of a finished file by title, read with a connection of its own.
+std::map<std::string, std::string> audioPathsIn(const QString& path) {
+    sqlite3* db = nullptr;
+    std::map<std::string, std::string> out;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        sqlite3_exec(
+            db, "SELECT title, audio_path FROM captures",
+            [](void* paths, int, char** values, char**) {
+                (*static_cast<std::map<std::string, std::string>*>(paths))[values[0] ? values[0] : ""] =
+                    values[1] ? values[1] : "";
+                return 0;
+            },
+            &out, nullptr);
+    sqlite3_close(db);
+    return out;
+}
+
+TEST_F(GuestAdoption, AdoptedTakesPlayFromTheAccountsOwnCopiesOfTheirAudio) {
+    const QString guestCaptures = ActiveAccount::dataRoot() + "/captures/";
+    const QString accountCaptures = ActiveAccount::folderFor("acct_one") + "/captures/";
+    struct Case {
+        const char* title;
+        QString stored;   // as the guest's database holds it
+        QString adopted;  // as the account's copy must hold it
+        bool guestsFile;  // a file in the guest's captures folder
+    };
+    const std::vector<Case> cases{
+        {"Plain", guestCaptures + "take-1.wav", accountCaptures + "take-1.wav", true},
+        {"Quote and accents", guestCaptures + "O'Brien ünï %_.wav", accountCaptures + "O'Brien ünï %_.wav",
+         true},
+        // Only the guest's own folder moves: a neighbour of a like name and the shared practice
+        // folders stay as they are.
+        {"Neighbour", ActiveAccount::dataRoot() + "/captures-old/t.wav",
+         ActiveAccount::dataRoot() + "/captures-old/t.wav", false},
+        {"Elsewhere", "/srv/drills/d.wav", "/srv/drills/d.wav", false},
+    };
+    for (const Case& c : cases) {
+        guest_->insert("captures", {{"title", c.title}, {"audio_path", c.stored.toStdString()}});
+        if (!c.guestsFile) continue;
+        QFile take(c.stored);
+        ASSERT_TRUE(take.open(QIODevice::WriteOnly));
+        take.write("RIFF....");
+    }
+    adopt("acct_one");
+    // The guest's audio goes; every adopted take still has its own.
+    ASSERT_TRUE(QDir(guestCaptures).removeRecursively());
+    const std::map<std::string, std::string> paths = audioPathsIn(accountDb("acct_one"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(paths.at(c.title), c.adopted.toStdString());
+        EXPECT_EQ(QFileInfo::exists(c.adopted), c.guestsFile);
+    }
+    // The guest's own rows are left as they were.
+    EXPECT_EQ(audioPathsIn(ActiveAccount::dataRoot() + "/" + AppDatabase::fileName()).at("Plain"),
+              (guestCaptures + "take-1.wav").toStdString());
 }
 
 TEST_F(GuestAdoption, AnAccountWithADatabaseGetsThePreferencesButNoFiles) {

@@ -4,17 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/account/active_account.hpp"
+#include "services/account/sync/account_data_migrator.hpp"
 #include "services/account/sync/learner_data_sync_service.hpp"
+#include "services/account/sync/learner_sync_record.hpp"
 #include "services/account/sync/tests/sync_fixture.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
@@ -441,6 +446,130 @@ TEST_F(SyncServiceTest, AWriteToASyncedTableAsksForARunThreeSecondsLater) {
     while (m.service->running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(fake_->syncExchanges(), before + 1);
     EXPECT_EQ(fake_->syncRecords("ana@example.org").size() > 0, true);
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
+
+namespace tarvello::app::testing {
+namespace {
+
+// The travelling preference rows of a database: key to stored value.
+std::map<std::string, std::string> travellingPreferences(Device& device) {
+    std::map<std::string, std::string> out;
+    for (const ResultRow& row :
+         device.rows("SELECT key, value_json FROM app_preferences WHERE deleted_at IS NULL")) {
+        const std::string key = std::get<std::string>(*row.find("key"));
+        if (syncPreferenceAllowed(key)) out[key] = std::get<std::string>(*row.find("value_json"));
+    }
+    return out;
+}
+
+// Two machines of one learner, each with its own data folder, preference file and database,
+// against the account server. Machine 1 is signed in and the learner sets their level there;
+// machine 2 is new, practises as a guest and then signs in for the first time, adopting the
+// guest's data. What the learner set last, on either machine, is what both end with.
+TEST_F(SyncServiceTest, ALevelSetOnOneMachineOutlivesTheFirstSignInOfAnother) {
+    struct Case {
+        const char* name;
+        const char* language;
+        const char* levelOnOne;
+        std::optional<const char*> guestLevel;  // chosen on machine 2 as a guest
+        bool guestFirst;                        // the guest started (and chose) before machine 1's change
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"a new machine", "fr-FR", "C1", std::nullopt, false, "C1"},
+        {"a new machine learning German", "de-DE", "A2", std::nullopt, false, "A2"},
+        {"a guest who started before the change", "fr-FR", "C1", std::nullopt, true, "C1"},
+        {"a guest who chose a level before the change", "fr-FR", "C1", "A1", true, "C1"},
+        {"a guest who chose a level after the change", "fr-FR", "C1", "B2", false, "B2"},
+    };
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString key = ActiveAccount::accountKeyFor(QStringLiteral("u-1"));
+    const DaoClock wall = [this] { return clock_.now().toMSecsSinceEpoch(); };
+    const auto later = [this] { clock_.setWallClock(clock_.now().addMSecs(1000)); };
+    CaptureLog log;
+    const auto load = [&](PreferenceStore& prefs, const ActiveAccount& account, Device& device) {
+        device.db().prefsDao().setClock(wall);
+        std::shared_ptr<AppDatabase> db = device.shared();
+        return wait(SettingsStore::load(
+            prefs, account, [db] { return ErrorLibrary::openOn(db, NotationServices{}); }, log));
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QStringLiteral("case-%1").arg(++n);
+        fake_.reset();
+        fake_ = std::make_unique<FakeAccountServer>(http_);
+        fake_->addUser({"u-1", "ana@example.org", "secret", "Ana"});
+        const QString language = QString::fromLatin1(c.language);
+        const QString levelKey = SettingsStore::targetProficiencyLevelKeyFor(language);
+
+        // Machine 1, signed in, pushes what it holds.
+        Device one(dir_.filePath(folder + "/one"));
+        PreferenceStore onePrefs(dir_.filePath(folder + "/one/settings.json"));
+        ActiveAccount oneAccount;
+        oneAccount.setKey(key);
+        (void)onePrefs.setString(oneAccount.prefsPrefix() + "settings.l2Language", language);
+        std::shared_ptr<SettingsStore> oneSettings = load(onePrefs, oneAccount, one);
+        Machine& m1 = machine(folder + "/one", oneSettings.get());
+        wait(m1.service->sync());
+
+        // Machine 2, a guest on a data folder of its own.
+        const QString twoHome = dir_.filePath(folder + "/two");
+        qputenv("XDG_DATA_HOME", twoHome.toUtf8());
+        PreferenceStore twoPrefs(ActiveAccount::preferencesPath());
+        (void)twoPrefs.setString("settings.l2Language", language);
+        std::unique_ptr<Device> guest;
+        std::shared_ptr<SettingsStore> guestSettings;
+        const auto guestPractises = [&] {
+            later();
+            guest = std::make_unique<Device>(ActiveAccount::dataRoot());
+            guestSettings = load(twoPrefs, ActiveAccount(), *guest);
+            if (c.guestLevel) wait(guestSettings->setTargetProficiencyLevel(*c.guestLevel));
+        };
+        if (c.guestFirst) guestPractises();
+
+        // The learner's change on machine 1, with practice that wrote further travelling rows.
+        later();
+        wait(oneSettings->setTargetProficiencyLevel(c.levelOnOne));
+        std::shared_ptr<ErrorLibrary> library = wait(ErrorLibrary::openOn(one.shared(), NotationServices{}));
+        const std::string code = levelKey.section(u'.', -1).toStdString();
+        wait(library->setAppPreference("sound_mastery." + code, nlohmann::ordered_json{{"θ", 3}}));
+        wait(library->setAppPreference("curriculum_progress." + code + ".generated-base-v1.C1",
+                                       nlohmann::ordered_json::array({"step-1"})));
+        wait(library->close());
+        wait(m1.service->sync());
+
+        if (!c.guestFirst) guestPractises();
+        // Machine 2's first sign-in: the guest's data adopted, the account's settings loaded.
+        wait(guestSettings->mirrorIdle());
+        guestSettings.reset();
+        wait(AccountDataMigrator::adoptGuestIfNeeded(twoPrefs, key, log));
+        const QString twoFolder = ActiveAccount::folderFor(key);
+        Device two(twoFolder);
+        ActiveAccount twoAccount;
+        twoAccount.setKey(key);
+        std::shared_ptr<SettingsStore> twoSettings = load(twoPrefs, twoAccount, two);
+        qputenv("XDG_DATA_HOME", dataHome);
+        Machine& m2 = machine(QDir(dir_.path()).relativeFilePath(twoFolder), twoSettings.get());
+        wait(m2.service->sync());
+        // Machine 1's next poll.
+        wait(m1.service->sync());
+
+        EXPECT_EQ(twoSettings->targetProficiencyLevel.value(), c.expected);
+        EXPECT_EQ(oneSettings->targetProficiencyLevel.value(), c.expected);
+        EXPECT_EQ(twoSettings->practiceLevelForL2(language), c.expected);
+        const std::map<std::string, std::string> onOne = travellingPreferences(one);
+        EXPECT_EQ(onOne.at(levelKey.toStdString()), std::string("\"") + c.expected + "\"");
+        EXPECT_EQ(onOne.count("sound_mastery." + code), 1u);
+        EXPECT_EQ(travellingPreferences(two), onOne);
+
+        for (auto* s : {oneSettings.get(), twoSettings.get()}) wait(s->mirrorIdle());
+        m1.service->dispose();
+        m2.service->dispose();
+    }
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ class SyncDriver : public QObject {
             }
         }
         const bool late = clock_.elapsed() > qEnvironmentVariableIntValue("E2E_TIMEOUT_MS");
+        if (!reminder_.isEmpty() && !late) return deleteAccount(now);
         if (now != u"home-shell" && !late) return;
         if (late) return finish(true);
         if (!atHome_) {
@@ -90,8 +91,59 @@ class SyncDriver : public QObject {
         }
         if (!seenPulled_ && shownText(qEnvironmentVariable("E2E_PULLED_TITLE"))) {
             seenPulled_ = true;
-            finish(false);
+            shoot(QStringLiteral("history-pulled-take"));
+            // Then Settings → Updates → Check, which asks the deployment's release server.
+            click("nav-settings");
         }
+        if (!seenPulled_) return;
+        // One click a step, each once its widget is shown.
+        if (!updatesOpened_) {
+            updatesOpened_ = click("settings-panel-row-updates");
+            return;
+        }
+        if (!checked_) {
+            checked_ = click("updates-check");
+            if (checked_) shoot(QStringLiteral("updates-checked"));
+            return;
+        }
+        // The day's final reminder at 18:00 on the reminders' clock, over whatever is shown.
+        if (checked_) {
+            window_->window()->activateWindow();
+            for (QWidget* card :
+                 window_->window()->findChildren<QWidget*>(QStringLiteral("in-app-reminder-card")))
+                if (card->isVisible()) {
+                    reminder_ = card->accessibleDescription();
+                    shoot(QStringLiteral("reminder"));
+                    click("in-app-reminder-card.later");
+                }
+        }
+    }
+    // Last, Settings → Account → Delete account, with the address typed, back to the sign-in.
+    void deleteAccount(const QString& now) {
+        if (deleteStep_ == 0) {
+            if (click("settings-panel-row-account")) deleteStep_ = 1;
+        } else if (deleteStep_ == 1) {
+            if (click("account-delete")) deleteStep_ = 2;
+        } else if (deleteStep_ == 2) {
+            auto* field = window_->window()->findChild<QLineEdit*>(QStringLiteral("delete-account-field"));
+            if (!field || !field->isVisible()) return;
+            field->setText(qEnvironmentVariable("E2E_EMAIL"));
+            accountDb_ = QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") +
+                                           QStringLiteral("/tarvello/users/acct_u1/quindle.sqlite"));
+            shoot(QStringLiteral("delete-account"));
+            if (click("delete-account-confirm")) deleteStep_ = 3;
+        } else if (deleteStep_ == 3 && now == u"sign-in") {
+            deleteStep_ = 4;
+            // What the signed-out App still writes has its moment before the test looks.
+            QTimer::singleShot(1500, this, [this] { finish(false); });
+        }
+    }
+    // Clicks the shown widget of that name; false when there is none.
+    bool click(const char* name) {
+        QWidget* w = tarvello::app::wholeapp::shownNamed(window_, QString::fromLatin1(name));
+        if (!w) return false;
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        return true;
     }
     bool shownText(const QString& text) const {
         if (text.isEmpty()) return false;
@@ -119,13 +171,17 @@ class SyncDriver : public QObject {
     void finish(bool late) {
         done_ = true;
         QTimer::singleShot(800, this, [this, late] {
-            shoot(late ? QStringLiteral("timeout") : QStringLiteral("history-pulled-take"));
+            if (late) shoot(QStringLiteral("timeout"));
             QFile out(qEnvironmentVariable("E2E_RESULT"));
             if (out.open(QIODevice::WriteOnly))
                 out.write(QJsonDocument(QJsonObject{{"trail", QJsonArray::fromStringList(trail_)},
                                                     {"shots", QJsonArray::fromStringList(shots_taken_)},
                                                     {"timedOut", late},
-                                                    {"pulledVisible", seenPulled_}})
+                                                    {"pulledVisible", seenPulled_},
+                                                    {"updatesChecked", checked_},
+                                                    {"reminder", reminder_},
+                                                    {"accountDbBeforeDeletion", accountDb_},
+                                                    {"deleted", deleteStep_ == 4}})
                               .toJson());
             out.close();
             QApplication::exit(late ? 3 : 0);
@@ -137,7 +193,11 @@ class SyncDriver : public QObject {
     QElapsedTimer clock_;
     QTimer poll_;
     QStringList trail_, shots_taken_;
-    bool acted_ = false, done_ = false, atHome_ = false, seenPulled_ = false;
+    bool acted_ = false, done_ = false, atHome_ = false, seenPulled_ = false, checked_ = false,
+         updatesOpened_ = false;
+    QString reminder_;
+    int deleteStep_ = 0;
+    bool accountDb_ = false;
     int signInTicks_ = 0;
 };
 
@@ -192,9 +252,11 @@ class SyncApp : public ::testing::Test {
                                            tarvello::app::e2e::EnginedProcess::program(),
                                            server_.server().url(QStringLiteral("/site")));
         ASSERT_TRUE(wholeapp::seedModels(manifest, root_.filePath("home")));
-        // The guest has been through the onboarding on this machine.
+        // The guest has been through the onboarding on this machine, with reminders on.
         tarvello::app::PreferenceStore prefs(root_.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setBool(QStringLiteral("onboarding.remindersEnabled"), true).waitForFinished();
+        prefs.setBool(QStringLiteral("notifications.streakRemindersEnabled"), true).waitForFinished();
         startKeyring();
     }
 
@@ -290,16 +352,36 @@ TEST_F(SyncApp, ASignedInLearnerPushesTheirRecordsAndSeesATakeFromAnotherMachine
                                                             {"l2_code", "fr-FR"},
                                                             {"created_at", at},
                                                             {"updated_at", at}}}});
-    const wholeapp::Launch l =
-        launch("sync-signin", "email", {{"E2E_PULLED_TITLE", "Read on the other laptop"}});
+    // The reminders' day starts shortly before the final reminder at 18:00 (the default hour).
+    const QDateTime start(QDate::currentDate(), QTime(17, 59, 42));
+    const wholeapp::Launch l = launch("sync-signin", "email",
+                                      {{"E2E_PULLED_TITLE", "Read on the other laptop"},
+                                       {"TARVELLO_REMINDER_CLOCK", start.toString(Qt::ISODate)}});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
-    EXPECT_EQ(trail(l).last(), "home-shell") << wholeapp::why(l);
+    EXPECT_TRUE(trail(l).contains("home-shell")) << wholeapp::why(l);
+    EXPECT_EQ(trail(l).last(), "sign-in") << wholeapp::why(l);
     EXPECT_TRUE(l.result.value("pulledVisible").toBool()) << wholeapp::why(l);
     // The App's own records went up: more than the one record the server held.
     EXPECT_GE(fake_.syncExchanges(), 1);
     EXPECT_GT(fake_.syncRecords("ann@example.org").size(), 1);
-    // The pulled take is in the account's own database file.
-    EXPECT_TRUE(QFileInfo::exists(root_.filePath("data/tarvello/users/acct_u1/quindle.sqlite")));
+    // The Updates panel asked the deployment's release server (the build names none), after
+    // the start-up check did.
+    EXPECT_TRUE(l.result.value("updatesChecked").toBool()) << wholeapp::why(l);
+    EXPECT_GE(pathsAsked().count("/site/api/releases/stable/latest/linux/update-check"), 2)
+        << pathsAsked().join(' ').toStdString();
+    // Signed in as Ann, the reminder greets her as the notifications panel's preview does.
+    EXPECT_TRUE(l.result.value("reminder").toString().startsWith("Next nudge · 18:00: Ann, "))
+        << l.result.value("reminder").toString().toStdString() << wholeapp::why(l);
+    // The pulled take was in the account's own database file; "Delete account" removed the
+    // account's folder whole.
+    EXPECT_TRUE(l.result.value("accountDbBeforeDeletion").toBool()) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("deleted").toBool()) << wholeapp::why(l);
+    EXPECT_FALSE(QFileInfo::exists(root_.filePath("data/tarvello/users/acct_u1")))
+        << QDir(root_.filePath("data/tarvello/users/acct_u1"))
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+               .join(' ')
+               .toStdString();
+    EXPECT_TRUE(pathsAsked().contains("/api/account/danger/delete"));
     // The first account on this machine took the guest's preferences.
     tarvello::app::PreferenceStore prefs(root_.filePath("data/tarvello/preferences.json"));
     EXPECT_EQ(prefs.getString(QStringLiteral("account.adopted")), QStringLiteral("acct_u1"));
