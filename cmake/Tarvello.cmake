@@ -259,11 +259,9 @@ function(tv_test name)
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
-  # Whole-program tests run the real engine and its sidecars, whose reads time out when
-  # every core is busy with other tests: they run alone.
-  if("e2e" IN_LIST A_LABELS)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
-  endif()
+  # Whole-program tests (label e2e) run beside the others: each has its own display (Xvfb
+  # picks a free one), sound server, session bus, folders and local ports, and waits on the
+  # window's own states, with a guard only against a run that stopped moving.
   if(A_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
   else()
