@@ -30,10 +30,10 @@ constexpr const char* kNextStartFolder = "TV_DRILL_NEXT_START_FOLDER";
 
 std::shared_ptr<ErrorLibrary> openLibraryFile(const QString& path) {
     return testing::settle(AppDatabase::openAt(path)
-                            .then([](std::shared_ptr<AppDatabase> db) {
-                                return ErrorLibrary::openOn(std::move(db), NotationServices{});
-                            })
-                            .unwrap());
+                               .then([](std::shared_ptr<AppDatabase> db) {
+                                   return ErrorLibrary::openOn(std::move(db), NotationServices{});
+                               })
+                               .unwrap());
 }
 
 // The recording process: takes of 1.5 s recorded chunk by chunk as a device delivers them, each
@@ -45,26 +45,32 @@ TEST(DrillRecordingProcess, RecordsAndStoresUntilKilled) {
     const QString drills = QDir(folder).filePath("drills");
     QByteArray chunk(640, Qt::Uninitialized);
     for (int i = 0; i < 320; ++i) qToLittleEndian<qint16>(qint16(i % 2 ? 9000 : -9000), chunk.data() + 2 * i);
-    const std::int64_t hosted = testing::settle(library->startExerciseSession(
-        {.kind = "phrase", .l2Code = std::string("en-US"), .plannedCount = 4,
-         .startedAt = QDateTime::currentDateTimeUtc()}));
+    const std::int64_t hosted =
+        testing::settle(library->startExerciseSession({.kind = "phrase",
+                                                       .l2Code = std::string("en-US"),
+                                                       .plannedCount = 4,
+                                                       .startedAt = QDateTime::currentDateTimeUtc()}));
     for (int take = 0;; ++take) {
         const QDateTime started = QDateTime::currentDateTimeUtc();
-        const QString path = QDir(drills).filePath(QStringLiteral("drill-%1.wav").arg(started.toMSecsSinceEpoch()));
+        const QString path =
+            QDir(drills).filePath(QStringLiteral("drill-%1.wav").arg(started.toMSecsSinceEpoch()));
         WavFileSink sink(path, 16000, 1, std::chrono::milliseconds(80), {});
         for (int c = 0; c < 75; ++c) {
             sink.write(chunk);
             QThread::usleep(2000);
         }
         ASSERT_EQ(sink.finish(), path);
-        DrillAttempt attempt{.phoneme = "θ", .startedAt = started, .score = 60, .sentenceText = "I think",
+        DrillAttempt attempt{.phoneme = "θ",
+                             .startedAt = started,
+                             .score = 60,
+                             .sentenceText = "I think",
                              .audioPath = path.toStdString()};
-        NewExerciseSession session{.kind = "drill", .l2Code = std::string("en-US"), .plannedCount = 1,
-                                   .startedAt = started};
-        NewExerciseAttempt one{.startedAt = started, .status = "completed", .score = 60,
-                               .target = std::string("θ")};
-        (void)testing::settle(library->addDrillAttemptWithSession(attempt, session, one,
-                                                               QDateTime::currentDateTimeUtc()));
+        NewExerciseSession session{
+            .kind = "drill", .l2Code = std::string("en-US"), .plannedCount = 1, .startedAt = started};
+        NewExerciseAttempt one{
+            .startedAt = started, .status = "completed", .score = 60, .target = std::string("θ")};
+        (void)testing::settle(
+            library->addDrillAttemptWithSession(attempt, session, one, QDateTime::currentDateTimeUtc()));
         (void)testing::settle(library->recordExerciseAttempt(
             {.sessionId = hosted, .startedAt = started, .status = "passed", .score = 70}));
     }
@@ -76,7 +82,9 @@ TEST(DrillNextStartProcess, ClosesSessionsAndSweeps) {
     if (folder.isEmpty()) GTEST_SKIP() << "run by DrillTakesKilledAnyTime";
     auto library = openLibraryFile(QDir(folder).filePath(AppDatabase::fileName()));
     CaptureWriterEnvironment sweep;
-    sweep.capturesDir = [folder](bool) { return QtFuture::makeReadyFuture(QDir(folder).filePath("captures")); };
+    sweep.capturesDir = [folder](bool) {
+        return QtFuture::makeReadyFuture(QDir(folder).filePath("captures"));
+    };
     sweep.openLibrary = [library] { return QtFuture::makeReadyFuture(library); };
     // Launched a while after the kill: nothing in the folders is being written any more.
     sweep.now = [] { return QDateTime::currentDateTimeUtc().addSecs(120); };
