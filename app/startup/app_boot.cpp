@@ -1127,6 +1127,16 @@ StartupHooks realHooks(AppServices& s) {
                       });
     };
     h.recordOpen = [] { return UsageMetrics::recordEvent(QStringLiteral("open")); };
+    h.closeUnfinishedSessions = [&s] {
+        return withLibrary(s, [](const std::shared_ptr<ErrorLibrary>& library) {
+            return thenOn(library->abandonUnfinishedExerciseSessions(), QCoreApplication::instance(),
+                          [](int closed) {
+                              if (closed > 0)
+                                  CaptureLog::instance().log(QStringLiteral("sessions.unfinished.closed"),
+                                                             {{"sessions", closed}});
+                          });
+        });
+    };
     return h;
 }
 
