@@ -155,8 +155,15 @@ QString describe(const QWidget* widget) {
         const QString name = w->objectName();
         if (!name.isEmpty())
             names.append(name);
-        else if (w == widget)
+        else if (w == widget || !w->parentWidget())  // the widget, and the window it is in
             names.append(QString::fromLatin1(w->metaObject()->className()));
+    }
+    // An unnamed widget outside every window is found by the first named widget it holds.
+    if (names.size() == 1 && widget->objectName().isEmpty() && !widget->parentWidget()) {
+        for (const QObject* child : widget->findChildren<QObject*>()) {
+            if (!child->objectName().isEmpty() && child->isWidgetType())
+                return names.front() + QStringLiteral(" > ") + child->objectName();
+        }
     }
     return names.join(QStringLiteral(" < "));
 }
