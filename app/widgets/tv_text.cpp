@@ -1,4 +1,5 @@
 #include "widgets/tv_text.hpp"
+#include "widgets/ui_thread.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,6 +20,7 @@ ColorRole fixedColor(QRgb argb) {
 }
 
 TvText::TvText(Config config, QWidget* parent) : QWidget(parent) {
+    requireUiThread(this, "constructed", "TvText");
     setConfig(std::move(config));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -132,6 +134,11 @@ void TvText::paintEvent(QPaintEvent*) {
         p.drawText(r, static_cast<int>(config_.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
                    part.trimmed());
     }
+}
+
+void TvText::setVisible(bool visible) {
+    requireUiThread(this, visible ? "shown" : "hidden");
+    QWidget::setVisible(visible);
 }
 
 }  // namespace tarvello::app
