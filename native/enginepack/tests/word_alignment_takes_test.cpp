@@ -67,11 +67,12 @@ class WordAlignmentTakes : public ::testing::Test {
 
     // The engine's phones of every word of `text`, stress marks left out.
     Words wordIpas(const std::string& text, const std::string& language) {
-        tarvello::testing::writeFile(folder / "g2p.in",
-                                     json{{"id", "take"}, {"text", text}, {"language_code", language}}.dump() +
-                                         "\n");
-        const std::string command = quoted(engined()) + " --espeak-jsonl <" + quoted((folder / "g2p.in").string()) +
-                                    " >" + quoted((folder / "g2p.out").string()) + " 2>" + quoted((folder / "g2p.err").string());
+        tarvello::testing::writeFile(
+            folder / "g2p.in",
+            json{{"id", "take"}, {"text", text}, {"language_code", language}}.dump() + "\n");
+        const std::string command =
+            quoted(engined()) + " --espeak-jsonl <" + quoted((folder / "g2p.in").string()) + " >" +
+            quoted((folder / "g2p.out").string()) + " 2>" + quoted((folder / "g2p.err").string());
         if (std::system(command.c_str()) != 0) {
             ADD_FAILURE() << command << ": " << tarvello::testing::readFile(folder / "g2p.err");
             return {};
@@ -122,7 +123,8 @@ class WordAlignmentTakes : public ::testing::Test {
             take.insert(take.end(), first, last);
             take.resize((take.size() + 15) / 16 * 16, 0.0f);
             const int endMs = static_cast<int>(take.size() / 16);
-            words.push_back({{"word", spoken[i]}, {"ipa", ipas[i]}, {"start_ms", startMs}, {"end_ms", endMs}});
+            words.push_back(
+                {{"word", spoken[i]}, {"ipa", ipas[i]}, {"start_ms", startMs}, {"end_ms", endMs}});
             take.resize(take.size() + 150 * 16, 0.0f);
         }
         take.resize(take.size() + 300 * 16, 0.0f);
@@ -135,7 +137,8 @@ class WordAlignmentTakes : public ::testing::Test {
         tarvello::testing::writeFile(folder / "take.pcm", pcm);
         AudioPrep::writePcm16Wav(take, 16000, folder / "take.wav");
         tarvello::testing::writeFile(
-            folder / "plan.json", json{{"pcm_path", (folder / "take.pcm").string()}, {"words", words}}.dump());
+            folder / "plan.json",
+            json{{"pcm_path", (folder / "take.pcm").string()}, {"words", words}}.dump());
         return true;
     }
 
