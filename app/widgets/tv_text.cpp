@@ -1,4 +1,5 @@
 #include "widgets/tv_text.hpp"
+#include "util/core/sentence_case.hpp"
 #include "widgets/ui_thread.hpp"
 
 #include <QFontMetricsF>
@@ -53,7 +54,7 @@ void TvText::setText(const QString& text) {
 }
 
 QString TvText::shownText() const {
-    return config_.upperCase ? config_.text.toUpper() : config_.text;
+    return config_.upperCase ? upperCaseKeepingIpa(config_.text) : config_.text;
 }
 
 QColor TvText::currentColor() const {

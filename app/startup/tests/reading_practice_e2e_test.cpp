@@ -36,6 +36,7 @@
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
 #include "util/wav/wav_utils.hpp"
+#include "widgets/tv_text.hpp"
 
 namespace {
 
@@ -71,6 +72,16 @@ void click(QWidget* w) {
         b->click();
     else if (w)
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// On through the debrief; a take below the pass mark ends on "Try again", which the learner
+// here declines with the close button.
+void nextDebriefPage() {
+    QWidget* primary = shownNamed("debrief-primary");
+    if (primary && primary->accessibleName() == QLatin1String("Try again"))
+        click(shownNamed("debrief-close"));
+    else
+        click(primary);
 }
 
 class ReadingDriver : public wholeapp::StepDriver {
@@ -136,6 +147,9 @@ class ReadingDriver : public wholeapp::StepDriver {
                 "review-" + name, [] { return shownNamed("live-take-continue"); },
                 [this, name] {
                     shoot(name + "-review-1280");
+                    // The card's accessible name leads with its number.
+                    if (QWidget* card = shownNamed("first-take-score-chip"))
+                        cards_[name] = card->accessibleName().section(QStringLiteral(" · "), 0, 0);
                     window_->resize(390, 844);
                 },
                 180'000, 2500);
@@ -154,6 +168,12 @@ class ReadingDriver : public wholeapp::StepDriver {
                     // The summary is built at once and the debrief comes straight over it (its
                     // pictures are the reading screen's gallery).
                     if (anyNamed("reading-summary-row") && anyNamed("reading-summary-done")) ++summaries_;
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        for (QWidget* row :
+                             top->findChildren<QWidget*>(QStringLiteral("reading-summary-row")))
+                            if (auto* score =
+                                    row->findChild<TvText*>(QStringLiteral("practice-summary-score")))
+                                summaryScores_[name] = score->shownText();
                 },
                 20'000, 800);
             add(
@@ -161,14 +181,14 @@ class ReadingDriver : public wholeapp::StepDriver {
                 [this, name] {
                     ++debriefs_;
                     shoot(name + "-debrief-1280");
-                    click(shownNamed("debrief-primary"));
+                    nextDebriefPage();
                 },
                 60'000, 1500);
             for (int page = 2; page <= 6; ++page)
                 add(
                     "debrief-" + name + "-" + QString::number(page),
                     [] { return shownNamed("debrief-primary") || !shownNamed("reading-practice-screen"); },
-                    [] { click(shownNamed("debrief-primary")); }, 30'000, 1200);
+                    [] { nextDebriefPage(); }, 30'000, 1200);
             add(
                 "left-" + name,
                 [kind] {
@@ -281,13 +301,16 @@ class ReadingDriver : public wholeapp::StepDriver {
                 {"debriefs", debriefs_},
                 {"startLabel", startLabel_},
                 {"workoutSummaries", workoutSummaries_},
-                {"workoutReadingDone", workoutReadingDone_}};
+                {"workoutReadingDone", workoutReadingDone_},
+                {"cards", cards_},
+                {"summaryScores", summaryScores_}};
     }
 
     QProcess speaker_;
     int summaries_ = 0, debriefs_ = 0, workoutSummaries_ = 0;
     QString startLabel_;
     bool workoutReadingDone_ = false;
+    QJsonObject cards_, summaryScores_;  // by flow: the take card's and the summary row's number
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -473,6 +496,15 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
         // picked one aloud: that take is stored, but has no score to match.
         if (s.kind == "read_passage" && target != passage->script.title) continue;
         EXPECT_TRUE(a.score.has_value()) << s.kind.toStdString() << ": the take was scored";
+        // One number for the take: its review card, its summary row and its stored attempt.
+        const QString flow = s.kind == "read_passage"  ? QStringLiteral("passage")
+                             : s.kind == "read_warmup" ? QStringLiteral("warmup")
+                                                       : QStringLiteral("free");
+        const QString card = l.result.value("cards").toObject().value(flow).toString();
+        EXPECT_FALSE(card.isEmpty()) << flow.toStdString();
+        EXPECT_EQ(card, a.score ? QString::number(*a.score) : QString()) << flow.toStdString();
+        EXPECT_EQ(l.result.value("summaryScores").toObject().value(flow).toString(), card)
+            << flow.toStdString();
         if (s.kind == "read_passage") {
             passageTitles << target;
             continue;
