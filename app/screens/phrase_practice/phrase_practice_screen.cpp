@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "data/prosody/scripts/script.hpp"
 #include "l10n/localization.hpp"
 #include "services/reference_audio/native_synthesizer.hpp"
@@ -45,8 +47,16 @@ QList<std::optional<TranscriptKaraokeState>> phraseKaraokeStates(int wordCount, 
 QList<TranscriptWordData> phraseKaraokeWords(const SentenceDrillItem& item, int cursor, bool recording) {
     const QStringList words = Script(item.id, item.text, QString()).words;
     const auto states = phraseKaraokeStates(int(words.size()), cursor, recording);
+    const auto punctuationOnly = [](const QString& token) {
+        return std::all_of(token.begin(), token.end(), [](QChar c) { return c.isPunct(); });
+    };
     QList<TranscriptWordData> out;
     for (int i = 0; i < words.size(); ++i) {
+        // A stop or comma set apart by a space ("faded .") is drawn with its word, not as one.
+        if (!out.isEmpty() && punctuationOnly(words[i])) {
+            out.last().text += words[i];
+            continue;
+        }
         TranscriptWordData w;
         w.text = words[i];
         w.index = i;

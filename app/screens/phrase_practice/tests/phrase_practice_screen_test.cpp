@@ -145,6 +145,22 @@ TEST(PhraseKaraoke, StatesFollowTheCursor) {
             << c.words << "@" << c.cursor;
 }
 
+TEST(PhraseKaraoke, PunctuationSetApartStaysWithItsWord) {
+    SentenceDrillItem item;
+    item.id = QStringLiteral("p1");
+    item.text = QStringLiteral("It is true . The light faded , slowly .");
+    QStringList texts;
+    QList<int> indices;
+    const auto words = phraseKaraokeWords(item, 4, true);
+    for (const TranscriptWordData& w : words) {
+        texts << w.text;
+        indices << w.index;
+    }
+    EXPECT_EQ(texts, QStringList({"It", "is", "true.", "The", "light", "faded,", "slowly."}));
+    EXPECT_EQ(indices, QList<int>({0, 1, 2, 4, 5, 6, 8})) << "each word keeps its place in the take";
+    EXPECT_EQ(words[3].karaokeState, K::current) << "the cursor still counts the script's tokens";
+}
+
 TEST(PhraseKaraoke, PromptShowsTheKaraokeLineOrTheWordHeader) {
     ScreenRig many({QStringLiteral("The grey dog runs")});
     EXPECT_TRUE(many.screen->findChild<QWidget*>(QStringLiteral("phrase-live-karaoke")));
