@@ -509,6 +509,8 @@ QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* p
             [&s] { return ErrorLibrary::open(s.account, *s.messenger); }, workspace.targetLanguage,
             workspace.key, appExerciseBankChecks());
     };
+    const QString language = workspace.targetLanguage;
+    page.hasTwisters = [language] { return appExerciseBankChecks().twisterCoverage(language); };
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
     page.scrolls = scrolls;
