@@ -12,6 +12,7 @@
 #include "widgets/phrase_take/phrase_take_result.hpp"
 #include "widgets/practice/measured_sentence_scorer.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
+#include "widgets/practice/spoken_prompt.hpp"
 #include "widgets/practice_session/practice_interjections.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
@@ -326,19 +327,31 @@ QWidget* PhrasePracticeScreen::buildPrompt() {
                                                                           : t.phrasePracticeAnalyzeFailed(),
                                       15, column, QStringLiteral("phrase-error")));
     if (countReadingUnits(item.text) > 1) {
+        // The karaoke line at the largest size that fits the prompt's box, as a spoken prompt.
+        const auto styleAt = [](double size) {
+            tokens::TvTextStyle style;
+            style.size = size;
+            style.weight = 700;
+            style.height = 1.2;
+            return style;
+        };
         TranscriptBlockConfig k;
         k.words = phraseKaraokeWords(item, controller_->liveWordIndex(),
                                      controller_->phase() == PracticeRecordPhase::recording);
         k.targetLanguage = config_.language;
         k.maxWidth = 720;
-        tokens::TvTextStyle style;
-        style.size = 30;
-        style.weight = 700;
-        style.height = 1.2;
-        k.textStyle = style;
-        auto* block = new TranscriptBlock(std::move(k), column);
-        block->setObjectName(QStringLiteral("phrase-live-karaoke"));
-        layout->addWidget(block, 0, Qt::AlignHCenter);
+        auto* prompt = new SpokenPrompt({.text = item.text,
+                                         .styleFor = [styleAt](double size) { return styleAt(size).font(); },
+                                         .builder = [k, styleAt](QWidget* parent, double size) -> QWidget* {
+                                             TranscriptBlockConfig fitted = k;
+                                             fitted.textStyle = styleAt(size);
+                                             auto* block = new TranscriptBlock(std::move(fitted), parent);
+                                             block->setObjectName(QStringLiteral("phrase-live-karaoke"));
+                                             return block;
+                                         }},
+                                        column);
+        prompt->setMaximumWidth(720);
+        layout->addWidget(prompt, 0, Qt::AlignHCenter);
         if (!item.ipa.trimmed().isEmpty()) {
             auto* ipa = centredText(item.ipa.trimmed(), 16, column, QStringLiteral("phrase-prompt-ipa"));
             layout->addWidget(ipa);

@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include "widgets/practice/practice_record_controls.hpp"
+#include "widgets/practice/spoken_prompt.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
@@ -163,7 +164,13 @@ TEST(PhraseKaraoke, PunctuationSetApartStaysWithItsWord) {
 
 TEST(PhraseKaraoke, PromptShowsTheKaraokeLineOrTheWordHeader) {
     ScreenRig many({QStringLiteral("The grey dog runs")});
-    EXPECT_TRUE(many.screen->findChild<QWidget*>(QStringLiteral("phrase-live-karaoke")));
+    auto* karaoke = many.screen->findChild<QWidget*>(QStringLiteral("phrase-live-karaoke"));
+    ASSERT_TRUE(karaoke);
+    // The line is a spoken prompt's: at its fitted size, not a fixed one.
+    auto* prompt = dynamic_cast<SpokenPrompt*>(karaoke->parentWidget());
+    ASSERT_TRUE(prompt);
+    EXPECT_GE(prompt->fontSize(), SpokenPrompt::kMinFontSize);
+    EXPECT_GT(prompt->fontSize(), 30) << "four short words fit larger than the old fixed size";
     EXPECT_FALSE(many.screen->findChild<QWidget*>(QStringLiteral("phrase-word-header")));
     ScreenRig one({QStringLiteral("Bonjour")});
     EXPECT_TRUE(one.screen->findChild<QWidget*>(QStringLiteral("phrase-word-header")));
