@@ -1,5 +1,6 @@
 #include "screens/phrase_practice/phrase_practice_screen.hpp"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -390,10 +391,30 @@ QWidget* PhrasePracticeScreen::buildDock() {
         score->audioPath->empty())
         return nullptr;
     const AppLocalizations& t = AppLocalizations::of(this);
+    // The take's waveform: minimal in the collapsed row beside the autoplay toggle, simple when
+    // expanded (the coverage line is the result's, above).
+    const QString audio = QString::fromStdString(*score->audioPath);
+    const QString label = config_.set.items[index_].text;
+    const bool scored = score->overallScore.has_value();
+    const auto wave = [&](viz::WaveformPresentation presentation, QWidget* parent) {
+        return new PracticeTakeWaveform({.audioPath = audio,
+                                         .label = label,
+                                         .scored = scored,
+                                         .player = &player(takePlayer_),
+                                         .presentation = presentation,
+                                         .settings = config_.settings},
+                                        parent);
+    };
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(8);
+    rowLayout->addWidget(wave(viz::WaveformPresentation::minimal, row), 1);
+    rowLayout->addWidget(new AutoplayMineToggle(config_.settings, row), 0, Qt::AlignVCenter);
     WaveformDockConfig d;
     d.title = t.practicePlayYours();
-    d.collapsedChild =
-        centredText(t.phrasePracticeCoverage(score->scoredWordCount, score->promptWordCount), 13, nullptr);
+    d.collapsedChild = row;
+    d.expandedChild = wave(viz::WaveformPresentation::simple, nullptr);
     d.expanded = config_.settings && config_.settings->debriefDockExpanded.value();
     SettingsStore* settings = config_.settings;
     d.onExpandedChanged = [settings](bool expanded) {
@@ -405,7 +426,8 @@ QWidget* PhrasePracticeScreen::buildDock() {
                                .kind = TvButtonKind::outline,
                                .size = TvButtonSize::sm,
                                .shrinkWrap = true,
-                               .key = QStringLiteral("phrase-play-yours")})};
+                               .key = QStringLiteral("phrase-play-yours")}),
+                 new AutoplayMineToggle(config_.settings)};
     d.topBorder = true;
     d.padding = QMargins(16, 8, 16, 8);
     auto* dock = new WaveformDock(std::move(d));

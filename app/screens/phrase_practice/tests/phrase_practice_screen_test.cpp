@@ -12,6 +12,8 @@
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
+#include "widgets/take_review/waveform_compare.hpp"
+#include "widgets/word_coach/practice_take_views.hpp"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,22 @@ TEST(PhrasePracticeScreen, AOneItemSetFinishesAfterItsFirstResult) {
     EXPECT_EQ(rig.finished->second, 1);
     EXPECT_TRUE(rig.screen->summaryShown());
     EXPECT_FALSE(rig.screen->scaffold()->warnsOnLeave()) << "the summary never warns";
+}
+
+TEST(PhrasePracticeScreen, TheTakeDockShowsTheTakesWaveformAndTheAutoplayToggle) {
+    ScreenRig rig({QStringLiteral("Hello there friend"), QStringLiteral("See you soon")});
+    rig.take();
+    ASSERT_EQ(rig.screen->controller().phase(), PracticeRecordPhase::result);
+    QWidget* dock = rig.screen->findChild<QWidget*>(QStringLiteral("phrase-take-dock-/tmp/sentence-1.wav"));
+    ASSERT_TRUE(dynamic_cast<WaveformDock*>(dock));
+    QStringList waves;
+    int toggles = 0;
+    for (QWidget* w : dock->findChildren<QWidget*>()) {
+        if (auto* wave = dynamic_cast<PracticeTakeWaveform*>(w)) waves << wave->config().audioPath;
+        if (dynamic_cast<AutoplayMineToggle*>(w)) ++toggles;
+    }
+    EXPECT_EQ(waves, QStringList({"/tmp/sentence-1.wav", "/tmp/sentence-1.wav"})) << "minimal and simple";
+    EXPECT_GE(toggles, 1);
 }
 
 TEST(PhrasePracticeScreen, SkippingAFailedAnalysisOnTheLastItemLeavesARowWithoutScore) {
