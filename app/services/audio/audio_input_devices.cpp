@@ -92,8 +92,10 @@ QFuture<QList<AudioInputDevice>> AudioInputDevices::listForPicker(channels::Bina
 QFuture<QList<AudioInputDevice>> AudioInputDevices::list(channels::BinaryMessenger* host,
                                                          AudioRecorder& recorder, bool preferNativeMacOs) {
     auto promise = startedPromise<QList<AudioInputDevice>>();
-    auto fromRecorder = [promise, &recorder] {
-        whenDone(recorder.listInputDevices(), [promise](QFuture<QList<AudioInputDevice>> done) {
+    // Asked now: the caller's recorder may be gone (its screen left) by the time the host answers.
+    const QFuture<QList<AudioInputDevice>> recorded = recorder.listInputDevices();
+    auto fromRecorder = [promise, recorded] {
+        whenDone(recorded, [promise](QFuture<QList<AudioInputDevice>> done) {
             if (done.resultCount() > 0) AudioInputDeviceTransports::identifyAll(done.result());
             forward(promise, done);
         });
