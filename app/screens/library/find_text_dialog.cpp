@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvello::app {
@@ -96,7 +97,7 @@ FindTextDialog::FindTextDialog(Config config, ShelfDialogClose close, QWidget* p
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // Room for a few proposals; in a phone-height window the rows above take the rest.
-    scroll->setMinimumHeight(160);
+    scroll->setMinimumHeight(80);
     results_ = new QWidget(scroll);
     results_->setObjectName(QStringLiteral("find-text-results"));
     resultsLayout_ = new QVBoxLayout(results_);
@@ -111,7 +112,8 @@ FindTextDialog::FindTextDialog(Config config, ShelfDialogClose close, QWidget* p
 
 // Below this width the field, the 140-wide length box and both buttons no longer share a line
 // without squeezing the field to nothing: the field takes its own line, the length box the next,
-// and the two buttons share the third, or take one line each where their labels need it.
+// and the two buttons share the third; where their labels need more, the search button stands
+// beside the length box and "Surprise me" takes the third line alone.
 constexpr int kQueryRowWidth = 600;
 
 void FindTextDialog::placeQueryRow(QueryRow mode) {
@@ -137,8 +139,11 @@ void FindTextDialog::placeQueryRow(QueryRow mode) {
                 queryRow_->addWidget(searchButton_, 2, 0);
                 queryRow_->addWidget(surpriseButton_, 2, 1);
             } else {
-                queryRow_->addWidget(searchButton_, 2, 0, 1, 2);
-                queryRow_->addWidget(surpriseButton_, 3, 0, 1, 2);
+                // The search button beside the length box, "Surprise me" under them.
+                queryRow_->removeWidget(lengthBox_);
+                queryRow_->addWidget(lengthBox_, 1, 0);
+                queryRow_->addWidget(searchButton_, 1, 1);
+                queryRow_->addWidget(surpriseButton_, 2, 0, 1, 2);
             }
             queryRow_->setColumnStretch(0, 1);
             queryRow_->setColumnStretch(1, 1);
@@ -151,9 +156,15 @@ void FindTextDialog::resizeEvent(QResizeEvent* event) {
     const int half = (width() - queryRow_->spacing()) / 2;
     const bool buttonsFit =
         std::max(searchButton_->sizeHint().width(), surpriseButton_->sizeHint().width()) <= half;
+    const std::optional<QueryRow> before = queryMode_;
     placeQueryRow(width() >= kQueryRowWidth ? QueryRow::oneLine
                   : buttonsFit              ? QueryRow::stacked
                                             : QueryRow::stackedButtons);
+    // A stacked row is taller: the card around the dialog takes its new height.
+    if (before != queryMode_)
+        QTimer::singleShot(0, this, [this] {
+            if (auto* host = dynamic_cast<TvDialogHost*>(window())) host->layoutCard();
+        });
 }
 
 const AppLocalizations& FindTextDialog::texts() const {
