@@ -27,7 +27,8 @@ CurriculumContinueSlot::CurriculumContinueSlot(Env env, QWidget* parent)
       env_(std::move(env)) {
     setObjectName(QStringLiteral("home-curriculum-continue"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 8, 32, 8);
+    // The card takes the home body's width; the body pads it like its other sections.
+    column->setContentsMargins(0, 8, 0, 8);
     const auto [language, level] = trackOf(env_.settings);
     showPath(resolvedCurriculumFor(language, {}, level).value_or(CurriculumPath{}));
     load();

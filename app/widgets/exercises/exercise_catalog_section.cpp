@@ -71,9 +71,10 @@ class ExerciseTile final : public QWidget {
                                     row));
         const QString blurb =
             available ? exerciseTileBlurb(texts, kind, hasTwisters) : texts.exerciseCatalogNoContent();
+        // The whole blurb, wrapped: a phone-width tile has room for a few words a line.
         auto* line = new TvText(
-            {.text = blurb, .style = theme.text.bodyMedium, .color = onSurfaceVariant(), .elide = true}, row);
-        // One line on the tile; the whole of it when the pointer rests there.
+            {.text = blurb, .style = theme.text.bodyMedium, .color = onSurfaceVariant(), .wrap = true}, row);
+        line->setObjectName(QStringLiteral("exercise-blurb-") + kind.id);
         line->setToolTip(blurb);
         words->addWidget(line);
         rowLayout->addLayout(words, 1);
