@@ -71,7 +71,6 @@
 #include "screens/word_practice/take_word_practice_dialog.hpp"
 #include "screens/word_practice/word_practice_selection.hpp"
 #include "screens/word_practice/word_practice_session.hpp"
-#include "screens/word_take/word_take_panel.hpp"
 #include "screens/workout/workout_screen.hpp"
 #include "screens/workspace/workspace_home.hpp"
 #include "services/account/prefixed_prefs.hpp"
@@ -1265,6 +1264,10 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     const auto readingEnv = [&s, phraseEnv] {
         ReadingPracticeEnv env;
         env.makeTake = [&s](LiveScriptTake::Config config, QWidget* parent) -> QWidget* {
+            // A word of the reviewed take opens in the word coach, the take's other words a step away.
+            config.openWordCoach = [](QWidget* context, const Capture& take, int wordIndex, bool compact) {
+                (void)openWordCoachForCapture(context, take, false, wordIndex, compact);
+            };
             return makeAppLiveScriptTake(*s.messenger, s.account, std::move(config), parent);
         };
         env.phrase = phraseEnv();
