@@ -251,7 +251,8 @@ function(tv_test name)
   tv_unity(${name})
   tv_automoc_if_needed(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-  set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" ${A_ENV})
+  # Widgets built or shown off the UI thread end a test at once, in release builds too.
+  set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" "TARVELLO_UI_THREAD_CHECKS=1" ${A_ENV})
   if(TARVELLO_SANITIZE)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
@@ -259,11 +260,9 @@ function(tv_test name)
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
-  # Whole-program tests run the real engine and its sidecars, whose reads time out when
-  # every core is busy with other tests: they run alone.
-  if("e2e" IN_LIST A_LABELS)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
-  endif()
+  # Whole-program tests (label e2e) run beside the others: each has its own display (Xvfb
+  # picks a free one), sound server, session bus, folders and local ports, and waits on the
+  # window's own states, with a guard only against a run that stopped moving.
   if(A_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
   else()
@@ -271,13 +270,18 @@ function(tv_test name)
   endif()
 endfunction()
 
-# tv_benchmark(name SOURCES ... [LIBS ...]): built, never run by CTest.
+# tv_benchmark(name SOURCES ... [LIBS ...] [ENV VAR=value ...]): never run by CTest, and left
+# out of the default build: no test needs one, and on a cold two-core machine they cost some
+# ten minutes of the build. The target `all-bench` builds every one (scripts/test does, once
+# the tests pass, and runs each briefly; scripts/bench builds and runs them by name, in ENV);
+# <build>/bench-programs.txt lists them as "name<TAB>program<TAB>VAR=value<TAB>...".
 function(tv_benchmark name)
   if(NOT TARVELLO_BENCHMARKS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+  tv_bench_program(${name} "TARVELLO_PYTHON=${TARVELLO_PYTHON}" ${A_ENV})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   tv_warnings(${name})
   tv_unity(${name})
@@ -314,6 +318,27 @@ function(tv_fuzz name)
     message(FATAL_ERROR "fuzz target ${name} has no seed corpus at ${corpus}")
   endif()
   set_property(GLOBAL APPEND PROPERTY TV_FUZZ_TARGETS "${name}\t$<TARGET_FILE:${name}>\t${corpus}")
+endfunction()
+
+# A program of the benchmark set: built by `all-bench`, listed in bench-programs.txt with the
+# environment it runs in (the remaining arguments, VAR=value each).
+function(tv_bench_program name)
+  if(NOT TARGET all-bench)
+    add_custom_target(all-bench)
+  endif()
+  add_dependencies(all-bench ${name})
+  list(JOIN ARGN "\t" env)
+  set_property(GLOBAL APPEND PROPERTY TV_BENCH_PROGRAMS "${name}\t$<TARGET_FILE:${name}>\t${env}")
+endfunction()
+
+# Writes the list of benchmark programs; called once, after every folder is added.
+function(tv_write_bench_manifest)
+  get_property(programs GLOBAL PROPERTY TV_BENCH_PROGRAMS)
+  if(NOT TARGET all-bench)
+    add_custom_target(all-bench)
+  endif()
+  list(JOIN programs "\n" text)
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/bench-programs.txt" CONTENT "${text}\n")
 endfunction()
 
 # Writes the list of fuzz targets; called once, after every folder is added.

@@ -1126,6 +1126,16 @@ StartupHooks realHooks(AppServices& s) {
                       });
     };
     h.recordOpen = [] { return UsageMetrics::recordEvent(QStringLiteral("open")); };
+    h.closeUnfinishedSessions = [&s] {
+        return withLibrary(s, [](const std::shared_ptr<ErrorLibrary>& library) {
+            return thenOn(library->abandonUnfinishedExerciseSessions(), QCoreApplication::instance(),
+                          [](int closed) {
+                              if (closed > 0)
+                                  CaptureLog::instance().log(QStringLiteral("sessions.unfinished.closed"),
+                                                             {{"sessions", closed}});
+                          });
+        });
+    };
     return h;
 }
 
@@ -1441,36 +1451,68 @@ QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* c
         promise->addResult(yes);
         promise->finish();
     };
-    thenOn(launchExerciseSpec(context, sessions.first(), appExerciseLaunchers(), options), loop,
-           [&s, workspace, block, started, answer](QFuture<ExerciseOutcome> outcome) {
-               bool completed = false;
-               try {
-                   completed = !outcome.isCanceled() && outcome.result() == ExerciseOutcome::completed;
-               } catch (...) {
-               }
-               CaptureLog::instance().log(
-                   QStringLiteral("curriculum.step.finished"),
-                   {{"step", block.curriculumStepId.value_or(QString())}, {"completed", completed}});
-               if (!completed) return answer(false);
-               auto recorded = std::make_shared<bool>(false);
-               QFuture<void> lesson = withLibrary(s, [&s, workspace, block, started, recorded](
-                                                         const std::shared_ptr<ErrorLibrary>& library) {
-                   WorkoutService service(library, workspace.key, workspace.targetLanguage);
-                   service.setAccountKey(s.account.key());
-                   return service.completePathLesson(block, QDateTime::currentDateTimeUtc(), started)
-                       .then([recorded](bool done) { *recorded = done; });
-               });
-               thenOn(lesson, QCoreApplication::instance(), [answer, recorded](QFuture<void> f) {
-                   try {
-                       f.waitForFinished();
-                   } catch (const std::exception& e) {
-                       CaptureLog::instance().log(QStringLiteral("curriculum.step.record_failed"),
-                                                  {{"error", QString::fromUtf8(e.what())}});
-                       return answer(false);
-                   }
-                   answer(*recorded);
-               });
-           });
+    QPointer<QWidget> where(context);
+    thenOn(
+        launchExerciseSpec(context, sessions.first(), appExerciseLaunchers(), options), loop,
+        [&s, store, where, unit, step, workspace, block, started, answer](QFuture<ExerciseOutcome> outcome) {
+            bool completed = false;
+            bool unavailable = false;
+            try {
+                completed = !outcome.isCanceled() && outcome.result() == ExerciseOutcome::completed;
+                unavailable = !outcome.isCanceled() && outcome.result() == ExerciseOutcome::unavailable;
+            } catch (...) {
+            }
+            CaptureLog::instance().log(
+                QStringLiteral("curriculum.step.finished"),
+                {{"step", block.curriculumStepId.value_or(QString())}, {"completed", completed}});
+            if (unavailable && where) {
+                // A step with nothing to practise says so and hands over to the next step of
+                // its unit, rather than leaving the learner where they were.
+                const AppLocalizations& texts = AppLocalizations::of(where);
+                const QString language = LauncherWorkspace::fromSettings(store).targetLanguage;
+                const std::optional<ExerciseKind> kind =
+                    step.kindId ? exerciseKindById(mapLegacyExerciseKindId(*step.kindId)) : std::nullopt;
+                const QString label = kind ? exerciseKindLabel(texts, *kind, language) : QString();
+                TvSnackBar::show(where, (label.isEmpty() ? QString() : label + QStringLiteral(" · ")) +
+                                            texts.exerciseCatalogNoContent());
+                qsizetype at = 0;
+                while (at < unit.steps.size() && unit.steps[at].id != step.id) ++at;
+                for (qsizetype i = at + 1; i < unit.steps.size(); ++i) {
+                    if (unit.steps[i].state == CurriculumStepState::completed) continue;
+                    CaptureLog::instance().log(QStringLiteral("curriculum.step.skipped"),
+                                               {{"step", step.id}, {"next", unit.steps[i].id}});
+                    thenOn(runCurriculumStep(s, store, where, unit, unit.steps[i]),
+                           QCoreApplication::instance(), [answer](QFuture<bool> next) {
+                               bool done = false;
+                               try {
+                                   done = !next.isCanceled() && next.result();
+                               } catch (...) {
+                               }
+                               answer(done);
+                           });
+                    return;
+                }
+            }
+            if (!completed) return answer(false);
+            auto recorded = std::make_shared<bool>(false);
+            QFuture<void> lesson = withLibrary(
+                s, [&s, workspace, block, started, recorded](const std::shared_ptr<ErrorLibrary>& library) {
+                    WorkoutService service(library, workspace.key, workspace.targetLanguage);
+                    service.setAccountKey(s.account.key());
+                    return service.completePathLesson(block, QDateTime::currentDateTimeUtc(), started)
+                        .then([recorded](bool done) { *recorded = done; });
+                });
+            thenOn(lesson, QCoreApplication::instance(), [answer, recorded](QFuture<void> f) {
+                try {
+                    f.waitForFinished();
+                } catch (const std::exception& e) {
+                    CaptureLog::instance().log(QStringLiteral("curriculum.step.record_failed"),
+                                               {{"error", QString::fromUtf8(e.what())}});
+                    return answer(false);
+                }
+                answer(*recorded);
+            });
+        });
     return promise->future();
 }
 

@@ -315,6 +315,7 @@ QFuture<StartupOutcome> StartupSequence::run() {
         {"db.hygiene",
          [this] {
              detach("db.mojibake_hygiene", guarded(h_.mojibakeHygiene));
+             detach("sessions.close_unfinished", guarded(h_.closeUnfinishedSessions));
              detach("usage.open", guarded(h_.recordOpen));
              return QtFuture::makeReadyFuture();
          }},

@@ -47,6 +47,7 @@ struct StartupHooks {
     Task sweepStaleCaptures;
     std::function<QFuture<void>(int days)> deleteStoredCaptureAudio;
     Task mojibakeHygiene, recordOpen;
+    Task closeUnfinishedSessions;  // the practice sessions an earlier process left in progress
     std::function<void(CurrentSettings&)> startReminders;  // settings only
     Task startAccountServices;
     std::function<QString()> nowUtcIso;

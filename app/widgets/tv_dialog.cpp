@@ -1,6 +1,7 @@
 #include "widgets/tv_dialog.hpp"
 
 #include "widgets/tv_text.hpp"
+#include "widgets/ui_thread.hpp"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@ DialogLimits dialogLimits(QSize screen, int width, std::optional<int> maxHeight,
 // ---- TvDialog
 
 TvDialog::TvDialog(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    requireUiThread(this, "constructed", "TvDialog");
     setObjectName(QStringLiteral("bv-dialog-card"));
     setAccessibleName(QStringLiteral("dialog"));
     layout_ = new QVBoxLayout(this);
@@ -637,6 +639,11 @@ QFuture<bool> confirmWithTvDialog(QWidget* over, const TvConfirmDialog& d) {
     host->setModal(true);
     host->show();
     return promise->future();
+}
+
+void TvDialog::setVisible(bool visible) {
+    requireUiThread(this, visible ? "shown" : "hidden");
+    QWidget::setVisible(visible);
 }
 
 }  // namespace tarvello::app

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
 
 #include <set>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "engine/dao/error_entry_builders.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "engine/db/capture_files.hpp"
 #include "engine/db/row_codec.hpp"
 #include "engine/scoring/target_notation_stamp.hpp"
 #include "engine/takes/stored_take_analysis.hpp"
@@ -52,12 +54,15 @@ bool tryWriteNewWav(const QString& path, const QList<QByteArray>& chunks) {
         throw std::runtime_error("Cannot create " + path.toStdString() + ": " +
                                  file.errorString().toStdString());
     }
-    bool ok = file.write(wavHeader(std::uint32_t(total), 16000)) == 44;
+    // The header counts the data only once all of it is in the file: a process killed while
+    // writing leaves a file of no data, which the start-up sweep knows for torn.
+    bool ok = file.write(wavHeader(0, 16000)) == 44;
     for (const QByteArray& c : chunks) {
         if (!ok) break;
         ok = file.write(c) == c.size();
     }
-    ok = ok && file.flush();
+    const QByteArray header = wavHeader(std::uint32_t(total), 16000);
+    ok = ok && file.flush() && file.seek(0) && file.write(header) == header.size() && file.flush();
     if (!ok) {
         const std::string why = file.errorString().toStdString();
         file.close();
@@ -67,6 +72,26 @@ bool tryWriteNewWav(const QString& path, const QList<QByteArray>& chunks) {
     file.close();
     return true;
 }
+
+// Whether the file is a WAV a take can be played from: its data chunk is not empty and lies
+// wholly inside the file. A process killed while it wrote the file leaves one that is not.
+bool isWholeWav(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;  // unreadable here: not ours to judge
+    const qint64 size = file.size();
+    const QByteArray head = file.read(4096);
+    if (head.size() < 44 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return false;
+    for (qint64 at = 12; at + 8 <= head.size();) {
+        const quint32 length = qFromLittleEndian<quint32>(head.constData() + at + 4);
+        if (head.mid(at, 4) == "data") return length > 0 && at + 8 + qint64(length) <= size;
+        at += 8 + qint64(length) + (length & 1);
+    }
+    return false;
+}
+
+// The files a sweep may judge: those not written to for this long, so that none a take is
+// still writing (it writes every few milliseconds) is taken for torn.
+constexpr qint64 kSettledS = 60;
 
 template <class T>
 QFuture<T> failedFuture(std::exception_ptr error) {
@@ -85,6 +110,10 @@ CaptureWriterEnvironment CaptureWriterEnvironment::forAccount(const ActiveAccoun
     env.currentNotationStamp = currentTargetNotationStamp;
     env.toneAnalyzer = makeToneAnalyzer();
     env.libraryChanged = [] { LibraryEvents::instance().bumpLibraryRevision(); };
+    env.practiceTakeFolders = [] {
+        return QStringList{practiceTakeFolder(QStringLiteral("drills")),
+                           practiceTakeFolder(QStringLiteral("word-repair"))};
+    };
     return env;
 }
 
@@ -129,7 +158,7 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(
     if (hasAudio) {
         const QString stem = QString::number(startedAt.toMSecsSinceEpoch());
         audio = thenOn(env.capturesDir(true), loop, [stem, pcmChunks](const QString& folder) {
-                    return QtConcurrent::run([folder, stem, pcmChunks] {
+                    return runOffUiThread([folder, stem, pcmChunks] {
                         return std::optional<QString>(writeWavExclusive(folder, stem, pcmChunks));
                     });
                 }).unwrap();
@@ -241,7 +270,7 @@ QFuture<QString> CaptureWriter::writeTempWav(const QList<QByteArray>& pcmChunks)
     const QString stem = QStringLiteral("_preview-%1").arg(env_.now().toMSecsSinceEpoch());
     return thenOn(env_.capturesDir(true), QCoreApplication::instance(),
                   [stem, pcmChunks](const QString& folder) {
-                      return QtConcurrent::run(
+                      return runOffUiThread(
                           [folder, stem, pcmChunks] { return writeWavExclusive(folder, stem, pcmChunks); });
                   })
         .unwrap();
@@ -249,14 +278,14 @@ QFuture<QString> CaptureWriter::writeTempWav(const QList<QByteArray>& pcmChunks)
 
 QFuture<void> CaptureWriter::deletePreviewWav(const std::optional<QString>& path) {
     if (!path || path->isEmpty()) return QtFuture::makeReadyFuture();
-    return QtConcurrent::run([p = *path] { QFile::remove(p); });
+    return runOffUiThread([p = *path] { QFile::remove(p); });
 }
 
 QFuture<int> CaptureWriter::sweepStale() const {
     const QDateTime cutoff = env_.now().addSecs(-kPreviewMaxAgeS);
     return thenOn(env_.capturesDir(false), QCoreApplication::instance(),
                   [cutoff](const QString& folder) {
-                      return QtConcurrent::run([folder, cutoff] {
+                      return runOffUiThread([folder, cutoff] {
                           int deleted = 0;
                           const QDir dir(folder);
                           if (folder.isEmpty() || !dir.exists()) return 0;
@@ -277,6 +306,8 @@ QFuture<int> CaptureWriter::sweepStale() const {
 
 QFuture<int> CaptureWriter::sweepOrphans() const {
     const QDateTime cutoff = env_.now().addSecs(-kOrphanMinAgeS);
+    const QDateTime settled = env_.now().addSecs(-kSettledS);
+    const QStringList practiceFolders = env_.practiceTakeFolders ? env_.practiceTakeFolders() : QStringList();
     const CaptureWriterEnvironment env = env_;
     QObject* loop = QCoreApplication::instance();
     Completer<int> done;
@@ -288,17 +319,26 @@ QFuture<int> CaptureWriter::sweepOrphans() const {
             done.fail(std::current_exception());
             return;
         }
-        // The old enough take files first: most launches find none and open no database.
+        // The candidates first: most launches find none and open no database. In the account's
+        // captures folder a take file no row names goes once it is old enough; there and in the
+        // practice folders (shared by every account, so only what no take can use) a torn file
+        // or one a recording never named ("*.part") goes whatever its age.
         QStringList candidates;
-        const QDir dir(folder);
-        if (!folder.isEmpty() && dir.exists()) {
-            for (const QFileInfo& info :
-                 dir.entryInfoList({QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks)) {
+        const auto collect = [&](const QString& path, bool ownFolder) {
+            const QDir dir(path);
+            if (path.isEmpty() || !dir.exists()) return;
+            for (const QFileInfo& info : dir.entryInfoList(
+                     {QStringLiteral("*.wav"), QStringLiteral("*.part")}, QDir::Files | QDir::NoSymLinks)) {
                 if (info.fileName().startsWith(QLatin1String("_preview-")) || info.isSymLink()) continue;
                 const QDateTime modified = info.lastModified().toUTC();
-                if (modified.isValid() && modified < cutoff) candidates.append(info.absoluteFilePath());
+                if (!modified.isValid() || modified >= settled) continue;
+                const QString file = info.absoluteFilePath();
+                const bool unnamed = info.suffix() == QLatin1String("part");
+                if (unnamed || !isWholeWav(file) || (ownFolder && modified < cutoff)) candidates.append(file);
             }
-        }
+        };
+        collect(folder, true);
+        for (const QString& practice : practiceFolders) collect(practice, false);
         if (candidates.isEmpty()) return done.complete(0);
         thenOn(env.openLibrary(), loop, [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
             std::shared_ptr<ErrorLibrary> library;

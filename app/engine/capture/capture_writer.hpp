@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -39,6 +40,8 @@ struct CaptureWriterEnvironment {
     ToneAnalyzer toneAnalyzer;
     // Told once a take is stored, so that open views reload; by default the library revision.
     std::function<void()> libraryChanged;
+    // The folders of drill and word-repair takes, shared by every account; none: not swept.
+    std::function<QStringList()> practiceTakeFolders;
 
     // The account's data folder, the facade on the host's channels, the shipped tone analyser.
     // Both must outlive the environment.
@@ -70,7 +73,10 @@ class CaptureWriter {
     QFuture<int> sweepStale() const;
     // Deletes the take WAVs that no take row names once they were last modified longer ago
     // than a take takes to be stored (an hour): what a process killed between a take's WAV
-    // and its row left behind. A file still being written is younger; how many went.
+    // and its row left behind. Files no row names that are torn (no data, or data cut short)
+    // or were never named by their recording ("*.part") go at any age, in the practice take
+    // folders too; only files written to in the last minute are left, as a take may still be
+    // writing them. How many went.
     QFuture<int> sweepOrphans() const;
 
     // The audio length of 16 kHz mono 16-bit PCM, in microseconds; none without one whole sample.

@@ -1,6 +1,8 @@
 #include "engine/coaching/pattern_mining.hpp"
 
 #include <QString>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/records/analyze_response.hpp"
 #include "engine/takes/word_normalization.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -228,7 +231,21 @@ std::vector<PronunciationPattern> materializePatterns(const std::vector<Capture>
     std::vector<TakeHits> perTake(kept.size());
     std::vector<std::size_t> indexes(kept.size());
     std::iota(indexes.begin(), indexes.end(), std::size_t{0});
-    QtConcurrent::blockingMap(indexes, [&](std::size_t& i) { perTake[i] = extractHits(*kept[i]); });
+    {
+        // Called on a pool thread (the store's mining is), this thread only waits for the map's
+        // own pool work: it gives its place in the pool up meanwhile, or on a machine of one or
+        // two cores the map queues behind it, and both wait for ever.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        struct Seat {
+            QThreadPool* pool;
+            bool given;
+            ~Seat() {
+                if (given) pool->reserveThread();
+            }
+        } seat{pool, pool->contains(QThread::currentThread())};
+        if (seat.given) pool->releaseThread();
+        QtConcurrent::blockingMap(indexes, [&](std::size_t& i) { perTake[i] = extractHits(*kept[i]); });
+    }
     std::vector<std::string> order;  // phones in first-met order
     std::map<std::string, HitRefs> byPhone;
     for (const TakeHits& take : perTake) {
@@ -263,11 +280,11 @@ QFuture<std::vector<PronunciationPattern>> PatternStore::patternsForRollingDays(
     const std::optional<std::string> workspace =
         QString::fromStdString(workspaceId).trimmed().isEmpty() ? std::nullopt : std::optional(workspaceId);
     // The mining itself runs on a pool thread, so a month of takes never stalls the UI thread.
-    return library_->queryCapturesForPatterns(targetLanguage, now, workspace)
-        .then(QtFuture::Launch::Async,
-              [nativeLanguage, targetLanguage, now](const std::vector<Capture>& takes) {
-                  return materializePatterns(takes, nativeLanguage, targetLanguage, now);
-              });
+    return deliverOnUiThread(library_->queryCapturesForPatterns(targetLanguage, now, workspace)
+                                 .then(QtFuture::Launch::Async, [nativeLanguage, targetLanguage,
+                                                                 now](const std::vector<Capture>& takes) {
+                                     return materializePatterns(takes, nativeLanguage, targetLanguage, now);
+                                 }));
 }
 
 QFuture<PrioritizationResult> PatternStore::prioritizedForRollingDays(const std::string& nativeLanguage,

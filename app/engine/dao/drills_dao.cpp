@@ -9,7 +9,7 @@ DrillAttempt DrillsDao::toDomain(const DrillAttemptsRow& r) {
     return {r.id, r.phoneme, utcFromMs(r.startedAt), r.score, r.sentenceText, r.audioPath, r.captureId};
 }
 
-QFuture<DrillAttempt> DrillsDao::addDrillAttempt(const DrillAttempt& attempt) {
+DrillAttemptsCompanion DrillsDao::rowOf(const DrillAttempt& attempt) const {
     const std::int64_t now = clock_();
     DrillAttemptsCompanion row;
     row.syncId = newSyncId(attempt.startedAt);
@@ -21,8 +21,33 @@ QFuture<DrillAttempt> DrillsDao::addDrillAttempt(const DrillAttempt& attempt) {
     row.captureId = attempt.captureId;
     row.createdAt = now;
     row.updatedAt = now;
+    return row;
+}
+
+QFuture<DrillAttempt> DrillsDao::addDrillAttempt(const DrillAttempt& attempt) {
+    const DrillAttemptsCompanion row = rowOf(attempt);
     return db_.run<DrillAttempt>(
         [row, attempt](Connection& c) { return attempt.withId(c.insert(DrillAttempts{}, row)); });
+}
+
+QFuture<DrillAttempt> DrillsDao::addDrillAttemptWithSession(const DrillAttempt& attempt,
+                                                            const std::optional<NewExerciseSession>& session,
+                                                            const NewExerciseAttempt& sessionAttempt,
+                                                            const QDateTime& endedAt) {
+    const DrillAttemptsCompanion row = rowOf(attempt);
+    const std::int64_t now = clock_();
+    const std::int64_t ended = msOf(endedAt);
+    return db_.transaction<DrillAttempt>([row, attempt, session, sessionAttempt, now, ended](Connection& c) {
+        const DrillAttempt added = attempt.withId(c.insert(DrillAttempts{}, row));
+        if (session) {
+            const std::int64_t id = ExerciseDao::startSessionOn(c, *session);
+            NewExerciseAttempt a = sessionAttempt;
+            a.sessionId = id;
+            ExerciseDao::recordAttemptOn(c, a, now);
+            ExerciseDao::finalizeSessionOn(c, 1, ended, id, ExerciseSessionStatus::completed);
+        }
+        return added;
+    });
 }
 
 QFuture<std::vector<DrillAttempt>> DrillsDao::queryRecentDrills(const std::string& phoneme) {

@@ -2,12 +2,15 @@
 // Data access of recorded sound-drill sentences. Statements run on the database worker; results
 // arrive on the caller's loop.
 
+#include <QDateTime>
 #include <QFuture>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/dao/dao_support.hpp"
+#include "engine/dao/exercise_dao.hpp"
 #include "engine/db/rows.hpp"
 #include "engine/takes/practice_records.hpp"
 
@@ -25,12 +28,21 @@ class DrillsDao {
 
     // Stores the attempt under a sync id of its own start time; returns it with its new row id.
     QFuture<DrillAttempt> addDrillAttempt(const DrillAttempt& attempt);
+    // The attempt and, when `session` is given, the practice session of that one take with its
+    // `sessionAttempt` (its session id is the new session's), completed at `endedAt`: all in
+    // one transaction, so a failure or a killed process leaves none of them.
+    QFuture<DrillAttempt> addDrillAttemptWithSession(const DrillAttempt& attempt,
+                                                     const std::optional<NewExerciseSession>& session,
+                                                     const NewExerciseAttempt& sessionAttempt,
+                                                     const QDateTime& endedAt);
     // The live attempts at a phoneme, newest first, at most 20.
     QFuture<std::vector<DrillAttempt>> queryRecentDrills(const std::string& phoneme);
 
     static DrillAttempt toDomain(const DrillAttemptsRow& row);
 
   private:
+    DrillAttemptsCompanion rowOf(const DrillAttempt& attempt) const;
+
     AppDatabase& db_;
     DaoClock clock_ = systemDaoClock();
 };

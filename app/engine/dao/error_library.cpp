@@ -385,6 +385,14 @@ QFuture<std::optional<std::string>> ErrorLibrary::queryExerciseSessionSyncId(std
 QFuture<DrillAttempt> ErrorLibrary::addDrillAttempt(const DrillAttempt& attempt) {
     return db_->lazyDao<DrillsDao>().addDrillAttempt(attempt);
 }
+QFuture<DrillAttempt> ErrorLibrary::addDrillAttemptWithSession(
+    const DrillAttempt& attempt, const std::optional<NewExerciseSession>& session,
+    const NewExerciseAttempt& sessionAttempt, const QDateTime& endedAt) {
+    return db_->lazyDao<DrillsDao>().addDrillAttemptWithSession(attempt, session, sessionAttempt, endedAt);
+}
+QFuture<int> ErrorLibrary::abandonUnfinishedExerciseSessions() {
+    return db_->lazyDao<ExerciseDao>().abandonUnfinished();
+}
 QFuture<std::vector<DrillAttempt>> ErrorLibrary::queryRecentDrills(const std::string& phoneme) {
     return db_->lazyDao<DrillsDao>().queryRecentDrills(phoneme);
 }

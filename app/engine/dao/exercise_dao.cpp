@@ -15,15 +15,13 @@ std::int64_t ExerciseDao::nextSeq(Connection& c, std::int64_t sessionId) {
     return isNull(max) ? 0 : rowcodec::readInteger(max, "seq") + 1;
 }
 
-QFuture<std::int64_t> ExerciseDao::startSession(const NewExerciseSession& s) {
+namespace {
+
+ExerciseSessionCompanion sessionRowOf(const NewExerciseSession& s) {
     ExerciseSessionCompanion row;
-    try {
-        std::optional<std::string> words;
-        if (!s.words.empty()) words = nlohmann::json(s.words).dump();
-        row.wordListJson = std::move(words);
-    } catch (...) {
-        return QtFuture::makeExceptionalFuture<std::int64_t>(std::current_exception());
-    }
+    std::optional<std::string> words;
+    if (!s.words.empty()) words = nlohmann::json(s.words).dump();
+    row.wordListJson = std::move(words);
     const std::int64_t started = msOf(s.startedAt);
     row.syncId = newSyncIdAtMs(started);
     row.kind = s.kind;
@@ -36,20 +34,15 @@ QFuture<std::int64_t> ExerciseDao::startSession(const NewExerciseSession& s) {
     row.sourceCaptureId = s.sourceCaptureId;
     row.createdAt = started;
     row.updatedAt = started;
-    return db_.run<std::int64_t>([row](Connection& c) { return c.insert(ExerciseSession{}, row); });
+    return row;
 }
 
-QFuture<std::int64_t> ExerciseDao::recordAttempt(const NewExerciseAttempt& a) {
+ExerciseAttemptCompanion attemptRowOf(const NewExerciseAttempt& a, std::int64_t now) {
     ExerciseAttemptCompanion row;
-    try {
-        std::optional<std::string> payload;
-        if (a.payload) payload = nlohmann::json(*a.payload).dump();
-        row.payloadJson = std::move(payload);
-    } catch (...) {
-        return QtFuture::makeExceptionalFuture<std::int64_t>(std::current_exception());
-    }
+    std::optional<std::string> payload;
+    if (a.payload) payload = nlohmann::json(*a.payload).dump();
+    row.payloadJson = std::move(payload);
     const std::int64_t started = msOf(a.startedAt);
-    const std::int64_t now = clock_();
     row.syncId = newSyncIdAtMs(started);
     row.sessionId = a.sessionId;
     row.redoN = std::int64_t{0};
@@ -62,23 +55,108 @@ QFuture<std::int64_t> ExerciseDao::recordAttempt(const NewExerciseAttempt& a) {
     row.endedAt = a.endedAt ? std::optional<std::int64_t>(msOf(*a.endedAt)) : std::nullopt;
     row.createdAt = now;
     row.updatedAt = now;
-    return db_.transaction<std::int64_t>([row](Connection& c) {
-        ExerciseAttemptCompanion numbered = row;
-        numbered.seq = nextSeq(c, row.sessionId.value());
-        return c.insert(ExerciseAttempt{}, numbered);
+    return row;
+}
+
+std::int64_t insertNumberedAttempt(Connection& c, const ExerciseAttemptCompanion& row) {
+    ExerciseAttemptCompanion numbered = row;
+    numbered.seq = ExerciseDao::nextSeq(c, row.sessionId.value());
+    return c.insert(ExerciseAttempt{}, numbered);
+}
+
+}  // namespace
+
+std::int64_t ExerciseDao::startSessionOn(Connection& c, const NewExerciseSession& session) {
+    return c.insert(ExerciseSession{}, sessionRowOf(session));
+}
+
+std::int64_t ExerciseDao::recordAttemptOn(Connection& c, const NewExerciseAttempt& attempt,
+                                          std::int64_t nowMs) {
+    return insertNumberedAttempt(c, attemptRowOf(attempt, nowMs));
+}
+
+void ExerciseDao::finalizeSessionOn(Connection& c, std::int64_t doneCount, std::int64_t endedAtMs,
+                                    std::int64_t sessionId, ExerciseSessionStatus status) {
+    ExerciseSessionCompanion row;
+    row.status = std::string(storedText(status));
+    row.endedAt = std::optional<std::int64_t>(endedAtMs);
+    row.doneCount = doneCount;
+    row.updatedAt = endedAtMs;
+    c.update(ExerciseSession{}, row, "id = ?", {SqlValue(sessionId)});
+}
+
+int ExerciseDao::abandonUnfinishedOn(Connection& c, std::int64_t beforeMs, std::int64_t nowMs) {
+    const std::string open(storedText(ExerciseSessionStatus::inProgress));
+    const auto rows = c.select(
+        "SELECT s.id, s.started_at, COUNT(a.id), MAX(COALESCE(a.ended_at, a.started_at)) FROM "
+        "exercise_session s"
+        " LEFT JOIN exercise_attempt a ON a.session_id = s.id AND a.deleted_at IS NULL"
+        " WHERE s.status = ? AND s.deleted_at IS NULL AND s.started_at < ? GROUP BY s.id",
+        {SqlValue(open), SqlValue(beforeMs)});
+    for (const ResultRow& r : rows) {
+        const auto& v = r.values();
+        const std::int64_t id = rowcodec::readInteger(v.at(0), "id");
+        const std::int64_t started = rowcodec::readInteger(v.at(1), "started_at");
+        const std::int64_t attempts = rowcodec::readInteger(v.at(2), "attempts");
+        const std::int64_t last = isNull(v.at(3)) ? started : rowcodec::readInteger(v.at(3), "ended_at");
+        ExerciseSessionCompanion row;
+        row.status = std::string(storedText(ExerciseSessionStatus::abandoned));
+        row.endedAt = std::optional<std::int64_t>(std::max(started, last));
+        row.doneCount = attempts;
+        row.updatedAt = nowMs;
+        c.update(ExerciseSession{}, row, "id = ?", {SqlValue(id)});
+    }
+    return int(rows.size());
+}
+
+namespace {
+
+// When the App library was loaded: every session started earlier belongs to an earlier process.
+const std::int64_t kProcessStartMs = QDateTime::currentMSecsSinceEpoch();
+
+}  // namespace
+
+std::int64_t ExerciseDao::processStartMs() {
+    return kProcessStartMs;
+}
+
+QFuture<int> ExerciseDao::abandonUnfinished() {
+    unfinishedClosed_ = true;
+    const std::int64_t now = clock_();
+    return db_.transaction<int>(
+        [now](Connection& c) { return abandonUnfinishedOn(c, kProcessStartMs, now); });
+}
+
+QFuture<std::int64_t> ExerciseDao::startSession(const NewExerciseSession& s) {
+    ExerciseSessionCompanion row;
+    try {
+        row = sessionRowOf(s);
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<std::int64_t>(std::current_exception());
+    }
+    const bool closeUnfinished = !std::exchange(unfinishedClosed_, true);
+    const std::int64_t now = clock_();
+    return db_.transaction<std::int64_t>([row, closeUnfinished, now](Connection& c) {
+        if (closeUnfinished) abandonUnfinishedOn(c, kProcessStartMs, now);
+        return c.insert(ExerciseSession{}, row);
     });
+}
+
+QFuture<std::int64_t> ExerciseDao::recordAttempt(const NewExerciseAttempt& a) {
+    ExerciseAttemptCompanion row;
+    try {
+        row = attemptRowOf(a, clock_());
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<std::int64_t>(std::current_exception());
+    }
+    return db_.transaction<std::int64_t>([row](Connection& c) { return insertNumberedAttempt(c, row); });
 }
 
 QFuture<void> ExerciseDao::finalizeSession(std::int64_t doneCount, std::optional<QDateTime> endedAt,
                                            std::int64_t sessionId, ExerciseSessionStatus status) {
     const std::int64_t at = endedAt ? msOf(*endedAt) : clock_();
-    ExerciseSessionCompanion row;
-    row.status = std::string(storedText(status));
-    row.endedAt = std::optional<std::int64_t>(at);
-    row.doneCount = doneCount;
-    row.updatedAt = at;
-    return db_.run<void>([row, sessionId](Connection& c) {
-        c.update(ExerciseSession{}, row, "id = ?", {SqlValue(sessionId)});
+    return db_.run<void>([doneCount, at, sessionId, status](Connection& c) {
+        finalizeSessionOn(c, doneCount, at, sessionId, status);
     });
 }
 

@@ -50,7 +50,8 @@ class ExerciseDao {
     void setClock(DaoClock clock) { clock_ = std::move(clock); }
 
     // A new session "in_progress"; returns its row id. Fails before writing when the word list
-    // cannot be encoded.
+    // cannot be encoded. The first of a process closes, before it, the sessions an earlier
+    // process left in progress (abandonUnfinished), so no new session opens beside them.
     QFuture<std::int64_t> startSession(const NewExerciseSession& session);
     // Appends an attempt numbered after the session's last one (soft-deleted ones count); the
     // number is read and the row written in one transaction, so overlapping calls never share one.
@@ -70,9 +71,23 @@ class ExerciseDao {
     // 0 for a session without attempts, else one more than its largest seq.
     static std::int64_t nextSeq(Connection& c, std::int64_t sessionId);
 
+    // The statements of startSession, recordAttempt and finalizeSession on a connection already
+    // held, so that a stored result and its session go in one transaction. Throw where those fail.
+    static std::int64_t startSessionOn(Connection& c, const NewExerciseSession& session);
+    static std::int64_t recordAttemptOn(Connection& c, const NewExerciseAttempt& attempt, std::int64_t nowMs);
+    static void finalizeSessionOn(Connection& c, std::int64_t doneCount, std::int64_t endedAtMs,
+                                  std::int64_t sessionId, ExerciseSessionStatus status);
+    // Every session a crash left "in_progress" before `beforeMs`: abandoned, its done count the
+    // attempts it holds, ended at its last attempt (else its start). How many were closed.
+    static int abandonUnfinishedOn(Connection& c, std::int64_t beforeMs, std::int64_t nowMs);
+    // The sessions an earlier process left in progress: those started before this one began.
+    QFuture<int> abandonUnfinished();
+    static std::int64_t processStartMs();
+
   private:
     AppDatabase& db_;
     DaoClock clock_ = systemDaoClock();
+    bool unfinishedClosed_ = false;
 };
 
 }  // namespace tarvello::app

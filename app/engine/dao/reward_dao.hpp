@@ -159,6 +159,9 @@ class RewardDao {
 
     // The same statements on a connection already inside a transaction.
     static bool insertGrantOn(Connection& c, const LedgerEntry& entry);
+    // insertDailyCrystalGrant's statements, inside a transaction already held.
+    static bool insertDailyCrystalGrantOn(Connection& c, const LedgerEntry& entry,
+                                          const std::string& localDay, const QTimeZone& zone);
     static bool insertGrantIfNoEquivalentOn(Connection& c, const LedgerEntry& entry,
                                             const std::string& alternativeSourceEventId);
     static bool insertSpendOn(Connection& c, const LedgerEntry& entry);

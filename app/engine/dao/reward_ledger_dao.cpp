@@ -174,6 +174,14 @@ QFuture<SpendAttempt> RewardDao::insertSpendIfAffordable(const LedgerEntry& entr
 }
 
 QFuture<bool> RewardDao::insertDailyCrystalGrant(const LedgerEntry& entry, const std::string& localDay) {
+    const QTimeZone zone = zone_;
+    return db_.transaction<bool>([entry, localDay, zone](Connection& c) {
+        return insertDailyCrystalGrantOn(c, entry, localDay, zone);
+    });
+}
+
+bool RewardDao::insertDailyCrystalGrantOn(Connection& c, const LedgerEntry& entry,
+                                          const std::string& localDay, const QTimeZone& zone) {
     LedgerEntry crystal = entry;
     crystal.amount = 1;
     crystal.assetId = kCrystalAsset;
@@ -184,26 +192,23 @@ QFuture<bool> RewardDao::insertDailyCrystalGrant(const LedgerEntry& entry, const
     std::optional<std::pair<std::int64_t, std::int64_t>> window;
     try {
         const QDate day = parseIsoDay(localDay);
-        window.emplace(msOf(localMidnight(day, zone_)), msOf(localMidnight(day.addDays(1), zone_)));
+        window.emplace(msOf(localMidnight(day, zone)), msOf(localMidnight(day.addDays(1), zone)));
     } catch (const IsoDayFormatError&) {
         // An unreadable day skips only the same-day check; the keys still guard.
     }
-    return db_.transaction<bool>([crystal, accountlessId, window](Connection& c) {
-        if (!c.select("SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL"
-                      " AND source_event_id IN (?, ?) LIMIT 1",
-                      {SqlValue(crystal.accountId), SqlValue(accountlessId), SqlValue(crystal.sourceEventId)})
-                 .empty())
-            return false;
-        if (window &&
-            !c.select("SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL"
-                      " AND asset_id = ? AND amount > 0 AND reason = ? AND created_at >= ?"
-                      " AND created_at < ? LIMIT 1",
-                      {SqlValue(crystal.accountId), SqlValue(crystal.assetId), SqlValue(crystal.reason),
-                       SqlValue(window->first), SqlValue(window->second)})
-                 .empty())
-            return false;
-        return insertGrantOn(c, crystal);
-    });
+    if (!c.select("SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL"
+                  " AND source_event_id IN (?, ?) LIMIT 1",
+                  {SqlValue(crystal.accountId), SqlValue(accountlessId), SqlValue(crystal.sourceEventId)})
+             .empty())
+        return false;
+    if (window && !c.select("SELECT 1 FROM reward_transactions WHERE account_id = ? AND deleted_at IS NULL"
+                            " AND asset_id = ? AND amount > 0 AND reason = ? AND created_at >= ?"
+                            " AND created_at < ? LIMIT 1",
+                            {SqlValue(crystal.accountId), SqlValue(crystal.assetId), SqlValue(crystal.reason),
+                             SqlValue(window->first), SqlValue(window->second)})
+                       .empty())
+        return false;
+    return insertGrantOn(c, crystal);
 }
 
 QFuture<bool> RewardDao::hasSourceEvent(const std::string& sourceEventId) {

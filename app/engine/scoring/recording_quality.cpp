@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "engine/records/analyze_response.hpp"
 #include "util/wav/wav_utils.hpp"
 
 namespace tarvello::app {
@@ -35,6 +36,12 @@ RecordingQuality classifyRecordingQuality(const QByteArray& bytes) {
     if (clippedShare >= 0.005) return RecordingQuality::clipped;
     if (peak < 0.05) return RecordingQuality::tooQuiet;
     return RecordingQuality::ok;
+}
+
+bool engineHeardNoSpeech(const AnalyzeResponse& response) {
+    if (!response.recordingQuality || !response.recordingQuality->is_object()) return false;
+    const auto reason = response.recordingQuality->find("reason");
+    return reason != response.recordingQuality->end() && reason->is_string() && *reason == "too_quiet";
 }
 
 RecordingQuality readRecordingQuality(const QString& path) {

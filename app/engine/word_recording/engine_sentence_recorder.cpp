@@ -493,6 +493,14 @@ void EngineSentenceRecorder::analyzeTargets(const QString& path, const QString& 
         request, &context_,
         [this, path, text, quality, targets, next, collected, out, target](QFuture<AnalyzeResponse> done) {
             if (auto error = failureOf(done)) return out.fail(error);
+            if (engineHeardNoSpeech(done.result())) {
+                // Sound, but no speech in it: the take is unscored, as a silent one is.
+                SentenceAttemptAnalysis silent;
+                silent.targetText = text.toStdString();
+                silent.audioPath = path.toStdString();
+                silent.recordingQuality = RecordingQuality::silent;
+                return out.complete(silent);
+            }
             SentenceAttemptAnalysis a = sentenceAttemptAnalysisFromAnalyzeResponse(
                 path.toStdString(), languageCode_.toStdString(), text.toStdString(), quality, done.result());
             if (target != text) a = withDisplayWords(a, text);

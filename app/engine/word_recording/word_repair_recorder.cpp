@@ -301,6 +301,13 @@ QFuture<WordAttemptAnalysis> EngineWordRepairRecorder::analyzeStoppedTake(const 
                     whenDone<AnalyzeResponse>(analysed, &context_,
                                               [this, out, path, target, quality](QFuture<AnalyzeResponse> r) {
                                                   if (auto error = failureOf(r)) return out.fail(error);
+                                                  if (engineHeardNoSpeech(r.result())) {
+                                                      // Sound, but no speech in it: nothing to score.
+                                                      WordAttemptAnalysis silent;
+                                                      silent.audioPath = path.toStdString();
+                                                      silent.quality = RecordingQuality::silent;
+                                                      return out.complete(silent);
+                                                  }
                                                   out.complete(wordAttemptAnalysisFromAnalyzeResponse(
                                                       path, languageCode_, quality, r.result(), target));
                                               });

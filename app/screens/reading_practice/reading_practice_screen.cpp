@@ -41,7 +41,8 @@ ReadingPracticeScreen::ReadingPracticeScreen(ReadingPracticeScreenConfig config,
         self->reviewing_ = reviewing;
         if (!self->finished_) self->rebuild();
     };
-    take_ = config_.makeTake ? config_.makeTake(std::move(c), nullptr) : new QWidget;
+    // Built under this screen, where the window's texts are found; the scaffold places it.
+    take_ = config_.makeTake ? config_.makeTake(std::move(c), this) : new QWidget(this);
     take_->setObjectName(QStringLiteral("reading-take"));
     scaffold_ = new PracticeSessionScaffold({}, this);
     layout->addWidget(scaffold_);

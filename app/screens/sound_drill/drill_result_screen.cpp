@@ -101,52 +101,37 @@ QFuture<void> storeDrillTake(std::shared_ptr<ErrorLibrary> library, const DrillR
     attempt.score = result.score.overall ? std::optional<std::int64_t>(score) : std::nullopt;
     attempt.sentenceText = result.sentence.text.toStdString();
     if (result.audioPath) attempt.audioPath = result.audioPath->toStdString();
-    // Each step runs once the one before it succeeded.
-    auto session = [library, result, score, close](QFuture<std::vector<PinyinUnitProgress>>) {
-        NewExerciseSession s;
-        s.kind = "drill";
-        s.l2Code = result.language.toStdString();
-        s.plannedCount = 1;
-        s.startedAt = result.startedAt;
-        whenDone<std::int64_t>(
-            library->startExerciseSession(s), processContext(),
-            [library, result, score, close](QFuture<std::int64_t> id) {
-                if (auto e = failureOf(id)) return close(e);
-                const std::int64_t sessionId = id.result();
-                whenDone<void>(
-                    library->finalizeExerciseSession(1, sessionId, ExerciseSessionStatus::completed,
-                                                     QDateTime::currentDateTimeUtc()),
-                    processContext(), [library, result, score, sessionId, close](QFuture<void> f) {
-                        if (auto e = failureOf(f)) return close(e);
-                        NewExerciseAttempt a;
-                        a.sessionId = sessionId;
-                        a.startedAt = result.startedAt;
-                        a.status = "completed";
-                        a.score = score;
-                        a.target = result.phoneme.toStdString();
-                        whenDone<std::int64_t>(library->recordExerciseAttempt(a), processContext(),
-                                               [close](QFuture<std::int64_t> r) { close(failureOf(r)); });
-                    });
-            });
-    };
+    // The take, and its one-take session when the drill records one, go in one transaction: a
+    // session is never stored without its attempt.
+    std::optional<NewExerciseSession> session;
+    NewExerciseAttempt sessionAttempt;
+    if (recordSession) {
+        session.emplace();
+        session->kind = "drill";
+        session->l2Code = result.language.toStdString();
+        session->plannedCount = 1;
+        session->startedAt = result.startedAt;
+        sessionAttempt.startedAt = result.startedAt;
+        sessionAttempt.status = "completed";
+        sessionAttempt.score = score;
+        sessionAttempt.target = result.phoneme.toStdString();
+    }
+    // The sound's mastery and the pinyin chart follow from the stored take.
     whenDone<DrillAttempt>(
-        library->addDrillAttempt(attempt), processContext(),
-        [library, result, score, recordSession, close, session](QFuture<DrillAttempt> added) {
+        library->addDrillAttemptWithSession(attempt, session, sessionAttempt,
+                                            QDateTime::currentDateTimeUtc()),
+        processContext(), [library, result, score, close](QFuture<DrillAttempt> added) {
             if (auto e = failureOf(added)) return close(e);
             whenDone<void>(
                 SoundMasteryStore(library).updateFromDrillAttempt(result.language, result.phoneme, score,
                                                                   result.startedAt),
-                processContext(), [library, result, score, recordSession, close, session](QFuture<void> m) {
+                processContext(), [library, result, score, close](QFuture<void> m) {
                     if (auto e = failureOf(m)) return close(e);
                     whenDone<std::vector<PinyinUnitProgress>>(
                         PinyinProgressStore(library).recordPhonemeTake(
                             result.language, fsrsTimeFrom(result.startedAt), result.phoneme, score),
                         processContext(),
-                        [recordSession, close, session](QFuture<std::vector<PinyinUnitProgress>> p) {
-                            if (auto e = failureOf(p)) return close(e);
-                            if (!recordSession) return close(nullptr);
-                            session(p);
-                        });
+                        [close](QFuture<std::vector<PinyinUnitProgress>> p) { close(failureOf(p)); });
                 });
         });
     return out.future();

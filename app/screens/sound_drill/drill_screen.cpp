@@ -6,6 +6,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/capture_files.hpp"
 #include "engine/scoring/feedback_profile.hpp"
+#include "engine/scoring/recording_quality.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/sound_drill/drill_result_screen.hpp"
@@ -314,6 +315,11 @@ void DrillScreen::stopAndAnalyze() {
                 stopping_ = false;
                 return dropTakeFile(file);
             }
+            // A take without a sound in it is not analysed, scored or stored.
+            if (readRecordingQuality(*file) == RecordingQuality::silent) {
+                stopping_ = false;
+                return noSpeech(*file);
+            }
             const QString language = targetLanguage();
             const FeedbackDisplayProfile profile = FeedbackDisplayProfile::forLanguage(
                 language.toStdString(),
@@ -346,6 +352,7 @@ void DrillScreen::stopAndAnalyze() {
                                               dropTakeFile(path);
                                               return fail(exceptionText(error));
                                           }
+                                          if (engineHeardNoSpeech(done.result())) return noSpeech(path);
                                           try {
                                               DrillScoreModel model =
                                                   scoreDrillAttempt(profile, done.result(), shown.sentence,
@@ -366,6 +373,13 @@ void DrillScreen::stopAndAnalyze() {
                                           });
                                       });
         });
+}
+
+void DrillScreen::noSpeech(const QString& path) {
+    dropTakeFile(path);
+    takePath_.reset();
+    // The failed state's banner says so and offers the take again.
+    fail(AppLocalizations::of(this).noSoundTitle());
 }
 
 void DrillScreen::fail(const QString& message) {

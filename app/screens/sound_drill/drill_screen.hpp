@@ -134,6 +134,8 @@ class DrillScreen final : public QWidget {
     void refreshTake();
     void cancelLive();
     void fail(const QString& message);
+    // The take held no speech: it is dropped and the learner is told so and may record again.
+    void noSpeech(const QString& path);
     void toNextPrompt();
     void dropTakeFile(const std::optional<QString>& path);
     QStringList audioRoots() const;

@@ -228,8 +228,9 @@ QFuture<void> PracticeLauncher::launchMinimalPairs(QWidget* context, const QStri
                           showNothingToPractise(guard);
                           return QtFuture::makeReadyFuture();
                       }
-                      auto* screen = new MinimalPairPracticeScreen(*chosen, language,
-                                                                   pairScreenEnv(*env, settingsOf(guard)));
+                      // Built inside the window, where its texts and theme are found.
+                      auto* screen = new MinimalPairPracticeScreen(
+                          *chosen, language, pairScreenEnv(*env, settingsOf(guard)), guard);
                       return toVoid(pushShellScreen(guard, NavItem::drills, screen));
                   })
         .unwrap();
@@ -244,10 +245,13 @@ QFuture<void> PracticeLauncher::launchSet(QWidget* context, const TrainingSet& s
     auto screen = std::make_shared<QPointer<QWidget>>();
     const PracticeLauncher self = *this;
     const QString language = set.language;
-    *screen =
-        new TrainingSetScreen({.set = set, .start = [self, screen, language](const TrainingSetItem& item) {
-                                   if (*screen) (void)self.launchItem(*screen, item, language);
-                               }});
+    // Built inside the window, where its texts and theme are found.
+    *screen = new TrainingSetScreen({.set = set,
+                                     .start =
+                                         [self, screen, language](const TrainingSetItem& item) {
+                                             if (*screen) (void)self.launchItem(*screen, item, language);
+                                         }},
+                                    context);
     return toVoid(pushShellScreen(context, NavItem::drills, *screen));
 }
 
@@ -262,7 +266,7 @@ QFuture<void> PracticeLauncher::launchItem(QWidget* context, const TrainingSetIt
         case TrainingSetItemKind::minimalPair: {
             if (!item.pairSet) return QtFuture::makeReadyFuture();
             auto* screen = new MinimalPairPracticeScreen(*item.pairSet, language,
-                                                         pairScreenEnv(*env_, settingsOf(context)));
+                                                         pairScreenEnv(*env_, settingsOf(context)), context);
             return toVoid(pushShellScreen(context, NavItem::drills, screen));
         }
         case TrainingSetItemKind::phonemeDrill: {

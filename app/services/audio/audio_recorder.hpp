@@ -42,9 +42,11 @@ struct RecordConfig {
     bool pauseOnInterruption = true;
 };
 
-// Writes 16-bit PCM chunks into a WAV file as they come, the header's sizes patched on
-// finish, and reports the level of each full window of samples in dBFS (RMS; -160 for
-// silence). Never leaves a file with a wrong header: finish() or the destructor patches it.
+// Writes 16-bit PCM chunks into a WAV file as they come and reports the level of each full
+// window of samples in dBFS (RMS; -160 for silence). While it records, the file is
+// "<path>.part" and its header is rewritten after every chunk of audio, so a process
+// killed mid-take leaves a valid WAV of what was heard under a name no row holds; finish()
+// patches the header a last time and gives the file its name.
 class WavFileSink {
   public:
     WavFileSink(const QString& path, int sampleRate, int channels, std::chrono::milliseconds levelWindow,
@@ -53,11 +55,19 @@ class WavFileSink {
     bool isOpen() const { return file_.isOpen(); }
     QString errorString() const { return file_.errorString(); }
     void write(const QByteArray& pcm);
-    // Patches the header and closes the file; answers the path, none when nothing could be written.
+    // Patches the header, closes the file and renames it to the path it was made for; answers
+    // that path, none when nothing could be written (nothing is left then).
     std::optional<QString> finish();
+    // Closes and removes the file.
+    void discard();
     std::int64_t dataBytes() const { return dataBytes_; }
+    // The name a file has while it is being recorded.
+    static QString partialPath(const QString& path) { return path + QStringLiteral(".part"); }
 
   private:
+    bool patchHeader();
+
+    QString path_;
     QFile file_;
     int sampleRate_;
     int channels_;
@@ -68,6 +78,7 @@ class WavFileSink {
     std::int64_t inWindow_ = 0;
     QByteArray carry_;  // an odd byte between chunks
     bool finished_ = false;
+    std::optional<QString> finishedPath_;
 };
 
 class AudioRecorder {
@@ -86,17 +97,18 @@ class AudioRecorder {
     QFuture<void> startFile(const QString& path, const RecordConfig& config,
                             std::function<void(double dbfs)> onLevel,
                             std::chrono::milliseconds levelInterval = std::chrono::milliseconds(80));
-    bool isRecordingFile() const { return sink_ != nullptr; }
-    // Ends a file recording: the path of the finished WAV, none when none was recording.
+    bool isRecordingFile() const;
+    // Ends a file recording: the path of the finished WAV, none when none was recording. The
+    // file is closed only once the source has handed over the end of the take (its stream's end,
+    // or the completion of its stop for a source that does not mark one).
     QFuture<std::optional<QString>> stopFile();
 
     // A recorder over Qt Multimedia's audio input.
     static std::unique_ptr<AudioRecorder> create();
 
   private:
-    std::unique_ptr<WavFileSink> sink_;
-    std::optional<ChunkStream> fileStream_;  // the stream lives as long as the file recording
-    Subscription chunks_;
+    struct FileTake;
+    std::shared_ptr<FileTake> file_;
 };
 
 }  // namespace tarvello::app

@@ -16,18 +16,33 @@ using namespace audio_detail;
 
 WavFileSink::WavFileSink(const QString& path, int sampleRate, int channels,
                          std::chrono::milliseconds levelWindow, std::function<void(double dbfs)> onLevel)
-    : file_(path),
+    : path_(path),
+      file_(partialPath(path)),
       sampleRate_(sampleRate),
       channels_(std::max(1, channels)),
       windowSamples_(std::max<std::int64_t>(
           1, std::int64_t(sampleRate) * std::max(1, channels) * levelWindow.count() / 1000)),
       onLevel_(std::move(onLevel)) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    if (file_.write(wavHeader(0, std::uint32_t(sampleRate_), 16, channels_)) != 44) file_.close();
+    if (file_.write(wavHeader(0, std::uint32_t(sampleRate_), 16, channels_)) != 44 || !file_.flush()) {
+        file_.close();
+        file_.remove();
+    }
 }
 
 WavFileSink::~WavFileSink() {
     (void)finish();
+}
+
+bool WavFileSink::patchHeader() {
+    // The data reaches the file before the header that counts it, so the header never claims
+    // more than is there.
+    if (!file_.flush()) return false;
+    const QByteArray header = wavHeader(std::uint32_t(dataBytes_), std::uint32_t(sampleRate_), 16, channels_);
+    const qint64 end = 44 + dataBytes_;
+    if (!file_.seek(0) || file_.write(header) != header.size() || !file_.flush() || !file_.seek(end))
+        return false;
+    return true;
 }
 
 void WavFileSink::write(const QByteArray& chunk) {
@@ -39,8 +54,12 @@ void WavFileSink::write(const QByteArray& chunk) {
         pcm.chop(1);
     }
     if (pcm.isEmpty()) return;
+    if (dataBytes_ + pcm.size() > std::int64_t(0xFFFFFFFFu) - 36) return;  // past what a WAV can count
     if (file_.write(pcm) != pcm.size()) return;
     dataBytes_ += pcm.size();
+    // After every chunk (tens of milliseconds): a killed take then holds, to the strict reader
+    // too, all it heard but the chunk in flight.
+    (void)patchHeader();
     const auto* samples = reinterpret_cast<const uchar*>(pcm.constData());
     for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
         const double v = qFromLittleEndian<qint16>(samples + i) / 32768.0;
@@ -54,56 +73,102 @@ void WavFileSink::write(const QByteArray& chunk) {
 }
 
 std::optional<QString> WavFileSink::finish() {
-    if (finished_)
-        return file_.fileName().isEmpty() ? std::nullopt : std::optional<QString>(file_.fileName());
+    if (finished_) return finishedPath_;
     finished_ = true;
     if (!file_.isOpen()) return std::nullopt;
-    const QByteArray header = wavHeader(std::uint32_t(dataBytes_), std::uint32_t(sampleRate_), 16, channels_);
-    const bool ok = file_.seek(0) && file_.write(header) == header.size() && file_.flush();
+    const bool written = patchHeader();
     file_.close();
-    if (!ok) {
-        file_.remove();
+    // An earlier file of the same name is an older take's leftover: the new take replaces it.
+    const bool named = written && (!QFile::exists(path_) || QFile::remove(path_)) && file_.rename(path_);
+    if (!named) {
+        QFile::remove(partialPath(path_));
         return std::nullopt;
     }
-    return file_.fileName();
+    finishedPath_ = path_;
+    return finishedPath_;
 }
 
+void WavFileSink::discard() {
+    if (finished_) return;
+    finished_ = true;
+    if (file_.isOpen()) file_.close();
+    QFile::remove(partialPath(path_));
+}
+
+// One file recording, shared by the recorder and the continuations that outlive a stop.
+struct AudioRecorder::FileTake {
+    std::unique_ptr<WavFileSink> sink;  // declared before the subscription, which feeds it
+    std::optional<ChunkStream> stream;  // the stream lives as long as the file recording
+    Subscription chunks;
+    bool failed = false;       // the stream did not start
+    bool stopping = false;     // stopFile ran
+    bool sourceEnded = false;  // the stream's end came
+    std::shared_ptr<QPromise<std::optional<QString>>> done;
+
+    void sourceEnd() {
+        sourceEnded = true;
+        if (stopping) end();
+    }
+    void end() {
+        if (!done) return;
+        const auto promise = std::exchange(done, nullptr);
+        chunks.reset();
+        stream.reset();
+        std::optional<QString> path = sink ? sink->finish() : std::nullopt;
+        promise->addResult(path);
+        promise->finish();
+    }
+};
+
 AudioRecorder::~AudioRecorder() = default;
+
+bool AudioRecorder::isRecordingFile() const {
+    return file_ && !file_->failed && !file_->stopping;
+}
 
 QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& config,
                                        std::function<void(double dbfs)> onLevel,
                                        std::chrono::milliseconds levelInterval) {
-    chunks_ = {};
-    sink_.reset();
-    auto sink = std::make_unique<WavFileSink>(path, config.sampleRate, config.channels, levelInterval,
-                                              std::move(onLevel));
-    if (!sink->isOpen())
-        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(
-            std::runtime_error("The take file could not be created: " + sink->errorString().toStdString())));
+    if (file_ && !file_->stopping && file_->sink) file_->sink->discard();
+    file_.reset();
+    auto take = std::make_shared<FileTake>();
+    take->sink = std::make_unique<WavFileSink>(path, config.sampleRate, config.channels, levelInterval,
+                                               std::move(onLevel));
+    if (!take->sink->isOpen())
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error(
+            "The take file could not be created: " + take->sink->errorString().toStdString())));
     QFuture<ChunkStream> starting;
     try {
         starting = startStream(config);
     } catch (...) {
         starting = QtFuture::makeExceptionalFuture<ChunkStream>(std::current_exception());
     }
-    // Only the sink that is current when the stream starts is fed.
-    WavFileSink* raw = sink.get();
-    sink_ = std::move(sink);
+    // Only the take that is current when the stream starts is fed.
+    file_ = take;
+    std::weak_ptr<FileTake> weak = take;
     QPromise<void> promise;
     QFuture<void> out = promise.future();
     auto shared = std::make_shared<QPromise<void>>(std::move(promise));
     shared->start();
-    starting.then(QtFuture::Launch::Sync, [this, raw, shared, path](QFuture<ChunkStream> done) {
+    starting.then(QtFuture::Launch::Sync, [weak, shared](QFuture<ChunkStream> done) {
+        const std::shared_ptr<FileTake> take = weak.lock();
         try {
             ChunkStream stream = done.result();
-            if (sink_.get() == raw) fileStream_ = stream;
-            if (sink_.get() == raw)
-                chunks_ = stream.listen(
-                    {.onChunk = [raw](const QByteArray& bytes) { raw->write(bytes); }, .onError = {}});
+            if (take && !take->stopping) {
+                WavFileSink* raw = take->sink.get();
+                take->stream = stream;
+                take->chunks =
+                    stream.listen({.onChunk = [raw](const QByteArray& bytes) { raw->write(bytes); },
+                                   .onError = {},
+                                   .onDone =
+                                       [weak] {
+                                           if (const auto t = weak.lock()) t->sourceEnd();
+                                       }});
+            }
         } catch (...) {
-            if (sink_.get() == raw) {
-                sink_.reset();
-                QFile::remove(path);
+            if (take && !take->stopping) {
+                take->failed = true;
+                take->sink->discard();
             }
             shared->setException(std::current_exception());
         }
@@ -113,19 +178,26 @@ QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& 
 }
 
 QFuture<std::optional<QString>> AudioRecorder::stopFile() {
-    std::unique_ptr<WavFileSink> sink = std::move(sink_);
-    // The source hands over what it still holds while it stops (on a busy machine, seconds of
-    // the take's end), so the file listens until then.
+    std::shared_ptr<FileTake> take = std::exchange(file_, nullptr);
+    if (take && (take->failed || take->stopping)) take.reset();
+    QFuture<std::optional<QString>> pending;
+    if (take) {
+        take->stopping = true;
+        take->done = startedPromise<std::optional<QString>>();
+        pending = take->done->future();
+    }
     QFuture<void> stopping;
     try {
         stopping = stop();
     } catch (...) {
         stopping = readyVoid();
     }
-    chunks_ = {};
-    fileStream_.reset();
-    std::optional<QString> path = sink ? sink->finish() : std::nullopt;
-    return QtFuture::makeReadyFuture(path);
+    if (!take) return QtFuture::makeReadyFuture(std::optional<QString>());
+    // A stream that never started, or one that has ended already, has nothing more to give.
+    if (!take->stream || take->sourceEnded) take->end();
+    // A source that does not mark its end has handed everything over once its stop completes.
+    whenDone(stopping, [take](QFuture<void>) { take->end(); });
+    return pending;
 }
 
 }  // namespace tarvello::app

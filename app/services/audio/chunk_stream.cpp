@@ -36,6 +36,13 @@ void ChunkStream::Emitter::error(const QString& message) const {
         });
 }
 
+void ChunkStream::Emitter::done() const {
+    if (auto s = std::static_pointer_cast<ChunkStream::State>(state_.lock()))
+        s->each([](const Listener& l) {
+            if (l.onDone) l.onDone();
+        });
+}
+
 ChunkStream::ChunkStream() : state_(std::make_shared<State>()) {}
 
 ChunkStream::ChunkStream(Attach attach) : state_(std::make_shared<State>()) {

@@ -21,6 +21,7 @@ class ChunkStream {
     struct Listener {
         std::function<void(const QByteArray&)> onChunk;
         std::function<void(const QString&)> onError;  // the stream goes on after an error
+        std::function<void()> onDone = {};            // the source ended: nothing more comes
     };
 
     // What a source feeds the stream with; inert once the stream is gone.
@@ -29,6 +30,8 @@ class ChunkStream {
         Emitter() = default;
         void chunk(const QByteArray& bytes) const;
         void error(const QString& message) const;
+        // The source has handed over everything it will: after its last chunk.
+        void done() const;
 
       private:
         friend class ChunkStream;

@@ -130,7 +130,8 @@ ChunkStream NativeMacAudioStream::chunkStream() const {
                                         QLatin1Char('.'));
                          },
                          [feed](const channels::ChannelError& e) { feed.error(e.code + ": " + e.message); },
-                         {}}));
+                         // The host ends the stream once a stop has drained the device.
+                         [feed] { feed.done(); }}));
         return Subscription([subscription] { subscription->cancel(); });
     });
 }

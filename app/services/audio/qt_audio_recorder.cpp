@@ -63,6 +63,9 @@ class QtAudioRecorder final : public AudioRecorder {
         format.setChannelCount(config.channels);
         format.setSampleFormat(QAudioFormat::Int16);
         source_ = new QAudioSource(device, format);
+        // About 20 ms per read: left alone, PulseAudio hands audio over in blocks of seconds, and
+        // what it still holds when the capture stops never arrives.
+        source_->setBufferSize(qsizetype(config.sampleRate / 50) * config.channels * 2);
         ChunkStream::Emitter feed;
         ChunkStream stream = ChunkStream::fedBy(&feed);
         stream_ = stream;  // the stream lives as long as the capture
@@ -105,6 +108,7 @@ class QtAudioRecorder final : public AudioRecorder {
             if (!rest.isEmpty()) feed_.chunk(rest);
             io->disconnect(source);
         }
+        feed_.done();
         source->disconnect();
         source->stop();
         source->deleteLater();

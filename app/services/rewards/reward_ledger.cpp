@@ -92,56 +92,62 @@ QFuture<std::vector<bool>> RewardLedger::writeInOrder(std::vector<std::function<
     return out;
 }
 
-QFuture<std::vector<SessionRewardLine>> RewardLedger::grantSessionReward(const QDateTime& time,
-                                                                         const SessionReward& reward,
-                                                                         std::int64_t sessionRowId) {
-    if (reward.empty()) return QtFuture::makeReadyFuture(std::vector<SessionRewardLine>{});
+QFuture<std::vector<SessionRewardLine>> RewardLedger::grantSessionReward(
+    const QDateTime& time, const SessionReward& reward, std::int64_t sessionRowId,
+    std::function<void(Connection&)> withLines) {
+    if (reward.empty() && !withLines) return QtFuture::makeReadyFuture(std::vector<SessionRewardLine>{});
     ErrorLibrary* library = library_;
     const std::string account = account_;
     const std::string language = languageCode_;
     const auto workspace = workspaceId_;
     const std::int64_t version = economyVersionForLanguage(catalog_.get(), QString::fromStdString(language));
-    return chainFuture(
-        library->queryExerciseSessionSyncId(sessionRowId), ledgerLoop(),
-        [this, library, account, language, workspace, version, reward, sessionRowId,
-         time](std::optional<std::string> syncId) {
-            const std::string session =
-                syncId.value_or("legacy-local-session:" + std::to_string(sessionRowId));
-            std::vector<std::function<QFuture<bool>()>> writes;
-            for (const SessionRewardLine& line : reward.lines) {
-                LedgerEntry entry{.accountId = account,
-                                  .amount = line.amount,
-                                  .assetId = line.asset,
-                                  .economyVersion = version,
-                                  .l2Code = language,
-                                  .at = time,
-                                  .reason = line.reason,
-                                  .sourceEventId = "session:" + account + ":" + session + ":" + line.reason +
-                                                   ":" + line.asset,
-                                  .sourceId = session,
-                                  .sourceType = "practice_session",
-                                  .workspaceId = workspace};
-                if (line.reason == "daily_goal_reached" && line.asset == kCrystalAsset) {
-                    writes.push_back([library, entry, time] {
-                        RewardDao& dao = library->database().lazyDao<RewardDao>();
-                        return dao.insertDailyCrystalGrant(entry, localIsoDay(time, dao.timeZone()));
-                    });
-                } else {
-                    const std::string legacy =
-                        "session:" + std::to_string(sessionRowId) + ":" + line.reason + ":" + line.asset;
-                    writes.push_back([library, entry, legacy] {
-                        return library->insertRewardGrantIfNoEquivalent(entry, legacy);
-                    });
-                }
-            }
-            return chainFuture(writeInOrder(std::move(writes)), ledgerLoop(),
-                               [reward](const std::vector<bool>& written) {
-                                   std::vector<SessionRewardLine> granted;
-                                   for (std::size_t i = 0; i < written.size(); ++i)
-                                       if (written[i]) granted.push_back(reward.lines[i]);
-                                   return QtFuture::makeReadyFuture(granted);
-                               });
-        });
+    return chainFuture(library->queryExerciseSessionSyncId(sessionRowId), ledgerLoop(),
+                       [library, account, language, workspace, version, reward, sessionRowId, time,
+                        withLines](std::optional<std::string> syncId) {
+                           const std::string session =
+                               syncId.value_or("legacy-local-session:" + std::to_string(sessionRowId));
+                           const QTimeZone zone = library->database().lazyDao<RewardDao>().timeZone();
+                           std::vector<std::function<bool(Connection&)>> writes;
+                           for (const SessionRewardLine& line : reward.lines) {
+                               LedgerEntry entry{.accountId = account,
+                                                 .amount = line.amount,
+                                                 .assetId = line.asset,
+                                                 .economyVersion = version,
+                                                 .l2Code = language,
+                                                 .at = time,
+                                                 .reason = line.reason,
+                                                 .sourceEventId = "session:" + account + ":" + session + ":" +
+                                                                  line.reason + ":" + line.asset,
+                                                 .sourceId = session,
+                                                 .sourceType = "practice_session",
+                                                 .workspaceId = workspace};
+                               if (line.reason == "daily_goal_reached" && line.asset == kCrystalAsset) {
+                                   const std::string day = localIsoDay(time, zone);
+                                   writes.push_back([entry, day, zone](Connection& c) {
+                                       return RewardDao::insertDailyCrystalGrantOn(c, entry, day, zone);
+                                   });
+                               } else {
+                                   const std::string legacy = "session:" + std::to_string(sessionRowId) +
+                                                              ":" + line.reason + ":" + line.asset;
+                                   writes.push_back([entry, legacy](Connection& c) {
+                                       return RewardDao::insertGrantIfNoEquivalentOn(c, entry, legacy);
+                                   });
+                               }
+                           }
+                           return thenOn(library->database().transaction<std::vector<bool>>(
+                                             [writes, withLines](Connection& c) {
+                                                 if (withLines) withLines(c);
+                                                 std::vector<bool> written;
+                                                 for (const auto& write : writes) written.push_back(write(c));
+                                                 return written;
+                                             }),
+                                         ledgerLoop(), [reward](const std::vector<bool>& written) {
+                                             std::vector<SessionRewardLine> granted;
+                                             for (std::size_t i = 0; i < written.size(); ++i)
+                                                 if (written[i]) granted.push_back(reward.lines[i]);
+                                             return granted;
+                                         });
+                       });
 }
 
 QFuture<bool> RewardLedger::writeLesson(const std::string& lessonId, const QDateTime& time) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 
 namespace tarvello::app {
 
+class Connection;
 class ErrorLibrary;
 struct CurriculumScenarioCatalog;
 struct CurriculumScenario;
@@ -39,10 +41,12 @@ class RewardLedger {
     // The language segment of every key: the language trimmed and lower-cased.
     const std::string& targetKey() const { return target_; }
 
-    // The lines newly written, in the reward's order.
-    QFuture<std::vector<SessionRewardLine>> grantSessionReward(const QDateTime& time,
-                                                               const SessionReward& reward,
-                                                               std::int64_t sessionRowId);
+    // The lines newly written, in the reward's order. All lines, and `withLines` (the session's
+    // own closing write) before them, go in one transaction: a failure or a killed process
+    // leaves none of them, and asking again writes only what is missing.
+    QFuture<std::vector<SessionRewardLine>> grantSessionReward(
+        const QDateTime& time, const SessionReward& reward, std::int64_t sessionRowId,
+        std::function<void(Connection&)> withLines = {});
     QFuture<bool> grantCompletedLesson(const std::string& lessonId, const QDateTime& time);
     // The rows this call wrote: the stage's bundle once every lesson of the stage is completed.
     QFuture<std::vector<RewardTransactionRow>> grantCompletedMilestone(

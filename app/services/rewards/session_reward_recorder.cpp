@@ -34,11 +34,9 @@ bool sessionReachedDailyGoal(int dailyTargetMinutes, int todayMinutes, int sessi
            todayMinutes - sessionMinutes < dailyTargetMinutes;
 }
 
-QFuture<SessionRewardReceipt> SessionRewardRecorder::recordWithReceipt(int creditedItems, int passedItems,
-                                                                       int scoredItems,
-                                                                       std::int64_t sessionRowId,
-                                                                       const QDateTime& sessionStart,
-                                                                       ExerciseTier tier) {
+QFuture<SessionRewardReceipt> SessionRewardRecorder::recordWithReceipt(
+    int creditedItems, int passedItems, int scoredItems, std::int64_t sessionRowId,
+    const QDateTime& sessionStart, ExerciseTier tier, std::function<void(Connection&)> withLines) {
     QObject* loop = QCoreApplication::instance();
     ErrorLibrary* library = library_;
     const QDateTime now = library->database().lazyDao<PracticeCalendarClock>().now();
@@ -71,7 +69,7 @@ QFuture<SessionRewardReceipt> SessionRewardRecorder::recordWithReceipt(int credi
                           }
                       });
     });
-    return chainFuture(activity, loop, [=]() {
+    return chainFuture(activity, loop, [=, withLines = std::move(withLines)]() {
         const int sessionMinutes = wholeMinutesUp(static_cast<double>(sessionStart.secsTo(now)));
         const bool goal =
             facts->activityRead && sessionReachedDailyGoal(target, facts->todayMinutes, sessionMinutes);
@@ -83,7 +81,7 @@ QFuture<SessionRewardReceipt> SessionRewardRecorder::recordWithReceipt(int credi
                                                            .streakDays = facts->streakDays,
                                                            .dailyGoalReached = goal});
         auto ledger = std::make_shared<RewardLedger>(*library, account, language, workspace);
-        return thenOn(ledger->grantSessionReward(now, reward, sessionRowId), loop,
+        return thenOn(ledger->grantSessionReward(now, reward, sessionRowId, withLines), loop,
                       [ledger, reward, facts, target](const std::vector<SessionRewardLine>& granted) {
                           return SessionRewardReceipt{.grantedLines = granted,
                                                       .reward = reward,

@@ -6,6 +6,7 @@
 #include <QFuture>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "services/rewards/session_reward.hpp"
 
 namespace tarvello::app {
+
+class Connection;
 
 class ActiveAccount;
 class ErrorLibrary;
@@ -43,9 +46,11 @@ class SessionRewardRecorder {
 
     // "Now" is the database's practice clock. Failed streak or activity reads reward as a first
     // session without a goal; a failed ledger write fails the future.
+    // `withLines` runs in the transaction that writes the lines, before them (RewardLedger).
     QFuture<SessionRewardReceipt> recordWithReceipt(int creditedItems, int passedItems, int scoredItems,
                                                     std::int64_t sessionRowId, const QDateTime& sessionStart,
-                                                    ExerciseTier tier);
+                                                    ExerciseTier tier,
+                                                    std::function<void(Connection&)> withLines = {});
 
   private:
     ErrorLibrary* library_;

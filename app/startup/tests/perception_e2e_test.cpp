@@ -116,7 +116,7 @@ class PerceptionDriver : public wholeapp::StepDriver {
                                             QStringLiteral("perception-summary-row-%1").arg(i))
                                             ? 1
                                             : 0;
-                           click(visibleNamed(window_, "debrief-primary"));
+                           advanceDebrief();
                        },
                        30'000, 1500});
         for (int page = 2; page <= 6; ++page)
@@ -125,7 +125,7 @@ class PerceptionDriver : public wholeapp::StepDriver {
                                return visibleNamed(window_, "debrief-primary") ||
                                       !visibleNamed(window_, "perception-practice-screen");
                            },
-                           [this] { click(visibleNamed(window_, "debrief-primary")); }, 30'000, 1200});
+                           [this] { advanceDebrief(); }, 30'000, 1200});
         steps_.append({"left",
                        [this] {
                            return !visibleNamed(window_, "perception-practice-screen") &&
@@ -135,14 +135,30 @@ class PerceptionDriver : public wholeapp::StepDriver {
     }
 
   private:
+    // The questions are drawn afresh each day and every answer here is the first choice, so
+    // the close page may offer "Try again" (after a rough set, opening a new session) with
+    // Done beside it, or Done itself: the learner leaves with Done either way.
+    void advanceDebrief() {
+        QWidget* primary = visibleNamed(window_, "debrief-primary");
+        QWidget* secondary = visibleNamed(window_, "debrief-secondary");
+        if (primary && primary->accessibleName() == u"Try again" && secondary &&
+            secondary->accessibleName() == u"Done") {
+            ++leftBesideTryAgain_;
+            return click(secondary);
+        }
+        click(primary);
+    }
+
     QJsonObject result() const override {
-        return {{"summaryRows", rows_},
+        return {{"leftBesideTryAgain", leftBesideTryAgain_},
+                {"summaryRows", rows_},
                 {"sawComparison", sawComparison_},
                 {"verdicts", verdicts_.size()},
                 {"items", items_}};
     }
     int rows_ = 0;
     int items_ = 0;
+    int leftBesideTryAgain_ = 0;
     bool sawComparison_ = false;
     QStringList verdicts_;
 };
@@ -201,6 +217,7 @@ TEST_P(TrainYourEar, TheTileStartsTheListeningExerciseAndEveryAnswerIsStored) {
     EXPECT_EQ(l.result.value("verdicts").toInt(), kItems);
     EXPECT_EQ(l.result.value("summaryRows").toInt(), kItems) << "one summary row per answered item";
     EXPECT_EQ(l.result.value("items").toInt(), kItems);
+    EXPECT_LE(l.result.value("leftBesideTryAgain").toInt(), 1) << "one close page";
     EXPECT_EQ(l.result.value("shots").toArray().size(), 8) << wholeapp::why(l);
 
     const Stored stored = storedPerception(root.filePath("data"));

@@ -90,10 +90,14 @@ class SoundDrillDriver : public wholeapp::StepDriver {
              30'000, 2500},
             {"drill-recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
              [this] {
+                 recording_.start();
                  speak();
                  shoot("recording");
              },
              30'000, 0},
+            // How long the take recorded, as the learner saw it: its WAV must hold all of it.
+            {"drill-stopped", [this] { return visibleNamed(window_, "drill-stop") == nullptr; },
+             [this] { recordedMs_ = recording_.elapsed(); }, 30'000, 0},
             // The take stops by itself at the sentence's length and opens the result once scored.
             {"result", [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
              [this] {
@@ -118,14 +122,18 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(backOf(visibleNamed(window_, "drill-screen")), Qt::LeftButton);
              },
              30'000, 1500},
-            // Back on the capture screen, whose take still runs: the learner stops it.
+            // Back on the capture screen: its take ended when the drill opened, so it is ready
+            // for a new one and records nothing.
             {"capture-again",
              [this] {
                  return !visibleNamed(window_, "drill-screen") &&
-                        enabledButton(window_, "capture-recording-bottom-stop");
+                        (enabledButton(window_, "capture-ready-prompt-record") ||
+                         enabledButton(window_, "capture-recording-bottom-stop"));
              },
              [this] {
-                 QTest::mouseClick(enabledButton(window_, "capture-recording-bottom-stop"), Qt::LeftButton);
+                 captureReady_ = enabledButton(window_, "capture-ready-prompt-record") != nullptr;
+                 if (auto* stop = enabledButton(window_, "capture-recording-bottom-stop"))
+                     QTest::mouseClick(stop, Qt::LeftButton);
              },
              30'000, 800},
             // A long press on the sidebar's workspace chip opens the workspace overview.
@@ -238,6 +246,8 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     QJsonObject result() const override {
         return {{"eyebrow", eyebrow_},
                 {"next", next_},
+                {"recordedMs", qint64(recordedMs_)},
+                {"captureReady", captureReady_},
                 {"mapSlips", mapSlips_},
                 {"resultTexts", QJsonArray::fromStringList(resultTexts_)},
                 {"diagnosticTexts", QJsonArray::fromStringList(diagnosticTexts_)}};
@@ -246,6 +256,9 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     QString eyebrow_, next_, mapSlips_;
     QStringList resultTexts_, diagnosticTexts_;
     QElapsedTimer readingFrom_;
+    QElapsedTimer recording_;
+    qint64 recordedMs_ = 0;
+    bool captureReady_ = false;
 };
 
 // The learner said "sink", "sing" and "sick": s wherever the sentence has θ.
@@ -290,6 +303,21 @@ QStringList storedDrills(const QString& dataRoot) {
     db.reset();
     e2e::settle(AppDatabase::closeAllShared(), 60'000);
     return out;
+}
+
+// How many takes the learner's database holds.
+int storedCaptures(const QString& dataRoot) {
+    using namespace tarvello::app;
+    QDirIterator it(dataRoot, {AppDatabase::fileName()}, QDir::Files, QDirIterator::Subdirectories);
+    if (!it.hasNext()) return -1;
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(it.next()));
+    if (!db) return -1;
+    const int n = e2e::settledResult(db->run<int>([](Connection& c) {
+        return int(std::get<std::int64_t>(c.select("SELECT COUNT(*) FROM captures").at(0).values().at(0)));
+    }));
+    db.reset();
+    e2e::settle(AppDatabase::closeAllShared(), 60'000);
+    return n;
 }
 
 TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
@@ -366,6 +394,17 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
     const tarvello::app::WavPcm16 wav = tarvello::app::decodeWav(bytes);
     EXPECT_GT(tarvello::app::wavDurationMs(bytes), 3000);
     EXPECT_GT(wav.pcm.size(), 0);
+    // Nothing of the take's end is lost: the WAV lasts at least as long as the driver saw the take
+    // record (it sees the stop button some frames after the recording began, within 50 ms of its end).
+    const qint64 recorded = l.result.value("recordedMs").toInteger();
+    ASSERT_GT(recorded, 3000);
+    EXPECT_GE(tarvello::app::wavDurationMs(bytes), recorded - 100);
+    EXPECT_LE(tarvello::app::wavDurationMs(bytes), recorded + 600);
+    EXPECT_FALSE(QFile::exists(fields[2] + ".part"));
+
+    // The free-speech take stopped when its drill opened, and was kept (beside the diagnostic's).
+    EXPECT_TRUE(l.result.value("captureReady").toBool()) << "the capture take went on under the drill";
+    EXPECT_EQ(storedCaptures(root.path()), 2);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <functional>
 
 namespace tarvello::app::wholeapp {
@@ -91,6 +92,9 @@ class StepDriver : public QObject {
         if (readySince_ < 0) readySince_ = clock_.elapsed();
         if (clock_.elapsed() - readySince_ < step.settleMs) return;
         done_.append(step.name);
+        // The test side counts a run that still prints as one that still moves.
+        std::fputs(qPrintable(QStringLiteral("e2e step done: %1\n").arg(step.name)), stdout);
+        std::fflush(stdout);
         ++at_;
         stepFrom_ = readySince_ = -1;
         step.act();

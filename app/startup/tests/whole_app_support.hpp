@@ -21,6 +21,9 @@
 #include <memory>
 #include <string>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
 #include "testsupport/e2e/engined_process.hpp"
@@ -182,19 +185,29 @@ struct Launch {
     QString stderrText;
 };
 
-// Runs this program again with "--host-run" in `env`, waits up to `waitMs` for it, and reads
-// the result file it was told to write at `resultFile`.
+// Runs this program again with "--host-run" in `env`, waits for it to end, and reads the result
+// file it was told to write at `resultFile`. The launched side ends itself, when its last step
+// is done or one of its steps waited too long, and prints a line as each step ends: it is
+// stopped only after `waitMs` without a line (wedged), however long the whole run takes on a
+// loaded machine. It goes with this process, should CTest end the test at its time limit.
 inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFile, const QString& dataHome,
                          int waitMs) {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--host-run")});
     Launch l;
     if (!child.waitForStarted(10'000)) return l;
-    if (!child.waitForFinished(waitMs)) {
-        child.kill();
-        child.waitForFinished(5000);
+    QElapsedTimer quiet;
+    quiet.start();
+    while (!child.waitForFinished(1000)) {
+        if (!child.readAllStandardOutput().isEmpty()) quiet.restart();
+        if (quiet.elapsed() > waitMs) {
+            child.kill();
+            child.waitForFinished(5000);
+            break;
+        }
     }
     l.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     l.stderrText = QString::fromUtf8(child.readAllStandardError());

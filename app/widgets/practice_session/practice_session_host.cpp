@@ -158,6 +158,20 @@ void deliverBooksReceipt(const Books& b, const std::shared_ptr<QPromise<SessionR
     });
 }
 
+// Closes the session row by itself, then answers an empty receipt.
+void closeBooksWithoutReward(const Books& b, ExerciseSessionStatus status, const QDateTime& now,
+                             const std::shared_ptr<QPromise<SessionRewardReceipt>>& promise) {
+    QFuture<void> finalizing;
+    try {
+        finalizing = b->library->finalizeExerciseSession(b->tally.attempts(), *b->sessionId, status, now);
+    } catch (...) {
+        deliverBooksReceipt(b, promise, {});
+        return;
+    }
+    thenOn(booksSettled(finalizing), booksLoop(),
+           [b, promise](QFuture<void>) { deliverBooksReceipt(b, promise, {}); });
+}
+
 void runBooksFinalize(const Books& b, ExerciseSessionStatus status,
                       const std::shared_ptr<QPromise<SessionRewardReceipt>>& promise) {
     if (!b->library || !b->sessionId) {
@@ -166,52 +180,44 @@ void runBooksFinalize(const Books& b, ExerciseSessionStatus status,
         return;
     }
     const QDateTime now = b->config.services.clock->now();
-    QFuture<void> finalizing;
+    const bool completed = status == ExerciseSessionStatus::completed;
+    const qint64 durationMs = b->startedAt.msecsTo(now);
+    const int credited = b->tally.credited();
+    if (credited >= 1 && durationMs >= 1000)
+        ActivityHub::report(booksActivity(*b, now, durationMs, completed));
+    const auto& c = b->config;
+    if (!completed || credited < 1 || !c.services.account)
+        return closeBooksWithoutReward(b, status, now, promise);
+    // The session's closing row and its reward lines go in one transaction: a completed session
+    // never lacks the lines it earned, and a rerun writes none twice.
+    const std::int64_t sessionId = *b->sessionId;
+    const std::int64_t doneCount = b->tally.attempts();
+    const std::int64_t endedAtMs = now.toMSecsSinceEpoch();
+    auto closeRow = [sessionId, doneCount, endedAtMs, status](Connection& connection) {
+        ExerciseDao::finalizeSessionOn(connection, doneCount, endedAtMs, sessionId, status);
+    };
+    QFuture<SessionRewardReceipt> granted;
+    std::shared_ptr<SessionRewardRecorder> recorder;
     try {
-        finalizing = b->library->finalizeExerciseSession(b->tally.attempts(), *b->sessionId, status, now);
+        recorder = std::make_shared<SessionRewardRecorder>(
+            *b->library, *c.services.account, c.workspace.targetLanguage.toStdString(), c.dailyTargetMinutes,
+            c.workspace.key.toStdString());
+        granted = recorder->recordWithReceipt(credited, b->tally.passed(), b->tally.scored(), sessionId,
+                                              b->startedAt, c.tier, closeRow);
     } catch (...) {
-        deliverBooksReceipt(b, promise, {});
-        return;
+        return closeBooksWithoutReward(b, status, now, promise);
     }
-    thenOn(booksSettled(finalizing), booksLoop(), [b, status, promise, now](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            deliverBooksReceipt(b, promise, {});
-            return;
-        }
-        const bool completed = status == ExerciseSessionStatus::completed;
-        const qint64 durationMs = b->startedAt.msecsTo(now);
-        const int credited = b->tally.credited();
-        if (credited >= 1 && durationMs >= 1000)
-            ActivityHub::report(booksActivity(*b, now, durationMs, completed));
-        const auto& c = b->config;
-        if (!completed || credited < 1 || !c.services.account) {
-            deliverBooksReceipt(b, promise, {});
-            return;
-        }
-        QFuture<SessionRewardReceipt> granted;
-        std::shared_ptr<SessionRewardRecorder> recorder;
-        try {
-            recorder = std::make_shared<SessionRewardRecorder>(
-                *b->library, *c.services.account, c.workspace.targetLanguage.toStdString(),
-                c.dailyTargetMinutes, c.workspace.key.toStdString());
-            granted = recorder->recordWithReceipt(credited, b->tally.passed(), b->tally.scored(),
-                                                  *b->sessionId, b->startedAt, c.tier);
-        } catch (...) {
-            deliverBooksReceipt(b, promise, {});
-            return;
-        }
-        // The recorder is kept until its answer.
-        thenOn(booksSettled(granted), booksLoop(), [b, promise, recorder](QFuture<SessionRewardReceipt> r) {
-            SessionRewardReceipt receipt;
-            try {
-                receipt = r.result();
-            } catch (...) {
-            }
-            deliverBooksReceipt(b, promise, receipt);
-        });
-    });
+    // The recorder is kept until its answer; when the lines could not be written the row is
+    // still closed, without them.
+    thenOn(booksSettled(granted), booksLoop(),
+           [b, promise, recorder, status, now](QFuture<SessionRewardReceipt> r) {
+               try {
+                   const SessionRewardReceipt receipt = r.result();
+                   deliverBooksReceipt(b, promise, receipt);
+               } catch (...) {
+                   closeBooksWithoutReward(b, status, now, promise);
+               }
+           });
 }
 
 // Once per session: after the row has opened (or failed to), so that attempts reported

@@ -4,6 +4,7 @@
 #include "widgets/tv_card.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
+#include "widgets/tv_text.hpp"
 
 #include <QLabel>
 #include <QLayout>
@@ -11,6 +12,10 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +327,42 @@ TEST(DialogCard, TextFieldsInsideAreFilledWithTheCardColour) {
         EXPECT_EQ(in.pixel(150, 20), card->cardColor());
         EXPECT_EQ(out.pixel(150, 20), tokens::tvTheme(b).input.fill);
     }
+}
+
+// A control built or shown on a worker ends the program at once, naming the control and the
+// thread, rather than faulting later in a paint on that thread.
+TEST(UiThreadCheck, AControlBuiltOrShownOnAWorkerEndsTheProgramNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::function<void(QWidget* onUi)> onWorker;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"button", [](QWidget*) { delete new TvButton({.label = QStringLiteral("Close")}); },
+         "widget TvButton constructed off the UI thread \\(on thread \"tarvello-db\"\\)"},
+        {"card", [](QWidget*) { delete new TvCard({}, nullptr); }, "widget TvCard constructed"},
+        {"text", [](QWidget*) { delete new TvText({}); }, "widget TvText constructed"},
+        {"shown", [](QWidget* onUi) { onUi->show(); }, "widget TvButton shown off the UI thread"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                qputenv("TARVELLO_UI_THREAD_CHECKS", "1");
+                TvButton onUi({.label = QStringLiteral("Built on the UI thread")});
+                QThread worker;
+                worker.setObjectName(QStringLiteral("tarvello-db"));
+                QObject::connect(&worker, &QThread::started, [&] { c.onWorker(&onUi); });
+                worker.start();
+                worker.wait();
+            },
+            c.message);
+    }
+    // On the UI thread nothing happens.
+    TvButton fine({.label = QStringLiteral("Close")});
+    fine.show();
+    EXPECT_TRUE(fine.isVisible());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/capture/capture_writer.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "util/wav/wav_utils.hpp"
 
 namespace tarvello::app::testing {
 namespace {
@@ -271,7 +272,7 @@ TEST_F(CaptureWriterTest, TakeFilesNoRowNamesAreSweptOnceOldEnough) {
         QFile f(path);
         if (!f.exists()) {
             f.open(QIODevice::WriteOnly);
-            f.write("x");
+            f.write(path.endsWith(".wav") ? wrapPcmAsWav(pcm(320).join()) : QByteArray("x"));
             f.flush();
         } else {
             f.open(QIODevice::ReadWrite);
@@ -301,6 +302,64 @@ TEST_F(CaptureWriterTest, TakeFilesNoRowNamesAreSweptOnceOldEnough) {
     };
     EXPECT_THROW(await(CaptureWriter(env_).sweepOrphans()), std::runtime_error);
     EXPECT_TRUE(folder.exists("1700000000002.wav"));
+}
+
+// What a killed process leaves at the next start: files that are torn or were never named by
+// their recording go whatever their age once no row names them, in the account's captures folder
+// and in the practice folders; whole files and any file a row names stay.
+TEST_F(CaptureWriterTest, TornAndUnnamedTakeFilesAreSweptAtAnyAgeUnlessARowNamesThem) {
+    const QString drills = dir_->filePath(QStringLiteral("drills"));
+    QDir().mkpath(drills);
+    QDir().mkpath(capturesFolder());
+    env_.practiceTakeFolders = [drills] { return QStringList{drills}; };
+    const QByteArray whole = wrapPcmAsWav(pcm(3200).join());
+    QByteArray cut = whole.left(1000);          // header counts 3200 bytes, 956 are there
+    const QByteArray empty = wrapPcmAsWav({});  // killed before any audio
+    const QByteArray garbage("not a wav at all, just some bytes long enough to have a header....");
+    struct Case {
+        const char* name;
+        QString folder;
+        QByteArray bytes;
+        int minutesAgo;
+        bool named;  // a row points at it
+        bool stays;
+    };
+    const std::vector<Case> cases{
+        {"1.wav", capturesFolder(), whole, 5, false, true},    // whole, may still be stored
+        {"2.wav", capturesFolder(), cut, 5, false, false},     // torn
+        {"3.wav", capturesFolder(), empty, 5, false, false},   // no data
+        {"4.wav", capturesFolder(), cut, 5, true, true},       // torn, but a row holds it
+        {"5.wav", capturesFolder(), cut, 0, false, true},      // being written right now
+        {"6.wav", capturesFolder(), whole, 90, false, false},  // whole, no row, old
+        {"drill-1.wav", drills, whole, 900, false, true},      // maybe another account's
+        {"drill-2.wav", drills, empty, 5, false, false},
+        {"drill-3.wav", drills, garbage, 5, false, false},
+        {"drill-4.wav", drills, cut, 5, true, true},
+        {"drill-5.wav.part", drills, whole, 5, false, false},  // a recording never finished
+        {"drill-6.wav.part", drills, whole, 0, false, true},   // a recording going on
+    };
+    for (const Case& c : cases) {
+        const QString path = QDir(c.folder).filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(now_.addSecs(-60 * c.minutesAgo), QFileDevice::FileModificationTime);
+        f.close();
+        if (!c.named) continue;
+        const std::string stored = path.toStdString();
+        await(db_->run<void>([stored](Connection& c) {
+            c.execute(
+                "INSERT INTO drill_attempts (sync_id, phoneme, started_at, sentence_text, audio_path, "
+                "created_at, updated_at) VALUES (?, 'θ', 1, 'thin', ?, 1, 1)",
+                {SqlValue(stored), SqlValue(stored)});
+        }));
+    }
+    int gone = 0;
+    for (const Case& c : cases) gone += !c.stays;
+    EXPECT_EQ(await(CaptureWriter(env_).sweepOrphans()), gone);
+    for (const Case& c : cases) EXPECT_EQ(QFile::exists(QDir(c.folder).filePath(c.name)), c.stays) << c.name;
 }
 
 }  // namespace

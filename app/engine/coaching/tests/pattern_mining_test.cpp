@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include "engine/coaching/pattern_mining.hpp"
 #include "take_fixture.hpp"
 
@@ -54,6 +56,21 @@ TEST_F(PatternStoreTest, MinesStoredTakesWithSeverityTrendAndRecency) {
     ASSERT_EQ(ranked.patterns.size(), 1u);
     ASSERT_TRUE(ranked.patterns[0].confusion.has_value());
     EXPECT_EQ(ranked.patterns[0].confusion->target, "θ");
+}
+
+// A machine of one core has a pool of one thread, on which the store's mining runs: it finishes.
+TEST_F(PatternStoreTest, MinesOnAPoolOfOneThread) {
+    for (int i = 0; i < 3; ++i)
+        store(take(0, kNowMs - (i + 1) * kDayMs, takeJson({"think"}, {{0, "θ", "likely_issue", 40}})));
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    PatternStore patternStore(library_, [] { return atMs(kNowMs); });
+    Patterns patterns;
+    EXPECT_NO_THROW(patterns = await(patternStore.patternsForRollingDays("ru-RU", "en-US", "ru-en")));
+    pool->setMaxThreadCount(threads);
+    ASSERT_EQ(patterns.size(), 1u);
+    EXPECT_EQ(patterns.front().hitCount, 3);
 }
 
 TEST(PatternMining, SeverityAndConfidenceFollowTheCounts) {

@@ -200,5 +200,89 @@ TEST_F(ExerciseTest, TheFacadeDelegates) {
     EXPECT_EQ(await(library.queryRecentDrills("r")).size(), 1u);
 }
 
+// A drill take and its one-take session are stored together or not at all: a write that fails
+// half-way (here the attempt row, refused by a trigger) leaves neither the take nor a session.
+TEST_F(ExerciseTest, ADrillTakeAndItsSessionAreStoredInOneTransaction) {
+    DrillAttempt take;
+    take.phoneme = "θ";
+    take.startedAt = utcAt(10'000);
+    take.score = 64;
+    take.sentenceText = "I think";
+    NewExerciseSession session;
+    session.kind = "drill";
+    session.l2Code = "en-US";
+    session.plannedCount = 1;
+    session.startedAt = utcAt(10'000);
+    NewExerciseAttempt one;
+    one.startedAt = utcAt(10'000);
+    one.status = "completed";
+    one.score = 64;
+    one.target = "θ";
+    const auto count = [this](const char* table) {
+        return scalar(std::string("SELECT COUNT(*) FROM ") + table);
+    };
+
+    exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON exercise_attempt BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END");
+    EXPECT_THROW(await(drills().addDrillAttemptWithSession(take, session, one, utcAt(14'000))),
+                 std::exception);
+    EXPECT_EQ(count("drill_attempts"), 0);
+    EXPECT_EQ(count("exercise_session"), 0);
+
+    exec("DROP TRIGGER refuse");
+    const DrillAttempt stored = await(drills().addDrillAttemptWithSession(take, session, one, utcAt(14'000)));
+    EXPECT_TRUE(stored.id);
+    EXPECT_EQ(count("drill_attempts"), 1);
+    EXPECT_EQ(text("SELECT status FROM exercise_session"), "completed");
+    EXPECT_EQ(scalar("SELECT done_count FROM exercise_session"), 1);
+    EXPECT_EQ(scalar("SELECT ended_at FROM exercise_session"), 14'000);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM exercise_attempt a JOIN exercise_session s ON a.session_id = s.id"), 1);
+    // A hosted drill records only the take: its host keeps the session.
+    (void)await(drills().addDrillAttemptWithSession(take, std::nullopt, one, utcAt(15'000)));
+    EXPECT_EQ(count("drill_attempts"), 2);
+    EXPECT_EQ(count("exercise_session"), 1);
+}
+
+// A process killed in a session leaves it "in_progress"; the next process closes it as abandoned,
+// with the attempts it holds, before its first new session opens, and leaves finished ones alone.
+TEST_F(ExerciseTest, SessionsACrashLeftOpenAreAbandonedWithTheirAttemptsAtTheNextStart) {
+    const std::int64_t withAttempts = start("drill", 1'000);
+    attempt(withAttempts);
+    exec("UPDATE exercise_attempt SET ended_at = 7000");
+    attempt(withAttempts);
+    const std::int64_t bare = start("word_practice", 2'000);
+    const std::int64_t finished = start("drill", 3'000);
+    await(dao().finalizeSession(4, utcAt(9'000), finished, ExerciseSessionStatus::completed));
+    const std::string path = db_->path().toStdString();
+
+    // The next start: the same file, opened afresh.
+    db_.reset();
+    await(AppDatabase::closeAllShared());
+    db_ = await(AppDatabase::openAt(QString::fromStdString(path)));
+    dao().setClock([this] { return now_; });
+    const std::int64_t fresh = start("drill", ExerciseDao::processStartMs() + 1);
+    const auto status = [this](std::int64_t id) {
+        return text("SELECT status FROM exercise_session WHERE id = " + std::to_string(id));
+    };
+    const auto number = [this](const char* column, std::int64_t id) {
+        return scalar(std::string("SELECT ") + column +
+                      " FROM exercise_session WHERE id = " + std::to_string(id));
+    };
+    EXPECT_EQ(status(withAttempts), "abandoned");
+    EXPECT_EQ(number("done_count", withAttempts), 2);
+    EXPECT_EQ(number("ended_at", withAttempts), 7'000);  // its last attempt
+    EXPECT_EQ(status(bare), "abandoned");
+    EXPECT_EQ(number("done_count", bare), 0);
+    EXPECT_EQ(number("ended_at", bare), 2'000);
+    EXPECT_EQ(status(finished), "completed");
+    EXPECT_EQ(number("done_count", finished), 4);
+    EXPECT_EQ(status(fresh), "in_progress");  // this process's own
+    EXPECT_EQ(await(dao().abandonUnfinished()), 0);
+    EXPECT_EQ(status(fresh), "in_progress");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM exercise_session WHERE status = 'in_progress'"), 1);
+}
+
 }  // namespace
 }  // namespace tarvello::app::testing

@@ -262,6 +262,22 @@ TEST_F(SentenceRecorder, AMicrophoneThatCannotOpenFailsTheStartAndFreesTheStage)
     EXPECT_EQ(cache.referenceCount(), 0);
 }
 
+// Room noise loud enough to pass as audible, in which the engine finds no speech: the take is
+// answered as a silent one, so nothing scores it.
+TEST_F(SentenceRecorder, ATakeTheEngineHearsNoSpeechInIsAnsweredAsSilent) {
+    auto recorder = make();
+    AnalyzeResponse noise =
+        heard("three little words", {"θriː", "lɪtəl", "wɜːdz"}, {"θriː", "lɪtəl", "wɜːdz"});
+    noise.recordingQuality = nlohmann::json{{"quality", "poor"}, {"clipped", false}, {"reason", "too_quiet"}};
+    answers.insert(QStringLiteral("three little words"), noise);
+    ASSERT_EQ(failureText(started(*recorder, QStringLiteral("three little words"))), QString());
+    const SentenceAttemptAnalysis a = stopped(*recorder);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(a.recordingQuality, RecordingQuality::silent);
+    EXPECT_TRUE(a.words.empty());
+    EXPECT_TRUE(a.audioPath.has_value());
+}
+
 TEST_F(SentenceRecorder, EachDistinctTargetIsAnalysedOnceAndTheNearestWinsInTheDisplayWords) {
     auto recorder = make();
     recorder->setAnalysisTargets(

@@ -378,7 +378,17 @@ void CaptureSession::stopAndAnalyzeIfRecording() {
         (void)stopAndAnalyze();
 }
 
+void CaptureSession::stopForCoveringScreen() {
+    if (stage() == CaptureStage::countIn) return cancelCountIn();
+    if (isStopping()) return;
+    const CaptureStage now = stage();
+    if (now != CaptureStage::recording && now != CaptureStage::paused) return;
+    stayAfterStore_ = true;
+    (void)stopAndAnalyze();
+}
+
 void CaptureSession::backToReady() {
+    stayAfterStore_ = false;
     analysisTimer_.reset();
     savedCapture_.reset();
     savedCaptureEpoch_.reset();
@@ -538,6 +548,10 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
             services_.refine(*stored, denoise, [self] {
                 return self && !self->disposed_ && self->stage() != CaptureStage::ready;
             });
+        }
+        if (stayAfterStore_) {
+            backToReady();
+            return done.complete();
         }
         auto openDetail = [this, stored, done] {
             if (services_.openTakeDetail) services_.openTakeDetail(*stored);

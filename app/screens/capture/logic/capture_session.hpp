@@ -123,6 +123,10 @@ class CaptureSession : public QObject {
     QFuture<void> resumeRecording();
     QFuture<void> stopAndAnalyze();
     void stopAndAnalyzeIfRecording();
+    // Another screen is about to cover this one (a drill of the caught errors, any page pushed
+    // over it): a count-in is cancelled, and a take that records is stopped and stored, staying
+    // here instead of opening its review, so that nothing records under the other screen.
+    void stopForCoveringScreen();
     void backToReady();
     void cancelAnalyzing();
     void retakeShortcut();
@@ -202,6 +206,7 @@ class CaptureSession : public QObject {
     std::shared_ptr<void> navToken_;
     Notifier<int> changes_{0};
     bool disposed_ = false;
+    bool stayAfterStore_ = false;  // the stopped take is stored without opening its review
 };
 
 }  // namespace tarvello::app

@@ -94,7 +94,8 @@ QString liveTakeStageName(LiveTakeStage stage) {
 
 LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
     return {l10n.onboardingMicDeniedTitle(), l10n.captureMicStartTimeoutError(8),
-            l10n.captureMicNoDataBanner(5), l10n.captureNoAudioError(), l10n.captureFreeSpeechTitle()};
+            l10n.captureMicNoDataBanner(5),  l10n.captureNoAudioError(),
+            l10n.captureFreeSpeechTitle(),   l10n.noSoundTitle()};
 }
 
 LiveTakeCopy LiveTakeCopy::english() {
@@ -104,7 +105,8 @@ LiveTakeCopy LiveTakeCopy::english() {
             QStringLiteral("No audio from the microphone after 5 seconds. Check Settings → Audio and "
                            "reconnect the device."),
             QStringLiteral("No audio was captured. Check Settings → Audio and try again."),
-            QStringLiteral("Free speech")};
+            QStringLiteral("Free speech"),
+            QStringLiteral("We heard nothing from your microphone")};
 }
 
 PersistedCaptureContext persistedContextFor(const LauncherWorkspace& workspace,
@@ -777,6 +779,18 @@ QFuture<void> LiveTakeController::stopBody() {
         closeEngineSession();
         setStage(LiveTakeStage::failed);
         errorMessage_ = copy_.noAudio;
+        notify();
+        return doneFuture();
+    }
+    // Audio, but the voice detection never heard a voice in it: the take is neither scored nor
+    // stored, and the learner is told so and may record again.
+    if (!voiceDetected_) {
+        log_.log(QStringLiteral("capture.no_speech"),
+                 {{QStringLiteral("duration_ms"), qlonglong(elapsedMs_)}});
+        closeEngineSession();
+        chunks_.clear();
+        setStage(LiveTakeStage::failed);
+        errorMessage_ = copy_.noSpeech;
         notify();
         return doneFuture();
     }

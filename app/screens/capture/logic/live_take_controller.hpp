@@ -51,6 +51,7 @@ struct LiveTakeCopy {
     QString micNoData;
     QString noAudio;
     QString defaultTitle;
+    QString noSpeech;  // a take in which no voice was heard
 
     static LiveTakeCopy of(const AppLocalizations& l10n);
     static LiveTakeCopy english();
@@ -170,6 +171,7 @@ class LiveTakeController : public QObject {
     void updateSettings(SettingsStore* settings);
     void setScript(std::optional<Script> script);
     void setCopy(LiveTakeCopy copy) { copy_ = std::move(copy); }
+    const LiveTakeCopy& copy() const { return copy_; }
     QList<QByteArray> audioChunks() const { return chunks_; }
     void dispose();
 

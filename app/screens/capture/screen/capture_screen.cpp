@@ -183,6 +183,8 @@ QFuture<void> CaptureScreen::drillCaughtErrors() {
     const QList<AccentMarker> markers =
         decoderWitnessSupportedMarkers(session_->stitched().accentMarkers, language);
     if (markers.isEmpty()) return QtFuture::makeReadyFuture();
+    // The take ends (and is kept) before the drill opens: the drill's own speech never reaches it.
+    session_->stopForCoveringScreen();
     return routeCaughtErrorsToDrill(markers, language, config_.drill, this);
 }
 
@@ -703,6 +705,16 @@ void CaptureScreen::dropEvent(QDropEvent* e) {
 
 void CaptureScreen::hideEvent(QHideEvent* e) {
     if (config_.shortcuts) config_.shortcuts->clearOwner(this);
+    // A page pushed over the screen hides it and ends its take; a minimised window (a
+    // spontaneous hide) does not, nor does leaving the screen, which discards the take as its
+    // disposal does (the screen is gone before the queued check runs).
+    if (!e->spontaneous())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible()) session_->stopForCoveringScreen();
+            },
+            Qt::QueuedConnection);
     QWidget::hideEvent(e);
 }
 

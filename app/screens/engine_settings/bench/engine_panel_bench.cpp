@@ -118,6 +118,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     RuntimeSpeechModelDownloadController::setInstance(nullptr);
-    tarvello::app::AppDatabase::closeAllShared().waitForFinished();
+    // Closing hands each database back to this thread's event loop between steps: blocking
+    // here would wait for a loop that never turns.
+    const QFuture<void> closing = tarvello::app::AppDatabase::closeAllShared();
+    while (!closing.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return 0;
 }

@@ -209,6 +209,47 @@ TEST_F(DrillScreenTest, AFailedAnalysisShowsTheBannerWhichStartsANewTakeAndDrops
     ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
 }
 
+// A take with no speech is never scored or stored: a silent file is not even analysed, and one
+// the engine finds no speech in opens no result; the learner reads why and records again.
+TEST_F(DrillScreenTest, ATakeWithoutSpeechIsNeitherScoredNorStoredAndCanBeRecordedAgain) {
+    struct Case {
+        const char* name;
+        QByteArray audio;
+        bool engineHearsSpeech;
+        std::size_t analyses;
+    };
+    AnalyzeResponse quiet;
+    quiet.recordingQuality = nlohmann::json{{"quality", "poor"}, {"clipped", false}, {"reason", "too_quiet"}};
+    open();
+    std::size_t analysed = 0;
+    for (const Case& c : {Case{"silent file", QByteArray(48000, '\0'), true, 0},
+                          Case{"room noise only", QByteArray(48000, '\x10'), false, 1}}) {
+        SCOPED_TRACE(c.name);
+        screen->startRecording();
+        ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
+        rig.recorder->emitters.back().chunk(c.audio);
+        const QString wav = *screen->takePath();
+        screen->stopAndAnalyze();
+        if (c.analyses) {
+            ASSERT_TRUE(spinUntil([&] { return rig.analyses.size() == analysed + 1; }));
+            rig.analyses.back().reply.complete(quiet);
+        }
+        analysed += c.analyses;
+        ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::failed; }));
+        EXPECT_EQ(rig.analyses.size(), analysed);
+        EXPECT_EQ(screen->errorText(), QStringLiteral("We heard nothing from your microphone"));
+        EXPECT_FALSE(screen->score());
+        EXPECT_FALSE(QFile::exists(wav));
+        testing::spin();
+        EXPECT_TRUE(rig.pushed.empty()) << "a result screen stores the take";
+        auto* again = dynamic_cast<QAbstractButton*>(window->shown(QStringLiteral("drill-try-again")));
+        ASSERT_TRUE(again);
+        again->click();
+        ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
+        screen->restartTake();
+    }
+}
+
 TEST_F(DrillScreenTest, ARestartedTakeIsDeletedAndALateScoreStaysWithItsOwnPrompt) {
     open();
     record();

@@ -53,7 +53,6 @@ struct World {
         }
         wait(library->close());
     }
-    ~World() { wait(AppDatabase::closeAllShared()); }
 };
 
 void BM_HistoryFirstPage(benchmark::State& state) {
@@ -92,5 +91,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The databases close through this thread's event loop, so before the application goes:
+    // the benchmark's world, a static, would otherwise wait for them after it, for ever.
+    wait(AppDatabase::closeAllShared());
     return 0;
 }

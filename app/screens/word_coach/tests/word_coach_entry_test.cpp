@@ -465,9 +465,18 @@ TEST_F(WordCoachEntryTest, TheLaunchHandsOnTheQueueRecorderAndCoachingItDecided)
 }
 
 TEST_F(WordCoachEntryTest, ALaunchWhoseViewWentAwayOpensNothing) {
+    // The view goes as the launch asks for its first read, so however quickly the database
+    // answers (a reply already there is handled at once), every later step finds it gone.
     auto* gone = new QWidget;
-    const QFuture<void> f = showWordCoachWithHistory(gone, thinkOf(1), languages());
-    delete gone;
+    const ErrorLibraryHandleOpener open = opener();
+    WordCoachHistoryOptions options;
+    options.openLibrary = [&gone, open] {
+        delete gone;
+        gone = nullptr;
+        return open();
+    };
+    const QFuture<void> f = showWordCoachWithHistory(gone, thinkOf(1), languages(), options);
+    EXPECT_EQ(gone, nullptr) << "the launch read nothing before it returned";
     await(f);
     EXPECT_TRUE(shown.empty());
 }

@@ -99,6 +99,9 @@ struct FakeRecorder : AudioRecorder {
         // What the source still holds when it stops, handed over while stopping as the
         // platform recorder does.
         QByteArray tailAtStop;
+        // Set: the stop completes only when the test finishes one of these.
+        bool holdStop = false;
+        std::vector<std::shared_ptr<QPromise<void>>> heldStops;
         int stops = 0, disposals = 0, created = 0;
     };
     std::shared_ptr<Shared> s;
@@ -150,6 +153,12 @@ struct FakeRecorder : AudioRecorder {
     QFuture<void> stop() override {
         ++s->stops;
         if (!s->tailAtStop.isEmpty() && !s->emitters.empty()) s->emitters.back().chunk(s->tailAtStop);
+        if (s->holdStop) {
+            auto held = std::make_shared<QPromise<void>>();
+            held->start();
+            s->heldStops.push_back(held);
+            return held->future();
+        }
         QPromise<void> p;
         p.start();
         p.finish();

@@ -63,10 +63,84 @@ TEST(RecorderFileMode, AStreamThatCannotStartLeavesNoFile) {
     ASSERT_TRUE(testing::spinUntil([&] { return started.isFinished(); }));
     EXPECT_THROW(started.waitForFinished(), std::runtime_error);
     EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(WavFileSink::partialPath(path)));
     EXPECT_FALSE(recorder.isRecordingFile());
     // A folder that does not exist fails at once.
     QFuture<void> nowhere = recorder.startFile(dir.filePath("missing/drill-3.wav"), RecordConfig{}, {});
     EXPECT_THROW(nowhere.waitForFinished(), std::runtime_error);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a process killed between two chunks leaves: the file as it is on disk then.
+TEST(RecorderFileMode, AKilledTakeIsAValidWavOfWhatWasHeardUnderThePartialName) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("drill-4.wav");
+    const QString partial = WavFileSink::partialPath(path);
+    WavFileSink sink(path, 16000, 1, std::chrono::milliseconds(80), {});
+    ASSERT_TRUE(sink.isOpen());
+    EXPECT_FALSE(QFile::exists(path));              // no row can name a take that is still recording
+    EXPECT_EQ(wavDurationMs(readAll(partial)), 0);  // before any audio: a header of no data
+    const QByteArray pcm = tone(16000, 0.3);
+    qint64 written = 0;
+    // Chunks of the sizes a device read gives, an odd one among them.
+    for (int size : {640, 3200, 1281, 8000, 6399, 3200, 640}) {
+        sink.write(pcm.left(size));
+        written += size;
+        const QByteArray copy = readAll(partial);
+        SCOPED_TRACE(written);
+        ASSERT_NO_THROW((void)decodeWav(copy));
+        EXPECT_EQ(decodeWav(copy).pcm.size(), written / 2 * 2);  // all of it but an odd byte
+        EXPECT_EQ(qFromLittleEndian<quint32>(copy.constData() + 4), quint32(copy.size() - 8));
+    }
+    ASSERT_EQ(sink.finish(), path);
+    EXPECT_FALSE(QFile::exists(partial));
+    const QByteArray done = readAll(path);
+    EXPECT_EQ(decodeWav(done).pcm.size(), written / 2 * 2);
+}
+
+TEST(RecorderFileMode, TheFileClosesOnlyAfterTheSourceHandedOverTheEndOfTheTake) {
+    QTemporaryDir dir;
+    auto shared = std::make_shared<FakeRecorder::Shared>();
+    shared->holdStop = true;
+    FakeRecorder recorder(shared);
+    const QString path = dir.filePath("drill-5.wav");
+    QFuture<void> started = recorder.startFile(path, RecordConfig{}, {});
+    ASSERT_TRUE(testing::spinUntil([&] { return started.isFinished(); }));
+    const QByteArray head = tone(8000, 0.5), late = tone(4000, 0.4), after = tone(800, 0.1);
+    shared->emitters[0].chunk(head);
+    QFuture<std::optional<QString>> stopped = recorder.stopFile();
+    EXPECT_FALSE(recorder.isRecordingFile());
+    // The source is still handing over what it held: the file stays open for it.
+    testing::spin();
+    EXPECT_FALSE(stopped.isFinished());
+    shared->emitters[0].chunk(late);
+    shared->emitters[0].done();
+    ASSERT_TRUE(testing::spinUntil([&] { return stopped.isFinished(); }));
+    EXPECT_EQ(stopped.result(), path);
+    shared->emitters[0].chunk(after);  // after its end: not this take's
+    for (auto& held : shared->heldStops) held->finish();
+    testing::spin();
+    EXPECT_EQ(decodeWav(readAll(path)).pcm.size(), head.size() + late.size());
+
+    // A source that never marks its end: the completed stop closes the file.
+    FakeRecorder plain(std::make_shared<FakeRecorder::Shared>());
+    plain.s->holdStop = true;
+    const QString other = dir.filePath("drill-6.wav");
+    QFuture<void> again = plain.startFile(other, RecordConfig{}, {});
+    ASSERT_TRUE(testing::spinUntil([&] { return again.isFinished(); }));
+    plain.s->emitters[0].chunk(head);
+    QFuture<std::optional<QString>> closing = plain.stopFile();
+    plain.s->emitters[0].chunk(late);
+    testing::spin();
+    EXPECT_FALSE(closing.isFinished());
+    plain.s->heldStops[0]->finish();
+    ASSERT_TRUE(testing::spinUntil([&] { return closing.isFinished(); }));
+    EXPECT_EQ(closing.result(), other);
+    EXPECT_EQ(decodeWav(readAll(other)).pcm.size(), head.size() + late.size());
 }
 
 }  // namespace

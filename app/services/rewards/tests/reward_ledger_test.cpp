@@ -164,6 +164,40 @@ TEST_F(LedgerOnDisk, TwoSessionsReachingTheGoalOnOneDayShareOneCrystal) {
     EXPECT_TRUE(settle(ledger().grantSessionReward(at_, SessionReward{}, sessions[1])).empty());
 }
 
+// The session's closing write and its lines share one transaction: a line that cannot be
+// written (here refused by a trigger on its second insert) leaves the session open and no line.
+TEST_F(LedgerOnDisk, ASessionIsClosedTogetherWithItsLinesOrNotAtAll) {
+    const SessionReward reward{
+        .lines = {{"path_xp", 23, "session_completed"}, {"crystal", 1, "daily_goal_reached"}},
+        .multiplier = 1.0};
+    const std::int64_t session = settle(library_->startExerciseSession(
+        {.kind = "word_practice", .l2Code = std::string("fr-FR"), .plannedCount = 8, .startedAt = at_}));
+    const auto close = [session](Connection& c) {
+        ExerciseDao::finalizeSessionOn(c, 8, 5'000, session, ExerciseSessionStatus::completed);
+    };
+    const auto status = [this] {
+        return settle(library_->database().run<std::string>([](Connection& c) {
+            return std::get<std::string>(
+                c.select("SELECT status FROM exercise_session").at(0).values().at(0));
+        }));
+    };
+    settle(library_->database().run<void>([](Connection& c) {
+        c.execute(
+            "CREATE TRIGGER refuse BEFORE INSERT ON reward_transactions WHEN "
+            "(SELECT COUNT(*) FROM reward_transactions) >= 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }));
+    EXPECT_THROW(settle(ledger().grantSessionReward(at_, reward, session, close)), std::exception);
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(status(), "in_progress");
+
+    settle(library_->database().run<void>([](Connection& c) { c.execute("DROP TRIGGER refuse"); }));
+    EXPECT_EQ(settle(ledger().grantSessionReward(at_, reward, session, close)), reward.lines);
+    EXPECT_EQ(status(), "completed");
+    // Asked again (a retried finish): the row is closed again, no line is doubled.
+    EXPECT_TRUE(settle(ledger().grantSessionReward(at_, reward, session, close)).empty());
+    EXPECT_EQ(count(), 2);
+}
+
 TEST_F(LedgerOnDisk, StakesAndPayoutsBelowOneWriteNothing) {
     EXPECT_TRUE(settle(ledger().spendChallengeStake(3, at_, 0)));
     EXPECT_FALSE(settle(ledger().grantChallengePayout(3, at_, 0)));

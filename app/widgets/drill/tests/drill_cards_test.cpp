@@ -462,8 +462,10 @@ TEST(DrillFrame, ScaffoldRailCollapsesBelowTheBreakpoint) {
     EXPECT_EQ(plain.rail(), nullptr);
 }
 
-TEST(DrillFrame, EyebrowIsUpperCase) {
+TEST(DrillFrame, EyebrowIsUpperCaseButItsIpaIsNot) {
     EXPECT_EQ(ExerciseEyebrow(QStringLiteral("per sound")).text(), QStringLiteral("PER SOUND"));
+    EXPECT_EQ(ExerciseEyebrow(QStringLiteral("practice · /eː/ · result")).text(),
+              QStringLiteral("PRACTICE · /eː/ · RESULT"));
 }
 
 }  // namespace

@@ -69,6 +69,17 @@ class NativeAudioStreamHandler::Capture {
         if (downmixer) return resampler->convert(downmixer->mono(samples, frames).data(), frames);
         return resampler->convert(samples, frames);
     }
+
+    // Everything the source and the resampler still hold, once the device stops delivering.
+    QByteArray drain() {
+        QByteArray out;
+        for (int rounds = 0; rounds < 16; ++rounds) {
+            const QByteArray more = read();
+            if (more.isEmpty()) break;
+            out += more;
+        }
+        return out + resampler->flush();
+    }
 };
 
 NativeAudioStreamHandler::NativeAudioStreamHandler() {
@@ -94,8 +105,21 @@ void NativeAudioStreamHandler::handle(const channels::MethodCall& call,
         const double rate = args.number("sample_rate").value_or(16000.0);
         QMetaObject::invokeMethod(worker_, [this, uid, rate, result] { result.respond(start(uid, rate)); });
     } else if (call.method == QLatin1String("stop")) {
-        QMetaObject::invokeMethod(worker_, [this, result] {
+        // The listener of the capture being stopped; a listen after this stop is the next capture's.
+        channels::EventSink listener;
+        {
+            std::lock_guard lock(sinkLock_);
+            listener = sink_;
+        }
+        QMetaObject::invokeMethod(worker_, [this, result, listener] {
+            // What the device still holds is the end of the take: it goes out before the end of
+            // the stream, and both before the answer to the stop.
+            if (capture_) {
+                const QByteArray rest = capture_->drain();
+                if (!rest.isEmpty()) listener.success(rest);
+            }
             stopCapture();
+            listener.endOfStream();
             result.success(QVariant());
         });
     } else {

@@ -7,6 +7,17 @@
 
 namespace tarvello::host {
 
+namespace {
+
+QByteArray pcmBytes(const std::vector<qint16>& samples) {
+    QByteArray bytes(static_cast<qsizetype>(samples.size() * 2), Qt::Uninitialized);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        qToLittleEndian<qint16>(samples[i], bytes.data() + i * 2);
+    return bytes;
+}
+
+}  // namespace
+
 std::unique_ptr<PcmResampler> PcmResampler::create(double inputRate, double outputRate) {
     if (!(inputRate > 0) || !(outputRate > 0) || !std::isfinite(inputRate) || !std::isfinite(outputRate))
         return nullptr;
@@ -43,9 +54,19 @@ QByteArray PcmResampler::convert(const float* samples, std::size_t frames) {
         out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(made));
         if (consumed >= frames && made < capacity) break;
     }
-    QByteArray bytes(static_cast<qsizetype>(out.size() * 2), Qt::Uninitialized);
-    for (std::size_t i = 0; i < out.size(); ++i) qToLittleEndian<qint16>(out[i], bytes.data() + i * 2);
-    return bytes;
+    return pcmBytes(out);
+}
+
+QByteArray PcmResampler::flush() {
+    std::vector<qint16> out;
+    std::vector<qint16> block(1024);
+    for (int rounds = 0; rounds < 64; ++rounds) {
+        std::size_t made = 0;
+        if (soxr_process(soxr_, nullptr, 0, nullptr, block.data(), block.size(), &made)) break;
+        out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(made));
+        if (made < block.size()) break;
+    }
+    return pcmBytes(out);
 }
 
 }  // namespace tarvello::host

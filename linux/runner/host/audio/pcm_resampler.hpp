@@ -20,6 +20,8 @@ class PcmResampler {
     // The bytes the resampler gives for these samples; may be empty while its
     // filter fills. Empty too for no samples or a resampler failure.
     QByteArray convert(const float* samples, std::size_t frames);
+    // The end of the input: what the filter still holds back. The resampler takes no input after it.
+    QByteArray flush();
 
   private:
     PcmResampler(soxr* s, double ratio) : soxr_(s), ratio_(ratio) {}

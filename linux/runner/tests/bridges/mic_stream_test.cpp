@@ -45,6 +45,7 @@ struct AppOverHost : AppSide {
 struct Taken {
     QByteArray pcm;
     int chunks = 0;
+    int chunksAtEnd = -1;  // how many had come when the stream ended
     app::LiveMicQualityEstimator estimator;
     app::Subscription subscription;
     void listen(const app::ChunkStream& stream) {
@@ -53,7 +54,8 @@ struct Taken {
                                           ++chunks;
                                           estimator.addFrame(b);
                                       },
-                                      {}});
+                                      {},
+                                      [this] { chunksAtEnd = chunks; }});
     }
 };
 
@@ -70,7 +72,14 @@ TEST(AppMicrophone, NativeStreamCarriesTheSineAt16kAndTheEstimatorHearsItsLevel)
     Taken taken;
     taken.listen(handle.stream);
     ASSERT_TRUE(spinUntil([&] { return taken.pcm.size() >= 2 * 16000 * 2; }, 10000)) << taken.pcm.size();
-    await(handle.stop());
+    // The stop drains the device and ends the stream before it answers.
+    QFuture<void> stopping = handle.stop();
+    bool endedFirst = false;
+    const app::Subscription watch = handle.stream.listen(
+        {{}, {}, [&] { endedFirst = taken.chunksAtEnd >= 0 && !stopping.isFinished(); }});
+    await(stopping);
+    EXPECT_GT(taken.chunksAtEnd, 0) << "the stream never ended";
+    EXPECT_EQ(taken.chunksAtEnd, taken.chunks);
 
     // 16 kHz: 440 Hz gives 880 sign changes a second.
     int crossings = 0;
@@ -94,6 +103,7 @@ TEST(AppMicrophone, NativeStreamCarriesTheSineAt16kAndTheEstimatorHearsItsLevel)
     const int after = taken.chunks;
     spinFor(300);
     EXPECT_EQ(taken.chunks, after);
+    EXPECT_TRUE(endedFirst);
 }
 
 TEST(AppMicrophone, HostDeviceListAndTheStoredChoiceFollowTheServer) {

@@ -206,6 +206,23 @@ TEST_F(LiveTakeTest, StopDuringStartEndsTheStartSilentlyWithNoAudio) {
     EXPECT_TRUE(finished.empty());
 }
 
+// Seconds of audio in which the voice detection never heard a voice: nothing is scored or
+// stored, and the take ends on the no-speech message, ready to record again.
+TEST_F(LiveTakeTest, ATakeWithoutAVoiceIsNeitherScoredNorStored) {
+    make();
+    startRecording();
+    for (int i = 0; i < 30; ++i) feed(QByteArray(3200, '\0'));
+    EXPECT_FALSE(take->voiceDetected());
+    (void)take->stop();
+    spin();
+    EXPECT_EQ(take->stage(), LiveTakeStage::failed);
+    EXPECT_EQ(take->errorMessage(), QString("We heard nothing from your microphone"));
+    EXPECT_TRUE(finished.empty());
+    (void)take->start();
+    spin();
+    EXPECT_NE(take->stage(), LiveTakeStage::failed);
+}
+
 TEST_F(LiveTakeTest, FramesAreWhole960ByteSlicesAndAudioBeforeTheSessionGoesAsOneBlock) {
     engine.holdOpen = true;
     make();

@@ -78,6 +78,7 @@ class CaptureScreenTest : public ::testing::Test {
     std::unique_ptr<Window> window;
     CaptureScreen* screen = nullptr;
     int picks = 0;
+    int detailsOpened = 0;
     std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze;
     DrillRouting drill;
     // Set: takes stay in storing until the test finishes the promise.
@@ -100,6 +101,7 @@ class CaptureScreenTest : public ::testing::Test {
         services.log = &log;
         services.settings = settings.store.get();
         if (analyze) services.analyze = analyze;
+        services.openTakeDetail = [this](const Capture&) { ++detailsOpened; };
         services.persist = [this](const QList<QByteArray>&, const PersistedCaptureContext&, std::int64_t,
                                   const StitchedResult&, const QDateTime&, const QString&) {
             if (holdPersist) {
@@ -606,7 +608,14 @@ TEST_F(CaptureScreenTest, TheRailAndTranscriptFollowTheLiveTakeAndTheRailDrillsI
         return QtFuture::makeReadyFuture(catalog);
     };
     QStringList opened;
-    drill.openDrill = [&opened](const QString& target, const DrillCatalog&) { opened << target; };
+    // What records when the drill opens: the take must have stopped by then.
+    std::optional<CaptureStage> stageAtDrill;
+    int micStopsAtDrill = -1;
+    drill.openDrill = [&](const QString& target, const DrillCatalog&) {
+        opened << target;
+        stageAtDrill = screen->stage();
+        micStopsAtDrill = mic->stops;
+    };
     open({1280, 860});
     auto* rail = find<CaptureRail>(screen, "capture-rail-content");
     ASSERT_TRUE(rail);
@@ -640,6 +649,14 @@ TEST_F(CaptureScreenTest, TheRailAndTranscriptFollowTheLiveTakeAndTheRailDrillsI
     for (int i = 0; i < 10 && opened.isEmpty(); ++i) spin();
     EXPECT_EQ(asked, QStringList({"de-DE"}));
     EXPECT_EQ(opened, QStringList({"ɛ"}));
+    ASSERT_TRUE(stageAtDrill);
+    EXPECT_NE(*stageAtDrill, CaptureStage::recording);
+    EXPECT_EQ(micStopsAtDrill, 1);
+    // The take is stored and the screen stays where it is: no review opens over the drill.
+    answerHeldChunks(engine, sample.text, 82, sample.markers, sample.grammar);
+    for (int i = 0; i < 50 && screen->stage() != CaptureStage::ready; ++i) advance(clock, 100, 100);
+    EXPECT_EQ(screen->stage(), CaptureStage::ready);
+    EXPECT_EQ(detailsOpened, 0);
 
     // In French the decoder cannot tell /ɛ/ from /e/: nothing is left to drill.
     testing_support::await(settings.store->setL2Language(QStringLiteral("fr-FR")));
@@ -1097,6 +1114,21 @@ TEST_F(CaptureScreenTest, AnEngineStillWarmingAfterFifteenSecondsOfTakeShowsTheW
     health.setNow(readyAppHealth());
     spin();
     EXPECT_FALSE(banner());
+}
+
+// A page pushed over a recording take hides the screen: the take stops and is kept, and the
+// microphone is released.
+TEST_F(CaptureScreenTest, APageCoveringARecordingTakeStopsIt) {
+    open({1280, 860});
+    recordThroughCountIn();
+    ASSERT_EQ(screen->stage(), CaptureStage::recording);
+    mic->emitter.chunk(constantPcm(1200, 6000));
+    advance(clock, 300, 100);
+    screen->hide();
+    for (int i = 0; i < 50 && screen->stage() != CaptureStage::ready; ++i) advance(clock, 100, 100);
+    EXPECT_EQ(mic->stops, 1);
+    EXPECT_EQ(screen->stage(), CaptureStage::ready);
+    EXPECT_EQ(detailsOpened, 0);
 }
 
 }  // namespace
