@@ -648,11 +648,19 @@ QWidget* showWordCoach(QWidget* context, NavItem item, WordCoachDialogInputs in)
     return dialog->data();
 }
 
-// The destination `context` is shown under; the capture screen's outside the shell.
-NavItem shellItemOf(QWidget* context) {
+// The destination `context` is shown under; for the screen stack itself, that of its top page;
+// none outside the shell.
+std::optional<NavItem> shellItemAt(QWidget* context) {
+    if (auto* nav = qobject_cast<ShellNavigator*>(context))
+        if (auto* routed = qobject_cast<RoutedShellFrame*>(nav->topPage())) return routed->frame()->item();
     for (QWidget* w = context; w; w = w->parentWidget())
         if (auto* frame = dynamic_cast<AppShellFrame*>(w)) return frame->item();
-    return NavItem::capture;
+    return std::nullopt;
+}
+
+// The destination `context` is shown under; the capture screen's outside the shell.
+NavItem shellItemOf(QWidget* context) {
+    return shellItemAt(context).value_or(NavItem::capture);
 }
 
 // What one opening of the word coach shares with every dialog it opens: the recorder of the
@@ -723,8 +731,9 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
         return out.future();
     };
     launch->openedFromCaptureId = openedFrom;
+    // The coach reopened after a sound card stays under the destination it was opened in.
     launch->show = [item](QWidget* context, WordCoachDialogInputs in) {
-        showWordCoach(context, item, std::move(in));
+        showWordCoach(context, shellItemAt(context).value_or(item), std::move(in));
     };
     launch->onOpenVoiceSettings = [] {
         if (QWidget* window = QApplication::activeWindow())

@@ -37,6 +37,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/live/stitching.hpp"
+#include "screens/home/app_shell_frame.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
@@ -258,14 +259,22 @@ class RepairDriver : public QObject {
     WordCoachDialog* dialog() const {
         return dynamic_cast<WordCoachDialog*>(shownNamed(window_, "word-coach-dialog"));
     }
-    // The coach's word, its place in the queue and how many takes its History lists.
+    // The coach's word, its place in the queue, how many takes its History lists and the
+    // destination it is shown under.
     QString stateOf() const {
         if (!dialog()) return {};
-        return QStringLiteral("%1 %2/%3 history=%4")
+        int destination = -1;
+        for (QWidget* w = dialog(); w; w = w->parentWidget())
+            if (auto* frame = dynamic_cast<AppShellFrame*>(w)) {
+                destination = int(frame->item());
+                break;
+            }
+        return QStringLiteral("%1 %2/%3 history=%4 under=%5")
             .arg(dialog()->current().word)
             .arg(dialog()->queue().index())
             .arg(dialog()->queue().entries().size())
-            .arg(dialog()->historyAttempts().size());
+            .arg(dialog()->historyAttempts().size())
+            .arg(destination);
     }
     bool repairShown() const { return shownNamed(window_, "single-word-repair-panel") != nullptr; }
     QString compositionName() const {
