@@ -71,7 +71,6 @@
 #include "screens/word_practice/take_word_practice_dialog.hpp"
 #include "screens/word_practice/word_practice_selection.hpp"
 #include "screens/word_practice/word_practice_session.hpp"
-#include "screens/word_take/word_take_panel.hpp"
 #include "screens/workout/workout_screen.hpp"
 #include "screens/workspace/workspace_home.hpp"
 #include "services/account/prefixed_prefs.hpp"
@@ -651,11 +650,19 @@ QWidget* showWordCoach(QWidget* context, NavItem item, WordCoachDialogInputs in)
     return dialog->data();
 }
 
-// The destination `context` is shown under; the capture screen's outside the shell.
-NavItem shellItemOf(QWidget* context) {
+// The destination `context` is shown under; for the screen stack itself, that of its top page;
+// none outside the shell.
+std::optional<NavItem> shellItemAt(QWidget* context) {
+    if (auto* nav = qobject_cast<ShellNavigator*>(context))
+        if (auto* routed = qobject_cast<RoutedShellFrame*>(nav->topPage())) return routed->frame()->item();
     for (QWidget* w = context; w; w = w->parentWidget())
         if (auto* frame = dynamic_cast<AppShellFrame*>(w)) return frame->item();
-    return NavItem::capture;
+    return std::nullopt;
+}
+
+// The destination `context` is shown under; the capture screen's outside the shell.
+NavItem shellItemOf(QWidget* context) {
+    return shellItemAt(context).value_or(NavItem::capture);
 }
 
 // What one opening of the word coach shares with every dialog it opens: the recorder of the
@@ -726,8 +733,9 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
         return out.future();
     };
     launch->openedFromCaptureId = openedFrom;
+    // The coach reopened after a sound card stays under the destination it was opened in.
     launch->show = [item](QWidget* context, WordCoachDialogInputs in) {
-        showWordCoach(context, item, std::move(in));
+        showWordCoach(context, shellItemAt(context).value_or(item), std::move(in));
     };
     launch->onOpenVoiceSettings = [] {
         if (QWidget* window = QApplication::activeWindow())
@@ -1277,6 +1285,10 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     const auto readingEnv = [&s, phraseEnv] {
         ReadingPracticeEnv env;
         env.makeTake = [&s](LiveScriptTake::Config config, QWidget* parent) -> QWidget* {
+            // A word of the reviewed take opens in the word coach, the take's other words a step away.
+            config.openWordCoach = [](QWidget* context, const Capture& take, int wordIndex, bool compact) {
+                (void)openWordCoachForCapture(context, take, false, wordIndex, compact);
+            };
             return makeAppLiveScriptTake(*s.messenger, s.account, std::move(config), parent);
         };
         env.phrase = phraseEnv();
